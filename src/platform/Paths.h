@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The one table of well-known locations. Each location has its macOS value
+// and its Linux value; a location Linux has no equivalent for is "none"
+// (an empty text, or an empty list), which callers treat as "not found".
+//
+// A Paths is built on a root (empty for the real machine) that prefixes
+// every system location, and on a home folder; tests build one on a
+// temporary folder and may choose either table.
+class Paths
+{
+public:
+    enum class Table { MacOS, Linux };
+    enum class Location {
+        Home,
+        Library,
+        ApplicationSupport,
+        Caches,
+        Logs,
+        Preferences,
+        Trash,
+        Pictures,
+        Documents,
+        Desktop,
+        Downloads,
+        Applications,
+        Volumes,
+    };
+
+    Paths(Table table, QString root, QString home, QString userName);
+
+    // The running account on this machine (Linux table); the home is the
+    // account's home from the password database.
+    static Paths current();
+    // A tree under `root`: home is root + "/Users/<user>" (macOS) or
+    // root + "/home/<user>" (Linux).
+    static Paths forRoot(const QString &root, Table table, const QString &userName = QStringLiteral("tester"));
+    static Table nativeTable();
+    // Tests may swap what current() returns for the whole process.
+    static void setCurrentForTesting(const Paths *paths);
+
+    Table table() const { return m_table; }
+    const QString &root() const { return m_root; }
+    const QString &home() const { return m_home; }
+    const QString &userName() const { return m_userName; }
+
+    // The first (usually the only) value; empty for none.
+    QString path(Location location) const;
+    // Every value of a location that has several (Volumes on Linux).
+    QStringList paths(Location location) const;
+
+    // The application's own data folder: Application Support followed by the
+    // bundle identifier (Linux: ~/.local/share/<identifier>).
+    QString applicationData(const QString &bundleIdentifier) const;
+
+private:
+    QString xdgUserDir(const char *key, const QString &fallback) const;
+
+    Table m_table;
+    QString m_root;
+    QString m_home;
+    QString m_userName;
+};
