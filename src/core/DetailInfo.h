@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/ImageRef.h"
+#include "core/ScanKinds.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class DetailInfo;
+class Folder;
+using DetailInfoRef = std::shared_ptr<DetailInfo>;
+using FolderRef = std::shared_ptr<Folder>;
+
+namespace scanrecords {
+
+// The platform's earliest date, which records take when they have none.
+QDateTime distantPast();
+
+// "The file URL of the empty path": an empty URL, whose path text is "".
+// Nothing exists at "", so a record or root holding it is never walked or
+// deleted (it does not stand for the working directory).
+inline QUrl emptyPathURL() { return QUrl(); }
+
+// Display colour every producer gives its records: opaque white, as ARGB.
+constexpr quint32 kWhite = 0xFFFFFFFFu;
+
+} // namespace scanrecords
+
+// Totals of a record's children (a value record).
+struct ChildrenInfos
+{
+    qint64 hashValue = 0;
+    qint64 finder = 0;
+    qint64 totalSize = 0;
+    qint64 totalNumber = 0;
+
+    ChildrenInfos() = default;
+    ChildrenInfos(qint64 hasValue, qint64 finder, qint64 totalSize, qint64 totalNumber)
+        : hashValue(hasValue), finder(finder), totalSize(totalSize), totalNumber(totalNumber) {}
+
+    friend bool operator==(const ChildrenInfos &, const ChildrenInfos &) = default;
+};
+
+inline size_t qHash(const ChildrenInfos &c, size_t seed = 0) noexcept { return ::qHash(c.hashValue, seed); }
+
+// The universal result record, shared by scanner, screens and clean engine.
+// Equality reads `findex` alone; hashing reads `hashValue` alone, which starts
+// equal to `findex`; whoever regroups records into a hashed set renumbers both.
+class DetailInfo
+{
+public:
+    // Arguments of the designated initialiser, in field order, with their
+    // defaults. `state`, `findex`, `title`, `size`, `description` and
+    // `childrenInfos` have none: always give them.
+    struct Init
+    {
+        int state;
+        qint64 findex;
+        QString title;
+        ImageRef icon{};
+        std::optional<QString> image{};
+        qint64 size;
+        quint32 color = scanrecords::kWhite;
+        DetailKind kind = DetailKind::Folder;
+        QDateTime date = scanrecords::distantPast();
+        QUrl url = scanrecords::emptyPathURL();
+        QString description;
+        bool isHidden = false;
+        bool canModify = true;
+        ChildrenInfos childrenInfos;
+        QList<DetailInfoRef> children{};
+        std::optional<QString> id{};
+    };
+
+    explicit DetailInfo(Init init);
+    static DetailInfoRef make(Init init) { return std::make_shared<DetailInfo>(std::move(init)); }
+
+    int state;
+    qint64 findex;
+    QString title;
+    ImageRef icon;
+    std::optional<QString> image;
+    qint64 size;
+    quint32 color;
+    DetailKind kind;
+    QDateTime date;
+    QUrl url;
+    QString description;
+    bool isHidden;
+    bool canModify;
+    ChildrenInfos childrenInfos;
+    QList<DetailInfoRef> children;
+    std::optional<QString> id;
+    std::optional<QString> id2;
+    qint64 hashValue;
+    bool removeFromCategory = false;
+
+    friend bool operator==(const DetailInfo &a, const DetailInfo &b) { return a.findex == b.findex; }
+};
+
+inline size_t qHash(const DetailInfo &d, size_t seed = 0) noexcept { return ::qHash(d.hashValue, seed); }
+
+// For hashed sets of shared records, which must compare the records, not the pointers.
+struct DetailInfoRefHash
+{
+    size_t operator()(const DetailInfoRef &d) const noexcept { return std::hash<qint64>()(d->hashValue); }
+};
+struct DetailInfoRefEqual
+{
+    bool operator()(const DetailInfoRef &a, const DetailInfoRef &b) const noexcept { return *a == *b; }
+};
+
+// The totals of one walked root (a shared record).
+class Folder
+{
+public:
+    explicit Folder(QUrl url, qint64 foSize = 0, qint64 foNumber = 0, qint64 fiSize = 0, qint64 fiNumber = 0)
+        : url(std::move(url)), folderSize(foSize), folderNumber(foNumber), fileSize(fiSize), fileNumber(fiNumber) {}
+    static FolderRef make(QUrl url, qint64 foSize = 0, qint64 foNumber = 0, qint64 fiSize = 0, qint64 fiNumber = 0)
+    {
+        return std::make_shared<Folder>(std::move(url), foSize, foNumber, fiSize, fiNumber);
+    }
+
+    QUrl url;
+    qint64 folderSize;
+    qint64 folderNumber;
+    qint64 fileSize;
+    qint64 fileNumber;
+};
