@@ -1,0 +1,277 @@
+#include "engines/metrics/VolumeInfo.h"
+
+#include "core/DispatchQueue.h"
+#include "platform/Paths.h"
+#include "platform/Volumes.h"
+
+#include <QDebug>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+VolumeInfo::FolderSizer &folderSizer()
+{
+    static VolumeInfo::FolderSizer sizer = VolumeInfo::defaultFolderSizer();
+    return sizer;
+}
+
+// A volume that reports no capacity has no shares, not NaN ones.
+double fraction(qint64 bytes, qint64 capacity)
+{
+    return capacity > 0 ? double(bytes) / double(capacity) : 0.0;
+}
+
+void printSize(const char *what, qint64 size)
+{
+    std::printf("THE %s SIZE IS %lld\n", what, static_cast<long long>(size));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+QString name(FileTypeName kind)
+{
+    switch (kind) {
+    case FileTypeName::Apps: return QStringLiteral("Apps");
+    case FileTypeName::Music: return QStringLiteral("Music");
+    case FileTypeName::Movie: return QStringLiteral("Movie");
+    case FileTypeName::Picture: return QStringLiteral("Picture");
+    case FileTypeName::Mail: return QStringLiteral("Mail");
+    case FileTypeName::IOS: return QStringLiteral("iOS Backup");
+    case FileTypeName::iCloud: return QStringLiteral("iCloud");
+    case FileTypeName::iTunes: return QStringLiteral("iTunes");
+    case FileTypeName::Document: return QStringLiteral("Document");
+    case FileTypeName::Other: return QStringLiteral("Other");
+    case FileTypeName::Available: return QStringLiteral("Available");
+    case FileTypeName::Calculating: return QStringLiteral("Calculating");
+    }
+    return {};
+}
+
+std::optional<FileType> FileDistribution::other() const
+{
+    qint64 attributed = 0;
+    for (const FileType &slice : distribution) {
+        if (slice.name != FileTypeName::Calculating)
+            attributed += slice.bytes;
+    }
+    const qint64 rest = capacity - attributed;
+    return FileType{FileTypeName::Other, rest, fraction(rest, capacity)};
+}
+
+VolumeInfo::VolumeInfo(const QUrl &volumeURL) : m_url(volumeURL) {}
+
+VolumeInfoRef VolumeInfo::create(const QUrl &volumeURL)
+{
+    VolumeInfoRef volume(new VolumeInfo(volumeURL));
+    volume->readResourceValues();
+    return volume;
+}
+
+void VolumeInfo::readResourceValues()
+{
+    name.reset();
+    volumeType.reset();
+    image.reset();
+    capacity = 0;
+    available = 0;
+    removable = false;
+    fileDistribution.reset();
+    isLocal = true;
+    startCalculating = false;
+
+    const Volumes &volumes = Volumes::current();
+    const QString path = m_url.toLocalFile();
+    using R = Volumes::Resource;
+    std::optional<QVariant> values[5];
+    const R keys[5] = {R::Name, R::TotalCapacity, R::IsRemovable, R::AvailableCapacity, R::IsLocal};
+    for (int i = 0; i < 5; ++i) {
+        values[i] = volumes.resourceValue(path, keys[i]);
+        if (!values[i]) {
+            qWarning("Error in mount volumes");
+            return;
+        }
+    }
+    const auto number = [](const QVariant &value) {
+        bool ok = false;
+        const qint64 n = value.toLongLong(&ok);
+        return ok ? n : 0;
+    };
+    const auto flag = [](const QVariant &value) {
+        return value.typeId() == QMetaType::Bool && value.toBool();
+    };
+    if (values[0]->typeId() == QMetaType::QString)
+        name = values[0]->toString();
+    capacity = number(*values[1]);
+    removable = flag(*values[2]);
+    available = number(*values[3]);
+    isLocal = flag(*values[4]);
+    fileDistribution = initDistributionWithCapacity(capacity, available);
+    image = volumes.iconName(path);
+}
+
+FileDistribution VolumeInfo::initDistributionWithCapacity(qint64 capacity, qint64 available)
+{
+    const double x = fraction(available, capacity);
+    FileDistribution distribution{capacity, available, {}};
+    distribution.distribution.append({FileTypeName::Calculating, capacity - available, capacity > 0 ? 1.0 - x : 0.0});
+    distribution.distribution.append({FileTypeName::Available, available, x});
+    return distribution;
+}
+
+QList<VolumeInfoRef> VolumeInfo::mountedVolumes()
+{
+    const auto paths = Volumes::current().mountedVolumePaths(true);
+    QList<VolumeInfoRef> result;
+    if (!paths)
+        return result;
+    for (const QString &path : *paths)
+        result.append(create(QUrl::fromLocalFile(path)));
+    return result;
+}
+
+VolumeInfoRef VolumeInfo::getMainVolume()
+{
+    if (volumes.isEmpty())
+        volumes = mountedVolumes();
+    return volumes.isEmpty() ? nullptr : volumes.first();
+}
+
+void VolumeInfo::refresh()
+{
+    ++m_generation;
+    readResourceValues();
+}
+
+void VolumeInfo::refreshVolumes()
+{
+    const QList<VolumeInfoRef> fresh = mountedVolumes();
+    QList<VolumeInfoRef> kept;
+    for (const VolumeInfoRef &volume : fresh) {
+        VolumeInfoRef existing;
+        for (const VolumeInfoRef &old : std::as_const(volumes)) {
+            if (old->url() == volume->url()) {
+                existing = old;
+                break;
+            }
+        }
+        if (existing) {
+            existing->refresh();
+            kept.append(existing);
+        } else {
+            kept.append(volume);
+        }
+    }
+    volumes = kept;
+}
+
+std::optional<QList<FileType>> VolumeInfo::getDistribution()
+{
+    if (!startCalculating) {
+        calculatingDistributionForLocalVolume();
+        startCalculating = true;
+    }
+    if (!fileDistribution)
+        return std::nullopt;
+    return fileDistribution->distribution;
+}
+
+void VolumeInfo::calculatingDistributionForLocalVolume()
+{
+    const Paths paths = Paths::current();
+    const quint64 generation = m_generation;
+    const VolumeInfoRef self = shared_from_this();
+    // Sizes of an earlier round (before refresh()) no longer describe the volume.
+    auto deliver = [self, generation](void (VolumeInfo::*done)(qint64)) {
+        return [self, generation, done](qint64 size) {
+            if (self->m_generation == generation)
+                (self.get()->*done)(size);
+        };
+    };
+
+    const QString apps = paths.path(Paths::Location::Applications);
+    folderSizer()(QUrl::fromLocalFile(apps + QLatin1Char('/')), deliver(&VolumeInfo::doneApps));
+
+    const QString support = paths.path(Paths::Location::ApplicationSupport);
+    const QString backups = support.isEmpty() ? QString() : support + QStringLiteral("/MobileSync/Backup/");
+    if (backups.isEmpty() || !QFileInfo(backups).exists())
+        doneIOS(0);
+    else
+        folderSizer()(QUrl::fromLocalFile(backups), deliver(&VolumeInfo::doneIOS));
+}
+
+void VolumeInfo::doneApps(qint64 size)
+{
+    printSize("Apps", size);
+    updateDistribution(FileTypeName::Apps, size);
+}
+
+void VolumeInfo::doneIOS(qint64 size)
+{
+    printSize("IOS", size);
+    updateDistribution(FileTypeName::IOS, size);
+}
+
+void VolumeInfo::updateDistribution(FileTypeName kind, qint64 size)
+{
+    if (!fileDistribution)
+        return;
+    const double p = fraction(size, fileDistribution->capacity);
+    for (FileType &slice : fileDistribution->distribution) {
+        if (slice.name == kind) {
+            slice.bytes = size;
+            slice.percent = p;
+            return;
+        }
+    }
+    fileDistribution->distribution.append({kind, size, p});
+    recalculateFileDistribution();
+}
+
+void VolumeInfo::recalculateFileDistribution()
+{
+    if (!fileDistribution)
+        return;
+    const qsizetype n = fileDistribution->distribution.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        FileType &slice = fileDistribution->distribution[i];
+        if (slice.name == FileTypeName::Calculating) {
+            const FileType rest = *fileDistribution->other();
+            slice.bytes = rest.bytes;
+            slice.percent = rest.percent;
+            if (n == calculateModule)
+                slice.name = FileTypeName::Other;
+        }
+        slice.percent = fraction(slice.bytes, fileDistribution->capacity);
+    }
+}
+
+void VolumeInfo::setFolderSizer(FolderSizer sizer)
+{
+    folderSizer() = sizer ? std::move(sizer) : defaultFolderSizer();
+}
+
+VolumeInfo::FolderSizer VolumeInfo::defaultFolderSizer()
+{
+    return [](const QUrl &folder, std::function<void(qint64)> doneCalculating) {
+        DispatchQueue::global()->async([folder, done = std::move(doneCalculating)]() mutable {
+            qint64 total = 0;
+            const QString path = folder.toLocalFile();
+            if (!path.isEmpty() && QFileInfo(path).isDir()) {
+                // Hidden items count; links are not followed (their targets live elsewhere).
+                QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDirIterator::Subdirectories);
+                while (it.hasNext()) {
+                    it.next();
+                    const QFileInfo info = it.fileInfo();
+                    if (info.isFile() && !info.isSymLink())
+                        total += info.size();
+                }
+            }
+            DispatchQueue::main()->async([done = std::move(done), total] { done(total); });
+        });
+    };
+}

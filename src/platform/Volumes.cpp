@@ -1,0 +1,248 @@
+#include "platform/Volumes.h"
+
+#include "platform/SysFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <mutex>
+
+#include <sys/statvfs.h>
+
+namespace {
+
+std::mutex g_overrideMutex;
+Volumes *g_override = nullptr;
+
+bool isUnder(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+// by-label names escape unsafe bytes as "\xHH".
+QString unescapeLabel(const QString &name)
+{
+    QByteArray bytes = name.toUtf8();
+    QByteArray out;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '\\' && i + 3 < bytes.size() && bytes.at(i + 1) == 'x') {
+            bool ok = false;
+            const int value = bytes.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(bytes.at(i));
+    }
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+Volumes::Volumes(QString root) : m_root(std::move(root))
+{
+    while (m_root.endsWith(QLatin1Char('/')))
+        m_root.chop(1);
+}
+
+Volumes &Volumes::current()
+{
+    static Volumes machine;
+    std::lock_guard lock(g_overrideMutex);
+    return g_override ? *g_override : machine;
+}
+
+void Volumes::setCurrentForTesting(Volumes *volumes)
+{
+    std::lock_guard lock(g_overrideMutex);
+    g_override = volumes;
+}
+
+QString Volumes::unescapeMountField(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field.at(i);
+        if (c == '\\' && i + 3 < field.size()) {
+            const QByteArray digits = field.mid(i + 1, 3);
+            bool octal = digits.size() == 3;
+            for (char d : digits)
+                octal = octal && d >= '0' && d <= '7';
+            if (octal) {
+                out.append(char(digits.toInt(nullptr, 8)));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return QFile::decodeName(out);
+}
+
+std::optional<QList<Volumes::Mount>> Volumes::mounts() const
+{
+    const auto data = SysFiles::read(m_root + QStringLiteral("/proc/self/mountinfo"), 16 << 20);
+    if (!data)
+        return std::nullopt;
+    QList<Mount> result;
+    for (const QByteArray &line : data->split('\n')) {
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 6 || dash < 6 || dash + 2 >= fields.size())
+            continue;
+        result.append({unescapeMountField(fields.at(4)), unescapeMountField(fields.at(3)),
+                       unescapeMountField(fields.at(dash + 2)), QString::fromUtf8(fields.at(dash + 1)),
+                       QString::fromUtf8(fields.at(2))});
+    }
+    return result;
+}
+
+bool Volumes::isNetworkFileSystem(const QString &fsType)
+{
+    static const QSet<QString> network{
+        QStringLiteral("nfs"), QStringLiteral("nfs4"), QStringLiteral("cifs"), QStringLiteral("smb3"),
+        QStringLiteral("smbfs"), QStringLiteral("ncpfs"), QStringLiteral("afs"), QStringLiteral("ceph"),
+        QStringLiteral("glusterfs"), QStringLiteral("davfs"), QStringLiteral("fuse.sshfs"),
+        QStringLiteral("fuse.rclone"), QStringLiteral("fuse.glusterfs"), QStringLiteral("9p"),
+    };
+    return network.contains(fsType);
+}
+
+bool Volumes::isHidden(const Mount &mount)
+{
+    // Drives are block devices, network shares, or pools that name no device.
+    const bool drive = (mount.device.startsWith(QLatin1String("/dev/")) && mount.fsType != QLatin1String("squashfs"))
+        || isNetworkFileSystem(mount.fsType) || mount.fsType == QLatin1String("zfs");
+    if (!drive)
+        return true;
+    const QString &at = mount.mountPoint;
+    if (isUnder(at, QStringLiteral("/run")))
+        return !isUnder(at, QStringLiteral("/run/media"));
+    for (const char *system : {"/proc", "/sys", "/dev", "/boot", "/snap", "/var/lib/docker", "/var/snap"}) {
+        if (isUnder(at, QLatin1String(system)))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QStringList> Volumes::mountedVolumePaths(bool skipHidden) const
+{
+    const auto all = mounts();
+    if (!all)
+        return std::nullopt;
+    QStringList paths;
+    QSet<QString> seenPaths, seenDevices;
+    auto take = [&](const Mount &mount) {
+        if (seenPaths.contains(mount.mountPoint))
+            return;
+        if (skipHidden && (isHidden(mount) || seenDevices.contains(mount.majorMinor)))
+            return;
+        seenPaths.insert(mount.mountPoint);
+        seenDevices.insert(mount.majorMinor);
+        paths.append(mount.mountPoint);
+    };
+    // The start-up volume leads; a later mount over "/" (a chroot) is the one in force.
+    for (auto it = all->crbegin(); it != all->crend(); ++it) {
+        if (it->mountPoint == QLatin1String("/")) {
+            take(*it);
+            break;
+        }
+    }
+    for (const Mount &mount : *all)
+        take(mount);
+    return paths;
+}
+
+std::optional<Volumes::Mount> Volumes::mountAt(const QString &path) const
+{
+    const auto all = mounts();
+    if (!all)
+        return std::nullopt;
+    const QString wanted = QDir::cleanPath(path);
+    // The last mount at a point hides the earlier ones.
+    for (auto it = all->crbegin(); it != all->crend(); ++it) {
+        if (it->mountPoint == wanted)
+            return *it;
+    }
+    return std::nullopt;
+}
+
+std::optional<Volumes::Capacity> Volumes::capacity(const QString &mountPoint) const
+{
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(m_root + mountPoint).constData(), &fs) != 0)
+        return std::nullopt;
+    // "Available" is what an ordinary user may still write, as df shows it.
+    return Capacity{quint64(fs.f_blocks) * fs.f_frsize, quint64(fs.f_bavail) * fs.f_frsize};
+}
+
+bool Volumes::isRemovable(const Mount &mount) const
+{
+    // /sys/dev/block/<major:minor> leads to the partition; "removable" sits on its disk.
+    const QString link = m_root + QStringLiteral("/sys/dev/block/") + mount.majorMinor;
+    QString dir = QFileInfo(link).canonicalFilePath();
+    if (dir.isEmpty())
+        return false;
+    if (QFileInfo::exists(dir + QStringLiteral("/partition")))
+        dir = QFileInfo(dir).path();
+    return SysFiles::readInteger(dir + QStringLiteral("/removable")).value_or(0) == 1;
+}
+
+QString Volumes::label(const Mount &mount) const
+{
+    if (!mount.device.startsWith(QLatin1String("/dev/")))
+        return {};
+    const QString device = QFileInfo(mount.device).fileName();
+    const QDir labels(m_root + QStringLiteral("/dev/disk/by-label"));
+    for (const QFileInfo &entry : labels.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (entry.isSymLink() && QFileInfo(entry.symLinkTarget()).fileName() == device)
+            return unescapeLabel(entry.fileName());
+    }
+    return {};
+}
+
+std::optional<QVariant> Volumes::resourceValue(const QString &path, Resource key) const
+{
+    const auto mount = mountAt(path);
+    if (!mount)
+        return std::nullopt;
+    switch (key) {
+    case Resource::Name: {
+        // The file system's label, else the mount point's own name.
+        QString name = label(*mount);
+        if (name.isEmpty())
+            name = QFileInfo(mount->mountPoint).fileName();
+        if (name.isEmpty())
+            name = mount->mountPoint;
+        return QVariant(name);
+    }
+    case Resource::TotalCapacity:
+    case Resource::AvailableCapacity: {
+        const auto figures = capacity(mount->mountPoint);
+        if (!figures)
+            return std::nullopt;
+        return QVariant(qint64(key == Resource::TotalCapacity ? figures->total : figures->available));
+    }
+    case Resource::IsRemovable:
+        return QVariant(isRemovable(*mount));
+    case Resource::IsLocal:
+        return QVariant(!isNetworkFileSystem(mount->fsType));
+    }
+    return std::nullopt;
+}
+
+QString Volumes::iconName(const QString &path) const
+{
+    const auto mount = mountAt(path);
+    if (!mount)
+        return QStringLiteral("drive-harddisk");
+    if (isNetworkFileSystem(mount->fsType))
+        return QStringLiteral("folder-remote");
+    return isRemovable(*mount) ? QStringLiteral("drive-removable-media") : QStringLiteral("drive-harddisk");
+}
