@@ -3,11 +3,13 @@
 // Builders of small /proc and /sys trees under a temporary root, for the
 // host readers and the metrics engine.
 
+#include "platform/Volumes.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 
@@ -59,5 +61,41 @@ std::string capturedStdout(Work &&work)
     std::fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
 }
+
+} // namespace hostfixtures
+
+namespace hostfixtures {
+
+// Makes `reader` the process-wide one (Reader::current()) for a scope.
+template <typename Reader>
+class ScopedCurrent
+{
+public:
+    explicit ScopedCurrent(Reader &reader) { Reader::setCurrentForTesting(&reader); }
+    ~ScopedCurrent() { Reader::setCurrentForTesting(nullptr); }
+    ScopedCurrent(const ScopedCurrent &) = delete;
+    ScopedCurrent &operator=(const ScopedCurrent &) = delete;
+};
+
+} // namespace hostfixtures
+
+namespace hostfixtures {
+
+// Volumes whose capacities come from a table instead of statvfs; a mount
+// point missing from it fails its read.
+class FakeCapacityVolumes : public Volumes
+{
+public:
+    using Volumes::Volumes;
+    QMap<QString, Capacity> figures;
+
+protected:
+    std::optional<Capacity> capacity(const QString &mountPoint) const override
+    {
+        if (!figures.contains(mountPoint))
+            return std::nullopt;
+        return figures.value(mountPoint);
+    }
+};
 
 } // namespace hostfixtures

@@ -1,5 +1,6 @@
 #include "platform/Volumes.h"
 
+#include "platform/HostFixtures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+using hostfixtures::FakeCapacityVolumes;
 using testsupport::makeDir;
 using testsupport::writeFile;
 
@@ -29,21 +31,6 @@ const QByteArray kMountinfo =
     "41 27 8:17 / /run/media/ada/USB\\040STICK\\134x rw,nosuid shared:7 - vfat /dev/sdb1 rw\n"
     "42 27 0:50 / /mnt/share rw,relatime shared:8 - cifs //nas/share rw\n"
     "43 27 0:51 / /home/ada/tmp\\011tab rw - ext4 /dev/sdc1 rw\n";
-
-class FakeCapacityVolumes : public Volumes
-{
-public:
-    using Volumes::Volumes;
-    QMap<QString, Capacity> figures;
-
-protected:
-    std::optional<Capacity> capacity(const QString &mountPoint) const override
-    {
-        if (!figures.contains(mountPoint))
-            return std::nullopt;
-        return figures.value(mountPoint);
-    }
-};
 
 void writeBlockDevice(const QString &root, const QString &majorMinor, const QString &disk,
                       const QString &partition, bool removable)

@@ -1,0 +1,197 @@
+#include "engines/metrics/SystemStatusService.h"
+
+#include "core/Bundle.h"
+#include "core/PropertyList.h"
+#include "engines/metrics/VolumeInfo.h"
+#include "platform/HostFixtures.h"
+#include "platform/HostStats.h"
+#include "platform/Paths.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace hostfixtures;
+using testsupport::makeDir;
+using testsupport::writeFile;
+
+namespace {
+
+void expectRows(const QList<StatusRow> &rows, const QList<std::pair<const char *, double>> &expected)
+{
+    ASSERT_EQ(rows.size(), expected.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].name, QString::fromLatin1(expected[i].first)) << "row " << i;
+        EXPECT_NEAR(rows[i].size, expected[i].second, 1e-9) << "row " << i;
+    }
+}
+
+class StatusRowsTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir root;
+    HostStats stats{root.path()};
+    ScopedCurrent<HostStats> use{stats};
+};
+
+} // namespace
+
+TEST_F(StatusRowsTest, CpuRowsSplitEveryTickSinceStartUp)
+{
+    writeProcStat(root.path(), {.user = 600, .nice = 100, .system = 300, .idle = 9000});
+    expectRows(SystemStatusService::getCPUInfo(), {{"System", 3.0}, {"User", 6.0}, {"Idle", 90.0}, {"Nice", 1.0}});
+    // Three seconds later: still the split since start-up, not of the three seconds.
+    writeProcStat(root.path(), {.user = 900, .nice = 100, .system = 300, .idle = 9000});
+    expectRows(SystemStatusService::getCPUInfo(), {{"System", 300.0 / 103}, {"User", 900.0 / 103},
+                                                   {"Idle", 9000.0 / 103}, {"Nice", 100.0 / 103}});
+}
+
+TEST_F(StatusRowsTest, UnreadableTicksGiveZeroRowsNotNaN)
+{
+    QList<StatusRow> rows;
+    capturedStdout([&] { rows = SystemStatusService::getCPUInfo(); });
+    expectRows(rows, {{"System", 0}, {"User", 0}, {"Idle", 0}, {"Nice", 0}});
+}
+
+struct MemoryCase {
+    const char *name;
+    double wired, active, inactive, compressed, free; // GiB
+    double freeRow;
+    friend void PrintTo(const MemoryCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class StatusMemoryRows : public StatusRowsTest, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(StatusMemoryRows, SharesOfTenGigabytes)
+{
+    const MemoryCase &c = GetParam();
+    const auto kb = [](double gib) { return quint64(std::llround(gib * 1048576)); };
+    writeMeminfo(root.path(), {{"MemFree", kb(c.free)}, {"Active", kb(c.active)}, {"Inactive", kb(c.inactive)},
+                               {"Unevictable", kb(c.wired)}, {"Zswap", kb(c.compressed)}});
+    expectRows(SystemStatusService::getMemoryInfo(),
+               {{"Wired", c.wired * 10}, {"Active", c.active * 10}, {"Inactive", c.inactive * 10},
+                {"Compressed", c.compressed * 10}, {"Free", c.freeRow}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, StatusMemoryRows, ::testing::Values(
+    MemoryCase{"BelowReference", 2.0, 3.0, 1.5, 0.5, 1.0, 30.0},
+    MemoryCase{"ExactlyReference", 4.0, 3.0, 2.5, 0.5, 1.0, 0.0},
+    // Past the reference the free memory is still a share of it, like every other row.
+    MemoryCase{"PastReference", 6.0, 4.0, 2.0, 0.5, 0.75, 7.5}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StatusRowsTest, UnreadableMemoryLeavesEverythingFree)
+{
+    QList<StatusRow> rows;
+    capturedStdout([&] { rows = SystemStatusService::getMemoryInfo(); });
+    expectRows(rows, {{"Wired", 0}, {"Active", 0}, {"Inactive", 0}, {"Compressed", 0}, {"Free", 100}});
+}
+
+TEST(StatusDiskRows, ProvisionalSlicesOfTheMainVolume)
+{
+    QTemporaryDir root;
+    FakeCapacityVolumes volumes(root.path());
+    volumes.figures.insert("/", {500'000'000'000, 125'000'000'000});
+    writeFile(root.filePath("proc/self/mountinfo"), "27 1 8:2 / / rw - ext4 /dev/sda2 rw\n");
+    const Paths paths = Paths::forRoot(root.path(), Paths::Table::MacOS);
+    makeDir(paths.home() + "/Library/Application Support/MobileSync/Backup");
+    ScopedCurrent<Volumes> useVolumes(volumes);
+    ScopedCurrent<const Paths> usePaths(paths);
+    VolumeInfo::volumes.clear();
+    int measurements = 0;
+    VolumeInfo::setFolderSizer([&](const QUrl &, std::function<void(qint64)>) { ++measurements; });
+
+    expectRows(SystemStatusService::getDiskInfo(), {{"Calculating", 75.0}, {"Available", 25.0}});
+    EXPECT_EQ(measurements, 2);
+    SystemStatusService::getDiskInfo();
+    EXPECT_EQ(measurements, 2);
+
+    VolumeInfo::volumes.clear();
+    QFile::remove(root.filePath("proc/self/mountinfo"));
+    EXPECT_TRUE(SystemStatusService::getDiskInfo().isEmpty());
+    VolumeInfo::setFolderSizer(nullptr);
+}
+
+namespace {
+
+struct ModelCase {
+    const char *name;
+    QByteArray plist; // empty: no resource at all
+    QString model, marketing;
+    friend void PrintTo(const ModelCase &c, std::ostream *os) { *os << c.name; }
+};
+
+QByteArray attributes(const QVariant &value)
+{
+    return PropertyList::toXml(value);
+}
+
+QVariantMap entry(const QVariantMap &localizable)
+{
+    return {{"_LOCALIZABLE_", localizable}, {"ignored", 1}};
+}
+
+} // namespace
+
+class StatusModelData : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(StatusModelData, LooksUpTheModelIdentifier)
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("sys/class/dmi/id/product_name"), "MacBookPro18,3\n");
+    HostStats stats(root.path());
+    ScopedCurrent<HostStats> use(stats);
+    QTemporaryDir bundle;
+    writeFile(bundle.filePath("Info.plist"), attributes(QVariantMap{}));
+    if (!GetParam().plist.isEmpty())
+        writeFile(bundle.filePath("SIMachineAttributes.plist"), GetParam().plist);
+    const QString previous = Bundle::main().root();
+    Bundle::setMainRoot(bundle.path());
+    const SystemStatusService::ModelData data = SystemStatusService::getModelData();
+    Bundle::setMainRoot(previous);
+    EXPECT_EQ(data.model, GetParam().model);
+    EXPECT_EQ(data.marketingModel, GetParam().marketing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resources, StatusModelData, ::testing::Values(
+    ModelCase{"Listed",
+              attributes(QVariantMap{{"MacBookPro18,3", entry({{"model", "MacBook Pro"},
+                                                                 {"marketingModel", "MacBook Pro (14-inch, 2021)"}})}}),
+              "MacBook Pro", "MacBook Pro (14-inch, 2021)"},
+    ModelCase{"NoMarketingName",
+              attributes(QVariantMap{{"MacBookPro18,3", entry({{"model", "MacBook Pro"}})}}),
+              "MacBook Pro", "Unknown"},
+    ModelCase{"NameNotText",
+              attributes(QVariantMap{{"MacBookPro18,3", entry({{"model", 18}, {"marketingModel", "Fast"}})}}),
+              "Unknown", "Fast"},
+    ModelCase{"NotListed",
+              attributes(QVariantMap{{"MacBookAir10,1", entry({{"model", "MacBook Air"}})}}),
+              "Unknown", "Unknown"},
+    ModelCase{"NoLocalizable",
+              attributes(QVariantMap{{"MacBookPro18,3", QVariantMap{{"model", "MacBook Pro"}}}}),
+              "Unknown", "Unknown"},
+    ModelCase{"EntryNotADictionary",
+              attributes(QVariantMap{{"MacBookPro18,3", "MacBook Pro"}}), "Unknown", "Unknown"},
+    ModelCase{"TopLevelNotADictionary", attributes(QVariantList{"MacBookPro18,3"}), "Unknown", "Unknown"},
+    ModelCase{"Garbled", "<plist><dict><key>MacBookPro18,3", "Unknown", "Unknown"},
+    ModelCase{"Missing", {}, "Unknown", "Unknown"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StatusModelNamesResource, EveryEntryNamesTheModelAndItsMarketingName)
+{
+    const auto value = PropertyList::readFile(ZENTIDY_SOURCE_DIR "/resources/bundle/SIMachineAttributes.plist");
+    ASSERT_TRUE(value.has_value());
+    const QVariantMap models = value->toMap();
+    EXPECT_GT(models.size(), 50);
+    for (auto it = models.cbegin(); it != models.cend(); ++it) {
+        const QVariantMap names = it.value().toMap().value("_LOCALIZABLE_").toMap();
+        EXPECT_EQ(names.value("model").typeId(), QMetaType::QString) << it.key().toStdString();
+        EXPECT_TRUE(names.value("marketingModel").toString().startsWith(names.value("model").toString()))
+            << it.key().toStdString();
+    }
+    EXPECT_EQ(models.value("MacBookAir10,1").toMap().value("_LOCALIZABLE_").toMap().value("marketingModel"),
+              QVariant(QStringLiteral("MacBook Air (M1, 2020)")));
+}
