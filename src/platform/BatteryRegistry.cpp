@@ -8,9 +8,6 @@
 
 namespace {
 
-std::mutex g_overrideMutex;
-BatteryRegistry *g_override = nullptr;
-
 const QString kSmartBattery = QStringLiteral("AppleSmartBattery");
 
 struct Supply {
@@ -69,28 +66,11 @@ struct Supply {
 
 } // namespace
 
-BatteryRegistry::BatteryRegistry(QString root) : m_root(std::move(root))
-{
-    while (m_root.endsWith(QLatin1Char('/')))
-        m_root.chop(1);
-}
-
-BatteryRegistry &BatteryRegistry::current()
-{
-    static BatteryRegistry machine;
-    std::lock_guard lock(g_overrideMutex);
-    return g_override ? *g_override : machine;
-}
-
-void BatteryRegistry::setCurrentForTesting(BatteryRegistry *registry)
-{
-    std::lock_guard lock(g_overrideMutex);
-    g_override = registry;
-}
+BatteryRegistry::BatteryRegistry(QString root) : MachineReader(std::move(root)) {}
 
 QString BatteryRegistry::supplyFolder() const
 {
-    return m_root + QStringLiteral("/sys/class/power_supply");
+    return root() + QStringLiteral("/sys/class/power_supply");
 }
 
 BatteryRegistry::Handle BatteryRegistry::matchService(const QString &name)

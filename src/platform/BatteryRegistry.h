@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include "platform/MachineReader.h"
+
 #include <mutex>
 #include <optional>
 
@@ -22,7 +24,7 @@
 //
 // A property the kernel does not report (among them "DesignCycleCount9C",
 // which Linux never has) is absent: property() answers none.
-class BatteryRegistry
+class BatteryRegistry : public MachineReader<BatteryRegistry>
 {
 public:
     using Handle = quint32;
@@ -32,9 +34,6 @@ public:
     // The Linux backend reads root + "/sys/class/power_supply" (empty root: the machine's).
     explicit BatteryRegistry(QString root = {});
     virtual ~BatteryRegistry() = default;
-
-    static BatteryRegistry &current();
-    static void setCurrentForTesting(BatteryRegistry *registry);
 
     // A handle of the first service with this name, 0 when there is none.
     virtual Handle matchService(const QString &name);
@@ -47,7 +46,6 @@ private:
     QString batteryFolder(Handle handle) const;
     std::optional<bool> externalPower(const QString &battery) const;
 
-    QString m_root;
     mutable std::mutex m_mutex;
     QHash<Handle, QString> m_open; // handle -> battery folder
     Handle m_next = 1;

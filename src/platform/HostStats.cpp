@@ -11,15 +11,11 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 #include <sys/utsname.h>
 #include <unistd.h>
 
 namespace {
-
-std::mutex g_overrideMutex;
-HostStats *g_override = nullptr;
 
 // "0-3,5,7-8" as written in /sys/devices/system/cpu/online.
 QList<int> parseCpuList(const QString &text)
@@ -57,28 +53,26 @@ QHash<QByteArray, quint64> parseMeminfo(const QByteArray &data)
 
 } // namespace
 
-HostStats::HostStats(QString root) : m_root(std::move(root))
-{
-    while (m_root.endsWith(QLatin1Char('/')))
-        m_root.chop(1);
-}
-
-HostStats &HostStats::current()
-{
-    static HostStats machine;
-    std::lock_guard lock(g_overrideMutex);
-    return g_override ? *g_override : machine;
-}
-
-void HostStats::setCurrentForTesting(HostStats *stats)
-{
-    std::lock_guard lock(g_overrideMutex);
-    g_override = stats;
-}
+HostStats::HostStats(QString root) : MachineReader(std::move(root)) {}
 
 QString HostStats::path(const char *relative) const
 {
-    return m_root + QLatin1String(relative);
+    return root() + QLatin1String(relative);
+}
+
+std::optional<QByteArray> HostStats::procStatLine(const char *prefix, int &error) const
+{
+    const auto stat = SysFiles::read(path("/proc/stat"));
+    if (!stat) {
+        error = SysFiles::lastError();
+        return std::nullopt;
+    }
+    for (const QByteArray &line : stat->split('\n')) {
+        if (line.startsWith(prefix))
+            return line;
+    }
+    error = -EINVAL;
+    return std::nullopt;
 }
 
 QList<int> HostStats::onlineCpus() const
@@ -151,30 +145,26 @@ int HostStats::hostBasicInfo(HostBasicInfo &info) const
 
 int HostStats::hostCpuLoadInfo(HostCpuLoadInfo &info) const
 {
-    const auto stat = SysFiles::read(path("/proc/stat"));
-    if (!stat)
-        return SysFiles::lastError();
-    for (const QByteArray &line : stat->split('\n')) {
-        if (!line.startsWith("cpu "))
-            continue;
-        // user nice system idle iowait irq softirq steal guest guest_nice;
-        // guest time is already inside user and nice.
-        const QList<QByteArray> words = line.simplified().split(' ');
-        std::array<quint64, 8> t{};
-        for (size_t i = 0; i < t.size(); ++i) {
-            bool ok = true;
-            t[i] = qsizetype(i + 1) < words.size() ? words.at(qsizetype(i + 1)).toULongLong(&ok) : 0;
-            if (!ok || (i < 4 && qsizetype(i + 1) >= words.size()))
-                return -EINVAL;
-        }
-        info.cpuTicks[HostCpuLoadInfo::User] = t[0];
-        info.cpuTicks[HostCpuLoadInfo::Nice] = t[1];
-        info.cpuTicks[HostCpuLoadInfo::System] = t[2] + t[5] + t[6];
-        info.cpuTicks[HostCpuLoadInfo::Idle] = t[3] + t[4];
-        // Steal (t[7]) is time this machine did not get at all: left out.
-        return Success;
+    int error = Success;
+    const auto line = procStatLine("cpu ", error);
+    if (!line)
+        return error;
+    // user nice system idle iowait irq softirq steal guest guest_nice;
+    // guest time is already inside user and nice.
+    const QList<QByteArray> words = line->simplified().split(' ');
+    std::array<quint64, 8> t{};
+    for (size_t i = 0; i < t.size(); ++i) {
+        bool ok = true;
+        t[i] = qsizetype(i + 1) < words.size() ? words.at(qsizetype(i + 1)).toULongLong(&ok) : 0;
+        if (!ok || (i < 4 && qsizetype(i + 1) >= words.size()))
+            return -EINVAL;
     }
-    return -EINVAL;
+    info.cpuTicks[HostCpuLoadInfo::User] = t[0];
+    info.cpuTicks[HostCpuLoadInfo::Nice] = t[1];
+    info.cpuTicks[HostCpuLoadInfo::System] = t[2] + t[5] + t[6];
+    info.cpuTicks[HostCpuLoadInfo::Idle] = t[3] + t[4];
+    // Steal (t[7]) is time this machine did not get at all: left out.
+    return Success;
 }
 
 quint64 HostStats::pageSize() const
@@ -284,20 +274,16 @@ int HostStats::thermalWarningLevel(quint32 &) const
 
 int HostStats::bootTime(qint64 &secondsSinceEpoch) const
 {
-    const auto stat = SysFiles::read(path("/proc/stat"));
-    if (!stat)
-        return SysFiles::lastError();
-    for (const QByteArray &line : stat->split('\n')) {
-        if (line.startsWith("btime ")) {
-            bool ok = false;
-            const qint64 value = line.mid(6).trimmed().toLongLong(&ok);
-            if (!ok)
-                return -EINVAL;
-            secondsSinceEpoch = value;
-            return Success;
-        }
-    }
-    return -EINVAL;
+    int error = Success;
+    const auto line = procStatLine("btime ", error);
+    if (!line)
+        return error;
+    bool ok = false;
+    const qint64 value = line->mid(6).trimmed().toLongLong(&ok);
+    if (!ok)
+        return -EINVAL;
+    secondsSinceEpoch = value;
+    return Success;
 }
 
 qint64 HostStats::currentTime() const

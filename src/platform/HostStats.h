@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/MachineReader.h"
+
 #include <array>
 #include <optional>
 
@@ -71,7 +73,7 @@ struct ProcessRecord {
     qint8 status = 0;
 };
 
-class HostStats
+class HostStats : public MachineReader<HostStats>
 {
 public:
     static constexpr int Success = 0;
@@ -90,12 +92,6 @@ public:
 
     explicit HostStats(QString root = {});
     virtual ~HostStats() = default;
-
-    // The machine's (Linux backend on "/") unless a test has set another.
-    static HostStats &current();
-    static void setCurrentForTesting(HostStats *stats);
-
-    const QString &root() const { return m_root; }
 
     virtual int hostBasicInfo(HostBasicInfo &info) const;
     virtual int hostCpuLoadInfo(HostCpuLoadInfo &info) const;
@@ -123,7 +119,6 @@ public:
 protected:
     QString path(const char *relative) const;
     QList<int> onlineCpus() const;
-
-private:
-    QString m_root;
+    // The /proc/stat line that starts with `prefix`; none with `error` set.
+    std::optional<QByteArray> procStatLine(const char *prefix, int &error) const;
 };

@@ -7,14 +7,10 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <mutex>
 
 #include <sys/statvfs.h>
 
 namespace {
-
-std::mutex g_overrideMutex;
-Volumes *g_override = nullptr;
 
 bool isUnder(const QString &path, const QString &folder)
 {
@@ -43,24 +39,7 @@ QString unescapeLabel(const QString &name)
 
 } // namespace
 
-Volumes::Volumes(QString root) : m_root(std::move(root))
-{
-    while (m_root.endsWith(QLatin1Char('/')))
-        m_root.chop(1);
-}
-
-Volumes &Volumes::current()
-{
-    static Volumes machine;
-    std::lock_guard lock(g_overrideMutex);
-    return g_override ? *g_override : machine;
-}
-
-void Volumes::setCurrentForTesting(Volumes *volumes)
-{
-    std::lock_guard lock(g_overrideMutex);
-    g_override = volumes;
-}
+Volumes::Volumes(QString root) : MachineReader(std::move(root)) {}
 
 QString Volumes::unescapeMountField(const QByteArray &field)
 {
@@ -86,7 +65,7 @@ QString Volumes::unescapeMountField(const QByteArray &field)
 
 std::optional<QList<Volumes::Mount>> Volumes::mounts() const
 {
-    const auto data = SysFiles::read(m_root + QStringLiteral("/proc/self/mountinfo"), 16 << 20);
+    const auto data = SysFiles::read(root() + QStringLiteral("/proc/self/mountinfo"), 16 << 20);
     if (!data)
         return std::nullopt;
     QList<Mount> result;
@@ -176,7 +155,7 @@ std::optional<Volumes::Mount> Volumes::mountAt(const QString &path) const
 std::optional<Volumes::Capacity> Volumes::capacity(const QString &mountPoint) const
 {
     struct statvfs fs {};
-    if (::statvfs(QFile::encodeName(m_root + mountPoint).constData(), &fs) != 0)
+    if (::statvfs(QFile::encodeName(root() + mountPoint).constData(), &fs) != 0)
         return std::nullopt;
     // "Available" is what an ordinary user may still write, as df shows it.
     return Capacity{quint64(fs.f_blocks) * fs.f_frsize, quint64(fs.f_bavail) * fs.f_frsize};
@@ -185,7 +164,7 @@ std::optional<Volumes::Capacity> Volumes::capacity(const QString &mountPoint) co
 bool Volumes::isRemovable(const Mount &mount) const
 {
     // /sys/dev/block/<major:minor> leads to the partition; "removable" sits on its disk.
-    const QString link = m_root + QStringLiteral("/sys/dev/block/") + mount.majorMinor;
+    const QString link = root() + QStringLiteral("/sys/dev/block/") + mount.majorMinor;
     QString dir = QFileInfo(link).canonicalFilePath();
     if (dir.isEmpty())
         return false;
@@ -199,7 +178,7 @@ QString Volumes::label(const Mount &mount) const
     if (!mount.device.startsWith(QLatin1String("/dev/")))
         return {};
     const QString device = QFileInfo(mount.device).fileName();
-    const QDir labels(m_root + QStringLiteral("/dev/disk/by-label"));
+    const QDir labels(root() + QStringLiteral("/dev/disk/by-label"));
     for (const QFileInfo &entry : labels.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
         if (entry.isSymLink() && QFileInfo(entry.symLinkTarget()).fileName() == device)
             return unescapeLabel(entry.fileName());

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include "platform/MachineReader.h"
+
 #include <optional>
 
 // The mounted volumes as the file manager lists them, with their resource
@@ -13,7 +15,7 @@
 // "/proc/self/mountinfo", asks statvfs for the capacities, and reads
 // removability from root + "/sys/dev/block" and labels from root +
 // "/dev/disk/by-label". Paths it answers are the machine's (without root).
-class Volumes
+class Volumes : public MachineReader<Volumes>
 {
 public:
     enum class Resource { Name, TotalCapacity, AvailableCapacity, IsRemovable, IsLocal };
@@ -28,9 +30,6 @@ public:
 
     explicit Volumes(QString root = {});
     virtual ~Volumes() = default;
-
-    static Volumes &current();
-    static void setCurrentForTesting(Volumes *volumes);
 
     // Every mount in mountinfo order; none when mountinfo cannot be read.
     std::optional<QList<Mount>> mounts() const;
@@ -61,6 +60,4 @@ private:
     bool isRemovable(const Mount &mount) const;
     QString label(const Mount &mount) const;
     static bool isHidden(const Mount &mount);
-
-    QString m_root;
 };

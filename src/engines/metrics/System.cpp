@@ -6,6 +6,18 @@ namespace {
 
 constexpr double kGigabyte = 1073741824.0;
 
+// One kernel record; zero-filled, after the failure line, when the read fails.
+template <typename Record>
+Record read(int (HostStats::*reader)(Record &) const, const char *name)
+{
+    Record record;
+    if (const int result = (HostStats::current().*reader)(record); result != HostStats::Success) {
+        HostLog::kernelError(__FILE__, name, result);
+        return {};
+    }
+    return record;
+}
+
 } // namespace
 
 double System::rawValue(Unit unit)
@@ -52,52 +64,27 @@ std::optional<System::ThermalLevel> System::thermalLevelFromRawValue(const QStri
 
 HostBasicInfo System::hostBasicInfo()
 {
-    HostBasicInfo info;
-    if (const int result = HostStats::current().hostBasicInfo(info); result != HostStats::Success) {
-        HostLog::kernelError(__FILE__, "hostBasicInfo()", result);
-        return {};
-    }
-    return info;
+    return read(&HostStats::hostBasicInfo, "hostBasicInfo()");
 }
 
 HostCpuLoadInfo System::hostCPULoadInfo()
 {
-    HostCpuLoadInfo info;
-    if (const int result = HostStats::current().hostCpuLoadInfo(info); result != HostStats::Success) {
-        HostLog::kernelError(__FILE__, "hostCPULoadInfo()", result);
-        return {};
-    }
-    return info;
+    return read(&HostStats::hostCpuLoadInfo, "hostCPULoadInfo()");
 }
 
 VmStatistics64 System::VMStatistics64()
 {
-    VmStatistics64 info;
-    if (const int result = HostStats::current().vmStatistics64(info); result != HostStats::Success) {
-        HostLog::kernelError(__FILE__, "VMStatistics64()", result);
-        return {};
-    }
-    return info;
+    return read(&HostStats::vmStatistics64, "VMStatistics64()");
 }
 
 HostLoadInfo System::hostLoadInfo()
 {
-    HostLoadInfo info;
-    if (const int result = HostStats::current().hostLoadInfo(info); result != HostStats::Success) {
-        HostLog::kernelError(__FILE__, "hostLoadInfo()", result);
-        return {};
-    }
-    return info;
+    return read(&HostStats::hostLoadInfo, "hostLoadInfo()");
 }
 
 ProcessorSetLoadInfo System::processorLoadInfo()
 {
-    ProcessorSetLoadInfo info;
-    if (const int result = HostStats::current().processorSetLoadInfo(info); result != HostStats::Success) {
-        HostLog::kernelError(__FILE__, "processorLoadInfo()", result);
-        return {};
-    }
-    return info;
+    return read(&HostStats::processorSetLoadInfo, "processorLoadInfo()");
 }
 
 System::CPUUsage System::usageCPU()
