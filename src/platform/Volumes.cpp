@@ -100,6 +100,10 @@ bool Volumes::isHidden(const Mount &mount)
         || isNetworkFileSystem(mount.fsType) || mount.fsType == QLatin1String("zfs");
     if (!drive)
         return true;
+    // A bind mount of a folder or file (containers bind /etc/hosts) is not a
+    // volume of its own; btrfs mounts subvolumes that way.
+    if (mount.root != QLatin1String("/") && mount.fsType != QLatin1String("btrfs"))
+        return true;
     const QString &at = mount.mountPoint;
     if (isUnder(at, QStringLiteral("/run")))
         return !isUnder(at, QStringLiteral("/run/media"));
@@ -117,24 +121,25 @@ std::optional<QStringList> Volumes::mountedVolumePaths(bool skipHidden) const
         return std::nullopt;
     QStringList paths;
     QSet<QString> seenPaths, seenDevices;
-    auto take = [&](const Mount &mount) {
+    auto take = [&](const Mount &mount, bool startup) {
         if (seenPaths.contains(mount.mountPoint))
             return;
-        if (skipHidden && (isHidden(mount) || seenDevices.contains(mount.majorMinor)))
+        if (skipHidden && !startup && (isHidden(mount) || seenDevices.contains(mount.majorMinor)))
             return;
         seenPaths.insert(mount.mountPoint);
         seenDevices.insert(mount.majorMinor);
         paths.append(mount.mountPoint);
     };
-    // The start-up volume leads; a later mount over "/" (a chroot) is the one in force.
+    // The start-up volume leads whatever its file system (a container's is an
+    // overlay); a later mount over "/" is the one in force.
     for (auto it = all->crbegin(); it != all->crend(); ++it) {
         if (it->mountPoint == QLatin1String("/")) {
-            take(*it);
+            take(*it, true);
             break;
         }
     }
     for (const Mount &mount : *all)
-        take(mount);
+        take(mount, false);
     return paths;
 }
 

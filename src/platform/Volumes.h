@@ -35,7 +35,8 @@ public:
     std::optional<QList<Mount>> mounts() const;
     // The volumes a person would call drives, "/" first, the others in
     // mountinfo order. With skipHidden, kernel and system mounts (proc, tmpfs,
-    // /boot, snap images...) and second mounts of one file system are left out.
+    // /boot, snap images...), bind mounts and second mounts of one file
+    // system are left out; "/" never is.
     std::optional<QStringList> mountedVolumePaths(bool skipHidden = true) const;
     // One resource of the volume mounted at `path`: none when the read fails
     // (no such mount, statvfs error); an invalid QVariant when it has no value.

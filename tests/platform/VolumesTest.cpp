@@ -26,7 +26,7 @@ const QByteArray kMountinfo =
     "27 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw,errors=remount-ro\n"
     "30 27 8:1 / /boot/efi rw,relatime shared:4 - vfat /dev/sda1 rw\n"
     "31 27 7:0 / /snap/core/1 ro,nodev shared:5 - squashfs /dev/loop0 ro\n"
-    "32 27 8:2 /srv /mnt/srv-bind rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+    "32 27 8:2 / /mnt/srv-again rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
     "40 24 0:45 / /run/user/1000 rw,nosuid shared:6 - tmpfs tmpfs rw\n"
     "41 27 8:17 / /run/media/ada/USB\\040STICK\\134x rw,nosuid shared:7 - vfat /dev/sdb1 rw\n"
     "42 27 0:50 / /mnt/share rw,relatime shared:8 - cifs //nas/share rw\n"
@@ -66,7 +66,21 @@ TEST(Volumes, ListsDrivesWithTheStartupVolumeFirst)
     EXPECT_EQ(all->first(), QStringLiteral("/"));
     EXPECT_EQ(all->size(), 12);
     EXPECT_TRUE(all->contains("/proc"));
-    EXPECT_TRUE(all->contains("/mnt/srv-bind"));
+    EXPECT_TRUE(all->contains("/mnt/srv-again"));
+}
+
+TEST(Volumes, AContainersOverlayRootLeadsAndItsBindMountsAreHidden)
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("proc/self/mountinfo"),
+              "600 500 0:60 / / rw,relatime - overlay overlay rw,lowerdir=/l,upperdir=/u\n"
+              "601 600 0:61 / /proc rw - proc proc rw\n"
+              "610 600 8:1 /var/lib/docker/containers/ab/hosts /etc/hosts rw - ext4 /dev/sda1 rw\n"
+              "611 600 8:1 /var/lib/docker/volumes/data/_data /data rw - ext4 /dev/sda1 rw\n"
+              "612 600 8:16 /@media /srv/media rw - btrfs /dev/sdb rw,subvol=/@media\n");
+    const auto shown = Volumes(root.path()).mountedVolumePaths();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(*shown, (QStringList{"/", "/srv/media"}));
 }
 
 TEST(Volumes, NoMountinfoIsNoAnswer)
