@@ -1,0 +1,195 @@
+#include "helper/Helper.h"
+
+#include "helper/FileRemoval.h"
+#include "helper/HelperLog.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+struct OperationRule {
+    int minimumIntegers; // every list of the request holds at least this many
+    bool replies;
+};
+
+std::optional<OperationRule> ruleOf(qint64 type)
+{
+    switch (static_cast<OperationType>(type)) {
+    case OperationType::Delete:
+    case OperationType::Move:
+        return OperationRule{2, true};
+    case OperationType::Shredder:
+    case OperationType::UsbTrashFile:
+    case OperationType::MoveFileToNTFS:
+        return OperationRule{1, true};
+    case OperationType::GetWIFIInfo:
+    case OperationType::Dns:
+        return OperationRule{0, true};
+    case OperationType::AddFileToNTFS:
+        return OperationRule{1, false};
+    case OperationType::Usb:
+    case OperationType::HandleUSB:
+    case OperationType::Stop:
+    case OperationType::Start:
+        return OperationRule{0, false};
+    }
+    return std::nullopt;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+Helper::Helper(QVariantMap info, HelperLocations locations)
+    : m_info(std::move(info)), m_locations(std::move(locations))
+{
+}
+
+QString Helper::bundleIdentifier() const
+{
+    return m_info.value(QStringLiteral("CFBundleIdentifier")).toString();
+}
+
+QString Helper::version() const
+{
+    return m_info.value(QStringLiteral("CFBundleVersion")).toString();
+}
+
+void Helper::operation(const Folders &folders, bool foldersValid, const DeleteFilesProgressRef &progress,
+                       qint64 type, qint64 moduleIndex)
+{
+    const auto rule = ruleOf(type);
+    if (!rule)
+        return;
+    const bool complete = foldersValid && std::all_of(folders.cbegin(), folders.cend(), [&](const QList<qint64> &list) {
+        return list.size() >= rule->minimumIntegers;
+    });
+    if (!complete) {
+        // Nothing of a malformed request is carried out.
+        if (rule->replies && progress)
+            progress->finishedWithResult(false, {}, moduleIndex);
+        return;
+    }
+    switch (static_cast<OperationType>(type)) {
+    case OperationType::Delete:
+        deleteItems(folders, progress, moduleIndex);
+        break;
+    case OperationType::Shredder:
+        shred(folders, progress, moduleIndex);
+        break;
+    case OperationType::Move: {
+        const auto [result, rows] = move(folders, progress, moduleIndex);
+        if (progress)
+            progress->finishedWithResult(result, rows, moduleIndex);
+        break;
+    }
+    case OperationType::GetWIFIInfo:
+        getWIFIInfo(progress, moduleIndex);
+        break;
+    case OperationType::Dns:
+        flushDNS(progress, moduleIndex);
+        break;
+    case OperationType::UsbTrashFile:
+        getUSBTrashInfo(folders, progress, moduleIndex);
+        break;
+    case OperationType::AddFileToNTFS:
+        addFileToNTFS(folders, progress, moduleIndex);
+        break;
+    case OperationType::MoveFileToNTFS:
+        moveFileToNTFS(folders, progress, moduleIndex);
+        break;
+    case OperationType::Usb:
+    case OperationType::HandleUSB:
+        handleUSB(folders, progress, moduleIndex);
+        break;
+    case OperationType::Start:
+        m_stop.store(false);
+        break;
+    case OperationType::Stop:
+        m_stop.store(true);
+        break;
+    }
+}
+
+void Helper::uninstall()
+{
+    bool ok = FileRemoval::removeItem(m_locations.path(HelperLocations::Location::InstalledHelper).toUtf8());
+    if (ok) {
+        for (const QString &file : m_locations.installedDaemonFiles())
+            ok = FileRemoval::removeItem(file.toUtf8()) && ok;
+    }
+    if (!ok)
+        HelperLog::print(QStringLiteral("error in uninstalling helper tool\n"));
+}
+
+void Helper::exitWithCode(qint64 code)
+{
+    HelperLog::log(QStringLiteral("exit with code ") + QString::number(code));
+    std::fflush(nullptr);
+    // Other connections' threads are still running: end without tearing down
+    // what they use. The status is the low byte, as for any exit.
+    ::_exit(int(code & 0xff));
+}
+
+QString Helper::handleString(const QString &url)
+{
+    static const QString scheme = QStringLiteral("file://");
+    if (!url.startsWith(scheme))
+        return url;
+    const QString rest = url.mid(scheme.size());
+    const QByteArray encoded = rest.toUtf8();
+    QByteArray decoded;
+    decoded.reserve(encoded.size());
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        const char c = encoded.at(i);
+        if (c != '%') {
+            decoded.append(c);
+            continue;
+        }
+        const int high = i + 2 < encoded.size() ? hexValue(encoded.at(i + 1)) : -1;
+        const int low = i + 2 < encoded.size() ? hexValue(encoded.at(i + 2)) : -1;
+        if (high < 0 || low < 0)
+            return rest; // not percent-encoded after all: taken as it stands
+        decoded.append(char(high * 16 + low));
+        i += 2;
+    }
+    QStringDecoder toUtf16(QStringDecoder::Utf8);
+    const QString path = toUtf16(decoded);
+    return toUtf16.hasError() ? rest : path;
+}
+
+std::optional<QByteArray> Helper::itemPath(const QString &key)
+{
+    const QString path = handleString(key);
+    // A relative path would name something below the helper's working folder,
+    // and a NUL would cut the path short in the system calls.
+    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
+        return std::nullopt;
+    return path.toUtf8();
+}
+
+QStringList Helper::sortedKeys(const Folders &folders)
+{
+    QList<std::pair<QString, QString>> keys;
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+        keys.append({it.key().normalized(QString::NormalizationForm_C), it.key()});
+    std::sort(keys.begin(), keys.end());
+    QStringList sorted;
+    for (const auto &key : keys)
+        sorted.append(key.second);
+    return sorted;
+}

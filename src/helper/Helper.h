@@ -1,0 +1,64 @@
+#pragma once
+
+#include "helper/HelperLocations.h"
+#include "privileged/DeleteFilesProgressProtocol.h"
+#include "privileged/HelperProtocol.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+#include <optional>
+#include <utility>
+
+// The helper's service: one per process, shared by every connection. Each
+// operation runs to its end on the calling connection's thread and answers
+// through the request's receiver (absent: no replies).
+class Helper
+{
+public:
+    // `info` is the helper's identity list; it must name CFBundleIdentifier.
+    Helper(QVariantMap info, HelperLocations locations);
+
+    QString bundleIdentifier() const;
+    // CFBundleVersion.
+    QString version() const;
+    const HelperLocations &locations() const { return m_locations; }
+
+    // `foldersValid` false: the request's folders were not a map of lists of integers.
+    void operation(const Folders &folders, bool foldersValid, const DeleteFilesProgressRef &progress,
+                   qint64 type, qint64 moduleIndex);
+
+    void uninstall();
+    [[noreturn]] void exitWithCode(qint64 code);
+
+    bool isStopped() const { return m_stop.load(); }
+
+    // A request key as a path: only a "file://" text is percent-decoded (once);
+    // a plain path is taken literally.
+    static QString handleString(const QString &url);
+    // The path of a file operation's key: absolute and free of NUL bytes, or none.
+    static std::optional<QByteArray> itemPath(const QString &key);
+    // Keys in the order the operations work: ordinal after NFC normalisation.
+    static QStringList sortedKeys(const Folders &folders);
+
+    // The operations, by code.
+    void deleteItems(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex);
+    void shred(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex);
+    std::pair<bool, Folders> move(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex);
+    void getWIFIInfo(const DeleteFilesProgressRef &progress, qint64 moduleIndex);
+    void flushDNS(const DeleteFilesProgressRef &progress, qint64 moduleIndex);
+    void getUSBTrashInfo(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex);
+    void addFileToNTFS(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex);
+    void moveFileToNTFS(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex);
+    void handleUSB(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex);
+
+    // Ticks the delete and shred watchdogs allow each item.
+    static constexpr qint64 outTime = 20;
+
+private:
+    QVariantMap m_info;
+    HelperLocations m_locations;
+    std::atomic<bool> m_stop{false};
+};

@@ -1,0 +1,98 @@
+#include "helper/Shredder.h"
+
+#include "helper/HelperLog.h"
+
+#include <cerrno>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_shredMutex;
+unsigned char random_byte_ar[Shredder::kBlockSize];
+
+bool fillRandom(unsigned char *buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::getrandom(buffer + done, size - done, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool writeAt(int fd, const unsigned char *data, size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+int shred_file(const char *path)
+{
+    std::lock_guard lock(g_shredMutex);
+
+    // Only a lone regular file: never a link (as root it could lead anywhere),
+    // a device, a pipe, or a file whose other names would keep the data.
+    struct stat before{};
+    if (::lstat(path, &before) != 0 || !S_ISREG(before.st_mode) || before.st_nlink != 1)
+        return 0;
+    // Not truncated: the old blocks are the ones to overwrite.
+    Descriptor file{::open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0)
+        return 0;
+    struct stat st{};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
+        || st.st_dev != before.st_dev || st.st_ino != before.st_ino)
+        return 0;
+
+    const qint64 size = st.st_size;
+    const qint64 blocks = size / Shredder::kBlockSize;
+    const qint64 tail = size % Shredder::kBlockSize;
+    for (int pass = 1; pass <= Shredder::kPasses; ++pass) {
+        HelperLog::print(QStringLiteral("- - - - -\npass_count: %1\n").arg(pass));
+        if (!fillRandom(random_byte_ar, sizeof(random_byte_ar)))
+            return 10;
+        off_t offset = 0;
+        for (qint64 b = 0; b < blocks; ++b, offset += Shredder::kBlockSize) {
+            if (!writeAt(file.fd, random_byte_ar, Shredder::kBlockSize, offset))
+                return 10;
+        }
+        if (tail > 0) {
+            if (!fillRandom(random_byte_ar, size_t(tail)) || !writeAt(file.fd, random_byte_ar, size_t(tail), offset))
+                return 20;
+        }
+        // Unsynced, the new bytes may never reach the disk before the unlink.
+        if (::fsync(file.fd) != 0)
+            return 10;
+    }
+    return 1;
+}

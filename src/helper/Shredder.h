@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+
+// Overwrites one regular file in place with random bytes. Results:
+// 1 overwritten to its full length and synced, 0 not a lone regular file or
+// not openable (nothing written), 10 a block write (or the sync) failed,
+// 20 the tail write failed. Calls are serialised process-wide: they share one
+// pattern buffer.
+int shred_file(const char *path);
+
+namespace Shredder {
+constexpr qint64 kBlockSize = 1024 * 1024;
+constexpr int kPasses = 1;
+} // namespace Shredder

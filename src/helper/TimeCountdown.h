@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/DispatchQueue.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// The watchdog of a delete or shred request: ticks on a serial queue of its
+// own and, when the allowed number of ticks is reached, calls the expiry
+// handler with the position of the item being worked on. The count starts
+// again at every item, so only an item that really hangs runs out of time.
+// A running timer holds the instance, which therefore outlives its request.
+class TimeCountdown : public std::enable_shared_from_this<TimeCountdown>
+{
+public:
+    using OverTimeHandle = std::function<void(qint64 position)>;
+
+    static std::shared_ptr<TimeCountdown> create();
+
+    // Starts (or restarts from 0, dropping the previous handler) and returns at once.
+    void startTimeOut(qint64 outTime, OverTimeHandle overTimeHandle);
+    // The operation has reached the item at `position`: the count restarts.
+    void beginItem(qint64 position);
+    qint64 currentFinder() const { return m_currentFinder.load(); }
+    bool isRunning() const;
+
+    // One second; development and test runs may shorten it for the whole process.
+    static std::chrono::milliseconds tickInterval();
+    static void setTickInterval(std::chrono::milliseconds interval);
+
+private:
+    TimeCountdown() = default;
+    void tick(quint64 generation, qint64 outTime, const OverTimeHandle &handle);
+
+    mutable std::mutex m_mutex;
+    qint64 m_currentTime = 0;
+    quint64 m_generation = 0; // a tick of an older generation belongs to a cancelled timer
+    bool m_running = false;
+    DispatchQueueRef m_currentQueue;
+    std::atomic<qint64> m_currentFinder{0};
+};

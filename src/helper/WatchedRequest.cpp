@@ -1,0 +1,77 @@
+#include "helper/WatchedRequest.h"
+
+#include "helper/Helper.h"
+
+WatchedRequest::WatchedRequest(const Folders &request, DeleteFilesProgressRef progress, qint64 moduleIndex,
+                               RowShape shape)
+    : m_keys(Helper::sortedKeys(request)),
+      m_request(request),
+      m_progress(std::move(progress)),
+      m_moduleIndex(moduleIndex),
+      m_shape(std::move(shape)),
+      m_rows(request)
+{
+}
+
+void WatchedRequest::startWatchdog(qint64 outTime)
+{
+    // The watchdog may outlive the operation; it holds the request, not the caller.
+    m_watchdog->startTimeOut(outTime, [self = shared_from_this()](qint64 position) {
+        self->answerFrom(position, ErrorKind::OverTime);
+    });
+}
+
+void WatchedRequest::beginItem(qint64 position)
+{
+    m_watchdog->beginItem(position);
+}
+
+void WatchedRequest::setRow(const QString &key, ErrorKind kind)
+{
+    std::lock_guard lock(m_mutex);
+    writeRow(key, kind);
+}
+
+void WatchedRequest::writeRow(const QString &key, ErrorKind kind)
+{
+    const QList<qint64> list = m_request.value(key);
+    QList<qint64> row = list.first(qBound<qsizetype>(0, m_shape(list), list.size()));
+    row.append(HelperProtocol::code(kind));
+    m_rows.insert(key, row);
+}
+
+void WatchedRequest::processed(const QString &key, qint64 size)
+{
+    if (m_progress)
+        m_progress->processedWithUrl(key, size, m_moduleIndex);
+}
+
+void WatchedRequest::answerFrom(qint64 position, ErrorKind kind)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_answered)
+        return;
+    for (qint64 p = qMax<qint64>(0, position); p < m_keys.size(); ++p)
+        writeRow(m_keys.at(p), kind);
+    finish(false);
+}
+
+void WatchedRequest::answer(bool result)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_answered)
+        return;
+    finish(result);
+}
+
+void WatchedRequest::finish(bool result)
+{
+    m_answered = true;
+    const Folders rows = m_rows;
+    if (m_progress) {
+        // Sent outside the lock, so a slow receiver never holds up the other side.
+        m_mutex.unlock();
+        m_progress->finishedWithResult(result, rows, m_moduleIndex);
+        m_mutex.lock();
+    }
+}

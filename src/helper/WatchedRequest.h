@@ -1,0 +1,50 @@
+#pragma once
+
+#include "helper/TimeCountdown.h"
+#include "privileged/DeleteFilesProgressProtocol.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// The state a delete or shred request shares with its watchdog: sorted keys,
+// result rows and the answered flag, under one lock. Whichever of the
+// operation, a stop and the watchdog answers first sends the request's one
+// finish; a row is the request list's leading integers and an error kind.
+class WatchedRequest : public std::enable_shared_from_this<WatchedRequest>
+{
+public:
+    // How many leading integers of a request list a row keeps.
+    using RowShape = std::function<qsizetype(const QList<qint64> &)>;
+
+    WatchedRequest(const Folders &request, DeleteFilesProgressRef progress, qint64 moduleIndex, RowShape shape);
+
+    const QStringList &keys() const { return m_keys; }
+    // Starts the watchdog; it answers over time from the item in progress on.
+    void startWatchdog(qint64 outTime);
+    // The operation has reached the key at `position`.
+    void beginItem(qint64 position);
+
+    void setRow(const QString &key, ErrorKind kind);
+    void processed(const QString &key, qint64 size);
+    // Rows from `position` on get `kind`; then answers false (unless answered).
+    void answerFrom(qint64 position, ErrorKind kind);
+    // The end of the keys: answers with the overall outcome (unless answered).
+    void answer(bool result);
+
+private:
+    // Both with m_mutex held.
+    void writeRow(const QString &key, ErrorKind kind);
+    void finish(bool result);
+
+    QStringList m_keys;
+    Folders m_request;
+    DeleteFilesProgressRef m_progress;
+    qint64 m_moduleIndex;
+    RowShape m_shape;
+    std::shared_ptr<TimeCountdown> m_watchdog = TimeCountdown::create();
+
+    std::mutex m_mutex;
+    Folders m_rows;
+    bool m_answered = false;
+};

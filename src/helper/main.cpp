@@ -1,0 +1,105 @@
+// zentidy-helper: the privileged helper daemon.
+#include "helper/Helper.h"
+#include "helper/HelperListener.h"
+#include "helper/HelperLocations.h"
+#include "helper/TimeCountdown.h"
+
+#include "core/OrderlyStop.h"
+#include "core/PropertyList.h"
+#include "privileged/HelperProtocol.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace {
+
+QVariantMap identity()
+{
+    // The identity list is part of the executable, as on the platform it comes from.
+    QFile file(QStringLiteral(":/helper/Info.plist"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return PropertyList::fromData(file.readAll()).value_or(QVariant()).toMap();
+}
+
+void raiseDescriptorLimit()
+{
+    // Deep folders are removed with one descriptor per level.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zentidy-helper"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Zentidy's privileged helper"));
+    parser.addHelpOption();
+    const QCommandLineOption socketOption(
+        QStringLiteral("socket"),
+        QStringLiteral("Listen on this socket (default: the service manager's socket, else %1).")
+            .arg(HelperProtocol::defaultSocketPath()),
+        QStringLiteral("path"));
+    const QCommandLineOption clientOption(QStringLiteral("authorized-client"),
+                                          QStringLiteral("Executable allowed to connect (repeatable)."),
+                                          QStringLiteral("exe"));
+    const QCommandLineOption uidOption(QStringLiteral("authorized-uid"),
+                                       QStringLiteral("User id allowed to connect (repeatable; default: any)."),
+                                       QStringLiteral("uid"));
+    const QCommandLineOption rootOption(QStringLiteral("root"),
+                                        QStringLiteral("Folder that prefixes every system file and command (development)."),
+                                        QStringLiteral("folder"));
+    const QCommandLineOption tickOption(QStringLiteral("tick-ms"),
+                                        QStringLiteral("Watchdog tick in milliseconds (default 1000; development)."),
+                                        QStringLiteral("ms"));
+    parser.addOptions({socketOption, clientOption, uidOption, rootOption, tickOption});
+    parser.process(app);
+
+    std::signal(SIGPIPE, SIG_IGN);
+    raiseDescriptorLimit();
+
+    const QVariantMap info = identity();
+    if (info.value(QStringLiteral("CFBundleIdentifier")).toString().isEmpty())
+        zentidy::orderlyStop(QStringLiteral("the helper's Info.plist has no CFBundleIdentifier"));
+
+    HelperListener::Admission admission;
+    admission.clients = parser.values(clientOption);
+    if (admission.clients.isEmpty())
+        zentidy::orderlyStop(QStringLiteral("no --authorized-client given"));
+    for (const QString &uid : parser.values(uidOption)) {
+        bool ok = false;
+        admission.uids.append(uid.toUInt(&ok));
+        if (!ok)
+            zentidy::orderlyStop(QStringLiteral("not a user id: ") + uid);
+    }
+    if (parser.isSet(tickOption)) {
+        bool ok = false;
+        const int ms = parser.value(tickOption).toInt(&ok);
+        if (!ok || ms <= 0)
+            zentidy::orderlyStop(QStringLiteral("not a tick length: ") + parser.value(tickOption));
+        TimeCountdown::setTickInterval(std::chrono::milliseconds(ms));
+    }
+
+    Helper helper(info, HelperLocations(parser.value(rootOption)));
+    HelperListener listener(helper, admission);
+    QString error;
+    const bool listening = parser.isSet(socketOption)
+        ? listener.listen(parser.value(socketOption), &error)
+        : (listener.adoptActivatedSocket(&error)
+           || (error.isEmpty() && listener.listen(HelperProtocol::defaultSocketPath(), &error)));
+    if (!listening)
+        zentidy::orderlyStop(error);
+    listener.run();
+}

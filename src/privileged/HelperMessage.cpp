@@ -1,0 +1,247 @@
+#include "privileged/HelperMessage.h"
+
+#include <QJsonArray>
+
+namespace privileged {
+
+namespace {
+
+template<class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template<class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+const QString kCall = QStringLiteral("call");
+const QString kRequestId = QStringLiteral("requestId");
+const QString kFolders = QStringLiteral("folders");
+const QString kModuleIndex = QStringLiteral("moduleIndex");
+
+// JSON numbers are doubles on the wire; only whole numbers that fit count.
+std::optional<qint64> integerOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const qint64 a = value.toInteger(0);
+    if (a == 0 && value.toInteger(1) != 0)
+        return std::nullopt;
+    return a;
+}
+
+class Reader
+{
+public:
+    Reader(const QJsonObject &object, QString *error) : m_object(object), m_error(error) {}
+
+    qint64 integer(const QString &key)
+    {
+        const auto v = integerOf(m_object.value(key));
+        if (!v)
+            fail(QStringLiteral("\"%1\" is not an integer").arg(key));
+        return v.value_or(0);
+    }
+    QString text(const QString &key)
+    {
+        const QJsonValue v = m_object.value(key);
+        if (!v.isString())
+            fail(QStringLiteral("\"%1\" is not a string").arg(key));
+        return v.toString();
+    }
+    bool boolean(const QString &key)
+    {
+        const QJsonValue v = m_object.value(key);
+        if (!v.isBool())
+            fail(QStringLiteral("\"%1\" is not a boolean").arg(key));
+        return v.toBool();
+    }
+    void fail(const QString &why)
+    {
+        if (m_ok && m_error)
+            *m_error = why;
+        m_ok = false;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    const QJsonObject &m_object;
+    QString *m_error;
+    bool m_ok = true;
+};
+
+template<class T>
+std::optional<T> finish(Reader &reader, T value)
+{
+    if (!reader.ok())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QJsonObject foldersToJson(const Folders &folders)
+{
+    QJsonObject object;
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+        QJsonArray list;
+        for (qint64 n : it.value())
+            list.append(n);
+        object.insert(it.key(), list);
+    }
+    return object;
+}
+
+std::optional<Folders> foldersFromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    Folders folders;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!it.value().isArray())
+            return std::nullopt;
+        QList<qint64> list;
+        for (const QJsonValue &n : it.value().toArray()) {
+            const auto v = integerOf(n);
+            if (!v)
+                return std::nullopt;
+            list.append(*v);
+        }
+        folders.insert(it.key(), list);
+    }
+    return folders;
+}
+
+QJsonObject toJson(const ClientMessage &message)
+{
+    return std::visit(Overloaded{
+                          [](const OperationWithFolders &m) {
+                              return QJsonObject{{kCall, QStringLiteral("operationWithFolders")},
+                                                 {kRequestId, m.requestId},
+                                                 {kFolders, foldersToJson(m.folders)},
+                                                 {QStringLiteral("type"), m.type},
+                                                 {kModuleIndex, m.moduleIndex},
+                                                 {QStringLiteral("reply"), m.reply}};
+                          },
+                          [](const GetVersion &m) {
+                              return QJsonObject{{kCall, QStringLiteral("getVersion")}, {kRequestId, m.requestId}};
+                          },
+                          [](const Uninstall &) { return QJsonObject{{kCall, QStringLiteral("uninstall")}}; },
+                          [](const ExitWithCode &m) {
+                              return QJsonObject{{kCall, QStringLiteral("exitWithCode")}, {QStringLiteral("code"), m.code}};
+                          },
+                          [](const ConnectWithEndpoint &m) {
+                              return QJsonObject{{kCall, QStringLiteral("connectWithEndpoint")}, {kRequestId, m.requestId}};
+                          },
+                      },
+                      message);
+}
+
+QJsonObject toJson(const HelperReply &reply)
+{
+    return std::visit(Overloaded{
+                          [](const ProcessedWithUrl &m) {
+                              return QJsonObject{{kCall, QStringLiteral("processedWithUrl")},
+                                                 {kRequestId, m.requestId},
+                                                 {QStringLiteral("url"), m.url},
+                                                 {QStringLiteral("size"), m.size},
+                                                 {kModuleIndex, m.moduleIndex}};
+                          },
+                          [](const FinishedWithResult &m) {
+                              return QJsonObject{{kCall, QStringLiteral("finishedWithResult")},
+                                                 {kRequestId, m.requestId},
+                                                 {QStringLiteral("result"), m.result},
+                                                 {kFolders, foldersToJson(m.folders)},
+                                                 {kModuleIndex, m.moduleIndex}};
+                          },
+                          [](const GetVersionReply &m) {
+                              return QJsonObject{{kCall, QStringLiteral("getVersionReply")},
+                                                 {kRequestId, m.requestId},
+                                                 {QStringLiteral("version"), m.version}};
+                          },
+                          [](const ConnectWithEndpointReply &m) {
+                              return QJsonObject{{kCall, QStringLiteral("connectWithEndpointReply")},
+                                                 {kRequestId, m.requestId},
+                                                 {QStringLiteral("endpoint"), m.endpoint}};
+                          },
+                      },
+                      reply);
+}
+
+std::optional<ClientMessage> clientMessageFromJson(const QJsonObject &object, QString *error)
+{
+    Reader r(object, error);
+    const QString call = r.text(kCall);
+    if (!r.ok())
+        return std::nullopt;
+    if (call == QLatin1String("operationWithFolders")) {
+        OperationWithFolders m;
+        m.requestId = r.integer(kRequestId);
+        m.type = r.integer(QStringLiteral("type"));
+        m.moduleIndex = r.integer(kModuleIndex);
+        m.reply = r.boolean(QStringLiteral("reply"));
+        if (auto folders = foldersFromJson(object.value(kFolders)))
+            m.folders = std::move(*folders);
+        else
+            m.foldersValid = false;
+        return finish<ClientMessage>(r, m);
+    }
+    if (call == QLatin1String("getVersion"))
+        return finish<ClientMessage>(r, GetVersion{r.integer(kRequestId)});
+    if (call == QLatin1String("uninstall"))
+        return Uninstall{};
+    if (call == QLatin1String("exitWithCode"))
+        return finish<ClientMessage>(r, ExitWithCode{r.integer(QStringLiteral("code"))});
+    if (call == QLatin1String("connectWithEndpoint"))
+        return finish<ClientMessage>(r, ConnectWithEndpoint{r.integer(kRequestId)});
+    r.fail(QStringLiteral("unknown call \"%1\"").arg(call));
+    return std::nullopt;
+}
+
+std::optional<HelperReply> helperReplyFromJson(const QJsonObject &object, QString *error)
+{
+    Reader r(object, error);
+    const QString call = r.text(kCall);
+    if (!r.ok())
+        return std::nullopt;
+    if (call == QLatin1String("processedWithUrl")) {
+        ProcessedWithUrl m;
+        m.requestId = r.integer(kRequestId);
+        m.url = r.text(QStringLiteral("url"));
+        m.size = r.integer(QStringLiteral("size"));
+        m.moduleIndex = r.integer(kModuleIndex);
+        return finish<HelperReply>(r, m);
+    }
+    if (call == QLatin1String("finishedWithResult")) {
+        FinishedWithResult m;
+        m.requestId = r.integer(kRequestId);
+        m.result = r.boolean(QStringLiteral("result"));
+        m.moduleIndex = r.integer(kModuleIndex);
+        if (auto folders = foldersFromJson(object.value(kFolders)))
+            m.folders = std::move(*folders);
+        else
+            r.fail(QStringLiteral("\"folders\" is not a map of lists of integers"));
+        return finish<HelperReply>(r, m);
+    }
+    if (call == QLatin1String("getVersionReply")) {
+        GetVersionReply m;
+        m.requestId = r.integer(kRequestId);
+        m.version = r.text(QStringLiteral("version"));
+        return finish<HelperReply>(r, m);
+    }
+    if (call == QLatin1String("connectWithEndpointReply")) {
+        ConnectWithEndpointReply m;
+        m.requestId = r.integer(kRequestId);
+        m.endpoint = r.text(QStringLiteral("endpoint"));
+        return finish<HelperReply>(r, m);
+    }
+    r.fail(QStringLiteral("unknown call \"%1\"").arg(call));
+    return std::nullopt;
+}
+
+qint64 requestIdOf(const HelperReply &reply)
+{
+    return std::visit([](const auto &m) { return m.requestId; }, reply);
+}
+
+} // namespace privileged

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "privileged/HelperProtocol.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+// The messages of the privileged link, one JSON object each (see
+// docs/privileged-protocol.md). Decoding is strict about the call name and
+// its scalar fields (a message that fails is a bad frame) but lenient about an
+// operation's folders, which the helper answers with a false outcome instead.
+namespace privileged {
+
+// client -> helper
+struct OperationWithFolders {
+    qint64 requestId = 0;
+    Folders folders;
+    bool foldersValid = true; // false: "folders" was not a map of lists of integers
+    qint64 type = 0;
+    qint64 moduleIndex = 0;
+    bool reply = true; // false: the request has no reply receiver
+};
+struct GetVersion {
+    qint64 requestId = 0;
+};
+struct Uninstall {
+};
+struct ExitWithCode {
+    qint64 code = 0;
+};
+struct ConnectWithEndpoint {
+    qint64 requestId = 0;
+};
+using ClientMessage = std::variant<OperationWithFolders, GetVersion, Uninstall, ExitWithCode, ConnectWithEndpoint>;
+
+// helper -> client
+struct ProcessedWithUrl {
+    qint64 requestId = 0;
+    QString url;
+    qint64 size = 0;
+    qint64 moduleIndex = 0;
+};
+struct FinishedWithResult {
+    qint64 requestId = 0;
+    bool result = false;
+    Folders folders;
+    qint64 moduleIndex = 0;
+};
+struct GetVersionReply {
+    qint64 requestId = 0;
+    QString version;
+};
+struct ConnectWithEndpointReply {
+    qint64 requestId = 0;
+    QString endpoint;
+};
+using HelperReply = std::variant<ProcessedWithUrl, FinishedWithResult, GetVersionReply, ConnectWithEndpointReply>;
+
+QJsonObject toJson(const ClientMessage &message);
+QJsonObject toJson(const HelperReply &reply);
+
+std::optional<ClientMessage> clientMessageFromJson(const QJsonObject &object, QString *error = nullptr);
+std::optional<HelperReply> helperReplyFromJson(const QJsonObject &object, QString *error = nullptr);
+
+QJsonObject foldersToJson(const Folders &folders);
+// None unless the value is an object whose every value is an array of integers.
+std::optional<Folders> foldersFromJson(const QJsonValue &value);
+
+// The request id a reply answers (every reply carries one).
+qint64 requestIdOf(const HelperReply &reply);
+
+} // namespace privileged

@@ -1,0 +1,387 @@
+// Delete, shred, move and listing through the real helper.
+#include "HelperHarness.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace helpertest;
+using namespace privileged;
+
+namespace {
+
+constexpr qint64 kBlock = 1024 * 1024;
+
+class HelperFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(helper.start());
+        home = helper.folder() + QStringLiteral("/home");
+        outside = helper.folder() + QStringLiteral("/outside");
+        testsupport::makeDir(home);
+        testsupport::writeFile(outside + QStringLiteral("/precious"), "keep me");
+    }
+
+    HelperClient::Outcome run(const Folders &folders, OperationType type, qint64 moduleIndex = 5)
+    {
+        HelperClient client(helper.socketPath());
+        return client.waitFinished(client.operation(folders, type, moduleIndex));
+    }
+
+    QString file(const QString &name, const QByteArray &content = "data")
+    {
+        const QString path = home + QLatin1Char('/') + name;
+        testsupport::writeFile(path, content);
+        return path;
+    }
+
+    static QStringList urls(const HelperClient::Outcome &outcome)
+    {
+        QStringList list;
+        for (const auto &p : outcome.processed)
+            list.append(p.url);
+        return list;
+    }
+
+    HelperProcess helper;
+    QString home;
+    QString outside;
+};
+
+} // namespace
+
+TEST_F(HelperFiles, DeleteRemovesItemsInOrderWithRowsOfTheirOwnShape)
+{
+    const QString folder = home + QStringLiteral("/cache");
+    testsupport::writeFile(folder + QStringLiteral("/deep/x.bin"), QByteArray(300, 'x'));
+    const QString single = file(QStringLiteral("b.log"), "12345");
+    const auto outcome = run({{single, {2, 9}}, {folder, {2, 8, 1}}}, OperationType::Delete, 17);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->moduleIndex, 17);
+    EXPECT_EQ(outcome.finished->folders, (Folders{{single, {2, 9, 1}}, {folder, {2, 8, 1, 1}}}));
+    ASSERT_EQ(outcome.processed.size(), 2);
+    EXPECT_EQ(outcome.processed[0].url, single) << "ascending order: \"b.log\" < \"cache\"";
+    EXPECT_EQ(outcome.processed[0].size, 5);
+    EXPECT_EQ(outcome.processed[1].url, folder);
+    EXPECT_EQ(outcome.processed[1].size, 0) << "a folder is reported with size 0";
+    EXPECT_EQ(outcome.processed[1].moduleIndex, 17);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo::exists(single));
+}
+
+struct KeyCase {
+    const char *name;
+    const char *onDisk;   // created under home
+    const char *key;      // HOME stands for the home folder
+    bool removed;
+};
+
+void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperDeleteKey : public HelperFiles, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(HelperDeleteKey, IsDecodedOnlyWhenItIsAFileUrl)
+{
+    // Both names exist; only the one the key really names may go.
+    file(QStringLiteral("a b"));
+    file(QStringLiteral("a%20b"));
+    file(QStringLiteral("c+d"));
+    const QString key = QString::fromUtf8(GetParam().key).replace(QStringLiteral("HOME"), home);
+    const auto outcome = run({{key, {0, 0}}}, OperationType::Delete);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.finished->result, GetParam().removed);
+    EXPECT_EQ(outcome.finished->folders.keys(), QStringList{key}) << "the row is filed under the key as sent";
+    const QString target = home + QLatin1Char('/') + QString::fromUtf8(GetParam().onDisk);
+    EXPECT_EQ(QFileInfo::exists(target), !GetParam().removed);
+    if (GetParam().removed) {
+        ASSERT_EQ(outcome.processed.size(), 1);
+        EXPECT_EQ(outcome.processed[0].url, key);
+    }
+    int left = 0;
+    for (const char *name : {"a b", "a%20b", "c+d"})
+        left += QFileInfo::exists(home + QLatin1Char('/') + QLatin1String(name));
+    EXPECT_EQ(left, GetParam().removed ? 2 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HelperDeleteKey,
+    ::testing::Values(KeyCase{"PlainPathIsLiteral", "a%20b", "HOME/a%20b", true},
+                      KeyCase{"PlainPathWithBlank", "a b", "HOME/a b", true},
+                      KeyCase{"FileUrlDecodedOnce", "a b", "file://HOME/a%20b", true},
+                      KeyCase{"FileUrlPlusSign", "c+d", "file://HOME/c%2Bd", true},
+                      KeyCase{"FileUrlEncodedPercent", "a%20b", "file://HOME/a%2520b", true},
+                      KeyCase{"NulCutsNothingShort", "a b", "file://HOME/a b%00/x", false},
+                      KeyCase{"RelativePathRefused", "a b", "a b", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HelperFiles, DeleteOfFolderAndItsItemFailsTheInnerKey)
+{
+    const QString folder = home + QStringLiteral("/dir");
+    const QString inner = file(QStringLiteral("dir/inner"));
+    const auto outcome = run({{inner, {0, 1}}, {folder, {0, 0}}}, OperationType::Delete);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->folders.value(folder), (QList<qint64>{0, 0, 1}));
+    EXPECT_EQ(outcome.finished->folders.value(inner), (QList<qint64>{0, 1, 3}));
+    EXPECT_EQ(urls(outcome), QStringList{folder});
+}
+
+TEST_F(HelperFiles, DeleteNeverFollowsLinks)
+{
+    const QString folder = home + QStringLiteral("/junk");
+    testsupport::makeDir(folder);
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/to-outside")));
+    ASSERT_TRUE(QFile::link(outside, home + QStringLiteral("/link")));
+    const auto outcome = run({{folder, {0, 0}}, {home + QStringLiteral("/link"), {0, 1}}}, OperationType::Delete);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo(home + QStringLiteral("/link")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/precious")));
+}
+
+TEST_F(HelperFiles, DeleteOfMissingItemIsNotDeletable)
+{
+    const QString present = file(QStringLiteral("present"));
+    const QString missing = home + QStringLiteral("/missing");
+    const auto outcome = run({{missing, {1, 1}}, {present, {1, 2}}}, OperationType::Delete);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->folders, (Folders{{missing, {1, 1, 3}}, {present, {1, 2, 1}}}));
+    EXPECT_EQ(urls(outcome), QStringList{present});
+}
+
+TEST_F(HelperFiles, DeleteWithoutReceiverStillDeletes)
+{
+    const QString doomed = file(QStringLiteral("doomed"));
+    HelperClient client(helper.socketPath());
+    client.operation({{doomed, {0, 0}}}, OperationType::Delete, 1, false);
+    EXPECT_TRUE(client.barrier().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(doomed));
+}
+
+TEST_F(HelperFiles, ShredOverwritesInPlaceThenRemoves)
+{
+    const QByteArray original(kBlock + 3, 'A');
+    const QString path = file(QStringLiteral("secret"), original);
+    // A descriptor kept open shows what became of the old blocks.
+    const int fd = ::open(path.toUtf8().constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const auto outcome = run({{path, {4, 99}}}, OperationType::Shredder, 8);
+    QByteArray after(original.size() + 10, '\0');
+    const ssize_t n = ::pread(fd, after.data(), size_t(after.size()), 0);
+    ::close(fd);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->folders, (Folders{{path, {4, 1}}}));
+    ASSERT_EQ(outcome.processed.size(), 1);
+    EXPECT_EQ(outcome.processed[0].size, original.size());
+    EXPECT_EQ(n, original.size()) << "never truncated";
+    EXPECT_LT(after.left(n).count('A'), original.size() / 100) << "every byte was rewritten";
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(helper.standardOutput().contains("- - - - -\npass_count: 1\n"));
+}
+
+TEST_F(HelperFiles, ShredReportsEachFileWithItsLength)
+{
+    const QString empty = file(QStringLiteral("0"), {});
+    const QString block = file(QStringLiteral("1"), QByteArray(kBlock, 'b'));
+    const QString tail = file(QStringLiteral("2"), QByteArray(kBlock + 3, 't'));
+    const auto outcome = run({{tail, {2}}, {empty, {0}}, {block, {1}}}, OperationType::Shredder);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    ASSERT_EQ(outcome.processed.size(), 3);
+    EXPECT_EQ(outcome.processed[0].url, empty);
+    EXPECT_EQ(outcome.processed[0].size, 0);
+    EXPECT_EQ(outcome.processed[1].size, kBlock);
+    EXPECT_EQ(outcome.processed[2].size, kBlock + 3);
+    EXPECT_EQ(helper.standardOutput().count("pass_count: 1\n"), 3);
+}
+
+struct RefusedShred {
+    const char *name;
+    std::function<QString(const QString &home, const QString &outside)> make;
+    QString (*survivor)(const QString &home, const QString &outside);
+};
+
+void PrintTo(const RefusedShred &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperShredRefusal : public HelperFiles, public ::testing::WithParamInterface<RefusedShred>
+{
+};
+
+TEST_P(HelperShredRefusal, LeavesEverythingAsItWas)
+{
+    const QString key = GetParam().make(home, outside);
+    const QString survivor = GetParam().survivor(home, outside);
+    QFile before(survivor);
+    const QByteArray content = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+    const auto outcome = run({{key, {6, 1}}}, OperationType::Shredder);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->folders, (Folders{{key, {6, 5}}}));
+    EXPECT_TRUE(outcome.processed.isEmpty());
+    QFile after(survivor);
+    if (survivor.isEmpty())
+        return;
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly)) << survivor.toStdString();
+    EXPECT_EQ(after.readAll(), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, HelperShredRefusal,
+    ::testing::Values(
+        RefusedShred{"SymbolicLink",
+                     [](const QString &home, const QString &outside) {
+                         const QString link = home + QStringLiteral("/link");
+                         QFile::link(outside + QStringLiteral("/precious"), link);
+                         return link;
+                     },
+                     [](const QString &, const QString &outside) { return outside + QStringLiteral("/precious"); }},
+        RefusedShred{"Folder",
+                     [](const QString &home, const QString &) {
+                         testsupport::writeFile(home + QStringLiteral("/dir/in"), "inside");
+                         return home + QStringLiteral("/dir");
+                     },
+                     [](const QString &home, const QString &) { return home + QStringLiteral("/dir/in"); }},
+        RefusedShred{"SecondHardLink",
+                     [](const QString &home, const QString &outside) {
+                         const QString link = home + QStringLiteral("/hard");
+                         ::link((outside + QStringLiteral("/precious")).toUtf8().constData(), link.toUtf8().constData());
+                         return link;
+                     },
+                     [](const QString &, const QString &outside) { return outside + QStringLiteral("/precious"); }},
+        RefusedShred{"MissingFile",
+                     [](const QString &home, const QString &) { return home + QStringLiteral("/missing"); },
+                     [](const QString &, const QString &) { return QString(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HelperFiles, ShredOfMissingFileCreatesNothing)
+{
+    const QString missing = home + QStringLiteral("/missing");
+    run({{missing, {0}}}, OperationType::Shredder);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST_F(HelperFiles, MoveSwitchesItemsOffAndOnAgain)
+{
+    const QString agents = home + QStringLiteral("/Agents");
+    const QString first = file(QStringLiteral("Agents/one.plist"), "12");
+    const QString second = file(QStringLiteral("Agents/two.plist"), "345");
+    const QString off = home + QStringLiteral("/Agents Display");
+
+    auto outcome = run({{second, {3, 2}}, {first, {3, 1}}}, OperationType::Move, 21);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->moduleIndex, 21);
+    EXPECT_EQ(outcome.finished->folders, (Folders{{off + QStringLiteral("/one.plist"), {3, 1, 1}},
+                                                  {off + QStringLiteral("/two.plist"), {3, 2, 1}}}));
+    ASSERT_EQ(outcome.processed.size(), 2);
+    EXPECT_EQ(outcome.processed[0].url, first) << "reported under the key as sent";
+    EXPECT_EQ(outcome.processed[0].size, 2);
+    EXPECT_TRUE(QFileInfo::exists(off + QStringLiteral("/two.plist")));
+
+    outcome = run({{off + QStringLiteral("/one.plist"), {3, 1}}}, OperationType::Move);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->folders, (Folders{{first, {3, 1, 1}}}));
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_TRUE(helper.standardError().contains("helptool" + first.toUtf8() + "\n"));
+    EXPECT_TRUE(QFileInfo(agents).isDir());
+}
+
+struct MoveFailure {
+    const char *name;
+    QStringList files;  // created under home
+    const char *key;    // under home
+};
+
+void PrintTo(const MoveFailure &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperMoveFailure : public HelperFiles, public ::testing::WithParamInterface<MoveFailure>
+{
+};
+
+TEST_P(HelperMoveFailure, KeepsTheItemAndFilesTheRowUnderTheOldKey)
+{
+    for (const QString &name : GetParam().files)
+        file(name, name.toUtf8());
+    const QString key = home + QLatin1Char('/') + QLatin1String(GetParam().key);
+    const auto outcome = run({{key, {7, 3, 99}}}, OperationType::Move);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->folders, (Folders{{key, {7, 3, 6}}}));
+    EXPECT_TRUE(outcome.processed.isEmpty());
+    for (const QString &name : GetParam().files)
+        EXPECT_TRUE(QFileInfo::exists(home + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HelperMoveFailure,
+    ::testing::Values(MoveFailure{"SwitchOnWithoutFolder", {QStringLiteral("Agents Display/x")}, "Agents Display/x"},
+                      MoveFailure{"NameTakenInMarkedFolder",
+                                  {QStringLiteral("Agents/x"), QStringLiteral("Agents Display/x")},
+                                  "Agents/x"},
+                      MoveFailure{"MissingItem", {}, "Agents/none"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HelperFiles, MoveTreatsAnyMarkedNameAsSwitchedOff)
+{
+    const QString item = file(QStringLiteral("My Display Settings Display/item"));
+    testsupport::makeDir(home + QStringLiteral("/My Settings"));
+    const auto outcome = run({{item, {0, 0}}}, OperationType::Move);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/My Settings/item")));
+}
+
+TEST_F(HelperFiles, MoveNeverFollowsALinkInPlaceOfTheMarkedFolder)
+{
+    const QString item = file(QStringLiteral("Agents/x"));
+    ASSERT_TRUE(QFile::link(outside, home + QStringLiteral("/Agents Display")));
+    const auto outcome = run({{item, {0, 0}}}, OperationType::Move);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.finished->result);
+    EXPECT_TRUE(QFileInfo::exists(item));
+    EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/x")));
+}
+
+TEST_F(HelperFiles, ListingNamesEverythingBelowEachFolder)
+{
+    file(QStringLiteral("usb/.hidden"));
+    file(QStringLiteral("usb/App.app/Contents/Info.plist"));
+    ASSERT_TRUE(QFile::link(outside, home + QStringLiteral("/usb/link")));
+    testsupport::makeDir(home + QStringLiteral("/empty"));
+    const auto outcome = run({{home + QStringLiteral("/usb"), {4, 0}},
+                              {home + QStringLiteral("/empty"), {5}},
+                              {home + QStringLiteral("/missing"), {6}}},
+                             OperationType::UsbTrashFile, 2);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    const QString usb = home + QStringLiteral("/usb");
+    EXPECT_EQ(outcome.finished->folders,
+              (Folders{{usb + QStringLiteral("/.hidden"), {4}}, {usb + QStringLiteral("/App.app"), {4}},
+                       {usb + QStringLiteral("/App.app/Contents"), {4}},
+                       {usb + QStringLiteral("/App.app/Contents/Info.plist"), {4}}, {usb + QStringLiteral("/link"), {4}}}));
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "privileged/HelperMessage.h"
+#include "privileged/LinkSocket.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace helpertest {
+
+// The test binary itself: the helper's authorized client in these tests.
+QString selfExecutable();
+
+// A running zentidy-helper on a socket in a temporary folder, with its
+// system locations under <folder>/root and its output in files there.
+class HelperProcess
+{
+public:
+    struct Options {
+        QStringList authorizedClients{selfExecutable()};
+        QStringList extraArguments;
+        int tickMs = 20;
+    };
+
+    HelperProcess();
+    ~HelperProcess();
+
+    // Starts the helper and waits until it accepts connections.
+    bool start(const Options &options);
+    bool start() { return start(Options{}); }
+
+    QString folder() const { return m_dir.path(); }
+    QString root() const { return m_dir.path() + QStringLiteral("/root"); }
+    QString socketPath() const { return m_dir.path() + QStringLiteral("/helper.sock"); }
+    // What the helper wrote so far.
+    QByteArray standardOutput() const;
+    QByteArray standardError() const;
+    QProcess &process() { return m_process; }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
+// One connection to the helper, speaking the privileged link.
+class HelperClient
+{
+public:
+    struct Outcome {
+        QList<privileged::ProcessedWithUrl> processed; // in arrival order
+        std::optional<privileged::FinishedWithResult> finished;
+    };
+
+    explicit HelperClient(const QString &socketPath);
+    bool isConnected() const { return m_socket != nullptr; }
+    LinkSocket *socket() const { return m_socket.get(); }
+
+    bool send(const privileged::ClientMessage &message);
+    bool sendRaw(const QByteArray &bytes);
+    // Sends an operation and returns its request id.
+    qint64 operation(const Folders &folders, OperationType type, qint64 moduleIndex, bool reply = true);
+    qint64 operation(const Folders &folders, qint64 type, qint64 moduleIndex, bool reply = true);
+
+    std::optional<privileged::HelperReply> next(int timeoutMs = 10000);
+    // Replies of `requestId` up to and including its finish.
+    Outcome waitFinished(qint64 requestId, int timeoutMs = 10000);
+    // Everything that arrives before the reply to a version call sent now:
+    // calls of one connection run in order, so earlier ones have ended.
+    QList<privileged::HelperReply> barrier(int timeoutMs = 10000);
+    // True when the helper closes the connection without a message.
+    bool closedWithoutAnswer(int timeoutMs = 5000);
+
+private:
+    std::unique_ptr<LinkSocket> m_socket;
+    qint64 m_nextId = 1;
+};
+
+// A shell script that records each argument on a line of `argumentLog`
+// (appending), then runs `body`. Mode 0755.
+void writeScript(const QString &path, const QString &argumentLog, const QString &body = {});
+QStringList readLines(const QString &path);
+
+} // namespace helpertest

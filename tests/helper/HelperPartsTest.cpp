@@ -1,0 +1,184 @@
+// The helper's pieces that need no process: key conversion, the watchdog's
+// count, the table and mount parsers.
+#include "helper/FileSystemTable.h"
+#include "helper/Helper.h"
+#include "helper/KnownNetworks.h"
+#include "helper/MountTable.h"
+#include "helper/TimeCountdown.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+
+struct KeyConversion {
+    const char *name;
+    const char *key;
+    const char *path;
+};
+
+void PrintTo(const KeyConversion &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HandleString : public ::testing::TestWithParam<KeyConversion>
+{
+};
+
+TEST_P(HandleString, DecodesFileUrlsOnceAndPlainPathsNever)
+{
+    EXPECT_EQ(Helper::handleString(QString::fromUtf8(GetParam().key)), QString::fromUtf8(GetParam().path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HandleString,
+    ::testing::Values(KeyConversion{"PlainPath", "/Volumes/My Disk/a+b", "/Volumes/My Disk/a+b"},
+                      KeyConversion{"FileUrl", "file:///Volumes/My%20Disk/a%2Bb", "/Volumes/My Disk/a+b"},
+                      KeyConversion{"PlainPathWithPercent", "/Users/x/a%20b", "/Users/x/a%20b"},
+                      KeyConversion{"EncodedPercent", "file:///Users/x/a%2520b", "/Users/x/a%20b"},
+                      KeyConversion{"Utf8", "file:///Users/x/%C3%A4", "/Users/x/\xC3\xA4"},
+                      KeyConversion{"LonePercent", "file:///Users/x/100% done", "/Users/x/100% done"},
+                      KeyConversion{"NotUtf8", "file:///Users/x/%FF", "/Users/x/%FF"},
+                      KeyConversion{"SchemeInsidePath", "/a/file:///b", "/a/file:///b"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HelperKeys, ItemPathNeedsAnAbsolutePathWithoutNul)
+{
+    EXPECT_EQ(Helper::itemPath(QStringLiteral("file:///tmp/a%20b")), QByteArray("/tmp/a b"));
+    EXPECT_FALSE(Helper::itemPath(QStringLiteral("tmp/a")));
+    EXPECT_FALSE(Helper::itemPath(QStringLiteral("file://tmp/a")));
+    EXPECT_FALSE(Helper::itemPath(QStringLiteral("file:///etc%00/x")));
+    EXPECT_FALSE(Helper::itemPath(QStringLiteral("/etc") + QChar(0) + QStringLiteral("/x")));
+}
+
+TEST(HelperKeys, SortIsOrdinalAfterCanonicalComposition)
+{
+    const QString decomposed = QStringLiteral("/b/a\u0308"); // "ä" as a + combining diaeresis
+    const Folders folders{{QStringLiteral("/b/b"), {0}}, {decomposed, {1}}, {QStringLiteral("/a"), {2}},
+                          {QStringLiteral("/a/x"), {3}}};
+    EXPECT_EQ(Helper::sortedKeys(folders),
+              (QStringList{QStringLiteral("/a"), QStringLiteral("/a/x"), QStringLiteral("/b/b"), decomposed}));
+}
+
+namespace {
+
+class WatchdogClock : public ::testing::Test
+{
+protected:
+    void SetUp() override { TimeCountdown::setTickInterval(std::chrono::milliseconds(5)); }
+    void TearDown() override { TimeCountdown::setTickInterval(std::chrono::seconds(1)); }
+};
+
+} // namespace
+
+TEST_F(WatchdogClock, ExpiresOnceWithTheLastPosition)
+{
+    auto watchdog = TimeCountdown::create();
+    std::atomic<int> calls{0};
+    std::atomic<qint64> position{-1};
+    watchdog->startTimeOut(20, [&](qint64 p) {
+        position = p;
+        ++calls;
+    });
+    watchdog->beginItem(0);
+    watchdog->beginItem(4);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return calls.load() == 1; }));
+    QThread::msleep(60);
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(position.load(), 4);
+    EXPECT_FALSE(watchdog->isRunning());
+}
+
+TEST_F(WatchdogClock, EveryItemRestartsTheCount)
+{
+    auto watchdog = TimeCountdown::create();
+    std::atomic<bool> expired{false};
+    watchdog->startTimeOut(20, [&](qint64) { expired = true; });
+    QElapsedTimer timer;
+    timer.start();
+    // Items of about a third of the allowance each, together far beyond it.
+    for (qint64 item = 0; timer.elapsed() < 400; ++item) {
+        watchdog->beginItem(item);
+        QThread::msleep(30);
+    }
+    EXPECT_FALSE(expired.load());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return expired.load(); })) << "an item that hangs still runs out";
+}
+
+TEST_F(WatchdogClock, NoAllowanceExpiresOnTheFirstTick)
+{
+    for (qint64 outTime : {1, 0, -3}) {
+        auto watchdog = TimeCountdown::create();
+        std::atomic<int> calls{0};
+        watchdog->startTimeOut(outTime, [&](qint64) { ++calls; });
+        ASSERT_TRUE(testsupport::spinUntil([&] { return calls.load() == 1; })) << outTime;
+    }
+}
+
+TEST_F(WatchdogClock, RestartDropsTheEarlierHandler)
+{
+    auto watchdog = TimeCountdown::create();
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    watchdog->startTimeOut(1000, [&](qint64) { ++first; });
+    watchdog->startTimeOut(3, [&](qint64) { ++second; });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return second.load() == 1; }));
+    QThread::msleep(30);
+    EXPECT_EQ(first.load(), 0);
+}
+
+TEST(FileSystemTable, EscapesBlanksAndBackslashes)
+{
+    EXPECT_EQ(FileSystemTable::lineFor(QStringLiteral("My Disk\\1")),
+              QStringLiteral("LABEL=My\\040Disk\\1341 none ntfs rw,auto,nobrowse\n"));
+}
+
+TEST(FileSystemTable, RefusesControlCharactersAndEmptyNames)
+{
+    for (const QString &name : {QStringLiteral("a\nb"), QStringLiteral("a\tb"), QStringLiteral("a\rb"),
+                                QStringLiteral("a\u2028b"), QString()})
+        EXPECT_FALSE(FileSystemTable::lineFor(name)) << name.toStdString();
+}
+
+TEST(FileSystemTable, MatchesWholeDeviceFieldsOutsideComments)
+{
+    const QString text = QStringLiteral("# LABEL=Old none ntfs rw\n  LABEL=Data2\tnone ntfs rw\nLABEL=My\\040Disk none ntfs rw");
+    EXPECT_TRUE(FileSystemTable::namesDevice(text, QStringLiteral("LABEL=Data2")));
+    EXPECT_TRUE(FileSystemTable::namesDevice(text, QStringLiteral("LABEL=My\\040Disk")));
+    EXPECT_FALSE(FileSystemTable::namesDevice(text, QStringLiteral("LABEL=Data")));
+    EXPECT_FALSE(FileSystemTable::namesDevice(text, QStringLiteral("LABEL=Old")));
+    EXPECT_EQ(FileSystemTable::withVolumes(text, {QStringLiteral("My Disk"), QStringLiteral("Data")}),
+              text + QStringLiteral("\nLABEL=Data none ntfs rw,auto,nobrowse\n"));
+    EXPECT_EQ(FileSystemTable::withVolumes(text, {QStringLiteral("My Disk")}), text) << "nothing added, nothing changed";
+}
+
+TEST(MountTable, ReadsMangledMountPointsAndTheLastMountWins)
+{
+    const MountTable table = MountTable::parse(
+        "22 1 8:1 / / rw shared:1 - ext4 /dev/vda rw\n"
+        "30 22 8:33 / /media/My\\040Disk rw shared:5 master:2 - ntfs3 /dev/sdb1 rw\n"
+        "31 30 0:50 / /media/My\\040Disk rw - fuseblk /dev/sdb1 rw,user_id=0\n"
+        "garbage line\n");
+    ASSERT_EQ(table.mounts().size(), 3);
+    const auto mount = table.mountAt(QStringLiteral("/media/My Disk/"));
+    ASSERT_TRUE(mount);
+    EXPECT_EQ(mount->fileSystemType, QStringLiteral("fuseblk"));
+    EXPECT_EQ(mount->source, QStringLiteral("/dev/sdb1"));
+    EXPECT_FALSE(table.mountAt(QStringLiteral("/media")));
+}
+
+TEST(KnownNetworks, ReadsNameAndAccessPointsOfAConnectionFile)
+{
+    const auto connection = KnownNetworks::parseConnection(
+        "[connection]\nid=x\n[wifi]\nssid=Caf\\s\xC3\xA9\nseen-bssids=00:11:22:33:44:55;66:77:88:99:AA:BB;\n");
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->ssid, QStringLiteral("Caf \u00e9"));
+    EXPECT_EQ(connection->bssids, (QStringList{QStringLiteral("00:11:22:33:44:55"), QStringLiteral("66:77:88:99:AA:BB")}));
+    EXPECT_EQ(KnownNetworks::parseConnection("[wifi]\nssid=72;111;109;101;\n")->ssid, QStringLiteral("Home"));
+    EXPECT_FALSE(KnownNetworks::parseConnection("[ethernet]\nmac-address=00:11:22:33:44:55\n"));
+}

@@ -1,0 +1,156 @@
+// Known Wi-Fi networks and the DNS flush through the real helper, with
+// fixtures and fake commands under the helper's root.
+#include "HelperHarness.h"
+
+#include "core/PropertyList.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace helpertest;
+using namespace privileged;
+
+namespace {
+
+class HelperSystem : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(helper.start()); }
+
+    HelperClient::Outcome run(OperationType type, qint64 moduleIndex = 16)
+    {
+        HelperClient client(helper.socketPath());
+        return client.waitFinished(client.operation({{QStringLiteral("ignored"), {1}}}, type, moduleIndex));
+    }
+
+    QString connections() const { return helper.root() + QStringLiteral("/etc/NetworkManager/system-connections"); }
+
+    HelperProcess helper;
+};
+
+} // namespace
+
+TEST_F(HelperSystem, KnownNetworksComeFromNetworkManagerWithPositions)
+{
+    testsupport::writeFile(connections() + QStringLiteral("/Home.nmconnection"),
+                           "[connection]\nid=Home\ntype=wifi\n\n[wifi]\nmode=infrastructure\n"
+                           "seen-bssids=AA:BB:CC:00:00:01;AA:BB:CC:00:00:02;\nssid=Home\\sNet\n\n"
+                           "[wifi-security]\npsk=secret\n");
+    testsupport::writeFile(connections() + QStringLiteral("/Office.nmconnection"),
+                           "[connection]\nid=Office\n[wifi]\nssid=Office\nseen-bssids=DE:AD:BE:EF:00:01\n");
+    testsupport::writeFile(connections() + QStringLiteral("/Wired.nmconnection"),
+                           "[connection]\nid=Wired\ntype=ethernet\n");
+    testsupport::writeFile(connections() + QStringLiteral("/notes.txt"), "[wifi]\nssid=Ignored\n");
+    const auto outcome = run(OperationType::GetWIFIInfo, 33);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->moduleIndex, 33);
+    EXPECT_EQ(outcome.finished->folders,
+              (Folders{{QStringLiteral("Home Net"), {0}},
+                       {QStringLiteral("AA:BB:CC:00:00:01"), {0}},
+                       {QStringLiteral("AA:BB:CC:00:00:02"), {0}},
+                       {QStringLiteral("Office"), {1}},
+                       {QStringLiteral("DE:AD:BE:EF:00:01"), {1}}}));
+    EXPECT_TRUE(outcome.processed.isEmpty());
+}
+
+TEST_F(HelperSystem, KnownNetworksOfTheAirportListComeFirst)
+{
+    const QVariantMap preferences{
+        {QStringLiteral("KnownNetworks"),
+         QVariantMap{{QStringLiteral("wifi.ssid.A"),
+                      QVariantMap{{QStringLiteral("SSIDString"), QStringLiteral("Cafe")},
+                                  {QStringLiteral("BSSIDList"),
+                                   QVariantList{QVariantMap{{QStringLiteral("LEAKY_AP_BSSID"), QStringLiteral("11:11")}},
+                                                QStringLiteral("not a record")}}}},
+                     {QStringLiteral("wifi.ssid.B"), QStringLiteral("not a record")},
+                     {QStringLiteral("wifi.ssid.C"), QVariantMap{{QStringLiteral("BSSIDList"), QVariantList{}}}}}}};
+    const QString folder = helper.root() + QStringLiteral("/Library/Preferences/SystemConfiguration");
+    testsupport::makeDir(folder);
+    ASSERT_TRUE(PropertyList::writeFile(folder + QStringLiteral("/com.apple.airport.preferences.plist"), preferences));
+    testsupport::writeFile(connections() + QStringLiteral("/Home.nmconnection"), "[wifi]\nssid=Home\n");
+    const auto outcome = run(OperationType::GetWIFIInfo);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.finished->folders,
+              (Folders{{QStringLiteral("Cafe"), {0}}, {QStringLiteral("11:11"), {0}}, {QString(), {2}},
+                       {QStringLiteral("Home"), {3}}}));
+}
+
+TEST_F(HelperSystem, NoKnownNetworksIsAnEmptySuccess)
+{
+    const auto outcome = run(OperationType::GetWIFIInfo);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    EXPECT_TRUE(outcome.finished->folders.isEmpty());
+}
+
+struct DnsCase {
+    const char *name;
+    const char *resolvectl; // script body, or nullptr for no such program
+    const char *nscd;
+    bool result;
+    const char *key;        // the failure's one key
+    const char *ran;        // which program's arguments were logged
+    QStringList arguments;
+};
+
+void PrintTo(const DnsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperDns : public HelperSystem, public ::testing::WithParamInterface<DnsCase>
+{
+};
+
+TEST_P(HelperDns, SucceedsOnlyOnExitStatusZero)
+{
+    if (GetParam().resolvectl)
+        writeScript(helper.root() + QStringLiteral("/usr/bin/resolvectl"), helper.folder() + QStringLiteral("/resolvectl.log"),
+                    QString::fromUtf8(GetParam().resolvectl));
+    if (GetParam().nscd)
+        writeScript(helper.root() + QStringLiteral("/usr/sbin/nscd"), helper.folder() + QStringLiteral("/nscd.log"),
+                    QString::fromUtf8(GetParam().nscd));
+    const auto outcome = run(OperationType::Dns, 32);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.finished->result, GetParam().result);
+    EXPECT_EQ(outcome.finished->moduleIndex, 32);
+    if (GetParam().result)
+        EXPECT_TRUE(outcome.finished->folders.isEmpty());
+    else
+        EXPECT_EQ(outcome.finished->folders, (Folders{{QString::fromUtf8(GetParam().key), {}}}));
+    if (GetParam().ran) {
+        EXPECT_EQ(readLines(helper.folder() + QLatin1Char('/') + QLatin1String(GetParam().ran) + QStringLiteral(".log")),
+                  GetParam().arguments);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, HelperDns,
+    ::testing::Values(
+        DnsCase{"ResolvedFlushes", "exit 0", nullptr, true, "", "resolvectl", {QStringLiteral("flush-caches")}},
+        DnsCase{"ResolvedOutputIsNoFailure", "echo flushed; exit 0", nullptr, true, "", "resolvectl",
+                {QStringLiteral("flush-caches")}},
+        DnsCase{"ResolvedFailsWithItsOutput", "echo 'cache busy'; exit 1", "exit 0", false, "cache busy\n",
+                "resolvectl", {QStringLiteral("flush-caches")}},
+        DnsCase{"SilentFailureIsAFailure", "exit 3", nullptr, false, "Error", "resolvectl",
+                {QStringLiteral("flush-caches")}},
+        DnsCase{"KilledIsAFailure", "kill -9 $$", nullptr, false, "Error", "resolvectl", {QStringLiteral("flush-caches")}},
+        DnsCase{"UndecodableOutput", "printf '\\377\\376'; exit 1", nullptr, false, "Error", nullptr, {}},
+        DnsCase{"NscdWhenNoResolved", nullptr, "exit 0", true, "", "nscd", {QStringLiteral("-i"), QStringLiteral("hosts")}},
+        DnsCase{"NoToolAtAll", nullptr, nullptr, false, "Error", nullptr, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HelperSystem, DnsToolThatOthersCouldChangeIsNotRun)
+{
+    const QString program = helper.root() + QStringLiteral("/usr/bin/resolvectl");
+    const QString log = helper.folder() + QStringLiteral("/resolvectl.log");
+    writeScript(program, log, QStringLiteral("exit 0"));
+    QFile::setPermissions(program, QFile::permissions(program) | QFile::WriteOther);
+    const auto outcome = run(OperationType::Dns);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.finished->result);
+    EXPECT_FALSE(QFile::exists(log));
+}

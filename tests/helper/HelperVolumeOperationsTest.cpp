@@ -1,0 +1,242 @@
+// The NTFS mount, copy and write switch through the real helper. Every
+// command is a fake script under the helper's root and the mount table is a
+// fixture file there: nothing is mounted or unmounted for real.
+#include "HelperHarness.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+using namespace helpertest;
+using namespace privileged;
+
+namespace {
+
+class HelperVolumes : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(helper.start());
+        testsupport::makeDir(helper.root() + QStringLiteral("/media"));
+        testsupport::makeDir(helper.root() + QStringLiteral("/dev"));
+        volume = helper.folder() + QStringLiteral("/volumes/My Disk");
+        testsupport::makeDir(volume);
+        writeScript(program(QStringLiteral("umount")), log(QStringLiteral("umount")));
+        writeScript(program(QStringLiteral("mount")), log(QStringLiteral("mount")));
+    }
+
+    QString program(const QString &name) const { return helper.root() + QStringLiteral("/usr/bin/") + name; }
+    QString log(const QString &name) const { return helper.folder() + QLatin1Char('/') + name + QStringLiteral(".log"); }
+    QString mountInfo() const { return helper.root() + QStringLiteral("/proc/self/mountinfo"); }
+    QString mountPoint() const { return helper.root() + QStringLiteral("/media/NTFS"); }
+    QString device() const { return helper.root() + QStringLiteral("/dev/sdz1"); }
+
+    static QString mangled(QString path) { return path.replace(QLatin1Char(' '), QStringLiteral("\\040")); }
+
+    void writeMountInfo(const QString &mountPoint, const QString &type, const QString &source)
+    {
+        testsupport::writeFile(mountInfo(),
+                               "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+                               "98 22 8:33 / " + mangled(mountPoint).toUtf8() + " rw,relatime shared:50 - " + type.toUtf8()
+                                   + " " + source.toUtf8() + " rw\n");
+    }
+
+    // A device node nothing backs; only its kind is looked at.
+    bool makeDevice()
+    {
+        return ::mknod(device().toUtf8().constData(), S_IFBLK | 0600, makedev(240, 77)) == 0;
+    }
+
+    void barrier()
+    {
+        HelperClient client(helper.socketPath());
+        client.barrier();
+    }
+
+    HelperProcess helper;
+    QString volume;
+};
+
+} // namespace
+
+TEST_F(HelperVolumes, MountTakesThePartitionFromItsMountAndStartsNtfs3g)
+{
+    if (!makeDevice())
+        GTEST_SKIP() << "device nodes cannot be made here";
+    writeMountInfo(volume, QStringLiteral("ntfs3"), device());
+    // The fake ntfs-3g "mounts" by adding its line to the mount table.
+    writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")),
+                QStringLiteral("printf '120 22 8:33 / %1 rw - fuseblk %2 rw\\n' >> '%3'")
+                    .arg(mountPoint(), device(), mountInfo()));
+    HelperClient client(helper.socketPath());
+    client.operation({{QStringLiteral("sdz1"), {-2, 0}}, {volume + QLatin1Char('/'), {-3, 0}},
+                      {helper.folder() + QStringLiteral("/file.txt"), {0}}},
+                     OperationType::AddFileToNTFS, -1);
+    EXPECT_TRUE(client.barrier().isEmpty()) << "the mount sends no reply";
+    EXPECT_TRUE(QFileInfo(mountPoint()).isDir());
+    EXPECT_EQ(readLines(log(QStringLiteral("umount"))), (QStringList{QStringLiteral("--"), volume}));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return QFile::exists(log(QStringLiteral("ntfs-3g"))); }));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return readLines(log(QStringLiteral("ntfs-3g"))).size() == 3; }));
+    EXPECT_EQ(readLines(log(QStringLiteral("ntfs-3g"))),
+              (QStringList{device(), mountPoint(), QStringLiteral("-oallow_other")}));
+}
+
+struct IncompleteMount {
+    const char *name;
+    Folders folders; // DEVICE stands for the device's name
+};
+
+void PrintTo(const IncompleteMount &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperMountRefusal : public HelperVolumes, public ::testing::WithParamInterface<IncompleteMount>
+{
+};
+
+TEST_P(HelperMountRefusal, ChangesNothing)
+{
+    makeDevice();
+    writeMountInfo(volume, QStringLiteral("ntfs3"), device());
+    writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")));
+    Folders folders;
+    for (auto it = GetParam().folders.cbegin(); it != GetParam().folders.cend(); ++it)
+        folders.insert(QString(it.key()).replace(QStringLiteral("VOLUME"), volume), it.value());
+    HelperClient client(helper.socketPath());
+    client.operation(folders, OperationType::AddFileToNTFS, -1);
+    client.barrier();
+    QThread::msleep(50);
+    EXPECT_FALSE(QFile::exists(log(QStringLiteral("umount"))));
+    EXPECT_FALSE(QFile::exists(log(QStringLiteral("ntfs-3g"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, HelperMountRefusal,
+    ::testing::Values(
+        IncompleteMount{"NoDevice", {{QStringLiteral("VOLUME"), {-3}}, {QStringLiteral("/tmp/f"), {0}}}},
+        IncompleteMount{"NoVolume", {{QStringLiteral("sdz1"), {-2}}, {QStringLiteral("/tmp/f"), {0}}}},
+        IncompleteMount{"NoFile", {{QStringLiteral("sdz1"), {-2}}, {QStringLiteral("VOLUME"), {-3}}}},
+        IncompleteMount{"DeviceOutsideTheDevices",
+                        {{QStringLiteral("../volumes"), {-2}}, {QStringLiteral("VOLUME"), {-3}}, {QStringLiteral("/tmp/f"), {0}}}},
+        IncompleteMount{"NotABlockDevice",
+                        {{QStringLiteral("null"), {-2}}, {QStringLiteral("VOLUME"), {-3}}, {QStringLiteral("/tmp/f"), {0}}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HelperVolumes, MountLeavesAnotherDevicesMountAlone)
+{
+    if (!makeDevice())
+        GTEST_SKIP() << "device nodes cannot be made here";
+    writeMountInfo(volume, QStringLiteral("ext4"), QStringLiteral("/dev/sda7"));
+    writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")));
+    HelperClient client(helper.socketPath());
+    client.operation({{QStringLiteral("sdz1"), {-2}}, {volume, {-3}}, {QStringLiteral("/tmp/f"), {0}}},
+                     OperationType::AddFileToNTFS, -1);
+    client.barrier();
+    EXPECT_FALSE(QFile::exists(log(QStringLiteral("umount"))));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return QFile::exists(log(QStringLiteral("ntfs-3g"))); }));
+}
+
+struct CopyCase {
+    const char *name;
+    bool mounted;
+    const char *mountType;
+    const char *rsyncBody;
+    const char *source;
+    const char *key;
+    bool rsyncRuns;
+};
+
+void PrintTo(const CopyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperCopy : public HelperVolumes, public ::testing::WithParamInterface<CopyCase>
+{
+};
+
+TEST_P(HelperCopy, FinishesOnlyOnTheChosenFuseMountAndExitStatusZero)
+{
+    testsupport::makeDir(mountPoint());
+    if (GetParam().mounted)
+        writeMountInfo(mountPoint(), QString::fromUtf8(GetParam().mountType), device());
+    else
+        writeMountInfo(volume, QStringLiteral("ntfs3"), device());
+    writeScript(program(QStringLiteral("rsync")), log(QStringLiteral("rsync")), QString::fromUtf8(GetParam().rsyncBody));
+    // A key that starts with a dash is taken as it stands, and must stay a file name.
+    const QString name = QString::fromUtf8(GetParam().source);
+    const QString source = name.startsWith(QLatin1Char('-')) ? name : helper.folder() + QLatin1Char('/') + name;
+    if (!name.startsWith(QLatin1Char('-')))
+        testsupport::writeFile(source, "payload");
+    HelperClient client(helper.socketPath());
+    const auto outcome = client.waitFinished(client.operation(
+        {{QStringLiteral("sdz1"), {-2, 5}}, {volume, {-3, 5}}, {source, {0, 5}}}, OperationType::MoveFileToNTFS, -2));
+    ASSERT_TRUE(outcome.finished);
+    const QString key = QString::fromUtf8(GetParam().key);
+    EXPECT_EQ(outcome.finished->result, key == QLatin1String("Finish"));
+    EXPECT_EQ(outcome.finished->folders, (Folders{{key, {}}}));
+    EXPECT_EQ(outcome.finished->moduleIndex, -2);
+    if (GetParam().rsyncRuns)
+        EXPECT_EQ(readLines(log(QStringLiteral("rsync"))),
+                  (QStringList{QStringLiteral("-v"), QStringLiteral("--progress"), QStringLiteral("--"), source,
+                               mountPoint()}));
+    else
+        EXPECT_FALSE(QFile::exists(log(QStringLiteral("rsync"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HelperCopy,
+    ::testing::Values(
+        CopyCase{"Copied", true, "fuseblk", "echo 'file.txt 7 100%'; exit 0", "file.txt", "Finish", true},
+        CopyCase{"DashedKeyStaysAFileName", true, "fuseblk", "exit 0", "--remove-source-files", "Finish", true},
+        CopyCase{"NothingMounted", false, "fuseblk", "exit 0", "file.txt", "False", false},
+        CopyCase{"NotAFuseMount", true, "ext4", "exit 0", "file.txt", "False", false},
+        CopyCase{"HundredPercentIsNotSuccess", true, "fuseblk", "echo '100%'; exit 23", "file.txt", "False", true},
+        CopyCase{"UndecodableFailure", true, "fuseblk", "printf '\\377'; exit 1", "file.txt", "Unkown", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HelperVolumes, WriteSwitchAddsEscapedLinesAndRemountsUnderCodes8And130)
+{
+    const QString table = helper.root() + QStringLiteral("/etc/fstab");
+    testsupport::writeFile(table, "# LABEL=Old none ntfs rw\nLABEL=Data2 none ntfs rw,auto,nobrowse");
+    const QString data = helper.folder() + QStringLiteral("/volumes/Data");
+    const QString old = helper.folder() + QStringLiteral("/volumes/Old");
+    writeMountInfo(volume, QStringLiteral("ntfs3"), QStringLiteral("/dev/sdz1"));
+    HelperClient client(helper.socketPath());
+    client.operation({{volume, {}}}, OperationType::Usb, 0);
+    client.operation({{old, {0}}, {data + QLatin1Char('/'), {0}}, {QStringLiteral("relative/Thing"), {0}}},
+                     OperationType::HandleUSB, 0);
+    EXPECT_TRUE(client.barrier().isEmpty()) << "the switch sends no reply";
+    QFile file(table);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("# LABEL=Old none ntfs rw\nLABEL=Data2 none ntfs rw,auto,nobrowse\n"
+                                         "LABEL=My\\040Disk none ntfs rw,auto,nobrowse\n"
+                                         "LABEL=Data none ntfs rw,auto,nobrowse\n"
+                                         "LABEL=Old none ntfs rw,auto,nobrowse\n"));
+    EXPECT_EQ(readLines(log(QStringLiteral("umount"))), (QStringList{QStringLiteral("--"), volume}));
+    EXPECT_EQ(readLines(log(QStringLiteral("mount"))),
+              (QStringList{QStringLiteral("--"), QStringLiteral("/dev/sdz1"), volume}));
+    EXPECT_EQ(helper.standardError().count("helptoolWriteSuccess\n"), 2);
+}
+
+TEST_F(HelperVolumes, WriteSwitchRefusesANameThatWouldStartALine)
+{
+    const QString table = helper.root() + QStringLiteral("/etc/fstab");
+    const QString evil = helper.folder() + QStringLiteral("/volumes/x\nLABEL=root none ext4 rw");
+    testsupport::makeDir(helper.root() + QStringLiteral("/etc"));
+    HelperClient client(helper.socketPath());
+    client.operation({{evil, {0}}, {volume, {0}}}, OperationType::HandleUSB, 0);
+    client.barrier();
+    QFile file(table);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "a missing table is created";
+    EXPECT_EQ(file.readAll(), QByteArray("LABEL=My\\040Disk none ntfs rw,auto,nobrowse\n"));
+}

@@ -1,0 +1,196 @@
+// The watchdog and slow requests. A file under a read lease makes the
+// helper's open for writing wait until the test lets the lease go: a
+// deterministic way to make one item hang.
+#include "HelperHarness.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <csignal>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace helpertest;
+using namespace privileged;
+
+namespace {
+
+class Lease
+{
+public:
+    explicit Lease(const QString &path)
+    {
+        // The breaker's signal is of no use here.
+        std::signal(SIGIO, SIG_IGN);
+        m_fd = ::open(path.toUtf8().constData(), O_RDONLY);
+        m_held = m_fd >= 0 && ::fcntl(m_fd, F_SETLEASE, F_RDLCK) == 0;
+    }
+    ~Lease()
+    {
+        release();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool held() const { return m_held; }
+    // True once someone waits to open the file for writing.
+    bool waitForBreaker(int timeoutMs = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            if (::fcntl(m_fd, F_GETLEASE) != F_RDLCK)
+                return true;
+            QThread::msleep(2);
+        }
+        return false;
+    }
+    void release()
+    {
+        if (m_held)
+            ::fcntl(m_fd, F_SETLEASE, F_UNLCK);
+        m_held = false;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+class HelperWatchdog : public ::testing::Test
+{
+protected:
+    void start(int tickMs)
+    {
+        HelperProcess::Options options;
+        options.tickMs = tickMs;
+        ASSERT_TRUE(helper.start(options));
+        home = helper.folder() + QStringLiteral("/home");
+    }
+    QString file(const QString &name)
+    {
+        const QString path = home + QLatin1Char('/') + name;
+        testsupport::writeFile(path, "content");
+        return path;
+    }
+
+    HelperProcess helper;
+    QString home;
+};
+
+} // namespace
+
+TEST_F(HelperWatchdog, HangingItemIsAnsweredOverTimeAndTheWorkGoesOn)
+{
+    start(10); // 20 ticks: 200 ms per item
+    const QString a = file(QStringLiteral("a"));
+    const QString b = file(QStringLiteral("b"));
+    const QString c = file(QStringLiteral("c"));
+    Lease lease(b);
+    if (!lease.held())
+        GTEST_SKIP() << "file leases are not available here";
+
+    HelperClient client(helper.socketPath());
+    const qint64 id = client.operation({{c, {2}}, {a, {0}}, {b, {1}}}, OperationType::Shredder, 9);
+    const auto answered = client.waitFinished(id);
+    ASSERT_TRUE(answered.finished);
+    EXPECT_FALSE(answered.finished->result);
+    EXPECT_EQ(answered.finished->moduleIndex, 9);
+    EXPECT_EQ(answered.finished->folders, (Folders{{a, {0, 1}}, {b, {1, 2}}, {c, {2, 2}}}));
+    ASSERT_EQ(answered.processed.size(), 1);
+    EXPECT_EQ(answered.processed[0].url, a);
+
+    lease.release();
+    const QList<HelperReply> later = client.barrier();
+    ASSERT_EQ(later.size(), 2) << "the late items are reported, but no second finish follows";
+    EXPECT_EQ(std::get<ProcessedWithUrl>(later[0]).url, b);
+    EXPECT_EQ(std::get<ProcessedWithUrl>(later[1]).url, c);
+    EXPECT_FALSE(QFileInfo::exists(b));
+    EXPECT_TRUE(helper.standardError().contains("helpTool20\n"));
+}
+
+TEST_F(HelperWatchdog, EachItemHasTheWholeAllowance)
+{
+    start(30); // 600 ms per item; six items of 200 ms outlast that together
+    std::vector<std::unique_ptr<Lease>> leases;
+    Folders request;
+    for (int i = 0; i < 6; ++i) {
+        const QString path = file(QString::number(i));
+        request.insert(path, {i});
+        leases.push_back(std::make_unique<Lease>(path));
+        if (!leases.back()->held())
+            GTEST_SKIP() << "file leases are not available here";
+    }
+    HelperClient client(helper.socketPath());
+    const qint64 id = client.operation(request, OperationType::Shredder, 1);
+    QElapsedTimer total;
+    total.start();
+    for (auto &lease : leases) {
+        ASSERT_TRUE(lease->waitForBreaker());
+        QThread::msleep(200);
+        lease->release();
+    }
+    const auto outcome = client.waitFinished(id);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_GT(total.elapsed(), 600) << "the request as a whole outlasted one allowance";
+    EXPECT_TRUE(outcome.finished->result);
+    EXPECT_EQ(outcome.processed.size(), 6);
+    for (auto it = outcome.finished->folders.cbegin(); it != outcome.finished->folders.cend(); ++it)
+        EXPECT_EQ(it.value().last(), 1) << it.key().toStdString();
+}
+
+TEST_F(HelperWatchdog, ClientLeavingMidRequestTakesNothingDown)
+{
+    start(10);
+    const QString slow = file(QStringLiteral("slow"));
+    Lease lease(slow);
+    if (!lease.held())
+        GTEST_SKIP() << "file leases are not available here";
+    {
+        HelperClient leaving(helper.socketPath());
+        leaving.operation({{slow, {0}}}, OperationType::Shredder, 1);
+        ASSERT_TRUE(lease.waitForBreaker());
+    } // disconnects while its request hangs
+
+    HelperClient other(helper.socketPath());
+    EXPECT_TRUE(other.barrier().isEmpty());
+    const QString quick = file(QStringLiteral("quick"));
+    const auto outcome = other.waitFinished(other.operation({{quick, {0, 0}}}, OperationType::Delete, 2));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+
+    lease.release();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !QFileInfo::exists(slow); }));
+    QThread::msleep(300); // past the orphaned request's watchdog
+    HelperClient last(helper.socketPath());
+    EXPECT_TRUE(last.barrier().isEmpty());
+    EXPECT_TRUE(helper.isRunning());
+}
+
+TEST_F(HelperWatchdog, StopFromAnotherConnectionEndsARunningRequestAtItsNextKey)
+{
+    start(1000); // no expiry during this test
+    const QString a = file(QStringLiteral("a"));
+    const QString b = file(QStringLiteral("b"));
+    Lease lease(a);
+    if (!lease.held())
+        GTEST_SKIP() << "file leases are not available here";
+    HelperClient worker(helper.socketPath());
+    HelperClient controller(helper.socketPath());
+    const qint64 id = worker.operation({{a, {0, 0}}, {b, {0, 1}}}, OperationType::Shredder, 4);
+    ASSERT_TRUE(lease.waitForBreaker());
+    controller.operation({}, OperationType::Stop, 0);
+    controller.barrier();
+    lease.release();
+    const auto outcome = worker.waitFinished(id);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->folders, (Folders{{a, {0, 1}}, {b, {0, 7}}}));
+    EXPECT_TRUE(QFileInfo::exists(b));
+}
