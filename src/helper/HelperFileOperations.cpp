@@ -42,64 +42,28 @@ void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &pr
     // A row keeps the category and item index, and the child index when there is one.
     auto request = std::make_shared<WatchedRequest>(folder, progress, moduleIndex,
                                                     [](const QList<qint64> &list) { return list.size() > 2 ? 3 : 2; });
-    request->startWatchdog(outTime);
-    bool success = true;
-    const QStringList &keys = request->keys();
-    for (qint64 p = 0; p < keys.size(); ++p) {
-        const QString &key = keys.at(p);
-        if (m_stop.load()) {
-            request->answerFrom(p, ErrorKind::Stop);
-            return;
-        }
-        request->beginItem(p);
+    request->run(m_stop, outTime, [](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
-        if (!path || !FileRemoval::isDeletable(*path)) {
-            request->setRow(key, ErrorKind::Delete);
-            success = false;
-            continue;
-        }
+        if (!path || !FileRemoval::isDeletable(*path))
+            return ErrorKind::Delete;
         struct stat st{};
-        if (!FileRemoval::itemStatus(*path, &st) || !FileRemoval::removeItem(*path)) {
-            request->setRow(key, ErrorKind::Nocause);
-            success = false;
-            continue;
-        }
-        request->setRow(key, ErrorKind::Success);
-        request->processed(key, S_ISREG(st.st_mode) ? qint64(st.st_size) : 0);
-    }
-    request->answer(success);
+        if (!FileRemoval::itemStatus(*path, &st) || !FileRemoval::removeItem(*path))
+            return ErrorKind::Nocause;
+        *size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+        return ErrorKind::Success;
+    });
 }
 
 void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex)
 {
     auto request = std::make_shared<WatchedRequest>(folder, progress, moduleIndex,
                                                     [](const QList<qint64> &) { return 1; });
-    request->startWatchdog(outTime);
-    bool success = true;
-    const QStringList &keys = request->keys();
-    for (qint64 p = 0; p < keys.size(); ++p) {
-        const QString &key = keys.at(p);
-        if (m_stop.load()) {
-            request->answerFrom(p, ErrorKind::Stop);
-            return;
-        }
-        request->beginItem(p);
+    request->run(m_stop, outTime, [](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
-        if (!path || shred_file(path->constData()) != 1) {
-            request->setRow(key, ErrorKind::ShredFail);
-            success = false;
-            continue;
-        }
-        qint64 size = 0;
-        if (!FileRemoval::removeFile(*path, &size)) {
-            request->setRow(key, ErrorKind::Delete);
-            success = false;
-            continue;
-        }
-        request->setRow(key, ErrorKind::Success);
-        request->processed(key, size);
-    }
-    request->answer(success);
+        if (!path || shred_file(path->constData()) != 1)
+            return ErrorKind::ShredFail;
+        return FileRemoval::removeFile(*path, size) ? ErrorKind::Success : ErrorKind::Delete;
+    });
 }
 
 std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex)

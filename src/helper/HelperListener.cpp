@@ -41,7 +41,15 @@ public:
 
     void finishedWithResult(bool result, const Folders &folders, qint64 moduleIndex) override
     {
-        m_socket->send(privileged::toJson(privileged::FinishedWithResult{m_requestId, result, folders, moduleIndex}));
+        const QByteArray frame = MessageFraming::encode(
+            privileged::toJson(privileged::FinishedWithResult{m_requestId, result, folders, moduleIndex}));
+        if (frame.isEmpty()) {
+            // An answer beyond the largest frame still ends the request, as a failure.
+            HelperLog::log(QStringLiteral("answer too large for one frame; sent as a failure"));
+            m_socket->send(privileged::toJson(privileged::FinishedWithResult{m_requestId, false, {}, moduleIndex}));
+            return;
+        }
+        m_socket->sendFrame(frame);
     }
 
 private:

@@ -142,7 +142,7 @@ void Helper::handleUSB(const Folders &folder, const DeleteFilesProgressRef &, qi
         const QString tablePath = m_locations.path(HelperLocations::Location::FileSystemTable);
         if (!QFileInfo::exists(tablePath)) {
             QFile create(tablePath);
-            create.open(QIODevice::WriteOnly);
+            create.open(QIODevice::WriteOnly | QIODevice::NewOnly);
         }
         const auto text = readUtf8(tablePath);
         if (!text)

@@ -13,17 +13,31 @@ WatchedRequest::WatchedRequest(const Folders &request, DeleteFilesProgressRef pr
 {
 }
 
-void WatchedRequest::startWatchdog(qint64 outTime)
+void WatchedRequest::run(const std::atomic<bool> &stop, qint64 outTime, const ItemWork &work)
 {
     // The watchdog may outlive the operation; it holds the request, not the caller.
     m_watchdog->startTimeOut(outTime, [self = shared_from_this()](qint64 position) {
         self->answerFrom(position, ErrorKind::OverTime);
     });
-}
-
-void WatchedRequest::beginItem(qint64 position)
-{
-    m_watchdog->beginItem(position);
+    bool success = true;
+    for (qint64 p = 0; p < m_keys.size(); ++p) {
+        const QString &key = m_keys.at(p);
+        if (stop.load()) {
+            answerFrom(p, ErrorKind::Stop);
+            return;
+        }
+        m_watchdog->beginItem(p);
+        qint64 size = 0;
+        const ErrorKind kind = work(key, &size);
+        setRow(key, kind);
+        if (kind != ErrorKind::Success) {
+            success = false;
+            continue;
+        }
+        if (m_progress)
+            m_progress->processedWithUrl(key, size, m_moduleIndex);
+    }
+    answer(success);
 }
 
 void WatchedRequest::setRow(const QString &key, ErrorKind kind)
@@ -38,12 +52,6 @@ void WatchedRequest::writeRow(const QString &key, ErrorKind kind)
     QList<qint64> row = list.first(qBound<qsizetype>(0, m_shape(list), list.size()));
     row.append(HelperProtocol::code(kind));
     m_rows.insert(key, row);
-}
-
-void WatchedRequest::processed(const QString &key, qint64 size)
-{
-    if (m_progress)
-        m_progress->processedWithUrl(key, size, m_moduleIndex);
 }
 
 void WatchedRequest::answerFrom(qint64 position, ErrorKind kind)

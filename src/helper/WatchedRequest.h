@@ -3,6 +3,7 @@
 #include "helper/TimeCountdown.h"
 #include "privileged/DeleteFilesProgressProtocol.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,20 +20,23 @@ public:
 
     WatchedRequest(const Folders &request, DeleteFilesProgressRef progress, qint64 moduleIndex, RowShape shape);
 
-    const QStringList &keys() const { return m_keys; }
-    // Starts the watchdog; it answers over time from the item in progress on.
-    void startWatchdog(qint64 outTime);
-    // The operation has reached the key at `position`.
-    void beginItem(qint64 position);
+    // Does one item: its error kind, and on success its size.
+    using ItemWork = std::function<ErrorKind(const QString &key, qint64 *size)>;
 
+    // Works through the keys in order under a watchdog that allows `outTime`
+    // ticks per item. A set stop flag ends the request at the next key; a
+    // successful item is reported; the outcome is true when every item succeeded.
+    void run(const std::atomic<bool> &stop, qint64 outTime, const ItemWork &work);
+
+    const QStringList &keys() const { return m_keys; }
+
+private:
     void setRow(const QString &key, ErrorKind kind);
-    void processed(const QString &key, qint64 size);
     // Rows from `position` on get `kind`; then answers false (unless answered).
     void answerFrom(qint64 position, ErrorKind kind);
     // The end of the keys: answers with the overall outcome (unless answered).
     void answer(bool result);
 
-private:
     // Both with m_mutex held.
     void writeRow(const QString &key, ErrorKind kind);
     void finish(bool result);

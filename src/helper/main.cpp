@@ -98,7 +98,8 @@ int main(int argc, char **argv)
     const bool listening = parser.isSet(socketOption)
         ? listener.listen(parser.value(socketOption), &error)
         : (listener.adoptActivatedSocket(&error)
-           || (error.isEmpty() && listener.listen(HelperProtocol::defaultSocketPath(), &error)));
+           || (error.isEmpty()
+               && listener.listen(QStringLiteral("/run/") + helper.bundleIdentifier() + QStringLiteral(".sock"), &error)));
     if (!listening)
         zentidy::orderlyStop(error);
     listener.run();

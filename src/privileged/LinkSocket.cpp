@@ -50,7 +50,11 @@ std::unique_ptr<LinkSocket> LinkSocket::connectTo(const QString &path, QString *
 
 bool LinkSocket::send(const QJsonObject &message)
 {
-    const QByteArray frame = MessageFraming::encode(message);
+    return sendFrame(MessageFraming::encode(message));
+}
+
+bool LinkSocket::sendFrame(const QByteArray &frame)
+{
     if (frame.isEmpty())
         return false;
     std::lock_guard lock(m_sendMutex);

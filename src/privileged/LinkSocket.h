@@ -27,8 +27,11 @@ public:
 
     int descriptor() const { return m_fd; }
 
-    // False once the connection is closed or shut down.
+    // False once the connection is closed or shut down, or when the message
+    // exceeds the largest frame.
     bool send(const QJsonObject &message);
+    // A frame made by MessageFraming::encode.
+    bool sendFrame(const QByteArray &frame);
     // A negative timeout waits for ever.
     ReadResult read(QJsonObject *message, int timeoutMs = -1);
     // Ends both directions; a blocked reader returns Closed.

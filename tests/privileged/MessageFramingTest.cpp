@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadFrame,
 
 TEST(MessageFraming, OversizedMessageIsNotEncoded)
 {
-    const QJsonObject huge{{QStringLiteral("x"), QString(MessageFraming::kMaxPayload, QLatin1Char('a'))}};
+    // Each control character is written as six bytes ("\u0001").
+    const QJsonObject huge{{QStringLiteral("x"), QString(MessageFraming::kMaxPayload / 5, QChar(1))}};
     EXPECT_TRUE(MessageFraming::encode(huge).isEmpty());
 }
