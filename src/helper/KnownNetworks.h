@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 // The system's known Wi-Fi networks as the helper answers them: every network
 // name and every access-point address, each mapped to [position of its record].
 class KnownNetworks

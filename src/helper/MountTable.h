@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The mounts of a mountinfo file, in its order.
 class MountTable
 {
