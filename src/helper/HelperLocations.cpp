@@ -21,9 +21,6 @@ QString HelperLocations::path(Location location) const
     case Location::FileSystemTable:
         value = QStringLiteral("/etc/fstab");
         break;
-    case Location::MountInfo:
-        value = QStringLiteral("/proc/self/mountinfo");
-        break;
     case Location::Devices:
         value = QStringLiteral("/dev");
         break;

@@ -6,7 +6,8 @@
 // The one table of the files, folders and commands the helper reads, writes or
 // runs as root. Every entry is an absolute location on this machine; a root
 // folder (empty for the real machine) prefixes all of them, so tests and
-// development runs keep the helper inside a folder of their own.
+// development runs keep the helper inside a folder of their own. The mount
+// table is read under the same root (`Volumes`).
 class HelperLocations
 {
 public:
@@ -14,7 +15,6 @@ public:
         AirportPreferences,     // macOS known Wi-Fi networks (property list)
         NetworkConnections,     // NetworkManager's saved connections folder
         FileSystemTable,        // fstab
-        MountInfo,              // the mount table of the helper's view
         Devices,                // device nodes
         NTFSMountPoint,         // where ntfs-3g mounts a partition
         InstalledHelper,        // the installed helper executable

@@ -3,7 +3,8 @@
 #include "helper/Helper.h"
 #include "helper/HelperCommand.h"
 #include "helper/HelperLog.h"
-#include "helper/MountTable.h"
+
+#include "platform/Volumes.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,20 @@ std::optional<QString> readUtf8(const QString &path)
     return text;
 }
 
+// The mount now visible at `path` (the last one made there), if any.
+std::optional<Volumes::Mount> mountAt(const HelperLocations &locations, const QString &path)
+{
+    const auto mounts = Volumes(locations.root()).mounts();
+    if (!mounts)
+        return std::nullopt;
+    const QString wanted = QDir::cleanPath(path);
+    for (auto it = mounts->crbegin(); it != mounts->crend(); ++it) {
+        if (it->mountPoint == wanted)
+            return *it;
+    }
+    return std::nullopt;
+}
+
 QString volumeName(const QString &volumePath)
 {
     return QFileInfo(QDir::cleanPath(volumePath)).fileName();
@@ -94,8 +109,8 @@ void Helper::addFileToNTFS(const Folders &folder, const DeleteFilesProgressRef &
     }
     // Only the partition's own mount is taken away, never whatever else the path names.
     const QString volume = QDir::cleanPath(entries.volumePath);
-    const auto mount = MountTable::read(m_locations.path(HelperLocations::Location::MountInfo)).mountAt(volume);
-    if (mount && mount->source == entries.devicePath)
+    const auto mount = mountAt(m_locations, volume);
+    if (mount && mount->device == entries.devicePath)
         HelperCommand::run(m_locations.program(HelperLocations::Command::Umount), {QStringLiteral("--"), volume});
     QString error;
     if (!HelperCommand::startDetached(m_locations.program(HelperLocations::Command::Ntfs3g),
@@ -109,9 +124,9 @@ void Helper::moveFileToNTFS(const Folders &folder, const DeleteFilesProgressRef 
     const NtfsEntries entries = readEntries(folder, m_locations);
     // Copied only onto the FUSE mount of the chosen partition, never onto the
     // folder of the system disk beneath it.
-    const auto mount = MountTable::read(m_locations.path(HelperLocations::Location::MountInfo)).mountAt(mountPoint);
-    const bool mounted = mount && !entries.devicePath.isEmpty() && mount->source == entries.devicePath
-        && mount->fileSystemType.startsWith(QLatin1String("fuse"));
+    const auto mount = mountAt(m_locations, mountPoint);
+    const bool mounted = mount && !entries.devicePath.isEmpty() && mount->device == entries.devicePath
+        && mount->fsType.startsWith(QLatin1String("fuse"));
     QString key = QStringLiteral("False");
     if (mounted && !entries.sourcePath.isEmpty()) {
         QStringList arguments = m_locations.fixedArguments(HelperLocations::Command::Rsync);
@@ -155,13 +170,12 @@ void Helper::handleUSB(const Folders &folder, const DeleteFilesProgressRef &, qi
         else
             HelperLog::log(QStringLiteral("helptoolFailSuccess"));
     }
-    const MountTable mounts = MountTable::read(m_locations.path(HelperLocations::Location::MountInfo));
     for (const QString &volume : volumes) {
-        const auto mount = mounts.mountAt(volume);
+        const auto mount = mountAt(m_locations, volume);
         if (!mount)
             continue;
         HelperCommand::run(m_locations.program(HelperLocations::Command::Umount), {QStringLiteral("--"), volume});
         HelperCommand::run(m_locations.program(HelperLocations::Command::Mount),
-                           {QStringLiteral("--"), mount->source, volume});
+                           {QStringLiteral("--"), mount->device, volume});
     }
 }

@@ -3,7 +3,6 @@
 #include "helper/FileSystemTable.h"
 #include "helper/Helper.h"
 #include "helper/KnownNetworks.h"
-#include "helper/MountTable.h"
 #include "helper/TimeCountdown.h"
 
 #include "support/TestSupport.h"
@@ -155,21 +154,6 @@ TEST(FileSystemTable, MatchesWholeDeviceFieldsOutsideComments)
     EXPECT_EQ(FileSystemTable::withVolumes(text, {QStringLiteral("My Disk"), QStringLiteral("Data")}),
               text + QStringLiteral("\nLABEL=Data none ntfs rw,auto,nobrowse\n"));
     EXPECT_EQ(FileSystemTable::withVolumes(text, {QStringLiteral("My Disk")}), text) << "nothing added, nothing changed";
-}
-
-TEST(MountTable, ReadsMangledMountPointsAndTheLastMountWins)
-{
-    const MountTable table = MountTable::parse(
-        "22 1 8:1 / / rw shared:1 - ext4 /dev/vda rw\n"
-        "30 22 8:33 / /media/My\\040Disk rw shared:5 master:2 - ntfs3 /dev/sdb1 rw\n"
-        "31 30 0:50 / /media/My\\040Disk rw - fuseblk /dev/sdb1 rw,user_id=0\n"
-        "garbage line\n");
-    ASSERT_EQ(table.mounts().size(), 3);
-    const auto mount = table.mountAt(QStringLiteral("/media/My Disk/"));
-    ASSERT_TRUE(mount);
-    EXPECT_EQ(mount->fileSystemType, QStringLiteral("fuseblk"));
-    EXPECT_EQ(mount->source, QStringLiteral("/dev/sdb1"));
-    EXPECT_FALSE(table.mountAt(QStringLiteral("/media")));
 }
 
 TEST(KnownNetworks, ReadsNameAndAccessPointsOfAConnectionFile)
