@@ -3,7 +3,8 @@
 #include "helper/FileRemoval.h"
 #include "helper/HelperLog.h"
 
-#include <QStringDecoder>
+#include <QByteArrayView>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,17 +40,6 @@ std::optional<OperationRule> ruleOf(qint64 type)
         return OperationRule{0, false};
     }
     return std::nullopt;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -148,28 +138,17 @@ void Helper::exitWithCode(qint64 code)
 QString Helper::handleString(const QString &url)
 {
     static const QString scheme = QStringLiteral("file://");
+    static const QRegularExpression strayPercent(QStringLiteral("%(?![0-9A-Fa-f]{2})"));
     if (!url.startsWith(scheme))
         return url;
     const QString rest = url.mid(scheme.size());
-    const QByteArray encoded = rest.toUtf8();
-    QByteArray decoded;
-    decoded.reserve(encoded.size());
-    for (qsizetype i = 0; i < encoded.size(); ++i) {
-        const char c = encoded.at(i);
-        if (c != '%') {
-            decoded.append(c);
-            continue;
-        }
-        const int high = i + 2 < encoded.size() ? hexValue(encoded.at(i + 1)) : -1;
-        const int low = i + 2 < encoded.size() ? hexValue(encoded.at(i + 2)) : -1;
-        if (high < 0 || low < 0)
-            return rest; // not percent-encoded after all: taken as it stands
-        decoded.append(char(high * 16 + low));
-        i += 2;
-    }
-    QStringDecoder toUtf16(QStringDecoder::Utf8);
-    const QString path = toUtf16(decoded);
-    return toUtf16.hasError() ? rest : path;
+    // A URL text that does not decode names nothing (as everywhere in the system).
+    if (rest.contains(strayPercent))
+        return {};
+    const QByteArray decoded = QByteArray::fromPercentEncoding(rest.toUtf8());
+    if (!QByteArrayView(decoded).isValidUtf8())
+        return {};
+    return QString::fromUtf8(decoded);
 }
 
 std::optional<QByteArray> Helper::itemPath(const QString &key)

@@ -36,7 +36,7 @@ public:
     bool isStopped() const { return m_stop.load(); }
 
     // A request key as a path: only a "file://" text is percent-decoded (once);
-    // a plain path is taken literally.
+    // a plain path is taken literally. A URL text that does not decode gives "".
     static QString handleString(const QString &url);
     // The path of a file operation's key: absolute and free of NUL bytes, or none.
     static std::optional<QByteArray> itemPath(const QString &key);

@@ -41,8 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyConversion{"PlainPathWithPercent", "/Users/x/a%20b", "/Users/x/a%20b"},
                       KeyConversion{"EncodedPercent", "file:///Users/x/a%2520b", "/Users/x/a%20b"},
                       KeyConversion{"Utf8", "file:///Users/x/%C3%A4", "/Users/x/\xC3\xA4"},
-                      KeyConversion{"LonePercent", "file:///Users/x/100% done", "/Users/x/100% done"},
-                      KeyConversion{"NotUtf8", "file:///Users/x/%FF", "/Users/x/%FF"},
+                      KeyConversion{"LonePercent", "file:///Users/x/100% done", ""},
+                      KeyConversion{"NotUtf8", "file:///Users/x/%FF", ""},
+                      KeyConversion{"PercentAtEnd", "file:///Users/x/a%2", ""},
                       KeyConversion{"SchemeInsidePath", "/a/file:///b", "/a/file:///b"}),
     [](const auto &info) { return std::string(info.param.name); });
 
