@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <sys/types.h>
+
+// A new file that appears whole or not at all: it is written to a temporary
+// file in the destination's folder, flushed to the disk, then renamed into
+// place. Until publish() succeeds nothing at the destination changes; a file
+// that is never published is removed when the object goes.
+class AtomicFile
+{
+public:
+    AtomicFile() = default;
+    ~AtomicFile();
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    // Creates the temporary file in `folder` with `mode` (0600 unless told).
+    bool open(const QString &folder, mode_t mode = 0600);
+    QIODevice &device() { return m_file; }
+    const QString &temporaryPath() const { return m_tempPath; }
+
+    // Flushes and renames to `target` (in the same folder). Without `replace`
+    // an existing file at `target` is never touched and publishing fails with
+    // EEXIST in error(). The folder entry is flushed too.
+    bool publish(const QString &target, bool replace);
+    // Removes the temporary file now.
+    void discard();
+
+    // errno of the last failed step.
+    int error() const { return m_error; }
+
+private:
+    bool fail();
+
+    QFile m_file;
+    QString m_tempPath;
+    int m_fd = -1;
+    bool m_synced = false;
+    int m_error = 0;
+};

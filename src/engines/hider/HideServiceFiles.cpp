@@ -1,0 +1,232 @@
+// The operations that change the user's files, and the whole steps of the
+// list screen that keep those files and the index in step.
+#include "engines/hider/HideInfo.h"
+#include "engines/hider/HideService.h"
+#include "engines/hider/VaultFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace {
+
+using Outcome = VaultFiles::Outcome;
+using Publish = VaultFiles::Publish;
+using Direction = VaultFiles::Direction;
+
+// Plain files the hider writes are the user's alone.
+constexpr mode_t kPrivate = 0600;
+
+QString path(const QUrl &url)
+{
+    return HideService::handleURLToString(url);
+}
+
+bool readable(const QString &file)
+{
+    QFile f(file);
+    return VaultFiles::isRegularFile(file) && f.open(QIODevice::ReadOnly);
+}
+
+void removeQuietly(const QString &file)
+{
+    ::unlink(QFile::encodeName(file).constData());
+}
+
+// Takes out `copy` after the step that made it failed, unless it is the only
+// copy left because the source vanished meanwhile.
+bool finishMove(const QString &source, const QString &copy)
+{
+    bool vanished = false;
+    if (VaultFiles::removeSource(source, &vanished) || vanished)
+        return true;
+    removeQuietly(copy);
+    return false;
+}
+
+QString previewRoot()
+{
+    const QString vault = HideService::vaultFolder();
+    return vault.isEmpty() ? QString() : vault + QStringLiteral("/tempHideFile");
+}
+
+} // namespace
+
+bool HideService::replaceFile(const QUrl &orginURL, const QUrl &gobalURL)
+{
+    const QString original = path(orginURL);
+    const QString vaultItem = path(gobalURL);
+    if (!VaultFiles::ensurePrivateFolder(QFileInfo(vaultItem).absolutePath()))
+        return false;
+    // Never over another vault item: a place may have been handed out twice.
+    if (VaultFiles::transform(Direction::Seal, original, vaultItem, Publish::NoReplace, kPrivate) != Outcome::Ok)
+        return false;
+    return finishMove(original, vaultItem);
+}
+
+bool HideService::encrptyFile(const QUrl &orginURL)
+{
+    const QString file = path(orginURL);
+    mode_t mode = kPrivate;
+    if (!VaultFiles::isRegularFile(file, &mode))
+        return false;
+    return VaultFiles::transform(Direction::Seal, file, file, Publish::Replace, mode) == Outcome::Ok;
+}
+
+bool HideService::recoveryFile(const QUrl &orginURL, const QUrl &gobalURL)
+{
+    const QString vaultItem = path(gobalURL);
+    QString placed;
+    if (VaultFiles::transform(Direction::Open, vaultItem, path(orginURL), Publish::FreeName, kPrivate, &placed)
+        != Outcome::Ok)
+        return false;
+    return finishMove(vaultItem, placed);
+}
+
+bool HideService::decryptRecoveryFile(const QUrl &orginURL, const QUrl &)
+{
+    const QString file = path(orginURL);
+    mode_t mode = kPrivate;
+    if (!VaultFiles::isRegularFile(file, &mode))
+        return false;
+    return VaultFiles::transform(Direction::Open, file, file, Publish::Replace, mode) == Outcome::Ok;
+}
+
+HideResult HideService::restoreHideFile(const QUrl &origianlPath, const QUrl &encryptPath, bool isShow, QUrl *shownAt)
+{
+    if (isShow) {
+        if (!readable(path(origianlPath)))
+            return {false, QStringLiteral("encrypt file fail")};
+        return {replaceFile(origianlPath, encryptPath), QString()};
+    }
+    const QString vaultItem = path(encryptPath);
+    QString placed;
+    switch (VaultFiles::transform(Direction::Open, vaultItem, path(origianlPath), Publish::FreeName, kPrivate, &placed)) {
+    case Outcome::Ok: break;
+    case Outcome::Unreadable:
+    case Outcome::NotOpened: return {false, QStringLiteral("get encrypt file fail")};
+    case Outcome::WriteFailed:
+    case Outcome::Taken: return {false, QStringLiteral("write data to file fail")};
+    }
+    // A plain copy beside a vault item the index still counts as protected
+    // would be a leak: the step is all or nothing.
+    if (!finishMove(vaultItem, placed))
+        return {false, QStringLiteral("remove encrypt file fail")};
+    if (shownAt)
+        *shownAt = QUrl::fromLocalFile(placed);
+    return {true, QString()};
+}
+
+HideResult HideService::restoreEncryptFile(const QUrl &origianlPath, const QUrl &encryptPath, bool isShow)
+{
+    if (!readable(path(origianlPath)))
+        return {false, QStringLiteral("encrypt file fail")};
+    return {isShow ? encrptyFile(origianlPath) : decryptRecoveryFile(origianlPath, encryptPath), QString()};
+}
+
+QUrl HideService::newVaultPlace(const QVariantMap &dict)
+{
+    const QString vault = vaultFolder();
+    if (vault.isEmpty())
+        return {};
+    QSet<QString> recorded;
+    for (const QString &key : {QStringLiteral("Hide"), QStringLiteral("Encrypt")})
+        for (const QVariant &entry : dict.value(key).toMap())
+            recorded.insert(entry.toMap().value(QStringLiteral("encryptPath")).toString());
+    // A shown item's place is free on disk but still its own.
+    for (;;) {
+        const quint32 number = QRandomGenerator::system()->generate() % 10000000u + 1;
+        const QString place = vault + QLatin1Char('/') + QString::number(number);
+        if (!recorded.contains(place) && !VaultFiles::exists(place))
+            return QUrl::fromLocalFile(place);
+    }
+}
+
+HideResult HideService::protectFile(QVariantMap &dict, HideInfo &newFile)
+{
+    const HideResult recorded = addFileToPlist(dict, newFile, newFile.kind);
+    if (!recorded.first)
+        return recorded;
+    const bool protectedNow = newFile.kind == HideKind::hide ? replaceFile(newFile.originalPath, newFile.encryptPath)
+                                                             : encrptyFile(newFile.originalPath);
+    if (protectedNow)
+        return {true, QString()};
+    // The file is as it was; its entry goes again.
+    deleteFileOnPlist(dict, newFile, newFile.kind);
+    return {false, QStringLiteral("Replace File Error")};
+}
+
+HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool protect)
+{
+    QUrl shownAt;
+    const HideResult done = info.kind == HideKind::hide
+                                ? restoreHideFile(info.originalPath, info.encryptPath, protect, &shownAt)
+                                : restoreEncryptFile(info.originalPath, info.encryptPath, protect);
+    if (!done.first)
+        return done;
+
+    const QUrl formerPlace = info.originalPath;
+    const bool formerFlag = info.showOrHide;
+    info.showOrHide = protect;
+    if (!shownAt.isEmpty())
+        info.originalPath = shownAt;
+    const HideResult recorded = updateFileOnPlist(dict, info, info.kind);
+    if (recorded.first)
+        return recorded;
+
+    // The index still tells the former state: bring the file back to it.
+    if (info.kind == HideKind::hide) {
+        if (protect)
+            restoreHideFile(formerPlace, info.encryptPath, false);
+        else
+            replaceFile(info.originalPath, info.encryptPath);
+    } else {
+        restoreEncryptFile(info.originalPath, info.encryptPath, !protect);
+    }
+    info.showOrHide = formerFlag;
+    info.originalPath = formerPlace;
+    return recorded;
+}
+
+std::optional<QString> HideService::previewCopy(const HideInfo &info)
+{
+    const QString root = previewRoot();
+    if (!info.showOrHide || root.isEmpty() || !VaultFiles::ensurePrivateFolder(root))
+        return std::nullopt;
+    QByteArray folder = QFile::encodeName(root) + "/XXXXXX";
+    if (!::mkdtemp(folder.data())) // 0700
+        return std::nullopt;
+    const QString itemFolder = QFile::decodeName(folder);
+    QString name = QFileInfo(path(info.originalPath)).fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("tempHideFile");
+    const QString copy = itemFolder + QLatin1Char('/') + name;
+    if (VaultFiles::transform(Direction::Open, path(info.encryptPath), copy, Publish::NoReplace, kPrivate)
+        != Outcome::Ok) {
+        QDir(itemFolder).removeRecursively();
+        return std::nullopt;
+    }
+    return copy;
+}
+
+void HideService::removePreviewCopy(const QString &copyPath)
+{
+    const QString root = previewRoot();
+    const QFileInfo copy(copyPath);
+    // Only a folder this code made: the copy's own folder, right under the root.
+    if (root.isEmpty() || QFileInfo(copy.absolutePath()).absolutePath() != root)
+        return;
+    QDir(copy.absolutePath()).removeRecursively();
+}
+
+void HideService::removePreviewCopies()
+{
+    const QString root = previewRoot();
+    if (!root.isEmpty())
+        QDir(root).removeRecursively();
+}

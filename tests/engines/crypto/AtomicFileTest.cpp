@@ -1,0 +1,64 @@
+#include "engines/crypto/AtomicFile.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(AtomicFile, PublishesWholeWithPrivateModeAndReplacesOnlyWhenAsked)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("item");
+    testsupport::writeFile(target, "old");
+
+    AtomicFile file;
+    ASSERT_TRUE(file.open(dir.path()));
+    file.device().write("new");
+    EXPECT_EQ(contents(target), "old"); // nothing changes before publishing
+    EXPECT_FALSE(file.publish(target, false));
+    EXPECT_EQ(file.error(), EEXIST);
+    EXPECT_EQ(contents(target), "old");
+
+    ASSERT_TRUE(file.publish(target, true));
+    EXPECT_EQ(contents(target), "new");
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(entries(dir.path()), QStringList{"item"});
+}
+
+TEST(AtomicFile, LeavesNothingBehindWhenNotPublished)
+{
+    QTemporaryDir dir;
+    {
+        AtomicFile file;
+        ASSERT_TRUE(file.open(dir.path(), 0644));
+        file.device().write("draft");
+        EXPECT_EQ(entries(dir.path()).size(), 1);
+    }
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
+
+    AtomicFile missing;
+    EXPECT_FALSE(missing.open(dir.filePath("no/such/folder")));
+    EXPECT_EQ(missing.error(), ENOENT);
+}
