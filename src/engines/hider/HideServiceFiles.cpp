@@ -61,7 +61,10 @@ bool HideService::replaceFile(const QUrl &orginURL, const QUrl &gobalURL)
 {
     const QString original = path(orginURL);
     const QString vaultItem = path(gobalURL);
-    if (!VaultFiles::ensurePrivateFolder(QFileInfo(vaultItem).absolutePath()))
+    if (vaultItem.isEmpty())
+        return false;
+    const QString folder = QFileInfo(vaultItem).absolutePath();
+    if (folder == vaultFolder() && !VaultFiles::ensurePrivateFolder(folder))
         return false;
     // Never over another vault item: a place may have been handed out twice.
     if (VaultFiles::transform(Direction::Seal, original, vaultItem, Publish::NoReplace, kPrivate) != Outcome::Ok)
@@ -217,11 +220,11 @@ std::optional<QString> HideService::previewCopy(const HideInfo &info)
 void HideService::removePreviewCopy(const QString &copyPath)
 {
     const QString root = previewRoot();
-    const QFileInfo copy(copyPath);
+    const QString folder = QFileInfo(QDir::cleanPath(copyPath)).absolutePath();
     // Only a folder this code made: the copy's own folder, right under the root.
-    if (root.isEmpty() || QFileInfo(copy.absolutePath()).absolutePath() != root)
+    if (root.isEmpty() || copyPath.isEmpty() || QFileInfo(folder).absolutePath() != QDir::cleanPath(root))
         return;
-    QDir(copy.absolutePath()).removeRecursively();
+    QDir(folder).removeRecursively();
 }
 
 void HideService::removePreviewCopies()

@@ -63,6 +63,8 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
     const QString passcode = HideService::hidePassword();
     if (passcode.isEmpty())
         return Outcome::NotOpened;
+    if (target.isEmpty())
+        return Outcome::WriteFailed;
     QFile in(source);
     if (!isRegularFile(source) || !in.open(QIODevice::ReadOnly))
         return Outcome::Unreadable;
