@@ -33,7 +33,7 @@ static_assert(crypto_secretstream_xchacha20poly1305_ABYTES == PasswordContainer:
 
 // Bounds a reader accepts, so that a forged header cannot ask for unbounded
 // memory or time: up to libsodium's "sensitive" memory and four times its passes.
-constexpr quint64 kMaxOps = 4 * crypto_pwhash_argon2id_OPSLIMIT_SENSITIVE;
+constexpr quint64 kMaxOps = quint64(4) * crypto_pwhash_argon2id_OPSLIMIT_SENSITIVE;
 constexpr quint64 kMaxMem = crypto_pwhash_argon2id_MEMLIMIT_SENSITIVE;
 constexpr quint32 kMinChunk = 64;
 constexpr quint32 kMaxChunk = 16u << 20;

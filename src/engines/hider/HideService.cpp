@@ -156,7 +156,12 @@ HideResult HideService::encryptPlist(const QByteArray &dataPlist)
     const QString stale = hideTempPath();
     if (VaultFiles::exists(stale) && ::unlink(QFile::encodeName(stale).constData()) != 0)
         return {false, kCreateFolderFail};
-    const auto sealed = g_passcode.isEmpty() ? std::nullopt : PasswordContainer::encrypt(dataPlist, g_passcode);
+    // Only an index can become the index: sealed or damaged bytes would
+    // leave a file that opens with the passcode but lists nothing.
+    const auto parsed = PropertyList::fromData(dataPlist);
+    const auto sealed = g_passcode.isEmpty() || !parsed || !isDictionary(*parsed)
+                            ? std::nullopt
+                            : PasswordContainer::encrypt(dataPlist, g_passcode);
     if (index.isEmpty() || !sealed)
         return {false, QStringLiteral("Create Encrypt File fail")};
     switch (VaultFiles::writeNew(*sealed, index, true)) {

@@ -65,7 +65,8 @@ public:
     // Makes the sealed index from the bundle's "Hide" template in one step,
     // with the current passcode; an existing index is never replaced.
     static HideResult createHidePlist();
-    // Seals plain property-list bytes and puts them in the index's place.
+    // Seals plain property-list bytes and puts them in the index's place;
+    // bytes that are not a property-list dictionary are refused.
     static HideResult encryptPlist(const QByteArray &dataPlist);
     // Opens the index in memory: (success, dictionary, message).
     static std::tuple<bool, std::optional<QVariantMap>, QString> decryptPlist();

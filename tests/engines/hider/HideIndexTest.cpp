@@ -77,6 +77,9 @@ TEST_F(HideIndex, IsCreatedSealedInOnePrivateStep)
     EXPECT_EQ(message, "decrypt file fail");
     EXPECT_EQ(vaultEntries(), QStringList{"hide"}); // nothing plain left behind
 
+    // Sealed bytes handed back to be sealed again are refused: the index is
+    // never sealed twice.
+    EXPECT_FALSE(HideService::encryptPlist(sealed).first);
     // An existing index is never replaced.
     EXPECT_EQ(HideService::createHidePlist(), HideResult(false, "Create Application Support Dictonary Fail"));
     EXPECT_EQ(read(HideService::hidePath()), sealed);
@@ -111,7 +114,10 @@ TEST_F(HideIndex, AnIndexThatIsNotADictionaryIsReportedDamaged)
     createIndex();
     HideModel model(HideKind::hide);
     ASSERT_TRUE(model.reloadData().first);
-    ASSERT_TRUE(HideService::encryptPlist(PropertyList::toXml(QVariantList{"not", "a", "dictionary"})).first);
+    const QByteArray list = PropertyList::toXml(QVariantList{"not", "a", "dictionary"});
+    EXPECT_EQ(HideService::encryptPlist(list), HideResult(false, "Create Encrypt File fail"));
+    // Sealed by hand, as another program could have.
+    testsupport::writeFile(HideService::hidePath(), *PasswordContainer::encrypt(list, kPasscode));
 
     auto [ok, dict, message] = HideService::decryptPlist();
     EXPECT_FALSE(ok);
