@@ -71,14 +71,6 @@ QString HideService::rawValue(HideKind kind)
     return kind == HideKind::hide ? QStringLiteral("Hide") : QStringLiteral("Encrypt");
 }
 
-QString HideService::handleURLToString(const QUrl &url)
-{
-    QString text = url.toString(QUrl::FullyEncoded);
-    text.remove(QStringLiteral("file://"));
-    text.replace(QStringLiteral("%20"), QStringLiteral(" "));
-    return QUrl::fromPercentEncoding(text.toUtf8());
-}
-
 QString HideService::documentPaht()
 {
     return Paths::current().path(Paths::Location::ApplicationSupport);

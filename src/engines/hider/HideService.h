@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Service.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,7 +33,7 @@ using HideResult = std::pair<bool, QString>;
 // and every new file is written beside its destination, flushed and renamed
 // into place, so a failed step leaves the former file as it was. Everything
 // runs on one thread (the UI's), one operation at a time.
-class HideService
+class HideService : public Service
 {
 public:
     HideService() = delete;
@@ -46,9 +48,8 @@ public:
     static std::optional<HideKind> hideKind(const QString &rawValue);
     static QString rawValue(HideKind kind);
 
-    // The path text of a file URL, the form in which the index stores and
-    // compares places.
-    static QString handleURLToString(const QUrl &url);
+    // Places are stored and compared as the path text of their file URL
+    // (Service::handleURLToString).
 
     // Locations; empty when the bundle has no identifier.
     static QString documentPaht();  // the Application Support folder
