@@ -3,6 +3,8 @@
 #include "engines/hider/HideInfo.h"
 #include "engines/hider/HideService.h"
 
+#include "core/PlistInteger.h"
+
 #include <QMap>
 
 namespace {
@@ -11,19 +13,6 @@ QString text(const QVariantMap &entry, const QString &key)
 {
     const QVariant value = entry.value(key);
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
-bool isInteger(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // An optional sign and decimal digits; anything else is 0.
@@ -49,7 +38,7 @@ QList<HideInfoRef> readKind(const QVariantMap &dict, const QString &key, HideSer
         const QVariant isShow = entry.value(QStringLiteral("isShow"));
         const QVariant inDB = entry.value(QStringLiteral("finderInDB"));
         qint64 finderInDB = 0;
-        if (isInteger(inDB))
+        if (isPlistInteger(inDB))
             finderInDB = inDB.toLongLong();
         else if (inDB.typeId() == QMetaType::QString)
             finderInDB = decimal(inDB.toString());
@@ -59,7 +48,7 @@ QList<HideInfoRef> readKind(const QVariantMap &dict, const QString &key, HideSer
             text(entry, QStringLiteral("title")),
             QUrl::fromLocalFile(text(entry, QStringLiteral("originalPath"))),
             QUrl::fromLocalFile(text(entry, QStringLiteral("encryptPath"))), kind,
-            text(entry, QStringLiteral("label")), isInteger(state) ? state.toLongLong() : 0,
+            text(entry, QStringLiteral("label")), isPlistInteger(state) ? state.toLongLong() : 0,
             isShow.typeId() == QMetaType::Bool ? isShow.toBool() : true, finderInDB));
     }
     return infos;
