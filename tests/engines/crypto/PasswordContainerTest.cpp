@@ -68,7 +68,7 @@ TEST_P(RoundTrip, OpensToTheSameBytes)
     const auto sealed = PasswordContainer::encrypt(plain, kPasscode);
     ASSERT_TRUE(sealed.has_value());
     EXPECT_EQ(sealed->size(), PasswordContainer::sealedSize(plain.size(), 1024));
-    if (!plain.isEmpty()) {
+    if (plain.size() >= 32) { // shorter runs may turn up in random bytes by chance
         EXPECT_FALSE(sealed->contains(plain.left(32)));
     }
     QByteArray opened;
@@ -162,7 +162,7 @@ TEST_F(PasswordContainerTest, TrailingBytesAfterTheFinalChunkAreRefused)
 struct HeaderEdit {
     const char *name;
     int offset;
-    int width;       // 1, 4 or 8 bytes, little endian
+    int width;       // 1, 4 or 8 bytes set, little endian; 0: one byte XORed with the value
     quint64 value;
     Status expected;
 };
@@ -177,6 +177,7 @@ TEST_P(HeaderTampering, IsRefused)
     QByteArray sealed = seal(pattern(100), cheap());
     auto *at = reinterpret_cast<uchar *>(sealed.data()) + edit.offset;
     switch (edit.width) {
+    case 0: *at ^= uchar(edit.value); break;
     case 1: *at = uchar(edit.value); break;
     case 4: qToLittleEndian<quint32>(quint32(edit.value), at); break;
     case 8: qToLittleEndian<quint64>(edit.value, at); break;
@@ -199,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // The key does not depend on the chunk size; the authenticated header does.
                       HeaderEdit{"chunk size", 24, 4, 2048, Status::Unauthentic},
                       HeaderEdit{"tiny chunk", 24, 4, 1, Status::NotSealed},
-                      HeaderEdit{"salt", 30, 1, 0x55, Status::Unauthentic}),
+                      HeaderEdit{"salt", 30, 0, 0x55, Status::Unauthentic},
+                      HeaderEdit{"stream_nonce", 50, 0, 0x01, Status::Unauthentic}),
     [](const auto &info) {
         std::string name = info.param.name;
         for (char &c : name)
