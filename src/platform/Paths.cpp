@@ -125,6 +125,10 @@ QStringList Paths::paths(Location location) const
         case Location::Downloads: return {h + QStringLiteral("/Downloads")};
         case Location::Applications: return {r + QStringLiteral("/Applications")};
         case Location::Volumes: return {r + QStringLiteral("/Volumes")};
+        case Location::ChromeSupport: return {h + QStringLiteral("/Library/Application Support/Google/Chrome")};
+        case Location::ChromeProfile: return {h + QStringLiteral("/Library/Application Support/Google/Chrome/Default")};
+        case Location::FirefoxProfiles: return {h + QStringLiteral("/Library/Application Support/Firefox/profiles")};
+        case Location::Safari: return {h + QStringLiteral("/Library/Safari")};
         }
         return {};
     }
@@ -147,6 +151,10 @@ QStringList Paths::paths(Location location) const
         if (!m_userName.isEmpty())
             result = {r + QStringLiteral("/media/") + m_userName, r + QStringLiteral("/run/media/") + m_userName};
         break;
+    case Location::ChromeSupport: result = {h + QStringLiteral("/.config/google-chrome")}; break;
+    case Location::ChromeProfile: result = {h + QStringLiteral("/.config/google-chrome/Default")}; break;
+    case Location::FirefoxProfiles: result = {h + QStringLiteral("/.mozilla/firefox")}; break;
+    case Location::Safari: break; // no Safari on Linux
     }
     result.removeAll(QString());
     return result;

@@ -28,6 +28,11 @@ public:
         Downloads,
         Applications,
         Volumes,
+        // Browser data the privacy engine reads and edits in place.
+        ChromeSupport,   // Google Chrome's support folder
+        ChromeProfile,   // its "Default" profile
+        FirefoxProfiles, // the folder holding Firefox's profile folders
+        Safari,          // Safari's library folder (none on Linux)
     };
 
     Paths(Table table, QString root, QString home, QString userName);

@@ -40,7 +40,11 @@ INSTANTIATE_TEST_SUITE_P(MacOS, PathsTableTest, ::testing::Values(
     PathCase{Paths::Table::MacOS, Location::Desktop, "/Users/ada/Desktop"},
     PathCase{Paths::Table::MacOS, Location::Downloads, "/Users/ada/Downloads"},
     PathCase{Paths::Table::MacOS, Location::Applications, "/Applications"},
-    PathCase{Paths::Table::MacOS, Location::Volumes, "/Volumes"}));
+    PathCase{Paths::Table::MacOS, Location::Volumes, "/Volumes"},
+    PathCase{Paths::Table::MacOS, Location::ChromeSupport, "/Users/ada/Library/Application Support/Google/Chrome"},
+    PathCase{Paths::Table::MacOS, Location::ChromeProfile, "/Users/ada/Library/Application Support/Google/Chrome/Default"},
+    PathCase{Paths::Table::MacOS, Location::FirefoxProfiles, "/Users/ada/Library/Application Support/Firefox/profiles"},
+    PathCase{Paths::Table::MacOS, Location::Safari, "/Users/ada/Library/Safari"}));
 
 INSTANTIATE_TEST_SUITE_P(Linux, PathsTableTest, ::testing::Values(
     PathCase{Paths::Table::Linux, Location::Home, "/home/ada"},
@@ -55,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(Linux, PathsTableTest, ::testing::Values(
     PathCase{Paths::Table::Linux, Location::Desktop, "/home/ada/Desktop"},
     PathCase{Paths::Table::Linux, Location::Downloads, "/home/ada/Downloads"},
     PathCase{Paths::Table::Linux, Location::Applications, "/usr/share/applications"},
-    PathCase{Paths::Table::Linux, Location::Volumes, "/media/ada"}));
+    PathCase{Paths::Table::Linux, Location::Volumes, "/media/ada"},
+    PathCase{Paths::Table::Linux, Location::ChromeSupport, "/home/ada/.config/google-chrome"},
+    PathCase{Paths::Table::Linux, Location::ChromeProfile, "/home/ada/.config/google-chrome/Default"},
+    PathCase{Paths::Table::Linux, Location::FirefoxProfiles, "/home/ada/.mozilla/firefox"},
+    PathCase{Paths::Table::Linux, Location::Safari, ""}));
 
 TEST(Paths, LinuxVolumesListBothMountFolders)
 {

@@ -1,0 +1,225 @@
+#include "engines/privacy/PrivacyFolderInfo.h"
+
+#include "core/Service.h"
+#include "engines/privacy/PrivacyErasing.h"
+#include "engines/privacy/TraceFiles.h"
+
+namespace privacyerasing {
+
+QString itemPath(const DetailInfo &item)
+{
+    return Service::handleURLToString(item.url);
+}
+
+std::optional<qint64> integerId(const std::optional<QString> &id)
+{
+    if (!id || id->isEmpty())
+        return std::nullopt;
+    const QString &text = *id;
+    const qsizetype start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (start == text.size())
+        return std::nullopt;
+    for (qsizetype i = start; i < text.size(); ++i)
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+SQLiteUtil::Parameter idParameter(const QString &id)
+{
+    if (const auto n = integerId(id))
+        return *n;
+    return id;
+}
+
+KindPlan downloadedFiles()
+{
+    KindPlan plan;
+    plan.store = KindPlan::Store::Files;
+    plan.removeItem = [](const DetailInfo &item) { return TraceFiles::removeRegularFile(itemPath(item)); };
+    return plan;
+}
+
+bool removeStorageEntry(const QString &root, const QString &path, const QStringList &companionSuffixes)
+{
+    if (!TraceFiles::removeInside(root, path))
+        return false;
+    for (const QString &suffix : companionSuffixes)
+        if (!TraceFiles::removeCompanionInside(root, path + suffix))
+            return false;
+    return true;
+}
+
+KindPlan storageFiles(const QString &root, const QStringList &companionSuffixes)
+{
+    KindPlan plan;
+    plan.store = KindPlan::Store::Files;
+    plan.removeItem = [root, companionSuffixes](const DetailInfo &item) {
+        return removeStorageEntry(root, itemPath(item), companionSuffixes);
+    };
+    return plan;
+}
+
+void prune(DetailInfo &group, const Tally &tally)
+{
+    QList<DetailInfoRef> remaining;
+    remaining.reserve(group.children.size());
+    for (const DetailInfoRef &child : std::as_const(group.children))
+        if (!child->removeFromCategory)
+            remaining.append(child);
+    // Positions are the records' numbers: renumber what is left.
+    for (qsizetype i = 0; i < remaining.size(); ++i) {
+        remaining[i]->findex = i;
+        remaining[i]->hashValue = i;
+    }
+    group.children = remaining;
+    group.size -= tally.size;
+    group.childrenInfos.totalSize -= tally.size;
+    group.childrenInfos.totalNumber -= tally.count;
+}
+
+namespace {
+
+void finishGroup(DetailInfo &group, bool whole, const Tally &tally)
+{
+    prune(group, tally);
+    if (group.children.isEmpty()) {
+        // An empty group is unchecked: a checked one would have its whole
+        // table erased again by the next clean.
+        group.state = 0;
+        group.size = 0;
+        group.childrenInfos.totalSize = 0;
+        group.childrenInfos.totalNumber = 0;
+    } else if (!whole || tally.count > 0) {
+        group.state = PrivacyFolderInfo::updateDetailStatus(group.children);
+    }
+    // A whole group of which nothing could be erased keeps its mark.
+}
+
+void eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, Tally &tally)
+{
+    if (whole) {
+        if (!PrivacyFolderInfo::deleteSqlite(plan.wholeSql, plan.dbPath))
+            return;
+        for (const DetailInfoRef &child : std::as_const(group.children))
+            child->removeFromCategory = true;
+        tally.size += group.size;
+        tally.count += int(group.children.size());
+        return;
+    }
+    SQLiteUtil &db = SQLiteUtil::instance();
+    if (!db.openDB(plan.dbPath, SQLiteUtil::Access::ReadWrite))
+        return;
+    for (const DetailInfoRef &child : std::as_const(group.children)) {
+        if (child->state != 1)
+            continue;
+        const auto statement = plan.itemStatement ? plan.itemStatement(*child) : std::nullopt;
+        if (!statement)
+            continue;
+        // Each statement stands alone: what was erased before a failure stays erased.
+        if (SQLiteUtil::succeeded(db.execSQL(statement->sql, statement->parameters)))
+            tally.erased(*child, PrivacyFolderInfo::defaultSize);
+    }
+    db.closeDB(plan.dbPath, plan.deferredClose);
+}
+
+} // namespace
+
+PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
+                                        const std::function<KindPlan(PrivacyInfos::BowserList)> &planFor)
+{
+    if (category.state == 0)
+        return {0, 0};
+    Tally total;
+    for (const DetailInfoRef &groupRef : std::as_const(category.details)) {
+        DetailInfo &group = *groupRef;
+        if (group.state != 1 && group.state != -1)
+            continue;
+        const auto kind = PrivacyInfos::fromRawValue(group.title);
+        if (!kind)
+            continue;
+        const bool whole = group.state == 1;
+        const KindPlan plan = planFor(*kind);
+        Tally tally;
+        switch (plan.store) {
+        case KindPlan::Store::None:
+            break;
+        case KindPlan::Store::Database:
+            eraseDatabaseGroup(group, whole, plan, tally);
+            break;
+        case KindPlan::Store::Files:
+            for (const DetailInfoRef &child : std::as_const(group.children))
+                if ((whole || child->state == 1) && plan.removeItem(*child))
+                    tally.erased(*child, child->size);
+            break;
+        case KindPlan::Store::Custom:
+            plan.custom(group, whole, tally);
+            break;
+        }
+        finishGroup(group, whole, tally);
+        total.add(tally);
+    }
+    return {total.size, total.count};
+}
+
+} // namespace privacyerasing
+
+bool PrivacyFolderInfo::deleteSqlite(const QString &sql, const QString &path)
+{
+    SQLiteUtil &db = SQLiteUtil::instance();
+    if (!db.openDB(path, SQLiteUtil::Access::ReadWrite))
+        return false;
+    const bool ok = SQLiteUtil::succeeded(db.execSQL(sql));
+    db.closeDB(path, false);
+    return ok;
+}
+
+int PrivacyFolderInfo::updateDetailStatus(const QList<DetailInfoRef> &detailInfos)
+{
+    qsizetype on = 0;
+    qsizetype off = 0;
+    for (const DetailInfoRef &d : detailInfos) {
+        if (d->state == 1)
+            ++on;
+        else if (d->state != -1)
+            ++off;
+    }
+    if (on == detailInfos.size())
+        return 1;
+    if (off == detailInfos.size())
+        return 0;
+    return -1;
+}
+
+QList<CategoryInfo> PrivacyFolderInfo::updateLeftCategoryState(QList<CategoryInfo> finishCategory)
+{
+    for (CategoryInfo &category : finishCategory) {
+        qint64 size = 0;
+        qsizetype on = 0;
+        qsizetype off = 0;
+        bool mixed = false;
+        for (const DetailInfoRef &group : std::as_const(category.details)) {
+            size += group->size;
+            if (group->state == 1)
+                ++on;
+            else if (group->state == -1)
+                mixed = true;
+            else
+                ++off;
+        }
+        category.size = size;
+        const qsizetype n = category.details.size();
+        if (n == 0)
+            category.state = 0;
+        else if (mixed)
+            category.state = -1;
+        else if (on == n)
+            category.state = 1;
+        else if (off == n)
+            category.state = 0;
+        // else: checked groups beside unchecked ones keep the category's mark
+    }
+    return finishCategory;
+}

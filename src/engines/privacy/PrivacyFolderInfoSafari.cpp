@@ -1,0 +1,174 @@
+// Erasing Safari's traces: history rows, the downloads list, downloaded
+// files, cookies of the shared store and local-storage files.
+#include "engines/privacy/CookieStore.h"
+#include "engines/privacy/PrivacyErasing.h"
+#include "engines/privacy/TraceFiles.h"
+
+#include "core/PropertyList.h"
+
+#include <QFileInfo>
+
+using namespace privacyerasing;
+using BowserList = PrivacyInfos::BowserList;
+
+namespace {
+
+const QString kHistoryKey = QStringLiteral("DownloadHistory");
+const QString kIdentifierKey = QStringLiteral("DownloadEntryIdentifier");
+
+// The downloads list: entries go only by their own identifier, compared
+// whole; the file is read once and written once, atomically.
+void eraseDownloads(DetailInfo &group, bool whole, Tally &tally)
+{
+    const QString path = PrivacyInfos::safariDownloadPath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    const auto plist = PropertyList::readFile(path);
+    if (!plist || plist->typeId() != QMetaType::QVariantMap)
+        return;
+    QVariantMap root = plist->toMap();
+    const QVariant listValue = root.value(kHistoryKey);
+    const bool hasList = listValue.typeId() == QMetaType::QVariantList;
+    const QVariantList entries = hasList ? listValue.toList() : QVariantList();
+
+    QList<std::pair<DetailInfoRef, int>> matched;
+    QVariantList kept;
+    if (whole) {
+        for (const DetailInfoRef &child : std::as_const(group.children))
+            matched.append({child, 1});
+    } else {
+        QHash<QString, int> wanted; // identifier -> entries removed
+        for (const DetailInfoRef &child : std::as_const(group.children))
+            if (child->state == 1 && child->id && !child->id->isEmpty())
+                wanted.insert(*child->id, 0);
+        for (const QVariant &entry : entries) {
+            if (entry.typeId() == QMetaType::QVariantMap) {
+                const QVariant identifier = entry.toMap().value(kIdentifierKey);
+                if (identifier.typeId() == QMetaType::QString && wanted.contains(identifier.toString())) {
+                    wanted[identifier.toString()] += 1;
+                    continue;
+                }
+            }
+            kept.append(entry);
+        }
+        for (const DetailInfoRef &child : std::as_const(group.children)) {
+            if (child->state != 1 || !child->id)
+                continue;
+            const int removed = wanted.value(*child->id);
+            if (removed > 0) {
+                matched.append({child, removed});
+                wanted.remove(*child->id);
+            }
+        }
+        if (matched.isEmpty())
+            return;
+    }
+    if (hasList)
+        root.insert(kHistoryKey, kept);
+    else
+        root.remove(kHistoryKey);
+    if (!PropertyList::writeFile(path, root))
+        return;
+    for (const auto &[child, entries] : matched)
+        tally.erased(*child, whole ? child->size : PrivacyFolderInfo::defaultSize * entries, entries);
+}
+
+// Cookies: each record names its own cookie (domain, path, name); only those
+// are deleted, and only what the store really deleted counts.
+void eraseCookies(DetailInfo &group, bool whole, Tally &tally)
+{
+    const auto store = CookieStore::sharedCookieStorageForGroupContainerIdentifier(QStringLiteral("Cookies"));
+    for (const DetailInfoRef &child : std::as_const(group.children)) {
+        if (!whole && child->state != 1)
+            continue;
+        const auto identity = child->id ? PrivacyInfos::traceKeyValues(*child->id) : std::nullopt;
+        if (!identity || identity->size() != 3)
+            continue;
+        HTTPCookie cookie;
+        cookie.domain = identity->at(0);
+        cookie.path = identity->at(1);
+        cookie.name = identity->at(2);
+        if (store->deleteCookie(cookie))
+            tally.erased(*child, whole ? child->size : PrivacyFolderInfo::defaultSize);
+    }
+}
+
+// A local-storage file goes with its "-shm" and "-wal" companions.
+const QStringList kLocalStorageCompanions = {QStringLiteral("-shm"), QStringLiteral("-wal")};
+
+void eraseLocalStorage(DetailInfo &group, bool whole, Tally &tally)
+{
+    const QString folder = PrivacyInfos::safariLocalStoreFolder();
+    const QString tracker = PrivacyInfos::safariLocalStorePath();
+    SQLiteUtil &db = SQLiteUtil::instance();
+    if (!db.openDB(tracker, SQLiteUtil::Access::ReadWrite))
+        return;
+    if (whole) {
+        if (SQLiteUtil::succeeded(db.execSQL(QStringLiteral("delete from origins;")))) {
+            for (const DetailInfoRef &child : std::as_const(group.children))
+                if (removeStorageEntry(folder, itemPath(*child), kLocalStorageCompanions))
+                    tally.erased(*child, child->size);
+        }
+        db.closeDB(tracker, false);
+        return;
+    }
+    for (const DetailInfoRef &child : std::as_const(group.children)) {
+        if (child->state != 1)
+            continue;
+        const QString path = itemPath(*child);
+        if (!TraceFiles::isInside(folder, path))
+            continue;
+        if (!SQLiteUtil::succeeded(db.execSQL(QStringLiteral("delete from origins where path = ?;"), {path})))
+            continue;
+        if (removeStorageEntry(folder, path, kLocalStorageCompanions))
+            tally.erased(*child, child->size);
+    }
+    db.closeDB(tracker, true);
+}
+
+KindPlan custom(std::function<void(DetailInfo &, bool, Tally &)> erase)
+{
+    KindPlan plan;
+    plan.store = KindPlan::Store::Custom;
+    plan.custom = std::move(erase);
+    return plan;
+}
+
+KindPlan safariPlan(BowserList kind)
+{
+    switch (kind) {
+    case BowserList::Visit: {
+        KindPlan plan;
+        plan.store = KindPlan::Store::Database;
+        plan.dbPath = PrivacyInfos::safariHistoryPath();
+        plan.wholeSql = QStringLiteral("delete from history_visits;");
+        plan.deferredClose = true;
+        plan.itemStatement = [](const DetailInfo &item) -> std::optional<Statement> {
+            if (!item.id)
+                return std::nullopt;
+            return Statement{QStringLiteral("delete from history_visits where id = ?;"), {idParameter(*item.id)}};
+        };
+        return plan;
+    }
+    case BowserList::Download:
+        return custom(eraseDownloads);
+    case BowserList::DownloadFile:
+        return downloadedFiles();
+    case BowserList::Cookie:
+        return custom(eraseCookies);
+    case BowserList::LocalStore:
+        return custom(eraseLocalStorage);
+    case BowserList::KeyWord:
+    case BowserList::Login:
+    case BowserList::Auto:
+        return {}; // Safari keeps none of these
+    }
+    return {};
+}
+
+} // namespace
+
+PrivacyFolderInfo::Erased PrivacyFolderInfo::cleanSafari(CategoryInfo &category)
+{
+    return eraseCategory(category, safariPlan);
+}

@@ -1,0 +1,375 @@
+#include "engines/privacy/PrivacyInfos.h"
+
+#include "core/Service.h"
+#include "engines/privacy/TraceFiles.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimeZone>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+using BowserList = PrivacyInfos::BowserList;
+
+constexpr BowserList kKinds[] = {BowserList::Visit,  BowserList::Download, BowserList::DownloadFile,
+                                 BowserList::KeyWord, BowserList::Cookie,  BowserList::Login,
+                                 BowserList::Auto,    BowserList::LocalStore};
+
+// "parsed as a URL": an address that is not a valid URL (a blank in it,
+// say) gives the empty URL.
+QUrl webAddress(const QString &text)
+{
+    if (text.isEmpty())
+        return scanrecords::emptyPathURL();
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() ? url : scanrecords::emptyPathURL();
+}
+
+std::optional<QString> column(const PrivacyInfos::Row &row, const QString &name)
+{
+    const auto it = row.constFind(name);
+    if (it == row.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+// The leading decimal number of a text, as C's strtod reads it in the "C"
+// locale; 0 when the text does not start with one.
+double leadingNumber(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    double value = 0;
+    const auto result = std::from_chars(p, end, value, std::chars_format::general);
+    if (result.ec != std::errc())
+        return 0;
+    return negative ? -value : value;
+}
+
+QString resolvedEntry(const QString &folder, const QString &name)
+{
+    // The browsers' own names are those of a case-insensitive file system
+    // ("cookies" for "Cookies"): take the entry that matches ignoring case.
+    const QString exact = folder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder + QLatin1Char('/') + entry;
+    return exact;
+}
+
+QString inFolder(const QString &folder, const QString &name)
+{
+    return folder.isEmpty() ? QString() : resolvedEntry(folder, name);
+}
+
+} // namespace
+
+// ---- kinds ----
+
+QString PrivacyInfos::rawValue(BowserList kind)
+{
+    switch (kind) {
+    case BowserList::Visit: return QStringLiteral("Visit History");
+    case BowserList::Download: return QStringLiteral("Downloads History");
+    case BowserList::DownloadFile: return QStringLiteral("Downloaded Files");
+    case BowserList::KeyWord: return QStringLiteral("Search History");
+    case BowserList::Cookie: return QStringLiteral("Cookies");
+    case BowserList::Login: return QStringLiteral("Login History");
+    case BowserList::Auto: return QStringLiteral("Auto Fill History");
+    case BowserList::LocalStore: return QStringLiteral("HTML5 Local Storage");
+    }
+    return {};
+}
+
+std::optional<PrivacyInfos::BowserList> PrivacyInfos::fromRawValue(const QString &title)
+{
+    for (BowserList kind : kKinds)
+        if (rawValue(kind) == title)
+            return kind;
+    return std::nullopt;
+}
+
+QStringList PrivacyInfos::allValue()
+{
+    QStringList titles;
+    for (BowserList kind : kKinds)
+        titles.append(rawValue(kind));
+    return titles;
+}
+
+// ---- rows ----
+
+bool PrivacyInfos::getDBInfo(const QString &path, const QString &sql, QList<Row> &object, const Progress &progress)
+{
+    Q_UNUSED(progress);
+    SQLiteUtil &db = SQLiteUtil::instance();
+    if (!db.openDB(path, SQLiteUtil::Access::ReadOnly))
+        return false;
+    object = db.queryDBData(sql);
+    return db.closeDB(path, true);
+}
+
+QDateTime PrivacyInfos::dateFromSeconds(double secondsSince1970)
+{
+    const double ms = secondsSince1970 * 1000.0;
+    // Beyond a few hundred thousand years QDateTime has no date either.
+    if (!std::isfinite(ms) || std::fabs(ms) > 1e16)
+        return scanrecords::distantPast();
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), QTimeZone::utc());
+}
+
+QDateTime PrivacyInfos::dateOf(const Row &row, const QString &timeKey, qint64 timeUnit, double DBRecoveTimer)
+{
+    const QString text = column(row, timeKey).value_or(QStringLiteral("1"));
+    return dateFromSeconds(leadingNumber(text) / double(timeUnit) - DBRecoveTimer);
+}
+
+QString PrivacyInfos::traceKey(const QStringList &values)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
+}
+
+std::optional<QStringList> PrivacyInfos::traceKeyValues(const QString &key)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(key.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QStringList values;
+    for (const QJsonValue &v : doc.array()) {
+        if (!v.isString())
+            return std::nullopt;
+        values.append(v.toString());
+    }
+    return values;
+}
+
+std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::getCategoryInfoList(
+    const QList<Row> &category, BowserList cateType, const QString &detailIcon, const QString &namePath,
+    const QString &timeKey, qint64 timeUnit, double DBRecoveTimer, const QString &dbNumber, const QString &urlKey,
+    qint64 detailSize, const std::optional<QString> &dbTitle)
+{
+    QList<DetailInfoRef> list;
+    qint64 total = 0;
+    const ImageRef icon = TraceFiles::bundleImage(detailIcon);
+    const QString kindTitle = rawValue(cateType);
+
+    auto item = [&](QString title, qint64 size, QDateTime date, QUrl url, std::optional<QString> id) {
+        const qint64 findex = list.size();
+        list.append(DetailInfo::make({.state = 0, .findex = findex, .title = std::move(title), .icon = icon,
+                                      .size = size, .kind = DetailKind::PrivacyFile, .date = std::move(date),
+                                      .url = std::move(url), .description = kindTitle,
+                                      .childrenInfos = ChildrenInfos(findex, findex, 0, 0), .id = std::move(id)}));
+    };
+
+    for (const Row &row : category) {
+        switch (cateType) {
+        case BowserList::Visit: {
+            QString title = row.value(dbTitle.value_or(QStringLiteral("title")));
+            if (title.isEmpty())
+                title = row.value(namePath);
+            total += detailSize;
+            item(std::move(title), detailSize, dateOf(row, timeKey, timeUnit, DBRecoveTimer),
+                 webAddress(row.value(namePath)), column(row, dbNumber));
+            break;
+        }
+        case BowserList::KeyWord: {
+            QString title = row.value(namePath);
+            if (title.isEmpty())
+                title = QStringLiteral("Unknown");
+            total += detailSize;
+            item(std::move(title), detailSize, dateOf(row, timeKey, timeUnit, DBRecoveTimer),
+                 webAddress(row.value(urlKey)), column(row, dbNumber));
+            break;
+        }
+        case BowserList::DownloadFile: {
+            const QString path = Service::handlleStringToString(row.value(namePath));
+            const auto facts = TraceFiles::facts(path);
+            // Only regular files: the eraser removes nothing else.
+            if (!facts || !facts->isRegular || !TraceFiles::isDeletable(path))
+                break;
+            total += facts->size;
+            item(QFileInfo(path).fileName(), facts->size,
+                 facts->modified.isValid() ? facts->modified : QDateTime::currentDateTimeUtc(),
+                 QUrl::fromLocalFile(path), std::nullopt);
+            break;
+        }
+        case BowserList::Download:
+        case BowserList::Cookie:
+        case BowserList::Login:
+        case BowserList::Auto:
+        case BowserList::LocalStore: {
+            std::optional<QString> id;
+            if (cateType == BowserList::Login || cateType == BowserList::Auto) {
+                QStringList values;
+                for (const QString &name : dbNumber.split(QLatin1Char(',')))
+                    values.append(row.value(name));
+                id = traceKey(values);
+            } else {
+                id = column(row, dbNumber);
+            }
+            total += detailSize;
+            item(row.value(namePath), detailSize, dateOf(row, timeKey, timeUnit, DBRecoveTimer),
+                 scanrecords::emptyPathURL(), std::move(id));
+            break;
+        }
+        }
+    }
+    return {list, total};
+}
+
+// ---- category shape ----
+
+CategoryInfo PrivacyInfos::categorySkeleton(const QString &title, const QString &image, const QString &desc)
+{
+    QList<DetailInfoRef> groups;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (BowserList kind : kKinds) {
+        const qint64 findex = groups.size();
+        const QString kindTitle = rawValue(kind);
+        groups.append(DetailInfo::make({.state = 0, .findex = findex, .title = kindTitle,
+                                        .icon = TraceFiles::bundleImage(QStringLiteral("Private_") + kindTitle),
+                                        .size = 0, .kind = DetailKind::PrivacyFile, .date = now,
+                                        .url = scanrecords::emptyPathURL(), .description = kindTitle,
+                                        .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
+    }
+    return CategoryInfo(0, 0, title, image, std::nullopt, 0, desc, CategoryKind::Clean, groups);
+}
+
+void PrivacyInfos::handData(CategoryInfo &category, const QList<DetailInfoRef> &details, qint64 totalSize,
+                            BowserList kind)
+{
+    const QString title = rawValue(kind);
+    for (const DetailInfoRef &group : category.details) {
+        if (group->title != title)
+            continue;
+        group->children = details;
+        group->childrenInfos.totalSize = totalSize;
+        group->childrenInfos.totalNumber = details.size();
+        group->size = totalSize;
+        return;
+    }
+}
+
+std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::storageEntries(const QString &folder, const QString &skipName,
+                                                                     bool folderContents)
+{
+    QList<DetailInfoRef> list;
+    qint64 total = 0;
+    if (folder.isEmpty())
+        return {list, total};
+    const QString description = rawValue(BowserList::LocalStore);
+    // Hidden entries are skipped, like the platform's enumerator does.
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        if (!skipName.isEmpty() && name.contains(skipName))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        const auto facts = TraceFiles::facts(path);
+        if (!facts || !TraceFiles::isDeletable(path))
+            continue;
+        const qint64 size = facts->isDirectory ? (folderContents ? TraceFiles::folderSize(path) : 0) : facts->size;
+        total += size;
+        const qint64 findex = list.size();
+        list.append(DetailInfo::make({.state = 0, .findex = findex, .title = name,
+                                      .icon = TraceFiles::effectiveIcon(path), .size = size,
+                                      .kind = DetailKind::PrivacyDownloadFile,
+                                      .date = facts->modified.isValid() ? facts->modified : QDateTime::currentDateTimeUtc(),
+                                      .url = QUrl::fromLocalFile(path), .description = description,
+                                      .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
+    }
+    return {list, total};
+}
+
+// ---- locations ----
+
+QString PrivacyInfos::chromeSupportPath() { return Paths::current().path(Paths::Location::ChromeSupport); }
+
+QString PrivacyInfos::chromeHistoryPath()
+{
+    return inFolder(Paths::current().path(Paths::Location::ChromeProfile), QStringLiteral("History"));
+}
+
+QString PrivacyInfos::chromeCookiePath()
+{
+    return inFolder(Paths::current().path(Paths::Location::ChromeProfile), QStringLiteral("cookies"));
+}
+
+QString PrivacyInfos::chromeLoginPath()
+{
+    return inFolder(Paths::current().path(Paths::Location::ChromeProfile), QStringLiteral("login Data"));
+}
+
+QString PrivacyInfos::chromeAutoPath()
+{
+    return inFolder(Paths::current().path(Paths::Location::ChromeProfile), QStringLiteral("Web Data"));
+}
+
+QString PrivacyInfos::chromeLocalStorePath()
+{
+    return inFolder(Paths::current().path(Paths::Location::ChromeProfile), QStringLiteral("Local Storage"));
+}
+
+QString PrivacyInfos::getFireFoxPath()
+{
+    const QString profiles = Paths::current().path(Paths::Location::FirefoxProfiles);
+    if (profiles.isEmpty())
+        return {};
+    QString result;
+    // The directory's own order, as the platform's enumerator gives it; the last match wins.
+    const QStringList names = QDir(profiles).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString &name : names)
+        if (name.contains(QStringLiteral(".default")))
+            result = profiles + QLatin1Char('/') + name;
+    return result;
+}
+
+QString PrivacyInfos::firefoxHistoryPath() { return inFolder(getFireFoxPath(), QStringLiteral("places.sqlite")); }
+QString PrivacyInfos::firefoxCookiesPath() { return inFolder(getFireFoxPath(), QStringLiteral("cookies.sqlite")); }
+QString PrivacyInfos::firefoxAutoPath() { return inFolder(getFireFoxPath(), QStringLiteral("formhistory.sqlite")); }
+QString PrivacyInfos::firefoxLoginPath() { return inFolder(getFireFoxPath(), QStringLiteral("logins.json")); }
+
+QString PrivacyInfos::firefoxLocalStorePath()
+{
+    const QString profile = getFireFoxPath();
+    return profile.isEmpty() ? QString() : profile + QStringLiteral("/storage/default");
+}
+
+QString PrivacyInfos::safariHistoryPath()
+{
+    return inFolder(Paths::current().path(Paths::Location::Safari), QStringLiteral("History.db"));
+}
+
+QString PrivacyInfos::safariDownloadPath()
+{
+    return inFolder(Paths::current().path(Paths::Location::Safari), QStringLiteral("Downloads.plist"));
+}
+
+QString PrivacyInfos::safariLocalStoreFolder()
+{
+    const QString safari = Paths::current().path(Paths::Location::Safari);
+    return safari.isEmpty() ? QString() : safari + QStringLiteral("/LocalStorage");
+}
+
+QString PrivacyInfos::safariLocalStorePath()
+{
+    const QString folder = safariLocalStoreFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/StorageTracker.db");
+}

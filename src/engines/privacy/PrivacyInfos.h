@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/DetailInfo.h"
+#include "core/FeatureInfo.h"
+#include "engines/privacy/SQLiteUtil.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+// The browsers' traces as records: the eight kinds, the browser category
+// with one group per kind, the conversion of database rows into items, the
+// browsers' file locations and the three listings. Class-level members only.
+class PrivacyInfos
+{
+public:
+    PrivacyInfos() = delete;
+
+    enum class BowserList { Visit, Download, DownloadFile, KeyWord, Cookie, Login, Auto, LocalStore };
+
+    // The kind title ("Visit History", ...).
+    static QString rawValue(BowserList kind);
+    // The kind of an exact title; nothing for any other text.
+    static std::optional<BowserList> fromRawValue(const QString &title);
+    // The eight titles in kind order.
+    static QStringList allValue();
+
+    using Row = SQLiteUtil::Row;
+    // (path, size): accepted for the scanner calling shape; the listings never call it.
+    using Progress = std::function<void(const QString &, qint64)>;
+
+    // Reads every row of one SELECT from a database, opened read-only.
+    // False when the database could not be opened or closed (`object` is
+    // then untouched); a statement that fails just gives fewer rows.
+    static bool getDBInfo(const QString &path, const QString &sql, QList<Row> &object, const Progress &progress = {});
+
+    // Rows of one kind -> item records and their total size.
+    // `dbNumber` names the identifying column; for Login and Auto it names
+    // several, separated by ",", and the item's id is then a trace key of
+    // their values (see traceKey).
+    static std::pair<QList<DetailInfoRef>, qint64> getCategoryInfoList(
+        const QList<Row> &category, BowserList cateType, const QString &detailIcon, const QString &namePath,
+        const QString &timeKey, qint64 timeUnit, double DBRecoveTimer, const QString &dbNumber,
+        const QString &urlKey = {}, qint64 detailSize = 512, const std::optional<QString> &dbTitle = std::nullopt);
+
+    // A row's date: the time column (or "1" without one) read as a decimal
+    // number, divided by `timeUnit`, less `DBRecoveTimer` seconds after
+    // 1970-01-01 UTC. A result that is no finite date (unit 0) gives the
+    // records' earliest date.
+    static QDateTime dateOf(const Row &row, const QString &timeKey, qint64 timeUnit, double DBRecoveTimer);
+    static QDateTime dateFromSeconds(double secondsSince1970);
+
+    // An identity of several values (a login's origin, realm and user name)
+    // carried in one text without ambiguity: a JSON array of texts.
+    static QString traceKey(const QStringList &values);
+    // The values of a trace key; nothing when the text is not one.
+    static std::optional<QStringList> traceKeyValues(const QString &key);
+
+    // ---- locations, from Paths::current() at each use ("" = none) ----
+    static QString chromeSupportPath();
+    static QString chromeHistoryPath();
+    static QString chromeCookiePath();
+    static QString chromeLoginPath();
+    static QString chromeAutoPath();
+    static QString chromeLocalStorePath();
+
+    // The Firefox profile folder: the last entry of the profiles folder whose
+    // name holds ".default" (listing order); "" when there is none.
+    static QString getFireFoxPath();
+    static QString firefoxHistoryPath();
+    static QString firefoxCookiesPath();
+    static QString firefoxAutoPath();
+    static QString firefoxLoginPath();
+    static QString firefoxLocalStorePath();
+
+    static QString safariHistoryPath();
+    static QString safariDownloadPath();
+    static QString safariLocalStorePath();
+    // The folder of Safari's local-storage files (that of the tracker database).
+    static QString safariLocalStoreFolder();
+
+    // ---- listings: one browser category with eight groups; nothing is changed on disk ----
+    static CategoryInfo getChromeInfoList(const QString &categoryTitleName, const QString &imageName,
+                                          const QString &desc, const Progress &progress = {});
+    static CategoryInfo getFireFoxInfoList(const QString &categoryTitleName, const QString &imageName,
+                                           const QString &desc, const Progress &progress = {});
+    static CategoryInfo getSafariInfoList(const QString &categoryTitleName, const QString &imageName,
+                                          const QString &desc, const Progress &progress = {});
+
+    // ---- shared by the listings ----
+    // The empty browser category: eight unchecked groups in kind order.
+    static CategoryInfo categorySkeleton(const QString &title, const QString &image, const QString &desc);
+    // Attaches one kind's items and total to its group of the category.
+    static void handData(CategoryInfo &category, const QList<DetailInfoRef> &details, qint64 totalSize,
+                         BowserList kind);
+    // The item records of a storage folder's direct entries (hidden ones and
+    // names holding `skipName` left out); folders weigh their contents when
+    // `folderContents`, else 0.
+    static std::pair<QList<DetailInfoRef>, qint64> storageEntries(const QString &folder, const QString &skipName,
+                                                                  bool folderContents);
+};

@@ -1,0 +1,98 @@
+#include "engines/privacy/PrivacyService.h"
+
+#include "engines/privacy/PrivacyFolderInfo.h"
+#include "engines/privacy/PrivacyInfos.h"
+
+#include <QFileInfo>
+
+bool PrivacyService::chromeFound()
+{
+    const QString support = PrivacyInfos::chromeSupportPath();
+    return !support.isEmpty() && QFileInfo::exists(support);
+}
+
+bool PrivacyService::firefoxFound()
+{
+    const QString profile = PrivacyInfos::getFireFoxPath();
+    return !profile.isEmpty() && QFileInfo::exists(profile);
+}
+
+void PrivacyService::scanPrivacy(const FeatureInfo &featureInfo, const QString &version, Progress progress,
+                                 ShowPercent showPercent, SingleDone singleDone, Done done, DispatchQueueRef dispatch)
+{
+    Q_UNUSED(version); // both variants run the same scan
+    ScanStatus::setValue(featureInfo.finder, ScanState::start);
+    scanProPrivacy(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done),
+                   std::move(dispatch));
+}
+
+void PrivacyService::scanProPrivacy(const FeatureInfo &featureInfo, Progress progress, ShowPercent showPercent,
+                                    SingleDone singleDone, Done done, DispatchQueueRef dispatch)
+{
+    Q_UNUSED(singleDone);
+    dispatch->async([featureInfo, progress, showPercent, done] {
+        QList<CategoryInfo> categories;
+        qint64 total = 0;
+        auto keep = [&](CategoryInfo category) {
+            qint64 size = 0;
+            for (const DetailInfoRef &group : std::as_const(category.details))
+                size += group->size;
+            category.size = size;
+            category.finder = categories.size();
+            total += size;
+            categories.append(std::move(category));
+        };
+        auto step = [&] {
+            if (showPercent)
+                DispatchQueue::main()->async([showPercent] { showPercent(1.0f / 3.0f); });
+        };
+
+        if (chromeFound())
+            keep(PrivacyInfos::getChromeInfoList(QStringLiteral("Chrome"), QStringLiteral("chrome"), QString(), progress));
+        step();
+        if (firefoxFound())
+            keep(PrivacyInfos::getFireFoxInfoList(QStringLiteral("Firefox"), QStringLiteral("firefox"), QString(),
+                                                  progress));
+        step();
+        keep(PrivacyInfos::getSafariInfoList(QStringLiteral("Safari"), QStringLiteral("safari"), QString(), progress));
+
+        FeatureInfo result = featureInfo;
+        result.categoryInfo = categories;
+        DispatchQueue::main()->async([result, total, done] {
+            ScanStatus::setValue(result.finder, ScanState::end);
+            if (done)
+                done(result, total);
+        });
+    });
+}
+
+void PrivacyService::cleanBrowser(FeatureInfo &feature, CleanProgress progress, CleanDone done)
+{
+    qint64 size = 0;
+    int count = 0;
+    auto eraseAll = [&](const QString &title, PrivacyFolderInfo::Erased (*erase)(CategoryInfo &)) {
+        for (CategoryInfo &category : feature.categoryInfo) {
+            if (category.title != title)
+                continue;
+            const auto [bytes, traces] = erase(category);
+            size += bytes;
+            count += traces;
+        }
+    };
+    auto report = [&](double fraction) {
+        if (progress)
+            DispatchQueue::main()->async([progress, fraction] { progress(fraction); });
+    };
+
+    if (chromeFound())
+        eraseAll(QStringLiteral("Chrome"), &PrivacyFolderInfo::cleanChrome);
+    report(1.0 / 3.0);
+    if (firefoxFound())
+        eraseAll(QStringLiteral("Firefox"), &PrivacyFolderInfo::cleanFirefox);
+    report(2.0 / 3.0);
+    eraseAll(QStringLiteral("Safari"), &PrivacyFolderInfo::cleanSafari);
+
+    feature.categoryInfo = PrivacyFolderInfo::updateLeftCategoryState(feature.categoryInfo);
+    if (done)
+        DispatchQueue::main()->async([done, size, count] { done(size, count); });
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/DispatchQueue.h"
+#include "core/FeatureInfo.h"
+#include "core/Service.h"
+
+#include <QString>
+
+#include <functional>
+
+// The front of the privacy engine: the privacy scan lists the browser traces
+// of Google Chrome, Firefox and Safari, one category per browser found; the
+// privacy clean erases what the user checked. Class-level members only.
+//
+// The scan and the clean share one database connection: never run them at
+// the same time (the privacy screens keep to one at a time).
+class PrivacyService : public Service
+{
+public:
+    using Progress = std::function<void(const QString &path, qint64 size)>;
+    using ShowPercent = std::function<void(float step)>;
+    using SingleDone = std::function<void(int categoryIndex, qint64 size)>;
+    // The feature record with its new categories, and their total size.
+    using Done = std::function<void(const FeatureInfo &featureInfo, qint64 totalSize)>;
+    using CleanProgress = std::function<void(double fraction)>;
+    // Bytes and traces erased.
+    using CleanDone = std::function<void(qint64 size, int count)>;
+
+    // Marks the scan started and queues it on `dispatch`. `showPercent` gets
+    // 1/3 after Chrome and after Firefox (increments), `done` the result; both
+    // on the main queue. `progress` and `singleDone` are never called; a stop
+    // written into the scan-state table does not shorten the scan.
+    static void scanPrivacy(const FeatureInfo &featureInfo, const QString &version, Progress progress,
+                            ShowPercent showPercent, SingleDone singleDone, Done done, DispatchQueueRef dispatch);
+    static void scanProPrivacy(const FeatureInfo &featureInfo, Progress progress, ShowPercent showPercent,
+                               SingleDone singleDone, Done done, DispatchQueueRef dispatch);
+
+    // Erases on the calling thread, updating `feature` in place before it
+    // returns; `progress` (1/3, 2/3, absolute) and `done` arrive later on the
+    // main queue. The caller must leave `feature` alone until `done`.
+    static void cleanBrowser(FeatureInfo &feature, CleanProgress progress, CleanDone done);
+
+    // Whether each browser is examined: Chrome's support folder exists; a
+    // Firefox profile exists. Safari is always examined.
+    static bool chromeFound();
+    static bool firefoxFound();
+};

@@ -1,0 +1,135 @@
+#include "engines/privacy/SQLiteUtil.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> g_busyTimeoutMs{2000};
+
+const QString kErrorText = QStringLiteral("Error");
+
+SQLiteUtil::ExecResult failure() { return {{false, kErrorText}}; }
+SQLiteUtil::ExecResult success() { return {{true, QString()}}; }
+
+} // namespace
+
+SQLiteUtil &SQLiteUtil::instance()
+{
+    static SQLiteUtil shared; // thread-safe first use; kept for the whole run
+    return shared;
+}
+
+void SQLiteUtil::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    g_busyTimeoutMs.store(int(timeout.count()));
+}
+
+std::chrono::milliseconds SQLiteUtil::busyTimeout()
+{
+    return std::chrono::milliseconds(g_busyTimeoutMs.load());
+}
+
+bool SQLiteUtil::succeeded(const ExecResult &result)
+{
+    return result.value(false).isEmpty();
+}
+
+bool SQLiteUtil::openDB(const QString &dbPath, Access access)
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    // Only absolute paths: "" would open a private temporary database and a
+    // text starting with "file:" would be read as a URI with options.
+    if (!dbPath.startsWith(QLatin1Char('/')))
+        return false;
+    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(dbPath.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db); // releases whatever handle SQLite returned
+        return false;
+    }
+    sqlite3_busy_timeout(db, g_busyTimeoutMs.load());
+    m_db = db;
+    return true;
+}
+
+QList<SQLiteUtil::Row> SQLiteUtil::queryDBData(const QString &querySQL)
+{
+    QList<Row> rows;
+    const QByteArray sql = querySQL.toUtf8();
+    if (sql.isEmpty() || !m_db)
+        return rows;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+    // Any step that yields no row ends the reading: the end, a lock or an error.
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(stmt);
+        Row row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i) {
+            const char *name = sqlite3_column_name(stmt, i);
+            // sqlite3_column_text gives a blob's bytes too; reading it as a C
+            // text stops at its first zero byte.
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+            row.insert(name ? QString::fromUtf8(name) : QString(), text ? QString::fromUtf8(text) : QString());
+        }
+        rows.append(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+SQLiteUtil::ExecResult SQLiteUtil::execSQL(const QString &SQL, const QList<Parameter> &parameters)
+{
+    if (!m_db)
+        return failure();
+    const QByteArray sql = SQL.toUtf8();
+    if (parameters.isEmpty())
+        return sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK ? success() : failure();
+
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        return failure();
+    }
+    bool ok = sqlite3_bind_parameter_count(stmt) == parameters.size();
+    for (int i = 0; ok && i < parameters.size(); ++i) {
+        const Parameter &p = parameters.at(i);
+        int rc;
+        if (const auto *n = std::get_if<qint64>(&p)) {
+            rc = sqlite3_bind_int64(stmt, i + 1, *n);
+        } else {
+            const QByteArray text = std::get<QString>(p).toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        ok = rc == SQLITE_OK;
+    }
+    if (ok) {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        ok = rc == SQLITE_DONE;
+    }
+    sqlite3_finalize(stmt);
+    return ok ? success() : failure();
+}
+
+bool SQLiteUtil::closeDB(const QString &dbPath, bool queryOrExec)
+{
+    Q_UNUSED(dbPath);
+    if (!m_db)
+        return true;
+    const int rc = queryOrExec ? sqlite3_close_v2(m_db) : sqlite3_close(m_db);
+    if (rc != SQLITE_OK)
+        return false;
+    m_db = nullptr;
+    return true;
+}

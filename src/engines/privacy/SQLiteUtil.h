@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <chrono>
+#include <variant>
+
+struct sqlite3;
+
+// The privacy engine's one database connection over SQLite. A caller opens a
+// browser's database file, runs one query or some statements on it and closes
+// it before the next file is opened. Not thread-safe: the privacy scan and
+// the privacy clean use it one after the other, never at the same time.
+class SQLiteUtil
+{
+public:
+    // Listings only read; erasers write. Neither ever creates a file: a
+    // browser profile that lacks a database must not gain an empty one.
+    enum class Access { ReadOnly, ReadWrite };
+
+    // A row: column name -> the value as text (NULL reads as ""). A name the
+    // statement returns twice keeps the later column's value.
+    using Row = QHash<QString, QString>;
+    // A bound value: a 64-bit integer or a text, never spliced into SQL.
+    using Parameter = std::variant<qint64, QString>;
+    // One entry: true -> "" on success, false -> "Error" on failure.
+    using ExecResult = QMap<bool, QString>;
+
+    static SQLiteUtil &instance();
+    static SQLiteUtil &shareInstance() { return instance(); }
+
+    // How long a statement waits for a browser that holds the file locked.
+    static void setBusyTimeout(std::chrono::milliseconds timeout);
+    static std::chrono::milliseconds busyTimeout();
+
+    // Opens an existing file at an absolute path; replaces (and closes) any
+    // connection still held.
+    bool openDB(const QString &dbPath, Access access);
+    QList<Row> queryDBData(const QString &querySQL);
+    ExecResult execSQL(const QString &SQL, const QList<Parameter> &parameters = {});
+    // The path is not consulted: whatever connection is held is closed.
+    // queryOrExec true: the deferred close; false: the plain close.
+    bool closeDB(const QString &dbPath = {}, bool queryOrExec = true);
+
+    bool isOpen() const { return m_db != nullptr; }
+    static bool succeeded(const ExecResult &result);
+
+    SQLiteUtil(const SQLiteUtil &) = delete;
+    SQLiteUtil &operator=(const SQLiteUtil &) = delete;
+
+private:
+    SQLiteUtil() = default;
+    sqlite3 *m_db = nullptr;
+};

@@ -1,0 +1,201 @@
+#include "engines/privacy/TraceFiles.h"
+
+#include "core/Bundle.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QTimeZone>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fts.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+QDateTime modifiedOf(const struct stat &st)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
+                                          QTimeZone::utc());
+}
+
+std::optional<QByteArray> canonical(const QByteArray &path)
+{
+    char buffer[PATH_MAX];
+    if (!realpath(path.constData(), buffer))
+        return std::nullopt;
+    return QByteArray(buffer);
+}
+
+// Removes `name` below the open folder `dirfd`, descending into folders by
+// descriptor so that no link on the way is ever followed.
+bool removeTreeAt(int dirfd, const char *name, int depth = 0)
+{
+    struct stat st;
+    if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode))
+        return unlinkat(dirfd, name, 0) == 0;
+    if (depth > 256)
+        return false;
+    const int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR *dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return false;
+    }
+    bool ok = true;
+    while (dirent *entry = readdir(dir)) {
+        const char *child = entry->d_name;
+        if ((child[0] == '.' && child[1] == 0) || (child[0] == '.' && child[1] == '.' && child[2] == 0))
+            continue;
+        ok = removeTreeAt(fd, child, depth + 1) && ok;
+    }
+    closedir(dir);
+    return ok && unlinkat(dirfd, name, AT_REMOVEDIR) == 0;
+}
+
+// The canonical folder of an entry strictly inside `root`, and the entry's name.
+std::optional<std::pair<QByteArray, QByteArray>> placeInside(const QString &root, const QString &path)
+{
+    if (root.isEmpty() || path.isEmpty())
+        return std::nullopt;
+    const QFileInfo info(path);
+    QByteArray name = QFile::encodeName(info.fileName());
+    if (name.isEmpty() || name == "." || name == "..")
+        return std::nullopt;
+    const auto rootCanon = canonical(QFile::encodeName(root));
+    auto parentCanon = canonical(QFile::encodeName(info.absolutePath()));
+    if (!rootCanon || !parentCanon)
+        return std::nullopt;
+    if (*parentCanon != *rootCanon && !parentCanon->startsWith(*rootCanon + '/'))
+        return std::nullopt;
+    return std::pair{std::move(*parentCanon), std::move(name)};
+}
+
+enum class Missing { Fails, Succeeds };
+
+bool removeInsideRoot(const QString &root, const QString &path, Missing missing)
+{
+    const auto place = placeInside(root, path);
+    if (!place)
+        return false;
+    const auto &[folder, name] = *place;
+    const int dirfd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0)
+        return false;
+    struct stat st;
+    bool ok;
+    if (fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        ok = missing == Missing::Succeeds && errno == ENOENT;
+    else
+        ok = removeTreeAt(dirfd, name.constData());
+    close(dirfd);
+    return ok;
+}
+
+} // namespace
+
+std::optional<TraceFiles::Facts> TraceFiles::facts(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    struct stat st;
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    Facts f;
+    f.size = S_ISREG(st.st_mode) ? qint64(st.st_size) : (S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size));
+    f.modified = modifiedOf(st);
+    f.isDirectory = S_ISDIR(st.st_mode);
+    f.isRegular = S_ISREG(st.st_mode);
+    return f;
+}
+
+bool TraceFiles::isDeletable(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat self;
+    if (lstat(encoded.constData(), &self) != 0)
+        return false;
+    const QByteArray parent = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (access(parent.constData(), W_OK | X_OK) != 0)
+        return false;
+    struct stat folder;
+    if (stat(parent.constData(), &folder) != 0)
+        return false;
+    // In a sticky folder (/tmp) only the owner of the entry or of the folder may unlink it.
+    const uid_t me = geteuid();
+    if ((folder.st_mode & S_ISVTX) && me != 0 && self.st_uid != me && folder.st_uid != me)
+        return false;
+    return true;
+}
+
+bool TraceFiles::removeRegularFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st;
+    if (lstat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return unlink(encoded.constData()) == 0;
+}
+
+bool TraceFiles::isInside(const QString &root, const QString &path)
+{
+    return placeInside(root, path).has_value();
+}
+
+bool TraceFiles::removeInside(const QString &root, const QString &path)
+{
+    return removeInsideRoot(root, path, Missing::Fails);
+}
+
+bool TraceFiles::removeCompanionInside(const QString &root, const QString &path)
+{
+    return removeInsideRoot(root, path, Missing::Succeeds);
+}
+
+qint64 TraceFiles::folderSize(const QString &path)
+{
+    QByteArray encoded = QFile::encodeName(path);
+    char *paths[] = {encoded.data(), nullptr};
+    FTS *fts = fts_open(paths, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    if (!fts)
+        return 0;
+    qint64 total = 0;
+    while (FTSENT *entry = fts_read(fts)) {
+        if (entry->fts_info == FTS_F && entry->fts_statp)
+            total += entry->fts_statp->st_size;
+    }
+    fts_close(fts);
+    return total;
+}
+
+ImageRef TraceFiles::effectiveIcon(const QString &path)
+{
+    static const QMimeDatabase database;
+    const QString name = database.mimeTypeForFile(path).iconName();
+    return name.isEmpty() ? ImageRef() : ImageRef::themeIcon(name);
+}
+
+ImageRef TraceFiles::bundleImage(const QString &name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    const Bundle bundle = Bundle::main();
+    QString path = bundle.pathForResource(name, QStringLiteral("svg"), QStringLiteral("images"));
+    if (path.isEmpty())
+        path = bundle.pathForResource(name, QStringLiteral("png"), QStringLiteral("images"));
+    return path.isEmpty() ? ImageRef() : ImageRef::file(path);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/ImageRef.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// The file work of the privacy engine. Paths named by a browser's own data
+// (download targets, local-storage rows) are outside input: removals never
+// follow a symbolic link, downloaded files must be regular files, and
+// local-storage entries are removed only inside their storage folder.
+class TraceFiles
+{
+public:
+    TraceFiles() = delete;
+
+    struct Facts
+    {
+        qint64 size = 0;
+        QDateTime modified; // invalid when unreadable
+        bool isDirectory = false;
+        bool isRegular = false;
+    };
+
+    // The entry itself (a link is not followed); nothing when it does not exist.
+    static std::optional<Facts> facts(const QString &path);
+    // The user may remove the entry: it exists and its folder lets us unlink it.
+    static bool isDeletable(const QString &path);
+
+    // The entry at `path` lies strictly inside `root` (its folder, links
+    // resolved, is `root` or below it; the entry itself is not resolved).
+    static bool isInside(const QString &root, const QString &path);
+
+    // Removes a regular file; refuses folders, links and anything else.
+    static bool removeRegularFile(const QString &path);
+    // Removes the entry at `path` (a folder with everything in it) when it lies
+    // strictly inside `root`; nothing below it is reached through a link.
+    static bool removeInside(const QString &root, const QString &path);
+    // The same for a companion file that may not exist: absent counts as removed.
+    static bool removeCompanionInside(const QString &root, const QString &path);
+
+    // Bytes of the regular files below a folder, links not followed.
+    static qint64 folderSize(const QString &path);
+
+    // The file's picture: the icon-theme name of its type.
+    static ImageRef effectiveIcon(const QString &path);
+    // A picture of the bundle by name ("images/<name>.svg" or ".png"); empty when absent.
+    static ImageRef bundleImage(const QString &name);
+};

@@ -1,0 +1,118 @@
+#pragma once
+
+// Small browser profiles built at test time in a temporary home: SQLite
+// files with only the tables and columns the engine's statements use, a
+// logins.json and a Downloads.plist.
+
+#include "core/FeatureInfo.h"
+#include "platform/Paths.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace privacyfixtures {
+
+// A temporary home that Paths::current() reports for the test's lifetime.
+class Home
+{
+public:
+    explicit Home(Paths::Table table = Paths::Table::Linux);
+    ~Home();
+    Home(const Home &) = delete;
+    Home &operator=(const Home &) = delete;
+
+    const Paths &paths() const { return m_paths; }
+    QString home() const { return m_paths.home(); }
+    QString root() const { return m_dir.path(); }
+    QString path(Paths::Location location) const { return m_paths.path(location); }
+
+private:
+    QTemporaryDir m_dir;
+    Paths m_paths;
+};
+
+// Creates the database (and its folders) and runs `sql` on it.
+void makeDatabase(const QString &path, const QString &sql);
+// Runs `sql` on an existing database.
+void runSql(const QString &path, const QString &sql);
+// The number of rows of a table (with an optional condition); -1 when unreadable.
+int countRows(const QString &path, const QString &table, const QString &where = {});
+
+// Holds a database locked (an exclusive transaction on a second connection)
+// until destroyed.
+class Lock
+{
+public:
+    explicit Lock(const QString &path);
+    ~Lock();
+    Lock(const Lock &) = delete;
+    Lock &operator=(const Lock &) = delete;
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// Chrome's "Default" profile: three visits (two of one page), two downloads
+// (the first one's file exists), two search terms, three cookies, two logins
+// (one origin holds a comma), two form entries and a Local Storage folder
+// (a "leveldb" folder of 300 bytes and a journal that is not listed).
+struct ChromeProfile
+{
+    QString folder;
+    QString history;
+    QString cookies;
+    QString logins;
+    QString webData;
+    QString localStorage;
+    QString downloadedFile;
+};
+ChromeProfile makeChromeProfile(const Home &home);
+
+// Firefox's profile "abcd.default-release": two visits of one page, download
+// annotations for two downloads (one file exists) beside a bookmark
+// annotation, one keyword, three cookies, one form entry, logins.json with
+// three entries (one without an id) and two site-storage folders.
+struct FirefoxProfile
+{
+    QString folder;
+    QString places;
+    QString cookies;
+    QString formHistory;
+    QString logins;
+    QString storage;
+    QString downloadedFile;
+};
+FirefoxProfile makeFirefoxProfile(const Home &home);
+
+// Safari's library (macOS table): three visits, a Downloads.plist of `entries`
+// (written as given) and a tracker database with one origin per file in
+// `localStorageFiles` (created inside the LocalStorage folder).
+struct SafariLibrary
+{
+    QString folder;
+    QString history;
+    QString downloads;
+    QString tracker;
+    QString localStorage;
+};
+SafariLibrary makeSafariLibrary(const Home &home, const QVariantList &downloadEntries = {},
+                                const QStringList &localStorageFiles = {});
+
+// The group of a kind title in a browser category.
+DetailInfoRef group(const CategoryInfo &category, const QString &title);
+// Checks the items at `positions` of a group (all of them: the whole group)
+// and sets the group's and the category's marks as the check boxes would.
+void check(CategoryInfo &category, const QString &title, const QList<qint64> &positions);
+void checkWhole(CategoryInfo &category, const QString &title);
+QStringList titles(const DetailInfoRef &group);
+
+// Chrome's and Firefox's microsecond times for a date.
+qint64 chromeTime(const QDateTime &date);
+qint64 firefoxTime(const QDateTime &date);
+
+} // namespace privacyfixtures
