@@ -217,11 +217,14 @@ std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::getCategoryInfoList(
         case BowserList::Auto:
         case BowserList::LocalStore: {
             std::optional<QString> id;
-            if (cateType == BowserList::Login || cateType == BowserList::Auto) {
+            const QStringList columns = dbNumber.split(QLatin1Char(','));
+            if ((cateType == BowserList::Login || cateType == BowserList::Auto) && columns.size() > 1) {
                 QStringList values;
-                for (const QString &name : dbNumber.split(QLatin1Char(',')))
+                for (const QString &name : columns)
                     values.append(row.value(name));
                 id = traceKey(values);
+            } else if (cateType == BowserList::Login || cateType == BowserList::Auto) {
+                id = row.value(dbNumber);
             } else {
                 id = column(row, dbNumber);
             }

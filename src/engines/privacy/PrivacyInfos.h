@@ -39,7 +39,7 @@ public:
     static bool getDBInfo(const QString &path, const QString &sql, QList<Row> &object, const Progress &progress = {});
 
     // Rows of one kind -> item records and their total size.
-    // `dbNumber` names the identifying column; for Login and Auto it names
+    // `dbNumber` names the identifying column; for Login and Auto it may name
     // several, separated by ",", and the item's id is then a trace key of
     // their values (see traceKey).
     static std::pair<QList<DetailInfoRef>, qint64> getCategoryInfoList(

@@ -1,0 +1,201 @@
+#include "engines/privacy/PrivacyFolderInfo.h"
+#include "engines/privacy/PrivacyInfos.h"
+#include "engines/privacy/SQLiteUtil.h"
+
+#include "PrivacyFixtures.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <sys/stat.h>
+
+using namespace privacyfixtures;
+
+namespace {
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    EXPECT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+    return st.st_ino;
+}
+
+QJsonObject readJson(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+} // namespace
+
+TEST(FirefoxProfileTest, TheProfileIsTheEntryWhoseNameHoldsDefault)
+{
+    Home home;
+    const QString profiles = home.path(Paths::Location::FirefoxProfiles);
+    EXPECT_EQ(PrivacyInfos::getFireFoxPath(), "") << "no profiles folder";
+    QDir().mkpath(profiles + "/x1y2.work");
+    testsupport::writeFile(profiles + "/profiles.ini", "");
+    EXPECT_EQ(PrivacyInfos::getFireFoxPath(), "");
+    EXPECT_EQ(PrivacyInfos::firefoxHistoryPath(), "") << "no profile, no locations";
+    QDir().mkpath(profiles + "/abcd.default-release");
+    EXPECT_EQ(PrivacyInfos::getFireFoxPath(), profiles + "/abcd.default-release");
+    EXPECT_EQ(PrivacyInfos::firefoxHistoryPath(), profiles + "/abcd.default-release/places.sqlite");
+    EXPECT_EQ(PrivacyInfos::firefoxLocalStorePath(), profiles + "/abcd.default-release/storage/default");
+    QDir().mkpath(profiles + "/efgh.default");
+    const QString chosen = PrivacyInfos::getFireFoxPath();
+    EXPECT_TRUE(chosen == profiles + "/abcd.default-release" || chosen == profiles + "/efgh.default") << chosen.toStdString();
+}
+
+class FirefoxTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50)); }
+
+    CategoryInfo list() { return PrivacyInfos::getFireFoxInfoList("Firefox", "firefox", ""); }
+
+    Home home;
+    FirefoxProfile profile = makeFirefoxProfile(home);
+};
+
+TEST_F(FirefoxTest, ListsEveryGroupWithSizesDatesAndKeys)
+{
+    const CategoryInfo c = list();
+    ASSERT_EQ(c.details.size(), 8);
+    const QDateTime day(QDate(2024, 2, 29), QTime(8, 30), QTimeZone::utc());
+
+    const auto visits = group(c, "Visit History");
+    ASSERT_EQ(visits->children.size(), 2) << "a page visited twice is two visits";
+    EXPECT_EQ(visits->children[0]->id, "101") << "the visit's own id, newest first";
+    EXPECT_EQ(visits->children[0]->date, day.addSecs(30));
+    EXPECT_EQ(visits->children[1]->id, "100");
+    EXPECT_EQ(visits->children[0]->title, "Mozilla");
+    EXPECT_EQ(visits->size, 1024);
+
+    const auto downloads = group(c, "Downloads History");
+    EXPECT_EQ(downloads->children.size(), 2) << "only download annotations, not the bookmark note";
+    for (const auto &d : downloads->children)
+        EXPECT_NE(d->title, "my bookmark note");
+    const auto files = group(c, "Downloaded Files");
+    ASSERT_EQ(files->children.size(), 1);
+    EXPECT_EQ(files->children[0]->title, "my file.tar") << "the file URL is decoded";
+    EXPECT_EQ(files->size, 4321);
+
+    const auto searches = group(c, "Search History");
+    ASSERT_EQ(searches->children.size(), 1);
+    EXPECT_EQ(searches->children[0]->title, "find");
+    EXPECT_EQ(searches->children[0]->id, "9");
+    EXPECT_EQ(searches->children[0]->date, day.addSecs(30)) << "the page's last visit";
+
+    EXPECT_EQ(titles(group(c, "Cookies")), (QStringList{"a.test", "b.test", "c.test"}));
+    EXPECT_EQ(group(c, "Cookies")->children[2]->id, "3");
+    EXPECT_EQ(titles(group(c, "Auto Fill History")), (QStringList{"searchbar-history"}));
+    EXPECT_EQ(group(c, "Auto Fill History")->children[0]->id, "4");
+
+    const auto logins = group(c, "Login History");
+    EXPECT_EQ(titles(logins), (QStringList{"https://one.test", "https://three.test"})) << "an entry without id is skipped";
+    EXPECT_EQ(logins->children[1]->id, "3");
+    EXPECT_EQ(logins->children[1]->date, QDateTime::fromSecsSinceEpoch(1700000001, QTimeZone::utc()));
+    EXPECT_EQ(logins->size, 1024);
+
+    const auto storage = group(c, "HTML5 Local Storage");
+    EXPECT_EQ(titles(storage), (QStringList{"https+++one.test", "https+++two.test"}));
+    EXPECT_EQ(storage->size, 0) << "site folders are listed without their contents' size";
+}
+
+TEST_F(FirefoxTest, WholeDownloadGroupErasesOnlyDownloadAnnotations)
+{
+    CategoryInfo c = list();
+    checkWhole(c, "Downloads History");
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(1024, 2));
+    EXPECT_EQ(countRows(profile.places, "moz_annos"), 1);
+    EXPECT_EQ(countRows(profile.places, "moz_annos", "content = 'my bookmark note'"), 1);
+    EXPECT_TRUE(group(c, "Downloads History")->children.isEmpty());
+    EXPECT_EQ(group(c, "Downloads History")->state, 0);
+}
+
+TEST_F(FirefoxTest, SingleVisitAndSiteFolderAreErased)
+{
+    CategoryInfo c = list();
+    check(c, "Visit History", {0});
+    check(c, "HTML5 Local Storage", {0});
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(512, 2));
+    EXPECT_EQ(countRows(profile.places, "moz_historyvisits"), 1);
+    EXPECT_EQ(countRows(profile.places, "moz_historyvisits", "id = 101"), 0);
+    EXPECT_EQ(countRows(profile.places, "moz_places"), 2);
+    EXPECT_FALSE(QFileInfo::exists(profile.storage + "/https+++one.test"));
+    EXPECT_TRUE(QFileInfo::exists(profile.storage + "/https+++two.test/ls/data.sqlite"));
+    EXPECT_EQ(titles(group(c, "Visit History")).size(), 1);
+    EXPECT_EQ(group(c, "Visit History")->state, 0);
+}
+
+TEST_F(FirefoxTest, CheckedLoginsLeaveTheFileInOneAtomicWrite)
+{
+    const auto inodeBefore = inodeOf(profile.logins);
+    CategoryInfo c = list();
+    check(c, "Login History", {0, 1});
+    group(c, "Login History")->state = -1; // item by item
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(1024, 2));
+    const QJsonObject root = readJson(profile.logins);
+    const QJsonArray logins = root.value("logins").toArray();
+    ASSERT_EQ(logins.size(), 1);
+    EXPECT_EQ(logins[0].toObject().value("formSubmitURL").toString(), "https://noid.test");
+    EXPECT_EQ(root.value("nextId").toInt(), 4);
+    EXPECT_EQ(root.value("version").toInt(), 3);
+    EXPECT_NE(inodeOf(profile.logins), inodeBefore) << "a new file replaced the old one";
+    EXPECT_EQ(QFileInfo(profile.logins).permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+        << "the saved logins stay private";
+    EXPECT_EQ(QDir(profile.folder).entryList(QDir::Files).size(), 4) << "no temporary file is left";
+    EXPECT_TRUE(group(c, "Login History")->children.isEmpty());
+}
+
+TEST_F(FirefoxTest, WholeLoginGroupEmptiesTheListAndKeepsTheRest)
+{
+    CategoryInfo c = list();
+    checkWhole(c, "Login History");
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(1024, 2));
+    const QJsonObject root = readJson(profile.logins);
+    EXPECT_EQ(root.value("logins"), QJsonArray());
+    EXPECT_EQ(root.value("nextId").toInt(), 4);
+}
+
+TEST_F(FirefoxTest, MissingLoginsFileErasesAndCountsNothing)
+{
+    CategoryInfo c = list();
+    checkWhole(c, "Login History");
+    QFile::remove(profile.logins);
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(0, 0));
+    EXPECT_FALSE(QFileInfo::exists(profile.logins)) << "no file is written where there was none";
+    EXPECT_EQ(group(c, "Login History")->children.size(), 2);
+}
+
+TEST_F(FirefoxTest, LockedWholeCookieGroupStaysListed)
+{
+    CategoryInfo c = list();
+    checkWhole(c, "Cookies");
+    {
+        Lock lock(profile.cookies);
+        EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(0, 0));
+    }
+    EXPECT_EQ(countRows(profile.cookies, "moz_cookies"), 3);
+    EXPECT_EQ(group(c, "Cookies")->children.size(), 3);
+    EXPECT_EQ(group(c, "Cookies")->size, 1536);
+    EXPECT_EQ(group(c, "Cookies")->state, 1);
+}
+
+TEST_F(FirefoxTest, UncheckedCategoryIsLeftAlone)
+{
+    CategoryInfo c = list();
+    checkWhole(c, "Cookies");
+    c.state = 0;
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(0, 0));
+    EXPECT_EQ(countRows(profile.cookies, "moz_cookies"), 3);
+}

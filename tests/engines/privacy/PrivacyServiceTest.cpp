@@ -1,0 +1,208 @@
+#include "engines/privacy/CookieStore.h"
+#include "engines/privacy/PrivacyInfos.h"
+#include "engines/privacy/PrivacyService.h"
+#include "engines/privacy/SQLiteUtil.h"
+
+#include "PrivacyFixtures.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace privacyfixtures;
+
+namespace {
+
+constexpr qint64 kPrivacyFeature = 10;
+
+FeatureInfo privacyFeature()
+{
+    FeatureInfo f;
+    f.finder = kPrivacyFeature;
+    f.title = "Privacy";
+    f.description = "Browser traces";
+    f.image = "privacy";
+    f.categoryInfo = {CategoryInfo(0, 0, "from registry", "", std::nullopt, 0, "", CategoryKind::Clean, {})};
+    return f;
+}
+
+struct ScanRun
+{
+    QList<float> percents;
+    std::optional<FeatureInfo> result;
+    qint64 total = -1;
+    bool progressCalled = false;
+    bool singleDoneCalled = false;
+};
+
+ScanRun scan(const std::function<void()> &whileRunning = {})
+{
+    ScanRun run;
+    const auto queue = DispatchQueue::create("scanDispatch", DispatchQueue::Attribute::Concurrent);
+    PrivacyService::scanPrivacy(
+        privacyFeature(), "pro", [&](const QString &, qint64) { run.progressCalled = true; },
+        [&](float step) {
+            EXPECT_TRUE(DispatchQueue::isMainThread());
+            run.percents.append(step);
+        },
+        [&](int, qint64) { run.singleDoneCalled = true; },
+        [&](const FeatureInfo &f, qint64 total) {
+            EXPECT_TRUE(DispatchQueue::isMainThread());
+            run.result = f;
+            run.total = total;
+        },
+        queue);
+    if (whileRunning)
+        whileRunning();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return run.result.has_value(); }));
+    return run;
+}
+
+QStringList categoryTitles(const FeatureInfo &f)
+{
+    QStringList list;
+    for (const auto &c : f.categoryInfo)
+        list.append(c.title);
+    return list;
+}
+
+} // namespace
+
+class PrivacyServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50));
+        Service::ScanStatus::resetForTesting();
+    }
+    void TearDown() override { CookieStore::setSharedForTesting(nullptr); }
+};
+
+TEST_F(PrivacyServiceTest, WithoutChromeAndFirefoxOnlySafariIsListed)
+{
+    Home home;
+    const ScanRun run = scan();
+    EXPECT_EQ(run.percents, (QList<float>{1.0f / 3.0f, 1.0f / 3.0f}));
+    ASSERT_TRUE(run.result);
+    EXPECT_EQ(categoryTitles(*run.result), (QStringList{"Safari"}));
+    EXPECT_EQ(run.result->categoryInfo[0].finder, 0);
+    EXPECT_EQ(run.result->categoryInfo[0].details.size(), 8);
+    EXPECT_EQ(run.total, 0);
+    EXPECT_FALSE(run.progressCalled);
+    EXPECT_FALSE(run.singleDoneCalled);
+    EXPECT_EQ(Service::ScanStatus::value(kPrivacyFeature), rawValue(ScanState::end));
+}
+
+TEST_F(PrivacyServiceTest, FoundBrowsersAreNumberedAndSizedInOrder)
+{
+    Home home(Paths::Table::MacOS);
+    makeChromeProfile(home);
+    makeSafariLibrary(home);
+    const ScanRun run = scan([] {
+        // A stop request does not shorten the scan.
+        Service::ScanStatus::setValue(kPrivacyFeature, ScanState::suspend);
+    });
+    ASSERT_TRUE(run.result);
+    const FeatureInfo &f = *run.result;
+    EXPECT_EQ(categoryTitles(f), (QStringList{"Chrome", "Safari"})) << "Firefox has no profile";
+    EXPECT_EQ(f.categoryInfo[0].finder, 0);
+    EXPECT_EQ(f.categoryInfo[1].finder, 1);
+    qint64 sum = 0;
+    for (const auto &c : f.categoryInfo) {
+        qint64 groups = 0;
+        for (const auto &g : c.details)
+            groups += g->size;
+        EXPECT_EQ(c.size, groups) << c.title.toStdString();
+        sum += c.size;
+    }
+    EXPECT_GT(sum, 0);
+    EXPECT_EQ(run.total, sum);
+    EXPECT_EQ(f.title, "Privacy");
+    EXPECT_EQ(f.description, "Browser traces");
+    EXPECT_EQ(f.image, "privacy");
+    EXPECT_EQ(Service::ScanStatus::value(kPrivacyFeature), rawValue(ScanState::end));
+}
+
+TEST_F(PrivacyServiceTest, CleanErasesCheckedTracesAndReportsOnTheMainQueue)
+{
+    Home home(Paths::Table::MacOS);
+    const ChromeProfile chrome = makeChromeProfile(home);
+    const FirefoxProfile firefox = makeFirefoxProfile(home);
+    const SafariLibrary safari = makeSafariLibrary(home);
+    auto store = std::make_shared<MemoryCookieStore>(QList<HTTPCookie>{{"sid", "v", ".a.test", "/", std::nullopt}});
+    CookieStore::setSharedForTesting(store);
+    FeatureInfo feature = *scan().result;
+    ASSERT_EQ(categoryTitles(feature), (QStringList{"Chrome", "Firefox", "Safari"}));
+    checkWhole(feature.categoryInfo[0], "Visit History");
+    check(feature.categoryInfo[1], "Cookies", {0});
+    checkWhole(feature.categoryInfo[2], "Cookies");
+
+    QList<double> progress;
+    std::optional<std::pair<qint64, int>> done;
+    PrivacyService::cleanBrowser(
+        feature, [&](double f) { progress.append(f); },
+        [&](qint64 size, int count) { done = std::pair{size, count}; });
+    EXPECT_FALSE(done) << "reports arrive later, on the main queue";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return done.has_value(); }));
+    EXPECT_EQ(progress, (QList<double>{1.0 / 3.0, 2.0 / 3.0}));
+    EXPECT_EQ(*done, (std::pair<qint64, int>{1536 + 512 + 512, 3 + 1 + 1}));
+    EXPECT_EQ(countRows(chrome.history, "visits"), 0);
+    EXPECT_EQ(countRows(firefox.cookies, "moz_cookies"), 2);
+    EXPECT_TRUE(store->cookies().isEmpty());
+    for (const auto &c : feature.categoryInfo) {
+        EXPECT_EQ(c.state, 0) << c.title.toStdString();
+        qint64 groups = 0;
+        for (const auto &g : c.details)
+            groups += g->size;
+        EXPECT_EQ(c.size, groups);
+    }
+    Q_UNUSED(safari);
+}
+
+TEST_F(PrivacyServiceTest, CleanGivesCategoriesToTheirBrowserByTitleOnly)
+{
+    Home home(Paths::Table::MacOS);
+    makeSafariLibrary(home);
+    auto store = std::make_shared<MemoryCookieStore>(
+        QList<HTTPCookie>{{"a", "v", ".a.test", "/", std::nullopt}, {"b", "v", ".b.test", "/", std::nullopt}});
+    CookieStore::setSharedForTesting(store);
+    FeatureInfo scanned = *scan().result;
+    ASSERT_EQ(categoryTitles(scanned), (QStringList{"Safari"}));
+
+    // Two categories titled "Safari" (one cookie each), one of another title, one without groups.
+    FeatureInfo feature = scanned;
+    CategoryInfo first = PrivacyInfos::getSafariInfoList("Safari", "safari", "");
+    CategoryInfo second = PrivacyInfos::getSafariInfoList("Safari", "safari", "");
+    group(first, "Cookies")->children.removeLast();
+    group(second, "Cookies")->children.removeFirst();
+    group(second, "Cookies")->children[0]->findex = 0;
+    for (CategoryInfo *c : {&first, &second}) {
+        group(*c, "Cookies")->size = 512;
+        checkWhole(*c, "Cookies");
+    }
+    CategoryInfo other = PrivacyInfos::categorySkeleton("Opera", "opera", "");
+    other.state = 1;
+    for (const auto &g : other.details)
+        g->state = 1;
+    CategoryInfo empty(1, 3, "Chrome", "chrome", std::nullopt, 77, "", CategoryKind::Clean, {});
+    feature.categoryInfo = {first, second, empty};
+    std::optional<std::pair<qint64, int>> done;
+    PrivacyService::cleanBrowser(feature, {}, [&](qint64 size, int count) { done = std::pair{size, count}; });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return done.has_value(); }));
+    EXPECT_EQ(*done, (std::pair<qint64, int>{1024, 2})) << "both Safari categories, added up";
+    EXPECT_TRUE(store->cookies().isEmpty());
+    EXPECT_EQ(feature.categoryInfo[2].state, 0) << "a category without groups";
+    EXPECT_EQ(feature.categoryInfo[2].size, 0);
+
+    feature.categoryInfo = {other};
+    done.reset();
+    QList<double> progress;
+    PrivacyService::cleanBrowser(
+        feature, [&](double f) { progress.append(f); },
+        [&](qint64 size, int count) { done = std::pair{size, count}; });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return done.has_value(); }));
+    EXPECT_EQ(*done, (std::pair<qint64, int>{0, 0})) << "no eraser for another title";
+    EXPECT_EQ(progress, (QList<double>{1.0 / 3.0, 2.0 / 3.0}));
+}
