@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -33,10 +35,7 @@ QUrl webAddress(const QString &text)
 
 std::optional<QString> column(const PrivacyInfos::Row &row, const QString &name)
 {
-    const auto it = row.constFind(name);
-    if (it == row.constEnd())
-        return std::nullopt;
-    return *it;
+    return row.find(name);
 }
 
 // The leading decimal number of a text, as C's strtod reads it in the "C"
@@ -132,7 +131,7 @@ QDateTime PrivacyInfos::dateFromSeconds(double secondsSince1970)
     // Beyond a few hundred thousand years QDateTime has no date either.
     if (!std::isfinite(ms) || std::fabs(ms) > 1e16)
         return scanrecords::distantPast();
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), QTimeZone::utc());
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), Qt::UTC);
 }
 
 QDateTime PrivacyInfos::dateOf(const Row &row, const QString &timeKey, qint64 timeUnit, double DBRecoveTimer)
@@ -171,6 +170,23 @@ std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::getCategoryInfoList(
     const ImageRef icon = TraceFiles::bundleImage(detailIcon);
     const QString kindTitle = rawValue(cateType);
 
+    // Pages are visited many times: their address and title are parsed and
+    // kept once, and every visit's record shares them.
+    QHash<QString, QUrl> addresses;
+    QSet<QString> texts;
+    auto address = [&](const QString &text) {
+        auto it = addresses.constFind(text);
+        if (it == addresses.constEnd())
+            it = addresses.insert(text, webAddress(text));
+        return *it;
+    };
+    auto shared = [&](const QString &text) {
+        auto it = texts.constFind(text);
+        if (it == texts.constEnd())
+            it = texts.insert(text);
+        return *it;
+    };
+
     auto item = [&](QString title, qint64 size, QDateTime date, QUrl url, std::optional<QString> id) {
         const qint64 findex = list.size();
         list.append(DetailInfo::make({.state = 0, .findex = findex, .title = std::move(title), .icon = icon,
@@ -186,8 +202,8 @@ std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::getCategoryInfoList(
             if (title.isEmpty())
                 title = row.value(namePath);
             total += detailSize;
-            item(std::move(title), detailSize, dateOf(row, timeKey, timeUnit, DBRecoveTimer),
-                 webAddress(row.value(namePath)), column(row, dbNumber));
+            item(shared(title), detailSize, dateOf(row, timeKey, timeUnit, DBRecoveTimer), address(row.value(namePath)),
+                 column(row, dbNumber));
             break;
         }
         case BowserList::KeyWord: {
@@ -195,8 +211,8 @@ std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::getCategoryInfoList(
             if (title.isEmpty())
                 title = QStringLiteral("Unknown");
             total += detailSize;
-            item(std::move(title), detailSize, dateOf(row, timeKey, timeUnit, DBRecoveTimer),
-                 webAddress(row.value(urlKey)), column(row, dbNumber));
+            item(shared(title), detailSize, dateOf(row, timeKey, timeUnit, DBRecoveTimer), address(row.value(urlKey)),
+                 column(row, dbNumber));
             break;
         }
         case BowserList::DownloadFile: {
@@ -229,7 +245,7 @@ std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::getCategoryInfoList(
                 id = column(row, dbNumber);
             }
             total += detailSize;
-            item(row.value(namePath), detailSize, dateOf(row, timeKey, timeUnit, DBRecoveTimer),
+            item(shared(row.value(namePath)), detailSize, dateOf(row, timeKey, timeUnit, DBRecoveTimer),
                  scanrecords::emptyPathURL(), std::move(id));
             break;
         }

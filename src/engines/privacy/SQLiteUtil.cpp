@@ -15,6 +15,35 @@ SQLiteUtil::ExecResult success() { return {{true, QString()}}; }
 
 } // namespace
 
+SQLiteUtil::Row::Row(std::initializer_list<std::pair<QString, QString>> pairs)
+{
+    for (const auto &[name, value] : pairs)
+        insert(name, value);
+}
+
+std::optional<QString> SQLiteUtil::Row::find(const QString &name) const
+{
+    if (!m_columns)
+        return std::nullopt;
+    const auto it = m_columns->constFind(name);
+    if (it == m_columns->constEnd())
+        return std::nullopt;
+    return m_values.at(*it);
+}
+
+void SQLiteUtil::Row::insert(const QString &name, const QString &value)
+{
+    if (const auto it = m_columns ? m_columns->constFind(name) : Columns::const_iterator();
+        m_columns && it != m_columns->constEnd()) {
+        m_values[*it] = value;
+        return;
+    }
+    auto columns = m_columns ? std::make_shared<Columns>(*m_columns) : std::make_shared<Columns>();
+    columns->insert(name, m_values.size());
+    m_columns = std::move(columns);
+    m_values.append(value);
+}
+
 SQLiteUtil &SQLiteUtil::instance()
 {
     static SQLiteUtil shared; // thread-safe first use; kept for the whole run
@@ -69,19 +98,23 @@ QList<SQLiteUtil::Row> SQLiteUtil::queryDBData(const QString &querySQL)
         sqlite3_finalize(stmt);
         return rows;
     }
+    const int count = sqlite3_column_count(stmt);
+    auto columns = std::make_shared<Row::Columns>();
+    for (int i = 0; i < count; ++i) {
+        const char *name = sqlite3_column_name(stmt, i);
+        columns->insert(name ? QString::fromUtf8(name) : QString(), i); // a repeated name keeps the later column
+    }
     // Any step that yields no row ends the reading: the end, a lock or an error.
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const int columns = sqlite3_column_count(stmt);
-        Row row;
-        row.reserve(columns);
-        for (int i = 0; i < columns; ++i) {
-            const char *name = sqlite3_column_name(stmt, i);
+        QStringList values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i) {
             // sqlite3_column_text gives a blob's bytes too; reading it as a C
             // text stops at its first zero byte.
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-            row.insert(name ? QString::fromUtf8(name) : QString(), text ? QString::fromUtf8(text) : QString());
+            values.append(text ? QString::fromUtf8(text) : QString());
         }
-        rows.append(std::move(row));
+        rows.append(Row(columns, std::move(values)));
     }
     sqlite3_finalize(stmt);
     return rows;

@@ -4,8 +4,12 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
+#include <initializer_list>
+#include <memory>
+#include <optional>
 #include <variant>
 
 struct sqlite3;
@@ -22,8 +26,28 @@ public:
     enum class Access { ReadOnly, ReadWrite };
 
     // A row: column name -> the value as text (NULL reads as ""). A name the
-    // statement returns twice keeps the later column's value.
-    using Row = QHash<QString, QString>;
+    // statement returns twice keeps the later column's value. The rows of one
+    // statement share their column names; each holds only its values.
+    class Row
+    {
+    public:
+        using Columns = QHash<QString, qsizetype>;
+
+        Row() = default;
+        Row(std::initializer_list<std::pair<QString, QString>> pairs);
+        Row(std::shared_ptr<const Columns> columns, QStringList values)
+            : m_columns(std::move(columns)), m_values(std::move(values)) {}
+
+        bool contains(const QString &name) const { return m_columns && m_columns->contains(name); }
+        // The value; "" when the row has no such column.
+        QString value(const QString &name) const { return find(name).value_or(QString()); }
+        std::optional<QString> find(const QString &name) const;
+        void insert(const QString &name, const QString &value);
+
+    private:
+        std::shared_ptr<const Columns> m_columns;
+        QStringList m_values;
+    };
     // A bound value: a 64-bit integer or a text, never spliced into SQL.
     using Parameter = std::variant<qint64, QString>;
     // One entry: true -> "" on success, false -> "Error" on failure.
