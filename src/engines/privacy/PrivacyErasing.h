@@ -80,6 +80,47 @@ KindPlan downloadedFiles();
 KindPlan storageFiles(const QString &root, const QStringList &companionSuffixes = {});
 bool removeStorageEntry(const QString &root, const QString &path, const QStringList &companionSuffixes);
 
+// Which entries of a list file (saved logins, the downloads list) go with a
+// group's items: every entry for a whole group, else the entries whose key
+// equals a checked item's key (an item without a key matches nothing).
+struct EntryMatch
+{
+    QList<bool> remove;                             // per entry
+    QList<std::pair<DetailInfoRef, int>> items;     // item -> entries that went with it
+};
+
+template <typename Key>
+EntryMatch matchEntries(const DetailInfo &group, bool whole, const QList<std::optional<Key>> &entryKeys,
+                        const std::function<std::optional<Key>(const DetailInfo &)> &itemKey)
+{
+    EntryMatch match;
+    match.remove = QList<bool>(entryKeys.size(), whole);
+    if (whole) {
+        for (const DetailInfoRef &child : group.children)
+            match.items.append({child, 1});
+        return match;
+    }
+    for (const DetailInfoRef &child : group.children) {
+        const auto key = child->state == 1 ? itemKey(*child) : std::nullopt;
+        if (!key)
+            continue;
+        int count = 0;
+        for (qsizetype i = 0; i < entryKeys.size(); ++i) {
+            if (!match.remove[i] && entryKeys[i] == key) {
+                match.remove[i] = true;
+                ++count;
+            }
+        }
+        if (count > 0)
+            match.items.append({child, count});
+    }
+    return match;
+}
+
+// Counts the matched items once their file has been written: an item of a
+// whole group its size, an item erased alone 512 bytes per entry.
+void countEntries(const EntryMatch &match, bool whole, Tally &tally);
+
 // Takes the marked items out of the group, renumbers the rest, recomputes
 // the group's mark and lowers its size and totals by what was erased.
 void prune(DetailInfo &group, const Tally &tally);

@@ -62,6 +62,12 @@ KindPlan storageFiles(const QString &root, const QStringList &companionSuffixes)
     return plan;
 }
 
+void countEntries(const EntryMatch &match, bool whole, Tally &tally)
+{
+    for (const auto &[child, entries] : match.items)
+        tally.erased(*child, whole ? child->size : PrivacyFolderInfo::defaultSize * entries, entries);
+}
+
 void prune(DetailInfo &group, const Tally &tally)
 {
     QList<DetailInfoRef> remaining;

@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 
-#include <set>
 
 using namespace privacyerasing;
 using BowserList = PrivacyInfos::BowserList;
@@ -46,45 +45,20 @@ void eraseLogins(DetailInfo &group, bool whole, Tally &tally)
     if (!root)
         return;
     const QJsonArray logins = FirefoxLogins::logins(*root);
-
-    // Item -> the number of entries that go with it.
-    QList<std::pair<DetailInfoRef, int>> matched;
-    QJsonArray kept;
-    if (whole) {
-        for (const DetailInfoRef &child : std::as_const(group.children))
-            matched.append({child, 1});
-    } else {
-        std::set<qint64> wanted;
-        for (const DetailInfoRef &child : std::as_const(group.children))
-            if (child->state == 1)
-                if (const auto id = integerId(child->id))
-                    wanted.insert(*id);
-        QHash<qint64, int> removed;
-        for (const QJsonValue &entry : logins) {
-            const auto id = FirefoxLogins::entryId(entry);
-            if (id && wanted.count(*id)) {
-                removed[*id] += 1;
-                continue;
-            }
-            kept.append(entry);
-        }
-        for (const DetailInfoRef &child : std::as_const(group.children)) {
-            if (child->state != 1)
-                continue;
-            const auto id = integerId(child->id);
-            if (id && removed.value(*id) > 0) {
-                matched.append({child, removed.value(*id)});
-                removed.remove(*id); // one item per id carries its entries
-            }
-        }
-        if (matched.isEmpty())
-            return;
-    }
-    root->insert(QStringLiteral("logins"), kept);
-    if (!FirefoxLogins::write(path, *root))
+    QList<std::optional<qint64>> keys;
+    for (const QJsonValue &entry : logins)
+        keys.append(FirefoxLogins::entryId(entry));
+    const EntryMatch match = matchEntries<qint64>(group, whole, keys,
+                                                  [](const DetailInfo &item) { return integerId(item.id); });
+    if (match.items.isEmpty() && !whole)
         return;
-    for (const auto &[child, entries] : matched)
-        tally.erased(*child, whole ? child->size : PrivacyFolderInfo::defaultSize * entries, entries);
+    QJsonArray kept;
+    for (qsizetype i = 0; i < logins.size(); ++i)
+        if (!match.remove[i])
+            kept.append(logins[i]);
+    root->insert(QStringLiteral("logins"), kept);
+    if (FirefoxLogins::write(path, *root))
+        countEntries(match, whole, tally);
 }
 
 KindPlan firefoxPlan(BowserList kind)

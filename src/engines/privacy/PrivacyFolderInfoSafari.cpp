@@ -31,46 +31,26 @@ void eraseDownloads(DetailInfo &group, bool whole, Tally &tally)
     const bool hasList = listValue.typeId() == QMetaType::QVariantList;
     const QVariantList entries = hasList ? listValue.toList() : QVariantList();
 
-    QList<std::pair<DetailInfoRef, int>> matched;
-    QVariantList kept;
-    if (whole) {
-        for (const DetailInfoRef &child : std::as_const(group.children))
-            matched.append({child, 1});
-    } else {
-        QHash<QString, int> wanted; // identifier -> entries removed
-        for (const DetailInfoRef &child : std::as_const(group.children))
-            if (child->state == 1 && child->id && !child->id->isEmpty())
-                wanted.insert(*child->id, 0);
-        for (const QVariant &entry : entries) {
-            if (entry.typeId() == QMetaType::QVariantMap) {
-                const QVariant identifier = entry.toMap().value(kIdentifierKey);
-                if (identifier.typeId() == QMetaType::QString && wanted.contains(identifier.toString())) {
-                    wanted[identifier.toString()] += 1;
-                    continue;
-                }
-            }
-            kept.append(entry);
-        }
-        for (const DetailInfoRef &child : std::as_const(group.children)) {
-            if (child->state != 1 || !child->id)
-                continue;
-            const int removed = wanted.value(*child->id);
-            if (removed > 0) {
-                matched.append({child, removed});
-                wanted.remove(*child->id);
-            }
-        }
-        if (matched.isEmpty())
-            return;
+    QList<std::optional<QString>> keys;
+    for (const QVariant &entry : entries) {
+        const QVariant identifier = entry.toMap().value(kIdentifierKey);
+        keys.append(identifier.typeId() == QMetaType::QString ? std::optional(identifier.toString()) : std::nullopt);
     }
+    const EntryMatch match = matchEntries<QString>(group, whole, keys, [](const DetailInfo &item) {
+        return item.id && !item.id->isEmpty() ? item.id : std::nullopt;
+    });
+    if (match.items.isEmpty() && !whole)
+        return;
+    QVariantList kept;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (!match.remove[i])
+            kept.append(entries[i]);
     if (hasList)
         root.insert(kHistoryKey, kept);
     else
         root.remove(kHistoryKey);
-    if (!PropertyList::writeFile(path, root))
-        return;
-    for (const auto &[child, entries] : matched)
-        tally.erased(*child, whole ? child->size : PrivacyFolderInfo::defaultSize * entries, entries);
+    if (PropertyList::writeFile(path, root))
+        countEntries(match, whole, tally);
 }
 
 // Cookies: each record names its own cookie (domain, path, name); only those

@@ -272,6 +272,37 @@ CategoryInfo PrivacyInfos::categorySkeleton(const QString &title, const QString 
     return CategoryInfo(0, 0, title, image, std::nullopt, 0, desc, CategoryKind::Clean, groups);
 }
 
+DetailKind PrivacyInfos::itemKind(BowserList kind)
+{
+    switch (kind) {
+    case BowserList::Visit: return DetailKind::PrivacyHistory;
+    case BowserList::KeyWord: return DetailKind::PrivacySearch;
+    case BowserList::DownloadFile:
+    case BowserList::LocalStore: return DetailKind::PrivacyDownloadFile;
+    default: return DetailKind::PrivacyFile;
+    }
+}
+
+void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQuery> &queries,
+                                     const QString &detailIcon, double DBRecoveTimer, const Progress &progress)
+{
+    for (const KindQuery &q : queries) {
+        QList<Row> rows;
+        if (!getDBInfo(q.path, q.sql, rows, progress))
+            continue;
+        auto attach = [&](BowserList kind, const QString &namePath, const QString &dbNumber) {
+            auto [items, total] = getCategoryInfoList(rows, kind, detailIcon, namePath, q.timeKey, q.timeUnit,
+                                                      DBRecoveTimer, dbNumber, q.urlKey, 512, q.dbTitle);
+            for (const DetailInfoRef &item : std::as_const(items))
+                item->kind = itemKind(kind);
+            handData(category, items, total, kind);
+        };
+        attach(q.kind, q.namePath, q.dbNumber);
+        if (!q.filesColumn.isEmpty())
+            attach(BowserList::DownloadFile, q.filesColumn, QString());
+    }
+}
+
 void PrivacyInfos::handData(CategoryInfo &category, const QList<DetailInfoRef> &details, qint64 totalSize,
                             BowserList kind)
 {

@@ -92,6 +92,29 @@ public:
                                           const QString &desc, const Progress &progress = {});
 
     // ---- shared by the listings ----
+    // One database kind of a browser: where and how its rows are read, and
+    // how they become items (the arguments of getCategoryInfoList).
+    struct KindQuery
+    {
+        BowserList kind;
+        QString path;
+        QString sql;
+        QString namePath;
+        QString timeKey;
+        qint64 timeUnit;
+        QString dbNumber;
+        QString urlKey = {};
+        std::optional<QString> dbTitle = std::nullopt;
+        // The same rows also name downloaded files in this column.
+        QString filesColumn = {};
+    };
+    // Reads each kind's rows and attaches its items; a database that cannot
+    // be read leaves its kind's group empty.
+    static void listDatabaseKinds(CategoryInfo &category, const QList<KindQuery> &queries, const QString &detailIcon,
+                                  double DBRecoveTimer, const Progress &progress);
+    // The record kind the screens show for an item of a trace kind.
+    static DetailKind itemKind(BowserList kind);
+
     // The empty browser category: eight unchecked groups in kind order.
     static CategoryInfo categorySkeleton(const QString &title, const QString &image, const QString &desc);
     // Attaches one kind's items and total to its group of the category.

@@ -8,81 +8,41 @@ namespace {
 // Chrome counts time in microseconds since 1601-01-01 UTC.
 constexpr double kChromeEpochOffset = 11644473600.0;
 
-void mark(const QList<DetailInfoRef> &items, DetailKind kind)
-{
-    for (const DetailInfoRef &item : items)
-        item->kind = kind;
-}
-
 } // namespace
 
 CategoryInfo PrivacyInfos::getChromeInfoList(const QString &categoryTitleName, const QString &imageName,
                                              const QString &desc, const Progress &progress)
 {
     CategoryInfo category = categorySkeleton(categoryTitleName, imageName, desc);
-    const QString icon = QStringLiteral("chrome");
-    QList<Row> rows;
-
-    rows.clear();
-    if (getDBInfo(chromeHistoryPath(), QStringLiteral("select * from visits inner join urls on visits.url = urls.id"),
-                  rows, progress)) {
-        auto [items, total] = getCategoryInfoList(rows, BowserList::Visit, icon, QStringLiteral("url"),
-                                                  QStringLiteral("visit_time"), 1000000, kChromeEpochOffset,
-                                                  QStringLiteral("visit_time"), {}, 512, QStringLiteral("title"));
-        mark(items, DetailKind::PrivacyHistory);
-        handData(category, items, total, BowserList::Visit);
-    }
-
-    rows.clear();
-    if (getDBInfo(chromeHistoryPath(), QStringLiteral("select * from downloads order by start_time desc;"), rows,
-                  progress)) {
-        auto [items, total] = getCategoryInfoList(rows, BowserList::Download, icon, QStringLiteral("target_path"),
-                                                  QStringLiteral("start_time"), 1000000, kChromeEpochOffset,
-                                                  QStringLiteral("id"));
-        handData(category, items, total, BowserList::Download);
-        auto [files, filesTotal] = getCategoryInfoList(rows, BowserList::DownloadFile, icon,
-                                                       QStringLiteral("target_path"), QStringLiteral("start_time"),
-                                                       1000000, kChromeEpochOffset, QString());
-        mark(files, DetailKind::PrivacyDownloadFile);
-        handData(category, files, filesTotal, BowserList::DownloadFile);
-    }
-
-    rows.clear();
-    if (getDBInfo(chromeHistoryPath(),
-                  QStringLiteral("select * from urls inner join keyword_search_terms on "
-                                 "keyword_search_terms.url_id = urls.id;"),
-                  rows, progress)) {
-        // No time column: such items carry the records' earliest date.
-        auto [items, total] = getCategoryInfoList(rows, BowserList::KeyWord, icon, QStringLiteral("title"), QString(),
-                                                  0, kChromeEpochOffset, QStringLiteral("id"), QStringLiteral("url"));
-        mark(items, DetailKind::PrivacySearch);
-        handData(category, items, total, BowserList::KeyWord);
-    }
-
-    rows.clear();
-    if (getDBInfo(chromeCookiePath(), QStringLiteral("select * from cookies order by creation_utc desc;"), rows,
-                  progress)) {
-        auto [items, total] = getCategoryInfoList(rows, BowserList::Cookie, icon, QStringLiteral("host_key"),
-                                                  QStringLiteral("creation_utc"), 1000000, kChromeEpochOffset,
-                                                  QStringLiteral("creation_utc"));
-        handData(category, items, total, BowserList::Cookie);
-    }
-
-    rows.clear();
-    if (getDBInfo(chromeLoginPath(), QStringLiteral("select * from logins;"), rows, progress)) {
-        auto [items, total] = getCategoryInfoList(rows, BowserList::Login, icon, QStringLiteral("signon_realm"),
-                                                  QStringLiteral("date_created"), 1000000, kChromeEpochOffset,
-                                                  QStringLiteral("origin_url,signon_realm,username_value"));
-        handData(category, items, total, BowserList::Login);
-    }
-
-    rows.clear();
-    if (getDBInfo(chromeAutoPath(), QStringLiteral("select * from autofill;"), rows, progress)) {
-        auto [items, total] = getCategoryInfoList(rows, BowserList::Auto, icon, QStringLiteral("name"),
-                                                  QStringLiteral("date_created"), 1, kChromeEpochOffset,
-                                                  QStringLiteral("name,value"));
-        handData(category, items, total, BowserList::Auto);
-    }
+    const QString history = chromeHistoryPath();
+    const qint64 micro = 1000000;
+    // Searches have no time column: their items carry the records' earliest date.
+    listDatabaseKinds(
+        category,
+        {{.kind = BowserList::Visit, .path = history,
+          .sql = QStringLiteral("select * from visits inner join urls on visits.url = urls.id"),
+          .namePath = QStringLiteral("url"), .timeKey = QStringLiteral("visit_time"), .timeUnit = micro,
+          .dbNumber = QStringLiteral("visit_time"), .dbTitle = QStringLiteral("title")},
+         {.kind = BowserList::Download, .path = history,
+          .sql = QStringLiteral("select * from downloads order by start_time desc;"),
+          .namePath = QStringLiteral("target_path"), .timeKey = QStringLiteral("start_time"), .timeUnit = micro,
+          .dbNumber = QStringLiteral("id"), .filesColumn = QStringLiteral("target_path")},
+         {.kind = BowserList::KeyWord, .path = history,
+          .sql = QStringLiteral("select * from urls inner join keyword_search_terms on "
+                                "keyword_search_terms.url_id = urls.id;"),
+          .namePath = QStringLiteral("title"), .timeKey = QString(), .timeUnit = 0, .dbNumber = QStringLiteral("id"),
+          .urlKey = QStringLiteral("url")},
+         {.kind = BowserList::Cookie, .path = chromeCookiePath(),
+          .sql = QStringLiteral("select * from cookies order by creation_utc desc;"),
+          .namePath = QStringLiteral("host_key"), .timeKey = QStringLiteral("creation_utc"), .timeUnit = micro,
+          .dbNumber = QStringLiteral("creation_utc")},
+         {.kind = BowserList::Login, .path = chromeLoginPath(), .sql = QStringLiteral("select * from logins;"),
+          .namePath = QStringLiteral("signon_realm"), .timeKey = QStringLiteral("date_created"), .timeUnit = micro,
+          .dbNumber = QStringLiteral("origin_url,signon_realm,username_value")},
+         {.kind = BowserList::Auto, .path = chromeAutoPath(), .sql = QStringLiteral("select * from autofill;"),
+          .namePath = QStringLiteral("name"), .timeKey = QStringLiteral("date_created"), .timeUnit = 1,
+          .dbNumber = QStringLiteral("name,value")}},
+        QStringLiteral("chrome"), kChromeEpochOffset, progress);
 
     const QString localStore = chromeLocalStorePath();
     if (QFileInfo::exists(localStore)) {

@@ -6,75 +6,39 @@
 
 #include <QFileInfo>
 
-namespace {
-
-void mark(const QList<DetailInfoRef> &items, DetailKind kind)
-{
-    for (const DetailInfoRef &item : items)
-        item->kind = kind;
-}
-
-} // namespace
-
 CategoryInfo PrivacyInfos::getFireFoxInfoList(const QString &categoryTitleName, const QString &imageName,
                                               const QString &desc, const Progress &progress)
 {
     CategoryInfo category = categorySkeleton(categoryTitleName, imageName, desc);
     const QString icon = QStringLiteral("firefox");
-    QList<Row> rows;
-
-    rows.clear();
-    if (getDBInfo(firefoxHistoryPath(),
-                  QStringLiteral("select * from  moz_places inner join moz_historyvisits on "
-                                 "moz_historyvisits.place_id = moz_places.id order by id,visit_date desc;"),
-                  rows, progress)) {
-        auto [items, total] = getCategoryInfoList(rows, BowserList::Visit, icon, QStringLiteral("url"),
-                                                  QStringLiteral("visit_date"), 1000000, 0, QStringLiteral("id"));
-        mark(items, DetailKind::PrivacyHistory);
-        handData(category, items, total, BowserList::Visit);
-    }
-
-    rows.clear();
-    // Only the download annotations: the table holds every other annotation of the profile too.
-    if (getDBInfo(firefoxHistoryPath(),
-                  QStringLiteral("select moz_annos.* from moz_annos inner join moz_anno_attributes on "
-                                 "moz_annos.anno_attribute_id = moz_anno_attributes.id "
-                                 "where moz_anno_attributes.name glob 'downloads/*';"),
-                  rows, progress)) {
-        auto [items, total] = getCategoryInfoList(rows, BowserList::Download, icon, QStringLiteral("content"),
-                                                  QStringLiteral("dateAdded"), 1000000, 0, QStringLiteral("id"));
-        handData(category, items, total, BowserList::Download);
-        auto [files, filesTotal] = getCategoryInfoList(rows, BowserList::DownloadFile, icon, QStringLiteral("content"),
-                                                       QStringLiteral("dateAdded"), 1, 0, QString());
-        mark(files, DetailKind::PrivacyDownloadFile);
-        handData(category, files, filesTotal, BowserList::DownloadFile);
-    }
-
-    rows.clear();
-    if (getDBInfo(firefoxHistoryPath(),
-                  QStringLiteral("select * from moz_places inner join moz_keywords on "
-                                 "moz_keywords.place_id = moz_places.id;"),
-                  rows, progress)) {
-        auto [items, total] = getCategoryInfoList(rows, BowserList::KeyWord, icon, QStringLiteral("keyword"),
-                                                  QStringLiteral("last_visit_date"), 1000000, 0, QStringLiteral("id"),
-                                                  QStringLiteral("url"));
-        mark(items, DetailKind::PrivacySearch);
-        handData(category, items, total, BowserList::KeyWord);
-    }
-
-    rows.clear();
-    if (getDBInfo(firefoxCookiesPath(), QStringLiteral("select * from moz_cookies;"), rows, progress)) {
-        auto [items, total] = getCategoryInfoList(rows, BowserList::Cookie, icon, QStringLiteral("baseDomain"),
-                                                  QStringLiteral("creationTime"), 1000000, 0, QStringLiteral("id"));
-        handData(category, items, total, BowserList::Cookie);
-    }
-
-    rows.clear();
-    if (getDBInfo(firefoxAutoPath(), QStringLiteral("select * from moz_formhistory;"), rows, progress)) {
-        auto [items, total] = getCategoryInfoList(rows, BowserList::Auto, icon, QStringLiteral("fieldname"),
-                                                  QStringLiteral("firstUsed"), 1000000, 0, QStringLiteral("id"));
-        handData(category, items, total, BowserList::Auto);
-    }
+    const QString places = firefoxHistoryPath();
+    const qint64 micro = 1000000; // microseconds since 1970
+    listDatabaseKinds(
+        category,
+        {{.kind = BowserList::Visit, .path = places,
+          .sql = QStringLiteral("select * from  moz_places inner join moz_historyvisits on "
+                                "moz_historyvisits.place_id = moz_places.id order by id,visit_date desc;"),
+          .namePath = QStringLiteral("url"), .timeKey = QStringLiteral("visit_date"), .timeUnit = micro,
+          .dbNumber = QStringLiteral("id")},
+         // Only the download annotations: the table holds every other annotation of the profile too.
+         {.kind = BowserList::Download, .path = places,
+          .sql = QStringLiteral("select moz_annos.* from moz_annos inner join moz_anno_attributes on "
+                                "moz_annos.anno_attribute_id = moz_anno_attributes.id "
+                                "where moz_anno_attributes.name glob 'downloads/*';"),
+          .namePath = QStringLiteral("content"), .timeKey = QStringLiteral("dateAdded"), .timeUnit = micro,
+          .dbNumber = QStringLiteral("id"), .filesColumn = QStringLiteral("content")},
+         {.kind = BowserList::KeyWord, .path = places,
+          .sql = QStringLiteral("select * from moz_places inner join moz_keywords on "
+                                "moz_keywords.place_id = moz_places.id;"),
+          .namePath = QStringLiteral("keyword"), .timeKey = QStringLiteral("last_visit_date"), .timeUnit = micro,
+          .dbNumber = QStringLiteral("id"), .urlKey = QStringLiteral("url")},
+         {.kind = BowserList::Cookie, .path = firefoxCookiesPath(), .sql = QStringLiteral("select * from moz_cookies;"),
+          .namePath = QStringLiteral("baseDomain"), .timeKey = QStringLiteral("creationTime"), .timeUnit = micro,
+          .dbNumber = QStringLiteral("id")},
+         {.kind = BowserList::Auto, .path = firefoxAutoPath(), .sql = QStringLiteral("select * from moz_formhistory;"),
+          .namePath = QStringLiteral("fieldname"), .timeKey = QStringLiteral("firstUsed"), .timeUnit = micro,
+          .dbNumber = QStringLiteral("id")}},
+        icon, 0, progress);
 
     const QString loginPath = firefoxLoginPath();
     if (QFileInfo::exists(loginPath)) {

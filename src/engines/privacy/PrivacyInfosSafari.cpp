@@ -14,12 +14,6 @@ namespace {
 // Safari counts time in seconds since 2001-01-01 UTC.
 constexpr double kSafariEpochOffset = -978307200.0;
 
-void mark(const QList<DetailInfoRef> &items, DetailKind kind)
-{
-    for (const DetailInfoRef &item : items)
-        item->kind = kind;
-}
-
 QString expandedHome(const QString &path)
 {
     if (path.startsWith(QLatin1String("~/")))
@@ -37,19 +31,15 @@ CategoryInfo PrivacyInfos::getSafariInfoList(const QString &categoryTitleName, c
     const ImageRef icon = TraceFiles::bundleImage(iconName);
     QList<Row> rows;
 
-    rows.clear();
-    if (getDBInfo(safariHistoryPath(),
-                  QStringLiteral("select * from history_items inner join history_visits on "
-                                 "history_visits.history_item = history_items.id order by id,visit_time desc;"),
-                  rows, progress)) {
-        auto [items, total] = getCategoryInfoList(rows, BowserList::Visit, iconName, QStringLiteral("url"),
-                                                  QStringLiteral("visit_time"), 1, kSafariEpochOffset,
-                                                  QStringLiteral("id"), {}, 512, QStringLiteral("title"));
-        mark(items, DetailKind::PrivacyHistory);
-        handData(category, items, total, BowserList::Visit);
-    }
+    listDatabaseKinds(category,
+                      {{.kind = BowserList::Visit, .path = safariHistoryPath(),
+                        .sql = QStringLiteral("select * from history_items inner join history_visits on "
+                                              "history_visits.history_item = history_items.id "
+                                              "order by id,visit_time desc;"),
+                        .namePath = QStringLiteral("url"), .timeKey = QStringLiteral("visit_time"), .timeUnit = 1,
+                        .dbNumber = QStringLiteral("id"), .dbTitle = QStringLiteral("title")}},
+                      iconName, kSafariEpochOffset, progress);
 
-    rows.clear();
     if (getDBInfo(safariLocalStorePath(), QStringLiteral("select * from origins;"), rows, progress)) {
         // A row may name any path: only files inside the storage folder are Safari's to list (and erase).
         const QString folder = safariLocalStoreFolder();
@@ -60,7 +50,8 @@ CategoryInfo PrivacyInfos::getSafariInfoList(const QString &categoryTitleName, c
         auto [items, total] = getCategoryInfoList(inside, BowserList::DownloadFile, iconName, QStringLiteral("path"),
                                                   QStringLiteral("visit_time"), 1, kSafariEpochOffset,
                                                   QStringLiteral("id"));
-        mark(items, DetailKind::PrivacyDownloadFile);
+        for (const DetailInfoRef &item : std::as_const(items))
+            item->kind = itemKind(BowserList::LocalStore);
         handData(category, items, total, BowserList::LocalStore);
     }
 
