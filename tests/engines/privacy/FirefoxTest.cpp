@@ -199,3 +199,18 @@ TEST_F(FirefoxTest, UncheckedCategoryIsLeftAlone)
     EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(0, 0));
     EXPECT_EQ(countRows(profile.cookies, "moz_cookies"), 3);
 }
+
+TEST_F(FirefoxTest, MissingDatabasesAreNeitherListedNorCreated)
+{
+    QFile::remove(profile.places);
+    QFile::remove(profile.formHistory);
+    CategoryInfo c = list();
+    EXPECT_TRUE(group(c, "Visit History")->children.isEmpty());
+    EXPECT_TRUE(group(c, "Auto Fill History")->children.isEmpty());
+    EXPECT_EQ(group(c, "Cookies")->children.size(), 3) << "the other databases are still read";
+    checkWhole(c, "Visit History");
+    checkWhole(c, "Auto Fill History");
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(0, 0));
+    EXPECT_FALSE(QFileInfo::exists(profile.places));
+    EXPECT_FALSE(QFileInfo::exists(profile.formHistory));
+}
