@@ -1,14 +1,50 @@
+#include "app/Scenes.h"
+#include "core/Bundle.h"
+#include "platform/SingleInstance.h"
+#include "ui/shell/AppDelegate.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zentidy"));
+    // Closing every window leaves the application running with its status item.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Zentidy"));
-    window.resize(960, 640);
-    window.show();
-    return app.exec();
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Archives to open."),
+                                 QStringLiteral("[files...]"));
+    parser.process(app);
+    const QStringList files = parser.positionalArguments();
+
+    QString identifier = QStringLiteral("zentidy");
+    if (const auto info = Bundle::main().infoDictionary())
+        identifier = info->value(QStringLiteral("CFBundleIdentifier"), identifier).toString();
+    SingleInstance guard(identifier);
+    switch (guard.claim(files)) {
+    case SingleInstance::Role::Secondary:
+        return 0; // the running Zentidy took the request
+    case SingleInstance::Role::Failed:
+        std::fputs("zentidy: could not reach or become the running instance; starting on its own\n", stderr);
+        break;
+    case SingleInstance::Role::Primary:
+        break;
+    }
+
+    registerAllScenes();
+    AppDelegate delegate;
+    delegate.attach(&guard);
+    // Files given at launch arrive before the end of launching, as when an
+    // archive is opened with the application.
+    if (!files.isEmpty())
+        delegate.applicationOpenFiles(files);
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    app.exec();
+    return 0;
 }

@@ -1,0 +1,8 @@
+#include "app/Scenes.h"
+
+#include "ui/shell/ShellScenes.h"
+
+void registerAllScenes()
+{
+    registerShellScenes();
+}

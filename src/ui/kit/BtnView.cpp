@@ -1,0 +1,6 @@
+#include "ui/kit/BtnView.h"
+
+BtnView::BtnView(QWidget *parent) : QToolButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}

@@ -1,0 +1,29 @@
+#include "ui/shell/MainMenu.h"
+
+#include <QMainWindow>
+#include <QMenu>
+
+void MainMenu::adopt(QMainWindow *window)
+{
+    if (s_bar && window)
+        window->setMenuBar(s_bar);
+}
+
+QMenu *MainMenu::submenu(int topLevel)
+{
+    if (!s_bar)
+        return nullptr;
+    const auto actions = s_bar->actions();
+    if (topLevel < 0 || topLevel >= actions.size())
+        return nullptr;
+    return actions[topLevel]->menu();
+}
+
+QAction *MainMenu::item(int topLevel, int position)
+{
+    QMenu *menu = submenu(topLevel);
+    if (!menu)
+        return nullptr;
+    const auto actions = menu->actions();
+    return position >= 0 && position < actions.size() ? actions[position] : nullptr;
+}

@@ -1,0 +1,53 @@
+#include "ui/shell/MainWindowController.h"
+
+#include "platform/Appearance.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/shell/CleanSuperViewController.h"
+#include "ui/shell/DarkBottomProtocol.h"
+#include "ui/shell/RootMainWindowController.h"
+
+MainWindowController::MainWindowController(ContentMaker content, QObject *parent)
+    : WindowController(QStringLiteral("MainWindowController"), std::move(content), QSize(900, 600), parent)
+{
+}
+
+void MainWindowController::windowDidLoad()
+{
+    WindowController::windowDidLoad();
+    if (window())
+        window()->setWindowOpacity(kAlpha);
+    m_windowController = this;
+    if (window())
+        connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this,
+                &MainWindowController::observeValue);
+    if (auto *root = qobject_cast<CleanSuperViewController *>(contentViewController()))
+        root->windowDelegate = this;
+}
+
+void MainWindowController::observeValue()
+{
+    if (!window())
+        return;
+    const QString name = RootMainWindowController::appearanceNameOf(this);
+    if (name.isEmpty())
+        return;
+    UIInfo::setColorModel(name.contains(QLatin1String("NSAppearanceNameDarkAqua")) ? QStringLiteral("Dark")
+                                                                                    : QStringLiteral("Light"));
+    ViewController *root = contentViewController();
+    if (!root)
+        return;
+    if (ViewController *top = root->childViewController(0))
+        top->viewWillAppear();
+    auto *tabs = qobject_cast<CleanBottomTabViewController *>(root->childViewController(1));
+    if (!tabs)
+        return;
+    ViewController *screen = tabs->childViewController(tabs->selectedTabViewItemIndex());
+    if (!screen)
+        return;
+    screen->viewWillAppear();
+    if (auto *dark = dynamic_cast<DarkBottomProtocol *>(screen)) {
+        dark->setDrakTopShadowView();
+        if (dark->respondsToUpdateView())
+            dark->updateView();
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/shell/WindowController.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+// What the shell needs of screens that other parts of the application
+// supply: the archive tool's hand-over of an opened archive and its
+// Services entry, and the shared settings windows of the duplicate and
+// similar-image finders.
+
+class DecompressionSignleViewController
+{
+public:
+    // The archive the next extraction sheet opens.
+    static inline std::optional<QString> decompressionFiles;
+};
+
+// The Services-menu provider of the archive tool ("CreateRAR"). Linux has
+// no Services menu, so registering it does nothing here.
+class RARService
+{
+public:
+    RARService() = default;
+};
+
+// A window whose content a later part supplies; it takes its class's
+// shared slot when its window loads.
+class SharedSettingsWindowController : public WindowController
+{
+    Q_OBJECT
+public:
+    SharedSettingsWindowController(QString identifier, QPointer<WindowController> *slot, ContentMaker content,
+                                   QObject *parent = nullptr);
+
+protected:
+    void windowDidLoad() override;
+
+private:
+    QPointer<WindowController> *m_slot;
+};
+
+class DuplicateConfigureWindowController
+{
+public:
+    static inline QPointer<WindowController> windowController;
+};
+
+class SimilarConfigureWindowController
+{
+public:
+    static inline QPointer<WindowController> windowController;
+};

@@ -1,0 +1,109 @@
+#include "ui/shell/RootMainWindowController.h"
+
+#include "core/AppModuleService.h"
+#include "platform/Appearance.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/shell/BottomTabViewController.h"
+#include "ui/shell/DarkBottomProtocol.h"
+#include "ui/shell/MainMenu.h"
+#include "ui/shell/TopMainViewController.h"
+
+QPointer<WindowController> RootMainWindowController::s_shared;
+QPointer<WindowController> KestroveRootMainWindowController::s_shared;
+
+namespace {
+
+void restyle(ViewController *screen)
+{
+    if (!screen)
+        return;
+    screen->viewWillAppear();
+    if (auto *dark = dynamic_cast<DarkBottomProtocol *>(screen))
+        dark->setDrakTopShadowView();
+}
+
+} // namespace
+
+RootMainWindowController::RootMainWindowController(ContentMaker content, QObject *parent)
+    : WindowController(QStringLiteral("RootMainWindowController"), std::move(content), QSize(980, 660), parent)
+{
+}
+
+void RootMainWindowController::resetForTesting()
+{
+    delete s_shared.data();
+    s_shared = nullptr;
+}
+
+QString RootMainWindowController::appearanceNameOf(const WindowController *controller)
+{
+    if (!controller || !controller->window())
+        return {};
+    return Appearance::shared().effectiveAppearanceName(controller->window()->palette());
+}
+
+void RootMainWindowController::windowDidLoad()
+{
+    WindowController::windowDidLoad();
+    if (window())
+        window()->setWindowOpacity(kAlpha);
+    s_shared = this;
+    if (window()) {
+        connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this,
+                &RootMainWindowController::observeValue);
+        window()->setWindowTitle(QStringLiteral("Zentidy"));
+        window()->setMinimumSize(900, 560);
+        MainMenu::adopt(window());
+    }
+}
+
+void RootMainWindowController::observeValue()
+{
+    if (!window())
+        return;
+    const QString name = appearanceNameOf(this);
+    if (name.isEmpty())
+        return;
+    UIInfo::setColorModel(name.contains(QLatin1String("NSAppearanceNameDarkAqua")) ? QStringLiteral("Dark")
+                                                                                    : QStringLiteral("Light"));
+    ViewController *root = contentViewController();
+    if (!root)
+        return;
+    if (auto *top = qobject_cast<TopMainViewController *>(root->childViewController(0)))
+        top->viewWillAppear();
+    auto *tabs = qobject_cast<BottomTabViewController *>(root->childViewController(1));
+    if (!tabs)
+        return;
+    const int index = tabs->selectedTabViewItemIndex();
+    ViewController *page = tabs->childViewController(index);
+    if (index == 0) {
+        restyle(page);
+    } else if (page && AppModuleService::fileName().contains(QLatin1String("Pro"))) {
+        restyle(page->childViewController(1));
+    } else if (auto *variants = qobject_cast<TabViewController *>(page)) {
+        // Editions without "Pro" restyle the layout their page shows.
+        restyle(variants->childViewController(variants->selectedTabViewItemIndex()));
+    }
+}
+
+KestroveRootMainWindowController::KestroveRootMainWindowController(ContentMaker content, QObject *parent)
+    : WindowController(QStringLiteral("RootMainWindowController"), std::move(content), QSize(980, 660), parent)
+{
+}
+
+void KestroveRootMainWindowController::resetForTesting()
+{
+    delete s_shared.data();
+    s_shared = nullptr;
+}
+
+void KestroveRootMainWindowController::windowDidLoad()
+{
+    WindowController::windowDidLoad();
+    if (window()) {
+        window()->setWindowOpacity(RootMainWindowController::kAlpha);
+        window()->setMinimumSize(900, 560);
+        MainMenu::adopt(window());
+    }
+    s_shared = this;
+}

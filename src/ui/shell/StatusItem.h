@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+class QSystemTrayIcon;
+class ViewController;
+
+// The button of the status item: an icon in the desktop's system tray.
+class StatusBarButton : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StatusBarButton(QObject *parent = nullptr);
+
+    void setImage(const QString &name);
+    QString imageName() const { return m_image; }
+    // Runs on a click of the tray icon, with the button as sender.
+    void setAction(std::function<void(QObject *sender)> action);
+    // The icon's place on the screen; empty when the tray does not say.
+    QRect globalBounds() const;
+    void click();
+
+private:
+    QSystemTrayIcon *m_tray;
+    QString m_image;
+    std::function<void(QObject *)> m_action;
+};
+
+// The menu-bar status item. Where the desktop has no system tray (the
+// offscreen platform, some Wayland desktops) it has no button.
+class StatusItem : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StatusItem(int length, QObject *parent = nullptr);
+
+    StatusBarButton *button() const { return m_button; }
+    int length() const { return m_length; }
+
+    static bool systemTrayAvailable();
+    static void setSystemTrayAvailableForTesting(std::optional<bool> available);
+
+private:
+    int m_length;
+    StatusBarButton *m_button = nullptr;
+};
+
+// A frameless panel shown next to the status item, holding the popover
+// screen. Only its owner closes it.
+class Popover : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Popover(QObject *parent = nullptr);
+    ~Popover() override;
+
+    void setContentViewController(ViewController *content);
+    ViewController *contentViewController() const { return m_content; }
+
+    bool isShown() const;
+    // Shows the panel beside `anchor` (global), below it when there is room
+    // (the preferred edge 1, the anchor's bottom), above it otherwise.
+    void show(const QRect &anchor, int preferredEdge = 1);
+    void performClose(QObject *sender);
+    QWidget *panel() const { return m_panel; }
+
+private:
+    QWidget *m_panel;
+    QPointer<ViewController> m_content;
+};

@@ -1,0 +1,73 @@
+#include "core/LogUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+namespace {
+
+struct LineCase {
+    const char *fileName;
+    const char *method;
+    int line;
+    const char *message;
+    const char *expected;
+};
+
+class LogLineTest : public ::testing::TestWithParam<LineCase>
+{
+};
+
+// Standard output captured around one call.
+QString captured(const std::function<void()> &write)
+{
+    ::testing::internal::CaptureStdout();
+    write();
+    return QString::fromStdString(::testing::internal::GetCapturedStdout());
+}
+
+} // namespace
+
+TEST_P(LogLineTest, WritesFileMethodLineAndMessage)
+{
+    const LineCase &c = GetParam();
+    EXPECT_EQ(LogUtil::formatLine(c.message, c.fileName, c.method, c.line), QString::fromUtf8(c.expected));
+    EXPECT_EQ(captured([&] { LogUtil::log(c.message, c.fileName, c.method, c.line); }),
+              QString::fromUtf8(c.expected) + QLatin1Char('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LogLineTest,
+    ::testing::Values(LineCase{"/src/app/Main.swift", "run()", 7, "x", "Main.run()[7]:x"},
+                      LineCase{"/src/swiftHelpers.swift", "go()", 1, "m", "Helpers.go()[1]:m"},
+                      LineCase{"/src/Swift.swift", "a()", 2, "m", "Swift.a()[2]:m"},
+                      LineCase{"/src/Makefile", "b()", 3, "m", "Makefileb()[3]:m"},
+                      LineCase{"relative.cpp", "c()", 0, "", "relative.cppc()[0]:"}),
+    [](const ::testing::TestParamInfo<LineCase> &info) { return "case" + std::to_string(info.index); });
+
+TEST(LogUtilTest, DebugAndInfoWriteTheSameLineAsLog)
+{
+    const QString a = captured([] { LogUtil::debug("m", "/x/A.swift", "f()", 9); });
+    const QString b = captured([] { LogUtil::info("m", "/x/A.swift", "f()", 9); });
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, QStringLiteral("A.f()[9]:m\n"));
+}
+
+TEST(LogUtilTest, SystemStyleCallNamesItsOwnBranchLine)
+{
+    auto lineOf = [](LogType type) {
+        const QString out = captured([type] { LogUtil::os_log(QStringLiteral("%d items"), nullptr, type, 42); });
+        const auto match = QRegularExpression(QStringLiteral("^LogUtil\\.cppos_log\\(_:dso:type:_:\\)\\[(\\d+)\\]:%d items\\n$"))
+                               .match(out);
+        EXPECT_TRUE(match.hasMatch()) << out.toStdString();
+        return match.captured(1).toInt();
+    };
+    const int info = lineOf(LogType::info);
+    const int debug = lineOf(LogType::debug);
+    const int error = lineOf(LogType::error);
+    const int fault = lineOf(LogType::fault);
+    EXPECT_EQ(error, fault);
+    EXPECT_NE(info, debug);
+    EXPECT_NE(info, error);
+    EXPECT_NE(debug, error);
+}

@@ -1,0 +1,139 @@
+#include "ShellTestEnvironment.h"
+
+#include "core/Modules.h"
+#include "platform/Appearance.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/shell/CleanSuperViewController.h"
+#include "ui/shell/MainWindowController.h"
+#include "ui/shell/RootMainWindowController.h"
+#include "ui/shell/SceneFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <QVBoxLayout>
+
+using namespace shelltest;
+
+namespace {
+
+class FeatureWindowTest : public ::testing::Test
+{
+protected:
+    // A feature window whose screens write down what they are asked.
+    MainWindowController *makeWindow(bool resultHasUpdateView = true)
+    {
+        auto *controller = new MainWindowController([this, resultHasUpdateView] {
+            auto *root = new CleanSuperViewController;
+            auto *layout = new QVBoxLayout(root);
+            auto *topBar = new RecordingPage("top", &log);
+            auto *screens = new CleanBottomTabViewController;
+            screens->addTabViewItem(new RecordingPage("scan", &log));
+            screens->addTabViewItem(new RecordingPage("result", &log, resultHasUpdateView));
+            root->addChildViewController(topBar);
+            root->addChildViewController(screens);
+            layout->addWidget(topBar);
+            layout->addWidget(screens);
+            return root;
+        });
+        controller->loadWindowIfNeeded();
+        owned.emplace_back(controller);
+        return controller;
+    }
+
+    static CleanBottomTabViewController *screensOf(MainWindowController *c)
+    {
+        return qobject_cast<CleanBottomTabViewController *>(c->contentViewController()->childViewController(1));
+    }
+
+    ShellEnvironment env;
+    QStringList log;
+    std::vector<std::unique_ptr<MainWindowController>> owned;
+};
+
+} // namespace
+
+TEST_F(FeatureWindowTest, LoadingHandsTheWindowToItsRootScreen)
+{
+    MainWindowController *c = makeWindow();
+    EXPECT_EQ(c->windowController(), c);
+    EXPECT_NEAR(c->window()->windowOpacity(), 0.98, 1.0 / 255) << "the window system keeps 8 bits";
+    auto *root = qobject_cast<CleanSuperViewController *>(c->contentViewController());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->windowDelegate, c);
+    EXPECT_FALSE(c->featureInfo().has_value());
+    EXPECT_EQ(c->modelInfo(), nullptr);
+}
+
+TEST_F(FeatureWindowTest, TheShippedSceneComesLoadedWithItsDelegateSet)
+{
+    for (const char *storyboard : {"proCleanModel", "regularCleanModel"}) {
+        auto *c = qobject_cast<MainWindowController *>(
+            SceneFactory::instantiateWindowController(storyboard, "MainWindowController"));
+        ASSERT_NE(c, nullptr) << storyboard;
+        owned.emplace_back(c);
+        EXPECT_EQ(c->windowController(), c);
+        EXPECT_EQ(qobject_cast<CleanSuperViewController *>(c->contentViewController())->windowDelegate, c);
+        EXPECT_NE(screensOf(c), nullptr);
+    }
+}
+
+TEST_F(FeatureWindowTest, AnAppearanceChangeRestylesTheTopBarAndTheShownScreenInOrder)
+{
+    MainWindowController *c = makeWindow();
+    c->showWindow();
+    screensOf(c)->setSelectedTabViewItemIndex(1);
+    log.clear();
+    Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameDarkAqua"));
+    EXPECT_EQ(UIInfo::colorModel(), "Dark");
+    EXPECT_EQ(log, QStringList({"top:appear", "result:appear", "result:shadow", "result:update"}));
+
+    log.clear();
+    Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameVibrantDark"));
+    EXPECT_EQ(UIInfo::colorModel(), "Light") << "a name without the dark-aqua text is light";
+}
+
+TEST_F(FeatureWindowTest, AScreenWithoutUpdateViewGetsOnlyTheShadowCall)
+{
+    MainWindowController *c = makeWindow(false);
+    c->showWindow();
+    screensOf(c)->setSelectedTabViewItemIndex(1);
+    log.clear();
+    Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameDarkAqua"));
+    EXPECT_EQ(log, QStringList({"top:appear", "result:appear", "result:shadow"}));
+}
+
+TEST_F(FeatureWindowTest, EachWindowKeepsItsOwnFeatureCopy)
+{
+    const auto modules = Modules::modelInfo();
+    ASSERT_GE(modules.size(), 2);
+    const ModuleInfoRef cleaning = modules[1];
+    ASSERT_GE(cleaning->featureInfo.size(), 2);
+    MainWindowController *a = makeWindow();
+    MainWindowController *b = makeWindow();
+    a->setFeatureInfo(cleaning->featureInfo[0]);
+    a->setModelInfo(cleaning);
+    b->setFeatureInfo(cleaning->featureInfo[1]);
+    b->setModelInfo(cleaning);
+
+    auto scanned = a->featureInfo();
+    scanned->title = "scanned";
+    a->setFeatureInfo(scanned);
+    EXPECT_EQ(a->featureInfo()->title, "scanned");
+    EXPECT_NE(b->featureInfo()->title, "scanned");
+    EXPECT_NE(cleaning->featureInfo[0].title, "scanned");
+    EXPECT_EQ(a->modelInfo(), b->modelInfo()) << "the module is shared";
+}
+
+TEST_F(FeatureWindowTest, BackToTheMainWindowClosesTheFeatureWindow)
+{
+    MainWindowController *c = makeWindow();
+    c->showWindow();
+    CleanSuperViewController::backToMainWindow(c);
+    EXPECT_FALSE(c->window()->isVisible());
+    ASSERT_NE(RootMainWindowController::rootMainWindowController(), nullptr);
+    WindowController *main = RootMainWindowController::rootMainWindowController();
+    EXPECT_TRUE(main->window()->isVisible());
+    c->showWindow();
+    CleanSuperViewController::backToMainWindow(c);
+    EXPECT_EQ(RootMainWindowController::rootMainWindowController(), main) << "the same main window again";
+}

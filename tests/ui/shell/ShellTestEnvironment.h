@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/FeatureInfo.h"
+#include "platform/Paths.h"
+#include "platform/UsageReporter.h"
+#include "support/TestBundle.h"
+#include "ui/shell/DarkBottomProtocol.h"
+#include "ui/shell/SuperViewController.h"
+#include "ui/shell/TabViewController.h"
+
+#include "core/SwitchLanguageService.h"
+
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+
+namespace shelltest {
+
+// A usage client that keeps what it is given.
+class RecordingUsageClient : public UsageReportingClient
+{
+public:
+    struct Event {
+        QString name;
+        QVariantMap attributes;
+        bool onMainThread = false;
+    };
+
+    void start() override;
+    void logCustomEvent(const QString &name, const QVariantMap &attributes) override;
+
+    int starts() const;
+    QList<Event> events() const;
+    // Spins the event loop until `count` events have arrived.
+    bool waitFor(int count) const;
+
+private:
+    mutable std::mutex m_mutex;
+    int m_starts = 0;
+    QList<Event> m_events;
+};
+
+// Everything a shell test needs, under temporary folders: the test bundle,
+// the user's defaults, a home, recorded link openings, usage events and
+// dialogs, zero-length animations, the shell's scenes; all undone after.
+class ShellEnvironment
+{
+public:
+    ShellEnvironment();
+    ~ShellEnvironment();
+
+    testsupport::TestBundle bundle;
+    QTemporaryDir temp;
+    std::shared_ptr<RecordingUsageClient> usage = std::make_shared<RecordingUsageClient>();
+    QList<QUrl> opened;
+    struct Dialog {
+        QString kind, title, text;
+        QStringList buttons;
+    };
+    QList<Dialog> dialogs;
+
+    // Edition settings of the maker edition "ZentidyPro" ("quorvex").
+    void writeSettings(const QVariantMap &settings);
+
+private:
+    std::unique_ptr<Paths> m_paths;
+};
+
+// A registry of `count` modules: status, cleaning, toolkit, then extra
+// toolkit-like modules, all of variant `version`.
+QList<ModuleInfoRef> makeModules(int count, const QString &version = QStringLiteral("pro"));
+
+// A page that writes down what the window asks of it.
+class RecordingPage : public SuperViewController, public DarkBottomProtocol, public SwitchLanguageProtocol
+{
+    Q_OBJECT
+public:
+    RecordingPage(QString name, QStringList *log, bool hasUpdateView = true);
+
+    void viewWillAppear() override;
+    void setDrakTopShadowView() override;
+    bool respondsToUpdateView() const override { return m_hasUpdateView; }
+    void updateView() override;
+    void SwitchLanguage() override;
+
+    int languageCalls = 0;
+
+private:
+    QStringList *m_log;
+    bool m_hasUpdateView;
+};
+
+// The main window's page area for `modules`: a status page, then a
+// cleaning- or toolkit-like page with "regular" and "pro" layouts for every
+// other module.
+TabViewController *makePages(const QList<ModuleInfoRef> &modules, QStringList *log);
+
+} // namespace shelltest
