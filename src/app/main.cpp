@@ -23,10 +23,7 @@ int main(int argc, char *argv[])
     parser.process(app);
     const QStringList files = parser.positionalArguments();
 
-    QString identifier = QStringLiteral("zentidy");
-    if (const auto info = Bundle::main().infoDictionary())
-        identifier = info->value(QStringLiteral("CFBundleIdentifier"), identifier).toString();
-    SingleInstance guard(identifier);
+    SingleInstance guard(Bundle::main().bundleIdentifier());
     switch (guard.claim(files)) {
     case SingleInstance::Role::Secondary:
         return 0; // the running Zentidy took the request

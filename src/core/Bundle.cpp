@@ -50,6 +50,16 @@ std::optional<QVariantMap> Bundle::infoDictionary() const
     return value->toMap();
 }
 
+QString Bundle::bundleIdentifier(const QString &fallback) const
+{
+    if (const auto info = infoDictionary()) {
+        const QVariant id = info->value(QStringLiteral("CFBundleIdentifier"));
+        if (id.typeId() == QMetaType::QString && !id.toString().isEmpty())
+            return id.toString();
+    }
+    return fallback;
+}
+
 QString Bundle::pathForResource(const QString &name, const QString &type,
                                 const QString &subdirectory) const
 {

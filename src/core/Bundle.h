@@ -24,6 +24,8 @@ public:
 
     // Read anew on each call; callers that need a value for the whole run keep it.
     std::optional<QVariantMap> infoDictionary() const;
+    // The Info.plist's "CFBundleIdentifier" text, or `fallback` without one.
+    QString bundleIdentifier(const QString &fallback = QStringLiteral("zentidy")) const;
 
     // Path of "<name>.<type>" in the bundle (optionally in a sub-folder or a
     // "<localization>.lproj" folder); empty when there is no such file.

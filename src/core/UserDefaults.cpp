@@ -30,15 +30,6 @@ bool writePlist(QIODevice &device, const QSettings::SettingsMap &map)
     return device.write(xml) == xml.size();
 }
 
-QString bundleIdentifier()
-{
-    if (const auto info = Bundle::main().infoDictionary()) {
-        const QVariant id = info->value(QStringLiteral("CFBundleIdentifier"));
-        if (id.typeId() == QMetaType::QString && !id.toString().isEmpty())
-            return id.toString();
-    }
-    return QStringLiteral("zentidy");
-}
 
 } // namespace
 
@@ -50,7 +41,7 @@ QSettings::Format UserDefaults::format()
 
 std::unique_ptr<QSettings> UserDefaults::standard()
 {
-    return std::make_unique<QSettings>(format(), QSettings::UserScope, QStringLiteral("zentidy"), bundleIdentifier());
+    return std::make_unique<QSettings>(format(), QSettings::UserScope, QStringLiteral("zentidy"), Bundle::main().bundleIdentifier());
 }
 
 void UserDefaults::setDirectoryForTesting(const QString &dir)

@@ -15,15 +15,6 @@ namespace {
 std::mutex g_clientMutex;
 std::shared_ptr<UsageReportingClient> g_client;
 
-QString bundleIdentifier()
-{
-    if (const auto info = Bundle::main().infoDictionary()) {
-        const QVariant id = info->value(QStringLiteral("CFBundleIdentifier"));
-        if (id.typeId() == QMetaType::QString && !id.toString().isEmpty())
-            return id.toString();
-    }
-    return QStringLiteral("zentidy");
-}
 
 } // namespace
 
@@ -56,7 +47,7 @@ void JsonLinesUsageClient::logCustomEvent(const QString &name, const QVariantMap
 
 QString UsageReporter::defaultLogPath()
 {
-    return Paths::current().applicationData(bundleIdentifier()) + QStringLiteral("/usage-events.jsonl");
+    return Paths::current().applicationData(Bundle::main().bundleIdentifier()) + QStringLiteral("/usage-events.jsonl");
 }
 
 std::shared_ptr<UsageReportingClient> UsageReporter::client()

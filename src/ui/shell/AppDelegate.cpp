@@ -91,19 +91,15 @@ AppDelegate::EditionGroup AppDelegate::editionGroup()
 
 const QList<SwitchLanguageService::Language> &AppDelegate::languageMenu()
 {
-    static const QList<SwitchLanguageService::Language> menu = {
-        {QStringLiteral("en"), QStringLiteral("English")},
-        {QStringLiteral("ja"), QStringLiteral("日本語")},
-        {QStringLiteral("es"), QStringLiteral("Español")},
-        {QStringLiteral("fr"), QStringLiteral("Français")},
-        {QStringLiteral("de"), QStringLiteral("Deutsch")},
-        {QStringLiteral("zh-Hant"), QStringLiteral("繁體中文")},
-        {QStringLiteral("it"), QStringLiteral("lingua italiana")},
-        {QStringLiteral("ko"), QStringLiteral("한국어")},
-        {QStringLiteral("nl"), QStringLiteral("Nederlands")},
-        {QStringLiteral("pl"), QStringLiteral("Polski")},
-        {QStringLiteral("ru"), QStringLiteral("русский")},
-    };
+    // The service's eleven languages in the order of the language submenu.
+    static const QList<SwitchLanguageService::Language> menu = [] {
+        QList<SwitchLanguageService::Language> ordered;
+        for (const char *code : {"en", "ja", "es", "fr", "de", "zh-Hant", "it", "ko", "nl", "pl", "ru"})
+            for (const auto &language : SwitchLanguageService::languages())
+                if (language.code == QLatin1String(code))
+                    ordered << language;
+        return ordered;
+    }();
     return menu;
 }
 

@@ -1,7 +1,6 @@
 #include "ui/shell/MainWindowController.h"
 
 #include "platform/Appearance.h"
-#include "ui/kit/UIInfo.h"
 #include "ui/shell/CleanSuperViewController.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/shell/RootMainWindowController.h"
@@ -26,13 +25,8 @@ void MainWindowController::windowDidLoad()
 
 void MainWindowController::observeValue()
 {
-    if (!window())
+    if (!RootMainWindowController::takeColorModelFrom(this))
         return;
-    const QString name = RootMainWindowController::appearanceNameOf(this);
-    if (name.isEmpty())
-        return;
-    UIInfo::setColorModel(name.contains(QLatin1String("NSAppearanceNameDarkAqua")) ? QStringLiteral("Dark")
-                                                                                    : QStringLiteral("Light"));
     ViewController *root = contentViewController();
     if (!root)
         return;

@@ -57,15 +57,20 @@ void RootMainWindowController::windowDidLoad()
     }
 }
 
-void RootMainWindowController::observeValue()
+bool RootMainWindowController::takeColorModelFrom(const WindowController *controller)
 {
-    if (!window())
-        return;
-    const QString name = appearanceNameOf(this);
+    const QString name = appearanceNameOf(controller);
     if (name.isEmpty())
-        return;
+        return false;
     UIInfo::setColorModel(name.contains(QLatin1String("NSAppearanceNameDarkAqua")) ? QStringLiteral("Dark")
                                                                                     : QStringLiteral("Light"));
+    return true;
+}
+
+void RootMainWindowController::observeValue()
+{
+    if (!takeColorModelFrom(this))
+        return;
     ViewController *root = contentViewController();
     if (!root)
         return;

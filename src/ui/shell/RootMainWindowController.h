@@ -18,6 +18,10 @@ public:
 
     // The window's effective appearance name, empty without a window.
     static QString appearanceNameOf(const WindowController *controller);
+    // Sets the theme's colour model from the controller's window: "Dark"
+    // when its appearance name contains the dark-aqua name. False, and
+    // nothing set, without a window or a name.
+    static bool takeColorModelFrom(const WindowController *controller);
 
     // Reacts to a change of the window's appearance: colour model, top bar,
     // and the page shown.

@@ -70,26 +70,30 @@ QObject *SceneFactory::instantiate(const QString &storyboard, const QString &sce
     return made;
 }
 
+namespace {
+
+template <typename Kind>
+Kind *instantiateAs(const QString &storyboard, const QString &scene, const char *kind)
+{
+    QObject *made = SceneFactory::instantiate(storyboard, scene);
+    auto *typed = qobject_cast<Kind *>(made);
+    if (!typed) {
+        delete made;
+        zentidy::orderlyStop(QStringLiteral("%1 is not a %2").arg(describe(storyboard, scene), QLatin1String(kind)));
+    }
+    return typed;
+}
+
+} // namespace
+
 WindowController *SceneFactory::instantiateWindowController(const QString &storyboard, const QString &scene)
 {
-    QObject *made = instantiate(storyboard, scene);
-    auto *window = qobject_cast<WindowController *>(made);
-    if (!window) {
-        delete made;
-        zentidy::orderlyStop(QStringLiteral("%1 is not a window controller").arg(describe(storyboard, scene)));
-    }
-    return window;
+    return instantiateAs<WindowController>(storyboard, scene, "window controller");
 }
 
 ViewController *SceneFactory::instantiateViewController(const QString &storyboard, const QString &scene)
 {
-    QObject *made = instantiate(storyboard, scene);
-    auto *view = qobject_cast<ViewController *>(made);
-    if (!view) {
-        delete made;
-        zentidy::orderlyStop(QStringLiteral("%1 is not a view controller").arg(describe(storyboard, scene)));
-    }
-    return view;
+    return instantiateAs<ViewController>(storyboard, scene, "view controller");
 }
 
 ViewController *SceneFactory::loadNib(const QString &nibName)

@@ -12,20 +12,28 @@ namespace {
 class TabsTest : public ::testing::Test
 {
 protected:
+    // Two recording pages "a" and "b" in a shown tab controller.
+    void showTwoPages()
+    {
+        tabs.resize(400, 300);
+        a = new RecordingPage("a", &log);
+        b = new RecordingPage("b", &log);
+        tabs.addTabViewItem(a);
+        tabs.addTabViewItem(b);
+        tabs.show();
+    }
+
     ShellEnvironment env;
     QStringList log;
+    TabViewController tabs;
+    RecordingPage *a = nullptr;
+    RecordingPage *b = nullptr;
 };
 } // namespace
 
 TEST_F(TabsTest, ASlideEndsWithOnlyTheNewPageShownAndRunsItsCompletionOnce)
 {
-    TabViewController tabs;
-    tabs.resize(400, 300);
-    auto *a = new RecordingPage("a", &log);
-    auto *b = new RecordingPage("b", &log);
-    tabs.addTabViewItem(a);
-    tabs.addTabViewItem(b);
-    tabs.show();
+    showTwoPages();
     EXPECT_TRUE(a->isVisible());
     EXPECT_FALSE(b->isVisible());
 
@@ -44,13 +52,7 @@ TEST_F(TabsTest, ASlideEndsWithOnlyTheNewPageShownAndRunsItsCompletionOnce)
 TEST_F(TabsTest, WithRealDurationsTheSlideAnimatesThenEnds)
 {
     AnimationSettings::setZeroDurationsForTesting(false);
-    TabViewController tabs;
-    tabs.resize(400, 300);
-    auto *a = new RecordingPage("a", &log);
-    auto *b = new RecordingPage("b", &log);
-    tabs.addTabViewItem(a);
-    tabs.addTabViewItem(b);
-    tabs.show();
+    showTwoPages();
     bool done = false;
     tabs.transition(a, b, TabViewController::Transition::SlideRight, [&] { done = true; });
     EXPECT_TRUE(tabs.isTransitioning());
