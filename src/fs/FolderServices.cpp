@@ -260,6 +260,7 @@ bool RootWalk::keepItem(Cursor &c, size_t i, const Entry &e, const URLResourceVa
     if (!tree)
         return true;
     const std::shared_ptr<SizeJob> job = tree;
+    m_s.poster->flush(); // what came before is shown while the folder is measured
     job->wait([this] { pollSuspend(); });
     if (job->isCancelled()) {
         tree.reset();
@@ -350,8 +351,10 @@ void RootWalk::drain()
 {
     while (!m_pending.empty()) {
         Pending &p = m_pending.front();
-        if (!p.dropped && p.job && !p.job->isDone())
+        if (!p.dropped && p.job && !p.job->isDone()) {
+            m_s.poster->flush();
             p.job->wait([this] { pollSuspend(); });
+        }
         emitReady();
     }
 }
