@@ -4,7 +4,8 @@
 
 QDateTime scanrecords::distantPast()
 {
-    return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+    static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return past;
 }
 
 DetailInfo::DetailInfo(Init init)

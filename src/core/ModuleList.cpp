@@ -2,6 +2,7 @@
 #include "core/AppModuleService.h"
 
 #include "core/Bundle.h"
+#include "core/CheckMarks.h"
 #include "core/Modules.h"
 #include "core/OrderlyStop.h"
 #include "core/PlistInteger.h"
@@ -203,63 +204,14 @@ QList<FolderUrl> AppModuleService::updateModuleURLsFormat(const QVariant &value)
 
 qint64 AppModuleService::calculateParentState(const QList<FolderInfoRef> &files)
 {
-    if (files.isEmpty())
-        return 0;
-    qint64 sum = 0;
-    for (const FolderInfoRef &f : files) {
-        if (sum == -1 || f->checked == -1)
-            sum = -1;
-        else
-            sum += f->checked;
-    }
-    if (sum == 0)
-        return 0;
-    if (sum == files.size())
-        return 1;
-    return -1;
+    return checkmarks::parentState<&FolderInfo::checked>(files);
 }
 
 void AppModuleService::updateState(qint64 state, qint64 moduleIndex, qint64 categoryIndex,
                                    std::optional<qint64> fileIndex, std::optional<qint64> childrenIndex)
 {
-    Category *c = category(moduleIndex, categoryIndex);
-    if (!c)
-        return;
-    if (!fileIndex) {
-        c->state = state;
-        return;
-    }
-    const QList<FolderInfoRef> &files = c->files;
-    if (*fileIndex == -1) {
-        if (!childrenIndex) {
-            for (const FolderInfoRef &f : files)
-                f->checked = state;
-        } else if (*childrenIndex == -1) {
-            for (const FolderInfoRef &f : files) {
-                for (const FolderInfoRef &child : f->children)
-                    child->checked = state;
-                f->checked = state;
-            }
-        }
-    } else {
-        if (*fileIndex < 0 || *fileIndex >= files.size())
-            return;
-        const FolderInfoRef &node = files.at(*fileIndex);
-        if (!childrenIndex) {
-            node->checked = state;
-        } else if (*childrenIndex == -1) {
-            for (const FolderInfoRef &child : node->children)
-                child->checked = state;
-            if (!node->children.isEmpty())
-                node->checked = calculateParentState(node->children);
-        } else {
-            if (*childrenIndex < 0 || *childrenIndex >= node->children.size())
-                return;
-            node->children.at(*childrenIndex)->checked = state;
-            node->checked = calculateParentState(node->children);
-        }
-    }
-    c->state = calculateParentState(files);
+    if (Category *c = category(moduleIndex, categoryIndex))
+        checkmarks::update<&FolderInfo::checked>(state, c->state, c->files, fileIndex, childrenIndex);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "core/Modules.h"
 
 #include "core/AppModuleService.h"
+#include "core/CheckMarks.h"
 #include "core/Bundle.h"
 #include "core/CleanWindowControllerProtocol.h"
 #include "core/FolderInfo.h"
@@ -302,20 +303,7 @@ QString Modules::updateModuleURL(const QString &text, const QString &home)
 
 int Modules::calculateParentState(const QList<DetailInfoRef> &files)
 {
-    if (files.isEmpty())
-        return 0;
-    qint64 sum = 0;
-    for (const DetailInfoRef &f : files) {
-        if (sum == -1 || f->state == -1)
-            sum = -1;
-        else
-            sum += f->state;
-    }
-    if (sum == 0)
-        return 0;
-    if (sum == files.size())
-        return 1;
-    return -1;
+    return checkmarks::parentState<&DetailInfo::state>(files);
 }
 
 void Modules::updateState(int state, QList<CategoryInfo> &category, qint64 categoryIndex,
@@ -324,41 +312,7 @@ void Modules::updateState(int state, QList<CategoryInfo> &category, qint64 categ
     if (categoryIndex < 0 || categoryIndex >= category.size())
         return;
     CategoryInfo &c = category[categoryIndex];
-    if (!fileIndex) {
-        c.state = state;
-        return;
-    }
-    const QList<DetailInfoRef> &details = c.details;
-    if (*fileIndex == -1) {
-        if (!childrenIndex) {
-            for (const DetailInfoRef &d : details)
-                d->state = state;
-        } else if (*childrenIndex == -1) {
-            for (const DetailInfoRef &d : details) {
-                for (const DetailInfoRef &child : d->children)
-                    child->state = state;
-                d->state = state;
-            }
-        }
-    } else {
-        if (*fileIndex < 0 || *fileIndex >= details.size())
-            return;
-        const DetailInfoRef &item = details.at(*fileIndex);
-        if (!childrenIndex) {
-            item->state = state;
-        } else if (*childrenIndex == -1) {
-            for (const DetailInfoRef &child : item->children)
-                child->state = state;
-            if (!item->children.isEmpty())
-                item->state = calculateParentState(item->children);
-        } else {
-            if (*childrenIndex < 0 || *childrenIndex >= item->children.size())
-                return;
-            item->children.at(*childrenIndex)->state = state;
-            item->state = calculateParentState(item->children);
-        }
-    }
-    c.state = calculateParentState(details);
+    checkmarks::update<&DetailInfo::state>(state, c.state, c.details, fileIndex, childrenIndex);
 }
 
 namespace {

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace testsupport {
 
 bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
@@ -34,6 +37,23 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(content), content.size());
+}
+
+void writeSized(const QString &path, qint64 bytes)
+{
+    makeDir(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_TRUE(f.resize(bytes)) << path.toStdString();
+}
+
+void setModified(const QString &path, const QDateTime &when)
+{
+    const qint64 ms = when.toMSecsSinceEpoch();
+    const timespec t{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    const timespec times[2] = {t, t};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << path.toStdString();
 }
 
 QString fixture(const QString &relative)

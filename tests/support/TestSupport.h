@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -18,5 +19,10 @@ void writeFile(const QString &path, const QByteArray &content);
 void makeDir(const QString &path);
 
 QString fixture(const QString &relative);
+
+// Writes a file of `bytes` bytes (sparse where the file system allows).
+void writeSized(const QString &path, qint64 bytes);
+// Sets a file's modification (and access) time without following a link.
+void setModified(const QString &path, const QDateTime &when);
 
 } // namespace testsupport

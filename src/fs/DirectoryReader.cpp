@@ -1,0 +1,397 @@
+#include "fs/DirectoryReader.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace fsinternal {
+
+bool EntryStat::isDirectory() const { return S_ISDIR(mode); }
+
+bool statAt(int dirfd, const char *name, bool follow, bool wantBirthTime, EntryStat &out)
+{
+    struct statx sx;
+    const unsigned mask = STATX_BASIC_STATS | (wantBirthTime ? STATX_BTIME : 0u);
+    const int flags = (follow ? 0 : AT_SYMLINK_NOFOLLOW) | AT_STATX_SYNC_AS_STAT;
+    if (statx(dirfd, name, flags, mask, &sx) != 0)
+        return false;
+    out.mode = sx.stx_mode;
+    out.uid = sx.stx_uid;
+    out.nlink = sx.stx_nlink;
+    out.size = int64_t(sx.stx_size);
+    out.ino = sx.stx_ino;
+    out.dev = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    out.mtimeSec = sx.stx_mtime.tv_sec;
+    out.mtimeNsec = sx.stx_mtime.tv_nsec;
+    out.hasBirthTime = wantBirthTime && (sx.stx_mask & STATX_BTIME);
+    if (out.hasBirthTime) {
+        out.btimeSec = sx.stx_btime.tv_sec;
+        out.btimeNsec = sx.stx_btime.tv_nsec;
+    }
+    return true;
+}
+
+bool DirAccess::allowsDeleting(const EntryStat &entry) const
+{
+    if (!writable)
+        return false;
+    if (!sticky)
+        return true;
+    const uid_t me = geteuid();
+    return me == 0 || me == entry.uid || me == uid;
+}
+
+DirHandle::~DirHandle()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+void forEachEntry(int fd, const std::function<void(const char *, unsigned char)> &entry)
+{
+    // getdents64 straight into a buffer of this thread: no directory stream
+    // to allocate per folder.
+    thread_local std::vector<char> buffer(64 * 1024);
+    if (lseek(fd, 0, SEEK_SET) < 0)
+        return;
+    for (;;) {
+        const ssize_t n = getdents64(fd, buffer.data(), buffer.size());
+        if (n <= 0)
+            return;
+        for (ssize_t at = 0; at < n;) {
+            const auto *d = reinterpret_cast<const dirent64 *>(buffer.data() + at);
+            at += d->d_reclen;
+            const char *name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            entry(name, d->d_type);
+        }
+    }
+}
+
+namespace {
+
+DirHandleRef wrap(int fd)
+{
+    if (fd < 0)
+        return {};
+    return std::make_shared<DirHandle>(fd);
+}
+
+int openRetrying(const std::function<int()> &open)
+{
+    // Many walks at once may briefly hold many descriptors; wait a little
+    // rather than take a folder for unreadable.
+    for (int attempt = 0;; ++attempt) {
+        const int fd = open();
+        if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || attempt >= 200)
+            return fd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace
+
+DirHandleRef openDirAt(const DirHandleRef &parent, const std::string &name)
+{
+    if (!parent)
+        return {};
+    const int pfd = parent->fd();
+    return wrap(openRetrying([&] {
+        return openat(pfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }));
+}
+
+DirHandleRef openDirPath(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    return wrap(openRetrying([&] { return open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+}
+
+bool readListing(const DirHandleRef &dir, Listing &out, bool wantBirthTime)
+{
+    out.entries.clear();
+    out.ok = false;
+    if (!dir)
+        return false;
+    const int fd = dir->fd();
+    {
+        struct statx sx;
+        if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &sx) != 0)
+            return false;
+        out.self.mode = sx.stx_mode;
+        out.self.uid = sx.stx_uid;
+        out.self.ino = sx.stx_ino;
+        out.self.dev = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    }
+    out.access.writable = faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    out.access.sticky = (out.self.mode & S_ISVTX) != 0;
+    out.access.uid = out.self.uid;
+
+    forEachEntry(fd, [&](const char *name, unsigned char) {
+        Entry &e = out.entries.emplace_back();
+        e.name = name;
+        e.statOk = statAt(fd, name, false, wantBirthTime, e.st);
+    });
+    out.ok = true;
+    return true;
+}
+
+// --- pool ---
+
+WalkPool &WalkPool::shared()
+{
+    static WalkPool *pool = new WalkPool; // lives for the whole run; its threads never end
+    return *pool;
+}
+
+WalkPool::WalkPool()
+{
+    // Deep trees keep one descriptor per level open; lift the soft limit.
+    rlimit lim;
+    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+        lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 1u << 20);
+        setrlimit(RLIMIT_NOFILE, &lim);
+    }
+    const unsigned hw = std::thread::hardware_concurrency();
+    m_threadCount = int(std::clamp(hw == 0 ? 4u : hw, 2u, 16u));
+    for (int i = 0; i < m_threadCount; ++i)
+        std::thread([this] { workerLoop(); }).detach();
+}
+
+void WalkPool::submit(Task task)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_workCv.notify_one();
+    m_waitCv.notify_one();
+}
+
+bool WalkPool::runOne()
+{
+    Task task;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_tasks.empty())
+            return false;
+        task = std::move(m_tasks.back());
+        m_tasks.pop_back();
+    }
+    task();
+    return true;
+}
+
+void WalkPool::workerLoop()
+{
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock lock(m_mutex);
+            m_workCv.wait(lock, [this] { return !m_tasks.empty(); });
+            task = std::move(m_tasks.back());
+            m_tasks.pop_back();
+        }
+        task();
+    }
+}
+
+void WalkPool::helpUntil(const std::function<bool()> &done, const std::function<void()> &poll)
+{
+    while (!done()) {
+        if (runOne())
+            continue;
+        if (poll)
+            poll();
+        std::unique_lock lock(m_mutex);
+        if (m_tasks.empty())
+            m_waitCv.wait_for(lock, std::chrono::milliseconds(2));
+    }
+}
+
+void WalkPool::wakeWaiters()
+{
+    m_waitCv.notify_all();
+}
+
+// --- sizes ---
+
+SizeJob::SizeJob(bool retain, bool wantBirthTime)
+    : m_root(std::make_unique<SizeNode>()), m_retain(retain), m_birth(wantBirthTime)
+{
+}
+
+SizeJob::~SizeJob() = default;
+
+std::shared_ptr<SizeJob> SizeJob::start(DirHandleRef parent, std::string name, bool retain, bool wantBirthTime)
+{
+    std::shared_ptr<SizeJob> job(new SizeJob(retain, wantBirthTime));
+    job->m_root->name = std::move(name);
+    SizeNode *root = job->m_root.get();
+    WalkPool::shared().submit([job, root, parent] { job->read(root, parent, {}); });
+    return job;
+}
+
+std::shared_ptr<SizeJob> SizeJob::startAt(DirHandleRef dir, bool retain, bool wantBirthTime)
+{
+    std::shared_ptr<SizeJob> job(new SizeJob(retain, wantBirthTime));
+    SizeNode *root = job->m_root.get();
+    WalkPool::shared().submit([job, root, dir] { job->read(root, {}, dir); });
+    return job;
+}
+
+void SizeJob::wait(const std::function<void()> &poll)
+{
+    WalkPool::shared().helpUntil([this] { return isDone(); }, poll);
+}
+
+bool SizeJob::isLoop(const SizeNode *node) const
+{
+    for (const SizeNode *up = node->parent; up; up = up->parent)
+        if (up->self.dev == node->self.dev && up->self.ino == node->self.ino)
+            return true;
+    return false;
+}
+
+void SizeJob::read(SizeNode *node, const DirHandleRef &parent, const DirHandleRef &self)
+{
+    if (isCancelled()) {
+        complete(node);
+        return;
+    }
+    const DirHandleRef handle = self ? self : openDirAt(parent, node->name);
+    if (!handle) {
+        complete(node);
+        return;
+    }
+    const int fd = handle->fd();
+    std::vector<SizeNode *> children;
+    int64_t own = 0;
+    std::unique_ptr<LinkMap> links;
+    auto countFile = [&](const EntryStat &st) {
+        if (st.nlink > 1) {
+            if (!links)
+                links = std::make_unique<LinkMap>();
+            if (!links->emplace(LinkKey{st.dev, st.ino}, st.size).second)
+                return; // another name of a file already counted here
+        }
+        own += st.size;
+    };
+    auto newChild = [&](const std::string &name) {
+        auto child = std::make_unique<SizeNode>();
+        child->parent = node;
+        child->name = name;
+        SizeNode *raw = child.get();
+        if (m_retain)
+            node->owned.push_back(std::move(child));
+        else
+            child.release(); // deleted once merged into its parent
+        children.push_back(raw);
+        return raw;
+    };
+
+    if (m_retain) {
+        if (!readListing(handle, node->listing, m_birth)) {
+            complete(node);
+            return;
+        }
+        node->self = node->listing.self;
+        if (isLoop(node)) {
+            node->listing.entries.clear();
+            complete(node);
+            return;
+        }
+        node->childByEntry.assign(node->listing.entries.size(), nullptr);
+        for (size_t i = 0; i < node->listing.entries.size(); ++i) {
+            const Entry &e = node->listing.entries[i];
+            if (!e.statOk)
+                continue;
+            if (e.st.isDirectory()) {
+                SizeNode *child = newChild(e.name);
+                child->self = e.st;
+                node->childByEntry[i] = child;
+            } else {
+                countFile(e.st);
+            }
+        }
+    } else {
+        struct stat sb;
+        if (fstat(fd, &sb) != 0) {
+            complete(node);
+            return;
+        }
+        node->self.dev = (uint64_t(major(sb.st_dev)) << 32) | minor(sb.st_dev);
+        node->self.ino = sb.st_ino;
+        node->self.mode = sb.st_mode;
+        if (isLoop(node)) {
+            complete(node);
+            return;
+        }
+        forEachEntry(fd, [&](const char *name, unsigned char type) {
+            if (type == DT_DIR) {
+                newChild(name);
+                return;
+            }
+            if (fstatat(fd, name, &sb, AT_SYMLINK_NOFOLLOW) != 0)
+                return;
+            if (S_ISDIR(sb.st_mode)) {
+                newChild(name);
+                return;
+            }
+            EntryStat st;
+            st.size = sb.st_size;
+            st.nlink = sb.st_nlink;
+            st.dev = (uint64_t(major(sb.st_dev)) << 32) | minor(sb.st_dev);
+            st.ino = sb.st_ino;
+            countFile(st);
+        });
+    }
+    node->readOk = true;
+    node->bytes = own;
+    node->links = std::move(links);
+    node->pending.fetch_add(int(children.size()), std::memory_order_relaxed);
+    auto me = shared_from_this();
+    for (SizeNode *child : children)
+        WalkPool::shared().submit([me, child, handle] { me->read(child, handle, {}); });
+    complete(node);
+}
+
+void SizeJob::complete(SizeNode *node)
+{
+    if (node->pending.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    SizeNode *parent = node->parent;
+    if (!parent) {
+        m_done.store(true, std::memory_order_release);
+        WalkPool::shared().wakeWaiters();
+        return;
+    }
+    {
+        std::lock_guard lock(parent->mutex);
+        parent->bytes += node->bytes;
+        if (node->links) {
+            if (!parent->links)
+                parent->links = std::make_unique<LinkMap>();
+            for (const auto &[key, size] : *node->links)
+                if (!parent->links->emplace(key, size).second)
+                    parent->bytes -= size; // the same file below two children of this folder
+        }
+    }
+    node->links.reset();
+    if (!m_retain)
+        delete node;
+    complete(parent);
+}
+
+} // namespace fsinternal

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/ImageRef.h"
+#include "core/URLResourceKey.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace fsinternal {
+struct Entry;
+}
+
+// The resource values of one item, read once per item. A value whose key was
+// not asked for reads as absent, as does a value the item has not got (a
+// folder has no file size). Values are worked out on first read.
+class URLResourceValues
+{
+public:
+    // An entry inside the folder `directory` (a path without a final "/").
+    URLResourceValues(const fsinternal::Entry &entry, QString directory, URLResourceKeys keys);
+    // A root, by its own path.
+    URLResourceValues(std::shared_ptr<const fsinternal::Entry> entry, QString path, URLResourceKeys keys);
+
+    std::optional<QString> localizedName() const;
+    std::optional<QString> path() const;
+    std::optional<qint64> fileSize() const;
+    std::optional<ImageRef> customIcon() const;
+    std::optional<ImageRef> effectiveIcon() const;
+    std::optional<bool> isRegularFile() const;
+    std::optional<QString> typeIdentifier() const;
+    std::optional<QDateTime> contentModificationDate() const;
+    std::optional<QDateTime> creationDate() const;
+    std::optional<bool> isDirectory() const;
+    std::optional<bool> isPackage() const;
+    std::optional<bool> isHidden() const;
+    std::optional<QString> localizedTypeDescription() const;
+
+    const URLResourceKeys &keys() const { return m_keys; }
+    // The item's path and URL whatever the keys (a folder's URL ends in "/").
+    QString itemPath() const;
+    QUrl url() const;
+    bool isDirectoryEntry() const;
+
+    // Keeps a copy of the entry, so the values outlive the listing they came from.
+    void detach();
+    const fsinternal::Entry &entry() const { return *m_entry; }
+
+private:
+    QString name() const;
+    QString mimeName() const;
+
+    const fsinternal::Entry *m_entry;
+    std::shared_ptr<const fsinternal::Entry> m_owned;
+    QString m_directory; // empty for a root, whose path is m_path
+    QString m_path;
+    URLResourceKeys m_keys;
+};
