@@ -1,5 +1,8 @@
 #include "app/Scenes.h"
 #include "core/Bundle.h"
+#include "core/FolderInfo.h"
+#include "engines/metrics/VolumeInfo.h"
+#include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "ui/shell/AppDelegate.h"
 
@@ -33,6 +36,10 @@ int main(int argc, char *argv[])
     case SingleInstance::Role::Primary:
         break;
     }
+
+    // Core cannot reach the platform table; the home comes from it here.
+    FolderInfo::setUserHomeDirectoryProvider([] { return Paths::current().home(); });
+    VolumeInfo::setFolderSizer(&FolderInfo::asyncGetFolderSize);
 
     registerAllScenes();
     AppDelegate delegate;
