@@ -1,0 +1,468 @@
+#include "engines/duplicates/ContentMatcher.h"
+
+#include "core/DispatchQueue.h"
+#include "engines/duplicates/FileHash.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const QString ContentMatcher::queueLabel = QStringLiteral("Duplicate-AnalysisData");
+
+namespace {
+
+struct InodeKey
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const InodeKey &) const = default;
+};
+
+struct InodeKeyHash
+{
+    size_t operator()(const InodeKey &k) const noexcept
+    {
+        return std::hash<quint64>()(k.inode * 0x9E3779B97F4A7C15ull ^ k.device);
+    }
+};
+
+// The hashing queues of one run, each with its own read buffer. run() hands
+// out indices one at a time, so a queue that drew a large file does not hold
+// up the small ones behind it.
+class HashPool
+{
+public:
+    explicit HashPool(int queues)
+    {
+        const int n = std::max(1, queues);
+        for (int i = 0; i < n; ++i) {
+            m_queues.push_back(DispatchQueue::create(ContentMatcher::queueLabel));
+            m_buffers.emplace_back(new char[FileHash::readSize]);
+        }
+    }
+
+    void run(size_t count, const std::function<void(size_t, std::span<char>)> &work)
+    {
+        if (count == 0)
+            return;
+        std::atomic<size_t> next{0};
+        DispatchGroup group;
+        const size_t used = std::min(count, m_queues.size());
+        for (size_t q = 0; q < used; ++q) {
+            const std::span<char> buffer(m_buffers[q].get(), size_t(FileHash::readSize));
+            m_queues[q]->async(group, [&next, count, &work, buffer] {
+                for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+                    work(i, buffer);
+            });
+        }
+        group.wait();
+    }
+
+private:
+    std::vector<DispatchQueueRef> m_queues;
+    std::vector<std::unique_ptr<char[]>> m_buffers;
+};
+
+struct Status
+{
+    bool ok = false;
+    char type = 'o';
+    qint64 size = 0;
+    InodeKey id;
+};
+
+char typeOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return 'd';
+    if (S_ISREG(mode))
+        return 'f';
+    if (S_ISLNK(mode))
+        return 'l';
+    return 'o';
+}
+
+QByteArray encodedPath(const QString &path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return QFile::encodeName(p);
+}
+
+// Opens a file met earlier, only when it is still that same regular file.
+int openSame(const QByteArray &path, const InodeKey &id)
+{
+    const int fd = FileHash::openRegularFile(path, true);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || quint64(st.st_dev) != id.device || quint64(st.st_ino) != id.inode) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QString wholeDigest(const QByteArray &path, const InodeKey &id, std::span<char> buffer)
+{
+    const int fd = openSame(path, id);
+    if (fd < 0)
+        return QString();
+    QString digest = FileHash::hashOfOpenFile(fd, FileHash::md5Context, buffer);
+    ::close(fd);
+    return digest;
+}
+
+qint64 readAt(int fd, char *to, qint64 count, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, to + done, size_t(count - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+// The digest of a file's first and last `part` bytes.
+QString endsDigest(const QByteArray &path, const InodeKey &id, qint64 size, qint64 part, std::span<char> buffer)
+{
+    part = std::min<qint64>(part, qint64(buffer.size()) / 2);
+    const int fd = openSame(path, id);
+    if (fd < 0)
+        return QString();
+    const qint64 head = readAt(fd, buffer.data(), part, 0);
+    const qint64 tail = head < 0 ? -1 : readAt(fd, buffer.data() + head, part, std::max<qint64>(0, size - part));
+    ::close(fd);
+    if (head < 0 || tail < 0)
+        return QString();
+    return FileHash::hashOfData(buffer.data(), head + tail, FileHash::md5Context);
+}
+
+bool listInto(int dirFd, const QByteArray &prefix, std::vector<ContentMatcher::Member> &out,
+              std::unordered_set<InodeKey, InodeKeyHash> &seenFolders)
+{
+    const int listFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (listFd < 0)
+        return false;
+    DIR *dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return false;
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent *e = ::readdir(dir);
+        if (!e)
+            break;
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        names.emplace_back(e->d_name);
+    }
+    const bool listed = errno == 0;
+    ::closedir(dir);
+    if (!listed)
+        return false;
+
+    for (const std::string &name : names) {
+        struct stat st;
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        ContentMatcher::Member m;
+        m.relativePath = prefix.isEmpty() ? QByteArray::fromStdString(name) : prefix + '/' + QByteArray::fromStdString(name);
+        m.type = typeOf(st.st_mode);
+        m.device = quint64(st.st_dev);
+        m.inode = quint64(st.st_ino);
+        if (m.type == 'f') {
+            m.size = st.st_size;
+        } else if (m.type == 'l') {
+            std::string target(size_t(std::max<off_t>(st.st_size, 0)) + 1, '\0');
+            const ssize_t n = ::readlinkat(dirFd, name.c_str(), target.data(), target.size());
+            if (n < 0)
+                return false;
+            m.linkTarget = QByteArray(target.data(), n);
+            m.size = n;
+        }
+        out.push_back(m);
+        if (m.type != 'd')
+            continue;
+        const int child = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0)
+            return false;
+        struct stat self;
+        // A folder met twice (a bind mount of an ancestor) would never end.
+        const bool same = ::fstat(child, &self) == 0 && self.st_dev == st.st_dev && self.st_ino == st.st_ino;
+        const bool fresh = same && seenFolders.insert({quint64(self.st_dev), quint64(self.st_ino)}).second;
+        const bool ok = fresh && listInto(child, m.relativePath, out, seenFolders);
+        ::close(child);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void appendField(QByteArray &key, const QByteArray &field)
+{
+    key += field;
+    key += '\0';
+}
+
+// Positions grouped by a key, in first-seen order; groups of one left out.
+template <typename Key, typename Hash = std::hash<Key>>
+std::vector<std::vector<qsizetype>> groupsOfTwoOrMore(const std::vector<qsizetype> &positions,
+                                                       const std::function<Key(qsizetype)> &keyOf,
+                                                       const std::function<bool(qsizetype)> &usable = {})
+{
+    std::unordered_map<Key, size_t, Hash> slot;
+    std::vector<std::vector<qsizetype>> groups;
+    for (qsizetype p : positions) {
+        if (usable && !usable(p))
+            continue;
+        const auto [it, inserted] = slot.try_emplace(keyOf(p), groups.size());
+        if (inserted)
+            groups.emplace_back();
+        groups[it->second].push_back(p);
+    }
+    std::erase_if(groups, [](const auto &g) { return g.size() < 2; });
+    return groups;
+}
+
+struct QStringStdHash
+{
+    size_t operator()(const QString &s) const noexcept { return qHash(s); }
+};
+
+struct SizePairHash
+{
+    size_t operator()(const std::pair<qint64, qint64> &p) const noexcept
+    {
+        return std::hash<qint64>()(p.first * 31 + p.second);
+    }
+};
+
+struct SizeDigestHash
+{
+    size_t operator()(const std::pair<qint64, QString> &p) const noexcept { return qHash(p.second, size_t(p.first)); }
+};
+
+} // namespace
+
+std::optional<std::vector<ContentMatcher::Member>> ContentMatcher::listFolder(const QString &path)
+{
+    const int fd = ::open(encodedPath(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::vector<Member> members;
+    std::unordered_set<InodeKey, InodeKeyHash> seen;
+    struct stat self;
+    bool ok = ::fstat(fd, &self) == 0;
+    if (ok) {
+        seen.insert({quint64(self.st_dev), quint64(self.st_ino)});
+        ok = listInto(fd, QByteArray(), members, seen);
+    }
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    std::sort(members.begin(), members.end(),
+              [](const Member &a, const Member &b) { return a.relativePath < b.relativePath; });
+    return members;
+}
+
+std::optional<QByteArray> ContentMatcher::folderKey(const std::vector<Member> &members,
+                                                    const std::function<QString(const Member &)> &digestOf)
+{
+    QByteArray key;
+    bool anyFile = false;
+    for (const Member &m : members) {
+        appendField(key, m.relativePath);
+        appendField(key, QByteArray(1, m.type));
+        appendField(key, QByteArray::number(m.size));
+        if (m.type == 'f') {
+            const QString digest = digestOf(m);
+            if (digest.isEmpty())
+                return std::nullopt;
+            appendField(key, digest.toLatin1());
+            anyFile = true;
+        } else {
+            appendField(key, m.linkTarget);
+        }
+    }
+    if (!anyFile)
+        return std::nullopt;
+    return key;
+}
+
+ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates, const Options &options)
+{
+    Result result;
+    const qsizetype count = candidates.size();
+    if (count < 2)
+        return result;
+
+    HashPool pool(options.queues);
+    std::atomic<bool> stopped{false};
+    auto shouldStop = [&] {
+        if (stopped.load(std::memory_order_relaxed))
+            return true;
+        if (options.stopRequested && options.stopRequested()) {
+            stopped.store(true, std::memory_order_relaxed);
+            return true;
+        }
+        return false;
+    };
+
+    std::vector<QByteArray> paths(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        paths[size_t(i)] = encodedPath(candidates[i].path);
+
+    // What each candidate is now (links not followed).
+    std::vector<Status> status(static_cast<size_t>(count));
+    pool.run(size_t(count), [&](size_t i, std::span<char>) {
+        struct stat st;
+        if (paths[i].isEmpty() || ::lstat(paths[i].constData(), &st) != 0)
+            return;
+        status[i] = {true, typeOf(st.st_mode), qint64(st.st_size), {quint64(st.st_dev), quint64(st.st_ino)}};
+    });
+
+    // One name per file and per folder: the first in path order.
+    std::unordered_map<InodeKey, qsizetype, InodeKeyHash> nameOf;
+    for (qsizetype i = 0; i < count; ++i) {
+        const Status &s = status[size_t(i)];
+        if (!s.ok || (s.type != 'f' && s.type != 'd'))
+            continue;
+        const auto [it, inserted] = nameOf.try_emplace(s.id, i);
+        if (!inserted && paths[size_t(i)] < paths[size_t(it->second)])
+            it->second = i;
+    }
+    std::vector<qsizetype> files, folders;
+    for (const auto &[id, i] : nameOf)
+        (status[size_t(i)].type == 'f' ? files : folders).push_back(i);
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+
+    // Files: equal sizes (as recorded and as they are now), then equal ends,
+    // then equal whole digests.
+    const auto sizeGroups = groupsOfTwoOrMore<std::pair<qint64, qint64>, SizePairHash>(
+        files, [&](qsizetype i) { return std::pair(candidates[i].size, status[size_t(i)].size); });
+
+    std::vector<qsizetype> whole, ends;
+    for (const auto &g : sizeGroups)
+        for (qsizetype i : g)
+            (status[size_t(i)].size <= options.wholeUpTo ? whole : ends).push_back(i);
+
+    std::vector<QString> endDigest(static_cast<size_t>(count));
+    pool.run(ends.size(), [&](size_t k, std::span<char> buffer) {
+        const qsizetype i = ends[k];
+        if (shouldStop())
+            return;
+        endDigest[size_t(i)] = endsDigest(paths[size_t(i)], status[size_t(i)].id, status[size_t(i)].size,
+                                          options.partialBytes, buffer);
+    });
+    for (const auto &g : groupsOfTwoOrMore<std::pair<qint64, QString>, SizeDigestHash>(
+             ends, [&](qsizetype i) { return std::pair(status[size_t(i)].size, endDigest[size_t(i)]); },
+             [&](qsizetype i) { return !endDigest[size_t(i)].isEmpty(); }))
+        whole.insert(whole.end(), g.begin(), g.end());
+
+    // Largest first, so no queue is left with one long file at the end.
+    std::stable_sort(whole.begin(), whole.end(),
+                     [&](qsizetype a, qsizetype b) { return status[size_t(a)].size > status[size_t(b)].size; });
+    std::vector<QString> digest(static_cast<size_t>(count));
+    pool.run(whole.size(), [&](size_t k, std::span<char> buffer) {
+        const qsizetype i = whole[k];
+        if (shouldStop())
+            return;
+        digest[size_t(i)] = wholeDigest(paths[size_t(i)], status[size_t(i)].id, buffer);
+    });
+    std::sort(whole.begin(), whole.end());
+    std::unordered_map<InodeKey, QString, InodeKeyHash> known;
+    for (qsizetype i : whole)
+        if (!digest[size_t(i)].isEmpty())
+            known.emplace(status[size_t(i)].id, digest[size_t(i)]);
+    for (const auto &g : groupsOfTwoOrMore<QString, QStringStdHash>(
+             whole, [&](qsizetype i) { return digest[size_t(i)]; },
+             [&](qsizetype i) { return !digest[size_t(i)].isEmpty(); }))
+        result.sets.insert(digest[size_t(g.front())], QList<qsizetype>(g.begin(), g.end()));
+
+    // Folders: listed, grouped by their shape (paths, kinds, sizes, link
+    // targets), then keyed with the digests of their files.
+    if (folders.size() >= 2 && !shouldStop()) {
+        std::vector<std::optional<std::vector<Member>>> listing(static_cast<size_t>(count));
+        pool.run(folders.size(), [&](size_t k, std::span<char>) {
+            if (shouldStop())
+                return;
+            listing[size_t(folders[k])] = listFolder(candidates[folders[k]].path);
+        });
+        std::vector<QString> shape(static_cast<size_t>(count));
+        for (qsizetype i : folders) {
+            if (!listing[size_t(i)])
+                continue;
+            const auto key = folderKey(*listing[size_t(i)], [](const Member &) { return QStringLiteral("-"); });
+            if (key)
+                shape[size_t(i)] = FileHash::hashOfData(key->constData(), key->size(), FileHash::md5Context);
+        }
+        const auto shapeGroups = groupsOfTwoOrMore<QString, QStringStdHash>(
+            folders, [&](qsizetype i) { return shape[size_t(i)]; }, [&](qsizetype i) { return !shape[size_t(i)].isEmpty(); });
+
+        struct Needed
+        {
+            QByteArray path;
+            InodeKey id;
+            qint64 size;
+        };
+        std::vector<Needed> needed;
+        std::unordered_set<InodeKey, InodeKeyHash> queued;
+        for (const auto &g : shapeGroups)
+            for (qsizetype i : g)
+                for (const Member &m : *listing[size_t(i)]) {
+                    const InodeKey id{m.device, m.inode};
+                    if (m.type == 'f' && !known.contains(id) && queued.insert(id).second)
+                        needed.push_back({paths[size_t(i)] + '/' + m.relativePath, id, m.size});
+                }
+        std::stable_sort(needed.begin(), needed.end(), [](const Needed &a, const Needed &b) { return a.size > b.size; });
+        std::vector<QString> neededDigest(needed.size());
+        pool.run(needed.size(), [&](size_t k, std::span<char> buffer) {
+            if (shouldStop())
+                return;
+            neededDigest[k] = wholeDigest(needed[k].path, needed[k].id, buffer);
+        });
+        for (size_t k = 0; k < needed.size(); ++k)
+            known.emplace(needed[k].id, neededDigest[k]);
+
+        std::vector<QString> identity(static_cast<size_t>(count));
+        for (const auto &g : shapeGroups)
+            for (qsizetype i : g) {
+                const auto key = folderKey(*listing[size_t(i)], [&](const Member &m) {
+                    const auto it = known.find({m.device, m.inode});
+                    return it == known.end() ? QString() : it->second;
+                });
+                if (key)
+                    identity[size_t(i)] = QStringLiteral("folder:")
+                        + FileHash::hashOfData(key->constData(), key->size(), FileHash::md5Context);
+            }
+        for (const auto &g : groupsOfTwoOrMore<QString, QStringStdHash>(
+                 folders, [&](qsizetype i) { return identity[size_t(i)]; },
+                 [&](qsizetype i) { return !identity[size_t(i)].isEmpty(); }))
+            result.sets.insert(identity[size_t(g.front())], QList<qsizetype>(g.begin(), g.end()));
+    }
+
+    result.stopped = stopped.load();
+    return result;
+}

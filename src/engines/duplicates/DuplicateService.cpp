@@ -1,0 +1,392 @@
+#include "engines/duplicates/DuplicateService.h"
+
+#include "engines/duplicates/ContentMatcher.h"
+#include "engines/duplicates/FileHash.h"
+#include "engines/metrics/System.h"
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+struct Settings
+{
+    std::mutex mutex;
+    std::optional<QString> scanPath;
+    qint64 limitSize = 512;
+    std::function<QString(const QString &)> lookup;
+};
+
+Settings &settings()
+{
+    static Settings *s = new Settings; // read by scans that may outlive main()
+    return *s;
+}
+
+QString localString(const QString &key)
+{
+    std::function<QString(const QString &)> lookup;
+    {
+        Settings &s = settings();
+        std::lock_guard lock(s.mutex);
+        lookup = s.lookup;
+    }
+    return lookup ? lookup(key) : key;
+}
+
+QString homeFolder()
+{
+    QString home = Paths::current().home();
+    while (home.size() > 1 && home.endsWith(QLatin1Char('/')))
+        home.chop(1);
+    return home;
+}
+
+bool isSuspended(qint64 finder)
+{
+    return Service::ScanStatus::value(finder) == rawValue(ScanState::suspend);
+}
+
+QString pathOf(const DetailInfoRef &record)
+{
+    return Service::handleURLToString(record->url);
+}
+
+// Positions of the categories by title; the first of a title wins.
+QHash<QString, qsizetype> positionsByTitle(const QList<CategoryInfo> &categories)
+{
+    QHash<QString, qsizetype> positions;
+    for (qsizetype i = 0; i < categories.size(); ++i)
+        positions.insert(categories[i].title, positions.value(categories[i].title, i));
+    return positions;
+}
+
+DetailInfoRef makeSet(QList<DetailInfoRef> copies)
+{
+    for (qsizetype i = 0; i < copies.size(); ++i)
+        copies[i]->findex = i;
+    const DetailInfoRef &first = copies.front();
+    const qint64 total = first->size * copies.size();
+    return DetailInfo::make({
+        .state = 0,
+        .findex = 0,
+        .title = first->title,
+        .icon = first->icon,
+        .image = std::nullopt,
+        .size = total,
+        .color = scanrecords::kWhite,
+        .kind = first->kind,
+        .date = first->date,
+        .url = first->url,
+        .description = first->description,
+        .isHidden = first->isHidden,
+        .canModify = first->canModify,
+        .childrenInfos = ChildrenInfos(0, 0, total, copies.size()),
+        .children = std::move(copies),
+        .id = std::nullopt,
+    });
+}
+
+// Files a set under its kind's category and, unless it is a folder set,
+// under "File"; adds its size to those categories' sums.
+void fileSet(const DetailInfoRef &set, QList<CategoryInfo> &categories, const QHash<QString, qsizetype> &positions,
+             QHash<QString, qint64> *sums)
+{
+    const DuplicateService::Kind kind = DuplicateService::categoryFilter(set);
+    auto put = [&](const QString &title) {
+        const auto it = positions.constFind(title);
+        if (it == positions.constEnd())
+            return;
+        categories[*it].details.append(set);
+        if (sums)
+            (*sums)[title] += set->size;
+    };
+    put(DuplicateService::rawValue(kind));
+    if (kind != DuplicateService::Kind::folder)
+        put(DuplicateService::rawValue(DuplicateService::Kind::file));
+}
+
+QList<QList<DetailInfoRef>> compareAsFolders(const QList<DetailInfoRef> &records, qint64 finder)
+{
+    QList<ContentMatcher::Candidate> candidates;
+    for (const DetailInfoRef &r : records)
+        candidates.append({pathOf(r), r->size});
+    ContentMatcher::Options options;
+    options.queues = DuplicateService::hashingQueueCount(System::logicalCores());
+    options.stopRequested = [finder] { return isSuspended(finder); };
+    QList<QList<DetailInfoRef>> groups;
+    for (const QList<qsizetype> &positions : ContentMatcher::match(candidates, options).sets) {
+        QList<DetailInfoRef> group;
+        for (qsizetype p : positions)
+            group.append(records[p]);
+        groups.append(group);
+    }
+    return groups;
+}
+
+} // namespace
+
+QString DuplicateService::rawValue(Kind kind)
+{
+    switch (kind) {
+    case Kind::media:
+        return QStringLiteral("Medias");
+    case Kind::image:
+        return QStringLiteral("Picutre");
+    case Kind::documents:
+        return QStringLiteral("Documents");
+    case Kind::other:
+        return QStringLiteral("Other");
+    case Kind::file:
+        return QStringLiteral("File");
+    case Kind::folder:
+        return QStringLiteral("Folder");
+    }
+    return QString();
+}
+
+std::optional<DuplicateService::Kind> DuplicateService::kindFromRawValue(const QString &raw)
+{
+    for (Kind k : {Kind::media, Kind::image, Kind::documents, Kind::other, Kind::file, Kind::folder})
+        if (rawValue(k) == raw)
+            return k;
+    return std::nullopt;
+}
+
+QString DuplicateService::scanPath()
+{
+    Settings &s = settings();
+    std::lock_guard lock(s.mutex);
+    if (!s.scanPath)
+        s.scanPath = homeFolder();
+    return *s.scanPath;
+}
+
+void DuplicateService::setScanPath(const QString &path)
+{
+    Settings &s = settings();
+    std::lock_guard lock(s.mutex);
+    s.scanPath = path;
+}
+
+QString DuplicateService::scanRegularPath()
+{
+    const QString documents = Paths::current().path(Paths::Location::Documents);
+    return documents.isEmpty() ? homeFolder() + QStringLiteral("/Documents") : documents;
+}
+
+qint64 DuplicateService::limitSize()
+{
+    Settings &s = settings();
+    std::lock_guard lock(s.mutex);
+    return s.limitSize;
+}
+
+void DuplicateService::setLimitSize(qint64 kib)
+{
+    Settings &s = settings();
+    std::lock_guard lock(s.mutex);
+    s.limitSize = kib;
+}
+
+const QStringList &DuplicateService::Back_List()
+{
+    static const QStringList words{QStringLiteral("Applications"), QStringLiteral(".app"),
+                                   QStringLiteral(".framework"),   QStringLiteral(".dSYM"),
+                                   QStringLiteral(".pptheme"),     QStringLiteral(".xcassets")};
+    return words;
+}
+
+void DuplicateService::setLocalStringLookup(std::function<QString(const QString &)> lookup)
+{
+    Settings &s = settings();
+    std::lock_guard lock(s.mutex);
+    s.lookup = std::move(lookup);
+}
+
+void DuplicateService::resetForTesting()
+{
+    Settings &s = settings();
+    std::lock_guard lock(s.mutex);
+    s.scanPath.reset();
+    s.limitSize = 512;
+}
+
+int DuplicateService::hashingQueueCount(qint64 logicalCores)
+{
+    return int(std::clamp<qint64>(logicalCores, 1, 256));
+}
+
+void DuplicateService::analysisDataForDuplicate(SizeTable sizeAndPath, const FeatureInfo &featureInfo,
+                                                Progress progress, ShowPercent showPercent, SingleDone singleDone,
+                                                Done done, const DispatchQueueRef &dispatch)
+{
+    const DispatchQueueRef collect = DispatchQueue::create(QStringLiteral("Duplicate-AnalysisData1"));
+    const int queues = hashingQueueCount(System::logicalCores());
+    // The queue goes with its own item, so this call does not wait for it.
+    collect->async([collect, sizeAndPath = std::move(sizeAndPath), featureInfo, progress = std::move(progress),
+                    showPercent = std::move(showPercent), singleDone = std::move(singleDone), done = std::move(done),
+                    dispatch, queues]() mutable {
+        QList<ContentMatcher::Candidate> candidates;
+        QList<DetailInfoRef> records;
+        for (auto it = sizeAndPath.cbegin(); it != sizeAndPath.cend(); ++it) {
+            if (it->size() < 2)
+                continue;
+            for (const DetailInfoRef &r : *it) {
+                candidates.append({pathOf(r), it.key()});
+                records.append(r);
+            }
+        }
+        const qint64 finder = featureInfo.finder;
+        ContentMatcher::Options options;
+        options.queues = queues;
+        options.stopRequested = [finder] { return isSuspended(finder); };
+        const ContentMatcher::Result matched = ContentMatcher::match(candidates, options);
+
+        DigestTable table;
+        for (auto it = matched.sets.cbegin(); it != matched.sets.cend(); ++it) {
+            QList<DetailInfoRef> &holders = table[it.key()];
+            for (qsizetype p : *it)
+                holders.append(records[p]);
+        }
+        dispatch->async([table = std::move(table), featureInfo, progress, showPercent, singleDone, done, dispatch] {
+            if (progress)
+                progress(localString(QStringLiteral("Make List")), 0);
+            organizeDataForDuplicate(table, featureInfo, progress, showPercent, singleDone, done, dispatch);
+        });
+    });
+}
+
+void DuplicateService::organizeDataForDuplicate(DigestTable MD5AndDetailInfo, const FeatureInfo &featureInfo,
+                                                Progress, ShowPercent, SingleDone, Done done,
+                                                const DispatchQueueRef &)
+{
+    const DispatchQueueRef organize = DispatchQueue::create(QStringLiteral("Duplicate-OrganizeData1"));
+    FeatureInfo copy = featureInfo;
+    for (CategoryInfo &c : copy.categoryInfo)
+        c.details.clear();
+    const QHash<QString, qsizetype> positions = positionsByTitle(copy.categoryInfo);
+
+    organize->async([organize, table = std::move(MD5AndDetailInfo), copy = std::move(copy), positions,
+                     done = std::move(done)]() mutable {
+        QList<QList<DetailInfoRef>> groups;
+        QList<DetailInfoRef> withoutDigest;
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            if (it->size() < 2)
+                continue;
+            if (it.key().isEmpty())
+                withoutDigest = *it;
+            else
+                groups.append(*it);
+        }
+        if (!withoutDigest.isEmpty())
+            groups.append(compareAsFolders(withoutDigest, copy.finder));
+
+        // A stable order: largest sets first, each set's copies by path.
+        for (QList<DetailInfoRef> &g : groups)
+            std::sort(g.begin(), g.end(), [](const DetailInfoRef &a, const DetailInfoRef &b) { return pathOf(a) < pathOf(b); });
+        std::sort(groups.begin(), groups.end(), [](const QList<DetailInfoRef> &a, const QList<DetailInfoRef> &b) {
+            const qint64 sa = a.front()->size * a.size(), sb = b.front()->size * b.size();
+            return sa != sb ? sa > sb : pathOf(a.front()) < pathOf(b.front());
+        });
+
+        qint64 total = 0;
+        QHash<QString, qint64> sums;
+        const auto all = positions.constFind(QStringLiteral("All"));
+        // Without an "All" category there is nowhere to list sets.
+        if (all != positions.constEnd()) {
+            QList<DetailInfoRef> &sets = copy.categoryInfo[*all].details;
+            for (QList<DetailInfoRef> &g : groups)
+                sets.append(makeSet(std::move(g)));
+            for (qsizetype i = 0; i < sets.size(); ++i) {
+                const DetailInfoRef &set = sets[i];
+                total += set->size;
+                set->findex = i;
+                set->childrenInfos.finder = i;
+                fileSet(set, copy.categoryInfo, positions, &sums);
+            }
+        }
+
+        DispatchQueue::main()->async([copy = std::move(copy), sums, total, all = all != positions.constEnd()
+                                          ? std::optional<qsizetype>(*all) : std::nullopt,
+                                      done = std::move(done)]() mutable {
+            for (CategoryInfo &c : copy.categoryInfo)
+                c.size = sums.value(c.title, 0);
+            if (all)
+                copy.categoryInfo[*all].size = total;
+            Service::ScanStatus::setValue(copy.finder, ScanState::end);
+            if (done)
+                done(copy, total);
+        });
+    });
+}
+
+std::optional<QString> DuplicateService::localizedTypeDescription(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return std::nullopt;
+    if (info.isDir())
+        return QStringLiteral("Folder");
+    static const QMimeDatabase db;
+    return db.mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+}
+
+DuplicateService::Kind DuplicateService::categoryFilter(const DetailInfoRef &detailInfo)
+{
+    return kindOfTypeDescription(localizedTypeDescription(pathOf(detailInfo)));
+}
+
+DuplicateService::Kind DuplicateService::kindOfTypeDescription(const std::optional<QString> &text)
+{
+    if (!text)
+        return Kind::other;
+    auto holds = [&](std::initializer_list<const char *> words) {
+        return std::any_of(words.begin(), words.end(),
+                           [&](const char *w) { return text->contains(QLatin1String(w), Qt::CaseSensitive); });
+    };
+    if (holds({"audio", "movie"}))
+        return Kind::media;
+    if (holds({"Document", "Microsoft", ".doc", ".ppt", ".excel"}))
+        return Kind::documents;
+    if (holds({"image"}))
+        return Kind::image;
+    if (holds({"Folder"}))
+        return Kind::folder;
+    return Kind::other;
+}
+
+QList<CategoryInfo> DuplicateService::filterAllFile(QList<CategoryInfo> categoryInfo, qint64 allFinder)
+{
+    if (allFinder < 0 || allFinder >= categoryInfo.size())
+        return categoryInfo;
+    const QHash<QString, qsizetype> positions = positionsByTitle(categoryInfo);
+    for (qsizetype i = 0; i < categoryInfo.size(); ++i)
+        if (i != allFinder)
+            categoryInfo[i].details.clear();
+    QList<DetailInfoRef> &sets = categoryInfo[allFinder].details;
+    sets.removeIf([](const DetailInfoRef &set) { return set->children.size() <= 1; });
+    for (qsizetype i = 0; i < sets.size(); ++i) {
+        const DetailInfoRef &set = sets[i];
+        for (qsizetype j = 0; j < set->children.size(); ++j) {
+            set->children[j]->findex = j;
+            set->children[j]->hashValue = j;
+        }
+        set->findex = i;
+        set->hashValue = i;
+        set->childrenInfos.finder = i;
+        fileSet(set, categoryInfo, positions, nullptr);
+    }
+    return categoryInfo;
+}
+
+QString DuplicateService::dataConversionToMD5String(const QByteArray &data)
+{
+    if (quint64(data.size()) >= 4294967295ull)
+        return QString();
+    return FileHash::hashOfData(data.constData(), data.size(), FileHash::sha1Context);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/DetailInfo.h"
+#include "core/DispatchQueue.h"
+#include "core/FeatureInfo.h"
+#include "core/Service.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The duplicate finder: walks one root for files and folders of at least a
+// minimum size, groups those of identical content into sets and files each
+// set under "All", under its kind and, unless it is a folder set, under
+// "File". Class-level members only.
+//
+// Calling shape (the scan screen's): scanDuplicate returns at once; the
+// collecting runs on `dispatch`; `progress` and `showPercent` arrive on the
+// main queue from the walker, `singleDone(-1, 0)` once per top-level entry
+// and the "Sorting Data" and "Make List" progress calls on worker threads;
+// `done` comes once, on the main queue, after the feature's entry in
+// Service::ScanStatus has been set to end.
+class DuplicateService : public Service
+{
+public:
+    DuplicateService() = delete;
+
+    // A set's kind; the raw value is the title of the category receiving it.
+    enum class Kind { media, image, documents, other, file, folder };
+    static QString rawValue(Kind kind);
+    static std::optional<Kind> kindFromRawValue(const QString &rawValue);
+
+    using Progress = std::function<void(const QString &path, qint64 size)>;
+    using ShowPercent = std::function<void(float step)>;
+    using SingleDone = std::function<void(qint64 index, qint64 size)>;
+    using Done = std::function<void(const FeatureInfo &feature, qint64 total)>;
+    // Byte size -> the records of exactly that size.
+    using SizeTable = QHash<qint64, QList<DetailInfoRef>>;
+    // Content identity -> the records holding it.
+    using DigestTable = QHash<QString, QList<DetailInfoRef>>;
+
+    // --- settings, in memory for the run; a scan reads them once, at its start ---
+    // The "pro" root (initially the home folder, no final "/").
+    static QString scanPath();
+    static void setScanPath(const QString &path);
+    // The "regular" root: the Documents folder.
+    static QString scanRegularPath();
+    // The minimum size in KiB (initially 512).
+    static qint64 limitSize();
+    static void setLimitSize(qint64 kib);
+    // Name words whose folders are never entered ("Applications", ".app", ...).
+    static const QStringList &Back_List();
+
+    // --- the scan ---
+    static void scanDuplicate(const FeatureInfo &featureInfo, const QString &version, Progress progress,
+                              ShowPercent showPercent, SingleDone singleDone, Done done,
+                              const DispatchQueueRef &dispatch);
+    static void scanProDuplicate(const FeatureInfo &featureInfo, Progress progress, ShowPercent showPercent,
+                                 SingleDone singleDone, Done done, const DispatchQueueRef &dispatch);
+    static void scanRegularDuplicate(const FeatureInfo &featureInfo, Progress progress, ShowPercent showPercent,
+                                     SingleDone singleDone, Done done, const DispatchQueueRef &dispatch);
+    // Pieces of the path split at "/", empty ones included, a folder's path
+    // taken with its final "/"; 0 for no path.
+    static qint64 calculationPathLevel(const std::optional<QString> &path);
+
+    // --- grouping ---
+    // Hashes the size groups of two or more on the pool, reports "Make List"
+    // on `dispatch` and organises the sets. Returns once the work is queued.
+    static void analysisDataForDuplicate(SizeTable sizeAndPath, const FeatureInfo &featureInfo, Progress progress,
+                                         ShowPercent showPercent, SingleDone singleDone, Done done,
+                                         const DispatchQueueRef &dispatch);
+    // Builds a set of every identity held by two or more records (records
+    // under the empty identity are compared as folders first), files the
+    // sets, sets the end state and calls `done` on the main queue.
+    static void organizeDataForDuplicate(DigestTable MD5AndDetailInfo, const FeatureInfo &featureInfo,
+                                         Progress progress, ShowPercent showPercent, SingleDone singleDone,
+                                         Done done, const DispatchQueueRef &dispatch);
+    static Kind categoryFilter(const DetailInfoRef &detailInfo);
+    // The kind rule on a kind text: "audio" or "movie" -> media; "Document",
+    // "Microsoft", ".doc", ".ppt" or ".excel" -> documents; "image" -> image;
+    // "Folder" -> folder; anything else, or no text -> other. Case-sensitive.
+    static Kind kindOfTypeDescription(const std::optional<QString> &text);
+    // The kind text categoryFilter reads for a path: "Folder" for a folder,
+    // else the file type's description in the user's language; nothing for
+    // a path that does not exist.
+    static std::optional<QString> localizedTypeDescription(const QString &path);
+    // The categories after a clean: sets left with one copy or none dropped,
+    // the rest renumbered and filed again. Sizes are left as they are.
+    static QList<CategoryInfo> filterAllFile(QList<CategoryInfo> categoryInfo, qint64 allFinder);
+
+    // The SHA-1 (despite the name) of a buffer, lower-case hexadecimal; ""
+    // for a buffer of 4294967295 bytes or more.
+    static QString dataConversionToMD5String(const QByteArray &data);
+
+    // Hashing queues of a run: one per logical processor, at least one.
+    static int hashingQueueCount(qint64 logicalCores);
+
+    // Interface texts ("Sorting Data", "Make List") go through this lookup;
+    // the application installs the language service's. Default: the key.
+    static void setLocalStringLookup(std::function<QString(const QString &)> lookup);
+
+    // Tests only: settings back to their first values.
+    static void resetForTesting();
+};

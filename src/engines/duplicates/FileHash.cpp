@@ -1,0 +1,134 @@
+#include "engines/duplicates/FileHash.h"
+
+#include <QFile>
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const FileHashComputationContext FileHash::md5Context{FileHashComputationContext::Algorithm::MD5, 16};
+const FileHashComputationContext FileHash::sha1Context{FileHashComputationContext::Algorithm::SHA1, 20};
+const FileHashComputationContext FileHash::sha512Context{FileHashComputationContext::Algorithm::SHA512, 64};
+
+namespace {
+
+const EVP_MD *digestOf(FileHashComputationContext::Algorithm algorithm)
+{
+    switch (algorithm) {
+    case FileHashComputationContext::Algorithm::MD5:
+        return EVP_md5();
+    case FileHashComputationContext::Algorithm::SHA1:
+        return EVP_sha1();
+    case FileHashComputationContext::Algorithm::SHA512:
+        return EVP_sha512();
+    }
+    return nullptr;
+}
+
+struct MdContextFree
+{
+    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
+};
+using MdContext = std::unique_ptr<EVP_MD_CTX, MdContextFree>;
+
+MdContext start(const FileHashComputationContext &context)
+{
+    const EVP_MD *md = digestOf(context.algorithm);
+    MdContext c(EVP_MD_CTX_new());
+    if (!md || !c || EVP_DigestInit_ex(c.get(), md, nullptr) != 1
+        || quint64(EVP_MD_get_size(md)) != context.digestLength)
+        return nullptr;
+    return c;
+}
+
+QString finish(EVP_MD_CTX *c)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(c, digest, &length) != 1)
+        return QString();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), length).toHex());
+}
+
+} // namespace
+
+int FileHash::openRegularFile(const QString &path, bool noFollow)
+{
+    if (path.isEmpty())
+        return -1;
+    return openRegularFile(QFile::encodeName(path), noFollow);
+}
+
+int FileHash::openRegularFile(const QByteArray &encoded, bool noFollow)
+{
+    if (encoded.isEmpty())
+        return -1;
+    // Non-blocking, so opening a named pipe never waits for a writer.
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0));
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+QString FileHash::hashOfOpenFile(int fd, const FileHashComputationContext &context, std::span<char> buffer)
+{
+    const MdContext c = start(context);
+    if (!c || buffer.empty())
+        return QString();
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return QString();
+        }
+        if (EVP_DigestUpdate(c.get(), buffer.data(), size_t(n)) != 1)
+            return QString();
+    }
+    return finish(c.get());
+}
+
+QString FileHash::hashOfData(const char *data, qsizetype size, const FileHashComputationContext &context)
+{
+    const MdContext c = start(context);
+    if (!c || size < 0 || EVP_DigestUpdate(c.get(), data, size_t(size)) != 1)
+        return QString();
+    return finish(c.get());
+}
+
+QString FileHash::hashOfFileAtPath(const QString &path, const FileHashComputationContext &context)
+{
+    const int fd = openRegularFile(path);
+    if (fd < 0)
+        return QString();
+    const std::unique_ptr<char[]> buffer(new char[readSize]);
+    QString digest = hashOfOpenFile(fd, context, std::span<char>(buffer.get(), readSize));
+    ::close(fd);
+    return digest;
+}
+
+QString FileHash::md5HashOfFileAtPath(const QString &path)
+{
+    return hashOfFileAtPath(path, md5Context);
+}
+
+QString FileHash::SHA512HashOfFileAtPath(const QString &path)
+{
+    return hashOfFileAtPath(path, sha512Context);
+}
