@@ -27,17 +27,6 @@ Settings &settings()
     return *s;
 }
 
-QString localString(const QString &key)
-{
-    std::function<QString(const QString &)> lookup;
-    {
-        Settings &s = settings();
-        std::lock_guard lock(s.mutex);
-        lookup = s.lookup;
-    }
-    return lookup ? lookup(key) : key;
-}
-
 QString homeFolder()
 {
     QString home = Paths::current().home();
@@ -206,6 +195,17 @@ void DuplicateService::setLocalStringLookup(std::function<QString(const QString 
     Settings &s = settings();
     std::lock_guard lock(s.mutex);
     s.lookup = std::move(lookup);
+}
+
+QString DuplicateService::localString(const QString &key)
+{
+    std::function<QString(const QString &)> lookup;
+    {
+        Settings &s = settings();
+        std::lock_guard lock(s.mutex);
+        lookup = s.lookup;
+    }
+    return lookup ? lookup(key) : key;
 }
 
 void DuplicateService::resetForTesting()

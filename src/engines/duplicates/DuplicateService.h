@@ -102,6 +102,7 @@ public:
     // Interface texts ("Sorting Data", "Make List") go through this lookup;
     // the application installs the language service's. Default: the key.
     static void setLocalStringLookup(std::function<QString(const QString &)> lookup);
+    static QString localString(const QString &key);
 
     // Tests only: settings back to their first values.
     static void resetForTesting();

@@ -1,0 +1,246 @@
+// The collecting half of a duplicate scan: the top-level entries of the
+// root, the walk with the candidate test, and the size table handed to the
+// grouping.
+#include "engines/duplicates/DuplicateService.h"
+
+#include "fs/DirectoryReader.h"
+#include "fs/FileManager.h"
+#include "fs/FolderServices.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <limits>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+const URLResourceKeys &duplicateKeys()
+{
+    static const URLResourceKeys keys{
+        URLResourceKey::LocalizedName, URLResourceKey::FileSize,  URLResourceKey::EffectiveIcon,
+        URLResourceKey::IsRegularFile, URLResourceKey::IsDirectory, URLResourceKey::IsPackage,
+        URLResourceKey::IsHidden,      URLResourceKey::Path,      URLResourceKey::LocalizedTypeDescription};
+    return keys;
+}
+
+QString withoutFinalSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// The root's direct contents, hidden items left out. A symbolic link is left
+// out too: walking through it would reach, and offer to delete, files
+// outside the chosen folder.
+QList<QUrl> topLevelEntries(const QString &root)
+{
+    fsinternal::Listing listing;
+    if (root.isEmpty() || !fsinternal::readListing(fsinternal::openDirPath(root), listing, false))
+        return {};
+    const QString base = withoutFinalSlash(root) + (root == QLatin1String("/") ? QString() : QStringLiteral("/"));
+    QList<QUrl> entries;
+    for (const fsinternal::Entry &e : listing.entries) {
+        if (e.name[0] == '.' || !e.statOk || S_ISLNK(e.st.mode))
+            continue;
+        QString path = base + QFile::decodeName(e.name.c_str());
+        if (e.st.isDirectory())
+            path += QLatin1Char('/');
+        entries.append(QUrl::fromLocalFile(path));
+    }
+    return entries;
+}
+
+// Whole sizes of the folders below one top-level entry. The first folder
+// asked about is read once, bottom-up, and the sizes of every folder inside
+// it are kept, so the deeper levels cost nothing more.
+class FolderSizes
+{
+public:
+    qint64 sizeOf(const QString &path)
+    {
+        const QString key = withoutFinalSlash(path);
+        if (const auto it = m_sizes.constFind(key); it != m_sizes.constEnd())
+            return *it;
+        const fsinternal::DirHandleRef dir = fsinternal::openDirPath(key);
+        if (!dir)
+            return 0;
+        const auto job = fsinternal::SizeJob::startAt(dir, true, false);
+        job->wait();
+        keep(job->root(), key);
+        return m_sizes.value(key, 0);
+    }
+
+    void clear() { m_sizes.clear(); }
+
+private:
+    void keep(const fsinternal::SizeNode *node, const QString &path)
+    {
+        m_sizes.insert(path, node->bytes);
+        for (const auto &child : node->owned)
+            keep(child.get(), path + QLatin1Char('/') + QFile::decodeName(child->name.c_str()));
+    }
+
+    QHash<QString, qint64> m_sizes;
+};
+
+qint64 minimumBytes(qint64 kib)
+{
+    // Past this a minimum in bytes no longer fits: nothing is that large.
+    if (kib > std::numeric_limits<qint64>::max() / 1024)
+        return std::numeric_limits<qint64>::max();
+    return kib * 1024;
+}
+
+// Pieces of a path split at "/", empty ones included, a folder's taken with
+// its final "/".
+qint64 pathLevel(const QString &path, bool isFolder)
+{
+    const QString text = Service::handleURLToString(QUrl::fromLocalFile(isFolder ? withoutFinalSlash(path) + QLatin1Char('/') : path));
+    return text.count(QLatin1Char('/')) + 1;
+}
+
+// One run's candidate test, with the settings read at its start.
+struct CandidateTest
+{
+    qint64 minimum = 0;
+    bool regular = false;
+    std::shared_ptr<FolderSizes> sizes = std::make_shared<FolderSizes>();
+
+    bool deletable(const std::optional<QString> &path) const
+    {
+        return FileManager::isDeletableFileAtPath(Service::handlleStringToString(path.value_or(QString())));
+    }
+
+    bool operator()(const URLResourceValues &values, DirectoryEnumerator *enumerator) const
+    {
+        const std::optional<QString> path = values.path();
+        const std::optional<bool> isFolder = values.isDirectory();
+        if (path && isFolder.value_or(true)) {
+            const QString name = QFileInfo(withoutFinalSlash(*path)).fileName();
+            for (const QString &word : DuplicateService::Back_List()) {
+                if (name.contains(word)) {
+                    if (enumerator)
+                        enumerator->skipDescendants();
+                    return false;
+                }
+            }
+        }
+        if (isFolder.value_or(false)) {
+            // A folder deeper than the rule allows is never measured: its size
+            // could not change the answer.
+            const bool deepEnough = enumerator && path
+                && enumerator->level() <= pathLevel(*path, true) / 2;
+            if (deepEnough && sizes->sizeOf(*path) >= minimum)
+                return !regular || deletable(path);
+            if (enumerator)
+                enumerator->skipDescendants();
+            return false;
+        }
+        return values.fileSize().value_or(0) >= minimum && (!regular || deletable(path));
+    }
+};
+
+struct ScanArguments
+{
+    FeatureInfo featureInfo;
+    DuplicateService::Progress progress;
+    DuplicateService::ShowPercent showPercent;
+    DuplicateService::SingleDone singleDone;
+    DuplicateService::Done done;
+    DispatchQueueRef dispatch;
+};
+
+// The hand-over: the size table, "Sorting Data", then the grouping.
+void handOver(const std::shared_ptr<ScanArguments> &a, QHash<QUrl, QList<DetailInfoRef>> merged)
+{
+    a->dispatch->async([a, merged = std::move(merged)] {
+        DuplicateService::SizeTable table;
+        for (const QList<DetailInfoRef> &records : merged)
+            for (const DetailInfoRef &r : records)
+                table[r->size].append(r);
+        if (a->progress)
+            a->progress(DuplicateService::localString(QStringLiteral("Sorting Data")), 0);
+        DuplicateService::analysisDataForDuplicate(std::move(table), a->featureInfo, a->progress, a->showPercent,
+                                                   a->singleDone, a->done, a->dispatch);
+    });
+}
+
+void scanRoot(const QString &root, bool regular, const FeatureInfo &featureInfo, DuplicateService::Progress progress,
+              DuplicateService::ShowPercent showPercent, DuplicateService::SingleDone singleDone,
+              DuplicateService::Done done, const DispatchQueueRef &dispatch)
+{
+    auto a = std::make_shared<ScanArguments>(
+        ScanArguments{featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done), dispatch});
+    CandidateTest test;
+    test.minimum = minimumBytes(DuplicateService::limitSize());
+    test.regular = regular;
+
+    dispatch->async([a, root, test] {
+        const QList<QUrl> entries = topLevelEntries(root);
+        QHash<QUrl, QList<DetailInfoRef>> merged;
+        if (entries.isEmpty()) {
+            handOver(a, std::move(merged));
+            return;
+        }
+        const qsizetype count = entries.size();
+        const auto showDonePercent = [showPercent = a->showPercent, count](float value) {
+            if (showPercent)
+                showPercent(value / float(count));
+        };
+        const FolderServices::Filter filter = test;
+        qsizetype walked = 0;
+        for (const QUrl &entry : entries) {
+            FolderServices::urlsInfoList(
+                {entry}, 0, duplicateKeys(), FolderServices::SkipsPackageDescendants | FolderServices::SkipsHiddenFiles,
+                a->featureInfo.finder, a->progress, showDonePercent, filter,
+                [&](const FolderServices::RecordsByRoot &details, const FolderServices::TotalsByRoot &) {
+                    merged.insert(entry, details.value(entry));
+                    ++walked;
+                    if (a->singleDone)
+                        a->singleDone(-1, 0);
+                    if (walked == count)
+                        handOver(a, std::move(merged));
+                },
+                a->dispatch);
+            test.sizes->clear();
+        }
+    });
+}
+
+} // namespace
+
+void DuplicateService::scanDuplicate(const FeatureInfo &featureInfo, const QString &version, Progress progress,
+                                     ShowPercent showPercent, SingleDone singleDone, Done done,
+                                     const DispatchQueueRef &dispatch)
+{
+    ScanStatus::setValue(featureInfo.finder, ScanState::start);
+    if (version == QLatin1String("pro"))
+        scanProDuplicate(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done), dispatch);
+    else if (version == QLatin1String("regular"))
+        scanRegularDuplicate(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done), dispatch);
+}
+
+void DuplicateService::scanProDuplicate(const FeatureInfo &featureInfo, Progress progress, ShowPercent showPercent,
+                                        SingleDone singleDone, Done done, const DispatchQueueRef &dispatch)
+{
+    scanRoot(scanPath(), false, featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
+             std::move(done), dispatch);
+}
+
+void DuplicateService::scanRegularDuplicate(const FeatureInfo &featureInfo, Progress progress, ShowPercent showPercent,
+                                            SingleDone singleDone, Done done, const DispatchQueueRef &dispatch)
+{
+    scanRoot(scanRegularPath(), true, featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
+             std::move(done), dispatch);
+}
+
+qint64 DuplicateService::calculationPathLevel(const std::optional<QString> &path)
+{
+    if (!path)
+        return 0;
+    return pathLevel(*path, QFileInfo(*path).isDir());
+}
