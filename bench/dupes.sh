@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Times zentidy-bench dupes beside fdupes, jdupes and rmlint on one generated
+# tree, with a warm cache and the same minimum size, after checking that all
+# four find the same file sets (hard links aside).
+# Usage: bench/dupes.sh [BUILD_DIR] [TREE_DIR]
+#   MIN_KIB="1 512"  minimum sizes to run, in KiB
+#   FILES=5000       files in the generated tree (made once; delete TREE_DIR to remake it)
+#   RUNS=5           hyperfine runs per command
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-$here/../build}"
+tree="${2:-${TMPDIR:-/tmp}/zentidy-dupes-bench/tree}"
+bench="$build/bin/zentidy-bench"
+runs="${RUNS:-5}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+if [ ! -d "$tree" ]; then
+  echo "== making $tree"
+  python3 "$here/make-dupes-tree.py" "$tree" --files "${FILES:-5000}"
+fi
+echo "== tree: $(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1)"
+echo "== machine: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
+
+for kib in ${MIN_KIB:-1 512}; do
+  bytes=$((kib * 1024))
+  zentidy=("$bench" dupes "$tree" --min-kib "$kib")
+  fdupes=(fdupes -r -q -G "$bytes" "$tree")
+  jdupes=(jdupes -r -q -X "size+=:${kib}K" "$tree")
+  rmlint=(rmlint -T df --size "$bytes" -o summary:stdout "$tree")
+
+  echo "== minimum $kib KiB: file sets found"
+  "${zentidy[@]}" --sets "$work/zentidy.txt"
+  "${fdupes[@]}" > "$work/fdupes.txt"
+  "${jdupes[@]}" > "$work/jdupes.txt"
+  (cd "$work" && rmlint -T df --size "$bytes" -o fdupes:"$work/rmlint.txt" "$tree" > /dev/null 2>&1)
+  python3 "$here/compare-dupe-sets.py" zentidy="$work/zentidy.txt" fdupes="$work/fdupes.txt" \
+    jdupes="$work/jdupes.txt" rmlint="$work/rmlint.txt"
+
+  echo "== minimum $kib KiB: hyperfine"
+  (cd "$work" && hyperfine --warmup 1 --runs "$runs" -N --export-markdown "$work/times-$kib.md" \
+    -n zentidy "${zentidy[*]}" -n fdupes "${fdupes[*]}" -n jdupes "${jdupes[*]}" -n rmlint "${rmlint[*]}")
+  cat "$work/times-$kib.md"
+done
