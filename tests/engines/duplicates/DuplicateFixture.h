@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DetailInfo.h"
+#include "core/FeatureInfo.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,25 @@ inline DetailInfoRef record(const QString &path, qint64 size, DetailKind kind = 
         .description = QString(),
         .childrenInfos = ChildrenInfos(),
     });
+}
+
+constexpr qint64 kDuplicateFeature = 7;
+
+// The duplicate feature as the registry lists it (or with other category titles).
+inline FeatureInfo duplicateFeature(const QStringList &titles = {"All", "File", "Picutre", "Medias", "Documents",
+                                                                 "Folder", "Other"})
+{
+    FeatureInfo f;
+    f.finder = kDuplicateFeature;
+    f.kind = FeatureKind::Duplicate;
+    f.title = QStringLiteral("Duplicate Finder");
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        CategoryInfo c;
+        c.finder = i;
+        c.title = titles[i];
+        f.categoryInfo.append(c);
+    }
+    return f;
 }
 
 } // namespace dupfixture

@@ -16,22 +16,8 @@ using testsupport::writeFile;
 
 namespace {
 
-constexpr qint64 kFeature = 7;
-
-FeatureInfo duplicateFeature(const QStringList &titles = {"All", "File", "Picutre", "Medias", "Documents", "Folder", "Other"})
-{
-    FeatureInfo f;
-    f.finder = kFeature;
-    f.kind = FeatureKind::Duplicate;
-    f.title = QStringLiteral("Duplicate Finder");
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        CategoryInfo c;
-        c.finder = i;
-        c.title = titles[i];
-        f.categoryInfo.append(c);
-    }
-    return f;
-}
+constexpr qint64 kFeature = dupfixture::kDuplicateFeature;
+using dupfixture::duplicateFeature;
 
 const CategoryInfo &category(const FeatureInfo &f, const QString &title)
 {

@@ -19,22 +19,8 @@ using testsupport::writeFile;
 
 namespace {
 
-constexpr qint64 kFeature = 7;
-
-FeatureInfo duplicateFeature()
-{
-    FeatureInfo f;
-    f.finder = kFeature;
-    f.kind = FeatureKind::Duplicate;
-    const QStringList titles{"All", "File", "Picutre", "Medias", "Documents", "Folder", "Other"};
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        CategoryInfo c;
-        c.finder = i;
-        c.title = titles[i];
-        f.categoryInfo.append(c);
-    }
-    return f;
-}
+constexpr qint64 kFeature = dupfixture::kDuplicateFeature;
+using dupfixture::duplicateFeature;
 
 // A serial queue held shut until release(), so a test can act between the
 // call and the scan's first step.
