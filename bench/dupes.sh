@@ -8,7 +8,7 @@
 #   RUNS=5           hyperfine runs per command
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="${1:-$here/../build}"
+build="$(cd "${1:-$here/../build}" && pwd)"
 tree="${2:-${TMPDIR:-/tmp}/zentidy-dupes-bench/tree}"
 bench="$build/bin/zentidy-bench"
 runs="${RUNS:-5}"

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -154,6 +156,131 @@ QString endsDigest(const QByteArray &path, const InodeKey &id, qint64 size, qint
     if (head < 0 || tail < 0)
         return QString();
     return FileHash::hashOfData(buffer.data(), head + tail, FileHash::md5Context);
+}
+
+// One class of members found equal so far, with the digest of the bytes
+// they share.
+struct EqualClass
+{
+    std::vector<size_t> members;
+    std::optional<FileHash::Running> digest;
+    std::unique_ptr<char[]> bytes; // this chunk, as its first member holds it
+};
+
+struct GroupMember
+{
+    qsizetype position;
+    int fd = -1;
+};
+
+// Groups larger than this are hashed file by file instead, so the files open
+// and the chunks held stay few.
+constexpr size_t kSideBySide = 16;
+
+// Reads the files of one group (equal sizes, equal ends) side by side, one
+// chunk at a time. A file that parts from the others is read no further,
+// and each class of equal files is hashed once, from its first member's
+// bytes, while the others are only compared with them: every file still
+// gets the MD5 of its own bytes. Gives the classes of two or more with their
+// digests; a file that cannot be read goes into none. `stop` is asked
+// before every chunk.
+std::vector<std::pair<QString, std::vector<qsizetype>>> equalClasses(const std::vector<qsizetype> &group, qint64 size,
+                                                                      const std::vector<QByteArray> &paths,
+                                                                      const std::vector<Status> &status,
+                                                                      const std::function<bool()> &stop)
+{
+    const qint64 chunk = std::min<qint64>(FileHash::readSize, std::max<qint64>(size, 1));
+    std::vector<GroupMember> members;
+    for (qsizetype i : group)
+        members.push_back({i, openSame(paths[size_t(i)], status[size_t(i)].id)});
+
+    // Chunk buffers, kept by each hashing thread from one group to the next.
+    thread_local std::vector<std::unique_ptr<char[]>> spare;
+    auto take = [&] {
+        if (spare.empty())
+            return std::unique_ptr<char[]>(new char[size_t(FileHash::readSize)]);
+        std::unique_ptr<char[]> b = std::move(spare.back());
+        spare.pop_back();
+        return b;
+    };
+    auto close = [&](size_t m) {
+        if (members[m].fd >= 0)
+            ::close(members[m].fd);
+        members[m].fd = -1;
+    };
+
+    std::vector<EqualClass> classes;
+    {
+        EqualClass all;
+        all.digest.emplace(FileHash::md5Context);
+        for (size_t m = 0; m < members.size(); ++m)
+            if (members[m].fd >= 0)
+                all.members.push_back(m);
+        if (all.members.size() >= 2)
+            classes.push_back(std::move(all));
+    }
+    std::unique_ptr<char[]> scratch = take();
+    for (qint64 offset = 0; offset < size && !classes.empty(); offset += chunk) {
+        if (stop()) {
+            classes.clear();
+            break;
+        }
+        const qint64 n = std::min(chunk, size - offset);
+        std::vector<EqualClass> next;
+        for (EqualClass &cls : classes) {
+            std::vector<EqualClass> parts;
+            for (size_t m : cls.members) {
+                if (readAt(members[m].fd, scratch.get(), n, offset) != n) {
+                    close(m);
+                    continue;
+                }
+                auto same = std::find_if(parts.begin(), parts.end(), [&](const EqualClass &p) {
+                    return std::memcmp(p.bytes.get(), scratch.get(), size_t(n)) == 0;
+                });
+                if (same == parts.end()) {
+                    // The digest so far is the class's: a part that splits off carries on from it.
+                    EqualClass part;
+                    if (!parts.empty())
+                        part.digest.emplace(*cls.digest);
+                    part.bytes = std::move(scratch);
+                    parts.push_back(std::move(part));
+                    scratch = take();
+                    same = parts.end() - 1;
+                }
+                same->members.push_back(m);
+            }
+            for (size_t k = 0; k < parts.size(); ++k) {
+                EqualClass &part = parts[k];
+                if (part.members.size() < 2) {
+                    for (size_t m : part.members)
+                        close(m);
+                    spare.push_back(std::move(part.bytes));
+                    continue;
+                }
+                if (k == 0)
+                    part.digest = std::move(cls.digest);
+                part.digest->update(part.bytes.get(), n);
+                spare.push_back(std::move(part.bytes));
+                next.push_back(std::move(part));
+            }
+        }
+        classes = std::move(next);
+    }
+
+    std::vector<std::pair<QString, std::vector<qsizetype>>> found;
+    for (EqualClass &cls : classes) {
+        const QString digest = cls.digest->finish();
+        if (digest.isEmpty())
+            continue;
+        std::vector<qsizetype> positions;
+        for (size_t m : cls.members)
+            positions.push_back(members[m].position);
+        found.emplace_back(digest, std::move(positions));
+    }
+    for (size_t m = 0; m < members.size(); ++m)
+        close(m);
+    spare.push_back(std::move(scratch));
+    return found;
 }
 
 bool listInto(int dirFd, const QByteArray &prefix, std::vector<ContentMatcher::Member> &out,
@@ -381,25 +508,55 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
              [&](qsizetype i) { return !endDigest[size_t(i)].isEmpty(); }))
         whole.insert(whole.end(), g.begin(), g.end());
 
-    // Largest first, so no queue is left with one long file at the end.
-    std::stable_sort(whole.begin(), whole.end(),
-                     [&](qsizetype a, qsizetype b) { return status[size_t(a)].size > status[size_t(b)].size; });
+    // Largest groups first, so no queue is left with one long group at the end.
+    const auto wholeGroups = groupsOfTwoOrMore<qint64>(whole, [&](qsizetype i) { return status[size_t(i)].size; });
+    std::vector<size_t> order(wholeGroups.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    auto bytesOf = [&](size_t g) { return status[size_t(wholeGroups[g].front())].size * qint64(wholeGroups[g].size()); };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return bytesOf(a) > bytesOf(b); });
+    struct Job
+    {
+        size_t group;
+        qsizetype file; // -1: the whole group side by side
+    };
+    std::vector<Job> jobs;
+    for (size_t g : order) {
+        if (wholeGroups[g].size() <= kSideBySide)
+            jobs.push_back({g, -1});
+        else
+            for (qsizetype i : wholeGroups[g])
+                jobs.push_back({g, i});
+    }
+    std::vector<std::vector<std::pair<QString, std::vector<qsizetype>>>> classes(wholeGroups.size());
     std::vector<QString> digest(static_cast<size_t>(count));
-    pool.run(whole.size(), [&](size_t k, std::span<char> buffer) {
-        const qsizetype i = whole[k];
+    pool.run(jobs.size(), [&](size_t k, std::span<char> buffer) {
+        const Job &job = jobs[k];
         if (shouldStop())
             return;
-        digest[size_t(i)] = wholeDigest(paths[size_t(i)], status[size_t(i)].id, buffer);
+        const std::vector<qsizetype> &group = wholeGroups[job.group];
+        if (job.file < 0)
+            classes[job.group] = equalClasses(group, status[size_t(group.front())].size, paths, status, shouldStop);
+        else
+            digest[size_t(job.file)] = wholeDigest(paths[size_t(job.file)], status[size_t(job.file)].id, buffer);
     });
-    std::sort(whole.begin(), whole.end());
+    for (size_t g = 0; g < wholeGroups.size(); ++g) {
+        if (wholeGroups[g].size() <= kSideBySide)
+            continue;
+        for (const auto &same : groupsOfTwoOrMore<QString, QStringStdHash>(
+                 wholeGroups[g], [&](qsizetype i) { return digest[size_t(i)]; },
+                 [&](qsizetype i) { return !digest[size_t(i)].isEmpty(); }))
+            classes[g].emplace_back(digest[size_t(same.front())], same);
+    }
     std::unordered_map<InodeKey, QString, InodeKeyHash> known;
-    for (qsizetype i : whole)
-        if (!digest[size_t(i)].isEmpty())
-            known.emplace(status[size_t(i)].id, digest[size_t(i)]);
-    for (const auto &g : groupsOfTwoOrMore<QString, QStringStdHash>(
-             whole, [&](qsizetype i) { return digest[size_t(i)]; },
-             [&](qsizetype i) { return !digest[size_t(i)].isEmpty(); }))
-        result.sets.insert(digest[size_t(g.front())], QList<qsizetype>(g.begin(), g.end()));
+    for (const auto &found : classes) {
+        for (const auto &[md5, positions] : found) {
+            for (qsizetype i : positions)
+                known.emplace(status[size_t(i)].id, md5);
+            QList<qsizetype> &set = result.sets[md5];
+            set.append(QList<qsizetype>(positions.begin(), positions.end()));
+            std::sort(set.begin(), set.end());
+        }
+    }
 
     // Folders: listed, grouped by their shape (paths, kinds, sizes, link
     // targets), then keyed with the digests of their files.

@@ -14,10 +14,13 @@
 //    one file (hard links, same device and inode) count once, under the
 //    first of its names in path order;
 //  - a size group is split by a digest of its first and last few KiB before
-//    whole files are hashed, so the whole MD5 is computed only for files that
-//    can still be equal (the sets found are those of hashing everything);
-//  - whole files are hashed on a bounded pool of serial queues, in large
-//    sequential reads, largest first, and a stop is honoured between files;
+//    whole files are read, so only files that can still be equal are read
+//    whole (the sets found are those of hashing everything);
+//  - whole files are read on a bounded pool of serial queues, in large
+//    sequential reads, largest groups first, and a stop is honoured between
+//    files. The files of a group are read side by side: one that parts from
+//    the others is read no further, and each class of equal files has its
+//    MD5 taken once while the others are compared with it byte for byte;
 //  - folders (compared whatever their sizes) match when they hold the same
 //    relative paths, kinds and sizes and every file the same MD5; the
 //    digests already computed for files are reused. A folder with anything

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,32 +31,73 @@ const EVP_MD *digestOf(FileHashComputationContext::Algorithm algorithm)
     return nullptr;
 }
 
-struct MdContextFree
-{
-    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
-};
-using MdContext = std::unique_ptr<EVP_MD_CTX, MdContextFree>;
+} // namespace
 
-MdContext start(const FileHashComputationContext &context)
+struct FileHash::Running::State
+{
+    EVP_MD_CTX *context;
+};
+
+FileHash::Running::Running(const FileHashComputationContext &context)
 {
     const EVP_MD *md = digestOf(context.algorithm);
-    MdContext c(EVP_MD_CTX_new());
-    if (!md || !c || EVP_DigestInit_ex(c.get(), md, nullptr) != 1
-        || quint64(EVP_MD_get_size(md)) != context.digestLength)
-        return nullptr;
-    return c;
+    if (!md || quint64(EVP_MD_get_size(md)) != context.digestLength)
+        return;
+    EVP_MD_CTX *c = EVP_MD_CTX_new();
+    if (!c || EVP_DigestInit_ex(c, md, nullptr) != 1) {
+        EVP_MD_CTX_free(c);
+        return;
+    }
+    m_state = new State{c};
 }
 
-QString finish(EVP_MD_CTX *c)
+FileHash::Running::Running(const Running &other) : m_failed(other.m_failed)
 {
+    if (!other.m_state)
+        return;
+    EVP_MD_CTX *c = EVP_MD_CTX_new();
+    if (!c || EVP_MD_CTX_copy_ex(c, other.m_state->context) != 1) {
+        EVP_MD_CTX_free(c);
+        return;
+    }
+    m_state = new State{c};
+}
+
+FileHash::Running::Running(Running &&other) noexcept
+    : m_state(std::exchange(other.m_state, nullptr)), m_failed(other.m_failed)
+{
+}
+
+FileHash::Running &FileHash::Running::operator=(Running &&other) noexcept
+{
+    std::swap(m_state, other.m_state);
+    std::swap(m_failed, other.m_failed);
+    return *this;
+}
+
+FileHash::Running::~Running()
+{
+    if (m_state)
+        EVP_MD_CTX_free(m_state->context);
+    delete m_state;
+}
+
+void FileHash::Running::update(const char *data, qsizetype size)
+{
+    if (!m_state || size < 0 || EVP_DigestUpdate(m_state->context, data, size_t(size)) != 1)
+        m_failed = true;
+}
+
+QString FileHash::Running::finish()
+{
+    if (!m_state || m_failed)
+        return QString();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(c, digest, &length) != 1)
+    if (EVP_DigestFinal_ex(m_state->context, digest, &length) != 1)
         return QString();
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), length).toHex());
 }
-
-} // namespace
 
 int FileHash::openRegularFile(const QString &path, bool noFollow)
 {
@@ -85,8 +127,8 @@ int FileHash::openRegularFile(const QByteArray &encoded, bool noFollow)
 
 QString FileHash::hashOfOpenFile(int fd, const FileHashComputationContext &context, std::span<char> buffer)
 {
-    const MdContext c = start(context);
-    if (!c || buffer.empty())
+    Running digest(context);
+    if (!digest.isValid() || buffer.empty())
         return QString();
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     for (;;) {
@@ -98,18 +140,16 @@ QString FileHash::hashOfOpenFile(int fd, const FileHashComputationContext &conte
                 continue;
             return QString();
         }
-        if (EVP_DigestUpdate(c.get(), buffer.data(), size_t(n)) != 1)
-            return QString();
+        digest.update(buffer.data(), n);
     }
-    return finish(c.get());
+    return digest.finish();
 }
 
 QString FileHash::hashOfData(const char *data, qsizetype size, const FileHashComputationContext &context)
 {
-    const MdContext c = start(context);
-    if (!c || size < 0 || EVP_DigestUpdate(c.get(), data, size_t(size)) != 1)
-        return QString();
-    return finish(c.get());
+    Running digest(context);
+    digest.update(data, size);
+    return digest.finish();
 }
 
 QString FileHash::hashOfFileAtPath(const QString &path, const FileHashComputationContext &context)

@@ -46,4 +46,26 @@ public:
 
     // Bytes read at a time when streaming.
     static constexpr qsizetype readSize = 256 * 1024;
+
+    // A digest fed piece by piece; a copy carries on from the same bytes.
+    class Running
+    {
+    public:
+        explicit Running(const FileHashComputationContext &context);
+        Running(const Running &other);
+        Running(Running &&other) noexcept;
+        Running &operator=(const Running &) = delete;
+        Running &operator=(Running &&other) noexcept;
+        ~Running();
+
+        bool isValid() const { return m_state != nullptr; }
+        void update(const char *data, qsizetype size);
+        // The digest text; "" when any step failed.
+        QString finish();
+
+    private:
+        struct State;
+        State *m_state = nullptr;
+        bool m_failed = false;
+    };
 };

@@ -132,6 +132,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Difference{"just_before_tail", 1 << 20, (1 << 20) - 4097}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(ContentMatcherTest, FilesWithEqualEndsSplitIntoClassesEachWithItsOwnDigest)
+{
+    // One size, equal first and last KiB: three contents parting at 300 KiB
+    // and at 700 KiB (past the first chunks), and one odd file.
+    const qsizetype size = 1 << 20;
+    QByteArray a = pattern(size, 20), b = a, c = a, odd = a;
+    b[300 * 1024] = char(b[300 * 1024] ^ 1);
+    c[700 * 1024] = char(c[700 * 1024] ^ 1);
+    odd[size / 2] = char(odd[size / 2] ^ 1);
+    const QStringList names{write("a1", a), write("b1", b), write("c1", c), write("a2", a),
+                            write("b2", b), write("odd", odd),  write("c2", c), write("a3", a)};
+    const ContentMatcher::Result result = ContentMatcher::match(candidates(names), options());
+    auto md5 = [](const QByteArray &bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    };
+    EXPECT_EQ(result.sets, (QHash<QString, QList<qsizetype>>{{md5(a), {0, 3, 7}}, {md5(b), {1, 4}}, {md5(c), {2, 6}}}));
+}
+
+TEST_F(ContentMatcherTest, LargeGroupsAreHashedFileByFileToTheSameSets)
+{
+    // 30 files of one size and equal ends: 20 of one content, 9 of another, one odd.
+    QStringList names;
+    QByteArray first = pattern(300 * 1024, 21), second = first, odd = first;
+    second[150 * 1024] = 'x';
+    odd[200 * 1024] = 'y';
+    for (int i = 0; i < 30; ++i)
+        names << write(QStringLiteral("many/%1").arg(i, 2, 10, QLatin1Char('0')), i < 20 ? first : i < 29 ? second : odd);
+    std::set<QString> firsts(names.begin(), names.begin() + 20), seconds(names.begin() + 20, names.begin() + 29);
+    EXPECT_EQ(match(names), (Sets{firsts, seconds}));
+}
+
 TEST_F(ContentMatcherTest, TwoNamesOfOneFileAreOneFile)
 {
     const QByteArray bytes = pattern(200 * 1024, 4);
