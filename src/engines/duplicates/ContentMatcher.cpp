@@ -267,15 +267,20 @@ std::vector<std::pair<QString, std::vector<qsizetype>>> equalClasses(const std::
         classes = std::move(next);
     }
 
+    // A file that grew while it was read holds more than was compared.
+    auto unchanged = [&](size_t m) {
+        struct stat st;
+        return ::fstat(members[m].fd, &st) == 0 && st.st_size == size;
+    };
     std::vector<std::pair<QString, std::vector<qsizetype>>> found;
     for (EqualClass &cls : classes) {
         const QString digest = cls.digest->finish();
-        if (digest.isEmpty())
-            continue;
         std::vector<qsizetype> positions;
         for (size_t m : cls.members)
-            positions.push_back(members[m].position);
-        found.emplace_back(digest, std::move(positions));
+            if (unchanged(m))
+                positions.push_back(members[m].position);
+        if (!digest.isEmpty() && positions.size() >= 2)
+            found.emplace_back(digest, std::move(positions));
     }
     for (size_t m = 0; m < members.size(); ++m)
         close(m);
