@@ -1,5 +1,6 @@
 #include "engines/duplicates/DuplicateService.h"
 
+#include "core/SwitchLanguageService.h"
 #include "engines/duplicates/ContentMatcher.h"
 #include "engines/duplicates/FileHash.h"
 #include "engines/metrics/System.h"
@@ -18,7 +19,6 @@ struct Settings
     std::mutex mutex;
     std::optional<QString> scanPath;
     qint64 limitSize = 512;
-    std::function<QString(const QString &)> lookup;
 };
 
 Settings &settings()
@@ -190,24 +190,6 @@ const QStringList &DuplicateService::Back_List()
     return words;
 }
 
-void DuplicateService::setLocalStringLookup(std::function<QString(const QString &)> lookup)
-{
-    Settings &s = settings();
-    std::lock_guard lock(s.mutex);
-    s.lookup = std::move(lookup);
-}
-
-QString DuplicateService::localString(const QString &key)
-{
-    std::function<QString(const QString &)> lookup;
-    {
-        Settings &s = settings();
-        std::lock_guard lock(s.mutex);
-        lookup = s.lookup;
-    }
-    return lookup ? lookup(key) : key;
-}
-
 void DuplicateService::resetForTesting()
 {
     Settings &s = settings();
@@ -255,7 +237,7 @@ void DuplicateService::analysisDataForDuplicate(SizeTable sizeAndPath, const Fea
         }
         dispatch->async([table = std::move(table), featureInfo, progress, showPercent, singleDone, done, dispatch] {
             if (progress)
-                progress(localString(QStringLiteral("Make List")), 0);
+                progress(SwitchLanguageService::getLocalString(QStringLiteral("Make List")), 0);
             organizeDataForDuplicate(table, featureInfo, progress, showPercent, singleDone, done, dispatch);
         });
     });

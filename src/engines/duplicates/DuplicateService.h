@@ -99,11 +99,6 @@ public:
     // Hashing queues of a run: one per logical processor, at least one.
     static int hashingQueueCount(qint64 logicalCores);
 
-    // Interface texts ("Sorting Data", "Make List") go through this lookup;
-    // the application installs the language service's. Default: the key.
-    static void setLocalStringLookup(std::function<QString(const QString &)> lookup);
-    static QString localString(const QString &key);
-
     // Tests only: settings back to their first values.
     static void resetForTesting();
 };

@@ -3,6 +3,8 @@
 // grouping.
 #include "engines/duplicates/DuplicateService.h"
 
+#include "core/SwitchLanguageService.h"
+
 #include "fs/DirectoryReader.h"
 #include "fs/FileManager.h"
 #include "fs/FolderServices.h"
@@ -163,7 +165,7 @@ void handOver(const std::shared_ptr<ScanArguments> &a, QHash<QUrl, QList<DetailI
             for (const DetailInfoRef &r : records)
                 table[r->size].append(r);
         if (a->progress)
-            a->progress(DuplicateService::localString(QStringLiteral("Sorting Data")), 0);
+            a->progress(SwitchLanguageService::getLocalString(QStringLiteral("Sorting Data")), 0);
         DuplicateService::analysisDataForDuplicate(std::move(table), a->featureInfo, a->progress, a->showPercent,
                                                    a->singleDone, a->done, a->dispatch);
     });
