@@ -129,6 +129,10 @@ QStringList Paths::paths(Location location) const
         case Location::ChromeProfile: return {h + QStringLiteral("/Library/Application Support/Google/Chrome/Default")};
         case Location::FirefoxProfiles: return {h + QStringLiteral("/Library/Application Support/Firefox/profiles")};
         case Location::Safari: return {h + QStringLiteral("/Library/Safari")};
+        case Location::Mail: return {h + QStringLiteral("/Library/Mail")};
+        case Location::MailPersistenceInfo: return {h + QStringLiteral("/Library/Mail/PersistenceInfo.plist")};
+        case Location::MobileSyncBackup: return {h + QStringLiteral("/Library/Application Support/MobileSync/Backup")};
+        case Location::PhotosLibrary: return {h + QStringLiteral("/Pictures/Photos Library.photoslibrary")};
         }
         return {};
     }
@@ -155,6 +159,11 @@ QStringList Paths::paths(Location location) const
     case Location::ChromeProfile: result = {h + QStringLiteral("/.config/google-chrome/Default")}; break;
     case Location::FirefoxProfiles: result = {h + QStringLiteral("/.mozilla/firefox")}; break;
     case Location::Safari: break; // no Safari on Linux
+    case Location::Mail:
+    case Location::MailPersistenceInfo:
+    case Location::MobileSyncBackup:
+    case Location::PhotosLibrary:
+        break; // Mail, iOS backups and Photos do not exist on Linux
     }
     result.removeAll(QString());
     return result;
@@ -166,4 +175,16 @@ QString Paths::applicationData(const QString &bundleIdentifier) const
     if (support.isEmpty() || bundleIdentifier.isEmpty())
         return {};
     return support + QLatin1Char('/') + bundleIdentifier;
+}
+
+QStringList Paths::volumeTrashFolders(const QString &mountPoint, uint uid) const
+{
+    QString volume = m_root + mountPoint;
+    while (volume.endsWith(QLatin1Char('/')))
+        volume.chop(1);
+    const QString id = QString::number(uid);
+    if (m_table == Table::MacOS)
+        return {volume + QStringLiteral("/.Trashes/") + id};
+    const QString trash = volume + QStringLiteral("/.Trash-") + id;
+    return {trash + QStringLiteral("/files"), trash + QStringLiteral("/info")};
 }

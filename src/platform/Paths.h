@@ -33,6 +33,10 @@ public:
         ChromeProfile,   // its "Default" profile
         FirefoxProfiles, // the folder holding Firefox's profile folders
         Safari,          // Safari's library folder (none on Linux)
+        Mail,                // Mail's data folder
+        MailPersistenceInfo, // Mail's "PersistenceInfo.plist", naming its data folders
+        MobileSyncBackup,    // iOS device backups
+        PhotosLibrary,       // the default Photos library
     };
 
     Paths(Table table, QString root, QString home, QString userName);
@@ -60,6 +64,11 @@ public:
     // The application's own data folder: Application Support followed by the
     // bundle identifier (Linux: ~/.local/share/<identifier>).
     QString applicationData(const QString &bundleIdentifier) const;
+
+    // The user's own trash folders on the volume mounted at `mountPoint` (a
+    // machine path, as Volumes gives it): macOS ".Trashes/<uid>"; Linux
+    // ".Trash-<uid>/files" and ".Trash-<uid>/info" (freedesktop trash).
+    QStringList volumeTrashFolders(const QString &mountPoint, uint uid) const;
 
 private:
     QString xdgUserDir(const char *key, const QString &fallback) const;

@@ -44,7 +44,11 @@ INSTANTIATE_TEST_SUITE_P(MacOS, PathsTableTest, ::testing::Values(
     PathCase{Paths::Table::MacOS, Location::ChromeSupport, "/Users/ada/Library/Application Support/Google/Chrome"},
     PathCase{Paths::Table::MacOS, Location::ChromeProfile, "/Users/ada/Library/Application Support/Google/Chrome/Default"},
     PathCase{Paths::Table::MacOS, Location::FirefoxProfiles, "/Users/ada/Library/Application Support/Firefox/profiles"},
-    PathCase{Paths::Table::MacOS, Location::Safari, "/Users/ada/Library/Safari"}));
+    PathCase{Paths::Table::MacOS, Location::Safari, "/Users/ada/Library/Safari"},
+    PathCase{Paths::Table::MacOS, Location::Mail, "/Users/ada/Library/Mail"},
+    PathCase{Paths::Table::MacOS, Location::MailPersistenceInfo, "/Users/ada/Library/Mail/PersistenceInfo.plist"},
+    PathCase{Paths::Table::MacOS, Location::MobileSyncBackup, "/Users/ada/Library/Application Support/MobileSync/Backup"},
+    PathCase{Paths::Table::MacOS, Location::PhotosLibrary, "/Users/ada/Pictures/Photos Library.photoslibrary"}));
 
 INSTANTIATE_TEST_SUITE_P(Linux, PathsTableTest, ::testing::Values(
     PathCase{Paths::Table::Linux, Location::Home, "/home/ada"},
@@ -63,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(Linux, PathsTableTest, ::testing::Values(
     PathCase{Paths::Table::Linux, Location::ChromeSupport, "/home/ada/.config/google-chrome"},
     PathCase{Paths::Table::Linux, Location::ChromeProfile, "/home/ada/.config/google-chrome/Default"},
     PathCase{Paths::Table::Linux, Location::FirefoxProfiles, "/home/ada/.mozilla/firefox"},
-    PathCase{Paths::Table::Linux, Location::Safari, ""}));
+    PathCase{Paths::Table::Linux, Location::Safari, ""},
+    PathCase{Paths::Table::Linux, Location::Mail, ""},
+    PathCase{Paths::Table::Linux, Location::MailPersistenceInfo, ""},
+    PathCase{Paths::Table::Linux, Location::MobileSyncBackup, ""},
+    PathCase{Paths::Table::Linux, Location::PhotosLibrary, ""}));
 
 TEST(Paths, LinuxVolumesListBothMountFolders)
 {
@@ -97,6 +105,15 @@ TEST(Paths, ApplicationDataIsSupportFolderPlusIdentifier)
     EXPECT_EQ(linux.applicationData("com.quorvex.ZentidyPro"),
               QStringLiteral("/r/home/ada/.local/share/com.quorvex.ZentidyPro"));
     EXPECT_EQ(linux.applicationData(QString()), QString());
+}
+
+TEST(Paths, VolumeTrashIsTheUsersOwnFolderOnly)
+{
+    const Paths mac = Paths::forRoot(QStringLiteral("/r"), Paths::Table::MacOS, QStringLiteral("ada"));
+    EXPECT_EQ(mac.volumeTrashFolders("/Volumes/USB A/", 501), (QStringList{"/r/Volumes/USB A/.Trashes/501"}));
+    const Paths linux = Paths::forRoot(QStringLiteral("/r"), Paths::Table::Linux, QStringLiteral("ada"));
+    EXPECT_EQ(linux.volumeTrashFolders("/media/ada/USB A", 1000),
+              (QStringList{"/r/media/ada/USB A/.Trash-1000/files", "/r/media/ada/USB A/.Trash-1000/info"}));
 }
 
 TEST(Paths, CurrentHomeIsTheAccountsHomeNotUsersPlusLogin)

@@ -1,0 +1,45 @@
+#include "engines/uninstaller/UninstallService.h"
+
+const QStringList &UninstallService::BLACK_LIST()
+{
+    static const QStringList list{
+        QStringLiteral("Xcode.app"),
+        QStringLiteral("iBook.app"),
+        QStringLiteral("iMovie.app"),
+        QStringLiteral("App Store.app"),
+        QStringLiteral("iBooks.app"),
+        QStringLiteral("Mail.app"),
+        QStringLiteral("Photos.photoslibrary"),
+        QStringLiteral("Messages.app"),
+        QStringLiteral("Calendar.app"),
+        QStringLiteral("FaceTime.app"),
+        QStringLiteral("Notes.app"),
+        QStringLiteral("Contacts.app"),
+        QStringLiteral("System Preferences.app"),
+        QStringLiteral("Font Book.app"),
+        QStringLiteral("Dictionary.app"),
+        QStringLiteral("Calculator.app"),
+        QStringLiteral("Siri.app"),
+        QStringLiteral("Automator.app"),
+        QStringLiteral("Chess.app"),
+        QStringLiteral("Photo Booth.app"),
+        QStringLiteral("QuickTime Player.app"),
+        QStringLiteral("Preview.app"),
+        QStringLiteral("iTunes.app"),
+        QStringLiteral("Safari.app"),
+        QStringLiteral("Dashboard.app"),
+        QStringLiteral("DVD Player.app"),
+        QStringLiteral("Image Capture.app"),
+        QStringLiteral("Launchpad.app"),
+        QStringLiteral("Maps.app"),
+        QStringLiteral("Mission Control.app"),
+        QStringLiteral("Time Machine.app"),
+        QStringLiteral("TextEdit.app"),
+        QStringLiteral("Stickies.app"),
+        QStringLiteral("Reminders.app"),
+        QStringLiteral("Utilities"),
+        QStringLiteral("Photos.app"),
+        QStringLiteral("Game Center.app"),
+    };
+    return list;
+}
