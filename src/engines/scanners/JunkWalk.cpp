@@ -1,0 +1,64 @@
+#include "engines/scanners/JunkWalk.h"
+
+#include "core/DispatchQueue.h"
+
+const URLResourceKeys &JunkWalk::keys()
+{
+    static const URLResourceKeys set{URLResourceKey::LocalizedName, URLResourceKey::FileSize,
+                                     URLResourceKey::EffectiveIcon, URLResourceKey::IsRegularFile,
+                                     URLResourceKey::IsDirectory,   URLResourceKey::IsPackage,
+                                     URLResourceKey::IsHidden};
+    return set;
+}
+
+const URLResourceKeys &JunkWalk::keysWithPath()
+{
+    static const URLResourceKeys set = [] {
+        URLResourceKeys k = keys();
+        k.insert(URLResourceKey::Path);
+        return k;
+    }();
+    return set;
+}
+
+QList<QUrl> JunkWalk::roots(const CategoryURL &category)
+{
+    QList<QUrl> urls;
+    urls.reserve(category.url.size());
+    for (const urlInfo &root : category.url)
+        urls.append(root.url);
+    return urls;
+}
+
+ScanShowPercent JunkWalk::scaled(ScanShowPercent showPercent, float divisor)
+{
+    return [showPercent = std::move(showPercent), divisor](float x) {
+        if (showPercent)
+            showPercent(x / divisor);
+    };
+}
+
+void JunkWalk::walk(const std::shared_ptr<ScanRun> &run, qint64 ci, const QList<QUrl> &roots, int state,
+                    const URLResourceKeys &keys, FolderServices::EnumerationOptions options,
+                    const ScanProgress &progress, const ScanShowPercent &showPercents,
+                    const FolderServices::Filter &filter)
+{
+    if (roots.isEmpty()) {
+        completeEmpty(run, ci, showPercents);
+        return;
+    }
+    FolderServices::urlsInfoList(roots, state, keys, options, run->feature().finder, progress, showPercents, filter,
+                                 [&](const FolderServices::RecordsByRoot &details,
+                                     const FolderServices::TotalsByRoot &info) {
+                                     auto [list, totals] = mergeRoots(roots, details, info);
+                                     run->dones(ci, std::move(list), std::move(totals));
+                                 });
+}
+
+void JunkWalk::completeEmpty(const std::shared_ptr<ScanRun> &run, qint64 ci, const ScanShowPercent &showPercents)
+{
+    // Posted, like a walker's share, so it reaches the main queue before the completion.
+    if (showPercents)
+        DispatchQueue::main()->async([showPercents] { showPercents(1.0f); });
+    run->dones(ci, {}, emptyTotals());
+}
