@@ -58,6 +58,13 @@ inline FeatureInfo junkFeature(qint64 finder, const QList<CategorySpec> &specs)
     return FeatureInfo(finder, FeatureKind::Clean, 1, "image", std::nullopt, "feature", "about", urls, categories);
 }
 
+// Writes a property list (XML), creating its folder.
+inline void writePlist(const QString &path, const QVariant &value)
+{
+    testsupport::makeDir(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(PropertyList::writeFile(path, value)) << path.toStdString();
+}
+
 // Records of one category by path below `base`.
 inline QMap<QString, DetailInfoRef> byPath(const QList<DetailInfoRef> &records, const QString &base)
 {
@@ -107,12 +114,6 @@ protected:
         return relative.isEmpty() ? paths->home() : paths->home() + '/' + relative;
     }
     QString at(Paths::Location location) const { return paths->path(location); }
-
-    static void plist(const QString &path, const QVariant &value)
-    {
-        testsupport::makeDir(QFileInfo(path).absolutePath());
-        ASSERT_TRUE(PropertyList::writeFile(path, value)) << path.toStdString();
-    }
 
     // A mounted volume: its mountinfo line, its block device's removable flag
     // and its folder under the temporary root. Answers the volume's machine path.
