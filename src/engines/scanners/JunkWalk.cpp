@@ -62,3 +62,26 @@ void JunkWalk::completeEmpty(const std::shared_ptr<ScanRun> &run, qint64 ci, con
         DispatchQueue::main()->async([showPercents] { showPercents(1.0f); });
     run->dones(ci, {}, emptyTotals());
 }
+
+QList<URLResourceValues> JunkWalk::listing(const QUrl &folder, const URLResourceKeys &keys, qint64 scanID)
+{
+    QList<URLResourceValues> entries;
+    const FolderServices::Filter collect = [&](const URLResourceValues &v, DirectoryEnumerator *enumerator) {
+        if (enumerator) { // a root that is a file has no entries
+            URLResourceValues kept = v;
+            kept.detach();
+            entries.append(kept);
+        }
+        return false;
+    };
+    FolderServices::urlInfo(folder, 0, keys, kOneLevel, scanID, {}, collect, {},
+                            [](const FolderRef &, const QList<DetailInfoRef> &) {});
+    return entries;
+}
+
+QString JunkWalk::fileName(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}

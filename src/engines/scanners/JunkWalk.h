@@ -7,6 +7,7 @@
 #include <QList>
 #include <QUrl>
 
+#include <limits>
 #include <memory>
 
 // What the junk scanners share on top of the calling shape: their key sets,
@@ -47,4 +48,15 @@ public:
     static void completeEmpty(const std::shared_ptr<ScanRun> &run, qint64 ci, const ScanShowPercent &showPercents);
 
     static FolderRef emptyTotals() { return Folder::make(scanrecords::emptyPathURL()); }
+
+    // The direct, visible entries of a folder with the given values, in
+    // listing order (packages are not entered); none for a file or a folder
+    // that cannot be read. Entries met while `scanID` reads suspend are left out.
+    static QList<URLResourceValues> listing(const QUrl &folder, const URLResourceKeys &keys, qint64 scanID);
+
+    // A scan identifier nobody writes: for walks that cannot be stopped.
+    static constexpr qint64 kNoScan = std::numeric_limits<qint64>::min();
+
+    // The last component of a path, without a final "/".
+    static QString fileName(QString path);
 };

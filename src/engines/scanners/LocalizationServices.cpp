@@ -1,6 +1,7 @@
 #include "engines/scanners/LocalizationServices.h"
 
 #include "core/Service.h"
+#include "engines/scanners/JunkWalk.h"
 #include "engines/uninstaller/UninstallService.h"
 #include "platform/LocaleProvider.h"
 
@@ -11,13 +12,6 @@
 namespace {
 
 const QString kSuffix = QStringLiteral(".lproj");
-
-QString lastComponent(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 QString absoluteText(const QUrl &url) { return url.toString(QUrl::FullyEncoded); }
 
@@ -139,7 +133,7 @@ std::pair<ChildrenInfos, QList<DetailInfoRef>> LocalizationServices::matchLangua
     const FolderServices::Filter match = [&](const URLResourceValues &v, DirectoryEnumerator *enumerator) {
         if (!enumerator || !v.isDirectory().value_or(false))
             return false;
-        if (!removable.contains(lastComponent(v.itemPath())))
+        if (!removable.contains(JunkWalk::fileName(v.itemPath())))
             return false;
         enumerator->skipDescendants();
         const QUrl folder = v.url();
@@ -178,19 +172,7 @@ void LocalizationServices::getLanguagesInfoList(const QUrl &url, int state, cons
 
     URLResourceKeys keys = propertiesForKey;
     keys.insert(URLResourceKey::LocalizedName);
-    QList<URLResourceValues> entries;
-    const FolderServices::Filter list = [&](const URLResourceValues &v, DirectoryEnumerator *enumerator) {
-        if (enumerator) { // a root that is a file has no entries
-            URLResourceValues kept = v;
-            kept.detach();
-            entries.append(kept);
-        }
-        return false;
-    };
-    FolderServices::urlInfo(url, state, keys,
-                            FolderServices::SkipsHiddenFiles | FolderServices::SkipsPackageDescendants
-                                | FolderServices::SkipsSubdirectoryDescendants,
-                            scanID, {}, list, {}, [](const FolderRef &, const QList<DetailInfoRef> &) {});
+    const QList<URLResourceValues> entries = JunkWalk::listing(url, keys, scanID);
 
     Service::ScanStatus::Watch watch(scanID);
     QList<DetailInfoRef> parents;
@@ -199,7 +181,7 @@ void LocalizationServices::getLanguagesInfoList(const QUrl &url, int state, cons
     for (const URLResourceValues &entry : entries) {
         if (watch.isSuspended())
             continue;
-        const QString name = lastComponent(entry.itemPath());
+        const QString name = JunkWalk::fileName(entry.itemPath());
         if (BLACK_LIST().contains(name))
             continue;
         // A plain file holds no language folder, and a link is not followed.

@@ -74,6 +74,11 @@ void iPhotoJunkService::scanProiPhotoJunk(const FeatureInfo &featureInfo, ScanPr
 
 std::optional<QUrl> iPhotoJunkService::getPhotoslibraryPath()
 {
+    return getPhotoslibraryPath(QStringLiteral("photoslibrary"));
+}
+
+std::optional<QUrl> iPhotoJunkService::getPhotoslibraryPath(const QString &fragment)
+{
     const QString pictures = Paths::current().path(Paths::Location::Pictures);
     if (pictures.isEmpty())
         return std::nullopt;
@@ -83,7 +88,7 @@ std::optional<QUrl> iPhotoJunkService::getPhotoslibraryPath()
     std::optional<QUrl> found;
     for (const fsinternal::Entry &e : listing.entries) {
         const QString name = QFile::decodeName(e.name.c_str());
-        if (!name.contains(QLatin1String("photoslibrary")))
+        if (!name.contains(fragment))
             continue;
         QString path = pictures + QLatin1Char('/') + name;
         if (e.statOk && e.st.isDirectory())

@@ -26,6 +26,8 @@ public:
     // The last entry of the user's Pictures folder whose name contains
     // "photoslibrary"; none when there is none or the folder cannot be read.
     static std::optional<QUrl> getPhotoslibraryPath();
+    // The same for any name fragment.
+    static std::optional<QUrl> getPhotoslibraryPath(const QString &fragment);
 
     // The library's cache folders, by the layout of the running system.
     static QList<QUrl> libraryRoots(const QUrl &library);

@@ -7,6 +7,8 @@
 
 #include "ScanHarness.h"
 
+#include "core/AppModuleService.h"
+#include "core/Bundle.h"
 #include "core/PropertyList.h"
 #include "platform/FixedLocaleProvider.h"
 #include "platform/Volumes.h"
@@ -149,6 +151,35 @@ protected:
 
 private:
     int m_devices = 0;
+};
+
+// A bundle whose first-generation module list is `modules`, for the life of the guard.
+class ModuleListGuard
+{
+public:
+    explicit ModuleListGuard(QList<Module> modules)
+    {
+        EXPECT_TRUE(m_dir.isValid());
+        writePlist(m_dir.filePath("Info.plist"), QVariantMap{{"File Name", "Tst"}, {"Company", "quorvex"}});
+        writePlist(m_dir.filePath("TstModules.plist"), QVariantList{});
+        Bundle::setMainRoot(m_dir.path());
+        AppModuleService::resetForTesting();
+        AppModuleService::resetModulesForTesting();
+        AppModuleService::appModules() = std::move(modules);
+    }
+    ~ModuleListGuard()
+    {
+        AppModuleService::resetModulesForTesting();
+        AppModuleService::resetForTesting();
+        Bundle::setMainRoot(testsupport::fixture("bundle"));
+    }
+    ModuleListGuard(const ModuleListGuard &) = delete;
+    ModuleListGuard &operator=(const ModuleListGuard &) = delete;
+
+    static const QList<Category> &categories(qint64 module) { return *AppModuleService::appModules()[module].categories; }
+
+private:
+    QTemporaryDir m_dir;
 };
 
 // For tests run once per layout.
