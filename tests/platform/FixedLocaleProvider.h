@@ -2,6 +2,7 @@
 
 // A locale provider of fixed lists, for tests of the language-folder search.
 
+#include "platform/HostFixtures.h"
 #include "platform/LocaleProvider.h"
 
 #include <QMap>
@@ -30,12 +31,5 @@ public:
     }
 };
 
-// Makes `provider` the process-wide one for a scope.
-class ScopedLocaleProvider
-{
-public:
-    explicit ScopedLocaleProvider(LocaleProvider &provider) { LocaleProvider::setCurrentForTesting(&provider); }
-    ~ScopedLocaleProvider() { LocaleProvider::setCurrentForTesting(nullptr); }
-    ScopedLocaleProvider(const ScopedLocaleProvider &) = delete;
-    ScopedLocaleProvider &operator=(const ScopedLocaleProvider &) = delete;
-};
+// Makes a provider the process-wide one for a scope.
+using ScopedLocaleProvider = hostfixtures::ScopedCurrent<LocaleProvider>;

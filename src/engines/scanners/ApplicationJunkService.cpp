@@ -18,17 +18,8 @@
 
 namespace {
 
-void postPercent(const FolderInfo::ShowPercent &showPercent, float step)
-{
-    if (showPercent)
-        DispatchQueue::main()->async([showPercent, step] { showPercent(step); });
-}
-
-void postProgress(const FolderInfo::Progress &progress, const QString &path, qint64 size)
-{
-    if (progress)
-        DispatchQueue::main()->async([progress, path, size] { progress(path, size); });
-}
+const auto postPercent = &JunkWalk::postShare;
+const auto postProgress = &JunkWalk::postProgress;
 
 QString text(const QVariant &v) { return v.typeId() == QMetaType::QString ? v.toString() : QString(); }
 

@@ -9,34 +9,24 @@ void EmailJunkService::scanEmailJunk(const FeatureInfo &featureInfo, const QStri
                                      ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                      const DispatchQueueRef &dispatch)
 {
-    ScanStatus::setValue(featureInfo.finder, ScanState::start);
-    if (version == QLatin1String("pro"))
+    if (JunkWalk::begin(featureInfo, version, false, singleDone, done))
         scanProEmailJunk(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
                          std::move(done), dispatch);
-    else // no such variant: the scan still ends, so no screen waits for it
-        ScanRun::create(featureInfo, std::move(singleDone), std::move(done))->finishEmpty();
 }
 
 void EmailJunkService::scanProEmailJunk(const FeatureInfo &featureInfo, ScanProgress progress,
                                         ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                         const DispatchQueueRef &dispatch)
 {
-    const auto run = ScanRun::create(featureInfo, std::move(singleDone), std::move(done));
-    const qint64 count = run->categoryCount();
-    if (count == 0) {
-        run->finishEmpty();
-        return;
-    }
-    const ScanShowPercent showPercents = JunkWalk::scaled(std::move(showPercent), float(count));
-    for (qint64 i = 0; i < count; ++i) {
-        const bool attachments = featureInfo.categoryInfo.at(i).type == CategoryKind::EmailAttachment;
-        dispatch->async([run, i, attachments, roots = JunkWalk::roots(featureInfo.categoryURL.value(i)),
+    const auto [run, showPercents] = JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
+    for (qint64 i = 0; run && i < run->categoryCount(); ++i) {
+        if (featureInfo.categoryInfo.at(i).type != CategoryKind::EmailAttachment) {
+            JunkWalk::walkAsync(dispatch, run, i, JunkWalk::keysWithPath(), JunkWalk::kOneLevel, progress,
+                                showPercents, &JunkWalk::acceptAll);
+            continue;
+        }
+        dispatch->async([run, i, roots = JunkWalk::roots(featureInfo.categoryURL.value(i)),
                          state = featureInfo.categoryInfo.at(i).state, progress, showPercents] {
-            if (!attachments) {
-                JunkWalk::walk(run, i, roots, state, JunkWalk::keysWithPath(), JunkWalk::kOneLevel, progress,
-                               showPercents, &JunkWalk::acceptAll);
-                return;
-            }
             // Mail's folder, which holds "PersistenceInfo.plist"; read anew by every scan.
             const QList<QUrl> mail = roots.mid(0, 1);
             const QStringList fragments = mail.isEmpty() ? QStringList()

@@ -14,17 +14,8 @@
 
 namespace {
 
-void postPercent(const FolderInfo::ShowPercent &showPercent, float step)
-{
-    if (showPercent)
-        DispatchQueue::main()->async([showPercent, step] { showPercent(step); });
-}
-
-void postProgress(const FolderInfo::Progress &progress, const QString &path, qint64 size)
-{
-    if (progress)
-        DispatchQueue::main()->async([progress, path, size] { progress(path, size); });
-}
+const auto postPercent = &JunkWalk::postShare;
+const auto postProgress = &JunkWalk::postProgress;
 
 // macOS before 10.12: Photos libraries keep their caches in one folder, and
 // the caches are taken without a filter.

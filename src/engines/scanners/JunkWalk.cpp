@@ -1,6 +1,7 @@
 #include "engines/scanners/JunkWalk.h"
 
 #include "core/DispatchQueue.h"
+#include "core/Service.h"
 
 const URLResourceKeys &JunkWalk::keys()
 {
@@ -38,6 +39,44 @@ ScanShowPercent JunkWalk::scaled(ScanShowPercent showPercent, float divisor)
     };
 }
 
+bool JunkWalk::begin(const FeatureInfo &featureInfo, const QString &version, bool hasRegular,
+                     ScanSingleDone &singleDone, ScanDone &done)
+{
+    Service::ScanStatus::setValue(featureInfo.finder, Service::ScanState::start);
+    if (version == QLatin1String("pro") || (hasRegular && version == QLatin1String("regular")))
+        return true;
+    ScanRun::create(featureInfo, std::move(singleDone), std::move(done))->finishEmpty();
+    return false;
+}
+
+JunkWalk::Opened JunkWalk::open(const FeatureInfo &featureInfo, ScanSingleDone singleDone, ScanDone done,
+                                ScanShowPercent showPercent)
+{
+    return open(ScanRun::create(featureInfo, std::move(singleDone), std::move(done)), std::move(showPercent));
+}
+
+JunkWalk::Opened JunkWalk::open(std::shared_ptr<ScanRun> run, ScanShowPercent showPercent)
+{
+    const qint64 count = run->categoryCount();
+    if (count == 0) {
+        run->finishEmpty();
+        return {};
+    }
+    return {std::move(run), scaled(std::move(showPercent), float(count))};
+}
+
+void JunkWalk::walkAsync(const DispatchQueueRef &dispatch, const std::shared_ptr<ScanRun> &run, qint64 ci,
+                         const URLResourceKeys &keys, FolderServices::EnumerationOptions options,
+                         const ScanProgress &progress, const ScanShowPercent &showPercents,
+                         const FolderServices::Filter &filter)
+{
+    dispatch->async([=] {
+        const FeatureInfo &feature = run->feature();
+        walk(run, ci, roots(feature.categoryURL.value(ci)), feature.categoryInfo.at(ci).state, keys, options, progress,
+             showPercents, filter);
+    });
+}
+
 void JunkWalk::walk(const std::shared_ptr<ScanRun> &run, qint64 ci, const QList<QUrl> &roots, int state,
                     const URLResourceKeys &keys, FolderServices::EnumerationOptions options,
                     const ScanProgress &progress, const ScanShowPercent &showPercents,
@@ -58,8 +97,7 @@ void JunkWalk::walk(const std::shared_ptr<ScanRun> &run, qint64 ci, const QList<
 void JunkWalk::completeEmpty(const std::shared_ptr<ScanRun> &run, qint64 ci, const ScanShowPercent &showPercents)
 {
     // Posted, like a walker's share, so it reaches the main queue before the completion.
-    if (showPercents)
-        DispatchQueue::main()->async([showPercents] { showPercents(1.0f); });
+    postShare(showPercents, 1.0f);
     run->dones(ci, {}, emptyTotals());
 }
 
@@ -84,4 +122,16 @@ QString JunkWalk::fileName(QString path)
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+void JunkWalk::postProgress(const ScanProgress &progress, const QString &path, qint64 size)
+{
+    if (progress)
+        DispatchQueue::main()->async([progress, path, size] { progress(path, size); });
+}
+
+void JunkWalk::postShare(const ScanShowPercent &showPercent, float share)
+{
+    if (showPercent)
+        DispatchQueue::main()->async([showPercent, share] { showPercent(share); });
 }

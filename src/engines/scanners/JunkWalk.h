@@ -36,6 +36,31 @@ public:
     // `showPercent` with every fraction divided by `divisor`.
     static ScanShowPercent scaled(ScanShowPercent showPercent, float divisor);
 
+    // The entry's first step: the feature's scan-state entry reads start. A
+    // variant the scanner has not got ends the scan at once (end, then done
+    // with nothing), so no screen waits for it; answers whether to go on.
+    static bool begin(const FeatureInfo &featureInfo, const QString &version, bool hasRegular,
+                      ScanSingleDone &singleDone, ScanDone &done);
+
+    // A variant's run and its share callback (1 / categories per walked
+    // category). A feature without categories ends at once: no run then.
+    struct Opened
+    {
+        std::shared_ptr<ScanRun> run;
+        ScanShowPercent showPercents;
+    };
+    static Opened open(const FeatureInfo &featureInfo, ScanSingleDone singleDone, ScanDone done,
+                       ScanShowPercent showPercent);
+    // The same for a run made by the caller.
+    static Opened open(std::shared_ptr<ScanRun> run, ScanShowPercent showPercent);
+
+    // One work item on `dispatch` that walks category `ci`'s roots with its
+    // check mark (see walk).
+    static void walkAsync(const DispatchQueueRef &dispatch, const std::shared_ptr<ScanRun> &run, qint64 ci,
+                          const URLResourceKeys &keys, FolderServices::EnumerationOptions options,
+                          const ScanProgress &progress, const ScanShowPercent &showPercents,
+                          const FolderServices::Filter &filter);
+
     // Walks `roots` on the calling thread and completes category `ci` with the
     // merged records and totals. Without roots the walker would never answer:
     // the category completes at once, empty, with its share of 1.0.
@@ -59,4 +84,8 @@ public:
 
     // The last component of a path, without a final "/".
     static QString fileName(QString path);
+
+    // Reports posted to the main queue (nothing without a callback).
+    static void postProgress(const ScanProgress &progress, const QString &path, qint64 size);
+    static void postShare(const ScanShowPercent &showPercent, float share);
 };

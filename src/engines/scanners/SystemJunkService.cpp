@@ -47,8 +47,7 @@ void scanSystemCache(const std::shared_ptr<ScanRun> &run, qint64 ci, const ScanP
                               const FolderServices::Filter &filter) {
         if (roots.isEmpty()) {
             // The walker makes no call for no roots: this half is done, empty.
-            if (half)
-                DispatchQueue::main()->async([half] { half(1.0f); });
+            JunkWalk::postShare(half, 1.0f);
             merged(roots, {}, {});
             return;
         }
@@ -68,29 +67,24 @@ void SystemJunkService::scanSystemJunk(const FeatureInfo &featureInfo, const QSt
                                        ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                        const DispatchQueueRef &dispatch)
 {
-    ScanStatus::setValue(featureInfo.finder, ScanState::start);
+    if (!JunkWalk::begin(featureInfo, version, true, singleDone, done))
+        return;
     if (version == QLatin1String("pro"))
         scanProSystemJunk(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
                           std::move(done), dispatch);
-    else if (version == QLatin1String("regular"))
+    else
         scanRegularSystemJunk(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
                               std::move(done), dispatch);
-    else // no such variant: the scan still ends, so no screen waits for it
-        ScanRun::create(featureInfo, std::move(singleDone), std::move(done))->finishEmpty();
 }
 
 void SystemJunkService::scanProSystemJunk(const FeatureInfo &featureInfo, ScanProgress progress,
                                           ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                           const DispatchQueueRef &dispatch)
 {
-    const auto run = ScanRun::create(featureInfo, std::move(singleDone), std::move(done));
-    const qint64 count = run->categoryCount();
-    if (count == 0) {
-        run->finishEmpty();
+    const auto [run, showPercents] = JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
+    if (!run)
         return;
-    }
-    const ScanShowPercent showPercents = JunkWalk::scaled(std::move(showPercent), float(count));
-    for (qint64 i = 0; i < count; ++i) {
+    for (qint64 i = 0; i < run->categoryCount(); ++i) {
         const CategoryInfo &category = featureInfo.categoryInfo.at(i);
         const QList<QUrl> roots = JunkWalk::roots(featureInfo.categoryURL.value(i));
         if (category.type == CategoryKind::Localization) {
@@ -110,10 +104,8 @@ void SystemJunkService::scanProSystemJunk(const FeatureInfo &featureInfo, ScanPr
         } else if (category.type == CategoryKind::SystemCache) {
             dispatch->async([run, i, progress, showPercents] { scanSystemCache(run, i, progress, showPercents); });
         } else {
-            dispatch->async([run, i, roots, state = category.state, progress, showPercents] {
-                JunkWalk::walk(run, i, roots, state, JunkWalk::keys(), JunkWalk::kOneLevel, progress, showPercents,
-                               &JunkWalk::acceptAll);
-            });
+            JunkWalk::walkAsync(dispatch, run, i, JunkWalk::keys(), JunkWalk::kOneLevel, progress, showPercents,
+                                &JunkWalk::acceptAll);
         }
     }
 }
@@ -122,20 +114,10 @@ void SystemJunkService::scanRegularSystemJunk(const FeatureInfo &featureInfo, Sc
                                               ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                               const DispatchQueueRef &dispatch)
 {
-    const auto run = ScanRun::create(featureInfo, std::move(singleDone), std::move(done));
-    const qint64 count = run->categoryCount();
-    if (count == 0) {
-        run->finishEmpty();
-        return;
-    }
-    const ScanShowPercent showPercents = JunkWalk::scaled(std::move(showPercent), float(count));
-    for (qint64 i = 0; i < count; ++i) {
-        dispatch->async([run, i, roots = JunkWalk::roots(featureInfo.categoryURL.value(i)),
-                         state = featureInfo.categoryInfo.at(i).state, progress, showPercents] {
-            JunkWalk::walk(run, i, roots, state, JunkWalk::keysWithPath(), JunkWalk::kOneLevel, progress,
-                           showPercents, &SystemJunkService::deletableFilter);
-        });
-    }
+    const auto [run, showPercents] = JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
+    for (qint64 i = 0; run && i < run->categoryCount(); ++i)
+        JunkWalk::walkAsync(dispatch, run, i, JunkWalk::keysWithPath(), JunkWalk::kOneLevel, progress, showPercents,
+                            &SystemJunkService::deletableFilter);
 }
 
 bool SystemJunkService::systemCacheFilter(const URLResourceValues &values, DirectoryEnumerator *enumerator)

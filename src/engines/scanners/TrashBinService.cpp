@@ -117,25 +117,16 @@ void TrashBinService::scanProTrashBin(const FeatureInfo &featureInfo, ScanProgre
             done(filled, total);
     }, false);
 
-    const qint64 count = run->categoryCount();
-    if (count == 0) {
-        run->finishEmpty();
-        return;
-    }
-    // One share per category that is walked, so the shares add up to 1.
-    const ScanShowPercent showPercents = JunkWalk::scaled(std::move(showPercent), float(count));
-    for (qint64 i = 0; i < count; ++i) {
-        const bool volume = working.categoryInfo.at(i).type == CategoryKind::OtherDiskTrashBins;
-        dispatch->async([run, i, volume, roots = JunkWalk::roots(working.categoryURL.value(i)),
-                         state = working.categoryInfo.at(i).state, progress, showPercents] {
-            if (volume) // hidden entries too; each item measured whole
-                JunkWalk::walk(run, i, roots, state, JunkWalk::keysWithPath(),
-                               FolderServices::SkipsPackageDescendants | FolderServices::SkipsSubdirectoryDescendants,
-                               progress, showPercents, &TrashBinService::otherDiskTrashBinFilter);
-            else
-                JunkWalk::walk(run, i, roots, state, JunkWalk::keysWithPath(), JunkWalk::kOneLevel, progress,
-                               showPercents, &JunkWalk::acceptAll);
-        });
+    // One share per category that is walked (volumes included), so the shares add up to 1.
+    const auto [opened, showPercents] = JunkWalk::open(run, std::move(showPercent));
+    for (qint64 i = 0; opened && i < opened->categoryCount(); ++i) {
+        if (working.categoryInfo.at(i).type == CategoryKind::OtherDiskTrashBins) // hidden entries too, each whole
+            JunkWalk::walkAsync(dispatch, opened, i, JunkWalk::keysWithPath(),
+                                FolderServices::SkipsPackageDescendants | FolderServices::SkipsSubdirectoryDescendants,
+                                progress, showPercents, &TrashBinService::otherDiskTrashBinFilter);
+        else
+            JunkWalk::walkAsync(dispatch, opened, i, JunkWalk::keysWithPath(), JunkWalk::kOneLevel, progress,
+                                showPercents, &JunkWalk::acceptAll);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engines/scanners/iPhotoJunkService.h"
 
+#include "engines/scanners/JunkWalk.h"
 #include "fs/DirectoryReader.h"
 #include "platform/Paths.h"
 
@@ -10,11 +11,7 @@ namespace {
 
 const URLResourceKeys &photoKeys()
 {
-    static const URLResourceKeys keys{URLResourceKey::LocalizedName, URLResourceKey::FileSize,
-                                      URLResourceKey::EffectiveIcon, URLResourceKey::IsRegularFile,
-                                      URLResourceKey::IsDirectory,   URLResourceKey::IsPackage,
-                                      URLResourceKey::IsHidden,      URLResourceKey::Path};
-    return keys;
+    return JunkWalk::keysWithPath();
 }
 
 } // namespace
@@ -23,31 +20,17 @@ void iPhotoJunkService::scaniPhotoJunk(const FeatureInfo &featureInfo, const QSt
                                        ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                        const DispatchQueueRef &dispatch)
 {
-    ScanStatus::setValue(featureInfo.finder, ScanState::start);
-    if (version == QLatin1String("pro")) {
+    if (JunkWalk::begin(featureInfo, version, false, singleDone, done))
         scanProiPhotoJunk(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
                           std::move(done), dispatch);
-        return;
-    }
-    // No variant of this scan: it still ends, so no screen waits for it.
-    ScanRun::create(featureInfo, std::move(singleDone), std::move(done))->finishEmpty();
 }
 
 void iPhotoJunkService::scanProiPhotoJunk(const FeatureInfo &featureInfo, ScanProgress progress,
                                           ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                           const DispatchQueueRef &dispatch)
 {
-    const auto run = ScanRun::create(featureInfo, std::move(singleDone), std::move(done));
-    const qint64 count = run->categoryCount();
-    if (count == 0) {
-        run->finishEmpty();
-        return;
-    }
-    const auto showPercents = [showPercent, count](float x) {
-        if (showPercent)
-            showPercent(x / float(count));
-    };
-    for (qint64 i = 0; i < count; ++i) {
+    const auto [run, showPercents] = JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
+    for (qint64 i = 0; run && i < run->categoryCount(); ++i) {
         const CategoryInfo &category = featureInfo.categoryInfo.at(i);
         if (category.type != CategoryKind::PhotoCache) {
             // Nothing to walk here; reported at once so the scan can complete.

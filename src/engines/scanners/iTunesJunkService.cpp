@@ -13,26 +13,17 @@ void iTunesJunkService::scaniTunesJunk(const FeatureInfo &featureInfo, const QSt
                                        ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                        const DispatchQueueRef &dispatch)
 {
-    ScanStatus::setValue(featureInfo.finder, ScanState::start);
-    if (version == QLatin1String("pro"))
+    if (JunkWalk::begin(featureInfo, version, false, singleDone, done))
         scanProiTunesJunk(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
                           std::move(done), dispatch);
-    else // no such variant: the scan still ends, so no screen waits for it
-        ScanRun::create(featureInfo, std::move(singleDone), std::move(done))->finishEmpty();
 }
 
 void iTunesJunkService::scanProiTunesJunk(const FeatureInfo &featureInfo, ScanProgress progress,
                                           ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                           const DispatchQueueRef &dispatch)
 {
-    const auto run = ScanRun::create(featureInfo, std::move(singleDone), std::move(done));
-    const qint64 count = run->categoryCount();
-    if (count == 0) {
-        run->finishEmpty();
-        return;
-    }
-    const ScanShowPercent showPercents = JunkWalk::scaled(std::move(showPercent), float(count));
-    for (qint64 i = 0; i < count; ++i) {
+    const auto [run, showPercents] = JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
+    for (qint64 i = 0; run && i < run->categoryCount(); ++i) {
         dispatch->async([run, i, roots = JunkWalk::roots(featureInfo.categoryURL.value(i)),
                          state = featureInfo.categoryInfo.at(i).state, progress, showPercents] {
             if (roots.isEmpty()) {
