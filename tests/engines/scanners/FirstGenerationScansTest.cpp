@@ -16,34 +16,46 @@ using Location = Paths::Location;
 
 namespace {
 
-// What one first-generation scan reported, in order.
-struct Reports
+// What one first-generation scan reported, in order. Reports still on their
+// way to the main queue when a test ends reach a record that outlives it.
+struct ReportData
 {
     std::vector<std::pair<QString, qint64>> progress;
     std::vector<float> percents;
     int doneCalls = 0;
     bool reportAfterDone = false;
 
-    FolderInfo::Progress onProgress()
-    {
-        return [this](const QString &path, qint64 size) {
-            reportAfterDone = reportAfterDone || doneCalls > 0;
-            progress.emplace_back(path, size);
-        };
-    }
-    FolderInfo::ShowPercent onPercent()
-    {
-        return [this](float f) {
-            reportAfterDone = reportAfterDone || doneCalls > 0;
-            percents.push_back(f);
-        };
-    }
     float sum() const
     {
         float s = 0;
         for (float f : percents)
             s += f;
         return s;
+    }
+};
+
+struct Reports
+{
+    std::shared_ptr<ReportData> d = std::make_shared<ReportData>();
+
+    ReportData *operator->() const { return d.get(); }
+    FolderInfo::Progress onProgress() const
+    {
+        return [d = d](const QString &path, qint64 size) {
+            d->reportAfterDone = d->reportAfterDone || d->doneCalls > 0;
+            d->progress.emplace_back(path, size);
+        };
+    }
+    FolderInfo::ShowPercent onPercent() const
+    {
+        return [d = d](float f) {
+            d->reportAfterDone = d->reportAfterDone || d->doneCalls > 0;
+            d->percents.push_back(f);
+        };
+    }
+    std::function<void()> onDone() const
+    {
+        return [d = d] { d->doneCalls += 1; };
     }
 };
 
@@ -90,8 +102,8 @@ protected:
     Reports run()
     {
         Reports r;
-        ApplicationJunkService::scan(r.onProgress(), r.onPercent(), [&r] { r.doneCalls += 1; });
-        EXPECT_TRUE(testsupport::spinUntil([&] { return r.doneCalls > 0; }));
+        ApplicationJunkService::scan(r.onProgress(), r.onPercent(), r.onDone());
+        EXPECT_TRUE(testsupport::spinUntil([&] { return r->doneCalls > 0; }));
         testsupport::spinUntil([] { return false; }, std::chrono::milliseconds(20));
         return r;
     }
@@ -129,8 +141,8 @@ TEST_F(ApplicationJunkTest, FillsTheMailBackupAndLanguageCategoriesAndLeavesTheO
                              module({category("Mail", dirText(mail)), category("iTunes", dirText(backups)),
                                      category("Localization", ""), untouched})});
     const Reports r = run();
-    EXPECT_EQ(r.doneCalls, 1);
-    EXPECT_FALSE(r.reportAfterDone);
+    EXPECT_EQ(r->doneCalls, 1);
+    EXPECT_FALSE(r->reportAfterDone);
 
     const QList<Category> &cats = ModuleListGuard::categories(ApplicationJunkService::moduleIndex);
     ASSERT_EQ(cats.size(), 4);
@@ -152,7 +164,7 @@ TEST_F(ApplicationJunkTest, FillsTheMailBackupAndLanguageCategoriesAndLeavesTheO
     EXPECT_EQ(cats[3].size, 12345);
 
     bool mailMessage = false;
-    for (const auto &[path, size] : r.progress)
+    for (const auto &[path, size] : r->progress)
         mailMessage = mailMessage || path == "Scanning Mail Attachments FromIMAP";
     EXPECT_TRUE(mailMessage);
 }
@@ -165,10 +177,10 @@ TEST_F(ApplicationJunkTest, TheMailSharesFollowThePreferenceKeys)
     ModuleListGuard modules({module({}), module({}), module({}), module({category("Mail", dirText(mail))})});
     const Reports r = run();
     // two keys of 1/3, two missing accounts of 1/6
-    ASSERT_EQ(r.percents.size(), 4u);
-    EXPECT_NEAR(r.sum(), 1.0f, 1e-5);
+    ASSERT_EQ(r->percents.size(), 4u);
+    EXPECT_NEAR(r->sum(), 1.0f, 1e-5);
     int messages = 0;
-    for (const auto &[path, size] : r.progress)
+    for (const auto &[path, size] : r->progress)
         messages += path.startsWith("Scanning Mail Attachments From");
     EXPECT_EQ(messages, 2);
 }
@@ -181,14 +193,14 @@ TEST_F(ApplicationJunkTest, MissingSourcesGiveEmptyCategories)
     const QList<Category> &cats = ModuleListGuard::categories(3);
     EXPECT_TRUE(cats[0].files.isEmpty());
     EXPECT_TRUE(cats[1].files.isEmpty());
-    EXPECT_EQ(r.percents, std::vector<float>{1.0f}) << "Mail's missing file reports 1.0; a missing backup root nothing";
+    EXPECT_EQ(r->percents, std::vector<float>{1.0f}) << "Mail's missing file reports 1.0; a missing backup root nothing";
 }
 
 TEST_F(ApplicationJunkTest, WithoutTheModuleDoneStillComes)
 {
     ModuleListGuard modules({module({})});
     const Reports r = run();
-    EXPECT_EQ(r.doneCalls, 1);
+    EXPECT_EQ(r->doneCalls, 1);
     EXPECT_EQ(AppModuleService::appModules().size(), 1);
 }
 
@@ -233,8 +245,8 @@ protected:
     Reports run()
     {
         Reports r;
-        JunkFileService::scan(r.onProgress(), r.onPercent(), [&r] { r.doneCalls += 1; });
-        EXPECT_TRUE(testsupport::spinUntil([&] { return r.doneCalls > 0; }));
+        JunkFileService::scan(r.onProgress(), r.onPercent(), r.onDone());
+        EXPECT_TRUE(testsupport::spinUntil([&] { return r->doneCalls > 0; }));
         return r;
     }
 };
@@ -274,10 +286,10 @@ TEST_F(JunkFileTest, FillsPhotosCachesAndFoldersAndReportsOneShareEach)
     EXPECT_EQ(names(cats[2].files), (QStringList{"old.txt", "sub"}));
     EXPECT_EQ(cats[2].size, 13);
     EXPECT_TRUE(cats[3].files.isEmpty());
-    ASSERT_FALSE(r.percents.empty());
-    EXPECT_EQ(r.percents.front(), 0.0f);
-    EXPECT_EQ(r.percents.size(), 5u);
-    EXPECT_NEAR(r.sum(), 4.0f, 1e-5);
+    ASSERT_FALSE(r->percents.empty());
+    EXPECT_EQ(r->percents.front(), 0.0f);
+    EXPECT_EQ(r->percents.size(), 5u);
+    EXPECT_NEAR(r->sum(), 4.0f, 1e-5);
 }
 
 TEST_F(JunkFileTest, ASystemCacheTakesWhatTheUserMayDeleteAndEntersTheRest)
@@ -303,7 +315,7 @@ TEST_F(JunkFileTest, WithoutAPhotosLibraryThePhotoCategoryIsLeftAsItWas)
     ModuleListGuard modules({module({}), module({}), module({photo})});
     const Reports r = run();
     EXPECT_EQ(ModuleListGuard::categories(2)[0].size, 77);
-    EXPECT_EQ(r.percents, std::vector<float>{0.0f});
+    EXPECT_EQ(r->percents, std::vector<float>{0.0f});
 }
 
 TEST_F(JunkFileTest, FourRootsReportAQuarterEachAndNumberTheirItemsAcross)
@@ -320,7 +332,7 @@ TEST_F(JunkFileTest, FourRootsReportAQuarterEachAndNumberTheirItemsAcross)
     ASSERT_EQ(files.size(), 3);
     for (qsizetype i = 0; i < files.size(); ++i)
         EXPECT_EQ(files[i]->findex, i);
-    EXPECT_EQ(r.percents, (std::vector<float>{0.0f, 0.25f, 0.25f, 0.25f, 0.25f}));
+    EXPECT_EQ(r->percents, (std::vector<float>{0.0f, 0.25f, 0.25f, 0.25f, 0.25f}));
 }
 
 namespace {
