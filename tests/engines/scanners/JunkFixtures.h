@@ -17,7 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace junkfixtures {
 
@@ -181,6 +185,27 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Runs `body` where folder permissions apply: directly for an ordinary
+// account; when the test runs as root, in a child process that first opens
+// the fixture `tree` to others and then becomes "nobody". `body` only reads.
+template <typename Body>
+void withoutRoot(const QString &tree, Body body)
+{
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    EXPECT_EXIT(
+        {
+            if (chmod(QFile::encodeName(tree).constData(), 0755) != 0 || setgroups(0, nullptr) != 0
+                || setgid(65534) != 0 || setuid(65534) != 0)
+                std::_Exit(2);
+            body();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // For tests run once per layout.
 class JunkHomeByTable : public JunkHome, public ::testing::WithParamInterface<Paths::Table>

@@ -322,14 +322,16 @@ TEST_F(LanguageWalkTest, AStopLeavesTheRestUnexamined)
 
 TEST_F(LanguageWalkTest, AnUnreadableApplicationGivesNoRecordButIsReported)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
     writeSized(apps + "/Locked.app/fr.lproj/x", 5);
+    writeSized(apps + "/Open.app/fr.lproj/x", 5);
     chmod(QFile::encodeName(apps + "/Locked.app").constData(), 0);
-    const LanguageWalk w = walk();
+    withoutRoot(tmp.path(), [&] {
+        const LanguageWalk w = walk();
+        ASSERT_EQ(w.parents.size(), 1);
+        EXPECT_EQ(w.parents[0]->title, "Open.app");
+        EXPECT_EQ(w.progress.size(), 2u);
+    });
     chmod(QFile::encodeName(apps + "/Locked.app").constData(), 0755);
-    EXPECT_TRUE(w.parents.isEmpty());
-    EXPECT_EQ(w.progress.size(), 1u);
 }
 
 TEST_F(LanguageWalkTest, ALinkInTheApplicationsFolderIsNotFollowed)

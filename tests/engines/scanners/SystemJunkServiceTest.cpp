@@ -248,16 +248,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemJunkEndTest,
 
 TEST_P(SystemJunkTest, AnUnreadableRootAddsNothingAndTheScanEnds)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
     const QString root = home("sealed");
     writeSized(root + "/x", 5);
+    writeSized(home("open/y"), 6);
     ASSERT_EQ(chmod(QFile::encodeName(root).constData(), 0), 0);
-    auto log = runScan(systemJunk, junkFeature(0, {{CategoryKind::Clean, 0, {root}}}), "pro");
+    withoutRoot(tmp.path(), [&] {
+        auto log = runScan(systemJunk, junkFeature(0, {{CategoryKind::Clean, 0, {root, home("open")}}}), "pro");
+        ASSERT_EQ(log->doneCalls, 1);
+        EXPECT_EQ(byPath(log->results[0].first, paths->home()).keys(), QStringList{"open/y"});
+        EXPECT_EQ(log->of('s')[0].b, 6);
+    });
     chmod(QFile::encodeName(root).constData(), 0755);
-    ASSERT_EQ(log->doneCalls, 1);
-    EXPECT_TRUE(log->results[0].first.isEmpty());
-    EXPECT_EQ(log->of('s')[0].b, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SystemJunkTest, ::testing::Values(Paths::Table::MacOS, Paths::Table::Linux),
