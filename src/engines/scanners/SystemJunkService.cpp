@@ -4,20 +4,10 @@
 #include "engines/scanners/LocalizationServices.h"
 #include "fs/FileManager.h"
 
-#include <mutex>
-
 namespace {
 
-// The system-cache category's two walks, merged in order: the other roots'
-// records first, then those of the "SystemCache" roots.
-struct TwoWalks
-{
-    std::mutex mutex;
-    QList<DetailInfoRef> records;
-    FolderRef totals = JunkWalk::emptyTotals();
-    int finished = 0;
-};
-
+// The system-cache category: two walks in turn on this work item, merged in
+// order (the other roots' records first, then those of the "SystemCache" roots).
 void scanSystemCache(const std::shared_ptr<ScanRun> &run, qint64 ci, const ScanProgress &progress,
                      const ScanShowPercent &showPercents)
 {
@@ -29,19 +19,20 @@ void scanSystemCache(const std::shared_ptr<ScanRun> &run, qint64 ci, const ScanP
 
     // Each walk is half of the category's share, so a scan's shares add up to 1.
     const ScanShowPercent half = JunkWalk::scaled(showPercents, 2.0f);
-    auto acc = std::make_shared<TwoWalks>();
+    QList<DetailInfoRef> records;
+    const FolderRef sums = JunkWalk::emptyTotals();
+    int finished = 0;
     const auto merged = [&](const QList<QUrl> &roots, const FolderServices::RecordsByRoot &details,
                             const FolderServices::TotalsByRoot &info) {
-        auto [list, totals] = mergeRoots(roots, details, info);
-        std::lock_guard lock(acc->mutex);
-        acc->records += list;
-        acc->totals->fileSize += totals->fileSize;
-        acc->totals->fileNumber += totals->fileNumber;
-        acc->totals->folderSize += totals->folderSize;
-        acc->totals->folderNumber += totals->folderNumber;
-        for (qsizetype p = 0; p < acc->records.size(); ++p)
-            acc->records[p]->findex = p;
-        acc->finished += 1;
+        const auto [list, totals] = mergeRoots(roots, details, info);
+        records += list;
+        sums->fileSize += totals->fileSize;
+        sums->fileNumber += totals->fileNumber;
+        sums->folderSize += totals->folderSize;
+        sums->folderNumber += totals->folderNumber;
+        for (qsizetype p = 0; p < records.size(); ++p)
+            records[p]->findex = p;
+        finished += 1;
     };
     const auto walkHalf = [&](const QList<QUrl> &roots, FolderServices::EnumerationOptions options,
                               const FolderServices::Filter &filter) {
@@ -57,8 +48,8 @@ void scanSystemCache(const std::shared_ptr<ScanRun> &run, qint64 ci, const ScanP
     };
     walkHalf(others, JunkWalk::kOneLevel, &JunkWalk::acceptAll);
     walkHalf(caches, FolderServices::SkipsHiddenFiles, &SystemJunkService::systemCacheFilter);
-    if (acc->finished == 2)
-        run->dones(ci, acc->records, acc->totals);
+    if (finished == 2)
+        run->dones(ci, records, sums);
 }
 
 } // namespace

@@ -207,6 +207,38 @@ void withoutRoot(const QString &tree, Body body)
         ::testing::ExitedWithCode(0), "");
 }
 
+// A concurrent queue that holds its work items until release(), so a test
+// can act between a scan's start and its first walk.
+class HeldQueue : public DispatchQueue
+{
+public:
+    HeldQueue() : DispatchQueue(QStringLiteral("scanDispatch"), DispatchQoS::Default) {}
+    bool isSerial() const override { return false; }
+    void async(Work work) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_released)
+            m_target->async(std::move(work));
+        else
+            m_held.push_back(std::move(work));
+    }
+    void sync(Work work) override { work(); }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        for (Work &w : m_held)
+            m_target->async(std::move(w));
+        m_held.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Work> m_held;
+    bool m_released = false;
+    DispatchQueueRef m_target = DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent);
+};
+
 // For tests run once per layout.
 class JunkHomeByTable : public JunkHome, public ::testing::WithParamInterface<Paths::Table>
 {

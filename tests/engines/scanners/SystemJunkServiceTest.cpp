@@ -174,41 +174,36 @@ TEST_P(SystemJunkTest, RegularTestsTheItemItselfEvenWithPercentSignsInItsName)
     EXPECT_EQ(byPath(log->results[0].first, root).keys(), (QStringList{"100%.log", "a%41"}));
 }
 
-TEST_P(SystemJunkTest, AStopEndsEveryCategoryWithWhatWasFound)
+TEST_P(SystemJunkTest, AStopBeforeTheWalksStillEndsEveryCategory)
 {
     QList<CategorySpec> specs;
     for (int c = 0; c < 3; ++c) {
         const QString root = home(QString("cat%1").arg(c));
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 5; ++i)
             writeSized(root + QString("/d%1/f").arg(i), 1);
         specs.append({CategoryKind::Clean, 0, {root}});
     }
-    const FeatureInfo f = junkFeature(7, specs);
+    // The stop comes after the scan has started and before any walk has.
     auto log = std::make_shared<ScanLog>();
-    const auto queue = DispatchQueue::create("scanDispatch", DispatchQueue::Attribute::Concurrent);
-    queue->async([=] {
-        SystemJunkService::scanSystemJunk(
-            f, "pro",
-            [log](const QString &, qint64) {
-                if (log->of('p').empty())
-                    Service::ScanStatus::setValue(7, ScanState::suspend);
-                log->add({'p', 0, 0, {}, 0, false});
-            },
-            {}, [log](qint64 ci, qint64 size) { log->add({'s', ci, size, {}, 0, false}); },
-            [log](const ScanResults &r) {
-                log->results = r;
-                log->stateAtDone = Service::ScanStatus::value(7);
-                log->doneCalls += 1;
-            },
-            queue);
-    });
+    const auto queue = std::make_shared<HeldQueue>();
+    SystemJunkService::scanSystemJunk(
+        junkFeature(7, specs), "pro", [log](const QString &, qint64) { log->add({'p', 0, 0, {}, 0, false}); },
+        {}, [log](qint64 ci, qint64 size) { log->add({'s', ci, size, {}, 0, false}); },
+        [log](const ScanResults &r) {
+            log->results = r;
+            log->stateAtDone = Service::ScanStatus::value(7);
+            log->doneCalls += 1;
+        },
+        queue);
+    EXPECT_EQ(Service::ScanStatus::value(7), int(ScanState::start));
+    Service::ScanStatus::setValue(7, ScanState::suspend);
+    queue->release();
     ASSERT_TRUE(testsupport::spinUntil([&] { return log->doneCalls > 0; }));
     EXPECT_EQ(log->of('s').size(), 3u);
     EXPECT_EQ(log->results.size(), 3);
-    qint64 kept = 0;
     for (const auto &[records, totals] : log->results)
-        kept += records.size();
-    EXPECT_LT(kept, 600);
+        EXPECT_TRUE(records.isEmpty());
+    EXPECT_TRUE(log->of('p').empty());
     EXPECT_EQ(log->stateAtDone, int(ScanState::end));
 }
 
