@@ -255,7 +255,7 @@ protected:
 
 TEST_F(JunkFileTest, FillsPhotosCachesAndFoldersAndReportsOneShareEach)
 {
-    const QString lib = home("Pictures/Photos Library.photoslibrary");
+    const QString lib = at(Location::PhotosLibrary);
     writeSized(lib + "/resources/media/face/a.jpg", 3);
     writeSized(lib + "/resources/media/master/2020/b.jpg", 4);
     writeSized(lib + "/resources/media/other/c.jpg", 5);
