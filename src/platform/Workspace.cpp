@@ -1,6 +1,9 @@
 #include "platform/Workspace.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFileInfo>
 
 #include <mutex>
 
@@ -45,4 +48,46 @@ void Workspace::setOpenerForTesting(std::function<bool(const QUrl &)> opener)
 {
     std::lock_guard lock(g_mutex);
     g_opener = std::move(opener);
+}
+
+namespace {
+
+std::mutex g_revealMutex;
+std::function<bool(const QString &)> g_revealer;
+
+// A file manager that does not answer within this time counts as none.
+constexpr int kRevealTimeoutMs = 3000;
+
+bool showItems(const QString &path)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kRevealTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace
+
+bool Workspace::selectFile(const QString &path, const QString &)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    std::function<bool(const QString &)> revealer;
+    {
+        std::lock_guard lock(g_revealMutex);
+        revealer = g_revealer;
+    }
+    return revealer ? revealer(absolute) : showItems(absolute);
+}
+
+void Workspace::setRevealerForTesting(std::function<bool(const QString &path)> revealer)
+{
+    std::lock_guard lock(g_revealMutex);
+    g_revealer = std::move(revealer);
 }

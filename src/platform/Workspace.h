@@ -5,7 +5,8 @@
 
 #include <functional>
 
-// Opening addresses with the user's applications (the system workspace).
+// Opening addresses with the user's applications and showing files in the
+// file manager (the system workspace).
 class Workspace
 {
 public:
@@ -21,4 +22,14 @@ public:
 
     // Tests record what would be opened instead of starting a browser.
     static void setOpenerForTesting(std::function<bool(const QUrl &)> opener);
+
+    // Shows the file selected in a file-manager window (the desktop's
+    // org.freedesktop.FileManager1 service); `rootPath` is accepted for the
+    // platform's signature and not used. False when the path is empty or
+    // names nothing, or when no file manager answers.
+    static bool selectFile(const QString &path, const QString &rootPath = {});
+
+    // Tests record what would be revealed instead of asking the desktop
+    // (paths that name nothing still fail first).
+    static void setRevealerForTesting(std::function<bool(const QString &path)> revealer);
 };

@@ -12,6 +12,7 @@
 #include "platform/UsageReporter.h"
 #include "platform/Workspace.h"
 #include "support/TestBundle.h"
+#include "tour/KitSamples.h"
 #include "ui/kit/AnimationSettings.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -170,11 +171,12 @@ int main(int argc, char *argv[])
     Paths::setCurrentForTesting(&paths);
     Workspace::setOpenerForTesting([](const QUrl &) { return true; });
     UsageReporter::setClient(std::make_shared<NoUsage>());
-    UIUtil::setDialogPresenterForTesting([](const QString &, const QString &, const QString &, const QStringList &) { return 0; });
+    UIUtil::setDialogPresenterForTesting([](const UIUtil::Alert &) { return 0; });
     AnimationSettings::setZeroDurationsForTesting(true);
     SwitchLanguageService::setPreferredLanguagesForTesting(QStringList{QStringLiteral("en-US")});
 
     registerAllScenes();
+    kitsamples::registerKitSamples();
     QStringList written;
     for (const bool dark : {false, true}) {
         const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");

@@ -1,7 +1,7 @@
 #pragma once
 
 // Durations of the interface's animations; tests set them all to zero so
-// every transition ends at once.
+// every transition ends at the next turn of the event loop.
 class AnimationSettings
 {
 public:

@@ -1,6 +1,55 @@
 #include "ui/kit/BtnView.h"
 
-BtnView::BtnView(QWidget *parent) : QToolButton(parent)
+#include "ui/kit/Images.h"
+
+BtnView::BtnView(QWidget *parent) : Button(parent) {}
+
+void BtnView::mouseEntered()
 {
     setCursor(Qt::PointingHandCursor);
+}
+
+void BtnView::mouseExited()
+{
+    setCursor(Qt::ArrowCursor);
+}
+
+HomeBackView::HomeBackView(QWidget *parent) : Button(parent) {}
+
+void HomeBackView::mouseEntered()
+{
+    setImage(Images::named(QStringLiteral("cHome")));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void HomeBackView::mouseExited()
+{
+    setCursor(Qt::ArrowCursor);
+    setImage(Images::named(QStringLiteral("Home")));
+}
+
+NewBackBtnView::NewBackBtnView(QWidget *parent) : Button(parent) {}
+
+void NewBackBtnView::mouseEntered()
+{
+    setCursor(Qt::PointingHandCursor);
+    setImage(Images::named(QStringLiteral("cBack")));
+}
+
+void NewBackBtnView::mouseExited()
+{
+    setCursor(Qt::ArrowCursor);
+    setImage(Images::named(QStringLiteral("Back")));
+}
+
+WatchBtnView::WatchBtnView(QWidget *parent) : Button(parent) {}
+
+void WatchBtnView::mouseEntered()
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void WatchBtnView::mouseExited()
+{
+    setCursor(Qt::ArrowCursor);
 }

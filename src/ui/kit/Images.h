@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ImageRef.h"
+
 #include <QIcon>
 #include <QString>
 
@@ -11,4 +13,6 @@ public:
     Images() = delete;
     static QIcon named(const QString &name);
     static QString pathOf(const QString &name);
+    // A record's picture: a file, an icon-theme name, or nothing.
+    static QIcon fromRef(const ImageRef &ref);
 };

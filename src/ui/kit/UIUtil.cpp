@@ -2,18 +2,26 @@
 
 #include "core/SettingInfo.h"
 #include "core/SwitchLanguageService.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/ThemeFont.h"
+#include "ui/kit/UIInfo.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QFontDatabase>
+#include <QAction>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <limits>
 
 namespace {
 
 UIUtil::DialogPresenter g_presenter;
 
+// A button title: the edition's override of the key, then translated.
 QString buttonTitle(const QString &key)
 {
     return SwitchLanguageService::getLocalString(SettingInfo::valueOf(key));
@@ -24,84 +32,256 @@ QString rgba(const QColor &c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
+void applyColorAndFont(QWidget *widget, const QColor &color, const QFont &font)
+{
+    widget->setFont(font);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+TextAttributes attributesOf(const MyUI &myui, std::optional<Qt::Alignment> alignment)
+{
+    TextAttributes a;
+    a.foregroundColor = myui.color();
+    a.font = UIUtil::fontOf(myui);
+    a.alignment = alignment;
+    return a;
+}
+
 } // namespace
 
 bool UIUtil::hasFont(const MyUI &myui)
 {
-    return QFontDatabase::hasFamily(myui.name);
+    return themefont::isInstalled(myui.name);
 }
 
 QFont UIUtil::fontOf(const MyUI &myui)
 {
-    QFont font = hasFont(myui) ? QFont(myui.name) : QApplication::font();
-    font.setPixelSize(qMax(1, qRound(myui.size)));
-    return font;
+    return themefont::make(myui.name, myui.size);
 }
 
 void UIUtil::setBtnAttribute(QAbstractButton *btn, const QString &title, const MyUI &myui, bool addBgColor)
 {
-    Q_UNUSED(addBgColor);
+    AttributedString text = getStringAttribute(title, myui, Qt::AlignHCenter);
+    if (addBgColor)
+        text.attributes.backgroundColor = myui.buttonColor();
+    const bool paintBackground = addBgColor || myui.balpha > 0;
+    if (auto *button = qobject_cast<Button *>(btn)) {
+        button->setAttributedTitle(text);
+        button->setBezelStyle(Button::BezelStyle::TexturedSquare);
+        if (paintBackground) {
+            button->setWantsLayer(true);
+            button->layer()->backgroundColor = myui.buttonColor();
+            button->update();
+        }
+        return;
+    }
+    // Buttons that are not the kit's take the same look through a style sheet.
     btn->setText(title);
-    btn->setFont(fontOf(myui));
+    btn->setFont(text.attributes.font);
     QString style = QStringLiteral("color: %1; text-align: center; border: none;").arg(rgba(myui.color()));
-    if (myui.balpha > 0)
+    if (paintBackground)
         style += QStringLiteral(" background-color: %1;").arg(rgba(myui.buttonColor()));
-    else
-        style += QStringLiteral(" background: transparent;");
     btn->setStyleSheet(style);
+}
+
+void UIUtil::setAttributedValue(QLabel *txt, const AttributedString &value)
+{
+    txt->setText(value.string);
+    applyColorAndFont(txt, value.attributes.foregroundColor, value.attributes.font);
+    if (value.attributes.alignment)
+        txt->setAlignment(*value.attributes.alignment | Qt::AlignVCenter);
+    if (value.attributes.backgroundColor) {
+        QPalette palette = txt->palette();
+        palette.setColor(QPalette::Window, *value.attributes.backgroundColor);
+        txt->setPalette(palette);
+        txt->setAutoFillBackground(true);
+    }
+    const int indent = value.attributes.tailIndent;
+    if (indent > 0)
+        txt->setContentsMargins(0, 0, qMax(0, txt->width() - indent), 0);
+    else if (indent < 0)
+        txt->setContentsMargins(0, 0, -indent, 0);
+}
+
+void UIUtil::setTextAttribute(QLabel *txt, const MyUI &myui)
+{
+    setAttributedValue(txt, AttributedString{txt->text(), attributesOf(myui, std::nullopt)});
 }
 
 void UIUtil::setTextAttribute(QLabel *txt, const MyUI &myui, Qt::Alignment fontStyle)
 {
-    txt->setFont(fontOf(myui));
-    QPalette palette = txt->palette();
-    palette.setColor(QPalette::WindowText, myui.color());
-    palette.setColor(QPalette::Text, myui.color());
-    txt->setPalette(palette);
+    setAttributedValue(txt, getStringAttribute(txt->text(), myui, fontStyle));
+}
+
+void UIUtil::setTextAttribute(QLabel *txt, const MyUI &myui, Qt::Alignment fontStyle, int tailIndent)
+{
+    AttributedString value = getStringAttribute(txt->text(), myui, fontStyle);
+    value.attributes.tailIndent = tailIndent;
+    setAttributedValue(txt, value);
+}
+
+void UIUtil::setTextAttribute(QLineEdit *txt, const MyUI &myui, Qt::Alignment fontStyle)
+{
+    applyColorAndFont(txt, myui.color(), fontOf(myui));
     txt->setAlignment(fontStyle | Qt::AlignVCenter);
 }
 
-QLinearGradient UIUtil::getLayer(const QRectF &rect, const QList<QColor> &color, const QList<double> &localtions,
-                                 const QPointF &startPoint, const QPointF &endPoint)
+void UIUtil::setTextAttribute(QLabel *txt, const QString &title, const MyUI &myui)
 {
-    auto toView = [&rect](const QPointF &unit) {
-        return QPointF(rect.left() + unit.x() * rect.width(), rect.bottom() - unit.y() * rect.height());
-    };
-    QLinearGradient gradient(toView(startPoint), toView(endPoint));
-    for (qsizetype i = 0; i < color.size(); ++i) {
-        const double at = i < localtions.size() ? localtions[i]
-                                                : (color.size() > 1 ? double(i) / double(color.size() - 1) : 0.0);
-        gradient.setColorAt(qBound(0.0, at, 1.0), color[i]);
+    txt->setText(title);
+    applyColorAndFont(txt, myui.color(), fontOf(myui));
+}
+
+void UIUtil::setTextAttribute(QLabel *txt, const MyUI &myui, const QString &)
+{
+    setTextAttribute(txt, myui);
+}
+
+void UIUtil::setMenuAttribute(QAction *menu, const QString &title, const MyUI &myui)
+{
+    // Menus draw their own colours; the title and font carry over.
+    menu->setText(title);
+    menu->setFont(fontOf(myui));
+}
+
+AttributedString UIUtil::getStringAttribute(const QString &title, const MyUI &myui, Qt::Alignment fontStyle)
+{
+    return AttributedString{title, getAttribute(myui, fontStyle)};
+}
+
+TextAttributes UIUtil::getAttribute(const MyUI &myui, Qt::Alignment fontStyle)
+{
+    return attributesOf(myui, fontStyle);
+}
+
+AttributedString UIUtil::setAttributedString(const QString &string, const QString &style, double size,
+                                             const QColor &stringColor)
+{
+    AttributedString value;
+    value.string = string;
+    value.attributes.foregroundColor = stringColor;
+    value.attributes.font = themefont::make(style, size);
+    return value;
+}
+
+GradientLayer UIUtil::getLayer(const QRectF &rect, const QList<QColor> &color)
+{
+    return getLayer(rect, color, {0.0, 0.5, 1.0});
+}
+
+GradientLayer UIUtil::getLayer(const QRectF &rect, const QList<QColor> &color, const QList<double> &localtions)
+{
+    return getLayer(rect, color, localtions, QPointF(0, 0), QPointF(0, 1));
+}
+
+GradientLayer UIUtil::getLayer(const QRectF &rect, const QList<QColor> &color, const QList<double> &localtions,
+                               const QPointF &startPoint, const QPointF &endPoint)
+{
+    GradientLayer layer;
+    layer.frame = rect;
+    layer.colors = color;
+    layer.locations = localtions;
+    layer.startPoint = startPoint;
+    layer.endPoint = endPoint;
+    return layer;
+}
+
+double UIUtil::getTextWidth(const QString &uiname, const QString &title)
+{
+    const MyUI myui = UIInfo::nsMyUI(uiname);
+    const QFontMetricsF metrics(fontOf(myui));
+    const QRectF box(0, 0, double(std::numeric_limits<float>::max()), 42);
+    return metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignTop, title).width();
+}
+
+std::unique_ptr<QMessageBox> UIUtil::makeMessageBox(const Alert &alert, QWidget *parent)
+{
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    if (alert.style == Alert::Style::Informational)
+        icon = QMessageBox::Information;
+    else if (alert.style == Alert::Style::Critical)
+        icon = QMessageBox::Critical;
+    auto box = std::make_unique<QMessageBox>(icon, alert.messageText, alert.messageText, QMessageBox::NoButton, parent);
+    box->setInformativeText(alert.informativeText);
+    if (!alert.iconName.isEmpty()) {
+        const QIcon image = Images::named(alert.iconName);
+        if (!image.isNull())
+            box->setIconPixmap(image.pixmap(64, 64));
     }
-    return gradient;
+    // The first button is the affirmative one, shown rightmost.
+    for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
+        QPushButton *b = box->addButton(alert.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        b->setProperty("alertIndex", int(i));
+        b->setAutoDefault(false);
+        if (i == alert.returnKeyButton) {
+            b->setAutoDefault(true);
+            box->setDefaultButton(b);
+        }
+    }
+    return box;
+}
+
+int UIUtil::runModal(const Alert &alert)
+{
+    if (g_presenter)
+        return g_presenter(alert);
+    const auto box = makeMessageBox(alert);
+    box->exec();
+    const QAbstractButton *clicked = box->clickedButton();
+    return clicked ? clicked->property("alertIndex").toInt() : -1;
 }
 
 bool UIUtil::dialogOKCancel(const QString &question, const QString &text)
 {
-    const QStringList buttons{buttonTitle(QStringLiteral("Confirm")), buttonTitle(QStringLiteral("Cancel"))};
-    if (g_presenter)
-        return g_presenter(QStringLiteral("OKCancel"), question, text, buttons) == 0;
-    QMessageBox box(QMessageBox::Warning, question, question);
-    box.setInformativeText(text);
-    QPushButton *confirm = box.addButton(buttons[0], QMessageBox::AcceptRole);
-    QPushButton *cancel = box.addButton(buttons[1], QMessageBox::RejectRole);
-    confirm->setAutoDefault(false);
-    box.setDefaultButton(cancel);
-    box.exec();
-    return box.clickedButton() == confirm;
+    Alert alert;
+    alert.style = Alert::Style::Warning;
+    alert.messageText = question;
+    alert.informativeText = text;
+    alert.buttons = {buttonTitle(QStringLiteral("Confirm")), buttonTitle(QStringLiteral("Cancel"))};
+    alert.returnKeyButton = 1;
+    return runModal(alert) == 0;
 }
 
 bool UIUtil::dialogAlert(const QString &title, const QString &text)
 {
-    const QStringList buttons{buttonTitle(QStringLiteral("Confirmation"))};
-    if (g_presenter)
-        return g_presenter(QStringLiteral("Alert"), title, text, buttons) == 0;
-    QMessageBox box(QMessageBox::Information, title, title);
-    box.setInformativeText(text);
-    QPushButton *ok = box.addButton(buttons[0], QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.exec();
-    return box.clickedButton() == ok;
+    Alert alert;
+    alert.style = Alert::Style::Informational;
+    alert.messageText = title;
+    alert.informativeText = text;
+    alert.buttons = {buttonTitle(QStringLiteral("Confirmation"))};
+    alert.returnKeyButton = 0;
+    return runModal(alert) == 0;
+}
+
+void UIUtil::showEmptyInfoModule()
+{
+    Alert alert;
+    alert.messageText = QStringLiteral("ERROR");
+    alert.informativeText = QStringLiteral("This category is empty!");
+    alert.buttons = {QStringLiteral("OK")};
+    runModal(alert);
+}
+
+void UIUtil::showOpenFileFail()
+{
+    Alert alert;
+    alert.messageText = QStringLiteral("Open File Fail");
+    alert.buttons = {QStringLiteral("OK")};
+    alert.iconName = QStringLiteral("AppIcon");
+    runModal(alert);
+}
+
+void UIUtil::showCannotOpenFile()
+{
+    Alert alert;
+    alert.messageText = QStringLiteral("ERROR");
+    alert.informativeText = QStringLiteral("This file can not be opened!");
+    alert.buttons = {QStringLiteral("OK")};
+    alert.iconName = QStringLiteral("AppIcon");
+    runModal(alert);
 }
 
 void UIUtil::setDialogPresenterForTesting(DialogPresenter presenter)

@@ -1,54 +1,105 @@
 #pragma once
 
+#include "ui/kit/AttributedString.h"
+#include "ui/kit/Layer.h"
 #include "ui/kit/MyUI.h"
 
 #include <QColor>
 #include <QFont>
-#include <QLinearGradient>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
+class QAction;
 class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QWidget;
 
-// Styling from theme entries, and the two standard questions.
+// Styling from theme entries, gradient layers, text measuring and the
+// application's standard questions. Main thread only.
 class UIUtil
 {
 public:
     UIUtil() = delete;
 
+    // --- fonts ---
     // The entry's font, or the application's font at the entry's size when
-    // no font of that family is installed. Theme sizes are points of a
-    // 72-dpi screen, so they become pixel sizes.
+    // its family is not installed.
     static QFont fontOf(const MyUI &myui);
     static bool hasFont(const MyUI &myui);
 
-    // Title in the entry's font and text colour, centred; the entry's button
-    // colour as background when its alpha is above 0.
+    // --- styling of controls ---
+    // Title in the entry's colour and font, centred; the bezel becomes
+    // textured square. With `addBgColor`, or when the entry's button alpha
+    // is above 0, the button's layer background becomes the button colour.
     static void setBtnAttribute(QAbstractButton *btn, const QString &title, const MyUI &myui,
                                 bool addBgColor = false);
-    // The label's current text in the entry's font and colour, with the alignment.
-    static void setTextAttribute(QLabel *txt, const MyUI &myui, Qt::Alignment fontStyle = Qt::AlignLeft);
+    // The field's current text in the entry's colour and font; the forms
+    // with an alignment add a paragraph style, the last one a tail indent.
+    static void setTextAttribute(QLabel *txt, const MyUI &myui);
+    static void setTextAttribute(QLabel *txt, const MyUI &myui, Qt::Alignment fontStyle);
+    static void setTextAttribute(QLabel *txt, const MyUI &myui, Qt::Alignment fontStyle, int tailIndent);
+    static void setTextAttribute(QLineEdit *txt, const MyUI &myui, Qt::Alignment fontStyle);
+    // Plain text, colour and font set as properties.
+    static void setTextAttribute(QLabel *txt, const QString &title, const MyUI &myui);
+    // As setTextAttribute(txt, myui); the text argument is not used.
+    static void setTextAttribute(QLabel *txt, const MyUI &myui, const QString &fontStyle);
+    static void setMenuAttribute(QAction *menu, const QString &title, const MyUI &myui);
 
-    // A gradient over `rect` between two points given in unit coordinates
-    // with the origin at the bottom left, as the theme's gradients are drawn.
-    static QLinearGradient getLayer(const QRectF &rect, const QList<QColor> &color, const QList<double> &localtions,
-                                    const QPointF &startPoint, const QPointF &endPoint);
+    // --- attributed texts ---
+    static AttributedString getStringAttribute(const QString &title, const MyUI &myui, Qt::Alignment fontStyle);
+    static TextAttributes getAttribute(const MyUI &myui, Qt::Alignment fontStyle);
+    static AttributedString setAttributedString(const QString &string, const QString &style, double size,
+                                                const QColor &stringColor = Qt::white);
+    // Shows an attributed text in a label (font, colours, paragraph style).
+    static void setAttributedValue(QLabel *txt, const AttributedString &value);
 
-    // Warning-style question with "Confirm" and "Cancel" (Return presses
-    // "Cancel"); true only for "Confirm".
+    // --- gradient layers (unit points, y up) ---
+    static GradientLayer getLayer(const QRectF &rect, const QList<QColor> &color);
+    static GradientLayer getLayer(const QRectF &rect, const QList<QColor> &color, const QList<double> &localtions);
+    static GradientLayer getLayer(const QRectF &rect, const QList<QColor> &color, const QList<double> &localtions,
+                                  const QPointF &startPoint, const QPointF &endPoint);
+
+    // The width of `title` in the font of theme key `uiname`, on one line.
+    static double getTextWidth(const QString &uiname, const QString &title);
+
+    // --- standard questions ---
+    struct Alert
+    {
+        enum class Style { Warning, Informational, Critical };
+        Style style = Style::Warning;
+        QString messageText;
+        QString informativeText;
+        QStringList buttons;          // first button first (the rightmost)
+        int returnKeyButton = 0;      // the button Return presses; -1: none
+        QString iconName;             // a bundle image in place of the style's icon
+    };
+    // Shows the alert modally and returns the index of the pressed button.
+    static int runModal(const Alert &alert);
+    // The message box `runModal` runs, built but not shown.
+    static std::unique_ptr<QMessageBox> makeMessageBox(const Alert &alert, QWidget *parent = nullptr);
+
+    // Warning style; "Confirm" then "Cancel", both through the edition's
+    // settings and the translation; Return presses "Cancel". True only for
+    // "Confirm".
     static bool dialogOKCancel(const QString &question, const QString &text);
-    // Informational message with one "Confirmation" button; true when pressed.
+    // Informational; one "Confirmation" button; true when it was pressed.
     static bool dialogAlert(const QString &title, const QString &text);
+    // "ERROR" / "This category is empty!" with one "OK", as they stand.
+    static void showEmptyInfoModule();
+    // Reveal failures, with the application icon and one "OK", as they stand.
+    static void showOpenFileFail();
+    static void showCannotOpenFile();
 
-    // Tests answer the questions instead of a modal loop: the presenter gets
-    // the kind ("OKCancel" or "Alert"), the title, the text and the button
-    // titles, and returns the index of the pressed button.
-    using DialogPresenter = std::function<int(const QString &kind, const QString &title, const QString &text,
-                                              const QStringList &buttons)>;
+    // Tests answer the alerts instead of a modal loop: the presenter gets
+    // the alert and returns the index of the button it pressed.
+    using DialogPresenter = std::function<int(const Alert &alert)>;
     static void setDialogPresenterForTesting(DialogPresenter presenter);
 };

@@ -64,11 +64,12 @@ ShellEnvironment::ShellEnvironment()
         return true;
     });
     UsageReporter::setClient(usage);
-    UIUtil::setDialogPresenterForTesting(
-        [this](const QString &kind, const QString &title, const QString &text, const QStringList &buttons) {
-            dialogs << Dialog{kind, title, text, buttons};
-            return 0;
-        });
+    UIUtil::setDialogPresenterForTesting([this](const UIUtil::Alert &alert) {
+        const QString kind = alert.style == UIUtil::Alert::Style::Informational ? QStringLiteral("Alert")
+                                                                                : QStringLiteral("OKCancel");
+        dialogs << Dialog{kind, alert.messageText, alert.informativeText, alert.buttons};
+        return 0;
+    });
     AnimationSettings::setZeroDurationsForTesting(true);
     Appearance::shared().setForcedName(std::nullopt);
     UIInfo::resetForTesting();

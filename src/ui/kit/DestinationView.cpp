@@ -1,0 +1,239 @@
+#include "ui/kit/DestinationView.h"
+
+#include "ui/kit/OpenPanel.h"
+
+#include <QAbstractScrollArea>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+void DropTargetBehaviour::setIsReceivingDrag(bool receiving)
+{
+    m_receivingDrag = receiving;
+    if (QWidget *w = targetWidget())
+        w->update();
+}
+
+QStringList DropTargetBehaviour::acceptableTypes()
+{
+    return {QStringLiteral("text/plain"), QStringLiteral("text/uri-list")};
+}
+
+std::optional<QUrl> DropTargetBehaviour::droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return std::nullopt;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            return QUrl::fromLocalFile(url.toLocalFile());
+    }
+    return std::nullopt;
+}
+
+void DropTargetBehaviour::registerForDraggedTypes(const QStringList &types)
+{
+    m_registered = types;
+    if (QWidget *w = targetWidget()) {
+        w->setAcceptDrops(true);
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+            area->viewport()->setAcceptDrops(true);
+    }
+}
+
+void DropTargetBehaviour::setup()
+{
+    registerForDraggedTypes(acceptableTypes());
+}
+
+bool DropTargetBehaviour::dragEntered(const QMimeData *data)
+{
+    bool offered = false;
+    for (const QString &type : m_registered)
+        offered = offered || (data && data->hasFormat(type));
+    if (!offered)
+        return false;
+    setIsReceivingDrag(true);
+    return true;
+}
+
+void DropTargetBehaviour::dragExited()
+{
+    setIsReceivingDrag(false);
+}
+
+bool DropTargetBehaviour::performDrop(const QMimeData *data)
+{
+    const std::optional<QUrl> file = droppedFile(data);
+    // No exit follows a drop, so a refused one clears the border as well.
+    if (!file) {
+        setIsReceivingDrag(false);
+        return false;
+    }
+    if (DestinationViewDelegate *delegate = targetDelegate())
+        delegate->processURL({*file});
+    setIsReceivingDrag(false);
+    return true;
+}
+
+void DropTargetBehaviour::openPanel()
+{
+    QWidget *w = targetWidget();
+    OpenPanel::Request request;
+    request.allowsMultipleSelection = false;
+    request.canChooseFiles = canChooseFile;
+    request.canChooseDirectories = canCHooseFolder;
+    // The delegate is the one set when the panel is confirmed.
+    QPointer<QWidget> guard(w);
+    OpenPanel::beginSheet(w ? w->window() : nullptr, request, [this, guard](bool ok, const QList<QUrl> &urls) {
+        if (!ok || !guard)
+            return;
+        if (DestinationViewDelegate *delegate = targetDelegate())
+            delegate->processURL(urls);
+    });
+}
+
+void DropTargetBehaviour::drawHighlight(QPainter &painter) const
+{
+    if (!m_receivingDrag)
+        return;
+    const QWidget *w = const_cast<DropTargetBehaviour *>(this)->targetWidget();
+    painter.save();
+    painter.setPen(QPen(w->palette().color(QPalette::Highlight), lineWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(w->rect()));
+    painter.restore();
+}
+
+void DropTargetBehaviour::hoverEntered()
+{
+    if (canOpenPanel)
+        targetWidget()->setCursor(Qt::PointingHandCursor);
+}
+
+void DropTargetBehaviour::hoverExited()
+{
+    targetWidget()->setCursor(Qt::ArrowCursor);
+}
+
+DestinationView::DestinationView(QWidget *parent) : View(parent) {}
+
+void DestinationView::awakeFromNib()
+{
+    setWantsLayer(true);
+    layer()->backgroundColor = Qt::transparent;
+    update();
+}
+
+void DestinationView::draw(QPainter &painter, const QRectF &)
+{
+    drawHighlight(painter);
+}
+
+void DestinationView::mouseEntered()
+{
+    hoverEntered();
+}
+
+void DestinationView::mouseExited()
+{
+    hoverExited();
+}
+
+void DestinationView::mousePressEvent(QMouseEvent *event)
+{
+    View::mousePressEvent(event);
+    if (canOpenPanel && event->button() == Qt::LeftButton)
+        openPanel();
+}
+
+void DestinationView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (dragEntered(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+}
+
+void DestinationView::dragMoveEvent(QDragMoveEvent *event)
+{
+    View::dragMoveEvent(event);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void DestinationView::dragLeaveEvent(QDragLeaveEvent *)
+{
+    dragExited();
+}
+
+void DestinationView::dropEvent(QDropEvent *event)
+{
+    if (performDrop(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+DestinationTableView::DestinationTableView(QWidget *parent) : OutlineView(parent) {}
+
+void DestinationTableView::paintEvent(QPaintEvent *event)
+{
+    // Here rows are painted by the list itself, so it paints them first.
+    OutlineView::paintEvent(event);
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), lineWidth));
+    if (isReceivingDrag())
+        painter.drawRect(QRectF(viewport()->rect()));
+}
+
+void DestinationTableView::enterEvent(QEnterEvent *event)
+{
+    OutlineView::enterEvent(event);
+    hoverEntered();
+}
+
+void DestinationTableView::leaveEvent(QEvent *event)
+{
+    OutlineView::leaveEvent(event);
+    hoverExited();
+}
+
+void DestinationTableView::mousePressEvent(QMouseEvent *event)
+{
+    OutlineView::mousePressEvent(event);
+    if (canOpenPanel && event->button() == Qt::LeftButton)
+        openPanel();
+}
+
+void DestinationTableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (dragEntered(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+}
+
+void DestinationTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void DestinationTableView::dragLeaveEvent(QDragLeaveEvent *)
+{
+    dragExited();
+}
+
+void DestinationTableView::dropEvent(QDropEvent *event)
+{
+    if (performDrop(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}

@@ -1,0 +1,156 @@
+#include "ui/kit/DetailCategoryDD.h"
+
+#include "core/ByteCount.h"
+#include "core/OrderlyStop.h"
+#include "core/SwitchLanguageService.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/ImageView.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/ListSemantics.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+
+DetailCategoryCellView::DetailCategoryCellView(QWidget *parent) : TableCellView(parent)
+{
+    leftSelectView = new View(this);
+    stateBtn = new CheckBtn(this);
+    imageViews = new ImageView(this);
+    titleTextField = new QLabel(this);
+    sizeTextField = new QLabel(this);
+}
+
+void DetailCategoryCellView::layoutSubviews()
+{
+    const int h = height();
+    leftSelectView->setGeometry(0, 0, 4, h);
+    stateBtn->setGeometry(16, (h - 22) / 2, 22, 22);
+    imageViews->setGeometry(46, (h - 32) / 2, 32, 32);
+    const int sizeWidth = 84;
+    sizeTextField->setGeometry(qMax(0, width() - sizeWidth - 16), 0, sizeWidth, h);
+    titleTextField->setGeometry(88, 0, qMax(0, width() - 88 - sizeWidth - 20), h);
+}
+
+DetailCategoryDD::DetailCategoryDD(QList<CategoryInfo> categories, QString cellName,
+                                   DetailCategoryDDProtocol *selectRow, QObject *parent)
+    : TableDataSource(parent), categories(std::move(categories)), cellName(std::move(cellName)),
+      byteString(&ByteCount::string), selectRow(selectRow)
+{
+}
+
+void DetailCategoryDD::reloadCategory(const QList<CategoryInfo> &categories)
+{
+    ResetScope reset(*this);
+    this->categories = categories;
+    filterCategory(keyword);
+}
+
+void DetailCategoryDD::reloadCateogryAndSort(const QList<CategoryInfo> &categories)
+{
+    ResetScope reset(*this);
+    this->categories = categories;
+    filterCategory(keyword);
+    sortData(sortDirection, sortBy);
+}
+
+void DetailCategoryDD::filterCategory(const QString &keyword)
+{
+    ResetScope reset(*this);
+    this->keyword = keyword;
+    filterCategories = listsemantics::filterCategories(categories, keyword);
+}
+
+void DetailCategoryDD::sortData(const QString &sortDirection, const QString &sortby)
+{
+    ResetScope reset(*this);
+    this->sortDirection = sortDirection;
+    sortBy = sortby;
+    listsemantics::sortCategories(filterCategories, sortDirection, sortby);
+}
+
+void DetailCategoryDD::updateCellView(bool isSelect, DetailCategoryCellView *cell, int row)
+{
+    if (!cell->leftSelectView || !cell->titleTextField || !cell->imageViews || !cell->sizeTextField)
+        zentidy::orderlyStop(QStringLiteral("the category cell \"%1\" lacks an outlet").arg(cellName));
+    const CategoryInfo &category = filterCategories.at(row);
+
+    cell->leftSelectView->setWantsLayer(true);
+    cell->leftSelectView->layer()->backgroundColor =
+        isSelect ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color")) : QColor(Qt::transparent);
+    cell->leftSelectView->update();
+
+    cell->titleTextField->setText(SwitchLanguageService::getLocalString(category.title));
+    UIUtil::setTextAttribute(cell->titleTextField,
+                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_title_font")
+                                                     : QStringLiteral("detail_category_title_unselect_font")),
+                             Qt::AlignLeft);
+
+    if (category.realImage)
+        cell->imageViews->setImage(Images::fromRef(*category.realImage));
+    else
+        cell->imageViews->setImage(Images::named(isSelect ? QStringLiteral("c") + category.image : category.image));
+
+    cell->sizeTextField->setText(byteString(category.size));
+    UIUtil::setTextAttribute(cell->sizeTextField,
+                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_size_select_font")
+                                                     : QStringLiteral("detail_category_size_font")),
+                             Qt::AlignRight);
+}
+
+int DetailCategoryDD::numberOfRows(TableView *) const
+{
+    return int(filterCategories.size());
+}
+
+double DetailCategoryDD::heightOfRow(TableView *, int)
+{
+    return 60;
+}
+
+int DetailCategoryDD::currentIndex() const
+{
+    return selectRow ? selectRow->currentCategoryIndex() : 0;
+}
+
+QWidget *DetailCategoryDD::viewFor(TableView *tableView, int row)
+{
+    if (row < 0 || row >= filterCategories.size() || !tableView)
+        return nullptr;
+    auto *cell = qobject_cast<DetailCategoryCellView *>(tableView->makeView(cellName, this));
+    if (!cell)
+        zentidy::orderlyStop(QStringLiteral("the category list has no cell \"%1\" of its class").arg(cellName));
+    if (!cell->stateBtn)
+        zentidy::orderlyStop(QStringLiteral("the category cell \"%1\" lacks its check box").arg(cellName));
+    cell->stateBtn->setState(filterCategories.at(row).state);
+    const auto clicked = m_clickedLooks.constFind(row);
+    updateCellView(clicked != m_clickedLooks.constEnd() ? *clicked : row == currentIndex(), cell, row);
+    return cell;
+}
+
+bool DetailCategoryDD::shouldSelectRow(TableView *tableView, int row)
+{
+    const int current = currentIndex();
+    m_clickedLooks.insert(row, true);
+    if (current != row && current >= 0 && current < filterCategories.size())
+        m_clickedLooks.insert(current, false);
+    if (selectRow)
+        selectRow->setCurrentCategoryIndex(row);
+    if (categoryClickEvent)
+        categoryClickEvent(row);
+    if (tableView)
+        tableView->viewport()->update();
+    return true;
+}
+
+std::unique_ptr<RowView> DetailCategoryDD::rowViewForRow(TableView *, int)
+{
+    auto rowView = std::make_unique<CustomHighlineRowView>();
+    rowView->setTableSelectColor(UIInfo::nsColor(QStringLiteral("detail_category_select_color")));
+    return rowView;
+}
+
+void DetailCategoryDD::resetBegan()
+{
+    m_clickedLooks.clear();
+}

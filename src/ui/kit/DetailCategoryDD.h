@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/FeatureInfo.h"
+#include "ui/kit/ListDataSource.h"
+#include "ui/kit/TableCellView.h"
+
+#include <QLabel>
+#include <QPointer>
+
+#include <functional>
+
+class CheckBtn;
+class ImageView;
+class View;
+
+// What the category list asks of its owner screen: the row of the current
+// category (an index into the shown rows; -1 for none).
+class DetailCategoryDDProtocol
+{
+public:
+    virtual ~DetailCategoryDDProtocol() = default;
+    virtual int currentCategoryIndex() const = 0;
+    virtual void setCurrentCategoryIndex(int index) = 0;
+};
+
+// The category row: check box, icon, title, size and the selection bar at
+// its left edge.
+class DetailCategoryCellView : public TableCellView
+{
+    Q_OBJECT
+public:
+    explicit DetailCategoryCellView(QWidget *parent = nullptr);
+
+    QPointer<CheckBtn> stateBtn;
+    QPointer<ImageView> imageViews;
+    QPointer<QLabel> titleTextField;
+    QPointer<QLabel> sizeTextField;
+    QPointer<View> leftSelectView;
+
+    void layoutSubviews() override;
+};
+
+// The category list of a result screen: one row per category with its
+// check box, icon, translated title and size. A search keeps the
+// categories that hold matching items (with only those items), a sort
+// orders the rows by name or size, and a click makes a row the owner's
+// current category. The list shows check marks and never changes them:
+// the owner connects the rows' check boxes to itself, applies the
+// check-mark rules and hands the list its categories again.
+//
+// Every reload, filter or sort resets the model, so the views follow;
+// owners still call reloadData on their table as the rows' looks depend
+// on the owner's current index.
+class DetailCategoryDD : public TableDataSource
+{
+public:
+    DetailCategoryDD(QList<CategoryInfo> categories, QString cellName, DetailCategoryDDProtocol *selectRow = nullptr,
+                     QObject *parent = nullptr);
+
+    QList<CategoryInfo> categories;
+    QList<CategoryInfo> filterCategories;
+    QString keyword;
+    QString sortDirection = QStringLiteral("ascending");
+    QString sortBy = QStringLiteral("name");
+    QString cellName;
+    std::function<QString(qint64)> byteString;
+    std::function<void(int row)> categoryClickEvent;
+    DetailCategoryDDProtocol *selectRow = nullptr;
+
+    virtual void reloadCategory(const QList<CategoryInfo> &categories);
+    virtual void reloadCateogryAndSort(const QList<CategoryInfo> &categories);
+    virtual void filterCategory(const QString &keyword);
+    virtual void sortData(const QString &sortDirection, const QString &sortby);
+    // The current-row look or the other-rows look for the category at `row`.
+    virtual void updateCellView(bool isSelect, DetailCategoryCellView *cell, int row);
+
+    int numberOfRows(TableView *tableView) const override;
+    double heightOfRow(TableView *tableView, int row) override;
+    QWidget *viewFor(TableView *tableView, int row) override;
+    bool shouldSelectRow(TableView *tableView, int row) override;
+    std::unique_ptr<RowView> rowViewForRow(TableView *tableView, int row) override;
+
+protected:
+    void resetBegan() override;
+    // The row the owner keeps as current, row 0 when there is no owner.
+    int currentIndex() const;
+
+private:
+    // Looks a click gave to rows, kept until the next reload, as rows keep
+    // their cells until the table asks again.
+    QHash<int, bool> m_clickedLooks;
+};

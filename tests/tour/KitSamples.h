@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+// Sample screens that show every widget of the interface kit as the
+// feature screens use them, for the screenshot tour: a result screen
+// (category list, item outline, check boxes, hover and action buttons) and
+// a scan screen (progress ring inside gradient rings, gauges, feature
+// buttons on their shadows, drop target, side bands).
+namespace kitsamples {
+
+QWidget *makeResultScreen(QWidget *parent = nullptr);
+QWidget *makeScanScreen(QWidget *parent = nullptr);
+
+// Registers both as scenes of the storyboard "InterfaceKit" for the tour.
+void registerKitSamples();
+
+} // namespace kitsamples
