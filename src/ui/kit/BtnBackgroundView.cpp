@@ -18,7 +18,7 @@ void setShadow(View *view, QPointF offset, double inset, float opacity, const QC
 
 } // namespace
 
-BtnBackgroundView::BtnBackgroundView(QWidget *parent) : View(parent) {}
+BtnBackgroundView::BtnBackgroundView(QWidget *parent) : HoverShadowView(parent) {}
 
 void BtnBackgroundView::updateStep()
 {
@@ -44,7 +44,7 @@ void BtnBackgroundView::mouseExited()
     setShadow(this, QPointF(0, 0), 13, 1.0f, Qt::black);
 }
 
-ScanBtnBGView::ScanBtnBGView(QWidget *parent) : View(parent) {}
+ScanBtnBGView::ScanBtnBGView(QWidget *parent) : HoverShadowView(parent) {}
 
 void ScanBtnBGView::mouseEntered()
 {

@@ -8,17 +8,25 @@
 // Views behind buttons that change their layer's shadow as the pointer
 // enters and leaves them.
 
+// The step counter and timer both views carry.
+class HoverShadowView : public View
+{
+    Q_OBJECT
+public:
+    using View::View;
+
+    double count = 0;
+    QPointer<QTimer> timer;
+};
+
 // Behind the home pages' feature buttons: a black shadow that tightens and
 // lightens on hover (inset 10, opacity 0.2) and widens and darkens at rest
 // (inset 13, opacity 1).
-class BtnBackgroundView : public View
+class BtnBackgroundView : public HoverShadowView
 {
     Q_OBJECT
 public:
     explicit BtnBackgroundView(QWidget *parent = nullptr);
-
-    double count = 0;
-    QPointer<QTimer> timer;
 
     // One step of a shadow widening from the resting inset towards the
     // hover inset (12, 11, 10); the fourth step stops `timer`. (Named so
@@ -31,15 +39,12 @@ protected:
 };
 
 // Behind the screens' main action buttons: the pointing hand on hover and
-// a shadow in the clear colour.
-class ScanBtnBGView : public View
+// a shadow in the clear colour (nothing reads its counter or timer).
+class ScanBtnBGView : public HoverShadowView
 {
     Q_OBJECT
 public:
     explicit ScanBtnBGView(QWidget *parent = nullptr);
-
-    double count = 0;
-    QPointer<QTimer> timer;
 
 protected:
     void mouseEntered() override;

@@ -2,17 +2,7 @@
 
 #include "ui/kit/Images.h"
 
-BtnView::BtnView(QWidget *parent) : Button(parent) {}
-
-void BtnView::mouseEntered()
-{
-    setCursor(Qt::PointingHandCursor);
-}
-
-void BtnView::mouseExited()
-{
-    setCursor(Qt::ArrowCursor);
-}
+BtnView::BtnView(QWidget *parent) : PointingHand<Button>(parent) {}
 
 HomeBackView::HomeBackView(QWidget *parent) : Button(parent) {}
 
@@ -42,14 +32,4 @@ void NewBackBtnView::mouseExited()
     setImage(Images::named(QStringLiteral("Back")));
 }
 
-WatchBtnView::WatchBtnView(QWidget *parent) : Button(parent) {}
-
-void WatchBtnView::mouseEntered()
-{
-    setCursor(Qt::PointingHandCursor);
-}
-
-void WatchBtnView::mouseExited()
-{
-    setCursor(Qt::ArrowCursor);
-}
+WatchBtnView::WatchBtnView(QWidget *parent) : PointingHand<Button>(parent) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/Button.h"
+#include "ui/kit/PointingHand.h"
 
 // The ordinary buttons' pointer feedback: the pointing hand while the
 // pointer is over them, the arrow when it leaves; the home and back buttons
@@ -8,15 +9,11 @@
 
 // The main action buttons of the overview and scan screens and the main
 // window's page buttons.
-class BtnView : public Button
+class BtnView : public PointingHand<Button>
 {
     Q_OBJECT
 public:
     explicit BtnView(QWidget *parent = nullptr);
-
-protected:
-    void mouseEntered() override;
-    void mouseExited() override;
 };
 
 // The home buttons of the scan, result and tool screens.
@@ -44,13 +41,9 @@ protected:
 };
 
 // The NTFS tool's write, flash, unmount and install buttons.
-class WatchBtnView : public Button
+class WatchBtnView : public PointingHand<Button>
 {
     Q_OBJECT
 public:
     explicit WatchBtnView(QWidget *parent = nullptr);
-
-protected:
-    void mouseEntered() override;
-    void mouseExited() override;
 };

@@ -47,34 +47,43 @@ void DropTargetBehaviour::setup()
     registerForDraggedTypes(acceptableTypes());
 }
 
-bool DropTargetBehaviour::dragEntered(const QMimeData *data)
+void DropTargetBehaviour::handleDragEnter(QDragEnterEvent *event)
 {
+    const QMimeData *data = event->mimeData();
     bool offered = false;
     for (const QString &type : m_registered)
         offered = offered || (data && data->hasFormat(type));
     if (!offered)
-        return false;
+        return;
     setIsReceivingDrag(true);
-    return true;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
-void DropTargetBehaviour::dragExited()
+void DropTargetBehaviour::handleDragMove(QDragMoveEvent *event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void DropTargetBehaviour::handleDragLeave()
 {
     setIsReceivingDrag(false);
 }
 
-bool DropTargetBehaviour::performDrop(const QMimeData *data)
+void DropTargetBehaviour::handleDrop(QDropEvent *event)
 {
-    const std::optional<QUrl> file = droppedFile(data);
+    const std::optional<QUrl> file = droppedFile(event->mimeData());
     // No exit follows a drop, so a refused one clears the border as well.
+    setIsReceivingDrag(false);
     if (!file) {
-        setIsReceivingDrag(false);
-        return false;
+        event->ignore();
+        return;
     }
     if (DestinationViewDelegate *delegate = targetDelegate())
         delegate->processURL({*file});
-    setIsReceivingDrag(false);
-    return true;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void DropTargetBehaviour::openPanel()
@@ -150,32 +159,22 @@ void DestinationView::mousePressEvent(QMouseEvent *event)
 
 void DestinationView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (dragEntered(event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    }
+    handleDragEnter(event);
 }
 
 void DestinationView::dragMoveEvent(QDragMoveEvent *event)
 {
-    View::dragMoveEvent(event);
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    handleDragMove(event);
 }
 
 void DestinationView::dragLeaveEvent(QDragLeaveEvent *)
 {
-    dragExited();
+    handleDragLeave();
 }
 
 void DestinationView::dropEvent(QDropEvent *event)
 {
-    if (performDrop(event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    handleDrop(event);
 }
 
 DestinationTableView::DestinationTableView(QWidget *parent) : OutlineView(parent) {}
@@ -211,29 +210,20 @@ void DestinationTableView::mousePressEvent(QMouseEvent *event)
 
 void DestinationTableView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (dragEntered(event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    }
+    handleDragEnter(event);
 }
 
 void DestinationTableView::dragMoveEvent(QDragMoveEvent *event)
 {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    handleDragMove(event);
 }
 
 void DestinationTableView::dragLeaveEvent(QDragLeaveEvent *)
 {
-    dragExited();
+    handleDragLeave();
 }
 
 void DestinationTableView::dropEvent(QDropEvent *event)
 {
-    if (performDrop(event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    handleDrop(event);
 }

@@ -9,6 +9,9 @@
 
 #include <optional>
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QMimeData;
 
 // Told of the files dropped on a drop target or chosen in its open panel.
@@ -51,11 +54,13 @@ protected:
     virtual QWidget *targetWidget() = 0;
     virtual DestinationViewDelegate *targetDelegate() const = 0;
 
-    bool dragEntered(const QMimeData *data);
-    void dragExited();
-    // False when the drop is refused; the delegate hears nothing then.
-    // Either way the border goes.
-    bool performDrop(const QMimeData *data);
+    // A drag of a registered type is taken (for a copy) and shows the border.
+    void handleDragEnter(QDragEnterEvent *event);
+    void handleDragMove(QDragMoveEvent *event);
+    void handleDragLeave();
+    // The first dropped file goes to the delegate; a drop without one is
+    // refused and the delegate hears nothing. Either way the border goes.
+    void handleDrop(QDropEvent *event);
     void openPanel();
     void drawHighlight(QPainter &painter) const;
     void hoverEntered();

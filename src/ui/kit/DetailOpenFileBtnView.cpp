@@ -2,9 +2,7 @@
 
 #include "ui/kit/DetailWatchBtnView.h"
 
-#include <QMouseEvent>
-
-DetailOpenFileBtnView::DetailOpenFileBtnView(QWidget *parent) : Button(parent)
+DetailOpenFileBtnView::DetailOpenFileBtnView(QWidget *parent) : PointingHand<Button>(parent)
 {
     connect(this, &QAbstractButton::clicked, this, [this] { mouseDown(); });
 }
@@ -14,39 +12,9 @@ void DetailOpenFileBtnView::mouseDown()
     pathaction::reveal(path);
 }
 
-void DetailOpenFileBtnView::mouseEntered()
-{
-    setCursor(Qt::PointingHandCursor);
-}
-
-void DetailOpenFileBtnView::mouseExited()
-{
-    setCursor(Qt::ArrowCursor);
-}
-
-DetailDetailPathTextField::DetailDetailPathTextField(QWidget *parent) : HoverTracking<QLabel>(parent)
-{
-    setProperty("kitClickable", true);
-}
+DetailDetailPathTextField::DetailDetailPathTextField(QWidget *parent) : ClickableTextField(parent) {}
 
 void DetailDetailPathTextField::mouseDown()
 {
     pathaction::reveal(path);
-}
-
-void DetailDetailPathTextField::mousePressEvent(QMouseEvent *event)
-{
-    HoverTracking<QLabel>::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
-        mouseDown();
-}
-
-void DetailDetailPathTextField::mouseEntered()
-{
-    setCursor(Qt::PointingHandCursor);
-}
-
-void DetailDetailPathTextField::mouseExited()
-{
-    setCursor(Qt::ArrowCursor);
 }

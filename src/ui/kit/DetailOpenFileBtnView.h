@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/kit/Button.h"
-#include "ui/kit/HoverTracking.h"
+#include "ui/kit/PointingHand.h"
 
 #include <QLabel>
 #include <QUrl>
@@ -11,7 +11,7 @@
 // They show the pointing hand while the pointer is over them.
 
 // The reveal button.
-class DetailOpenFileBtnView : public Button
+class DetailOpenFileBtnView : public PointingHand<Button>
 {
     Q_OBJECT
 public:
@@ -21,12 +21,10 @@ public:
 
 protected:
     virtual void mouseDown();
-    void mouseEntered() override;
-    void mouseExited() override;
 };
 
 // The path field of an item row.
-class DetailDetailPathTextField : public HoverTracking<QLabel>
+class DetailDetailPathTextField : public ClickableTextField
 {
     Q_OBJECT
 public:
@@ -35,8 +33,5 @@ public:
     QUrl path;
 
 protected:
-    virtual void mouseDown();
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseEntered() override;
-    void mouseExited() override;
+    void mouseDown() override;
 };

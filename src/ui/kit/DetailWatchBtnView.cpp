@@ -4,7 +4,6 @@
 #include "platform/Workspace.h"
 #include "ui/kit/UIUtil.h"
 
-#include <QMouseEvent>
 
 namespace pathaction {
 
@@ -32,81 +31,40 @@ void forget(const void *widget)
 
 } // namespace pathaction
 
-DetailWatchBtnView::DetailWatchBtnView(QWidget *parent) : Button(parent)
+PathPreviewSource::~PathPreviewSource()
+{
+    pathaction::forget(static_cast<PreviewPanelDataSource *>(this));
+    pathaction::forget(static_cast<PreviewPanelDelegate *>(this));
+}
+
+int PathPreviewSource::numberOfPreviewItems(PreviewPanel *)
+{
+    return 1;
+}
+
+QUrl PathPreviewSource::previewItemAt(PreviewPanel *, int)
+{
+    return path;
+}
+
+void PathPreviewSource::showPreview(QObject *sender)
+{
+    pathaction::preview(this, this, sender);
+}
+
+DetailWatchBtnView::DetailWatchBtnView(QWidget *parent) : PointingHand<Button>(parent)
 {
     connect(this, &QAbstractButton::clicked, this, [this] { mouseDown(); });
 }
 
-DetailWatchBtnView::~DetailWatchBtnView()
-{
-    pathaction::forget(static_cast<PreviewPanelDataSource *>(this));
-    pathaction::forget(static_cast<PreviewPanelDelegate *>(this));
-}
-
-int DetailWatchBtnView::numberOfPreviewItems(PreviewPanel *)
-{
-    return 1;
-}
-
-QUrl DetailWatchBtnView::previewItemAt(PreviewPanel *, int)
-{
-    return path;
-}
-
 void DetailWatchBtnView::mouseDown()
 {
-    pathaction::preview(this, this, this);
+    showPreview(this);
 }
 
-void DetailWatchBtnView::mouseEntered()
-{
-    setCursor(Qt::PointingHandCursor);
-}
-
-void DetailWatchBtnView::mouseExited()
-{
-    setCursor(Qt::ArrowCursor);
-}
-
-DetailTitleTextField::DetailTitleTextField(QWidget *parent) : HoverTracking<QLabel>(parent)
-{
-    setProperty("kitClickable", true);
-}
-
-DetailTitleTextField::~DetailTitleTextField()
-{
-    pathaction::forget(static_cast<PreviewPanelDataSource *>(this));
-    pathaction::forget(static_cast<PreviewPanelDelegate *>(this));
-}
-
-int DetailTitleTextField::numberOfPreviewItems(PreviewPanel *)
-{
-    return 1;
-}
-
-QUrl DetailTitleTextField::previewItemAt(PreviewPanel *, int)
-{
-    return path;
-}
+DetailTitleTextField::DetailTitleTextField(QWidget *parent) : ClickableTextField(parent) {}
 
 void DetailTitleTextField::mouseDown()
 {
-    pathaction::preview(this, this, this);
-}
-
-void DetailTitleTextField::mousePressEvent(QMouseEvent *event)
-{
-    HoverTracking<QLabel>::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
-        mouseDown();
-}
-
-void DetailTitleTextField::mouseEntered()
-{
-    setCursor(Qt::PointingHandCursor);
-}
-
-void DetailTitleTextField::mouseExited()
-{
-    setCursor(Qt::ArrowCursor);
+    showPreview(this);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/kit/Button.h"
-#include "ui/kit/HoverTracking.h"
+#include "ui/kit/PointingHand.h"
 #include "ui/kit/PreviewPanel.h"
 
 #include <QLabel>
@@ -11,44 +11,44 @@
 // preview panel when clicked. They show the pointing hand while the
 // pointer is over them. The owner sets `path` each time it fills the row.
 
+// The panel's source and delegate for one item: the preview widgets' share.
+class PathPreviewSource : public PreviewPanelDataSource, public PreviewPanelDelegate
+{
+public:
+    ~PathPreviewSource() override;
+
+    QUrl path;
+
+    // One item, `path`, whatever the panel and index.
+    int numberOfPreviewItems(PreviewPanel *panel) override;
+    QUrl previewItemAt(PreviewPanel *panel, int index) override;
+
+protected:
+    // Makes this source the shared panel's source and delegate and shows it.
+    void showPreview(QObject *sender);
+};
+
 // The preview button.
-class DetailWatchBtnView : public Button, public PreviewPanelDataSource, public PreviewPanelDelegate
+class DetailWatchBtnView : public PointingHand<Button>, public PathPreviewSource
 {
     Q_OBJECT
 public:
     explicit DetailWatchBtnView(QWidget *parent = nullptr);
-    ~DetailWatchBtnView() override;
-
-    QUrl path;
-
-    int numberOfPreviewItems(PreviewPanel *panel) override;
-    QUrl previewItemAt(PreviewPanel *panel, int index) override;
 
 protected:
-    // What a click does: make this widget the panel's source and show it.
+    // What a click does.
     virtual void mouseDown();
-    void mouseEntered() override;
-    void mouseExited() override;
 };
 
 // The title field of an item row.
-class DetailTitleTextField : public HoverTracking<QLabel>, public PreviewPanelDataSource, public PreviewPanelDelegate
+class DetailTitleTextField : public ClickableTextField, public PathPreviewSource
 {
     Q_OBJECT
 public:
     explicit DetailTitleTextField(QWidget *parent = nullptr);
-    ~DetailTitleTextField() override;
-
-    QUrl path;
-
-    int numberOfPreviewItems(PreviewPanel *panel) override;
-    QUrl previewItemAt(PreviewPanel *panel, int index) override;
 
 protected:
-    virtual void mouseDown();
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseEntered() override;
-    void mouseExited() override;
+    void mouseDown() override;
 };
 
 namespace pathaction {

@@ -1,13 +1,8 @@
 #include "ui/kit/EnterCallBackTextField.h"
 
-#include <QMouseEvent>
-
 #include <cstdio>
 
-EnterCallBackTextField::EnterCallBackTextField(QWidget *parent) : HoverTracking<QLabel>(parent)
-{
-    setProperty("kitClickable", true);
-}
+EnterCallBackTextField::EnterCallBackTextField(QWidget *parent) : ClickableTextField(parent) {}
 
 void EnterCallBackTextField::mouseDown()
 {
@@ -15,21 +10,4 @@ void EnterCallBackTextField::mouseDown()
     std::fflush(stdout);
     if (callBack)
         callBack(path);
-}
-
-void EnterCallBackTextField::mousePressEvent(QMouseEvent *event)
-{
-    HoverTracking<QLabel>::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
-        mouseDown();
-}
-
-void EnterCallBackTextField::mouseEntered()
-{
-    setCursor(Qt::PointingHandCursor);
-}
-
-void EnterCallBackTextField::mouseExited()
-{
-    setCursor(Qt::ArrowCursor);
 }

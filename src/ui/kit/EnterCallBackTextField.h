@@ -1,8 +1,7 @@
 #pragma once
 
-#include "ui/kit/HoverTracking.h"
+#include "ui/kit/PointingHand.h"
 
-#include <QLabel>
 #include <QUrl>
 
 #include <functional>
@@ -10,7 +9,7 @@
 
 // A text link: a click logs "mouse down" and hands the stored URL (or
 // nothing) to the owner's callback. Shows the pointing hand on hover.
-class EnterCallBackTextField : public HoverTracking<QLabel>
+class EnterCallBackTextField : public ClickableTextField
 {
     Q_OBJECT
 public:
@@ -20,8 +19,5 @@ public:
     std::optional<QUrl> path;
 
 protected:
-    virtual void mouseDown();
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseEntered() override;
-    void mouseExited() override;
+    void mouseDown() override;
 };

@@ -42,7 +42,7 @@ const Step kBand[] = {
 };
 
 template <class Map>
-QPainterPath outline(Map map)
+QPainterPath bandPath(Map map)
 {
     QPainterPath path;
     for (const Step &s : kBand) {
@@ -64,53 +64,37 @@ QPainterPath outline(Map map)
     return path;
 }
 
-// Fills the y-up outline clipped, with the gradient along y-up points a to b
-// (both colours extended beyond their ends).
-void paintBand(QWidget *view, const QPainterPath &band, QPointF a, QPointF b, const QColor &c1, const QColor &c2)
-{
-    QPainter painter(view);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The figure sits at the bottom-left corner, y pointing up.
-    painter.translate(0, view->height());
-    painter.scale(1, -1);
-    painter.save();
-    painter.setClipPath(band);
-    QLinearGradient gradient(a, b);
-    gradient.setColorAt(0, c1);
-    gradient.setColorAt(1, c2);
-    gradient.setSpread(QGradient::PadSpread);
-    painter.fillRect(band.boundingRect().adjusted(-1, -1, 1, 1), gradient);
-    painter.restore();
-}
-
 } // namespace
 
-LeftScanView::LeftScanView(QWidget *parent)
+ScanBandView::ScanBandView(QWidget *parent)
     : QWidget(parent), m_gradientColor(kDefault1), m_gradientColor2(kDefault2)
 {
+}
+
+void ScanBandView::paintEvent(QPaintEvent *)
+{
+    const QPainterPath band = outline();
+    const auto [from, to] = axis();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The figure sits at the bottom-left corner, y pointing up.
+    painter.translate(0, height());
+    painter.scale(1, -1);
+    painter.setClipPath(band);
+    // Both colours extend beyond the ends of the axis.
+    QLinearGradient gradient(from, to);
+    gradient.setColorAt(0, gradientColor());
+    gradient.setColorAt(1, gradientColor2());
+    gradient.setSpread(QGradient::PadSpread);
+    painter.fillRect(band.boundingRect().adjusted(-1, -1, 1, 1), gradient);
 }
 
 QPainterPath LeftScanView::bandOutline()
 {
-    return outline([](QPointF p) { return p; });
-}
-
-void LeftScanView::paintEvent(QPaintEvent *)
-{
-    paintBand(this, bandOutline(), QPointF(0, 68.54), QPointF(137, 68.54), gradientColor(), gradientColor2());
-}
-
-RightScanView::RightScanView(QWidget *parent)
-    : QWidget(parent), m_gradientColor(kDefault1), m_gradientColor2(kDefault2)
-{
+    return bandPath([](QPointF p) { return p; });
 }
 
 QPainterPath RightScanView::bandOutline()
 {
-    return outline([](QPointF p) { return QPointF(137 - p.x(), 274 - p.y()); });
-}
-
-void RightScanView::paintEvent(QPaintEvent *)
-{
-    paintBand(this, bandOutline(), QPointF(137, 205.46), QPointF(0, 205.46), gradientColor(), gradientColor2());
+    return bandPath([](QPointF p) { return QPointF(137 - p.x(), 274 - p.y()); });
 }

@@ -1,68 +1,15 @@
 #include "ui/kit/OutlineView.h"
 
-#include "ui/kit/ListDataSource.h"
-
-#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
 
-OutlineView::OutlineView(QWidget *parent) : QTreeView(parent), m_host(new CellHost(this))
+OutlineView::OutlineView(QWidget *parent) : KitItemView<QTreeView>(parent)
 {
-    setItemDelegate(new CellDelegate(m_host, this));
-    m_host->setResponderCheck([this](QWidget *w, QEvent *e) { return validateProposedFirstResponder(w, e); });
     header()->hide();
     setUniformRowHeights(false);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setIndentation(18);
     setAnimated(false);
-    // Rows paint their own looks; the platform's highlight never shows.
-    QPalette p = palette();
-    p.setColor(QPalette::Highlight, Qt::transparent);
-    p.setColor(QPalette::HighlightedText, p.color(QPalette::Text));
-    setPalette(p);
-}
-
-void OutlineView::registerCellView(const QString &identifier, CellHost::Factory factory)
-{
-    m_host->registerCellView(identifier, std::move(factory));
-}
-
-QWidget *OutlineView::makeView(const QString &identifier, QObject *owner)
-{
-    return m_host->makeView(identifier, owner);
-}
-
-QModelIndex OutlineView::indexForView(const QWidget *view) const
-{
-    return m_host->indexForView(view);
-}
-
-int OutlineView::rowForView(const QWidget *view) const
-{
-    const QModelIndex index = indexForView(view);
-    return index.isValid() ? index.row() : -1;
-}
-
-void OutlineView::reloadData()
-{
-    if (ListDataSource *source = dataSource())
-        source->reloadViews();
-    viewport()->update();
-}
-
-void OutlineView::setDataSource(QAbstractItemModel *model)
-{
-    setModel(model);
-}
-
-ListDataSource *OutlineView::dataSource() const
-{
-    return m_host->dataSource();
 }
 
 bool OutlineView::validateProposedFirstResponder(QWidget *, QEvent *)
@@ -106,17 +53,4 @@ void OutlineView::drawBranches(QPainter *painter, const QRect &rect, const QMode
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(chevron);
     painter->restore();
-}
-
-QItemSelectionModel::SelectionFlags OutlineView::selectionCommand(const QModelIndex &index,
-                                                                  const QEvent *event) const
-{
-    if (index.isValid() && event
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
-        if (ListDataSource *source = dataSource()) {
-            if (!source->shouldSelectIndex(const_cast<OutlineView *>(this), index))
-                return QItemSelectionModel::NoUpdate;
-        }
-    }
-    return QTreeView::selectionCommand(index, event);
 }

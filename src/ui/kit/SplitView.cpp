@@ -11,45 +11,23 @@ void applyThickness(QSplitter *splitter, double thickness)
 
 } // namespace
 
-SplitView::SplitView(QWidget *parent) : QSplitter(parent)
+DividerSplitView::DividerSplitView(QWidget *parent) : QSplitter(parent)
 {
     applyThickness(this, 0.0);
 }
 
-SplitView::SplitView(Qt::Orientation orientation, QWidget *parent) : QSplitter(orientation, parent)
+DividerSplitView::DividerSplitView(Qt::Orientation orientation, QWidget *parent) : QSplitter(orientation, parent)
 {
     applyThickness(this, 0.0);
 }
 
-void SplitView::resizeEvent(QResizeEvent *event)
+void DividerSplitView::resizeEvent(QResizeEvent *event)
 {
     applyThickness(this, dividerThickness());
     QSplitter::resizeEvent(event);
 }
 
-void SplitView::showEvent(QShowEvent *event)
-{
-    applyThickness(this, dividerThickness());
-    QSplitter::showEvent(event);
-}
-
-MainViewSplitView::MainViewSplitView(QWidget *parent) : QSplitter(parent)
-{
-    applyThickness(this, 0.0);
-}
-
-MainViewSplitView::MainViewSplitView(Qt::Orientation orientation, QWidget *parent) : QSplitter(orientation, parent)
-{
-    applyThickness(this, 0.0);
-}
-
-void MainViewSplitView::resizeEvent(QResizeEvent *event)
-{
-    applyThickness(this, dividerThickness());
-    QSplitter::resizeEvent(event);
-}
-
-void MainViewSplitView::showEvent(QShowEvent *event)
+void DividerSplitView::showEvent(QShowEvent *event)
 {
     applyThickness(this, dividerThickness());
     QSplitter::showEvent(event);

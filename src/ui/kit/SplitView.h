@@ -6,36 +6,40 @@
 
 // Split views that interface files may name to control the divider.
 
-// No visible divider.
-class SplitView : public QSplitter
+// A split view whose divider is as thick as `dividerThickness` says, asked
+// each time the view lays out.
+class DividerSplitView : public QSplitter
 {
     Q_OBJECT
 public:
-    explicit SplitView(QWidget *parent = nullptr);
-    explicit SplitView(Qt::Orientation orientation, QWidget *parent = nullptr);
-    virtual double dividerThickness() const { return 0.0; }
+    explicit DividerSplitView(QWidget *parent = nullptr);
+    explicit DividerSplitView(Qt::Orientation orientation, QWidget *parent = nullptr);
+    virtual double dividerThickness() const = 0;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 };
 
-// A divider as thick as `showThickness` says, read each time the view lays
-// out (setting it does not lay out by itself).
-class MainViewSplitView : public QSplitter
+// No visible divider.
+class SplitView : public DividerSplitView
 {
     Q_OBJECT
 public:
-    explicit MainViewSplitView(QWidget *parent = nullptr);
-    explicit MainViewSplitView(Qt::Orientation orientation, QWidget *parent = nullptr);
+    using DividerSplitView::DividerSplitView;
+    double dividerThickness() const override { return 0.0; }
+};
+
+// A divider as thick as `showThickness` (setting it does not lay out).
+class MainViewSplitView : public DividerSplitView
+{
+    Q_OBJECT
+public:
+    using DividerSplitView::DividerSplitView;
 
     virtual double showThickness() const { return m_showThickness; }
     virtual void setShowThickness(double thickness) { m_showThickness = thickness; }
-    virtual double dividerThickness() const { return showThickness(); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    double dividerThickness() const override { return showThickness(); }
 
 private:
     double m_showThickness = 0.0;

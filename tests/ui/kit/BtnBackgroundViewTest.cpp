@@ -1,22 +1,15 @@
 #include "ui/kit/BtnBackgroundView.h"
 
+#include "ui/kit/KitTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 namespace {
 
-void enter(QWidget &w)
-{
-    QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-    QApplication::sendEvent(&w, &event);
-}
-
-void leave(QWidget &w)
-{
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(&w, &event);
-}
+using kittest::enter;
+using kittest::leave;
 
 } // namespace
 

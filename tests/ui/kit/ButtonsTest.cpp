@@ -27,17 +27,8 @@ bool shows(const Button &button, const QString &image)
     return !button.icon().isNull() && picture(button.icon()) == picture(Images::named(image));
 }
 
-void enter(QWidget &w)
-{
-    QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-    QApplication::sendEvent(&w, &event);
-}
-
-void leave(QWidget &w)
-{
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(&w, &event);
-}
+using kittest::enter;
+using kittest::leave;
 
 struct StateCase
 {

@@ -1,6 +1,8 @@
 #include "ui/kit/DestinationView.h"
 #include "ui/kit/OpenPanel.h"
 
+#include "ui/kit/KitTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -151,13 +153,12 @@ TEST_F(DropTarget, AClickOpensAFolderPanelByDefault)
 TEST_F(DropTarget, WithoutThePanelNeitherClickNorHoverDoAnything)
 {
     view.canOpenPanel = false;
-    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-    QApplication::sendEvent(&view, &enter);
+    kittest::enter(view);
     EXPECT_NE(view.cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(&view, Qt::LeftButton);
     EXPECT_TRUE(requests.isEmpty());
     view.canOpenPanel = true;
-    QApplication::sendEvent(&view, &enter);
+    kittest::enter(view);
     EXPECT_EQ(view.cursor().shape(), Qt::PointingHandCursor);
 }
 

@@ -1,58 +1,52 @@
 #include "ui/kit/KitTestSupport.h"
 
-#include "core/AppModuleService.h"
-#include "core/Bundle.h"
-#include "core/PropertyList.h"
-#include "support/TestSupport.h"
+#include "core/SwitchLanguageService.h"
+#include "core/UserDefaults.h"
 #include "ui/kit/UIInfo.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QWidget>
+
 
 namespace kittest {
 
-BuiltBundle::BuiltBundle()
+KitBundle::KitBundle()
 {
-    Bundle::setMainRoot(Bundle::defaultRoot());
-    AppModuleService::resetForTesting();
+    UserDefaults::setDirectoryForTesting(m_defaults.path());
+    SwitchLanguageService::resetForTesting();
+    SwitchLanguageService::setPreferredLanguagesForTesting(QStringList{QStringLiteral("en-US")});
     UIInfo::resetForTesting();
-    UIInfo::setColorModel(QStringLiteral("Light"));
 }
 
-BuiltBundle::~BuiltBundle()
+KitBundle::~KitBundle()
 {
     UIInfo::resetForTesting();
-    AppModuleService::resetForTesting();
-    Bundle::setMainRoot(testsupport::fixture(QStringLiteral("bundle")));
+    SwitchLanguageService::setPreferredLanguagesForTesting(std::nullopt);
+    SwitchLanguageService::resetForTesting();
+    UserDefaults::setDirectoryForTesting({});
+}
+
+BuiltBundle::BuiltBundle()
+{
+    UIInfo::setColorModel(QStringLiteral("Light"));
 }
 
 ThemeBundle::ThemeBundle()
 {
-    EXPECT_TRUE(m_dir.isValid());
-    const QVariantMap info{{QStringLiteral("File Name"), QStringLiteral("Test")},
-                           {QStringLiteral("Company"), QStringLiteral("quorvex")}};
-    EXPECT_TRUE(PropertyList::writeFile(m_dir.filePath(QStringLiteral("Info.plist")), info));
-    Bundle::setMainRoot(m_dir.path());
-    AppModuleService::resetForTesting();
-    UIInfo::resetForTesting();
-}
-
-ThemeBundle::~ThemeBundle()
-{
-    UIInfo::resetForTesting();
-    AppModuleService::resetForTesting();
-    Bundle::setMainRoot(testsupport::fixture(QStringLiteral("bundle")));
+    m_bundle.setEdition(QStringLiteral("Test"), QStringLiteral("quorvex"));
 }
 
 void ThemeBundle::writeTheme(const QString &mode, const QVariantMap &entries)
 {
-    EXPECT_TRUE(PropertyList::writeFile(m_dir.filePath(QStringLiteral("Test%1UI.plist").arg(mode)), entries));
+    m_bundle.writePlist(QStringLiteral("Test%1UI.plist").arg(mode), entries);
 }
 
 void ThemeBundle::removeTheme(const QString &mode)
 {
-    QFile::remove(m_dir.filePath(QStringLiteral("Test%1UI.plist").arg(mode)));
+    m_bundle.remove(QStringLiteral("Test%1UI.plist").arg(mode));
 }
 
 AlertRecorder::AlertRecorder(int answer) : answer(answer)
@@ -66,6 +60,18 @@ AlertRecorder::AlertRecorder(int answer) : answer(answer)
 AlertRecorder::~AlertRecorder()
 {
     UIUtil::setDialogPresenterForTesting({});
+}
+
+void enter(QWidget &widget)
+{
+    QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+void leave(QWidget &widget)
+{
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(&widget, &event);
 }
 
 QVariantMap rgb(int red, int green, int blue)

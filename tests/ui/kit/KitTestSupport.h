@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TestBundle.h"
 #include "ui/kit/UIUtil.h"
 
 #include <QList>
@@ -9,28 +10,36 @@
 
 namespace kittest {
 
-// The built bundle (the configured edition's theme lists and the images)
-// as the main bundle, in light mode, for one test.
-class BuiltBundle
+// A test bundle made the main bundle (the built bundle's resources under a
+// temporary folder), with the user's defaults under a temporary folder too
+// (the language service stores its choice there) and English as the
+// preferred language.
+class KitBundle
+{
+public:
+    KitBundle();
+    ~KitBundle();
+
+protected:
+    testsupport::TestBundle m_bundle;
+    QTemporaryDir m_defaults;
+};
+
+// The configured edition's theme lists and images, in light mode.
+class BuiltBundle : public KitBundle
 {
 public:
     BuiltBundle();
-    ~BuiltBundle();
 };
 
 // A bundle of its own under a temporary folder, edition "Test", whose
 // theme lists the test writes; the main bundle while it lives.
-class ThemeBundle
+class ThemeBundle : public KitBundle
 {
 public:
     ThemeBundle();
-    ~ThemeBundle();
     void writeTheme(const QString &mode, const QVariantMap &entries);
     void removeTheme(const QString &mode);
-    QString path(const QString &relative) const { return m_dir.filePath(relative); }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 // Answers every alert with `answer` (the index of the pressed button, or
@@ -43,6 +52,10 @@ public:
     QList<UIUtil::Alert> alerts;
     int answer;
 };
+
+// The pointer entering and leaving a widget.
+void enter(QWidget &widget);
+void leave(QWidget &widget);
 
 QVariantMap rgb(int red, int green, int blue);
 QVariantMap rgba(int red, int green, int blue, double alpha);

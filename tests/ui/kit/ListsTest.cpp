@@ -405,12 +405,10 @@ TEST(FolderRecordList, TheRevealButtonShowsOnHoverAndTellsOfFailure)
     DetailCellView cell;
     cell.resize(500, 46);
     EXPECT_TRUE(cell.showFileBTN->isHidden());
-    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-    QCoreApplication::sendEvent(&cell, &enter);
+    kittest::enter(cell);
     EXPECT_FALSE(cell.showFileBTN->isHidden());
     EXPECT_EQ(picture(cell.showFileBTN->icon()), picture(Images::named("SearchButtonIconActive")));
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(&cell, &leave);
+    kittest::leave(cell);
     EXPECT_TRUE(cell.showFileBTN->isHidden());
 
     kittest::AlertRecorder alerts;

@@ -116,11 +116,9 @@ TEST(PreviewWidgets, PointerShowsTheHandOverEveryWidget)
     widgets.emplace_back(new DetailDetailPathTextField);
     widgets.emplace_back(new EnterCallBackTextField);
     for (auto &w : widgets) {
-        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-        QApplication::sendEvent(w.get(), &enter);
+        kittest::enter(*w);
         EXPECT_EQ(w->cursor().shape(), Qt::PointingHandCursor);
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(w.get(), &leave);
+        kittest::leave(*w);
         EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/kit/UIUtil.h"
 
+#include "core/SwitchLanguageService.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/KitTestSupport.h"
 
@@ -22,6 +23,8 @@ struct AnswerCase
 
 class StandardQuestions : public ::testing::TestWithParam<AnswerCase>
 {
+protected:
+    kittest::BuiltBundle bundle;
 };
 
 } // namespace
@@ -46,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, StandardQuestions,
 
 TEST(StandardQuestions, OkCancelIsAWarningWithConfirmFirst)
 {
+    kittest::BuiltBundle bundle;
     kittest::AlertRecorder recorder;
     UIUtil::dialogOKCancel("Confirmation", "Are you sure to delete the selected files?");
     const UIUtil::Alert &alert = recorder.alerts.front();
@@ -58,10 +62,27 @@ TEST(StandardQuestions, OkCancelIsAWarningWithConfirmFirst)
 
 TEST(StandardQuestions, AlertIsInformationalWithOneButton)
 {
+    kittest::BuiltBundle bundle;
     kittest::AlertRecorder recorder;
     UIUtil::dialogAlert("Title", "Text");
     EXPECT_EQ(recorder.alerts.front().style, UIUtil::Alert::Style::Informational);
     EXPECT_EQ(recorder.alerts.front().buttons, QStringList{"Confirmation"});
+}
+
+TEST(StandardQuestions, ButtonTitlesPassTheEditionSettingsThenTheTranslation)
+{
+    kittest::BuiltBundle bundle;
+    testsupport::TestBundle settings;
+    settings.writePlist("ZentidyProSetting.plist", QVariantMap{{"Confirm", "Cancel"}});
+    SwitchLanguageService::setPreferredLanguagesForTesting(QStringList{"de-DE"});
+    kittest::AlertRecorder recorder;
+    UIUtil::dialogOKCancel("Frage", "Text");
+    UIUtil::dialogAlert("Titel", "Text");
+    ASSERT_EQ(recorder.alerts.size(), 2);
+    // "Confirm" became "Cancel", shown in German; the texts stay as given.
+    EXPECT_EQ(recorder.alerts[0].buttons, (QStringList{"Abbrechen", "Abbrechen"}));
+    EXPECT_EQ(recorder.alerts[0].messageText, "Frage");
+    EXPECT_EQ(recorder.alerts[1].buttons, QStringList{"OK"});
 }
 
 TEST(StandardQuestions, FixedAlertsShowTheirTextsAsTheyStand)

@@ -80,8 +80,9 @@ TEST_F(TopBarTest, TheFirstModuleStartsSelected)
     EXPECT_FALSE(bar(1)->isVisible());
     EXPECT_FALSE(bar(2)->isVisible());
     EXPECT_EQ(button(0)->text(), "Status");
-    EXPECT_NE(button(0)->styleSheet(), button(1)->styleSheet()) << "selected and unselected title styles differ";
-    EXPECT_EQ(button(1)->styleSheet(), button(2)->styleSheet());
+    const auto titleColor = [this](int i) { return button(i)->attributedTitle().attributes.foregroundColor; };
+    EXPECT_NE(titleColor(0), titleColor(1)) << "selected and unselected title styles differ";
+    EXPECT_EQ(titleColor(1), titleColor(2));
     EXPECT_EQ(top->productName()->text(), "Zentidy Pro");
     EXPECT_EQ(tabs->selectedTabViewItemIndex(), 0);
 }
@@ -130,12 +131,12 @@ TEST_F(TopBarTest, PressingTheSelectedButtonDoesNothing)
 {
     open(3);
     QSignalSpy transitions(tabs, &TabViewController::transitionStarted);
-    const QString style = button(0)->styleSheet();
+    const QColor style = button(0)->attributedTitle().attributes.foregroundColor;
     button(0)->click();
     settle();
     EXPECT_EQ(transitions.count(), 0);
     EXPECT_EQ(top->currentBtnFinder(), 0);
-    EXPECT_EQ(button(0)->styleSheet(), style);
+    EXPECT_EQ(button(0)->attributedTitle().attributes.foregroundColor, style);
     top->btnEvent(tabs); // not a button
     settle();
     EXPECT_EQ(transitions.count(), 0);
