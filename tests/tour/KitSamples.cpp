@@ -4,16 +4,20 @@
 #include "ui/kit/BtnBackgroundView.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/ButtonCell.h"
+#include "ui/kit/CategoryDD.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DestinationView.h"
+#include "ui/kit/DetailDD.h"
 #include "ui/kit/DetailCategoryDD.h"
 #include "ui/kit/DetailDetailDD.h"
 #include "ui/kit/DrawCyclesView.h"
+#include "ui/kit/EnterCallBackTextField.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/LeftScanView.h"
 #include "ui/kit/MainBtnView.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/ScanAnimationView.h"
+#include "ui/kit/SplitView.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -25,7 +29,10 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QDateTime>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace kitsamples {
@@ -290,6 +297,79 @@ QWidget *makeScanScreen(QWidget *parent)
     return screen;
 }
 
+QWidget *makeToolScreen(QWidget *parent)
+{
+    auto *screen = new View(parent);
+    screen->resize(980, 580);
+    screen->setWantsLayer(true);
+    screen->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_main_bg_color"));
+    label(screen, QStringLiteral("Privacy"), QStringLiteral("clean_detail_feature_font"), Qt::AlignLeft,
+          QRect(28, 18, 400, 34));
+    auto *guide = new EnterCallBackTextField(screen);
+    guide->setText(QStringLiteral("How are traces found?"));
+    guide->setGeometry(700, 24, 250, 26);
+    UIUtil::setTextAttribute(guide, UIInfo::nsMyUI(QStringLiteral("clean_rescan_font")), Qt::AlignRight);
+
+    auto *split = new MainViewSplitView(Qt::Horizontal, screen);
+    split->setShowThickness(1);
+    split->setGeometry(0, 70, 980, 510);
+
+    Category chrome;
+    chrome.title = QStringLiteral("Google Chrome");
+    chrome.description = QStringLiteral("History, downloads, cookies and form data");
+    chrome.image = QStringLiteral("InternetPlugin");
+    chrome.size = 58'200'000;
+    chrome.state = 1;
+    Category firefox;
+    firefox.title = QStringLiteral("Firefox");
+    firefox.description = QStringLiteral("History, cookies and local storage");
+    firefox.image = QStringLiteral("DNS");
+    firefox.size = 21'700'000;
+    firefox.state = -1;
+    auto *table = new TableView(split);
+    table->registerCellView(QStringLiteral("categoryCell"), [] { return new CategoryCellView; });
+    auto *categories = new CategoryDD({chrome, firefox}, [](int) {}, table);
+    table->setDataSource(categories);
+    categories->reloadData({chrome, firefox});
+    table->reloadData();
+    table->selectRow(0);
+
+    const auto folder = [](const QString &name, const QString &path, qint64 size, int day, qint64 checked) {
+        FolderInfo::Init init;
+        init.name = name;
+        init.url = QUrl::fromLocalFile(path);
+        init.size = size;
+        init.checked = checked;
+        init.icon = ImageRef::file(Images::pathOf(QStringLiteral("DuplicateDocuments")));
+        init.date = QDateTime(QDate(2026, 11, day), QTime(9, 30));
+        return FolderInfo::make(init);
+    };
+    const QList<FolderInfoRef> files{
+        folder(QStringLiteral("History"), QStringLiteral("/home/user/.config/google-chrome/Default/History"),
+               31'000'000, 30, 1),
+        folder(QStringLiteral("Cookies"), QStringLiteral("/home/user/.config/google-chrome/Default/Cookies"),
+               2'400'000, 29, 1),
+        folder(QStringLiteral("Web Data"), QStringLiteral("/home/user/.config/google-chrome/Default/Web Data"),
+               1'100'000, 12, 0),
+    };
+    auto *outline = new OutlineView(split);
+    outline->setVerticalScrollBar(new VerticalScroller(outline));
+    outline->registerCellView(QStringLiteral("detailCell"), [] { return new DetailCellView; });
+    auto *records = new DetailDD(files, outline);
+    outline->setDataSource(records);
+    records->reloadData(files);
+    outline->reloadData();
+    split->addWidget(table);
+    split->addWidget(outline);
+    split->setSizes({460, 520});
+    // The pointer over the first record shows its reveal button.
+    const QPoint over = outline->visualRect(outline->model()->index(0, 0)).center();
+    QMouseEvent move(QEvent::MouseMove, over, outline->viewport()->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(outline->viewport(), &move);
+    return screen;
+}
+
 namespace {
 
 // A screen holding one sample, built when the screen loads so that it
@@ -319,6 +399,8 @@ void registerKitSamples()
                                 [] { return new KitSampleViewController(&makeResultScreen); });
     SceneFactory::registerScene(QStringLiteral("InterfaceKit"), QStringLiteral("ScanScreenSample"),
                                 [] { return new KitSampleViewController(&makeScanScreen); });
+    SceneFactory::registerScene(QStringLiteral("InterfaceKit"), QStringLiteral("ToolScreenSample"),
+                                [] { return new KitSampleViewController(&makeToolScreen); });
 }
 
 } // namespace kitsamples

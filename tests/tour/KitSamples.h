@@ -11,8 +11,11 @@ namespace kitsamples {
 
 QWidget *makeResultScreen(QWidget *parent = nullptr);
 QWidget *makeScanScreen(QWidget *parent = nullptr);
+// The older record model's lists in a split view: summary categories,
+// folder records (one row under the pointer) and text links.
+QWidget *makeToolScreen(QWidget *parent = nullptr);
 
-// Registers both as scenes of the storyboard "InterfaceKit" for the tour.
+// Registers them as scenes of the storyboard "InterfaceKit" for the tour.
 void registerKitSamples();
 
 } // namespace kitsamples

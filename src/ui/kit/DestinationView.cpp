@@ -126,7 +126,11 @@ void DropTargetBehaviour::hoverExited()
     targetWidget()->setCursor(Qt::ArrowCursor);
 }
 
-DestinationView::DestinationView(QWidget *parent) : View(parent) {}
+DestinationView::DestinationView(QWidget *parent) : View(parent)
+{
+    // It takes key focus when clicked, as a first responder.
+    setFocusPolicy(Qt::ClickFocus);
+}
 
 void DestinationView::awakeFromNib()
 {
