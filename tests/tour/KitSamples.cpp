@@ -247,7 +247,7 @@ QWidget *makeScanScreen(QWidget *parent)
     for (int i = 0; i < features.size(); ++i) {
         const QRect frame(430 + 128 * i, 230, 112, 124);
         auto *back = new BtnBackgroundView(screen);
-        back->setGeometry(frame.adjusted(-12, -12, 12, 12));
+        back->setGeometry(frame.adjusted(-10, -10, 10, 10));
         auto *shadow = new View(screen);
         shadow->setGeometry(frame);
         auto *button = new MainBtnView(screen);

@@ -31,15 +31,20 @@ void Layer::paint(QPainter &painter, const QRectF &bounds) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (shadowOpacity > 0 && shadowColor.alpha() > 0) {
-        // A soft edge of a few rings stands in for the blur.
+        // The blur is a fade over the radius outside the shadow's
+        // shape, painted as bands that do not overlap.
         const QRectF base = (shadowPath ? *shadowPath : bounds).translated(shadowOffset.x(), -shadowOffset.y());
-        const int rings = qMax(1, int(shadowRadius));
-        for (int i = rings; i >= 0; --i) {
+        const int spread = qMax(1, qRound(shadowRadius));
+        const auto grown = [&](double by) {
+            QPainterPath path;
+            path.addRoundedRect(base.adjusted(-by, -by, by, by), cornerRadius + by, cornerRadius + by);
+            return path;
+        };
+        const float strength = float(shadowColor.alphaF()) * shadowOpacity;
+        for (int d = spread; d >= 0; --d) {
             QColor c = shadowColor;
-            c.setAlphaF(shadowColor.alphaF() * shadowOpacity / float(rings + 1));
-            QPainterPath ring;
-            ring.addRoundedRect(base.adjusted(-i, -i, i, i), cornerRadius + i, cornerRadius + i);
-            painter.fillPath(ring, c);
+            c.setAlphaF(strength * float(spread + 1 - d) / float(spread + 1));
+            painter.fillPath(d == 0 ? grown(0) : grown(d).subtracted(grown(d - 1)), c);
         }
     }
     QPainterPath shape;
