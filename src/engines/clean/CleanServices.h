@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/DetailInfo.h"
+#include "core/FeatureInfo.h"
+#include "core/Service.h"
+#include "engines/clean/CleanServiceProtocol.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class HelpToolCleanManager;
+
+// Deletes the checked records of a result screen: in process where the user
+// may delete an item, through the privileged helper otherwise; then prunes
+// the categories. Class-level members only.
+class CleanServices : public Service
+{
+public:
+    CleanServices() = delete;
+
+    // One item queued for deletion: its category, record and (for a child)
+    // child position in the clean's categories, and the item itself. Nothing
+    // is done to an entry unless the item at its position is that very item.
+    struct DeleteInfo {
+        qint64 ci = 0;
+        qint64 di = 0;
+        std::optional<qint64> childrenI;
+        bool removeCi = false;
+        bool deleteState = true;
+        DetailInfoRef item;
+
+        DeleteInfo() = default;
+        DeleteInfo(qint64 ci, qint64 di, std::optional<qint64> childrenI, DetailInfoRef item)
+            : ci(ci), di(di), childrenI(childrenI), item(std::move(item)) {}
+    };
+
+    // The record and item an entry names; none when its positions name
+    // nothing in `categories` or name another item than the entry's.
+    struct Resolved {
+        DetailInfoRef record; // the child's parent, or the item itself
+        DetailInfoRef item;
+    };
+    static std::optional<Resolved> resolve(const QList<CategoryInfo> &categories, const DeleteInfo &info);
+
+    // Returns at once; the clean runs on the global queue. `featureI` is the
+    // module index of the helper request. The screen hears progress and
+    // percent on the clean's thread and one allFinish on the main queue.
+    static void cleanModule(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
+                            const CleanServiceRef &cleanService);
+
+    // The in-process half, to its end on the calling thread.
+    static void deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
+                                 const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager);
+    // The helper half: sends the request and returns.
+    static void helpToolDeleteDetailInfo(qint64 featureI, const QList<DeleteInfo> &helpToolDelete,
+                                         const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager);
+    // Drops removed records and children and renumbers the rest by position.
+    static void removeCategory(HelpToolCleanManager &helpToolCleanManager);
+
+    // Removes an item for good (a folder with everything below it; a link,
+    // never what it points to). False when any of it stays.
+    static bool removeItem(const QUrl &url);
+    // The text progress reports for an item.
+    static QString absoluteString(const QUrl &url);
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/FeatureInfo.h"
+#include "engines/clean/CleanServiceProtocol.h"
+#include "engines/clean/CleanServices.h"
+#include "privileged/DeleteFilesProgressProtocol.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+// Carries one clean from its start to its one report: forwards the
+// in-process progress to the screen, receives the helper's answer, counts
+// the ends of the two halves and, on the main queue, prunes the categories
+// and calls allFinish once. It keeps itself alive while its helper request
+// is out (the helper client holds receivers weakly).
+class HelpToolCleanManager final : public DeleteFilesProgressProtocol,
+                                   public CleanServiceProtocol,
+                                   public std::enable_shared_from_this<HelpToolCleanManager>
+{
+public:
+    static std::shared_ptr<HelpToolCleanManager> create(const CleanServiceRef &cleanService,
+                                                        QList<CategoryInfo> categoryInfo);
+
+    std::weak_ptr<CleanServiceProtocol> cleanService;
+    int finshDoneCount = 0; // main queue only
+    QList<CleanServices::DeleteInfo> helpToolDeleteCategory;
+    QList<CategoryInfo> categoryInfo;
+    bool isMultipleClean = false;
+    bool doubleCleanMode = false;
+
+    // The helper request as sent: every entry of each key (a path can stand
+    // for several items) and the integers sent under it.
+    void setHelperRequest(QHash<QString, QList<CleanServices::DeleteInfo>> entriesByKey, Folders sent);
+
+    // The helper's answer: only rows that end in success mark their items removed.
+    void installFailWithError(const QString &error, qint64 moduleIndex) override;
+    void processedWithUrl(const QString &url, qint64 size, qint64 moduleIndex) override;
+    void finishedWithResult(bool result, const Folders &folders, qint64 moduleIndex) override;
+
+    // Ends one half of the clean.
+    void finished();
+
+    void allFinish(const QList<CategoryInfo> &finishCategory) override;
+    void progress(qint64 size, const QString &path) override;
+    void percent(float percent) override;
+
+private:
+    HelpToolCleanManager(const CleanServiceRef &cleanService, QList<CategoryInfo> categoryInfo);
+    void halfEnded();
+    // The helper half ends once, whatever arrives.
+    bool endHelperHalf() { return !m_helperHalfEnded.exchange(true); }
+
+    QHash<QString, QList<CleanServices::DeleteInfo>> m_helperEntries;
+    Folders m_sent;
+    std::atomic<bool> m_helperHalfEnded{false};
+    bool m_reported = false; // main queue only
+    std::shared_ptr<HelpToolCleanManager> m_keepAlive;
+};

@@ -1,0 +1,592 @@
+#include "privileged/XPCUtil.h"
+
+#include "core/AppModuleService.h"
+#include "core/DispatchQueue.h"
+#include "privileged/HelperInstaller.h"
+#include "privileged/HelperMessage.h"
+#include "privileged/LinkSocket.h"
+#include "privileged/PkexecHelperInstaller.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+// One request, from operation() to its end.
+struct Request {
+    qint64 id = 0;
+    qint64 moduleIndex = 0;
+    qint64 type = 0;
+    Folders folders;
+    std::weak_ptr<DeleteFilesProgressProtocol> receiver;
+    bool hasReceiver = false;
+    bool awaitsAnswer = false;
+    // Connections the request was handed to without being sent.
+    int attempts = 0;
+    // Serialises the request's callbacks, so nothing follows its end.
+    std::mutex delivery;
+    bool done = false;
+};
+using RequestRef = std::shared_ptr<Request>;
+
+// One link to the helper. Its I/O thread connects (installing the helper
+// when needed), sends what is queued and reads the replies until the link
+// breaks; a new connection serves the requests that come after.
+struct Connection {
+    Connection() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Connection()
+    {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void wake()
+    {
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+    }
+    // False once the connection has ended: the caller needs a new one.
+    bool enqueue(const RequestRef &request)
+    {
+        std::lock_guard lock(mutex);
+        if (!accepting)
+            return false;
+        outbox.push_back(request);
+        wake();
+        return true;
+    }
+    std::deque<RequestRef> close()
+    {
+        std::lock_guard lock(mutex);
+        accepting = false;
+        std::deque<RequestRef> left;
+        left.swap(outbox);
+        return left;
+    }
+
+    int wakeFd;
+    std::mutex mutex;
+    bool accepting = true;
+    std::deque<RequestRef> outbox;
+    std::atomic<bool> stopping{false};
+};
+using ConnectionRef = std::shared_ptr<Connection>;
+
+Folders failedRows(const Folders &folders, ErrorKind kind)
+{
+    Folders rows;
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+        rows.insert(it.key(), it.value() + QList<qint64>{HelperProtocol::code(kind)});
+    return rows;
+}
+
+void printToStandardOutput(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
+    explicit State(Configuration configuration)
+        : config(std::move(configuration)), hasService(!xpcServiceName(config.serviceName).isEmpty())
+    {
+        if (!config.print)
+            config.print = printToStandardOutput;
+    }
+
+    Configuration config;
+    const bool hasService;
+
+    mutable std::mutex mutex;
+    QHash<qint64, std::weak_ptr<DeleteFilesProgressProtocol>> customerProgress;
+    std::map<qint64, RequestRef> pending; // requests with a receiver, until they end
+    ConnectionRef connection;
+    qint64 nextId = 1;
+    bool closed = false;
+
+    void print(const QString &line) const { config.print(line); }
+
+    qint64 newRequestId()
+    {
+        std::lock_guard lock(mutex);
+        return nextId++;
+    }
+
+    RequestRef take(qint64 id)
+    {
+        std::lock_guard lock(mutex);
+        const auto it = pending.find(id);
+        if (it == pending.end())
+            return nullptr;
+        RequestRef request = it->second;
+        pending.erase(it);
+        return request;
+    }
+
+    // Runs `call` on the request's receiver unless the request has ended or
+    // the receiver is gone; `final` ends the request.
+    void deliver(const RequestRef &request, bool final, const std::function<void(DeleteFilesProgressProtocol &)> &call,
+                 const QString &unrouted)
+    {
+        std::lock_guard lock(request->delivery);
+        if (request->done)
+            return;
+        if (final)
+            request->done = true;
+        if (const auto receiver = request->receiver.lock())
+            call(*receiver);
+        else
+            print(unrouted);
+    }
+
+    void finishFailed(const RequestRef &request, ErrorKind kind)
+    {
+        const Folders rows = failedRows(request->folders, kind);
+        const qint64 moduleIndex = request->moduleIndex;
+        deliver(request, true,
+                [&](DeleteFilesProgressProtocol &p) { p.finishedWithResult(false, rows, moduleIndex); },
+                QStringLiteral("false"));
+    }
+
+    void installFailed(const RequestRef &request, int code)
+    {
+        const QString error = QString::number(code);
+        if (!request->hasReceiver) {
+            print(error);
+            return;
+        }
+        take(request->id);
+        const qint64 moduleIndex = request->moduleIndex;
+        deliver(request, true, [&](DeleteFilesProgressProtocol &p) { p.installFailWithError(error, moduleIndex); },
+                error);
+    }
+
+    void armTimeLimit(const RequestRef &request)
+    {
+        const auto limit = config.timeLimit + config.timeLimitPerItem * request->folders.size();
+        DispatchQueue::global()->asyncAfter(limit, [weak = weak_from_this(), id = request->id] {
+            if (const auto self = weak.lock())
+                self->expire(id);
+        });
+    }
+
+    void expire(qint64 id)
+    {
+        if (const RequestRef request = take(id)) {
+            print(QStringLiteral("no answer from the helper in time (request %1)").arg(id));
+            finishFailed(request, ErrorKind::OverTime);
+        }
+    }
+
+    void printUnrouted(const privileged::HelperReply &reply) const
+    {
+        if (const auto *p = std::get_if<privileged::ProcessedWithUrl>(&reply))
+            print(QStringLiteral("Deleted file: ") + p->url);
+        else if (const auto *f = std::get_if<privileged::FinishedWithResult>(&reply))
+            print(f->result ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+
+    // A reply reaches the request it answers, when the module index agrees.
+    void route(const privileged::HelperReply &reply)
+    {
+        const auto *processed = std::get_if<privileged::ProcessedWithUrl>(&reply);
+        const auto *finished = std::get_if<privileged::FinishedWithResult>(&reply);
+        if (!processed && !finished)
+            return;
+        const qint64 moduleIndex = processed ? processed->moduleIndex : finished->moduleIndex;
+        RequestRef request;
+        {
+            std::lock_guard lock(mutex);
+            const auto it = pending.find(privileged::requestIdOf(reply));
+            if (it != pending.end() && it->second->moduleIndex == moduleIndex) {
+                request = it->second;
+                if (finished)
+                    pending.erase(it);
+            }
+        }
+        if (!request) {
+            printUnrouted(reply);
+            return;
+        }
+        if (processed) {
+            deliver(request, false,
+                    [&](DeleteFilesProgressProtocol &p) { p.processedWithUrl(processed->url, processed->size, moduleIndex); },
+                    QStringLiteral("Deleted file: ") + processed->url);
+        } else {
+            deliver(request, true,
+                    [&](DeleteFilesProgressProtocol &p) {
+                        p.finishedWithResult(finished->result, finished->folders, moduleIndex);
+                    },
+                    finished->result ? QStringLiteral("true") : QStringLiteral("false"));
+        }
+    }
+
+    // False once the client is going away.
+    bool submit(const RequestRef &request)
+    {
+        std::lock_guard lock(mutex);
+        if (closed)
+            return false;
+        for (;;) {
+            if (!connection) {
+                connection = std::make_shared<Connection>();
+                std::thread([self = shared_from_this(), c = connection] { self->run(c); }).detach();
+            }
+            if (connection->enqueue(request))
+                return true;
+            connection.reset();
+        }
+    }
+
+    void forget(const ConnectionRef &c)
+    {
+        std::lock_guard lock(mutex);
+        if (connection == c)
+            connection.reset();
+    }
+
+    // --- on the connection's thread ---
+
+    std::unique_ptr<LinkSocket> connectSoon() const
+    {
+        // The service manager opens the socket while the install step runs;
+        // give it a moment before calling the helper absent.
+        QDeadlineTimer deadline(5000);
+        for (;;) {
+            if (auto socket = LinkSocket::connectTo(config.socketPath))
+                return socket;
+            if (deadline.hasExpired())
+                return nullptr;
+            QThread::msleep(50);
+        }
+    }
+
+    QString versionOf(LinkSocket &socket)
+    {
+        const qint64 id = newRequestId();
+        if (!socket.send(privileged::toJson(privileged::GetVersion{id})))
+            return {};
+        QDeadlineTimer deadline(config.versionTimeout);
+        while (!deadline.hasExpired()) {
+            QJsonObject object;
+            if (socket.read(&object, int(qMax<qint64>(1, deadline.remainingTime()))) != LinkSocket::ReadResult::Message)
+                return {};
+            const auto reply = privileged::helperReplyFromJson(object);
+            if (!reply)
+                return {};
+            if (const auto *v = std::get_if<privileged::GetVersionReply>(&*reply); v && v->requestId == id)
+                return v->version;
+        }
+        return {};
+    }
+
+    // 0 with a connected socket to a helper of the packaged version, else the installation's failure.
+    int establish(std::unique_ptr<LinkSocket> *socket)
+    {
+        bool installed = false;
+        const auto install = [&]() -> int {
+            socket->reset();
+            if (!config.installer)
+                return HelperInstaller::BundleMissing;
+            if (const int failure = config.installer->installHelperTool())
+                return failure;
+            installed = true;
+            *socket = connectSoon();
+            return *socket ? 0 : HelperInstaller::InstallFailed;
+        };
+        *socket = LinkSocket::connectTo(config.socketPath);
+        if (!*socket) {
+            if (const int failure = install())
+                return failure;
+        }
+        const QString bundled = config.installer ? config.installer->bundledHelperVersion() : QString();
+        if (bundled.isEmpty() || versionOf(**socket) == bundled)
+            return 0;
+        if (installed)
+            return HelperInstaller::InstallFailed;
+        print(QStringLiteral("the running helper is not the packaged version; installing it"));
+        if (const int failure = install())
+            return failure;
+        return versionOf(**socket) == bundled ? 0 : HelperInstaller::InstallFailed;
+    }
+
+    void run(const ConnectionRef &c)
+    {
+        std::unique_ptr<LinkSocket> socket;
+        if (const int failure = establish(&socket)) {
+            const std::deque<RequestRef> left = c->close();
+            forget(c);
+            for (const RequestRef &request : left)
+                installFailed(request, failure);
+            return;
+        }
+        QList<qint64> sent; // requests of this connection that await an answer
+        QList<RequestRef> unsent;
+        bool open = true;
+        while (open && !c->stopping.load()) {
+            pollfd fds[2] = {{socket->descriptor(), POLLIN, 0}, {c->wakeFd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (fds[1].revents & POLLIN) {
+                quint64 count;
+                while (::read(c->wakeFd, &count, sizeof count) == sizeof count) {
+                }
+                std::deque<RequestRef> out;
+                {
+                    std::lock_guard lock(c->mutex);
+                    out.swap(c->outbox);
+                }
+                for (const RequestRef &request : out) {
+                    if (!open) {
+                        unsent.append(request);
+                        continue;
+                    }
+                    privileged::OperationWithFolders message;
+                    message.requestId = request->id;
+                    message.folders = request->folders;
+                    message.type = request->type;
+                    message.moduleIndex = request->moduleIndex;
+                    message.reply = request->hasReceiver;
+                    if (!socket->send(privileged::toJson(message))) {
+                        open = false;
+                        unsent.append(request);
+                        continue;
+                    }
+                    if (request->awaitsAnswer) {
+                        armTimeLimit(request);
+                        sent.append(request->id);
+                    } else {
+                        take(request->id); // nothing more comes for it
+                    }
+                }
+                if (sent.size() > 256)
+                    dropEnded(&sent);
+            }
+            if (open && fds[0].revents) {
+                for (;;) {
+                    QJsonObject object;
+                    const auto result = socket->read(&object, 0);
+                    if (result == LinkSocket::ReadResult::TimedOut)
+                        break;
+                    const auto reply = result == LinkSocket::ReadResult::Message
+                        ? privileged::helperReplyFromJson(object)
+                        : std::nullopt;
+                    if (!reply) {
+                        // A closed link or a bad frame: this connection is over.
+                        open = false;
+                        break;
+                    }
+                    route(*reply);
+                }
+            }
+        }
+        socket->shutdown();
+        for (const RequestRef &request : c->close())
+            unsent.append(request);
+        forget(c);
+        // Whatever was in flight on the link can no longer be answered.
+        for (const qint64 id : sent) {
+            if (const RequestRef request = take(id))
+                finishFailed(request, ErrorKind::Nocause);
+        }
+        // What never went out gets one more connection (the helper may have
+        // restarted); after that it fails too.
+        for (const RequestRef &request : unsent) {
+            if (++request->attempts < 2 && submit(request))
+                continue;
+            if (take(request->id) && request->awaitsAnswer)
+                finishFailed(request, ErrorKind::Nocause);
+        }
+    }
+
+    void dropEnded(QList<qint64> *ids) const
+    {
+        std::lock_guard lock(mutex);
+        ids->removeIf([&](qint64 id) { return pending.find(id) == pending.end(); });
+    }
+};
+
+// --- XPCUtil ---
+
+namespace {
+std::mutex g_mainMutex;
+std::shared_ptr<XPCUtil> g_main;
+} // namespace
+
+std::shared_ptr<XPCUtil> XPCUtil::main()
+{
+    std::lock_guard lock(g_mainMutex);
+    if (!g_main)
+        g_main = create(defaultConfiguration());
+    return g_main;
+}
+
+void XPCUtil::setMainForTesting(std::shared_ptr<XPCUtil> instance)
+{
+    std::lock_guard lock(g_mainMutex);
+    g_main = std::move(instance);
+}
+
+XPCUtil::Configuration XPCUtil::defaultConfiguration()
+{
+    Configuration configuration;
+    configuration.serviceName = AppModuleService::fileName();
+    // Every edition's service reaches the one installed helper.
+    configuration.socketPath = HelperProtocol::defaultSocketPath();
+    configuration.installer = std::make_shared<PkexecHelperInstaller>();
+    return configuration;
+}
+
+std::shared_ptr<XPCUtil> XPCUtil::create(Configuration configuration)
+{
+    return std::shared_ptr<XPCUtil>(new XPCUtil(std::move(configuration)));
+}
+
+XPCUtil::XPCUtil(Configuration configuration) : d(std::make_shared<State>(std::move(configuration))) {}
+
+XPCUtil::~XPCUtil()
+{
+    ConnectionRef connection;
+    {
+        std::lock_guard lock(d->mutex);
+        d->closed = true;
+        connection = std::move(d->connection);
+    }
+    if (connection) {
+        connection->stopping.store(true);
+        connection->wake();
+    }
+}
+
+QString XPCUtil::xpcServiceName(const QString &fileName)
+{
+    if (fileName == QLatin1String("ZentidyPro"))
+        return QStringLiteral("com.quorvex.ZentidyPro.XPCService");
+    if (fileName == QLatin1String("Sweepdale"))
+        return QStringLiteral("com.kestrove.Sweepdale.XPCService");
+    if (fileName == QLatin1String("SweepdaleVorn"))
+        return QStringLiteral("com.ombrith.Sweepdale.XPCService");
+    return {};
+}
+
+std::optional<OperationType> XPCUtil::operationTypeFromRaw(qint64 raw)
+{
+    switch (static_cast<OperationType>(raw)) {
+    case OperationType::Delete:
+    case OperationType::Shredder:
+    case OperationType::Move:
+    case OperationType::Usb:
+    case OperationType::GetWIFIInfo:
+    case OperationType::Dns:
+    case OperationType::UsbTrashFile:
+    case OperationType::AddFileToNTFS:
+    case OperationType::MoveFileToNTFS:
+    case OperationType::HandleUSB:
+    case OperationType::Stop:
+    case OperationType::Start:
+        return static_cast<OperationType>(raw);
+    }
+    return std::nullopt;
+}
+
+bool XPCUtil::answers(qint64 type)
+{
+    switch (static_cast<OperationType>(type)) {
+    case OperationType::Delete:
+    case OperationType::Shredder:
+    case OperationType::Move:
+    case OperationType::GetWIFIInfo:
+    case OperationType::Dns:
+    case OperationType::UsbTrashFile:
+    case OperationType::MoveFileToNTFS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const QString &XPCUtil::serviceName() const
+{
+    return d->config.serviceName;
+}
+
+void XPCUtil::operation(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 type, qint64 moduleIndex)
+{
+    auto request = std::make_shared<Request>();
+    request->moduleIndex = moduleIndex;
+    request->type = type;
+    request->folders = folder;
+    request->receiver = progress;
+    request->hasReceiver = progress != nullptr;
+    request->awaitsAnswer = request->hasReceiver && answers(type);
+    {
+        std::lock_guard lock(d->mutex);
+        request->id = d->nextId++;
+        if (progress)
+            d->customerProgress.insert(moduleIndex, progress);
+        else
+            d->customerProgress.remove(moduleIndex);
+        if (request->hasReceiver)
+            d->pending.emplace(request->id, request);
+    }
+    if (!d->hasService) {
+        // The edition has no service: the request fails at the connection.
+        d->print(QStringLiteral("XPCService Error: "));
+        if (request->awaitsAnswer)
+            d->armTimeLimit(request);
+        else
+            d->take(request->id);
+        return;
+    }
+    d->submit(request);
+}
+
+DeleteFilesProgressRef XPCUtil::receiver(qint64 moduleIndex) const
+{
+    std::lock_guard lock(d->mutex);
+    return d->customerProgress.value(moduleIndex).lock();
+}
+
+void XPCUtil::installFailWithError(const QString &error, qint64 moduleIndex)
+{
+    if (const auto r = receiver(moduleIndex))
+        r->installFailWithError(error, moduleIndex);
+    else
+        d->print(error);
+}
+
+void XPCUtil::processedWithUrl(const QString &url, qint64 size, qint64 moduleIndex)
+{
+    if (const auto r = receiver(moduleIndex))
+        r->processedWithUrl(url, size, moduleIndex);
+    else
+        d->print(QStringLiteral("Deleted file: ") + url);
+}
+
+void XPCUtil::finishedWithResult(bool result, const Folders &folders, qint64 moduleIndex)
+{
+    if (const auto r = receiver(moduleIndex))
+        r->finishedWithResult(result, folders, moduleIndex);
+    else
+        d->print(result ? QStringLiteral("true") : QStringLiteral("false"));
+}

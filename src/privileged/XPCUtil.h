@@ -1,0 +1,90 @@
+#pragma once
+
+#include "privileged/DeleteFilesProgressProtocol.h"
+#include "privileged/HelperProtocol.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class HelperInstaller;
+
+// The application's one road to the privileged helper. Each request goes out
+// on the helper's socket with a request id of its own; its replies come back
+// on the connection's I/O thread and reach the receiver of that request only,
+// which is held weakly: a receiver that is gone gets no call. A request that
+// expects an answer ends exactly once: with the helper's finish, with
+// installFailWithError when the helper cannot be installed or reached, or,
+// when no answer comes within its time limit or the connection breaks, with a
+// finish whose rows all fail.
+class XPCUtil final : public DeleteFilesProgressProtocol
+{
+public:
+    using operationType = OperationType;
+    using errorKind = ErrorKind;
+
+    struct Configuration {
+        // The edition ("File Name"); it chooses the service, and an edition
+        // without one reaches no helper.
+        QString serviceName;
+        // Where the edition's service reaches the helper.
+        QString socketPath;
+        // Puts the helper in place when it is missing or of another version.
+        std::shared_ptr<HelperInstaller> installer;
+        // A request's time limit: this, plus the per-item share for each key.
+        // The per-item share is the helper's own watchdog allowance, so a
+        // living helper always answers first.
+        std::chrono::milliseconds timeLimit = std::chrono::seconds(30);
+        std::chrono::milliseconds timeLimitPerItem = std::chrono::seconds(20);
+        // How long a newly connected helper may take to tell its version.
+        std::chrono::milliseconds versionTimeout = std::chrono::seconds(10);
+        // Lines the client prints (standard output when empty).
+        std::function<void(const QString &line)> print;
+    };
+
+    // The shared instance, made on first use from defaultConfiguration().
+    static std::shared_ptr<XPCUtil> main();
+    // Tests only: the instance main() returns from now on (none: made anew on next use).
+    static void setMainForTesting(std::shared_ptr<XPCUtil> instance);
+    // The running edition, the installed helper's socket and the pkexec installer.
+    static Configuration defaultConfiguration();
+
+    static std::shared_ptr<XPCUtil> create(Configuration configuration);
+    ~XPCUtil() override;
+    XPCUtil(const XPCUtil &) = delete;
+    XPCUtil &operator=(const XPCUtil &) = delete;
+
+    // The edition's XPC service: empty for an edition that has none.
+    static QString xpcServiceName(const QString &fileName);
+    // No case for a raw value outside the table.
+    static std::optional<OperationType> operationTypeFromRaw(qint64 raw);
+    // Whether the helper answers an operation with a finish.
+    static bool answers(qint64 type);
+
+    const QString &serviceName() const;
+
+    // Sends one request. `progress` becomes the receiver registered under
+    // `moduleIndex` (none removes the entry) and the receiver of this
+    // request's replies; without it the replies are only printed. Returns at
+    // once: everything comes back through the receiver, on the connection's
+    // thread (or the time limit's).
+    void operation(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 type, qint64 moduleIndex);
+
+    // The receiver last registered under a module index, while it lives.
+    DeleteFilesProgressRef receiver(qint64 moduleIndex) const;
+
+    // Callbacks that belong to no request of this client are handed, by
+    // module index, to the registered receiver, else printed.
+    void installFailWithError(const QString &error, qint64 moduleIndex) override;
+    void processedWithUrl(const QString &url, qint64 size, qint64 moduleIndex) override;
+    void finishedWithResult(bool result, const Folders &folders, qint64 moduleIndex) override;
+
+    struct State;
+
+private:
+    explicit XPCUtil(Configuration configuration);
+    std::shared_ptr<State> d;
+};

@@ -1,0 +1,345 @@
+#include "ClientTestSupport.h"
+
+#include "helper/HelperHarness.h"
+#include "privileged/XPCUtil.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace clienttest;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 kDelete = 1;
+
+struct EditionCase {
+    const char *fileName;
+    const char *service;
+};
+
+class XPCServiceNameTest : public ::testing::TestWithParam<EditionCase>
+{
+};
+
+TEST_P(XPCServiceNameTest, EachEditionHasItsService)
+{
+    EXPECT_EQ(XPCUtil::xpcServiceName(QString::fromUtf8(GetParam().fileName)), QString::fromUtf8(GetParam().service));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, XPCServiceNameTest,
+                         ::testing::Values(EditionCase{"ZentidyPro", "com.quorvex.ZentidyPro.XPCService"},
+                                           EditionCase{"Sweepdale", "com.kestrove.Sweepdale.XPCService"},
+                                           EditionCase{"SweepdaleVorn", "com.ombrith.Sweepdale.XPCService"},
+                                           EditionCase{"Zentidy", ""}, EditionCase{"zentidypro", ""},
+                                           EditionCase{"", ""}));
+
+TEST(XPCUtilCodesTest, RawValuesOutsideTheTableGiveNoCase)
+{
+    for (qint64 raw : {1, 2, 4, 8, 16, 32, 64, 128, 129, 130, -1, -2})
+        EXPECT_EQ(XPCUtil::operationTypeFromRaw(raw).has_value(), true) << raw;
+    for (qint64 raw : {0, 3, 5, 127, 131, -3})
+        EXPECT_FALSE(XPCUtil::operationTypeFromRaw(raw).has_value()) << raw;
+}
+
+struct FailureCase {
+    const char *error;
+    const char *message;
+};
+
+class InstallFailureMessageTest : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(InstallFailureMessageTest, CodeTextGivesItsMessage)
+{
+    EXPECT_EQ(HelperInstaller::failureMessage(QString::fromUtf8(GetParam().error)), QString::fromUtf8(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, InstallFailureMessageTest,
+    ::testing::Values(FailureCase{"1000", "A failure when referencing a bundle that doesn't exist"},
+                      FailureCase{"1010", "Failure when calling SMJobBless"},
+                      FailureCase{"1020", "Authorization was denied by the system when asking a user for authorization"},
+                      FailureCase{"1021", "The user canceled a prompt for authorization"},
+                      FailureCase{"1022", "Unable to prompt the user (interaction disallowed)"},
+                      FailureCase{"1023", "Unknown failure when prompting the user for authorization"},
+                      FailureCase{"1004", "Unkown Error!"}, FailureCase{"abc", "Unkown Error!"},
+                      FailureCase{"", "Unkown Error!"}));
+
+// A client on a temporary socket, with a fake installer.
+class XPCUtilTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_files = m_dir.path() + QStringLiteral("/files");
+        testsupport::makeDir(m_files);
+    }
+
+    QString socketPath() const { return m_dir.path() + QStringLiteral("/helper.sock"); }
+    std::shared_ptr<XPCUtil> client(const QString &edition = QStringLiteral("ZentidyPro"))
+    {
+        return XPCUtil::create(configuration(edition, socketPath(), m_installer, m_printed));
+    }
+    QString file(const QString &name, const QByteArray &content = "data")
+    {
+        const QString path = m_files + QLatin1Char('/') + name;
+        testsupport::writeFile(path, content);
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_files;
+    std::shared_ptr<FakeInstaller> m_installer = std::make_shared<FakeInstaller>();
+    PrintedLines m_printed;
+};
+
+TEST_F(XPCUtilTest, DeleteReachesTheRealHelperAndItsRepliesTheReceiver)
+{
+    helpertest::HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
+    const QString a = file(QStringLiteral("a b.log"), "12345");
+    const QString b = file(QStringLiteral("b.log"));
+    auto receiver = std::make_shared<RecordingReceiver>();
+
+    xpc->operation({{a, {0, 1}}, {b, {2, 3, 4}}}, receiver, kDelete, 7);
+
+    ASSERT_TRUE(receiver->waitForEnd());
+    ASSERT_EQ(receiver->finishes().size(), 1);
+    const auto finish = receiver->finishes().first();
+    EXPECT_TRUE(finish.result);
+    EXPECT_EQ(finish.folders.value(a), (QList<qint64>{0, 1, 1}));
+    EXPECT_EQ(finish.folders.value(b), (QList<qint64>{2, 3, 4, 1}));
+    EXPECT_EQ(receiver->processed(), (QStringList{a, b}));
+    for (qint64 index : receiver->moduleIndices())
+        EXPECT_EQ(index, 7);
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_FALSE(QFileInfo::exists(b));
+    EXPECT_EQ(m_installer->calls.load(), 0);
+    EXPECT_EQ(xpc->receiver(7), receiver);
+}
+
+TEST_F(XPCUtilTest, TwoFeaturesSharingAModuleIndexGetTheirOwnReplies)
+{
+    helpertest::HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
+    const QString maintenance = file(QStringLiteral("maintenance.plist"));
+    const QString shredder = file(QStringLiteral("secret.txt"));
+    auto first = std::make_shared<RecordingReceiver>();
+    auto second = std::make_shared<RecordingReceiver>();
+
+    xpc->operation({{maintenance, {0, 0}}}, first, kDelete, 0);
+    xpc->operation({{shredder, {5}}}, second, HelperProtocol::code(OperationType::Shredder), 0);
+
+    ASSERT_TRUE(first->waitForEnd());
+    ASSERT_TRUE(second->waitForEnd());
+    ASSERT_EQ(first->finishes().size(), 1);
+    ASSERT_EQ(second->finishes().size(), 1);
+    EXPECT_EQ(first->finishes().first().folders.keys(), QStringList{maintenance});
+    EXPECT_EQ(second->finishes().first().folders.keys(), QStringList{shredder});
+    EXPECT_EQ(first->processed(), QStringList{maintenance});
+    EXPECT_EQ(second->processed(), QStringList{shredder});
+    // The slot of the index holds the last one registered.
+    EXPECT_EQ(xpc->receiver(0), second);
+}
+
+TEST_F(XPCUtilTest, AReceiverThatIsGoneIsNotCalledAndTheReplyIsPrinted)
+{
+    helpertest::HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
+    auto receiver = std::make_shared<RecordingReceiver>();
+    std::weak_ptr<RecordingReceiver> watch = receiver;
+    const QString a = file(QStringLiteral("a"));
+
+    xpc->operation({{a, {0, 0}}}, receiver, kDelete, 3);
+    receiver.reset();
+
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(m_printed.waitFor(QStringLiteral("true")));
+    EXPECT_EQ(xpc->receiver(3), nullptr);
+}
+
+TEST_F(XPCUtilTest, ARequestWithoutReceiverRemovesTheSlotAndAsksForNoReplies)
+{
+    FakeHelper fake(socketPath(), {});
+    ASSERT_TRUE(fake.isListening());
+    auto xpc = client();
+    auto receiver = std::make_shared<RecordingReceiver>();
+    xpc->operation({}, receiver, HelperProtocol::code(OperationType::Dns), -1);
+    xpc->operation({}, nullptr, HelperProtocol::code(OperationType::Dns), -1);
+
+    ASSERT_TRUE(fake.waitForOperations(2));
+    const auto operations = fake.operations();
+    EXPECT_TRUE(operations.at(0).reply);
+    EXPECT_FALSE(operations.at(1).reply);
+    EXPECT_EQ(xpc->receiver(-1), nullptr);
+}
+
+TEST_F(XPCUtilTest, AnEmptyRequestReachesTheHelperAsAnEmptyDictionary)
+{
+    FakeHelper fake(socketPath(), {});
+    ASSERT_TRUE(fake.isListening());
+    auto xpc = client();
+    xpc->operation({}, std::make_shared<RecordingReceiver>(), HelperProtocol::code(OperationType::GetWIFIInfo), -1);
+
+    ASSERT_TRUE(fake.waitForOperations(1));
+    const auto operation = fake.operations().first();
+    EXPECT_TRUE(operation.folders.isEmpty());
+    EXPECT_TRUE(operation.foldersValid);
+    EXPECT_EQ(operation.type, 16);
+    EXPECT_EQ(operation.moduleIndex, -1);
+}
+
+TEST_F(XPCUtilTest, AHelperThatAnswersNothingIsFinishedAsFailedAtTheTimeLimit)
+{
+    FakeHelper fake(socketPath(), {});
+    ASSERT_TRUE(fake.isListening());
+    auto xpc = client();
+    auto receiver = std::make_shared<RecordingReceiver>();
+
+    xpc->operation({{QStringLiteral("/nowhere/a"), {1, 2}}, {QStringLiteral("/nowhere/b"), {1, 3, 0}}}, receiver,
+                   kDelete, 4);
+
+    ASSERT_TRUE(receiver->waitForEnd());
+    ASSERT_EQ(receiver->finishes().size(), 1);
+    const auto finish = receiver->finishes().first();
+    EXPECT_FALSE(finish.result);
+    EXPECT_EQ(finish.moduleIndex, 4);
+    EXPECT_EQ(finish.folders.value(QStringLiteral("/nowhere/a")), (QList<qint64>{1, 2, 2}));
+    EXPECT_EQ(finish.folders.value(QStringLiteral("/nowhere/b")), (QList<qint64>{1, 3, 0, 2}));
+    EXPECT_TRUE(receiver->installFailures().isEmpty());
+}
+
+TEST_F(XPCUtilTest, AConnectionThatBreaksFinishesItsRequestsAsFailed)
+{
+    FakeHelper fake(socketPath(), {QStringLiteral("1.0"), /*closeOnOperation=*/true});
+    ASSERT_TRUE(fake.isListening());
+    auto xpc = client();
+    auto receiver = std::make_shared<RecordingReceiver>();
+
+    xpc->operation({{QStringLiteral("/nowhere/a"), {0, 0}}}, receiver, kDelete, 1);
+
+    ASSERT_TRUE(receiver->waitForEnd());
+    ASSERT_EQ(receiver->finishes().size(), 1);
+    EXPECT_EQ(receiver->finishes().first().folders.value(QStringLiteral("/nowhere/a")), (QList<qint64>{0, 0, 4}));
+}
+
+TEST_F(XPCUtilTest, TheEditionWithoutServiceFailsAtConnectionAndTheTimeLimitEndsTheRequest)
+{
+    auto xpc = client(QStringLiteral("Zentidy"));
+    auto receiver = std::make_shared<RecordingReceiver>();
+    const QString a = file(QStringLiteral("kept"));
+
+    xpc->operation({{a, {0, 0}}}, receiver, kDelete, 2);
+    xpc->operation({}, nullptr, HelperProtocol::code(OperationType::Dns), -1);
+
+    EXPECT_EQ(m_printed.count(QStringLiteral("XPCService Error: ")), 2);
+    ASSERT_TRUE(receiver->waitForEnd());
+    ASSERT_EQ(receiver->finishes().size(), 1);
+    EXPECT_FALSE(receiver->finishes().first().result);
+    EXPECT_TRUE(receiver->processed().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_EQ(m_installer->calls.load(), 0);
+}
+
+TEST_F(XPCUtilTest, AMissingHelperThatCannotBeInstalledReachesTheReceiverAsInstallFailure)
+{
+    m_installer->result = HelperInstaller::AuthorizationCanceled;
+    auto xpc = client();
+    auto receiver = std::make_shared<RecordingReceiver>();
+
+    xpc->operation({{QStringLiteral("/nowhere/a"), {0, 0}}}, receiver, kDelete, 9);
+
+    ASSERT_TRUE(receiver->waitForEnd());
+    EXPECT_EQ(receiver->installFailures(), QStringList{QStringLiteral("1021")});
+    EXPECT_EQ(receiver->moduleIndices(), QList<qint64>{9});
+    EXPECT_TRUE(receiver->finishes().isEmpty());
+    EXPECT_EQ(m_installer->calls.load(), 1);
+    // The time limit that follows adds nothing.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(receiver->finishes().isEmpty());
+}
+
+TEST_F(XPCUtilTest, AMissingHelperIsInstalledAndThenServesTheRequest)
+{
+    helpertest::HelperProcess helper;
+    m_installer->onInstall = [&] {
+        // Stands in for the install step: the helper comes up on the socket.
+        return helper.start() ? 0 : int(HelperInstaller::InstallFailed);
+    };
+    auto xpc = XPCUtil::create(configuration(QStringLiteral("Sweepdale"), helper.socketPath(), m_installer, m_printed));
+    auto receiver = std::make_shared<RecordingReceiver>();
+    const QString a = file(QStringLiteral("a"));
+
+    xpc->operation({{a, {0, 0}}}, receiver, kDelete, 1);
+
+    ASSERT_TRUE(receiver->waitForEnd());
+    EXPECT_EQ(m_installer->calls.load(), 1);
+    ASSERT_EQ(receiver->finishes().size(), 1);
+    EXPECT_EQ(receiver->finishes().first().folders.value(a), (QList<qint64>{0, 0, 1}));
+    EXPECT_FALSE(QFileInfo::exists(a));
+}
+
+TEST_F(XPCUtilTest, AHelperOfAnotherVersionIsReinstalledAndFailsWhenItStaysSo)
+{
+    FakeHelper fake(socketPath(), {QStringLiteral("0.9")});
+    ASSERT_TRUE(fake.isListening());
+    auto xpc = client();
+    auto receiver = std::make_shared<RecordingReceiver>();
+
+    xpc->operation({{QStringLiteral("/nowhere/a"), {0, 0}}}, receiver, kDelete, 1);
+
+    ASSERT_TRUE(receiver->waitForEnd());
+    EXPECT_EQ(m_installer->calls.load(), 1);
+    EXPECT_EQ(receiver->installFailures(), QStringList{QStringLiteral("1010")});
+    EXPECT_TRUE(fake.operations().isEmpty());
+}
+
+TEST_F(XPCUtilTest, TheClientReconnectsAfterTheHelperRestarts)
+{
+    helpertest::HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
+    auto first = std::make_shared<RecordingReceiver>();
+    xpc->operation({{file(QStringLiteral("one")), {0, 0}}}, first, kDelete, 1);
+    ASSERT_TRUE(first->waitForEnd());
+    ASSERT_TRUE(first->finishes().first().result);
+
+    helper.process().kill();
+    ASSERT_TRUE(helper.process().waitForFinished(5000));
+    ASSERT_TRUE(helper.start());
+
+    auto second = std::make_shared<RecordingReceiver>();
+    const QString two = file(QStringLiteral("two"));
+    xpc->operation({{two, {0, 1}}}, second, kDelete, 1);
+    ASSERT_TRUE(second->waitForEnd());
+    ASSERT_EQ(second->finishes().size(), 1);
+    EXPECT_TRUE(second->finishes().first().result);
+    EXPECT_FALSE(QFileInfo::exists(two));
+    EXPECT_EQ(m_installer->calls.load(), 0);
+}
+
+TEST_F(XPCUtilTest, CallbacksOfNoRequestGoToTheSlotOrArePrinted)
+{
+    auto xpc = client(QStringLiteral("Zentidy"));
+    xpc->processedWithUrl(QStringLiteral("/x"), 3, 11);
+    xpc->finishedWithResult(false, {}, 11);
+    xpc->installFailWithError(QStringLiteral("1021"), 11);
+    EXPECT_EQ(m_printed.lines(), (QStringList{QStringLiteral("Deleted file: /x"), QStringLiteral("false"),
+                                              QStringLiteral("1021")}));
+
+    auto receiver = std::make_shared<RecordingReceiver>();
+    xpc->operation({}, receiver, HelperProtocol::code(OperationType::Usb), 11);
+    xpc->processedWithUrl(QStringLiteral("/y"), 3, 11);
+    EXPECT_EQ(receiver->processed(), QStringList{QStringLiteral("/y")});
+}
+
+} // namespace
