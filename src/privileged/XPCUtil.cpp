@@ -244,15 +244,14 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
         std::lock_guard lock(mutex);
         if (closed)
             return false;
-        for (;;) {
-            if (!connection) {
-                connection = std::make_shared<Connection>();
-                std::thread([self = shared_from_this(), c = connection] { self->run(c); }).detach();
-            }
-            if (connection->enqueue(request))
-                return true;
-            connection.reset();
-        }
+        if (connection && connection->enqueue(request))
+            return true;
+        // The request is queued before the thread starts, so a connection
+        // that fails at once still answers for it.
+        connection = std::make_shared<Connection>();
+        connection->enqueue(request);
+        std::thread([self = shared_from_this(), c = connection] { self->run(c); }).detach();
+        return true;
     }
 
     void forget(const ConnectionRef &c)

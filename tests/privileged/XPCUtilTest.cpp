@@ -131,21 +131,21 @@ TEST_F(XPCUtilTest, TwoFeaturesSharingAModuleIndexGetTheirOwnReplies)
     ASSERT_TRUE(helper.start());
     auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
     const QString maintenance = file(QStringLiteral("maintenance.plist"));
-    const QString shredder = file(QStringLiteral("secret.txt"));
+    const QString other = file(QStringLiteral("other.plist"));
     auto first = std::make_shared<RecordingReceiver>();
     auto second = std::make_shared<RecordingReceiver>();
 
     xpc->operation({{maintenance, {0, 0}}}, first, kDelete, 0);
-    xpc->operation({{shredder, {5}}}, second, HelperProtocol::code(OperationType::Shredder), 0);
+    xpc->operation({{other, {1, 0}}}, second, kDelete, 0);
 
     ASSERT_TRUE(first->waitForEnd());
     ASSERT_TRUE(second->waitForEnd());
     ASSERT_EQ(first->finishes().size(), 1);
     ASSERT_EQ(second->finishes().size(), 1);
     EXPECT_EQ(first->finishes().first().folders.keys(), QStringList{maintenance});
-    EXPECT_EQ(second->finishes().first().folders.keys(), QStringList{shredder});
+    EXPECT_EQ(second->finishes().first().folders.keys(), QStringList{other});
     EXPECT_EQ(first->processed(), QStringList{maintenance});
-    EXPECT_EQ(second->processed(), QStringList{shredder});
+    EXPECT_EQ(second->processed(), QStringList{other});
     // The slot of the index holds the last one registered.
     EXPECT_EQ(xpc->receiver(0), second);
 }

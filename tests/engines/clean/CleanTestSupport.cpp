@@ -1,0 +1,191 @@
+#include "CleanTestSupport.h"
+
+#include "core/DispatchQueue.h"
+#include "privileged/HelperInstaller.h"
+#include "support/TestSupport.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace cleantest {
+
+void RecordingScreen::allFinish(const QList<CategoryInfo> &finishCategory)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_allFinish;
+    m_allFinishOnMain = m_allFinishOnMain && DispatchQueue::isMainThread();
+    m_finished = finishCategory;
+}
+
+void RecordingScreen::progress(qint64 size, const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    m_reportsOffMain = m_reportsOffMain && !DispatchQueue::isMainThread();
+    m_progress.append({size, path});
+}
+
+void RecordingScreen::percent(float percent)
+{
+    std::lock_guard lock(m_mutex);
+    m_reportsOffMain = m_reportsOffMain && !DispatchQueue::isMainThread();
+    m_percents.append(percent);
+}
+
+bool RecordingScreen::waitForAllFinish()
+{
+    const bool came = testsupport::spinUntil([&] { return allFinishCount() > 0; });
+    testsupport::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    return came;
+}
+
+int RecordingScreen::allFinishCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_allFinish;
+}
+
+QList<CategoryInfo> RecordingScreen::finished() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_finished;
+}
+
+QList<RecordingScreen::Progress> RecordingScreen::progresses() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_progress;
+}
+
+QList<float> RecordingScreen::percents() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_percents;
+}
+
+float RecordingScreen::percentTotal() const
+{
+    float total = 0;
+    for (float p : percents())
+        total += p;
+    return total;
+}
+
+bool RecordingScreen::reportsOffMainThread() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_reportsOffMain;
+}
+
+bool RecordingScreen::allFinishOnMainThread() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_allFinishOnMain;
+}
+
+Fixture::Fixture() : m_root(m_dir.path() + QStringLiteral("/home"))
+{
+    testsupport::makeDir(m_root);
+}
+
+DetailInfoRef Fixture::file(const QString &relative, qint64 size, qint64 findex, int state, bool canModify)
+{
+    testsupport::writeFile(path(relative), QByteArray(size, 'x'));
+    return DetailInfo::make({.state = state, .findex = findex, .title = relative, .size = size,
+                             .kind = DetailKind::File, .url = QUrl::fromLocalFile(path(relative)), .description = {},
+                             .canModify = canModify, .childrenInfos = {}});
+}
+
+DetailInfoRef Fixture::folder(const QString &relative, const QList<qint64> &sizes, qint64 findex, int state,
+                              bool canModify)
+{
+    qint64 total = 0;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        testsupport::writeFile(path(relative + QStringLiteral("/part%1").arg(i)), QByteArray(sizes.at(i), 'x'));
+        total += sizes.at(i);
+    }
+    return DetailInfo::make({.state = state, .findex = findex, .title = relative, .size = total,
+                             .kind = DetailKind::Folder, .url = QUrl::fromLocalFile(path(relative)), .description = {},
+                             .canModify = canModify, .childrenInfos = {}});
+}
+
+DetailInfoRef Fixture::missing(const QString &relative, qint64 findex, int state, bool canModify)
+{
+    return DetailInfo::make({.state = state, .findex = findex, .title = relative, .size = 10,
+                             .kind = DetailKind::File, .url = QUrl::fromLocalFile(path(relative)), .description = {},
+                             .canModify = canModify, .childrenInfos = {}});
+}
+
+DetailInfoRef Fixture::parent(const QString &title, qint64 findex, QList<DetailInfoRef> children)
+{
+    qint64 total = 0;
+    for (const DetailInfoRef &child : children)
+        total += child->size;
+    auto record = DetailInfo::make({.state = 0, .findex = findex, .title = title, .size = total, .description = {},
+                                    .childrenInfos = {}, .children = std::move(children)});
+    record->url = record->children.isEmpty() ? QUrl() : record->children.first()->url;
+    return record;
+}
+
+bool Fixture::exists(const QString &relative) const
+{
+    return QFileInfo::exists(path(relative));
+}
+
+CategoryInfo category(qint64 finder, const QString &title, QList<DetailInfoRef> details, CategoryKind type)
+{
+    CategoryInfo c;
+    c.finder = finder;
+    c.title = title;
+    c.type = type;
+    c.details = std::move(details);
+    for (const DetailInfoRef &d : c.details)
+        c.size += d->size;
+    return c;
+}
+
+QStringList titles(const QList<DetailInfoRef> &details)
+{
+    QStringList list;
+    for (const DetailInfoRef &d : details)
+        list.append(d->title);
+    return list;
+}
+
+QList<qint64> findexes(const QList<DetailInfoRef> &details)
+{
+    QList<qint64> list;
+    for (const DetailInfoRef &d : details)
+        list.append(d->findex);
+    return list;
+}
+
+namespace {
+class RefusingInstaller final : public HelperInstaller
+{
+public:
+    QString bundledHelperVersion() override { return {}; }
+    int installHelperTool() override { return InteractionNotAllowed; }
+};
+} // namespace
+
+void CleanTest::SetUp()
+{
+    XPCUtil::Configuration c;
+    c.serviceName = QStringLiteral("ZentidyPro");
+    c.socketPath = QStringLiteral("/nonexistent/zentidy-test.sock");
+    c.installer = std::make_shared<RefusingInstaller>();
+    c.print = [](const QString &) {};
+    useClient(c);
+}
+
+void CleanTest::TearDown()
+{
+    XPCUtil::setMainForTesting(nullptr);
+}
+
+void CleanTest::useClient(XPCUtil::Configuration configuration)
+{
+    XPCUtil::setMainForTesting(XPCUtil::create(std::move(configuration)));
+}
+
+} // namespace cleantest

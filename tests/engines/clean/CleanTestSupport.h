@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/DetailInfo.h"
+#include "core/FeatureInfo.h"
+#include "engines/clean/CleanServiceProtocol.h"
+#include "privileged/XPCUtil.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace cleantest {
+
+// A result screen that records what the clean tells it.
+class RecordingScreen final : public CleanServiceProtocol
+{
+public:
+    struct Progress {
+        qint64 size;
+        QString path;
+    };
+
+    void allFinish(const QList<CategoryInfo> &finishCategory) override;
+    void progress(qint64 size, const QString &path) override;
+    void percent(float percent) override;
+
+    // Runs the main queue until allFinish has come (and a little longer, so
+    // that a second one would be seen).
+    bool waitForAllFinish();
+    int allFinishCount() const;
+    QList<CategoryInfo> finished() const;
+    QList<Progress> progresses() const;
+    QList<float> percents() const;
+    float percentTotal() const;
+    bool reportsOffMainThread() const;
+    bool allFinishOnMainThread() const;
+
+private:
+    mutable std::mutex m_mutex;
+    int m_allFinish = 0;
+    bool m_allFinishOnMain = true;
+    bool m_reportsOffMain = true;
+    QList<CategoryInfo> m_finished;
+    QList<Progress> m_progress;
+    QList<float> m_percents;
+};
+
+// Files and records in a temporary folder.
+class Fixture
+{
+public:
+    Fixture();
+    const QString &root() const { return m_root; }
+    QString path(const QString &relative) const { return m_root + QLatin1Char('/') + relative; }
+
+    // A file of `size` bytes and its record.
+    DetailInfoRef file(const QString &relative, qint64 size, qint64 findex, int state, bool canModify = true);
+    // A folder holding files of the given sizes, and its record (size: their total).
+    DetailInfoRef folder(const QString &relative, const QList<qint64> &sizes, qint64 findex, int state,
+                         bool canModify = true);
+    // A record for a path that does not exist.
+    DetailInfoRef missing(const QString &relative, qint64 findex, int state, bool canModify = true);
+    static DetailInfoRef parent(const QString &title, qint64 findex, QList<DetailInfoRef> children);
+
+    bool exists(const QString &relative) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+};
+
+CategoryInfo category(qint64 finder, const QString &title, QList<DetailInfoRef> details,
+                      CategoryKind type = CategoryKind::Default);
+
+QStringList titles(const QList<DetailInfoRef> &details);
+QList<qint64> findexes(const QList<DetailInfoRef> &details);
+
+// Every test of the engine starts with a client that reaches no helper and
+// asks nobody, so nothing can ever run pkexec; tests that need the helper
+// put their own in place.
+class CleanTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Makes `configuration` the shared client.
+    static void useClient(XPCUtil::Configuration configuration);
+};
+
+} // namespace cleantest
