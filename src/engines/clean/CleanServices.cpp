@@ -75,15 +75,7 @@ void CleanServices::cleanModule(qint64 featureI, const QList<CategoryInfo> &cate
                     queue(child, category.finder, record->findex, child->findex);
             }
         }
-        if (helper.isEmpty()) {
-            deleteDetailInfo(inProcess, manager);
-        } else if (inProcess.isEmpty()) {
-            helpToolDeleteDetailInfo(featureI, helper, manager);
-        } else {
-            manager->doubleCleanMode = true;
-            deleteDetailInfo(inProcess, manager);
-            helpToolDeleteDetailInfo(featureI, helper, manager);
-        }
+        cleanHalves(featureI, inProcess, helper, manager);
     });
 }
 
@@ -143,37 +135,55 @@ void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<Delete
     XPCUtil::main()->operation(request, helpToolCleanManager, HelperProtocol::code(OperationType::Delete), featureI);
 }
 
-void CleanServices::removeCategory(HelpToolCleanManager &helpToolCleanManager)
+void CleanServices::cleanHalves(qint64 featureI, const QList<DeleteInfo> &inProcess, const QList<DeleteInfo> &helper,
+                                const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager)
 {
-    QList<CategoryInfo> categories = helpToolCleanManager.categoryInfo;
+    if (helper.isEmpty()) {
+        deleteDetailInfo(inProcess, helpToolCleanManager);
+        return;
+    }
+    if (!inProcess.isEmpty()) {
+        helpToolCleanManager->doubleCleanMode = true;
+        deleteDetailInfo(inProcess, helpToolCleanManager);
+    }
+    // Only after the in-process half, so the two never overlap.
+    helpToolDeleteDetailInfo(featureI, helper, helpToolCleanManager);
+}
+
+QList<CategoryInfo> CleanServices::pruned(QList<CategoryInfo> categories,
+                                          const std::function<void(DetailInfo &record)> &keptParent)
+{
     std::stable_sort(categories.begin(), categories.end(),
                      [](const CategoryInfo &a, const CategoryInfo &b) { return a.finder < b.finder; });
     const auto byFindex = [](const DetailInfoRef &a, const DetailInfoRef &b) { return a->findex < b->findex; };
+    const auto removed = [](const DetailInfoRef &d) { return d->removeFromCategory; };
     for (CategoryInfo &category : categories) {
-        QList<DetailInfoRef> details = category.details;
-        std::stable_sort(details.begin(), details.end(), byFindex);
-        for (qsizetype i = details.size() - 1; i >= 0; --i) {
-            const DetailInfoRef &record = details.at(i);
-            if (record->removeFromCategory) {
-                details.removeAt(i);
-                continue;
-            }
+        std::stable_sort(category.details.begin(), category.details.end(), byFindex);
+        category.details.removeIf(removed);
+        for (const DetailInfoRef &record : std::as_const(category.details)) {
             if (record->children.isEmpty())
                 continue;
             QList<DetailInfoRef> children = record->children;
             std::stable_sort(children.begin(), children.end(), byFindex);
-            children.removeIf([](const DetailInfoRef &child) { return child->removeFromCategory; });
-            for (qsizetype j = 0; j < children.size(); ++j) {
-                children.at(j)->findex = j;
-                children.at(j)->hashValue = j;
-            }
+            children.removeIf(removed);
             record->children = children;
+            keptParent(*record);
         }
-        for (qsizetype i = 0; i < details.size(); ++i) {
-            details.at(i)->findex = i;
-            details.at(i)->hashValue = i;
-        }
-        category.details = details;
     }
+    return categories;
+}
+
+void CleanServices::removeCategory(HelpToolCleanManager &helpToolCleanManager)
+{
+    const auto renumber = [](const QList<DetailInfoRef> &list) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            list.at(i)->findex = i;
+            list.at(i)->hashValue = i;
+        }
+    };
+    QList<CategoryInfo> categories =
+        pruned(helpToolCleanManager.categoryInfo, [&](DetailInfo &record) { renumber(record.children); });
+    for (const CategoryInfo &category : std::as_const(categories))
+        renumber(category.details);
     helpToolCleanManager.categoryInfo = categories;
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -57,8 +58,18 @@ public:
     // The helper half: sends the request and returns.
     static void helpToolDeleteDetailInfo(qint64 featureI, const QList<DeleteInfo> &helpToolDelete,
                                          const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager);
+    // Runs the halves a selection needs, in process first: an empty selection
+    // still ends in one allFinish.
+    static void cleanHalves(qint64 featureI, const QList<DeleteInfo> &inProcess, const QList<DeleteInfo> &helper,
+                            const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager);
+
     // Drops removed records and children and renumbers the rest by position.
     static void removeCategory(HelpToolCleanManager &helpToolCleanManager);
+    // The categories sorted by finder and their records by findex, without
+    // removed records; a record with children has them sorted by findex,
+    // without removed ones, and is then handed to `keptParent`.
+    static QList<CategoryInfo> pruned(QList<CategoryInfo> categories,
+                                      const std::function<void(DetailInfo &record)> &keptParent);
 
     // Removes an item for good (a folder with everything below it; a link,
     // never what it points to). False when any of it stays.

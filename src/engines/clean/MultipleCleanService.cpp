@@ -7,7 +7,6 @@
 
 #include <QSet>
 
-#include <algorithm>
 #include <functional>
 
 namespace {
@@ -37,15 +36,7 @@ void clean(qint64 featureI, const QList<CategoryInfo> &categoryInfo, const Clean
         auto manager = HelpToolCleanManager::create(cleanService, categoryInfo);
         manager->isMultipleClean = true;
         rule(categoryInfo, lists);
-        if (lists.helper.isEmpty()) {
-            CleanServices::deleteDetailInfo(lists.inProcess, manager);
-        } else if (lists.inProcess.isEmpty()) {
-            CleanServices::helpToolDeleteDetailInfo(featureI, lists.helper, manager);
-        } else {
-            manager->doubleCleanMode = true;
-            CleanServices::deleteDetailInfo(lists.inProcess, manager);
-            CleanServices::helpToolDeleteDetailInfo(featureI, lists.helper, manager);
-        }
+        CleanServices::cleanHalves(featureI, lists.inProcess, lists.helper, manager);
     });
 }
 
@@ -131,31 +122,10 @@ void MultipleCleanService::SimilarCleanModel(qint64 featureI, const QList<Catego
 
 void MultipleCleanService::removeCategory(HelpToolCleanManager &helpToolCleanManager)
 {
-    QList<CategoryInfo> categories = helpToolCleanManager.categoryInfo;
-    std::stable_sort(categories.begin(), categories.end(),
-                     [](const CategoryInfo &a, const CategoryInfo &b) { return a.finder < b.finder; });
-    const auto byFindex = [](const DetailInfoRef &a, const DetailInfoRef &b) { return a->findex < b->findex; };
-    for (CategoryInfo &category : categories) {
-        QList<DetailInfoRef> details = category.details;
-        std::stable_sort(details.begin(), details.end(), byFindex);
-        for (qsizetype i = details.size() - 1; i >= 0; --i) {
-            const DetailInfoRef &record = details.at(i);
-            if (record->removeFromCategory) {
-                details.removeAt(i);
-                continue;
-            }
-            if (record->children.isEmpty())
-                continue;
-            QList<DetailInfoRef> children = record->children;
-            std::stable_sort(children.begin(), children.end(), byFindex);
-            children.removeIf([](const DetailInfoRef &child) { return child->removeFromCategory; });
-            record->children = children;
-            record->state = Modules::calculateParentState(children);
-            record->size = getTotalSizeInChildren(children);
-        }
-        category.details = details;
-    }
-    helpToolCleanManager.categoryInfo = categories;
+    helpToolCleanManager.categoryInfo = CleanServices::pruned(helpToolCleanManager.categoryInfo, [](DetailInfo &group) {
+        group.state = Modules::calculateParentState(group.children);
+        group.size = getTotalSizeInChildren(group.children);
+    });
 }
 
 qint64 MultipleCleanService::getTotalSizeInChildren(const QList<DetailInfoRef> &details)
