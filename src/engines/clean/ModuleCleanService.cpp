@@ -1,0 +1,321 @@
+#include "engines/clean/ModuleCleanService.h"
+
+#include "core/AppModuleService.h"
+#include "core/DispatchQueue.h"
+#include "privileged/HelperInstaller.h"
+#include "privileged/XPCUtil.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString kLocalization = QStringLiteral("Localization");
+
+QString pathOf(const FolderInfoRef &node)
+{
+    return Services::handleString(QString::fromLatin1(node->url.toEncoded()));
+}
+
+bool existsOnDisk(const QString &path)
+{
+    return !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+}
+
+void onMain(DispatchQueue::Work work)
+{
+    DispatchQueue::main()->async(std::move(work));
+}
+
+// Removes the listed positions (as they stood before any removal) from a list.
+template<class T>
+void removePositions(QList<T> &list, QList<qint64> positions)
+{
+    std::sort(positions.begin(), positions.end(), std::greater<>());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    for (qint64 p : positions) {
+        if (p >= 0 && p < list.size())
+            list.removeAt(p);
+    }
+}
+
+void renumber(QList<FolderInfoRef> &nodes)
+{
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        nodes.at(i)->findex = i;
+}
+
+qint64 totalSize(const QList<FolderInfoRef> &nodes)
+{
+    qint64 total = 0;
+    for (const FolderInfoRef &node : nodes)
+        total += node->size;
+    return total;
+}
+
+QList<Category> *categoriesOf(const CleanManager &m)
+{
+    QList<Module> &modules = AppModuleService::appModules();
+    if (m.moduleIndex < 0 || m.moduleIndex >= modules.size() || !modules[m.moduleIndex].categories)
+        return nullptr;
+    return &*modules[m.moduleIndex].categories;
+}
+
+// Every recorded position is one of the tree as it stood before the clean;
+// the helper's entries come first, as they were set aside.
+void pruneChildren(CleanManager &m, bool withHelper)
+{
+    if (QList<Category> *categories = categoriesOf(m)) {
+        for (qint64 ci = 0; ci < categories->size(); ++ci) {
+            QList<std::pair<qint64, qint64>> pairs;
+            if (withHelper)
+                pairs += m.helperToolChildrenRemoveFolderDict.value(ci);
+            pairs += m.commonCleanChildrenRemoveFolderDict.value(ci);
+            QHash<qint64, QList<qint64>> byNode;
+            for (const auto &[node, child] : pairs)
+                byNode[node].append(child);
+            const QList<FolderInfoRef> &files = (*categories)[ci].files;
+            for (auto it = byNode.cbegin(); it != byNode.cend(); ++it) {
+                if (it.key() < 0 || it.key() >= files.size())
+                    continue;
+                const FolderInfoRef &node = files.at(it.key());
+                removePositions(node->children, it.value());
+                renumber(node->children);
+                node->size = totalSize(node->children);
+            }
+        }
+    }
+    if (withHelper)
+        m.helperToolChildrenRemoveFolderDict.clear();
+    m.commonCleanChildrenRemoveFolderDict.clear();
+}
+
+void pruneNodes(CleanManager &m, bool withHelper)
+{
+    if (QList<Category> *categories = categoriesOf(m)) {
+        for (qint64 ci = 0; ci < categories->size(); ++ci) {
+            QList<qint64> nodes;
+            if (withHelper)
+                nodes += m.helperToolRemoveFolderDict.value(ci);
+            nodes += m.commonCleanRemoveFolderDict.value(ci);
+            Category &category = (*categories)[ci];
+            removePositions(category.files, nodes);
+            renumber(category.files);
+            category.size = totalSize(category.files);
+        }
+    }
+    if (withHelper)
+        m.helperToolRemoveFolderDict.clear();
+    m.commonCleanRemoveFolderDict.clear();
+}
+
+} // namespace
+
+std::shared_ptr<CleanManager> CleanManager::create(qint64 moduleIndex, qint64 totalCategoryNumber,
+                                                   const std::shared_ptr<CleanProtocol> &cleanService)
+{
+    return std::shared_ptr<CleanManager>(new CleanManager(moduleIndex, totalCategoryNumber, cleanService));
+}
+
+CleanManager::CleanManager(qint64 moduleIndex, qint64 totalCategoryNumber, const std::shared_ptr<CleanProtocol> &cleanService)
+    : totalCategoryNumer(totalCategoryNumber), moduleIndex(moduleIndex), cleanService(cleanService)
+{
+}
+
+void CleanManager::finished(bool result, const QStringList &errorFiles)
+{
+    m_lastResult = result;
+    m_lastErrorFiles = errorFiles;
+    countCategory();
+}
+
+void CleanManager::countCategory()
+{
+    ++cleanNumber;
+    conclude();
+}
+
+void CleanManager::installFail(const QString &error)
+{
+    if (m_installFailed)
+        return;
+    m_installFailed = true;
+    m_installError = HelperInstaller::failureMessage(error);
+    conclude();
+}
+
+void CleanManager::processed(const QString &url, qint64)
+{
+    if (const auto screen = cleanService.lock())
+        screen->progress(url, allFilePathAndSize.value(url, 0));
+}
+
+void CleanManager::walkEnded()
+{
+    m_walkEnded = true;
+    conclude();
+}
+
+// The registry is pruned only once the walk has written all it knows.
+void CleanManager::conclude()
+{
+    if (m_reported || !m_walkEnded)
+        return;
+    const auto screen = cleanService.lock();
+    if (m_installFailed) {
+        m_reported = true;
+        ModuleCleanService::helperToolInstallError(*this);
+        if (screen)
+            screen->installFailFinish(m_installError, commonCleanFileNumber, commonCleanFileSize);
+        return;
+    }
+    if (cleanNumber < totalCategoryNumer)
+        return;
+    m_reported = true;
+    ModuleCleanService::updateModuleCategoryAndDetail(*this);
+    if (screen)
+        screen->allFinish(m_lastResult, m_lastErrorFiles, commonCleanFileNumber + helperFileNumber,
+                          commonCleanFileSize + helperFileSize);
+}
+
+void CleanManager::installFailWithError(const QString &error, qint64)
+{
+    onMain([self = shared_from_this(), error] { self->installFail(error); });
+}
+
+void CleanManager::processedWithUrl(const QString &url, qint64 size, qint64)
+{
+    onMain([self = shared_from_this(), url, size] { self->processed(url, size); });
+}
+
+void CleanManager::finishedWithResult(bool result, const Folders &folders, qint64)
+{
+    QStringList errorFiles;
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+        if (it.value().isEmpty() || it.value().last() != HelperProtocol::code(ErrorKind::Success))
+            errorFiles.append(it.key());
+    }
+    onMain([self = shared_from_this(), result, errorFiles] { self->finished(result, errorFiles); });
+}
+
+void ModuleCleanService::cleanModule(qint64 moduleIndex, const std::shared_ptr<CleanProtocol> &cleanService)
+{
+    DispatchQueue::global()->async([moduleIndex, cleanService] {
+        QList<Category> categories;
+        const QList<Module> &modules = AppModuleService::appModules();
+        if (moduleIndex >= 0 && moduleIndex < modules.size() && modules.at(moduleIndex).categories)
+            categories = *modules.at(moduleIndex).categories;
+        auto manager = CleanManager::create(moduleIndex, categories.size(), cleanService);
+        const auto report = [&](DispatchQueue::Work work) { onMain(std::move(work)); };
+        const float count = float(categories.size());
+        for (qint64 i = 0; i < categories.size(); ++i) {
+            const Category &category = categories.at(i);
+            HelperTable helperTable;
+            manager->commonCleanRemoveFolderDict[i] = {};
+            manager->commonCleanChildrenRemoveFolderDict[i] = {};
+            manager->helperToolRemoveFolderDict[i] = {};
+            manager->helperToolChildrenRemoveFolderDict[i] = {};
+            if (category.state != 0) {
+                const float nodes = float(category.files.size());
+                for (qint64 j = 0; j < category.files.size(); ++j) {
+                    const FolderInfoRef &node = category.files.at(j);
+                    if (node->checked == 1 && category.type != kLocalization) {
+                        if (FolderInfo::deleteFile(node->url)) {
+                            manager->commonCleanRemoveFolderDict[i].append(j);
+                            ++manager->commonCleanFileNumber;
+                            manager->commonCleanFileSize += node->size;
+                            report([cleanService = manager->cleanService, node] {
+                                if (const auto screen = cleanService.lock())
+                                    screen->progress(pathOf(node), node->size);
+                            });
+                        } else if (existsOnDisk(pathOf(node))) {
+                            ++manager->helperFileNumber;
+                            manager->helperFileSize += node->size;
+                            helperTable.insert(QString::fromLatin1(node->url.toEncoded()), {{i, j}, node->size});
+                            manager->helperToolRemoveFolderDict[i].append(j);
+                        } else {
+                            manager->commonCleanRemoveFolderDict[i].append(j);
+                            report([cleanService = manager->cleanService, path = pathOf(node)] {
+                                if (const auto screen = cleanService.lock())
+                                    screen->progress(path, 0);
+                            });
+                        }
+                    } else if (node->checked == 1) {
+                        cleanChildrenModule(node, i, j, helperTable, *manager);
+                        manager->helperToolRemoveFolderDict[i].append(j);
+                    } else if (node->checked == -1) {
+                        cleanChildrenModule(node, i, j, helperTable, *manager);
+                    }
+                    // This category's share of the walk, added to the share of those before it.
+                    const float value = (float(i) + float(j + 1) / nodes) / count;
+                    report([cleanService = manager->cleanService, value] {
+                        if (const auto screen = cleanService.lock())
+                            screen->percent(value);
+                    });
+                }
+            }
+            if (helperTable.isEmpty()) {
+                report([manager] { manager->countCategory(); });
+                continue;
+            }
+            Folders request;
+            QHash<QString, qint64> sizes;
+            for (auto it = helperTable.cbegin(); it != helperTable.cend(); ++it) {
+                request.insert(it.key(), it.value().indices);
+                sizes.insert(it.key(), it.value().size);
+            }
+            // The sizes are in place before any answer can be reported.
+            report([manager, sizes] { manager->allFilePathAndSize.insert(sizes); });
+            XPCUtil::main()->operation(request, manager, HelperProtocol::code(OperationType::Delete), moduleIndex);
+        }
+        report([manager] { manager->walkEnded(); });
+    });
+}
+
+void ModuleCleanService::cleanChildrenModule(const FolderInfoRef &file, qint64 ci, qint64 fi,
+                                             HelperTable &helpToolFolder, CleanManager &cleanManager)
+{
+    for (qint64 k = 0; k < file->children.size(); ++k) {
+        const FolderInfoRef &child = file->children.at(k);
+        if (child->checked != 1)
+            continue;
+        const QString path = pathOf(child);
+        if (FolderInfo::deleteFile(child->url)) {
+            cleanManager.commonCleanChildrenRemoveFolderDict[ci].append({fi, k});
+            cleanManager.commonCleanFileSize += child->size;
+            ++cleanManager.commonCleanFileNumber;
+        } else if (existsOnDisk(path)) {
+            cleanManager.helperFileSize += child->size;
+            ++cleanManager.helperFileNumber;
+            cleanManager.helperToolChildrenRemoveFolderDict[ci].append({fi, k});
+            helpToolFolder.insert(QString::fromLatin1(child->url.toEncoded()), {{ci, fi, k}, child->size});
+            continue;
+        } else {
+            cleanManager.commonCleanChildrenRemoveFolderDict[ci].append({fi, k});
+        }
+        onMain([manager = cleanManager.shared_from_this(), path] { manager->processed(path, 0); });
+    }
+}
+
+void ModuleCleanService::updateModuleCategoryAndDetail(CleanManager &cleanManager)
+{
+    cleanChildrenFile(cleanManager);
+    cleanFile(cleanManager);
+}
+
+void ModuleCleanService::cleanChildrenFile(CleanManager &cleanManager)
+{
+    pruneChildren(cleanManager, true);
+}
+
+void ModuleCleanService::cleanFile(CleanManager &cleanManager)
+{
+    pruneNodes(cleanManager, true);
+}
+
+void ModuleCleanService::helperToolInstallError(CleanManager &cleanManager)
+{
+    pruneChildren(cleanManager, false);
+    pruneNodes(cleanManager, false);
+}

@@ -1,0 +1,212 @@
+#include "CleanTestSupport.h"
+
+#include "core/AppModuleService.h"
+#include "engines/clean/ModuleCleanService.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+using namespace cleantest;
+
+namespace {
+
+class RecordingReports final : public CleanProtocol
+{
+public:
+    void progress(const QString &path, qint64 size) override { progresses.append({path, size}); }
+    void percent(float value) override { percents.append(value); }
+    void allFinish(bool result, const QStringList &errors, qint64 number, qint64 size) override
+    {
+        ++ends;
+        finishedResult = result;
+        errorFiles = errors;
+        fileNumber = number;
+        fileSize = size;
+    }
+    void installFailFinish(const QString &error, qint64 number, qint64 size) override
+    {
+        ++ends;
+        installError = error;
+        fileNumber = number;
+        fileSize = size;
+    }
+
+    QList<std::pair<QString, qint64>> progresses;
+    QList<float> percents;
+    int ends = 0;
+    bool finishedResult = false;
+    QStringList errorFiles;
+    QString installError;
+    qint64 fileNumber = -1;
+    qint64 fileSize = -1;
+};
+
+// Module 0 of the first-generation list, filled with a fixture for the test.
+class ModuleCleanServiceTest : public CleanTest
+{
+protected:
+    void SetUp() override
+    {
+        CleanTest::SetUp();
+        m_saved = AppModuleService::appModules().value(0);
+    }
+    void TearDown() override
+    {
+        AppModuleService::appModules()[0] = m_saved;
+        CleanTest::TearDown();
+    }
+
+    FolderInfoRef node(const QString &relative, qint64 size, qint64 findex, qint64 checked,
+                       QList<FolderInfoRef> children = {})
+    {
+        if (children.isEmpty() && size >= 0)
+            testsupport::writeFile(m_fixture.path(relative), QByteArray(size, 'x'));
+        return FolderInfo::make({.findex = findex, .name = relative, .size = qMax<qint64>(size, 0),
+                                 .url = QUrl::fromLocalFile(m_fixture.path(relative)),
+                                 .children = std::move(children), .checked = checked});
+    }
+    static Category category(const QString &type, qint64 state, QList<FolderInfoRef> files)
+    {
+        Category c;
+        c.title = type;
+        c.type = type;
+        c.state = state;
+        c.files = std::move(files);
+        return c;
+    }
+    void run(QList<Category> categories)
+    {
+        AppModuleService::appModules()[0].categories = std::move(categories);
+        ModuleCleanService::cleanModule(0, m_reports);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return m_reports->ends > 0; }));
+        testsupport::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(m_reports->ends, 1);
+    }
+    QList<Category> &categories() { return *AppModuleService::appModules()[0].categories; }
+
+    Module m_saved;
+    Fixture m_fixture;
+    std::shared_ptr<RecordingReports> m_reports = std::make_shared<RecordingReports>();
+};
+
+TEST_F(ModuleCleanServiceTest, CheckedNodesGoAndTheTreeIsPrunedRenumberedAndResummed)
+{
+    run({category(QStringLiteral("Folder"), 1,
+                  {node(QStringLiteral("a"), 10, 0, 0), node(QStringLiteral("b"), 20, 1, 1),
+                   node(QStringLiteral("c"), 30, 2, 0), node(QStringLiteral("d"), 40, 3, 1),
+                   node(QStringLiteral("e"), 50, 4, 0)}),
+         category(QStringLiteral("Folder"), 0, {node(QStringLiteral("f"), 5, 7, 1)})});
+
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("b")));
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("d")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("f"))); // its category is off
+    const auto &files = categories().at(0).files;
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_EQ(files.at(1)->name, QStringLiteral("c"));
+    EXPECT_EQ(files.at(2)->findex, 2);
+    EXPECT_EQ(categories().at(0).size, 90);
+    EXPECT_EQ(categories().at(1).files.first()->findex, 0);
+    EXPECT_EQ(categories().at(1).size, 5);
+    EXPECT_TRUE(m_reports->finishedResult);
+    EXPECT_EQ(m_reports->fileNumber, 2);
+    EXPECT_EQ(m_reports->fileSize, 60);
+    EXPECT_EQ(m_reports->progresses.size(), 2);
+    ASSERT_FALSE(m_reports->percents.isEmpty());
+    EXPECT_FLOAT_EQ(m_reports->percents.last(), 0.5f);
+    EXPECT_TRUE(std::is_sorted(m_reports->percents.cbegin(), m_reports->percents.cend()));
+}
+
+TEST_F(ModuleCleanServiceTest, ANodeAlreadyGoneLeavesWithSizeZeroAndIsNotCounted)
+{
+    run({category(QStringLiteral("Folder"), 1, {node(QStringLiteral("gone"), -1, 0, 1)})});
+    EXPECT_TRUE(categories().at(0).files.isEmpty());
+    ASSERT_EQ(m_reports->progresses.size(), 1);
+    EXPECT_EQ(m_reports->progresses.first().second, 0);
+    EXPECT_EQ(m_reports->fileNumber, 0);
+}
+
+TEST_F(ModuleCleanServiceTest, AMixedNodeKeepsItsPlaceAndLosesItsCheckedChildren)
+{
+    auto parent = node(QStringLiteral("App"), 0, 0, -1,
+                       {node(QStringLiteral("App/en"), 10, 0, 0), node(QStringLiteral("App/fr"), 20, 1, 1),
+                        node(QStringLiteral("App/de"), 30, 2, 0)});
+    auto language = node(QStringLiteral("Other"), 0, 1, 1, {node(QStringLiteral("Other/ja"), 7, 0, 1)});
+    run({category(QStringLiteral("Folder"), 1, {parent}), category(QStringLiteral("Localization"), 1, {language})});
+
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("App/fr")));
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("Other/ja")));
+    ASSERT_EQ(parent->children.size(), 2);
+    EXPECT_EQ(parent->children.at(1)->findex, 1);
+    EXPECT_EQ(parent->size, 40);
+    // A checked node of a "Localization" category leaves the list itself.
+    EXPECT_TRUE(categories().at(1).files.isEmpty());
+}
+
+TEST_F(ModuleCleanServiceTest, AModuleWithoutCategoriesFinishesAtOnce)
+{
+    AppModuleService::appModules()[0].categories.reset();
+    ModuleCleanService::cleanModule(0, m_reports);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return m_reports->ends > 0; }));
+    EXPECT_TRUE(m_reports->finishedResult);
+    EXPECT_EQ(m_reports->fileNumber, 0);
+    EXPECT_EQ(m_reports->fileSize, 0);
+}
+
+struct AnswerCase {
+    const char *name;
+    bool installFails;
+    const char *error;
+    const char *message;
+};
+
+class CleanManagerAnswerTest : public ModuleCleanServiceTest, public ::testing::WithParamInterface<AnswerCase>
+{
+};
+
+// The helper's answer to a category set aside: it counts the category, or
+// (installation failure) only the in-process removals are pruned.
+TEST_P(CleanManagerAnswerTest, TheHelpersAnswerEndsTheClean)
+{
+    AppModuleService::appModules()[0].categories =
+        QList<Category>{category(QStringLiteral("Folder"), 1,
+                                 {node(QStringLiteral("a"), 1, 0, 1), node(QStringLiteral("b"), 2, 1, 1),
+                                  node(QStringLiteral("c"), 3, 2, 1)})};
+    auto manager = CleanManager::create(0, 1, m_reports);
+    manager->commonCleanRemoveFolderDict[0] = {0};
+    manager->commonCleanFileNumber = 1;
+    manager->commonCleanFileSize = 1;
+    manager->helperToolRemoveFolderDict[0] = {2};
+    manager->helperFileNumber = 1;
+    manager->helperFileSize = 3;
+    manager->walkEnded();
+    if (GetParam().installFails)
+        manager->installFailWithError(QString::fromUtf8(GetParam().error), 0);
+    else
+        manager->finishedWithResult(false, {{QStringLiteral("file:///c"), {0, 2, 3}}}, 0);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return m_reports->ends > 0; }));
+
+    const auto &files = categories().at(0).files;
+    if (GetParam().installFails) {
+        EXPECT_EQ(m_reports->installError, QString::fromUtf8(GetParam().message));
+        EXPECT_EQ(files.size(), 2);
+        EXPECT_EQ(m_reports->fileNumber, 1);
+    } else {
+        EXPECT_EQ(m_reports->errorFiles, QStringList{QStringLiteral("file:///c")});
+        EXPECT_FALSE(m_reports->finishedResult);
+        EXPECT_EQ(files.size(), 1);
+        EXPECT_EQ(m_reports->fileNumber, 2);
+        EXPECT_EQ(m_reports->fileSize, 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CleanManagerAnswerTest,
+    ::testing::Values(AnswerCase{"Finished", false, "", ""},
+                      AnswerCase{"Canceled", true, "1021", "The user canceled a prompt for authorization"},
+                      AnswerCase{"UnknownCode", true, "1004", "Unkown Error!"},
+                      AnswerCase{"NotANumber", true, "oops", "Unkown Error!"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
