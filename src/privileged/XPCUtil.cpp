@@ -549,12 +549,18 @@ void XPCUtil::operation(const Folders &folder, const DeleteFilesProgressRef &pro
             d->pending.emplace(request->id, request);
     }
     if (!d->hasService) {
-        // The edition has no service: the request fails at the connection.
+        // The edition has no service: the request fails at the connection,
+        // and since nothing could ever answer it, it ends as failed at once
+        // (on another thread, as every answer comes).
         d->print(QStringLiteral("XPCService Error: "));
-        if (request->awaitsAnswer)
-            d->armTimeLimit(request);
-        else
+        if (!request->awaitsAnswer) {
             d->take(request->id);
+            return;
+        }
+        DispatchQueue::global()->async([state = d, id = request->id] {
+            if (const RequestRef lost = state->take(id))
+                state->finishFailed(lost, ErrorKind::Nocause);
+        });
         return;
     }
     d->submit(request);

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <thread>
+
 namespace {
 
 const QString kLabel = QStringLiteral("com.quorvex.ZentidyPro.HelperTool");
@@ -65,7 +67,10 @@ TEST_F(PkexecHelperInstallerTest, TheInstallStepGetsThePackagedFilesAsSeparateAr
 {
     fakePkexec(QStringLiteral("exit 0"));
     PkexecHelperInstaller installer(m_locations);
-    ASSERT_EQ(installer.installHelperTool(), 0);
+    // The client installs from its connection's thread, which runs no event loop.
+    int failure = -1;
+    std::thread([&] { failure = installer.installHelperTool(); }).join();
+    ASSERT_EQ(failure, 0);
     EXPECT_EQ(helpertest::readLines(argumentLog()),
               (QStringList{m_locations.script, QStringLiteral("--helper"), m_locations.helperExecutable,
                            QStringLiteral("--units"), m_locations.unitsFolder}));

@@ -232,7 +232,7 @@ TEST_F(XPCUtilTest, AConnectionThatBreaksFinishesItsRequestsAsFailed)
     EXPECT_EQ(receiver->finishes().first().folders.value(QStringLiteral("/nowhere/a")), (QList<qint64>{0, 0, 4}));
 }
 
-TEST_F(XPCUtilTest, TheEditionWithoutServiceFailsAtConnectionAndTheTimeLimitEndsTheRequest)
+TEST_F(XPCUtilTest, TheEditionWithoutServiceFailsAtConnectionAndTheRequestEndsAsFailed)
 {
     auto xpc = client(QStringLiteral("Zentidy"));
     auto receiver = std::make_shared<RecordingReceiver>();
@@ -245,6 +245,7 @@ TEST_F(XPCUtilTest, TheEditionWithoutServiceFailsAtConnectionAndTheTimeLimitEnds
     ASSERT_TRUE(receiver->waitForEnd());
     ASSERT_EQ(receiver->finishes().size(), 1);
     EXPECT_FALSE(receiver->finishes().first().result);
+    EXPECT_EQ(receiver->finishes().first().folders.value(a), (QList<qint64>{0, 0, 4}));
     EXPECT_TRUE(receiver->processed().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(a));
     EXPECT_EQ(m_installer->calls.load(), 0);
