@@ -6,7 +6,9 @@
 #include "core/FolderInfo.h"
 #include "engines/clean/CleanServices.h"
 #include "engines/clean/MultipleCleanService.h"
+#include "engines/scanners/JunkFixtures.h"
 #include "engines/scanners/LargeAndOldFileService.h"
+#include "engines/scanners/SystemJunkService.h"
 #include "fs/FolderServices.h"
 #include "helper/HelperHarness.h"
 #include "privileged/ClientTestSupport.h"
@@ -14,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 
 using namespace cleantest;
 
@@ -99,14 +104,6 @@ protected:
                 category(2, QStringLiteral("Temp"), temp)};
     }
 
-    static qint64 total(const CategoryInfo &category)
-    {
-        qint64 sum = 0;
-        for (const DetailInfoRef &d : category.details)
-            sum += d->children.isEmpty() ? d->size : MultipleCleanService::getTotalSizeInChildren(d->children);
-        return sum;
-    }
-
     helpertest::HelperProcess m_helper;
     std::shared_ptr<clienttest::FakeInstaller> m_installer = std::make_shared<clienttest::FakeInstaller>();
     clienttest::PrintedLines m_printed;
@@ -115,39 +112,180 @@ protected:
     DetailInfoRef m_cacheFolder, m_rootOwned, m_unchecked, m_log0, m_log1, m_log2, m_logs, m_vanished;
 };
 
-TEST_F(CleanEndToEndTest, AJunkCleanRemovesInProcessAndThroughTheHelper)
+// A system junk scan of a fixture home, checked as a user would check it,
+// cleaned in process and through the real helper.
+class JunkScanCleanTest : public junkfixtures::JunkHome
 {
-    useRealHelper();
-    CleanServices::cleanModule(3, junk(), m_screen);
+protected:
+    void SetUp() override
+    {
+        JunkHome::SetUp();
+        layOut(Paths::Table::Linux);
+        // The user reads English; French, German and Japanese folders may go.
+        locale.posixNames = {{"fr", "French"}, {"de", "German"}, {"ja", "Japanese"}};
+        ASSERT_TRUE(m_helper.start());
+        auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), m_helper.socketPath(), m_installer, m_printed);
+        // The real helper answers: a limit no loaded machine reaches.
+        c.timeLimit = std::chrono::seconds(20);
+        XPCUtil::setMainForTesting(XPCUtil::create(std::move(c)));
+    }
+    void TearDown() override
+    {
+        XPCUtil::setMainForTesting(nullptr);
+        JunkHome::TearDown();
+    }
+
+    static DetailInfoRef titled(const QList<DetailInfoRef> &records, const QString &title)
+    {
+        for (const DetailInfoRef &d : records)
+            if (d->title == title)
+                return d;
+        ADD_FAILURE() << "no record titled " << title.toStdString();
+        return DetailInfo::make({.state = 0, .findex = -1, .title = title, .size = 0, .description = {},
+                                 .childrenInfos = {}});
+    }
+    // What a category still lists, in bytes: its records, or their children.
+    static qint64 listed(const CategoryInfo &category)
+    {
+        qint64 sum = 0;
+        for (const DetailInfoRef &d : category.details)
+            sum += d->children.isEmpty() ? d->size : MultipleCleanService::getTotalSizeInChildren(d->children);
+        return sum;
+    }
+    static QString reported(const QString &path) { return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()); }
+
+    helpertest::HelperProcess m_helper;
+    std::shared_ptr<clienttest::FakeInstaller> m_installer = std::make_shared<clienttest::FakeInstaller>();
+    clienttest::PrintedLines m_printed;
+    std::shared_ptr<RecordingScreen> m_screen = std::make_shared<RecordingScreen>();
+};
+
+TEST_F(JunkScanCleanTest, AScannedHomeIsCleanedInProcessAndThroughTheHelper)
+{
+    using Location = Paths::Location;
+    using testsupport::writeSized;
+    const QString caches = at(Location::Caches), logs = at(Location::Logs), downloads = at(Location::Downloads);
+    const QString system = home(QStringLiteral("system-caches")), apps = at(Location::Applications);
+    writeSized(caches + "/com.app/blob", 1000);
+    writeSized(caches + "/com.app/deep/more", 2000);
+    writeSized(caches + "/root-owned.db", 4000);
+    writeSized(caches + "/keep.db", 500);
+    writeSized(logs + "/a.log", 100);
+    writeSized(logs + "/system.log", 200);
+    writeSized(logs + "/c.log", 300);
+    writeSized(system + "/top.db", 10);
+    writeSized(system + "/a/b/c/d/e.db", 40);
+    writeSized(downloads + "/old.iso", 70);
+    writeSized(apps + "/Editor.app/Contents/Resources/fr.lproj/Localizable.strings", 100);
+    writeSized(apps + "/Editor.app/Contents/Resources/de.lproj/x", 30);
+    writeSized(apps + "/Editor.app/Contents/Resources/ja.lproj/x", 20);
+    writeSized(apps + "/Editor.app/Contents/Resources/en.lproj/x", 100);
+    writeSized(apps + "/Viewer.app/Resources/fr.lproj/x", 40);
+    writeSized(apps + "/Viewer.app/Resources/de.lproj/x", 60);
+    writeSized(apps + "/Player.app/Resources/ja.lproj/x", 25);
+    // The language category sits where the maker's editions drop a record
+    // whose folders the helper removed all of.
+    FeatureInfo feature = junkfixtures::junkFeature(
+        3, {{CategoryKind::Clean, 1, {caches}, {}, QStringLiteral("User Cache")},
+            {CategoryKind::Clean, 0, {logs}, {}, QStringLiteral("Logs")},
+            {CategoryKind::SystemCache, 1, {system}, {SystemJunkService::systemCacheType}, QStringLiteral("System Cache")},
+            {CategoryKind::Clean, 0, {downloads}, {}, QStringLiteral("Downloads")},
+            {CategoryKind::Localization, 1, {apps}, {}, QStringLiteral("Localization")}});
+
+    auto scan = runScan([](auto &&...args) { SystemJunkService::scanSystemJunk(args...); }, feature,
+                        QStringLiteral("pro"));
+    ASSERT_EQ(scan->doneCalls, 1);
+    ASSERT_EQ(scan->results.size(), 5);
+    for (auto it = scan->results.cbegin(); it != scan->results.cend(); ++it)
+        feature.categoryInfo[it.key()].details = it.value().first;
+    const auto cache = junkfixtures::byPath(feature.categoryInfo.at(0).details, caches);
+    const auto log = junkfixtures::byPath(feature.categoryInfo.at(1).details, logs);
+    const auto systemCache = junkfixtures::byPath(feature.categoryInfo.at(2).details, system);
+    const QList<DetailInfoRef> &languages = feature.categoryInfo.at(4).details;
+    ASSERT_EQ(cache.keys(), (QStringList{"com.app", "keep.db", "root-owned.db"}));
+    ASSERT_EQ(log.keys(), (QStringList{"a.log", "c.log", "system.log"}));
+    ASSERT_EQ(systemCache.keys(), (QStringList{"a/b/c/d", "top.db"}));
+    ASSERT_EQ(languages.size(), 3);
+    EXPECT_EQ(cache["com.app"]->size, 3000);
+    EXPECT_EQ(cache["com.app"]->state, 1);
+    EXPECT_TRUE(cache["com.app"]->canModify);
+    const DetailInfoRef editor = titled(languages, "Editor.app"), viewer = titled(languages, "Viewer.app"),
+                        player = titled(languages, "Player.app");
+    ASSERT_EQ(editor->children.size(), 3);
+    const DetailInfoRef editorFr = titled(editor->children, "fr.lproj"), editorDe = titled(editor->children, "de.lproj"),
+                        editorJa = titled(editor->children, "ja.lproj"), playerJa = titled(player->children, "ja.lproj");
+    // Language folders are the helper's: the scan says the user may not remove them.
+    EXPECT_FALSE(editorFr->canModify);
+
+    // The user's choices. Permissions cannot keep a root user from an item,
+    // so the items the helper is to remove are marked as a scan marks an
+    // item the user may not delete.
+    cache["keep.db"]->state = 0;
+    cache["root-owned.db"]->canModify = false;
+    log["a.log"]->state = 1;
+    log["system.log"]->state = 1;
+    log["system.log"]->canModify = false;
+    editorFr->state = 1;
+    editorDe->state = 1;
+    editor->state = -1;
+    for (const DetailInfoRef &child : viewer->children)
+        child->state = 1;
+    playerJa->state = 1;
+    // Gone between the scan and the clean: the helper cannot remove it.
+    ASSERT_TRUE(QDir(apps + "/Player.app/Resources/ja.lproj").removeRecursively());
+
+    CleanServices::cleanModule(feature.finder, feature.categoryInfo, m_screen);
 
     ASSERT_TRUE(m_screen->waitForAllFinish());
     EXPECT_EQ(m_screen->allFinishCount(), 1);
-    EXPECT_FALSE(m_fixture.exists(QStringLiteral("Caches/com.app")));
-    EXPECT_FALSE(m_fixture.exists(QStringLiteral("Caches/root-owned.db")));
-    EXPECT_FALSE(m_fixture.exists(QStringLiteral("Logs/a.log")));
-    EXPECT_FALSE(m_fixture.exists(QStringLiteral("Logs/system.log")));
-    EXPECT_TRUE(m_fixture.exists(QStringLiteral("Caches/keep.db")));
-    EXPECT_TRUE(m_fixture.exists(QStringLiteral("Logs/c.log")));
+    EXPECT_TRUE(m_screen->allFinishOnMainThread());
+    EXPECT_TRUE(m_screen->reportsOffMainThread());
+    for (const QString &gone : {caches + "/com.app", caches + "/root-owned.db", logs + "/a.log", logs + "/system.log",
+                                system + "/top.db", system + "/a/b/c/d", apps + "/Editor.app/Contents/Resources/fr.lproj",
+                                apps + "/Editor.app/Contents/Resources/de.lproj", apps + "/Viewer.app/Resources/fr.lproj",
+                                apps + "/Viewer.app/Resources/de.lproj"})
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    for (const QString &left : {caches + "/keep.db", logs + "/c.log", system + "/a/b/c", downloads + "/old.iso",
+                                apps + "/Editor.app/Contents/Resources/ja.lproj/x",
+                                apps + "/Editor.app/Contents/Resources/en.lproj/x", apps + "/Viewer.app/Resources"})
+        EXPECT_TRUE(QFileInfo::exists(left)) << left.toStdString();
 
-    // Reports come for the in-process items only, each step halved.
-    const auto progress = m_screen->progresses();
-    ASSERT_EQ(progress.size(), 2);
-    EXPECT_EQ(progress.at(0).size, 3000);
-    EXPECT_EQ(progress.at(0).path, QString::fromLatin1(m_cacheFolder->url.toEncoded()));
-    EXPECT_EQ(progress.at(1).size, 100);
-    EXPECT_EQ(m_screen->percents(), (QList<float>{0.25f, 0.25f}));
+    // Only what went in process is reported, each step halved for the helper's half.
+    QMap<QString, qint64> progress;
+    for (const RecordingScreen::Progress &p : m_screen->progresses())
+        progress.insert(p.path, p.size);
+    EXPECT_EQ(progress, (QMap<QString, qint64>{{reported(caches + "/com.app/"), 3000},
+                                               {reported(logs + "/a.log"), 100},
+                                               {reported(system + "/top.db"), 10},
+                                               {reported(system + "/a/b/c/d/"), 40}}));
+    EXPECT_EQ(m_screen->progresses().size(), 4);
+    EXPECT_EQ(m_screen->percents(), (QList<float>{0.125f, 0.125f, 0.125f, 0.125f}));
 
-    const auto result = m_screen->finished();
-    ASSERT_EQ(result.size(), 3);
-    EXPECT_EQ(result.at(0).details, QList<DetailInfoRef>{m_unchecked});
-    EXPECT_EQ(m_unchecked->findex, 0);
-    EXPECT_EQ(total(result.at(0)), 500);
-    EXPECT_EQ(result.at(1).details, QList<DetailInfoRef>{m_logs});
-    EXPECT_EQ(m_logs->children, QList<DetailInfoRef>{m_log2});
-    EXPECT_EQ(m_log2->findex, 0);
-    EXPECT_EQ(total(result.at(1)), 300);
-    // The helper could not remove what was not there: it stays listed.
-    EXPECT_EQ(result.at(2).details, QList<DetailInfoRef>{m_vanished});
+    const QList<CategoryInfo> result = m_screen->finished();
+    ASSERT_EQ(result.size(), 5);
+    QList<qint64> finders, sizes;
+    for (const CategoryInfo &category : result) {
+        finders.append(category.finder);
+        sizes.append(listed(category));
+    }
+    EXPECT_EQ(finders, (QList<qint64>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(sizes, (QList<qint64>{500, 300, 0, 70, 20 + 25}));
+    EXPECT_EQ(result.at(0).details, QList<DetailInfoRef>{cache["keep.db"]});
+    EXPECT_EQ(result.at(1).details, QList<DetailInfoRef>{log["c.log"]});
+    EXPECT_TRUE(result.at(2).details.isEmpty());
+    EXPECT_EQ(result.at(3).details.size(), 1);
+    EXPECT_EQ(findexes(result.at(0).details), QList<qint64>{0});
+    EXPECT_EQ(findexes(result.at(1).details), QList<qint64>{0});
+    // Every folder of the viewer went through the helper: its record goes too.
+    // The editor keeps its unchecked folder; the player keeps the one the
+    // helper failed on, and so its record.
+    QList<DetailInfoRef> kept = languages;
+    kept.removeOne(viewer);
+    EXPECT_EQ(result.at(4).details, kept);
+    EXPECT_EQ(findexes(result.at(4).details), (QList<qint64>{0, 1}));
+    EXPECT_EQ(editor->children, QList<DetailInfoRef>{editorJa});
+    EXPECT_EQ(editorJa->findex, 0);
+    EXPECT_EQ(player->children, QList<DetailInfoRef>{playerJa});
     EXPECT_EQ(m_installer->calls.load(), 0);
 }
 
