@@ -218,6 +218,28 @@ TEST_F(XPCUtilTest, AHelperThatAnswersNothingIsFinishedAsFailedAtTheTimeLimit)
     EXPECT_TRUE(receiver->installFailures().isEmpty());
 }
 
+TEST_F(XPCUtilTest, EachItemOfARequestLengthensItsTimeLimit)
+{
+    FakeHelper fake(socketPath(), {});
+    ASSERT_TRUE(fake.isListening());
+    auto c = configuration(QStringLiteral("ZentidyPro"), socketPath(), m_installer, m_printed);
+    c.timeLimit = std::chrono::milliseconds(100);
+    c.timeLimitPerItem = std::chrono::minutes(10);
+    auto xpc = XPCUtil::create(c);
+    auto withItem = std::make_shared<RecordingReceiver>();
+    auto empty = std::make_shared<RecordingReceiver>();
+
+    xpc->operation({{QStringLiteral("/nowhere/a"), {0, 0}}}, withItem, kDelete, 1);
+    xpc->operation({}, empty, kDelete, 2);
+
+    ASSERT_TRUE(empty->waitForEnd());
+    ASSERT_EQ(empty->finishes().size(), 1);
+    EXPECT_FALSE(empty->finishes().first().result);
+    // Sent first, still waiting: its item has a share of its own.
+    EXPECT_FALSE(withItem->waitForEnd(std::chrono::milliseconds(300)));
+    EXPECT_TRUE(withItem->finishes().isEmpty());
+}
+
 TEST_F(XPCUtilTest, AConnectionThatBreaksFinishesItsRequestsAsFailed)
 {
     FakeHelper fake(socketPath(), {QStringLiteral("1.0"), /*closeOnOperation=*/true});
