@@ -1,0 +1,319 @@
+#include "engines/similar/PictureReducer.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+
+#include <png.h>
+#include <sys/stat.h>
+#include <turbojpeg.h>
+
+namespace {
+
+// Interlaced PNGs must be held whole; past this they count as unreadable.
+constexpr qint64 kMaxWholeImageBytes = qint64(1) << 30;
+
+// Box-filter reduction, fed one source row at a time. Source pixel i covers
+// [i * dst / src, (i + 1) * dst / src) in target units; each target pixel is
+// the coverage-weighted mean of what overlaps it. Works for enlarging too.
+class AreaAverager
+{
+public:
+    enum class Layout { RGB, RGBA, PremultipliedRGBA };
+
+    AreaAverager(int srcW, int srcH, int dstW, int dstH)
+        : m_dstW(dstW), m_acc(size_t(dstW) * size_t(dstH) * 3, 0.0), m_row(size_t(dstW) * 3, 0.0)
+    {
+        axis(srcW, dstW, m_xFirst, m_xSpans);
+        axis(srcH, dstH, m_yFirst, m_ySpans);
+    }
+
+    void addRow(int y, const unsigned char *row, Layout layout)
+    {
+        std::fill(m_row.begin(), m_row.end(), 0.0);
+        const int step = layout == Layout::RGB ? 3 : 4;
+        const int srcW = int(m_xFirst.size()) - 1;
+        for (int x = 0; x < srcW; ++x) {
+            const unsigned char *p = row + size_t(x) * size_t(step);
+            double r = p[0], g = p[1], b = p[2];
+            if (layout == Layout::RGBA) {
+                const double a = p[3] / 255.0;
+                r *= a;
+                g *= a;
+                b *= a;
+            }
+            for (int s = m_xFirst[size_t(x)]; s < m_xFirst[size_t(x) + 1]; ++s) {
+                const Span &span = m_xSpans[size_t(s)];
+                double *bin = &m_row[size_t(span.dst) * 3];
+                bin[0] += span.weight * r;
+                bin[1] += span.weight * g;
+                bin[2] += span.weight * b;
+            }
+        }
+        for (int s = m_yFirst[size_t(y)]; s < m_yFirst[size_t(y) + 1]; ++s) {
+            const Span &span = m_ySpans[size_t(s)];
+            double *out = &m_acc[size_t(span.dst) * size_t(m_dstW) * 3];
+            for (size_t i = 0; i < m_row.size(); ++i)
+                out[i] += span.weight * m_row[i];
+        }
+    }
+
+    std::vector<unsigned char> result() const
+    {
+        std::vector<unsigned char> bytes(m_acc.size());
+        for (size_t i = 0; i < m_acc.size(); ++i)
+            bytes[i] = (unsigned char)std::clamp<long>(std::lround(m_acc[i]), 0, 255);
+        return bytes;
+    }
+
+private:
+    struct Span
+    {
+        int dst;
+        double weight;
+    };
+
+    // Exact overlaps in units of 1/src: source i spans [i*dst, (i+1)*dst),
+    // target j spans [j*src, (j+1)*src).
+    static void axis(int src, int dst, std::vector<int> &first, std::vector<Span> &spans)
+    {
+        first.assign(size_t(src) + 1, 0);
+        for (qint64 i = 0; i < src; ++i) {
+            first[size_t(i)] = int(spans.size());
+            const qint64 lo = i * dst, hi = (i + 1) * dst;
+            for (qint64 j = lo / src; j <= (hi - 1) / src && j < dst; ++j) {
+                const qint64 overlap = std::min(hi, (j + 1) * src) - std::max(lo, j * src);
+                if (overlap > 0)
+                    spans.push_back({int(j), double(overlap) / double(src)});
+            }
+        }
+        first[size_t(src)] = int(spans.size());
+    }
+
+    int m_dstW;
+    std::vector<double> m_acc;
+    std::vector<double> m_row;
+    std::vector<int> m_xFirst, m_yFirst;
+    std::vector<Span> m_xSpans, m_ySpans;
+};
+
+using Result = std::optional<std::vector<unsigned char>>;
+
+struct FileCloser
+{
+    void operator()(FILE *f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// --- anything Qt can read (and CMYK JPEGs, which TurboJPEG cannot turn into RGB)
+
+Result reduceWithQt(const QString &path, int width, int height)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return std::nullopt;
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    AreaAverager averager(rgba.width(), rgba.height(), width, height);
+    for (int y = 0; y < rgba.height(); ++y)
+        averager.addRow(y, rgba.constScanLine(y), AreaAverager::Layout::PremultipliedRGBA);
+    return averager.result();
+}
+
+// --- JPEG
+
+struct TjDestroyer
+{
+    void operator()(void *h) const { tjDestroy(h); }
+};
+
+tjhandle decompressor()
+{
+    thread_local std::unique_ptr<void, TjDestroyer> handle(tjInitDecompress());
+    return handle.get();
+}
+
+Result reduceJpeg(const QString &path, FILE *file, qint64 fileSize, int width, int height)
+{
+    if (fileSize <= 0)
+        return std::nullopt;
+    std::vector<unsigned char> data(static_cast<size_t>(fileSize));
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(data.data(), 1, data.size(), file) != data.size())
+        return std::nullopt;
+
+    tjhandle handle = decompressor();
+    if (!handle)
+        return std::nullopt;
+    int jw = 0, jh = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(handle, data.data(), (unsigned long)data.size(), &jw, &jh, &subsamp, &colorspace) != 0
+        || jw <= 0 || jh <= 0)
+        return std::nullopt;
+    if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK)
+        return reduceWithQt(path, width, height);
+
+    // The smallest reduction that still covers the target; the averaging
+    // below does the rest. Pictures smaller than the target decode at 1/1.
+    int count = 0;
+    const tjscalingfactor *factors = tjGetScalingFactors(&count);
+    tjscalingfactor best{1, 1};
+    for (int i = 0; i < count; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num > f.denom)
+            continue;
+        if (TJSCALED(jw, f) >= width && TJSCALED(jh, f) >= height
+            && qint64(f.num) * best.denom < qint64(best.num) * f.denom)
+            best = f;
+    }
+    const int sw = TJSCALED(jw, best), sh = TJSCALED(jh, best);
+    std::vector<unsigned char> pixels(size_t(sw) * size_t(sh) * 3);
+    // Any warning means the data is damaged or ends early: such a picture is
+    // unreadable rather than half grey.
+    if (tjDecompress2(handle, data.data(), (unsigned long)data.size(), pixels.data(), sw, 0, sh, TJPF_RGB,
+                      TJFLAG_STOPONWARNING | TJFLAG_FASTUPSAMPLE)
+        != 0)
+        return std::nullopt;
+
+    AreaAverager averager(sw, sh, width, height);
+    for (int y = 0; y < sh; ++y)
+        averager.addRow(y, pixels.data() + size_t(y) * size_t(sw) * 3, AreaAverager::Layout::RGB);
+    return averager.result();
+}
+
+// --- PNG
+
+struct PngSink
+{
+    int width = 0, height = 0;
+    std::optional<AreaAverager> averager;
+    std::vector<unsigned char> buffer;
+    std::vector<png_bytep> rows;
+};
+
+void pngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp)
+{
+}
+
+bool pngBegin(PngSink &sink, int w, int h, size_t rowBytes, bool whole) noexcept
+{
+    if (w <= 0 || h <= 0 || rowBytes != size_t(w) * 4)
+        return false;
+    if (whole && qint64(rowBytes) * h > kMaxWholeImageBytes)
+        return false;
+    try {
+        sink.averager.emplace(w, h, sink.width, sink.height);
+        sink.buffer.resize(whole ? rowBytes * size_t(h) : rowBytes);
+        if (whole) {
+            sink.rows.resize(size_t(h));
+            for (int y = 0; y < h; ++y)
+                sink.rows[size_t(y)] = sink.buffer.data() + rowBytes * size_t(y);
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+void pngAddRow(PngSink &sink, int y, const unsigned char *row) noexcept
+{
+    sink.averager->addRow(y, row, AreaAverager::Layout::RGBA);
+}
+
+// Only plain locals here: libpng reports errors by a long jump back to the setjmp below.
+bool decodePng(FILE *file, PngSink &sink)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    const int w = int(png_get_image_width(png, info));
+    const int h = int(png_get_image_height(png, info));
+    const bool whole = passes > 1;
+    if (!pngBegin(sink, w, h, png_get_rowbytes(png, info), whole)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    if (whole) {
+        png_read_image(png, sink.rows.data());
+        for (int y = 0; y < h; ++y)
+            pngAddRow(sink, y, sink.rows[size_t(y)]);
+    } else {
+        for (int y = 0; y < h; ++y) {
+            png_read_row(png, sink.buffer.data(), nullptr);
+            pngAddRow(sink, y, sink.buffer.data());
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+Result reducePng(FILE *file, int width, int height)
+{
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return std::nullopt;
+    PngSink sink;
+    sink.width = width;
+    sink.height = height;
+    if (!decodePng(file, sink))
+        return std::nullopt;
+    return sink.averager->result();
+}
+
+} // namespace
+
+std::optional<std::vector<unsigned char>> PictureReducer::reduce(const QString &path, int width, int height)
+{
+    if (width <= 0 || height <= 0 || path.isEmpty())
+        return std::nullopt;
+    try {
+        FilePtr file(std::fopen(QFile::encodeName(path).constData(), "rb"));
+        if (!file)
+            return std::nullopt;
+        struct stat st{};
+        if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
+            return std::nullopt;
+
+        unsigned char magic[8] = {};
+        const size_t got = std::fread(magic, 1, sizeof magic, file.get());
+        if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF)
+            return reduceJpeg(path, file.get(), qint64(st.st_size), width, height);
+        if (got == 8 && png_sig_cmp(magic, 0, 8) == 0)
+            return reducePng(file.get(), width, height);
+        if (got == 0)
+            return std::nullopt;
+        file.reset();
+        return reduceWithQt(path, width, height);
+    } catch (const std::bad_alloc &) {
+        // A picture too large to hold is one we cannot read.
+        return std::nullopt;
+    }
+}

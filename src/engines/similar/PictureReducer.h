@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Reads the first picture of a file and shrinks it to a tiny bitmap by area
+// averaging, as drawing it into a zero-filled, premultiplied bitmap of that
+// size would: transparent parts count as black. The file's content decides
+// the decoder (its name does not): JPEG through libjpeg-turbo at the
+// smallest DCT scale that still covers the target, PNG through libpng one row
+// at a time, anything else through Qt's image readers. The picture is taken
+// as stored (no orientation tag is applied).
+class PictureReducer
+{
+public:
+    PictureReducer() = delete;
+
+    // width x height pixels, row 0 at the top, 3 bytes each (premultiplied
+    // red, green, blue); nothing when the file is not a picture that decodes
+    // completely (missing, empty, damaged or cut short).
+    static std::optional<std::vector<unsigned char>> reduce(const QString &path, int width, int height);
+};
