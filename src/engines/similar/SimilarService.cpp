@@ -1,7 +1,11 @@
 #include "engines/similar/SimilarService.h"
 
+#include "engines/similar/PictureHasher.h"
+#include "fs/FileManager.h"
+#include "fs/FolderServices.h"
 #include "platform/Paths.h"
 
+#include <QDirIterator>
 #include <QUrl>
 
 #include <algorithm>
@@ -40,6 +44,127 @@ QString groupTitle(const QString &path)
     return dot > 0 ? name.left(dot) : name;
 }
 
+// What the walk reads of every item.
+URLResourceKeys scanKeys()
+{
+    return {URLResourceKey::LocalizedName, URLResourceKey::FileSize,    URLResourceKey::EffectiveIcon,
+            URLResourceKey::IsRegularFile, URLResourceKey::IsDirectory, URLResourceKey::IsPackage,
+            URLResourceKey::IsHidden,      URLResourceKey::Path,        URLResourceKey::LocalizedTypeDescription};
+}
+
+// The visible entries directly inside the root, as the folder lists them;
+// none when the root is missing or cannot be read.
+QList<QUrl> topLevelEntries(const QString &root)
+{
+    QList<QUrl> entries;
+    if (root.isEmpty())
+        return entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext())
+        entries.append(QUrl::fromLocalFile(it.next()));
+    return entries;
+}
+
+// The key of a picture in the tables and the tree.
+QString pictureKey(const QString &path)
+{
+    return Service::handleURLToString(QUrl::fromLocalFile(path));
+}
+
+// One scan, from the walk to the hand-over; touched only by the scan's work item.
+struct ScanRun
+{
+    FeatureInfo feature;
+    bool regular = false;
+    SimilarService::Progress progress;
+    SimilarService::ShowPercent showPercent;
+    SimilarService::SingleDone singleDone;
+    SimilarService::Done done;
+    DispatchQueueRef dispatch;
+
+    std::shared_ptr<BKTreeService> tree = std::make_shared<BKTreeService>();
+    SimilarService::PictureTable pictures;
+    QList<QUrl> entries;
+    QHash<QUrl, QList<DetailInfoRef>> recordsByEntry;
+};
+
+void handOver(const std::shared_ptr<ScanRun> &run)
+{
+    run->dispatch->async([run] {
+        SimilarService::RecordTable records;
+        for (const QList<DetailInfoRef> &list : std::as_const(run->recordsByEntry))
+            for (const DetailInfoRef &record : list)
+                records.insert(Service::handleURLToString(record->url), record);
+        SimilarService::analyzingData(std::move(run->pictures), std::move(records), std::move(run->tree),
+                                      run->feature, run->progress, run->showPercent, run->singleDone, run->done,
+                                      run->dispatch);
+    });
+}
+
+// Walks the entries one after the other on the scan's worker. Pictures are
+// hashed on the hasher's pool while the walk goes on, and put into the tree
+// in walk order, so the groups are those of a one-by-one scan.
+void walk(const std::shared_ptr<ScanRun> &run)
+{
+    ScanRun &r = *run;
+    PictureHasher hasher([&r](const QString &key, const HashTerm &hash) {
+        r.pictures.insert(key, hash); // a picture met twice keeps its last hash
+        r.tree->put(hash, key);
+    });
+    const FolderServices::Filter filter = [&r, &hasher](const URLResourceValues &values, DirectoryEnumerator *) {
+        const std::optional<QString> path = values.path();
+        if (!path || !SimilarService::checkIsBackPicture(path) || !SimilarService::checkIsPicture(path))
+            return false;
+        if (r.regular && !FileManager::isDeletableFileAtPath(Service::handlleStringToString(*path)))
+            return false;
+        hasher.add(pictureKey(*path));
+        return true;
+    };
+    const float count = float(r.entries.size());
+    const FolderServices::ShowPercent share = [showPercent = r.showPercent, count](float fraction) {
+        if (showPercent)
+            showPercent(fraction / count);
+    };
+    const URLResourceKeys keys = scanKeys();
+    for (const QUrl &entry : std::as_const(r.entries)) {
+        FolderServices::urlsInfoList(
+            {entry}, 0, keys, FolderServices::SkipsHiddenFiles, r.feature.finder, r.progress, share, filter,
+            [&](const FolderServices::RecordsByRoot &records, const FolderServices::TotalsByRoot &) {
+                for (auto it = records.cbegin(); it != records.cend(); ++it)
+                    r.recordsByEntry.insert(it.key(), it.value());
+                if (r.singleDone)
+                    r.singleDone(-1, 0);
+            },
+            r.dispatch);
+    }
+    // The last entry is done: every picture must be in the tree before the queries.
+    hasher.finish();
+    handOver(run);
+}
+
+void scanFolder(const QString &root, bool regular, const FeatureInfo &featureInfo, SimilarService::Progress progress,
+                SimilarService::ShowPercent showPercent, SimilarService::SingleDone singleDone,
+                SimilarService::Done done, const DispatchQueueRef &dispatch)
+{
+    auto run = std::make_shared<ScanRun>();
+    run->feature = featureInfo;
+    run->regular = regular;
+    run->progress = std::move(progress);
+    run->showPercent = std::move(showPercent);
+    run->singleDone = std::move(singleDone);
+    run->done = std::move(done);
+    run->dispatch = dispatch;
+    if (run->showPercent)
+        run->showPercent(0);
+    dispatch->async([run, root] {
+        run->entries = topLevelEntries(root);
+        if (run->entries.isEmpty())
+            handOver(run);
+        else
+            walk(run);
+    });
+}
+
 } // namespace
 
 const QStringList SimilarService::white_list = {
@@ -64,6 +189,12 @@ void SimilarService::setPath(const QString &path)
     g_path = path;
 }
 
+void SimilarService::resetPathForTesting()
+{
+    std::lock_guard lock(g_pathMutex);
+    g_path.reset();
+}
+
 QString SimilarService::regularPath()
 {
     return Paths::current().path(Paths::Location::Desktop);
@@ -77,6 +208,33 @@ int SimilarService::threshold()
 void SimilarService::setThreshold(int threshold)
 {
     g_threshold.store(threshold);
+}
+
+void SimilarService::scanSimilar(const FeatureInfo &featureInfo, const QString &version, Progress progress,
+                                 ShowPercent showPercent, SingleDone singleDone, Done done,
+                                 const DispatchQueueRef &dispatch)
+{
+    ScanStatus::setValue(featureInfo.finder, ScanState::start);
+    if (version == QLatin1String("pro"))
+        scanProSimilar(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
+                       std::move(done), dispatch);
+    else if (version == QLatin1String("regular"))
+        scanRegularSimilar(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
+                           std::move(done), dispatch);
+}
+
+void SimilarService::scanProSimilar(const FeatureInfo &featureInfo, Progress progress, ShowPercent showPercent,
+                                    SingleDone singleDone, Done done, const DispatchQueueRef &dispatch)
+{
+    scanFolder(path(), false, featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
+               std::move(done), dispatch);
+}
+
+void SimilarService::scanRegularSimilar(const FeatureInfo &featureInfo, Progress progress, ShowPercent showPercent,
+                                        SingleDone singleDone, Done done, const DispatchQueueRef &dispatch)
+{
+    scanFolder(regularPath(), true, featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
+               std::move(done), dispatch);
 }
 
 bool SimilarService::checkIsBackPicture(const std::optional<QString> &filePath)

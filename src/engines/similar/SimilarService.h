@@ -45,6 +45,8 @@ public:
     static void setPath(const QString &path);
     // The folder the "regular" scan walks: the user's Desktop.
     static QString regularPath();
+    // Tests only: back to the Pictures folder.
+    static void resetPathForTesting();
 
     // The largest Hamming distance at which two pictures count as similar;
     // 5 at every launch. Written by the settings sheet, read by the grouping

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The similar-image scan beside findimagedupes on a generated folder.
+#
+# Makes BASES distinct pictures (plasma fractals, half JPEG, half PNG) and
+# three copies of each in other folders: half size in the other format,
+# recompressed at quality 40, and 8 % brighter, so 4 x BASES pictures in all
+# (2000 by default). Then checks that each copy is grouped with its original
+# by both tools (recall), counts groups that mix different originals, and
+# times both under hyperfine.
+# Usage: bench/similar.sh [BUILD_DIR] [PICTURES_DIR] [BASES]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+dir="${2:-$build/bench-similar}"
+bases="${3:-500}"
+bench="$build/bin/zentidy-bench"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+make_one() {
+  local dir="$1" i="$2" n ext other
+  n="$(printf '%05d' "$i")"
+  if (( i % 2 )); then ext=png; other=jpg; else ext=jpg; other=png; fi
+  local orig="$dir/originals/$n.$ext"
+  convert -seed "$i" -size 640x480 plasma:fractal -blur 0x1 "$orig"
+  convert "$orig" -resize 50% "$dir/copies/small/${n}_small.$other"
+  convert "$orig" -quality 40 "$dir/copies/recompressed/${n}_q40.jpg"
+  convert "$orig" -modulate 108 "$dir/copies/brighter/${n}_bright.$ext"
+}
+export -f make_one
+
+if [ ! -f "$dir.complete-$bases" ]; then
+  echo "== generating $((bases * 4)) pictures in $dir"
+  rm -rf "$dir" "$dir".complete-*
+  mkdir -p "$dir/originals" "$dir/copies/small" "$dir/copies/recompressed" "$dir/copies/brighter"
+  seq 1 "$bases" | xargs -P "$(nproc)" -I{} bash -c 'make_one "$0" "$1"' "$dir" {}
+  touch "$dir.complete-$bases"
+fi
+
+# Recall: the share of copies grouped with their original. Mixed: groups
+# holding pictures of more than one original. One group per line.
+score() {
+  python3 - "$1" "$2" "$dir" <<'PY'
+import os, sys
+groups_file, sep, folder = sys.argv[1:4]
+group_of, groups, mixed = {}, 0, 0
+for line in open(groups_file):
+    files = [f for f in (line.rstrip("\n").split("\t") if sep == "tab" else line.split()) if f]
+    if len(files) < 2:
+        continue
+    groups += 1
+    mixed += len({os.path.basename(f)[:5] for f in files}) > 1
+    for f in files:
+        group_of[os.path.realpath(f)] = groups
+originals, copies = {}, []
+for d, _, names in os.walk(folder):
+    for name in names:
+        path = os.path.realpath(os.path.join(d, name))
+        if os.path.basename(d) == "originals":
+            originals[name[:5]] = path
+        else:
+            copies.append((name[:5], path))
+found = sum(1 for i, p in copies if p in group_of and group_of[p] == group_of.get(originals[i]))
+print("groups %d, mixed groups %d, recall %d/%d = %.1f %%"
+      % (groups, mixed, found, len(copies), 100.0 * found / len(copies)))
+PY
+}
+
+echo "== zentidy-bench similar $dir"
+"$bench" similar "$dir" --groups "$work/zentidy.txt"
+score "$work/zentidy.txt" tab
+echo "== findimagedupes -R $dir"
+findimagedupes -q -R "$dir" > "$work/findimagedupes.txt" 2>/dev/null || true
+score "$work/findimagedupes.txt" space
+
+echo "== hyperfine"
+hyperfine --warmup 1 --runs 10 -N "$bench similar $dir"
+hyperfine --runs 3 -N "findimagedupes -q -R $dir"
