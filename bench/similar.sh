@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The similar-image scan beside findimagedupes on a generated folder.
 #
-# Makes BASES distinct pictures (plasma fractals, half JPEG, half PNG) and
+# Makes BASES distinct pictures (640 x 480, half JPEG, half PNG) and
 # three copies of each in other folders: half size in the other format,
 # recompressed at quality 40, and 8 % brighter, so 4 x BASES pictures in all
 # (2000 by default). Then checks that each copy is grouped with its original
@@ -18,11 +18,21 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 make_one() {
-  local dir="$1" i="$2" n ext other
+  local dir="$1" i="$2" n ext other k x y w h
   n="$(printf '%05d' "$i")"
   if (( i % 2 )); then ext=png; other=jpg; else ext=jpg; other=png; fi
   local orig="$dir/originals/$n.$ext"
-  convert -seed "$i" -size 640x480 plasma:fractal -blur 0x1 "$orig"
+  # A plasma (texture, soft light) under five translucent shapes (layout),
+  # all drawn from the picture's number.
+  RANDOM=$i
+  local shapes=()
+  for k in 1 2 3 4 5; do
+    x=$((RANDOM % 640)); y=$((RANDOM % 480)); w=$((40 + RANDOM % 200)); h=$((40 + RANDOM % 160))
+    shapes+=(-fill "rgba($((RANDOM % 256)),$((RANDOM % 256)),$((RANDOM % 256)),0.55)")
+    if (( k % 2 )); then shapes+=(-draw "ellipse $x,$y $w,$h 0,360")
+    else shapes+=(-draw "rectangle $x,$y $((x + w)),$((y + h))"); fi
+  done
+  convert -seed "$i" -size 640x480 plasma:fractal "${shapes[@]}" -blur 0x1 "$orig"
   convert "$orig" -resize 50% "$dir/copies/small/${n}_small.$other"
   convert "$orig" -quality 40 "$dir/copies/recompressed/${n}_q40.jpg"
   convert "$orig" -modulate 108 "$dir/copies/brighter/${n}_bright.$ext"

@@ -171,6 +171,53 @@ TEST(BKTreeService, QueryNameTakesPartInNoComparison)
     EXPECT_EQ(tree.query(bitsAt({1, 2, 3}), QStringLiteral("stranger"), 3).toSet(), names({"a"}));
 }
 
+// The key window, seen directly: children planted under keys 1 to 12 all
+// hold the queried term itself (so every visited child gives its name),
+// under a root at distance 5 from that term.
+struct WindowCase
+{
+    int threshold;
+    int lowest;
+    int highest;
+};
+
+void PrintTo(const WindowCase &c, std::ostream *os)
+{
+    *os << "threshold " << c.threshold;
+}
+
+class KeyWindow : public ::testing::TestWithParam<WindowCase>
+{
+};
+
+TEST_P(KeyWindow, VisitsTheKeysFromDistanceMinusToDistancePlusThreshold)
+{
+    const HashTerm term = bitsAt({0, 1, 2, 3, 4});
+    BKTreeService tree;
+    tree.put(bitsAt({}), QStringLiteral("root"));
+    for (int key = 1; key <= 12; ++key)
+        tree.root()->children.emplace(key, std::make_unique<BKTreeService::Node>(term, QString::number(key)));
+    QSet<QString> expected;
+    for (int key = GetParam().lowest; key <= GetParam().highest; ++key)
+        expected.insert(QString::number(key));
+    if (GetParam().threshold >= 5)
+        expected.insert(QStringLiteral("root"));
+    EXPECT_EQ(tree.query(term, QString(), GetParam().threshold).toSet(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(BKTreeService, KeyWindow,
+                         ::testing::Values(WindowCase{2, 3, 7}, WindowCase{4, 1, 9}, WindowCase{5, 1, 10}),
+                         [](const auto &info) { return "Threshold" + std::to_string(info.param.threshold); });
+
+TEST(BKTreeService, ThresholdZeroOnAnEqualNodeVisitsNoChild)
+{
+    const HashTerm term = bitsAt({8});
+    BKTreeService tree;
+    tree.put(term, QStringLiteral("root"));
+    tree.root()->children.emplace(1, std::make_unique<BKTreeService::Node>(term, QStringLiteral("planted")));
+    EXPECT_EQ(tree.query(term, QString(), 0).toSet(), names({"root"}));
+}
+
 // The key window must never hide a name within the threshold, and claims
 // must make every name come back once: compare with a plain scan of all terms.
 TEST(BKTreeService, QueriesMatchABruteForceSearchWithClaims)
