@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <memory>
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 namespace {
 
@@ -113,9 +115,14 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // --- anything Qt can read (and CMYK JPEGs, which TurboJPEG cannot turn into RGB)
 
-Result reduceWithQt(const QString &path, int width, int height)
+Result reduceWithQt(FILE *file, int width, int height)
 {
-    QImageReader reader(path);
+    QFile device;
+    // The descriptor itself is rewound: the stream may have read ahead.
+    if (::lseek(fileno(file), 0, SEEK_SET) != 0
+        || !device.open(fileno(file), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return std::nullopt;
+    QImageReader reader(&device);
     reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
@@ -141,7 +148,7 @@ tjhandle decompressor()
     return handle.get();
 }
 
-Result reduceJpeg(const QString &path, FILE *file, qint64 fileSize, int width, int height)
+Result reduceJpeg(FILE *file, qint64 fileSize, int width, int height)
 {
     if (fileSize <= 0)
         return std::nullopt;
@@ -157,7 +164,7 @@ Result reduceJpeg(const QString &path, FILE *file, qint64 fileSize, int width, i
         || jw <= 0 || jh <= 0)
         return std::nullopt;
     if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK)
-        return reduceWithQt(path, width, height);
+        return reduceWithQt(file, width, height);
 
     // The smallest reduction that still covers the target; the averaging
     // below does the rest. Pictures smaller than the target decode at 1/1.
@@ -295,23 +302,31 @@ std::optional<std::vector<unsigned char>> PictureReducer::reduce(const QString &
     if (width <= 0 || height <= 0 || path.isEmpty())
         return std::nullopt;
     try {
-        FilePtr file(std::fopen(QFile::encodeName(path).constData(), "rb"));
-        if (!file)
+        // Opened without waiting, so a pipe or device named like a picture
+        // cannot hold the scan; only regular files are read.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
             return std::nullopt;
         struct stat st{};
-        if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
             return std::nullopt;
+        }
+        FilePtr file(fdopen(fd, "rb"));
+        if (!file) {
+            ::close(fd);
+            return std::nullopt;
+        }
 
         unsigned char magic[8] = {};
         const size_t got = std::fread(magic, 1, sizeof magic, file.get());
         if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF)
-            return reduceJpeg(path, file.get(), qint64(st.st_size), width, height);
+            return reduceJpeg(file.get(), qint64(st.st_size), width, height);
         if (got == 8 && png_sig_cmp(magic, 0, 8) == 0)
             return reducePng(file.get(), width, height);
         if (got == 0)
             return std::nullopt;
-        file.reset();
-        return reduceWithQt(path, width, height);
+        return reduceWithQt(file.get(), width, height);
     } catch (const std::bad_alloc &) {
         // A picture too large to hold is one we cannot read.
         return std::nullopt;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 QList<qint64> repeatRow(const QList<qint64> &row, int rows)
@@ -172,6 +174,8 @@ const UnreadableCase kUnreadableCases[] = {
     {"JpegHeaderOnly", [](const QString &d) { return written(d, "head.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4)); }},
     {"MissingFile", [](const QString &d) { return d + QStringLiteral("/nothing-here.png"); }},
     {"Folder", [](const QString &d) { testsupport::makeDir(d + "/album.jpg"); return d + QStringLiteral("/album.jpg"); }},
+    // A pipe must not hold the caller waiting for a writer.
+    {"PipeNamedJpg", [](const QString &d) { const QString p = d + QStringLiteral("/pipe.jpg"); EXPECT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0); return p; }},
 };
 
 INSTANTIATE_TEST_SUITE_P(DHAAlgorithm, HashOfUnreadable, ::testing::ValuesIn(kUnreadableCases),
