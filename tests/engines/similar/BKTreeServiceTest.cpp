@@ -1,5 +1,7 @@
 #include "engines/similar/BKTreeService.h"
 
+#include "PictureFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
@@ -9,21 +11,14 @@
 
 namespace {
 
+using pictures::bitsAt;
+
 QSet<QString> names(std::initializer_list<const char *> list)
 {
     QSet<QString> set;
     for (const char *n : list)
         set.insert(QString::fromLatin1(n));
     return set;
-}
-
-// A 64-value binary term with the given positions set.
-HashTerm bitsAt(std::initializer_list<int> positions)
-{
-    quint64 bits = 0;
-    for (int p : positions)
-        bits |= quint64(1) << p;
-    return HashTerm::fromBits(bits, 64);
 }
 
 // --- distance

@@ -57,4 +57,12 @@ void truncate(const QString &path, qint64 bytes)
     ASSERT_TRUE(file.resize(bytes)) << path.toStdString();
 }
 
+HashTerm bitsAt(std::initializer_list<int> positions)
+{
+    quint64 bits = 0;
+    for (int p : positions)
+        bits |= quint64(1) << p;
+    return HashTerm::fromBits(bits, 64);
+}
+
 } // namespace pictures

@@ -2,6 +2,8 @@
 
 // Pictures made at test time for the similar-image tests.
 
+#include "engines/similar/HashTerm.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -24,5 +26,8 @@ void save(const QImage &image, const QString &path, const char *format, int qual
 
 // Keeps only the first `bytes` bytes of the file.
 void truncate(const QString &path, qint64 bytes);
+
+// A 64-value hash with 1 at the given positions.
+HashTerm bitsAt(std::initializer_list<int> positions);
 
 } // namespace pictures

@@ -15,15 +15,9 @@
 
 namespace {
 
-constexpr qint64 kFeature = 42;
+using pictures::bitsAt;
 
-HashTerm bitsAt(std::initializer_list<int> positions)
-{
-    quint64 bits = 0;
-    for (int p : positions)
-        bits |= quint64(1) << p;
-    return HashTerm::fromBits(bits, 64);
-}
+constexpr qint64 kFeature = 42;
 
 struct Picture
 {
