@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -180,6 +181,37 @@ const UnreadableCase kUnreadableCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(DHAAlgorithm, HashOfUnreadable, ::testing::ValuesIn(kUnreadableCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --- orientation tags
+
+// A JPEG with an Exif orientation tag (3: upside down, 6: camera turned) right after its start marker.
+QString taggedJpeg(const QString &dir, const QImage &image, quint8 orientation)
+{
+    const QString path = dir + QStringLiteral("/tagged.jpg");
+    pictures::save(image, path, "jpg");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const QByteArray exif = QByteArray("\xFF\xE1\x00\x22" "Exif\0\0" "MM\x00\x2A\x00\x00\x00\x08"
+                                       "\x00\x01" "\x01\x12\x00\x03\x00\x00\x00\x01\x00", 29)
+        + char(orientation) + QByteArray("\x00\x00" "\x00\x00\x00\x00", 6);
+    bytes.insert(2, exif);
+    testsupport::writeFile(path, bytes);
+    return path;
+}
+
+TEST(DHAAlgorithm, APictureWithAnOrientationTagIsHashedAsStored)
+{
+    QTemporaryDir dir;
+    for (const quint8 orientation : {quint8(3), quint8(6)}) {
+        const QString path = taggedJpeg(dir.path(), pictures::darkeningToTheRight(180, 160), orientation);
+        // The tag is there: a reader that honours it would turn the picture.
+        QImageReader reader(path);
+        EXPECT_NE(reader.transformation(), QImageIOHandler::TransformationNone) << int(orientation);
+        EXPECT_EQ(DHAAlgorithm::grayImage(path, 9, 8).value(DHAAlgorithm::DHA).values(), kOnes) << int(orientation);
+    }
+}
 
 // --- other sizes
 
