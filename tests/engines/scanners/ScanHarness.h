@@ -5,62 +5,21 @@
 #include "engines/scanners/ScanRun.h"
 #include "platform/Paths.h"
 
+#include "support/CallbackLog.h"
 #include "support/TestSupport.h"
+#include "support/Undeletable.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <mutex>
-#include <vector>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 // What one scan reported, in the order the callbacks ran.
-struct ScanLog
+struct ScanLog : CallbackLog
 {
-    struct Event
-    {
-        char what; // 'p' progress, '%' share, 's' singleDone, 'd' done
-        qint64 a = 0;
-        qint64 b = 0;
-        QString path;
-        float share = 0;
-        bool onMain = false;
-    };
-    std::mutex mutex;
-    std::vector<Event> events;
     ScanResults results;
     int doneCalls = 0;
     std::optional<int> stateAtDone;
-
-    void add(Event e)
-    {
-        e.onMain = DispatchQueue::isMainThread();
-        std::lock_guard lock(mutex);
-        events.push_back(std::move(e));
-    }
-    std::vector<Event> of(char what)
-    {
-        std::lock_guard lock(mutex);
-        std::vector<Event> out;
-        for (const Event &e : events)
-            if (e.what == what)
-                out.push_back(e);
-        return out;
-    }
-    float shares()
-    {
-        float sum = 0;
-        for (const Event &e : of('%'))
-            sum += e.share;
-        return sum;
-    }
 };
 
 // Calls a scanner the way the scan screens do: from a work item of a
@@ -134,50 +93,4 @@ protected:
 
     QTemporaryDir tmp;
     std::unique_ptr<Paths> paths;
-};
-
-// Makes a folder's entries undeletable for the running user (root included)
-// for the life of the guard; false when this machine cannot.
-class Undeletable
-{
-public:
-    explicit Undeletable(const QString &dir) : m_dir(QFile::encodeName(dir))
-    {
-        if (geteuid() != 0) {
-            m_ok = chmod(m_dir.constData(), 0555) == 0;
-            m_chmod = true;
-            return;
-        }
-        const int fd = open(m_dir.constData(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            m_ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (fd >= 0)
-            close(fd);
-    }
-    ~Undeletable()
-    {
-        if (!m_ok)
-            return;
-        if (m_chmod) {
-            chmod(m_dir.constData(), 0755);
-            return;
-        }
-        const int fd = open(m_dir.constData(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0)
-            close(fd);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QByteArray m_dir;
-    bool m_ok = false;
-    bool m_chmod = false;
 };

@@ -2,7 +2,9 @@
 
 #include "PictureFixtures.h"
 #include "platform/Paths.h"
+#include "support/CallbackLog.h"
 #include "support/TestSupport.h"
+#include "support/Undeletable.h"
 
 #include <gtest/gtest.h>
 
@@ -12,54 +14,22 @@
 #include <QTemporaryDir>
 
 #include <mutex>
-#include <thread>
-#include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr qint64 kFeature = 7;
 
 // What one scan reported, in the order the callbacks ran.
-struct ScanLog
+struct ScanLog : CallbackLog
 {
-    struct Event
-    {
-        char what; // 'p' progress, '%' showPercent, 's' singleDone, 'd' done
-        QString path;
-        qint64 a = 0;
-        qint64 b = 0;
-        float share = 0;
-        bool onMain = false;
-        bool beforeReturn = false;
-    };
-
-    std::mutex mutex;
-    std::vector<Event> events;
     FeatureInfo feature;
     qint64 total = -1;
     int doneCalls = 0;
     std::optional<int> stateAtDone;
-    bool returned = false;
+    bool returned = false;        // guarded by mutex
+    bool zeroBeforeReturn = false; // guarded by mutex
 
-    void add(Event e)
-    {
-        e.onMain = DispatchQueue::isMainThread();
-        std::lock_guard lock(mutex);
-        e.beforeReturn = !returned;
-        events.push_back(std::move(e));
-    }
-    std::vector<Event> of(char what)
-    {
-        std::lock_guard lock(mutex);
-        std::vector<Event> out;
-        for (const Event &e : events)
-            if (e.what == what)
-                out.push_back(e);
-        return out;
-    }
     QSet<QString> progressPaths()
     {
         QSet<QString> paths;
@@ -111,10 +81,17 @@ protected:
         queue->async([=] {
             SimilarService::scanSimilar(
                 similarFeature(), version,
-                [log](const QString &path, qint64 size) { log->add({'p', path, 0, size}); },
-                [log](float share) { log->add({'%', {}, 0, 0, share}); },
+                [log](const QString &path, qint64 size) { log->add({'p', 0, size, path, 0, false}); },
+                [log](float share) {
+                    {
+                        std::lock_guard lock(log->mutex);
+                        if (share == 0 && !log->returned)
+                            log->zeroBeforeReturn = true;
+                    }
+                    log->add({'%', 0, 0, {}, share, false});
+                },
                 [log, onSingleDone](qint64 category, qint64 size) {
-                    log->add({'s', {}, category, size});
+                    log->add({'s', category, size, {}, 0, false});
                     if (onSingleDone)
                         onSingleDone();
                 },
@@ -123,7 +100,7 @@ protected:
                     log->feature = feature;
                     log->total = total;
                     log->doneCalls += 1;
-                    log->add({'d', {}});
+                    log->add({'d', 0, 0, {}, 0, false});
                 },
                 queue);
             std::lock_guard lock(log->mutex);
@@ -224,7 +201,7 @@ TEST_F(SimilarScan, ReportsAShareForEachTopLevelEntryAndDoneOnTheMainThread)
     const auto shares = log->of('%');
     ASSERT_EQ(shares.size(), 5u);
     EXPECT_EQ(shares[0].share, 0.0f);
-    EXPECT_TRUE(shares[0].beforeReturn);
+    EXPECT_TRUE(log->zeroBeforeReturn);
     for (size_t i = 1; i < shares.size(); ++i) {
         EXPECT_FLOAT_EQ(shares[i].share, 0.25f);
         EXPECT_TRUE(shares[i].onMain);
@@ -317,15 +294,17 @@ TEST_F(SimilarScan, StoppingStillEndsWithTheGroupsFoundSoFar)
 
 TEST_F(SimilarScan, RegularKeepsOnlyPicturesTheUserMayDelete)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may delete everything";
     testsupport::writeFile(desktop("free.jpg"), "x");
     testsupport::writeFile(desktop("Locked/kept.jpg"), "x");
-    ASSERT_EQ(chmod(QFile::encodeName(desktop("Locked")).constData(), 0555), 0);
-    const auto regular = scan("regular")->progressPaths();
-    SimilarService::setPath(desktop());
-    const auto pro = scan("pro")->progressPaths();
-    chmod(QFile::encodeName(desktop("Locked")).constData(), 0755);
+    QSet<QString> regular, pro;
+    {
+        Undeletable guard(desktop("Locked"));
+        if (!guard.ok())
+            GTEST_SKIP() << "this machine cannot make a folder undeletable";
+        regular = scan("regular")->progressPaths();
+        SimilarService::setPath(desktop());
+        pro = scan("pro")->progressPaths();
+    }
     EXPECT_EQ(regular, QSet<QString>({desktop("free.jpg")}));
     EXPECT_EQ(pro, QSet<QString>({desktop("free.jpg"), desktop("Locked/kept.jpg")}));
 }
