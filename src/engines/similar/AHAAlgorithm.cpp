@@ -8,8 +8,6 @@
 #include <QRandomGenerator>
 #include <QTransform>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,16 +35,13 @@ QImage upright(const QImage &image, int orientation)
     }
 }
 
-// Only regular files, opened without waiting: a pipe named like a picture
-// must not hold the caller.
 QImage readPicture(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = PictureReducer::openRegularFile(path);
     if (fd < 0)
         return {};
-    struct stat st{};
     QFile file;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return {};
     }

@@ -297,18 +297,29 @@ Result reducePng(FILE *file, int width, int height)
 
 } // namespace
 
+int PictureReducer::openRegularFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::optional<std::vector<unsigned char>> PictureReducer::reduce(const QString &path, int width, int height)
 {
     if (width <= 0 || height <= 0 || path.isEmpty())
         return std::nullopt;
     try {
-        // Opened without waiting, so a pipe or device named like a picture
-        // cannot hold the scan; only regular files are read.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = openRegularFile(path);
         if (fd < 0)
             return std::nullopt;
         struct stat st{};
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fstat(fd, &st) != 0) {
             ::close(fd);
             return std::nullopt;
         }

@@ -21,4 +21,9 @@ public:
     // red, green, blue); nothing when the file is not a picture that decodes
     // completely (missing, empty, damaged or cut short).
     static std::optional<std::vector<unsigned char>> reduce(const QString &path, int width, int height);
+
+    // A read-only descriptor of the file when it is a regular file, opened
+    // without waiting (a pipe or device named like a picture cannot hold the
+    // caller); -1 otherwise. The caller closes it.
+    static int openRegularFile(const QString &path);
 };
