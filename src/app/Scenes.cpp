@@ -1,8 +1,10 @@
 #include "app/Scenes.h"
 
+#include "ui/clean/CleanScenes.h"
 #include "ui/shell/ShellScenes.h"
 
 void registerAllScenes()
 {
     registerShellScenes();
+    registerCleanScenes();
 }

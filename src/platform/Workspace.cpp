@@ -21,6 +21,11 @@ bool Workspace::openURL(const QUrl &url)
     }
     if (opener)
         return opener(url);
+    // The platform's settings pages have no counterpart on this desktop.
+    if (url.scheme() == QLatin1String("x-apple.systempreferences")) {
+        qInfo("Workspace: this desktop has no settings page for %s", qPrintable(url.toString()));
+        return false;
+    }
     return QDesktopServices::openUrl(url);
 }
 

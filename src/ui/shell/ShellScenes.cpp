@@ -4,8 +4,6 @@
 #include "ui/kit/UIInfo.h"
 #include "ui/shell/BottomCommontTabViewController.h"
 #include "ui/shell/BottomTabViewController.h"
-#include "ui/shell/CleanSuperViewController.h"
-#include "ui/shell/MainWindowController.h"
 #include "ui/shell/NeighbourScreens.h"
 #include "ui/shell/PlaceholderPage.h"
 #include "ui/shell/RootMainViewController.h"
@@ -32,25 +30,6 @@ ViewController *variantPage(const char *name, const char *regular, const char *p
     tab->addTabViewItem(page(regular));
     tab->addTabViewItem(page(pro));
     return tab;
-}
-
-// The stand-in content of a cleaning feature window: its root screen over
-// an empty top bar and one empty screen.
-ViewController *placeholderFeatureContent()
-{
-    auto *root = new CleanSuperViewController;
-    root->setObjectName(QStringLiteral("CleanRootViewController"));
-    auto *layout = new QVBoxLayout(root);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *top = new PlaceholderScreen(QStringLiteral("CleanTopViewController"));
-    top->setFixedHeight(64);
-    auto *tabs = new CleanBottomTabViewController;
-    tabs->addTabViewItem(new PlaceholderPage(QStringLiteral("ScanViewController")));
-    root->addChildViewController(top);
-    root->addChildViewController(tabs);
-    layout->addWidget(top);
-    layout->addWidget(tabs, 1);
-    return root;
 }
 
 void registerPlaceholderWindow(const QString &storyboard, const QString &scene)
@@ -99,21 +78,6 @@ void registerShellScenes()
         const QString name = QLatin1String(scene);
         SceneFactory::registerScene(kMain, name, [name] { return new PlaceholderPage(name); });
     }
-
-    for (const QString &storyboard : {QStringLiteral("proCleanModel"), QStringLiteral("regularCleanModel")})
-        SceneFactory::registerScene(
-            storyboard, QStringLiteral("MainWindowController"),
-            [] { return new MainWindowController(placeholderFeatureContent); },
-            // The tour opens the window as the cleaning page would: with the
-            // registry's first cleaning feature and its module.
-            [](QObject *scene) {
-                auto *window = qobject_cast<MainWindowController *>(scene);
-                const auto modules = Modules::modelInfo();
-                if (!window || modules.size() < 2 || modules[1]->featureInfo.isEmpty())
-                    return;
-                window->setFeatureInfo(modules[1]->featureInfo.first());
-                window->setModelInfo(modules[1]);
-            });
 
     for (const QString &storyboard : {QStringLiteral("proToolKitModel"), QStringLiteral("regularToolKitModel")})
         registerPlaceholderWindow(storyboard, QStringLiteral("ToolKitMainWindowController"));

@@ -42,8 +42,6 @@ TEST_F(SceneFactoryTest, EveryNamedSceneOfTheShellIsRegistered)
         {"Main", MainPageScene::proToolKit},
         {"Main", "DuplicateConfigureWindowController"},
         {"Main", "SimilarConfigureWindowController"},
-        {"proCleanModel", "MainWindowController"},
-        {"regularCleanModel", "MainWindowController"},
         {"proToolKitModel", "ToolKitMainWindowController"},
         {"regularToolKitModel", "ToolKitMainWindowController"},
         {"proToolKitModel", "DecompressionWindowController"},

@@ -3,8 +3,10 @@
 #include "core/Modules.h"
 #include "platform/Appearance.h"
 #include "ui/kit/UIInfo.h"
-#include "ui/shell/CleanSuperViewController.h"
-#include "ui/shell/MainWindowController.h"
+#include "ui/clean/CleanBottomTabViewController.h"
+#include "ui/clean/CleanScenes.h"
+#include "ui/clean/CleanSuperViewController.h"
+#include "ui/clean/MainWindowController.h"
 #include "ui/shell/RootMainWindowController.h"
 #include "ui/shell/SceneFactory.h"
 
@@ -19,6 +21,8 @@ namespace {
 class FeatureWindowTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { registerCleanScenes(); }
+
     // A feature window whose screens write down what they are asked.
     MainWindowController *makeWindow(bool resultHasUpdateView = true)
     {

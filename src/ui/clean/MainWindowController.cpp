@@ -1,7 +1,8 @@
-#include "ui/shell/MainWindowController.h"
+#include "ui/clean/MainWindowController.h"
 
 #include "platform/Appearance.h"
-#include "ui/shell/CleanSuperViewController.h"
+#include "ui/clean/CleanBottomTabViewController.h"
+#include "ui/clean/CleanSuperViewController.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/shell/RootMainWindowController.h"
 

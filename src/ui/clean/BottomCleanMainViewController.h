@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/SwitchLanguageService.h"
+#include "ui/shell/DarkBottomProtocol.h"
+#include "ui/shell/SuperViewController.h"
+
+#include <QList>
+#include <QPointer>
+
+class BtnBackgroundView;
+class MainBtnView;
+class View;
+
+// The main window's cleaning page: one large button per feature of the
+// registry's cleaning module, each over its gradient plate and its shadow
+// backing. A press opens the feature's window, or shows the one opened
+// before in the state it was left in, and records a usage event. The two
+// layouts ("regular": four buttons, "pro": eight) share this class.
+class BottomCleanMainViewController : public SuperViewController, public DarkBottomProtocol
+{
+    Q_OBJECT
+public:
+    // The buttons, backings and plates in position order (rebuilt by setBtnView).
+    QList<MainBtnView *> btnDict;
+    QList<BtnBackgroundView *> btnBGDict;
+    QList<View *> btnBGShadowDict;
+    // The cleaning module's place in the registry.
+    static constexpr int featureIndex = 1;
+    QPointer<QWidget> darkTopShadowView;
+
+    void viewWillAppear() override;
+    void viewDidAppear() override;
+    void setDrakTopShadowView() override;
+    // Every button from the cleaning module's features, in order; buttons
+    // beyond the module's features keep their scene's look.
+    void setBtnView();
+    // The feature buttons' action.
+    void handleEvent(QObject *sender);
+
+    // The feature tag a button carries.
+    static int tagOf(const MainBtnView *button);
+
+protected:
+    // One button's outlets: button, backing, plate.
+    struct Outlets
+    {
+        const char *button;
+        const char *backing;
+        const char *plate;
+    };
+    BottomCleanMainViewController(QList<Outlets> outlets, int columns, bool localizesTitles,
+                                  QWidget *parent = nullptr);
+
+    void loadView() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutButtons();
+
+    QList<Outlets> m_outlets;
+    int m_columns;
+    bool m_localizesTitles;
+};
+
+// The "regular" layout: System Junk, Similar Photo, Large & Old Files,
+// Duplicate Finder. Titles stay as the registry writes them.
+class BottomRegularCleanMainViewContoller : public BottomCleanMainViewController
+{
+    Q_OBJECT
+public:
+    explicit BottomRegularCleanMainViewContoller(QWidget *parent = nullptr);
+};
+
+// The "pro" layout: eight features; titles follow the interface language.
+class BottomProCleanMainViewController : public BottomCleanMainViewController, public SwitchLanguageProtocol
+{
+    Q_OBJECT
+public:
+    explicit BottomProCleanMainViewController(QWidget *parent = nullptr);
+    void SwitchLanguage() override;
+};
