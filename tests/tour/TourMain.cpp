@@ -12,6 +12,7 @@
 #include "platform/UsageReporter.h"
 #include "platform/Workspace.h"
 #include "support/TestBundle.h"
+#include "tour/CleanSamples.h"
 #include "tour/KitSamples.h"
 #include "ui/kit/AnimationSettings.h"
 #include "ui/kit/UIInfo.h"
@@ -177,6 +178,7 @@ int main(int argc, char *argv[])
 
     registerAllScenes();
     kitsamples::registerKitSamples();
+    cleansamples::registerCleanSamples();
     QStringList written;
     for (const bool dark : {false, true}) {
         const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");

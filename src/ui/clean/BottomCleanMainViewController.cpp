@@ -19,6 +19,9 @@ namespace {
 constexpr int kButton = 170; // square feature button
 constexpr int kGap = 36;
 constexpr int kBackingInset = 13;
+// The backing overhangs its button a little less than the shadow is inset,
+// so the resting shadow shows as a soft edge just around the plate.
+constexpr int kBackingOverhang = 10;
 const char *const kTagProperty = "featureTag";
 
 } // namespace
@@ -65,7 +68,7 @@ void BottomCleanMainViewController::layoutButtons()
         const QRect frame(x0 + (i % m_columns) * (kButton + kGap), y0 + (i / m_columns) * (kButton + kGap), kButton,
                           kButton);
         if (auto *backing = findChild<QWidget *>(QLatin1String(m_outlets[i].backing), Qt::FindDirectChildrenOnly))
-            backing->setGeometry(frame.adjusted(-kBackingInset, -kBackingInset, kBackingInset, kBackingInset));
+            backing->setGeometry(frame.adjusted(-kBackingOverhang, -kBackingOverhang, kBackingOverhang, kBackingOverhang));
         if (auto *plate = findChild<QWidget *>(QLatin1String(m_outlets[i].plate), Qt::FindDirectChildrenOnly))
             plate->setGeometry(frame);
         if (auto *button = findChild<QWidget *>(QLatin1String(m_outlets[i].button), Qt::FindDirectChildrenOnly)) {

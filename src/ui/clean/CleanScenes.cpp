@@ -1,6 +1,9 @@
 #include "ui/clean/CleanScenes.h"
 
+#include "core/Bundle.h"
+#include "core/FolderInfo.h"
 #include "core/Modules.h"
+#include "core/PropertyList.h"
 #include "ui/clean/BottomCleanMainViewController.h"
 #include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/clean/CleanRootViewController.h"
@@ -9,6 +12,21 @@
 #include "ui/clean/TopViewController.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/shell/ShellScenes.h"
+
+namespace {
+
+// The registry of the editions whose cleaning module is "regular", for
+// the tour's picture of that layout.
+QList<ModuleInfoRef> regularRegistry()
+{
+    const QString path = Bundle::main().pathForResource(QStringLiteral("ZentidyFeature"), QStringLiteral("plist"));
+    QString error;
+    const auto modules = Modules::parse(PropertyList::readFile(path).value_or(QVariant()),
+                                        FolderInfo::getUserHomeDirectory(), &error);
+    return modules.value_or(Modules::modelInfo());
+}
+
+} // namespace
 
 ViewController *makeFeatureWindowContent()
 {
@@ -19,7 +37,11 @@ void registerCleanScenes()
 {
     CleanBottomTabViewController::registerScreen(0, [] { return new ScanViewController; });
     SceneFactory::registerScene(QStringLiteral("Main"), QLatin1String(MainPageScene::regularClean),
-                                [] { return new BottomRegularCleanMainViewContoller; });
+                                [] { return new BottomRegularCleanMainViewContoller; },
+                                [](QObject *scene) {
+                                    if (auto *page = qobject_cast<BottomRegularCleanMainViewContoller *>(scene))
+                                        page->setModelInfo(regularRegistry());
+                                });
     SceneFactory::registerScene(QStringLiteral("Main"), QLatin1String(MainPageScene::proClean),
                                 [] { return new BottomProCleanMainViewController; });
     for (const QString &storyboard : {QStringLiteral("proCleanModel"), QStringLiteral("regularCleanModel")})

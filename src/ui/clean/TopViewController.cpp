@@ -29,6 +29,10 @@ void TopViewController::loadView()
     modelBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     modelBtn->setImagePosition(Button::ImageLeft);
     modelBtn->setIconSize(QSize(28, 28));
+    // Made while the bar is being shown: children must be shown themselves.
+    for (QWidget *w : {static_cast<QWidget *>(backgroundView), static_cast<QWidget *>(logoBtn),
+                       static_cast<QWidget *>(productName), static_cast<QWidget *>(modelBtn)})
+        w->show();
     layoutControls();
 }
 
@@ -47,7 +51,7 @@ void TopViewController::layoutControls()
     backgroundView->setGeometry(rect());
     logoBtn->setGeometry(16, 12, 32, 32);
     productName->setGeometry(56, 12, 200, 32);
-    modelBtn->setGeometry(16, 8, 220, 40);
+    modelBtn->setGeometry(16, 8, 130, 40);
 }
 
 void TopViewController::viewWillAppear()
@@ -55,6 +59,7 @@ void TopViewController::viewWillAppear()
     CleanSuperViewController::viewWillAppear();
     if (!rootViewController)
         rootViewController = qobject_cast<CleanRootViewController *>(parentViewController());
+    layoutControls();
     setTopBtn();
     updateWindowStyleView();
 }

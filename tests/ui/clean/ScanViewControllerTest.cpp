@@ -264,7 +264,8 @@ TEST_P(RowFrames, RowsStackAroundTheMiddle)
 INSTANTIATE_TEST_SUITE_P(Counts, RowFrames,
                          ::testing::Values(FrameCase{0, {-13.5}}, FrameCase{1, {-13.5}}, FrameCase{2, {-8.5, -35.5}},
                                            FrameCase{3, {13.5, -13.5, -40.5}},
-                                           FrameCase{4, {18.5, -8.5, -35.5, -62.5}}));
+                                           FrameCase{4, {18.5, -8.5, -35.5, -62.5}}),
+                         [](const auto &info) { return "rows" + std::to_string(info.param.count); });
 
 TEST_F(ScanScreen, OutsideAWindowTheScreenIsEmptyAndNeverScanned)
 {
