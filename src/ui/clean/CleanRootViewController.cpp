@@ -4,7 +4,6 @@
 #include "ui/shell/RootMainViewController.h"
 
 #include <QMouseEvent>
-#include <QWindow>
 
 #include <QVBoxLayout>
 
@@ -36,25 +35,13 @@ void CleanRootViewController::viewWillAppear()
 
 void CleanRootViewController::setWindowWithoutTitle()
 {
-    QWidget *win = window();
-    if (!win || win == this)
-        return;
-    win->setProperty("titleVisibility", QStringLiteral("hidden"));
-    win->setProperty("movableByWindowBackground", true);
-    win->setProperty("titlebarAppearsTransparent", true);
-    win->setProperty("styleMask", win->property("styleMask").toInt() | RootMainViewController::kFullSizeContentView);
+    RootMainViewController::setWindowWithoutTitle(this);
 }
 
 void CleanRootViewController::mousePressEvent(QMouseEvent *event)
 {
-    QWidget *win = window();
-    if (event->button() == Qt::LeftButton && win && win != this
-        && win->property("movableByWindowBackground").toBool() && win->windowHandle()) {
-        win->windowHandle()->startSystemMove();
-        event->accept();
-        return;
-    }
-    CleanSuperViewController::mousePressEvent(event);
+    if (!RootMainViewController::moveWindowByBackground(this, event))
+        CleanSuperViewController::mousePressEvent(event);
 }
 
 void CleanRootViewController::viewDidAppear()

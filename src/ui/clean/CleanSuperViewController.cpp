@@ -95,11 +95,7 @@ void writeSelectionLabel(QLabel *field, qint64 size)
 
 CleanSuperViewController::CleanSuperViewController(QWidget *parent) : ViewController(parent) {}
 
-CleanSuperViewController::~CleanSuperViewController()
-{
-    for (auto token : m_languageTokens)
-        NotificationCenter::defaultCenter().removeObserver(token);
-}
+CleanSuperViewController::~CleanSuperViewController() = default;
 
 QString CleanSuperViewController::rawValue(statusEnum status)
 {
@@ -152,20 +148,13 @@ void CleanSuperViewController::viewWillAppear()
 {
     ViewController::viewWillAppear();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    QPointer<CleanSuperViewController> self(this);
-    m_languageTokens << NotificationCenter::defaultCenter().addObserver(
-        SwitchLanguageService::changeLanguageNotificationName(), [self](const QVariantMap &info) {
-            if (self)
-                self->SwitchLanguage(info);
-        });
+    m_language.add(this, &CleanSuperViewController::SwitchLanguage);
 }
 
 void CleanSuperViewController::viewDidDisappear()
 {
     ViewController::viewDidDisappear();
-    for (auto token : m_languageTokens)
-        NotificationCenter::defaultCenter().removeObserver(token);
-    m_languageTokens.clear();
+    m_language.removeAll();
 }
 
 void CleanSuperViewController::SwitchLanguage(const QVariantMap &notification)
@@ -298,22 +287,30 @@ void CleanSuperViewController::leftCategoryClickUpdateInfo(int row, CheckBtn *cb
     });
 }
 
-void CleanSuperViewController::rightDetailClickState(OutlineView *detailOutlineView, CheckBtn *cb,
-                                                     qint64 currentCategoryIndex)
+void CleanSuperViewController::outlineBoxClicked(
+    OutlineView *outline, CheckBtn *cb,
+    const std::function<void(QList<CategoryInfo> &, const DetailInfoRef &, const DetailInfoRef &)> &write)
 {
     if (!cb)
         return;
     cb->setState(CleanSelection::clicked(cb->state()));
-    const ClickedRow clicked = clickedRow(detailOutlineView, cb);
+    const ClickedRow clicked = clickedRow(outline, cb);
     if (!clicked.item)
         return;
-    changeCategories([&](QList<CategoryInfo> &categories) {
-        const qint64 position = currentCategoryIndex >= 0 && currentCategoryIndex < categories.size()
-            ? categories.at(currentCategoryIndex).finder
-            : 0;
-        CleanSelection::itemClick(categories, position, clicked.item, clicked.parent, cb->state());
-    });
-    detailOutlineView->viewport()->update();
+    changeCategories([&](QList<CategoryInfo> &categories) { write(categories, clicked.item, clicked.parent); });
+    outline->viewport()->update();
+}
+
+void CleanSuperViewController::rightDetailClickState(OutlineView *detailOutlineView, CheckBtn *cb,
+                                                     qint64 currentCategoryIndex)
+{
+    outlineBoxClicked(detailOutlineView, cb,
+                      [&](QList<CategoryInfo> &categories, const DetailInfoRef &item, const DetailInfoRef &parent) {
+                          const qint64 position = currentCategoryIndex >= 0 && currentCategoryIndex < categories.size()
+                              ? categories.at(currentCategoryIndex).finder
+                              : 0;
+                          CleanSelection::itemClick(categories, position, item, parent, cb->state());
+                      });
 }
 
 void CleanSuperViewController::rightDetailClickUpdateInfo(CheckBtn *cb, qint64 categoryFinder,
@@ -373,17 +370,11 @@ void CleanSuperViewController::duplicateLeftCategoryClickUpdateInfo(
 void CleanSuperViewController::duplicateRightDetailClickState(OutlineView *detailOutlineView, CheckBtn *cb,
                                                               qint64 allTitleCategoryIndex)
 {
-    if (!cb)
-        return;
-    cb->setState(CleanSelection::clicked(cb->state()));
-    const ClickedRow clicked = clickedRow(detailOutlineView, cb);
-    if (!clicked.item)
-        return;
-    changeCategories([&](QList<CategoryInfo> &categories) {
-        CleanSelection::duplicateItemClick(categories, allTitleCategoryIndex, clicked.item, clicked.parent,
-                                           cb->state());
-    });
-    detailOutlineView->viewport()->update();
+    outlineBoxClicked(detailOutlineView, cb,
+                      [&](QList<CategoryInfo> &categories, const DetailInfoRef &item, const DetailInfoRef &parent) {
+                          CleanSelection::duplicateItemClick(categories, allTitleCategoryIndex, item, parent,
+                                                             cb->state());
+                      });
 }
 
 void CleanSuperViewController::duplicateRightDetailClickUpdateInfo(CheckBtn *cb, qint64 currentCategoryFinder,

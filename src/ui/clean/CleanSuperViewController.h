@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/CleanWindowControllerProtocol.h"
-#include "core/NotificationCenter.h"
 #include "ui/clean/CleanSelection.h"
+#include "ui/shell/LanguageObserver.h"
 #include "ui/shell/ViewController.h"
 
 #include <QHash>
@@ -67,7 +67,7 @@ public:
     // The language-change handler: SwitchLanguage() of a screen that
     // implements SwitchLanguageProtocol, nothing otherwise.
     void SwitchLanguage(const QVariantMap &notification);
-    int languageRegistrations() const { return int(m_languageTokens.size()); }
+    int languageRegistrations() const { return m_language.count(); }
 
     // Closes `window` (when given) and shows the main window, making it
     // from its scene when there is none yet.
@@ -141,5 +141,11 @@ protected:
     QList<CategoryInfo> windowCategories() const;
 
 private:
-    QList<NotificationCenter::Token> m_languageTokens;
+    // An outline box: normalised, then `write` gets the window's categories,
+    // the clicked record and its item (null for an item).
+    void outlineBoxClicked(
+        OutlineView *outline, CheckBtn *cb,
+        const std::function<void(QList<CategoryInfo> &, const DetailInfoRef &, const DetailInfoRef &)> &write);
+
+    LanguageObserver m_language;
 };

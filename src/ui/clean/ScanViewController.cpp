@@ -388,24 +388,25 @@ ScanViewController::Scanner ScanViewController::scannerFor(qint64 finder)
     }
 }
 
-bool ScanViewController::canScan() const
+std::optional<std::optional<int>> ScanViewController::scanEntry() const
 {
     CleanWindowControllerProtocol *window = delegate();
     const auto feature = window ? window->featureInfo() : std::nullopt;
     if (!feature)
-        return false;
-    const std::optional<int> entry = Service::ScanStatus::value(feature->finder);
-    return !entry || *entry == ::rawValue(ScanState::end);
+        return std::nullopt;
+    return Service::ScanStatus::value(feature->finder);
+}
+
+bool ScanViewController::canScan() const
+{
+    const auto entry = scanEntry();
+    return entry && (!*entry || **entry == ::rawValue(ScanState::end));
 }
 
 bool ScanViewController::canSuspend() const
 {
-    CleanWindowControllerProtocol *window = delegate();
-    const auto feature = window ? window->featureInfo() : std::nullopt;
-    if (!feature)
-        return false;
-    const std::optional<int> entry = Service::ScanStatus::value(feature->finder);
-    return entry && *entry == ::rawValue(ScanState::start);
+    const auto entry = scanEntry();
+    return entry && *entry && **entry == ::rawValue(ScanState::start);
 }
 
 QStringList ScanViewController::protectedFolders() const

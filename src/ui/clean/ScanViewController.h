@@ -128,4 +128,6 @@ private:
     void setMainButtonTitle(const QString &key);
     void handleDone(const ScanResults &results);
     QStringList protectedFolders() const;
+    // None without a feature record; else the feature's scan-state entry.
+    std::optional<std::optional<int>> scanEntry() const;
 };

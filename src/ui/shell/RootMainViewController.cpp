@@ -45,8 +45,13 @@ void RootMainViewController::viewWillAppear()
 
 void RootMainViewController::setWindowWithoutTitle()
 {
-    QWidget *win = window();
-    if (!win || win == this)
+    setWindowWithoutTitle(this);
+}
+
+void RootMainViewController::setWindowWithoutTitle(QWidget *screen)
+{
+    QWidget *win = screen->window();
+    if (!win || win == screen)
         return;
     win->setProperty("titleVisibility", QStringLiteral("hidden"));
     win->setProperty("movableByWindowBackground", true);
@@ -54,14 +59,19 @@ void RootMainViewController::setWindowWithoutTitle()
     win->setProperty("styleMask", win->property("styleMask").toInt() | kFullSizeContentView);
 }
 
+bool RootMainViewController::moveWindowByBackground(QWidget *screen, QMouseEvent *event)
+{
+    QWidget *win = screen->window();
+    if (event->button() != Qt::LeftButton || !win || win == screen
+        || !win->property("movableByWindowBackground").toBool() || !win->windowHandle())
+        return false;
+    win->windowHandle()->startSystemMove();
+    event->accept();
+    return true;
+}
+
 void RootMainViewController::mousePressEvent(QMouseEvent *event)
 {
-    QWidget *win = window();
-    if (event->button() == Qt::LeftButton && win && win != this
-        && win->property("movableByWindowBackground").toBool() && win->windowHandle()) {
-        win->windowHandle()->startSystemMove();
-        event->accept();
-        return;
-    }
-    ViewController::mousePressEvent(event);
+    if (!moveWindowByBackground(this, event))
+        ViewController::mousePressEvent(event);
 }

@@ -25,6 +25,11 @@ public:
     // window by dragging its background. The window manager still draws its
     // own frame here, so only the dragging is visible.
     void setWindowWithoutTitle();
+    // The same for the window of any screen (none while it has no window).
+    static void setWindowWithoutTitle(QWidget *screen);
+    // Starts moving the screen's window when it may be moved by its
+    // background and the left button was pressed; true when it did.
+    static bool moveWindowByBackground(QWidget *screen, QMouseEvent *event);
 
     void viewWillAppear() override;
 

@@ -30,11 +30,7 @@ SuperViewController::SuperViewController(QWidget *parent)
 {
 }
 
-SuperViewController::~SuperViewController()
-{
-    for (auto token : m_languageTokens)
-        NotificationCenter::defaultCenter().removeObserver(token);
-}
+SuperViewController::~SuperViewController() = default;
 
 const QMap<QString, int> &SuperViewController::versionDict()
 {
@@ -52,18 +48,11 @@ void SuperViewController::SwitchLanguage(const QVariantMap &notification)
 void SuperViewController::viewWillAppear()
 {
     ViewController::viewWillAppear();
-    QPointer<SuperViewController> self(this);
-    m_languageTokens << NotificationCenter::defaultCenter().addObserver(
-        SwitchLanguageService::changeLanguageNotificationName(), [self](const QVariantMap &info) {
-            if (self)
-                self->SwitchLanguage(info);
-        });
+    m_language.add(this, &SuperViewController::SwitchLanguage);
 }
 
 void SuperViewController::viewDidDisappear()
 {
     ViewController::viewDidDisappear();
-    for (auto token : m_languageTokens)
-        NotificationCenter::defaultCenter().removeObserver(token);
-    m_languageTokens.clear();
+    m_language.removeAll();
 }

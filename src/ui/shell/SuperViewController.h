@@ -2,7 +2,7 @@
 
 #include "core/CleanWindowControllerProtocol.h"
 #include "core/FeatureInfo.h"
-#include "core/NotificationCenter.h"
+#include "ui/shell/LanguageObserver.h"
 #include "ui/shell/ViewController.h"
 
 #include <QList>
@@ -44,11 +44,11 @@ public:
     void viewWillAppear() override;
     void viewDidDisappear() override;
 
-    int languageRegistrations() const { return int(m_languageTokens.size()); }
+    int languageRegistrations() const { return m_language.count(); }
 
 private:
     QList<ModuleInfoRef> m_modelInfo;
     QMap<int, CleanWindowControllerProtocol *> m_cleanInitWindow;
     QMap<int, ToolKitWindowProtocol *> m_toolKitInitWindow;
-    QList<NotificationCenter::Token> m_languageTokens;
+    LanguageObserver m_language;
 };
