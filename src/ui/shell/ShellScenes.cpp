@@ -1,6 +1,5 @@
 #include "ui/shell/ShellScenes.h"
 
-#include "core/Modules.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/shell/BottomCommontTabViewController.h"
 #include "ui/shell/BottomTabViewController.h"
@@ -10,8 +9,6 @@
 #include "ui/shell/RootMainWindowController.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/shell/TopMainViewController.h"
-
-#include <QVBoxLayout>
 
 namespace {
 
