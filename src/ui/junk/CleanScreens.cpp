@@ -1,0 +1,150 @@
+#include "ui/junk/CleanScreens.h"
+
+#include "ui/clean/CleanBottomTabViewController.h"
+#include "ui/clean/CleanRootViewController.h"
+#include "ui/clean/CleanSuperViewController.h"
+
+#include <QComboBox>
+#include <QSplitter>
+#include <QStandardItemModel>
+
+namespace cleanscreens {
+
+namespace {
+
+QSplitter *rootSplitOf(ViewController *screen)
+{
+    CleanBottomTabViewController *tabs = tabControllerOf(screen);
+    auto *root = tabs ? qobject_cast<CleanRootViewController *>(tabs->parentViewController()) : nullptr;
+    return root ? root->splitView.data() : nullptr;
+}
+
+} // namespace
+
+CleanBottomTabViewController *tabControllerOf(const ViewController *screen)
+{
+    return screen ? qobject_cast<CleanBottomTabViewController *>(screen->parentViewController()) : nullptr;
+}
+
+std::optional<int> tabIndex(const QString &title, const QString &status)
+{
+    const QHash<QString, int> &table = CleanSuperViewController::ViewDictionary();
+    const auto it = table.constFind(title + status);
+    if (it == table.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void switchTab(CleanBottomTabViewController *tabs, int index, TabViewController::Transition option)
+{
+    if (tabs)
+        tabs->transition(tabs->selectedTabViewItemIndex(), index, option);
+}
+
+void showResultPanes(ViewController *screen, std::function<void()> shown)
+{
+    if (QSplitter *split = rootSplitOf(screen)) {
+        if (split->count() > 2 && split->widget(2))
+            split->widget(2)->show();
+        if (split->count() > 0 && split->widget(0))
+            split->widget(0)->hide();
+    }
+    if (shown)
+        shown();
+}
+
+void showScanPanes(ViewController *screen)
+{
+    if (QSplitter *split = rootSplitOf(screen); split && split->count() > 0 && split->widget(0))
+        split->widget(0)->show();
+}
+
+void setBackground(QWidget *screen, const QColor &color)
+{
+    QPalette palette = screen->palette();
+    palette.setColor(QPalette::Window, color);
+    screen->setPalette(palette);
+    screen->setAutoFillBackground(true);
+}
+
+qint64 heldSize(const QList<CategoryInfo> &categories)
+{
+    qint64 total = 0;
+    for (const CategoryInfo &category : categories) {
+        for (const DetailInfoRef &record : category.details) {
+            if (record->children.isEmpty()) {
+                total += record->size;
+                continue;
+            }
+            for (const DetailInfoRef &child : record->children)
+                total += child->size;
+        }
+    }
+    return total;
+}
+
+SortChoice pickSortItem(QList<SortMenuItem> &items, int picked, const std::function<QString(const QString &)> &english)
+{
+    SortChoice choice;
+    if (picked < 0 || picked >= items.size())
+        return choice;
+    const bool directionPicked = items.at(picked).tag > 4;
+    const QString pickedWord = english(items.at(picked).title).toLower();
+    for (SortMenuItem &item : items) {
+        const bool isDirection = item.tag > 4;
+        if (isDirection == directionPicked) {
+            item.on = false;
+        } else if (item.on) {
+            const QString word = english(item.title).toLower();
+            choice.sorts = true;
+            choice.direction = directionPicked ? pickedWord : word;
+            choice.key = directionPicked ? word : pickedWord;
+        }
+    }
+    items[picked].on = true;
+    return choice;
+}
+
+QList<SortMenuItem> sortMenuItems(const QComboBox *menu)
+{
+    QList<SortMenuItem> items;
+    for (int i = 0; i < menu->count(); ++i)
+        items.append({menu->itemData(i, kSortTagRole).toInt(), menu->itemText(i),
+                      menu->itemData(i, Qt::CheckStateRole).toInt() == Qt::Checked});
+    return items;
+}
+
+SortChoice pickSortItem(QComboBox *menu, int picked, const std::function<QString(const QString &)> &english)
+{
+    QList<SortMenuItem> items = sortMenuItems(menu);
+    const SortChoice choice = pickSortItem(items, picked, english);
+    for (int i = 0; i < items.size(); ++i)
+        menu->setItemData(i, items.at(i).on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    return choice;
+}
+
+} // namespace cleanscreens
+
+namespace cleanscreens {
+
+QComboBox *makeSortMenu(QWidget *parent)
+{
+    auto *sortBtn = new QComboBox(parent);
+    sortBtn->setObjectName(QStringLiteral("sortBtn"));
+    auto *menu = new QStandardItemModel(sortBtn);
+    const QList<std::pair<QString, int>> items{{QStringLiteral("Name"), 1},      {QStringLiteral("Size"), 2},
+                                               {QStringLiteral("Date"), 3},      {QStringLiteral("Selection"), 4},
+                                               {QStringLiteral("Ascending"), 5}, {QStringLiteral("Descending"), 6}};
+    for (const auto &[title, tag] : items) {
+        auto *item = new QStandardItem(title);
+        item->setData(tag, kSortTagRole);
+        const bool marked = title == QLatin1String("Name") || title == QLatin1String("Ascending");
+        item->setData(marked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        menu->appendRow(item);
+    }
+    sortBtn->setModel(menu);
+    return sortBtn;
+}
+
+} // namespace cleanscreens

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/DispatchQueue.h"
+#include "core/FeatureInfo.h"
+#include "engines/clean/CleanServiceProtocol.h"
+#include "ui/shell/TabViewController.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class CleanBottomTabViewController;
+class QComboBox;
+class ViewController;
+
+// What the scan and result screens of a cleaning feature window share
+// beyond their base class: finding the tab controller, switching tabs,
+// the result screens' sort menu and the size a clean frees.
+namespace cleanscreens {
+
+CleanBottomTabViewController *tabControllerOf(const ViewController *screen);
+// The screen table's tab for a feature title and a screen status; none for
+// a key the table lacks.
+std::optional<int> tabIndex(const QString &title, const QString &status);
+// Slides from the selected tab to `index`.
+void switchTab(CleanBottomTabViewController *tabs, int index, TabViewController::Transition option);
+
+// Fills the screen's background with one colour.
+void setBackground(QWidget *screen, const QColor &color);
+
+// The result screens take the window's whole height: the top bar's pane
+// is hidden once a result screen is in view (then `shown` runs) and comes
+// back when it leaves.
+void showResultPanes(ViewController *screen, std::function<void()> shown);
+void showScanPanes(ViewController *screen);
+
+// Bytes the categories hold: each record's size, or for a record with
+// children the sizes of the children it still has. Taken before and after
+// a clean, the difference is what the clean removed, children included.
+qint64 heldSize(const QList<CategoryInfo> &categories);
+
+// The progress bar's range for fractions 0 to 1.
+constexpr int kProgressScale = 1000;
+
+// Hands a clean's reports to a result screen on the main queue, while the
+// screen lives (the clean engine holds its receiver weakly, the screen
+// holds this).
+template <class Screen>
+class MainQueueCleanReceiver final : public CleanServiceProtocol
+{
+public:
+    explicit MainQueueCleanReceiver(Screen *screen) : m_screen(screen) {}
+    void allFinish(const QList<CategoryInfo> &finishCategory) override
+    {
+        DispatchQueue::main()->async([screen = m_screen, finishCategory] {
+            if (screen)
+                screen->allFinish(finishCategory);
+        });
+    }
+    void progress(qint64, const QString &) override {}
+    void percent(float percent) override
+    {
+        DispatchQueue::main()->async([screen = m_screen, percent] {
+            if (screen)
+                screen->percent(percent);
+        });
+    }
+
+private:
+    QPointer<Screen> m_screen;
+};
+
+// --- the sort menu ---
+// Items carry their tag (keys up to 4, directions above) under this role
+// and their mark as the check state.
+constexpr int kSortTagRole = Qt::UserRole + 1;
+struct SortMenuItem
+{
+    int tag = 0;
+    QString title; // as the user reads it
+    bool on = false;
+};
+struct SortChoice
+{
+    bool sorts = false; // false: the other group had no mark, only marks moved
+    QString direction;  // lower-cased
+    QString key;        // lower-cased
+};
+// Picking item `picked`: the marks of its group move to it; with the
+// current item of the other group it names the sort. `english` turns a
+// shown title into the title the sort words come from.
+SortChoice pickSortItem(QList<SortMenuItem> &items, int picked, const std::function<QString(const QString &)> &english);
+// The same on a menu whose items carry the tag role and check states.
+SortChoice pickSortItem(QComboBox *menu, int picked, const std::function<QString(const QString &)> &english);
+QList<SortMenuItem> sortMenuItems(const QComboBox *menu);
+// The result screens' menu: "Name", "Size", "Date", "Selection" (tags 1 to
+// 4), "Ascending" and "Descending" (5, 6); "Name" and "Ascending" marked,
+// as the item lists start.
+QComboBox *makeSortMenu(QWidget *parent);
+
+} // namespace cleanscreens

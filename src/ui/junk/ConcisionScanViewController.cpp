@@ -1,0 +1,734 @@
+#include "ui/junk/ConcisionScanViewController.h"
+
+#include "core/ByteCount.h"
+#include "core/Service.h"
+#include "core/SwitchLanguageService.h"
+#include "engines/duplicates/DuplicateService.h"
+#include "engines/scanners/EmailJunkService.h"
+#include "engines/scanners/LargeAndOldFileService.h"
+#include "engines/scanners/TrashBinService.h"
+#include "engines/scanners/iPhotoJunkService.h"
+#include "platform/Paths.h"
+#include "platform/Workspace.h"
+#include "ui/junk/CleanScreens.h"
+#include "ui/kit/AnimationSettings.h"
+#include "ui/kit/BtnBackgroundView.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/ButtonCell.h"
+#include "ui/kit/DrawCyclesView.h"
+#include "ui/kit/ImageView.h"
+#include "ui/kit/ListSemantics.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/OpenPanel.h"
+#include "ui/kit/ScanAnimationView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QVariantAnimation>
+
+#include <cerrno>
+#include <dirent.h>
+
+namespace {
+
+std::optional<bool> g_fullDiskAccess;
+
+QString L(const QString &text)
+{
+    return SwitchLanguageService::getLocalString(text);
+}
+
+} // namespace
+
+ConcisionScanViewController::ConcisionScanViewController(QWidget *parent)
+    : CleanSuperViewController(parent),
+      scanDispatch(DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent,
+                                         DispatchQoS::Default)),
+      scanPathAttribute(UIUtil::getAttribute(UIInfo::nsMyUI(QStringLiteral("scanning_path_font")), Qt::AlignHCenter)),
+      scanPercentAttribute(
+          UIUtil::getAttribute(UIInfo::nsMyUI(QStringLiteral("scanning_percent_font")), Qt::AlignHCenter))
+{
+    setObjectName(QStringLiteral("ConcisionScanViewController"));
+    middleEdgeBg = new DrawCyclesView;
+    animaCycle = new ScanAnimationView;
+}
+
+ConcisionScanViewController::~ConcisionScanViewController() = default;
+
+QString ConcisionScanViewController::fullDiskAccessURL()
+{
+    return QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_FullDiskAccess");
+}
+
+void ConcisionScanViewController::setFullDiskAccessForTesting(std::optional<bool> granted)
+{
+    g_fullDiskAccess = granted;
+}
+
+CleanWindowControllerProtocol *ConcisionScanViewController::delegate() const
+{
+    return featureWindow();
+}
+
+void ConcisionScanViewController::loadView()
+{
+    auto label = [this](const char *name) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    scanCircleBgView = new View(this);
+    scanCircleBgView->setObjectName(QStringLiteral("scanCircleBgView"));
+    middleEdgeBgView = new View(this);
+    middleEdgeBgView->setObjectName(QStringLiteral("middleEdgeBgView"));
+    middleEdgeBg->setParent(middleEdgeBgView);
+    animaCycle->setParent(middleEdgeBgView);
+    scanCircleImageView = new ImageView(this);
+    scanCircleImageView->setObjectName(QStringLiteral("scanCircleImageView"));
+    scanPercent = label("scanPercent");
+    scanPercent->setAlignment(Qt::AlignCenter);
+    scanPath = label("scanPath");
+    scanPath->setAlignment(Qt::AlignCenter);
+    titleLabel = label("titleLabel");
+    descLabel = label("descLabel");
+    descLabel->setWordWrap(true);
+    descLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    categoryCustomView = new View(this);
+    categoryCustomView->setObjectName(QStringLiteral("categoryCustomView"));
+    scanBgView = new ScanBtnBGView(this);
+    scanBgView->setObjectName(QStringLiteral("scanBgView"));
+    scanBtn = new BtnView(this);
+    scanBtn->setObjectName(QStringLiteral("scanBtn"));
+    scanBtn->setCell(std::make_unique<CenterBtnCellView>());
+    scanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    rescanBtn = new BtnView(this);
+    rescanBtn->setObjectName(QStringLiteral("rescanBtn"));
+    rescanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    rescanBtn->hide();
+    selectScanPath = new BtnView(this);
+    selectScanPath->setObjectName(QStringLiteral("selectScanPath"));
+    selectScanPath->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    selectScanPath->hide();
+    backBtn = new HomeBackView(this);
+    backBtn->setObjectName(QStringLiteral("backBtn"));
+    backBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    backBtn->setIconSize(QSize(24, 24));
+
+    connect(scanBtn, &QAbstractButton::clicked, this, [this] { scanAction(); });
+    connect(rescanBtn, &QAbstractButton::clicked, this, [this] { rescanAction(); });
+    connect(selectScanPath, &QAbstractButton::clicked, this, [this] { selectPathAction(); });
+    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
+    // The pulse of the ring's picture while a scan runs.
+    m_pulse = new QVariantAnimation(this);
+    m_pulse->setStartValue(1.0);
+    m_pulse->setKeyValueAt(0.5, 1.08);
+    m_pulse->setEndValue(1.0);
+    m_pulse->setLoopCount(-1);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this] { layoutViews(); });
+    layoutViews();
+}
+
+void ConcisionScanViewController::resizeEvent(QResizeEvent *event)
+{
+    CleanSuperViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void ConcisionScanViewController::layoutViews()
+{
+    if (!scanBtn)
+        return;
+    const int w = std::max(width(), 760);
+    const int h = std::max(height(), 440);
+    const int ring = 300;
+    const QRect ringBox(int(w * 0.27) - ring / 2, (h - ring) / 2 - 16, ring, ring);
+    scanCircleBgView->setGeometry(ringBox);
+    middleEdgeBgView->setGeometry(ringBox);
+    middleEdgeBg->setGeometry(0, 0, ring, ring);
+    animaCycle->setGeometry(14, 14, ring - 28, ring - 28);
+    const double scale = m_pulse ? m_pulse->currentValue().toDouble() : 1.0;
+    const int image = int(96 * (scale > 0 ? scale : 1.0));
+    scanCircleImageView->setGeometry(ringBox.center().x() - image / 2, ringBox.center().y() - 70 - (image - 96) / 2,
+                                     image, image);
+    scanPercent->setGeometry(ringBox.center().x() - 100, ringBox.center().y() + 30, 200, 50);
+    scanPath->setGeometry(ringBox.center().x() - 230, ringBox.bottom() + 14, 460, 24);
+
+    const int x0 = int(w * 0.56);
+    const int textWidth = std::max(w - x0 - 32, 200);
+    titleLabel->setGeometry(x0, h / 2 - 150, textWidth, 44);
+    descLabel->setGeometry(x0, h / 2 - 102, textWidth, 48);
+    categoryCustomView->setGeometry(x0, h / 2 - 44, 280, 44);
+    scanBgView->setGeometry(x0, h / 2 + 28, 160, 44);
+    scanBtn->setGeometry(scanBgView->geometry());
+    rescanBtn->setGeometry(x0 + 176, h / 2 + 36, 96, 28);
+    if (!m_selectPathMove || m_selectPathMove->state() != QAbstractAnimation::Running)
+        selectScanPath->setGeometry(selectScanPath->isVisible() ? rescanBtn->geometry().right() + 17 : x0 + 176,
+                                    h / 2 + 36, 150, 28);
+    backBtn->setGeometry(20, 16, 36, 36);
+    if (darkTopShadowView)
+        darkTopShadowView->setGeometry(0, 0, width(), 3);
+}
+
+void ConcisionScanViewController::viewWillAppear()
+{
+    CleanSuperViewController::viewWillAppear();
+    setView();
+}
+
+void ConcisionScanViewController::setCricleView()
+{
+    if (!updateCircleView)
+        return;
+    updateCircleView = false;
+    const QRectF box(0, 0, 300, 300);
+    middleEdgeBg->drawGradientCycle(box, UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_middleEdgeCycle_gradual")),
+                                    28, 0);
+    animaCycle->origianDraw(QRectF(0, 0, 272, 272), Qt::gray,
+                            UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_scanCycle_gradual")), 26, 122);
+}
+
+void ConcisionScanViewController::setView()
+{
+    if (canSuspend())
+        return;
+    loadViewIfNeeded();
+    setCricleView();
+    CleanWindowControllerProtocol *window = delegate();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    const std::optional<int> state = feature ? Service::ScanStatus::value(feature->finder) : std::nullopt;
+    const bool ended = state == ::rawValue(ScanState::end);
+
+    cleanscreens::setBackground(this, UIInfo::nsColor(QStringLiteral("clean_main_bg_color")));
+
+    titleLabel->setText(feature ? L(feature->title) : QString());
+    UIUtil::setTextAttribute(titleLabel, UIInfo::nsMyUI(QStringLiteral("scan_view_title_font")), Qt::AlignLeft);
+    descLabel->setText(feature ? L(feature->description) : QString());
+    UIUtil::setTextAttribute(descLabel, UIInfo::nsMyUI(QStringLiteral("scan_view_description_font")),
+                             Qt::AlignLeft | Qt::AlignTop);
+    scanCircleImageView->setImage(feature ? Images::named(feature->image) : QIcon());
+
+    backBtn->setImage(Images::named(QStringLiteral("Home")));
+    backBtn->setToolTip(L(QStringLiteral("Back to Home")));
+
+    if (ended) {
+        setMainButtonTitle(L(QStringLiteral("View")));
+        setMainButtonGradient(QStringLiteral("clean_junkfile_btnbg_scandone_gradual"));
+        scanPercent->setText(L(QStringLiteral("Complete")));
+        UIUtil::setTextAttribute(scanPercent, UIInfo::nsMyUI(QStringLiteral("scanning_percent_font")),
+                                 Qt::AlignHCenter);
+        rescanBtn->show();
+        animaCycle->restart();
+    } else {
+        setMainButtonTitle(L(state ? QStringLiteral("Stop") : QStringLiteral("Scan")));
+        setMainButtonGradient(state ? QStringLiteral("clean_junkfile_btnbg_stop_gradual")
+                                    : QStringLiteral("clean_junkfile_btnbg_gradual"));
+        scanPercent->clear();
+        rescanBtn->hide();
+    }
+    UIUtil::setBtnAttribute(rescanBtn, L(QStringLiteral("Re-scan")), UIInfo::nsMyUI(QStringLiteral("clean_rescan_font")));
+    UIUtil::setBtnAttribute(selectScanPath, L(QStringLiteral("Select Scan Path")),
+                            UIInfo::nsMyUI(QStringLiteral("clean_rescan_font")));
+    selectScanPath->setToolTip(L(QStringLiteral("Select Scan Path")));
+    const bool choosesFolder =
+        feature && (feature->kind == FeatureKind::Duplicate || feature->kind == FeatureKind::Similar);
+    selectScanPath->setVisible(ended && choosesFolder);
+
+    // The summary row: the stored results' total once a scan has ended.
+    totalSize = 0;
+    qint64 stored = 0;
+    if (feature) {
+        for (const CategoryInfo &c : feature->categoryInfo)
+            stored += c.size;
+    }
+    singleDone(-1, ended ? stored : -1);
+    updateView();
+    layoutViews();
+}
+
+void ConcisionScanViewController::setAnimation()
+{
+    startAnimation();
+}
+
+void ConcisionScanViewController::startAnimation()
+{
+    animaCycle->start(0, true);
+    if (m_pulse) {
+        m_pulse->stop();
+        m_pulse->setDuration(std::max(AnimationSettings::duration(1600), 1));
+        m_pulse->start();
+    }
+}
+
+void ConcisionScanViewController::updateView()
+{
+    const auto row = cateArray.value(0);
+    if (row.size() == 3) {
+        if (auto *dot = row[0].data(); auto *v = qobject_cast<View *>(dot)) {
+            v->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_scan_feature_table_color"));
+            v->update();
+        }
+        if (auto *l = qobject_cast<QLabel *>(row[1].data()))
+            UIUtil::setTextAttribute(l, UIInfo::nsMyUI(QStringLiteral("scanning_category_font")), Qt::AlignLeft);
+        if (auto *l = qobject_cast<QLabel *>(row[2].data()))
+            UIUtil::setTextAttribute(l, UIInfo::nsMyUI(QStringLiteral("scanning_category_size_font")), Qt::AlignRight);
+    }
+    if (scanPercent)
+        UIUtil::setTextAttribute(scanPercent, UIInfo::nsMyUI(QStringLiteral("scanning_percent_font")),
+                                 Qt::AlignHCenter);
+}
+
+void ConcisionScanViewController::setDrakTopShadowView()
+{
+    if (!darkTopShadowView) {
+        darkTopShadowView = new View(this);
+        darkTopShadowView->setWantsLayer(true);
+    }
+    const bool dark = UIInfo::colorModel() == QLatin1String("Dark");
+    darkTopShadowView->layer()->backgroundColor = QColor(0, 0, 0, 90);
+    darkTopShadowView->setVisible(dark);
+    darkTopShadowView->raise();
+    layoutViews();
+}
+
+bool ConcisionScanViewController::checkPermission()
+{
+    if (g_fullDiskAccess)
+        return *g_fullDiskAccess;
+    // Mail's folder is readable only with Full Disk Access; where the
+    // platform has none, nothing is withheld.
+    const QString folder = Paths::current().path(Paths::Location::Mail);
+    if (folder.isEmpty())
+        return true;
+    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return !(errno == EACCES || errno == EPERM);
+    closedir(dir);
+    return true;
+}
+
+void ConcisionScanViewController::askForFullDiskAccess(bool withAlert)
+{
+    if (!Workspace::openURL(QUrl(fullDiskAccessURL())) || !withAlert)
+        return;
+    UIUtil::dialogAlert(L(QStringLiteral("Please Add Zentidy to Full Disk Access")),
+                        L(QStringLiteral("Step 1. Go to your Privacy settings in System Preferences\n"
+                                         "Step 2. Click the lock icon in the lower left corner to unlock System "
+                                         "Preferences\n"
+                                         "Step 3. Add Zentidy to the list of applications with full disk access.")));
+}
+
+bool ConcisionScanViewController::canScan()
+{
+    CleanWindowControllerProtocol *window = delegate();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    if (!feature)
+        return false;
+    const std::optional<int> state = Service::ScanStatus::value(feature->finder);
+    return !state || *state == ::rawValue(ScanState::end);
+}
+
+bool ConcisionScanViewController::canSuspend()
+{
+    CleanWindowControllerProtocol *window = delegate();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    if (!feature)
+        return false;
+    return Service::ScanStatus::value(feature->finder) == ::rawValue(ScanState::start);
+}
+
+void ConcisionScanViewController::scanAction()
+{
+    if (watchAction())
+        return;
+    if (canScan()) {
+        CleanWindowControllerProtocol *window = delegate();
+        const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+        if (!feature)
+            return;
+        if (concisionscan::needsFullDiskAccess(concisionscan::routeOf(*feature)) && !checkPermission()) {
+            askForFullDiskAccess(true);
+            return;
+        }
+        scan();
+        return;
+    }
+    if (canSuspend()) {
+        CleanWindowControllerProtocol *window = delegate();
+        const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+        if (!feature)
+            return;
+        Service::ScanStatus::setValue(feature->finder, ScanState::suspend);
+    }
+}
+
+void ConcisionScanViewController::setMainButtonTitle(const QString &title)
+{
+    if (dynamic_cast<CenterBtnCellView *>(scanBtn->cell()))
+        scanBtn->setAttributedTitle(
+            UIUtil::getStringAttribute(title, UIInfo::nsMyUI(QStringLiteral("clean_scan_button_font")), Qt::AlignHCenter));
+}
+
+void ConcisionScanViewController::setMainButtonGradient(const QString &key)
+{
+    GradientLayer gradient = UIUtil::getLayer(QRectF(QPointF(0, 0), scanBgView->size()), UIInfo::nsGradualColor(key),
+                                              {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    gradient.frame = QRectF();
+    gradient.masksToBounds = true;
+    gradient.cornerRadius = 20;
+    btnBGLayer = gradient;
+    scanBgView->setWantsLayer(true);
+    scanBgView->setLayer(*btnBGLayer);
+}
+
+void ConcisionScanViewController::scan()
+{
+    selectScanPath->hide();
+    setMainButtonTitle(L(QStringLiteral("Stop")));
+    startAnimation();
+    btnBGLayer.reset();
+    setMainButtonGradient(QStringLiteral("clean_junkfile_btnbg_stop_gradual"));
+    scanDoneStatus = 0;
+    totalSize = 0;
+    singleDone(-1, totalSize);
+    percent = 0;
+
+    CleanWindowControllerProtocol *window = delegate();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    const ModuleInfoRef module = window ? window->modelInfo() : nullptr;
+    if (!feature || !module)
+        return;
+    if (concisionscan::needsFullDiskAccess(concisionscan::routeOf(*feature)) && !checkPermission()) {
+        askForFullDiskAccess(true);
+        return;
+    }
+    QPointer<ConcisionScanViewController> self(this);
+    const FeatureInfo copy = *feature;
+    scanDispatch->async([self, copy, module] {
+        // The screen may have gone with its window; a task without it does nothing.
+        if (!self)
+            return;
+        self->runScanner(copy, module);
+    });
+}
+
+void ConcisionScanViewController::runScanner(const FeatureInfo &feature, const ModuleInfoRef &module)
+{
+    QPointer<ConcisionScanViewController> self(this);
+    auto progress = [self](const QString &path, qint64 size) {
+        if (self)
+            self->progress(path, size);
+    };
+    auto showPercent = [self](float step) {
+        if (self)
+            self->showPercent(step);
+    };
+    auto singleDone = [self](qint64 index, qint64 size) {
+        if (self)
+            self->singleDone(index, size);
+    };
+    auto done = [self](const ScanResults &results) {
+        if (self)
+            self->done(results);
+    };
+    auto featureDone = [self](const FeatureInfo &result, qint64 size) {
+        if (self)
+            self->updateFeatureDone(result, size);
+    };
+    const QString version = module->version;
+    switch (concisionscan::routeOf(feature)) {
+    case ConcisionScanRoute::iPhotoJunk:
+        iPhotoJunkService::scaniPhotoJunk(feature, version, progress, showPercent, singleDone, done, scanDispatch);
+        break;
+    case ConcisionScanRoute::EmailJunk:
+        EmailJunkService::scanEmailJunk(feature, version, progress, showPercent, singleDone, done, scanDispatch);
+        break;
+    case ConcisionScanRoute::TrashBins:
+        TrashBinService::scanTrashBin(feature, version, progress, showPercent, singleDone, featureDone, scanDispatch);
+        break;
+    case ConcisionScanRoute::LargeAndOldFiles:
+        LargeAndOldFileService::scanLargeAndOldFile(
+            feature, version, progress, showPercent,
+            [self](qint64 index, qint64 size) {
+                if (self)
+                    self->largeAndOldFileSingleDone(index, size);
+            },
+            [self](const ScanResults &results) {
+                if (self)
+                    self->largeAndOldDone(results);
+            },
+            scanDispatch);
+        break;
+    case ConcisionScanRoute::Duplicate:
+        DuplicateService::scanDuplicate(feature, version, progress, showPercent, singleDone, featureDone,
+                                        scanDispatch);
+        break;
+    case ConcisionScanRoute::Similar: {
+        // The similar-picture finder is not part of this build: its scan
+        // ends at once having found nothing, so the screen never waits.
+        const qint64 finder = feature.finder;
+        Service::ScanStatus::setValue(finder, ScanState::start);
+        FeatureInfo empty = feature;
+        for (CategoryInfo &c : empty.categoryInfo) {
+            c.details.clear();
+            c.size = 0;
+        }
+        DispatchQueue::main()->async([finder, empty, featureDone] {
+            Service::ScanStatus::setValue(finder, ScanState::end);
+            featureDone(empty, 0);
+        });
+        break;
+    }
+    case ConcisionScanRoute::None:
+        break;
+    }
+}
+
+void ConcisionScanViewController::mergeResults(const ScanResults &results)
+{
+    CleanWindowControllerProtocol *window = delegate();
+    if (!window)
+        return;
+    std::optional<FeatureInfo> feature = window->featureInfo();
+    if (!feature)
+        return;
+    for (auto it = results.constBegin(); it != results.constEnd(); ++it) {
+        // Positions come from a copy of this very record; one outside it names nothing.
+        if (it.key() < 0 || it.key() >= feature->categoryInfo.size())
+            continue;
+        CategoryInfo &category = feature->categoryInfo[it.key()];
+        category.details = it.value().first;
+        const FolderRef &totals = it.value().second;
+        category.size = totals ? totals->folderSize + totals->fileSize : 0;
+    }
+    window->setFeatureInfo(feature);
+}
+
+void ConcisionScanViewController::done(const ScanResults &results)
+{
+    mergeResults(results);
+    qint64 total = 0;
+    CleanWindowControllerProtocol *window = delegate();
+    if (const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt) {
+        for (const CategoryInfo &c : feature->categoryInfo)
+            total += c.size;
+    }
+    finishWith(total);
+}
+
+void ConcisionScanViewController::largeAndOldDone(const ScanResults &results)
+{
+    mergeResults(results);
+    qint64 total = 0;
+    for (const CategoryResult &r : results) {
+        if (r.second)
+            total += r.second->fileSize + r.second->folderSize;
+    }
+    finishWith(total);
+}
+
+void ConcisionScanViewController::updateFeatureDone(const FeatureInfo &feature, qint64 size)
+{
+    if (CleanWindowControllerProtocol *window = delegate())
+        window->setFeatureInfo(feature);
+    finishWith(size);
+}
+
+void ConcisionScanViewController::finishWith(qint64 total)
+{
+    totalSize = 0;
+    singleDone(-1, total);
+    scanDone();
+}
+
+void ConcisionScanViewController::largeAndOldFileSingleDone(qint64, qint64 size)
+{
+    QPointer<ConcisionScanViewController> self(this);
+    DispatchQueue::main()->async([self, size] {
+        if (!self)
+            return;
+        const auto row = self->cateArray.value(0);
+        auto *text = row.isEmpty() ? nullptr : qobject_cast<QLabel *>(row.last().data());
+        if (!text)
+            return;
+        if (size < 0) {
+            text->clear();
+            return;
+        }
+        self->totalSize += size;
+        text->setText(ByteCount::string(self->totalSize));
+        UIUtil::setTextAttribute(text, UIInfo::nsMyUI(QStringLiteral("scanning_category_size_font")), Qt::AlignRight);
+    });
+}
+
+void ConcisionScanViewController::progress(const QString &path, qint64)
+{
+    QPointer<ConcisionScanViewController> self(this);
+    DispatchQueue::main()->async([self, path] {
+        if (!self || self->scanDoneStatus == 1 || !self->scanPath)
+            return;
+        UIUtil::setAttributedValue(self->scanPath, {listsemantics::shortened(path, 40), self->scanPathAttribute});
+    });
+}
+
+void ConcisionScanViewController::showPercent(float step)
+{
+    QPointer<ConcisionScanViewController> self(this);
+    DispatchQueue::main()->async([self, step] {
+        if (!self || self->scanDoneStatus == 1 || !self->scanPercent)
+            return;
+        self->percent = self->percent + step;
+        UIUtil::setAttributedValue(self->scanPercent,
+                                   {concisionscan::percentText(self->percent), self->scanPercentAttribute});
+        if (self->percent > 1.0f)
+            self->percent = 1.0f;
+        self->animaCycle->start(self->percent - 0.05f, false);
+    });
+}
+
+void ConcisionScanViewController::singleDone(qint64, qint64 size)
+{
+    QPointer<ConcisionScanViewController> self(this);
+    DispatchQueue::main()->async([self, size] {
+        if (!self || !self->categoryCustomView)
+            return;
+        QList<QPointer<QWidget>> row = self->cateArray.value(0);
+        const auto sizeText = [size](QLabel *text) {
+            if (size < 0) {
+                text->clear();
+                return;
+            }
+            text->setText(ByteCount::string(size));
+            UIUtil::setTextAttribute(text, UIInfo::nsMyUI(QStringLiteral("scanning_category_size_font")),
+                                     Qt::AlignRight);
+        };
+        if (row.isEmpty()) {
+            QWidget *container = self->categoryCustomView;
+            const int y = container->height() / 2 - 10;
+            auto *dot = new View(container);
+            dot->setGeometry(0, y + 8 - 4, 7, 7);
+            dot->setWantsLayer(true);
+            dot->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_scan_feature_table_color"));
+            dot->layer()->masksToBounds = true;
+            dot->layer()->cornerRadius = 4;
+            auto *label = new QLabel(L(QStringLiteral("Found Files")), container);
+            label->setObjectName(QStringLiteral("foundFilesLabel"));
+            label->setGeometry(16, y, 160, 20);
+            UIUtil::setTextAttribute(label, UIInfo::nsMyUI(QStringLiteral("scanning_category_font")), Qt::AlignLeft);
+            auto *text = new QLabel(container);
+            text->setObjectName(QStringLiteral("foundFilesSize"));
+            text->setGeometry(181, y, 90, 20);
+            sizeText(text);
+            for (QWidget *w : {static_cast<QWidget *>(dot), static_cast<QWidget *>(label), static_cast<QWidget *>(text)})
+                w->show();
+            self->cateArray.insert(0, {dot, label, text});
+            return;
+        }
+        if (auto *label = qobject_cast<QLabel *>(row.value(1).data())) {
+            label->setText(L(QStringLiteral("Found Files")));
+            UIUtil::setTextAttribute(label, UIInfo::nsMyUI(QStringLiteral("scanning_category_font")), Qt::AlignLeft);
+        }
+        if (auto *text = qobject_cast<QLabel *>(row.last().data()))
+            sizeText(text);
+    });
+}
+
+void ConcisionScanViewController::scanDone()
+{
+    CleanWindowControllerProtocol *window = delegate();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    if (feature && (feature->kind == FeatureKind::Similar || feature->kind == FeatureKind::Duplicate)) {
+        // Slides in from where the set-up left it to 16 points right of "Re-scan".
+        const QPoint target(rescanBtn->geometry().right() + 1 + 16, selectScanPath->y());
+        if (m_selectPathMove)
+            m_selectPathMove->stop();
+        m_selectPathMove = new QVariantAnimation(this);
+        m_selectPathMove->setStartValue(selectScanPath->pos());
+        m_selectPathMove->setEndValue(target);
+        m_selectPathMove->setDuration(AnimationSettings::duration(1000));
+        m_selectPathMove->setEasingCurve(QEasingCurve::InOutQuad);
+        QPointer<Button> button = selectScanPath;
+        connect(m_selectPathMove, &QVariantAnimation::valueChanged, this, [button](const QVariant &v) {
+            if (button)
+                button->move(v.toPoint());
+        });
+        m_selectPathMove->start(QAbstractAnimation::DeleteWhenStopped);
+        selectScanPath->move(target);
+        selectScanPath->show();
+        selectScanPath->setToolTip(L(QStringLiteral("Select Scan Path")));
+    } else {
+        selectScanPath->hide();
+    }
+    animaCycle->start(1.0f, false);
+    if (m_pulse)
+        m_pulse->stop();
+    scanDoneStatus = 1;
+    scanPercent->setText(L(QStringLiteral("Complete")));
+    UIUtil::setTextAttribute(scanPercent, UIInfo::nsMyUI(QStringLiteral("scanning_percent_font")), Qt::AlignHCenter);
+    scanPath->clear();
+    setMainButtonGradient(QStringLiteral("clean_junkfile_btnbg_scandone_gradual"));
+    setMainButtonTitle(L(QStringLiteral("View")));
+    rescanBtn->show();
+    UIUtil::setBtnAttribute(rescanBtn, L(QStringLiteral("Re-scan")), UIInfo::nsMyUI(QStringLiteral("clean_rescan_font")));
+}
+
+bool ConcisionScanViewController::watchAction()
+{
+    CleanWindowControllerProtocol *window = delegate();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    if (!feature || Service::ScanStatus::value(feature->finder) != ::rawValue(ScanState::end))
+        return false;
+    if (CleanBottomTabViewController *tabs = cleanscreens::tabControllerOf(this)) {
+        if (const std::optional<int> index = cleanscreens::tabIndex(feature->title, QStringLiteral("Detail")))
+            cleanscreens::switchTab(tabs, *index, TabViewController::Transition::SlideLeft);
+    }
+    return true;
+}
+
+void ConcisionScanViewController::rescanAction()
+{
+    if (!canScan())
+        return;
+    CleanWindowControllerProtocol *window = delegate();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    if (!feature)
+        return;
+    if (concisionscan::rescanNeedsFullDiskAccess(concisionscan::routeOf(*feature)) && !checkPermission()) {
+        askForFullDiskAccess(false);
+        return;
+    }
+    rescanBtn->hide();
+    scan();
+}
+
+void ConcisionScanViewController::selectPathAction()
+{
+    OpenPanel::Request request;
+    request.canChooseFiles = false;
+    request.canChooseDirectories = true;
+    request.allowsMultipleSelection = false;
+    QPointer<ConcisionScanViewController> self(this);
+    OpenPanel::beginSheet(window(), request, [self](bool ok, const QList<QUrl> &urls) {
+        if (!self || !ok || urls.isEmpty())
+            return;
+        CleanWindowControllerProtocol *w = self->delegate();
+        const std::optional<FeatureInfo> feature = w ? w->featureInfo() : std::nullopt;
+        if (!feature)
+            return;
+        if (feature->kind == FeatureKind::Duplicate)
+            DuplicateService::setScanPath(Service::handleURLToString(urls.first()));
+    });
+}
+
+void ConcisionScanViewController::backAction()
+{
+    backToMainWindow(window());
+}
+
+void ConcisionScanViewController::SwitchLanguage()
+{
+    setView();
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// Puts the junk features' screens into every cleaning feature window: the
+// junk result screen at tab 1 and the single-feature scan screen at tab 4.
+void registerJunkScenes();

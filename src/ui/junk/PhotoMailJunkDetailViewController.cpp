@@ -1,0 +1,441 @@
+#include "ui/junk/PhotoMailJunkDetailViewController.h"
+
+#include "core/ByteCount.h"
+#include "engines/clean/CleanServices.h"
+#include "ui/junk/CleanScreens.h"
+#include "ui/kit/ButtonCell.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+#include "ui/kit/iPhotoJunkDetailDetailDD.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+namespace {
+
+QColor grey(int n)
+{
+    return QColor(n, n, n);
+}
+
+void border(Layer *layer, int greyLevel)
+{
+    layer->masksToBounds = true;
+    layer->cornerRadius = 11;
+    layer->borderWidth = 1;
+    layer->borderColor = grey(greyLevel);
+}
+
+} // namespace
+
+PhotoMailJunkDetailViewController::PhotoMailJunkDetailViewController(const QString &name, bool keepsCurrentRow,
+                                                                     QWidget *parent)
+    : CleanSuperViewController(parent), m_keepsCurrentRow(keepsCurrentRow)
+{
+    setObjectName(name);
+}
+
+iPhotoJunkDetailViewController::iPhotoJunkDetailViewController(QWidget *parent)
+    : PhotoMailJunkDetailViewController(QStringLiteral("iPhotoJunkDetailViewController"), true, parent)
+{
+}
+
+EmailJunkDetailViewController::EmailJunkDetailViewController(QWidget *parent)
+    : PhotoMailJunkDetailViewController(QStringLiteral("EmailJunkDetailViewController"), false, parent)
+{
+}
+
+void PhotoMailJunkDetailViewController::loadView()
+{
+    auto view = [](QWidget *parent, const char *name) {
+        auto *v = new View(parent);
+        v->setObjectName(QLatin1String(name));
+        return v;
+    };
+    auto label = [](QWidget *parent, const char *name) {
+        auto *l = new QLabel(parent);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    leftTopCustomView = view(this, "leftTopCustomView");
+    categoryScrollView = view(this, "categoryScrollView");
+    rightTopCustomView = view(this, "rightTopCustomView");
+    rightBottomCustomView = view(this, "rightBottomCustomView");
+    detailScrollView = view(this, "detailScrollView");
+    categoryTableView = new TableView(categoryScrollView);
+    categoryTableView->setObjectName(QStringLiteral("categoryTableView"));
+    categoryTableView->registerCellView(QStringLiteral("DetailCategoryCellView"), [this] {
+        auto *cell = new DetailCategoryCellView;
+        connect(cell->stateBtn, &QAbstractButton::clicked, this,
+                [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
+        return cell;
+    });
+    detailOutlineView = new OutlineView(detailScrollView);
+    detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
+    // The item list fills its rows as the item rows of the junk screen.
+    detailOutlineView->registerCellView(QStringLiteral("iPhotoJunkDetailCellView"), [this] {
+        auto *cell = new DetailDetailCellView;
+        connect(cell->checkBtn, &QAbstractButton::clicked, this,
+                [this, box = cell->checkBtn] { rightDetailClickAction(box); });
+        return cell;
+    });
+    leftCategoryBtn = new CheckBtn(leftTopCustomView);
+    leftCategoryBtn->setObjectName(QStringLiteral("leftCategoryBtn"));
+    leftCategorySelectTextField = label(leftTopCustomView, "leftCategorySelectTextField");
+    backBtn = new Button(leftTopCustomView);
+    backBtn->setObjectName(QStringLiteral("backBtn"));
+    rightDetailBtn = new CheckBtn(rightTopCustomView);
+    rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
+    rightDetailSelectTextField = label(rightTopCustomView, "rightDetailSelectTextField");
+    searchField = new QLineEdit(rightTopCustomView);
+    searchField->setObjectName(QStringLiteral("searchField"));
+    sortBtn = cleanscreens::makeSortMenu(rightTopCustomView);
+    cleanSizeTextField = label(rightBottomCustomView, "cleanSizeTextField");
+    cleanBtn = new Button(rightBottomCustomView);
+    cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
+    cleanProgressIndicator = new QProgressBar(rightBottomCustomView);
+    cleanProgressIndicator->setObjectName(QStringLiteral("cleanProgressIndicator"));
+    cleanProgressIndicator->setRange(0, cleanscreens::kProgressScale);
+    cleanProgressIndicator->setTextVisible(false);
+
+    connect(leftCategoryBtn, &QAbstractButton::clicked, this, [this] { leftCategoryAction(leftCategoryBtn); });
+    connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
+    connect(searchField, &QLineEdit::textChanged, this, [this] { searchKeyAction(searchField); });
+    connect(sortBtn, &QComboBox::activated, this, [this] { sortByAction(sortBtn); });
+    layoutViews();
+}
+
+void PhotoMailJunkDetailViewController::viewDidLoad()
+{
+    CleanSuperViewController::viewDidLoad();
+    backBtn->setCell(std::make_unique<BackBtnCellView>());
+    cleanBtn->setCell(std::make_unique<BackBtnCellView>());
+}
+
+void PhotoMailJunkDetailViewController::resizeEvent(QResizeEvent *event)
+{
+    CleanSuperViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void PhotoMailJunkDetailViewController::layoutViews()
+{
+    if (!categoryTableView)
+        return;
+    const int w = std::max(width(), 720);
+    const int h = std::max(height(), 400);
+    const int left = 280;
+    leftTopCustomView->setGeometry(0, 0, left, 96);
+    backBtn->setGeometry(18, 16, 84, 26);
+    leftCategoryBtn->setGeometry(18, 64, 22, 22);
+    leftCategorySelectTextField->setGeometry(48, 60, left - 60, 30);
+    categoryScrollView->setGeometry(0, 96, left, h - 96);
+    categoryTableView->setGeometry(0, 0, left, h - 96);
+    const int rw = w - left;
+    rightTopCustomView->setGeometry(left, 0, rw, 96);
+    rightDetailBtn->setGeometry(24, 64, 22, 22);
+    rightDetailSelectTextField->setGeometry(54, 60, 200, 30);
+    searchField->setGeometry(rw - 250, 16, 230, 26);
+    sortBtn->setGeometry(rw - 170, 60, 150, 28);
+    detailScrollView->setGeometry(left, 96, rw, h - 96 - 64);
+    detailOutlineView->setGeometry(0, 0, rw, h - 96 - 64);
+    rightBottomCustomView->setGeometry(left, h - 64, rw, 64);
+    cleanProgressIndicator->setGeometry(24, 28, rw - 200, 8);
+    cleanSizeTextField->setGeometry(24, 14, rw - 200, 36);
+    cleanBtn->setGeometry(rw - 140, 18, 116, 28);
+}
+
+void PhotoMailJunkDetailViewController::viewWillAppear()
+{
+    CleanSuperViewController::viewWillAppear();
+    loadViewIfNeeded();
+    setView();
+    initData();
+}
+
+void PhotoMailJunkDetailViewController::setView()
+{
+    const auto fill = [](View *v, int level) {
+        v->setWantsLayer(true);
+        v->layer()->backgroundColor = grey(level);
+        v->update();
+    };
+    fill(leftTopCustomView, 243);
+    categoryTableView->setAutoFillBackground(false);
+    categoryTableView->viewport()->setAutoFillBackground(false);
+    fill(categoryScrollView, 243);
+    fill(rightBottomCustomView, 247);
+    fill(rightTopCustomView, 247);
+    detailOutlineView->setAutoFillBackground(false);
+    detailOutlineView->viewport()->setAutoFillBackground(false);
+    fill(detailScrollView, 247);
+    cleanscreens::setBackground(this, grey(251));
+    searchField->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(216,216,216); border-radius: 11px; "
+                                              "padding-left: 8px; background: white; color: black; }"));
+    backBtn->setWantsLayer(true);
+    border(backBtn->layer(), 228);
+    UIUtil::setBtnAttribute(backBtn, QStringLiteral("< Back"), UIInfo::nsMyUI(QStringLiteral("detail_back_button_font")));
+    disconnect(backBtn, &QAbstractButton::clicked, this, nullptr);
+    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
+    cleanBtn->setWantsLayer(true);
+    border(cleanBtn->layer(), 228);
+    cleanBtn->setAttributedTitle(UIUtil::getStringAttribute(
+        QStringLiteral("Clean"), UIInfo::nsMyUI(QStringLiteral("detail_clean_button_font")), Qt::AlignHCenter));
+    disconnect(cleanBtn, &QAbstractButton::clicked, this, nullptr);
+    connect(cleanBtn, &QAbstractButton::clicked, this, [this] { cleanAction(); });
+    cleanBtn->layer()->backgroundColor = QColor(116, 24, 116);
+    cleanBtn->update();
+    cleanSizeTextField->hide();
+    setProgressValue(0);
+    cleanProgressIndicator->hide();
+}
+
+void PhotoMailJunkDetailViewController::initData()
+{
+    windowDelegate = featureWindow();
+    reloadCategoryTableView();
+    reloadDetailOutlineView();
+    categoryTableView->selectRow(currentCategoryIndex);
+}
+
+qint64 PhotoMailJunkDetailViewController::currentCategoryFinder() const
+{
+    if (!categoryTableDD || currentCategoryIndex < 0 || currentCategoryIndex >= categoryTableDD->filterCategories.size())
+        return -1;
+    return categoryTableDD->filterCategories.at(currentCategoryIndex).finder;
+}
+
+void PhotoMailJunkDetailViewController::reloadCategoryTableView()
+{
+    if (!categoryTableDD) {
+        categoryTableDD = new DetailCategoryDD(windowCategories(), QStringLiteral("DetailCategoryCellView"), nullptr, this);
+        categoryTableDD->categoryClickEvent = [this](int row) { categoryClick(row); };
+        categoryTableView->setDataSource(categoryTableDD);
+    }
+    const int index = currentCategoryIndex;
+    categoryTableDD->reloadCategory(windowCategories());
+    categoryTableView->reloadData();
+    if (!m_keepsCurrentRow)
+        return;
+    currentCategoryIndex = index;
+    if (index >= 0 && index < categoryTableDD->filterCategories.size())
+        categoryTableDD->shouldSelectRow(categoryTableView, index);
+    categoryTableView->selectRow(index);
+}
+
+void PhotoMailJunkDetailViewController::categoryClick(int row)
+{
+    currentCategoryIndex = row;
+    reloadDetailOutlineView();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+}
+
+void PhotoMailJunkDetailViewController::reloadDetailOutlineView()
+{
+    QList<DetailInfoRef> records;
+    if (categoryTableDD && currentCategoryIndex >= 0 && currentCategoryIndex < categoryTableDD->filterCategories.size())
+        records = categoryTableDD->filterCategories.at(currentCategoryIndex).details;
+    if (!detailOutlineDD) {
+        detailOutlineDD = new iPhotoJunkDetailDetailDD(records, QStringLiteral("iPhotoJunkDetailCellView"), this, this);
+        detailOutlineView->setDataSource(detailOutlineDD);
+    }
+    detailOutlineDD->reloadDetails(records);
+    detailOutlineView->reloadData();
+}
+
+void PhotoMailJunkDetailViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
+{
+    if (detailOutlineDD)
+        detailOutlineDD->reloadDetails(details);
+    detailOutlineView->reloadData();
+}
+
+void PhotoMailJunkDetailViewController::leftCategoryClickAction(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    Q_ASSERT(cb);
+    leftCategoryClickState(categoryTableView, cb, currentCategoryIndex,
+                           categoryTableDD ? categoryTableDD->filterCategories : QList<CategoryInfo>());
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    const int row = currentCategoryIndex;
+    reloadCategoryTableView();
+    reloadDetailOutlineView();
+    categoryTableView->selectRow(row);
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+}
+
+void PhotoMailJunkDetailViewController::rightDetailClickAction(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    Q_ASSERT(cb);
+    rightDetailClickState(detailOutlineView, cb, currentCategoryFinder());
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+    reloadCategoryTableView();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    categoryTableView->selectRow(currentCategoryIndex);
+    reloadDetailOutlineView();
+}
+
+void PhotoMailJunkDetailViewController::leftCategoryAction(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    Q_ASSERT(cb);
+    if (cb->state() == -1)
+        cb->setState(1);
+    const qsizetype count = windowCategories().size();
+    for (int i = 0; i < count; ++i)
+        leftCategoryClickUpdateInfo(i, cb);
+    reloadCategoryTableView();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    reloadDetailOutlineView();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+    categoryTableView->selectRow(currentCategoryIndex);
+}
+
+void PhotoMailJunkDetailViewController::rightDetailAction(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    Q_ASSERT(cb);
+    if (cb->state() == -1)
+        cb->setState(1);
+    if (const qint64 finder = currentCategoryFinder(); finder >= 0)
+        rightDetailClickUpdateInfo(cb, finder, detailOutlineView);
+    reloadCategoryTableView();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    reloadDetailOutlineView();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+    categoryTableView->selectRow(currentCategoryIndex);
+}
+
+void PhotoMailJunkDetailViewController::setProgressValue(double value)
+{
+    m_progressValue = value;
+    cleanProgressIndicator->setValue(int(std::clamp(value, 0.0, 1.0) * cleanscreens::kProgressScale));
+}
+
+void PhotoMailJunkDetailViewController::setSelectionEnabled(bool enabled)
+{
+    for (QWidget *w : {static_cast<QWidget *>(cleanBtn), static_cast<QWidget *>(categoryTableView),
+                       static_cast<QWidget *>(detailOutlineView), static_cast<QWidget *>(leftCategoryBtn),
+                       static_cast<QWidget *>(rightDetailBtn)})
+        w->setEnabled(enabled);
+}
+
+void PhotoMailJunkDetailViewController::cleanAction()
+{
+    if (m_cleaning)
+        return;
+    if (!UIUtil::dialogOKCancel(QStringLiteral("Are you sure to delete files?"),
+                                QStringLiteral("You will delete this file and cannot recover this file")))
+        return;
+    setProgressValue(0);
+    cleanProgressIndicator->show();
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    const QList<CategoryInfo> categories = feature ? feature->categoryInfo : QList<CategoryInfo>();
+    m_sizeBeforeClean = cleanscreens::heldSize(categories);
+    m_cleaning = true;
+    setSelectionEnabled(false);
+    if (!m_receiver)
+        m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<PhotoMailJunkDetailViewController>>(this);
+    CleanServices::cleanModule(feature ? feature->finder : 0, categories, m_receiver);
+}
+
+void PhotoMailJunkDetailViewController::percent(float percent)
+{
+    QPointer<PhotoMailJunkDetailViewController> self(this);
+    DispatchQueue::main()->async([self, percent] {
+        if (self)
+            self->setProgressValue(self->m_progressValue + double(percent));
+    });
+}
+
+void PhotoMailJunkDetailViewController::progress(qint64, const QString &) {}
+
+void PhotoMailJunkDetailViewController::allFinish(const QList<CategoryInfo> &finishCategory)
+{
+    QPointer<PhotoMailJunkDetailViewController> self(this);
+    DispatchQueue::main()->async([self, finishCategory] {
+        if (self)
+            self->finishClean(finishCategory);
+    });
+}
+
+void PhotoMailJunkDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
+{
+    setProgressValue(0);
+    cleanProgressIndicator->hide();
+    cleanSizeTextField->show();
+    if (windowDelegate && windowDelegate->featureInfo()) {
+        std::optional<FeatureInfo> feature = windowDelegate->featureInfo();
+        feature->categoryInfo = updateLeftCategoryState(finishCategory);
+        windowDelegate->setFeatureInfo(feature);
+    }
+    // Only what really went counts, whatever was checked.
+    const qint64 freed = std::max<qint64>(m_sizeBeforeClean - cleanscreens::heldSize(windowCategories()), 0);
+    cleanSizeTextField->setText(QStringLiteral("Cleaned ") + ByteCount::string(freed));
+    UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_cleandone_title_font")),
+                             Qt::AlignRight | Qt::AlignVCenter);
+    reloadCategoryTableView();
+    reloadDetailOutlineView();
+    categoryTableView->selectRow(currentCategoryIndex);
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, windowDelegate ? currentCategoryFinder() : 0);
+    m_cleaning = false;
+    setSelectionEnabled(true);
+}
+
+void PhotoMailJunkDetailViewController::backAction()
+{
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    CleanBottomTabViewController *tabs = cleanscreens::tabControllerOf(this);
+    if (!tabs)
+        return;
+    cleanscreens::switchTab(tabs, tabFor(feature ? feature->title : QString(), statusEnum::scan),
+                            TabViewController::Transition::SlideRight);
+}
+
+void PhotoMailJunkDetailViewController::searchKeyAction(QObject *sender)
+{
+    auto *field = qobject_cast<QLineEdit *>(sender);
+    if (!field)
+        return;
+    const QString keyword = field->text();
+    if (categoryTableDD)
+        categoryTableDD->filterCategory(keyword);
+    categoryTableView->reloadData();
+    if (!categoryTableDD || categoryTableDD->filterCategories.isEmpty()) {
+        reloadDetailOutlineViewFromDetail({});
+        if (detailOutlineDD)
+            detailOutlineDD->filterDetails(keyword);
+        return;
+    }
+    currentCategoryIndex = 0;
+    categoryTableView->selectRow(0);
+    if (detailOutlineDD)
+        detailOutlineDD->filterDetails(keyword);
+    reloadDetailOutlineView();
+}
+
+void PhotoMailJunkDetailViewController::sortByAction(QObject *sender)
+{
+    auto *menu = qobject_cast<QComboBox *>(sender);
+    if (!menu)
+        return;
+    // The menu's own titles, as shown, name the sort.
+    const cleanscreens::SortChoice choice =
+        cleanscreens::pickSortItem(menu, menu->currentIndex(), [](const QString &title) { return title; });
+    if (choice.sorts && detailOutlineDD)
+        detailOutlineDD->sortData(choice.direction, choice.key);
+    detailOutlineView->reloadData();
+}
+
+void PhotoMailJunkDetailViewController::installFail(const QString &, qint64) {}
+void PhotoMailJunkDetailViewController::processed(const QString &, qint64, qint64) {}
+void PhotoMailJunkDetailViewController::finished(bool, const Folders &, qint64) {}

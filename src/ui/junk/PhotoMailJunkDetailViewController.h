@@ -1,0 +1,116 @@
+#pragma once
+
+#include "engines/clean/CleanServiceProtocol.h"
+#include "privileged/DeleteFilesProgressProtocol.h"
+#include "ui/clean/CleanSuperViewController.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class Button;
+class CheckBtn;
+class DetailCategoryDD;
+class iPhotoJunkDetailDetailDD;
+class OutlineView;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class TableView;
+class View;
+
+// The smaller result screens of the Photos-cache and Mail-attachment
+// features: category list, item list, check boxes, search, sort and Clean,
+// in fixed colours and fixed English button texts. The two screens differ
+// only in how they reload the category list.
+class PhotoMailJunkDetailViewController : public CleanSuperViewController, public CleanServiceProtocol
+{
+    Q_OBJECT
+public:
+    // Outlets.
+    QPointer<TableView> categoryTableView;
+    QPointer<View> categoryScrollView;
+    QPointer<OutlineView> detailOutlineView;
+    QPointer<View> detailScrollView;
+    QPointer<View> leftTopCustomView;
+    QPointer<View> rightTopCustomView;
+    QPointer<View> rightBottomCustomView;
+    QPointer<CheckBtn> leftCategoryBtn;
+    QPointer<QLabel> leftCategorySelectTextField;
+    QPointer<CheckBtn> rightDetailBtn;
+    QPointer<QLabel> rightDetailSelectTextField;
+    QPointer<QLabel> cleanSizeTextField;
+    QPointer<Button> cleanBtn;
+    QPointer<Button> backBtn;
+    QPointer<QLineEdit> searchField;
+    QPointer<QComboBox> sortBtn;
+    QPointer<QProgressBar> cleanProgressIndicator;
+
+    DetailCategoryDD *categoryTableDD = nullptr;
+    iPhotoJunkDetailDetailDD *detailOutlineDD = nullptr;
+    int currentCategoryIndex = 0;
+
+    virtual void setView();
+    virtual void initData();
+    virtual void reloadCategoryTableView();
+    virtual void reloadDetailOutlineView();
+    virtual void reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details);
+    virtual void leftCategoryClickAction(QObject *sender);
+    virtual void rightDetailClickAction(QObject *sender);
+    virtual void leftCategoryAction(QObject *sender);
+    virtual void rightDetailAction(QObject *sender);
+    virtual void cleanAction();
+    virtual void backAction();
+    virtual void searchKeyAction(QObject *sender);
+    virtual void sortByAction(QObject *sender);
+
+    void allFinish(const QList<CategoryInfo> &finishCategory) override;
+    void progress(qint64 size, const QString &path) override;
+    void percent(float percent) override;
+    void installFail(const QString &error, qint64 moduleIndex);
+    void processed(const QString &url, qint64 size, qint64 moduleIndex);
+    void finished(bool result, const Folders &folders, qint64 moduleIndex);
+
+    void viewWillAppear() override;
+    double cleanProgressValue() const { return m_progressValue; }
+    bool isCleaning() const { return m_cleaning; }
+
+protected:
+    PhotoMailJunkDetailViewController(const QString &name, bool keepsCurrentRow, QWidget *parent);
+    void loadView() override;
+    void viewDidLoad() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void categoryClick(int row);
+    qint64 currentCategoryFinder() const;
+    void finishClean(const QList<CategoryInfo> &finishCategory);
+    void setProgressValue(double value);
+    void setSelectionEnabled(bool enabled);
+    void layoutViews();
+
+    const bool m_keepsCurrentRow;
+    double m_progressValue = 0;
+    bool m_cleaning = false;
+    qint64 m_sizeBeforeClean = 0;
+    std::shared_ptr<CleanServiceProtocol> m_receiver;
+};
+
+// The Photos-cache feature's screen: a reload of its category list keeps
+// and selects the current row again.
+class iPhotoJunkDetailViewController : public PhotoMailJunkDetailViewController
+{
+    Q_OBJECT
+public:
+    explicit iPhotoJunkDetailViewController(QWidget *parent = nullptr);
+};
+
+// The Mail-attachment feature's screen: a reload of its category list
+// leaves the current row to the caller.
+class EmailJunkDetailViewController : public PhotoMailJunkDetailViewController
+{
+    Q_OBJECT
+public:
+    explicit EmailJunkDetailViewController(QWidget *parent = nullptr);
+};

@@ -1,0 +1,620 @@
+#include "ui/junk/SystemJunkDetailViewController.h"
+
+#include "core/ByteCount.h"
+#include "core/DispatchQueue.h"
+#include "core/SwitchLanguageService.h"
+#include "engines/clean/CleanServices.h"
+#include "ui/clean/CleanBottomTabViewController.h"
+#include "ui/junk/CleanScreens.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/DetailDetailDD.h"
+#include "ui/kit/ImageView.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/VerticalScroller.h"
+#include "ui/kit/View.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+
+namespace {
+
+QString L(const QString &text)
+{
+    return SwitchLanguageService::getLocalString(text);
+}
+
+} // namespace
+
+SystemJunkDetailViewController::SystemJunkDetailViewController(QWidget *parent) : CleanSuperViewController(parent)
+{
+    setObjectName(QStringLiteral("SystemJunkDetailViewController"));
+}
+
+SystemJunkDetailViewController::~SystemJunkDetailViewController() = default;
+
+void SystemJunkDetailViewController::loadView()
+{
+    auto view = [this](QWidget *parent, const char *name) {
+        auto *v = new View(parent);
+        v->setObjectName(QLatin1String(name));
+        return v;
+    };
+    auto label = [](QWidget *parent, const char *name) {
+        auto *l = new QLabel(parent);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    leftTopCustomView = view(this, "leftTopCustomView");
+    leftBottomCustomView = view(this, "leftBottomCustomView");
+    categoryScrollView = view(this, "categoryScrollView");
+    rightTopCustomView = view(this, "rightTopCustomView");
+    rightBottomCustomView = view(this, "rightBottomCustomView");
+    detailScrollView = view(this, "detailScrollView");
+
+    categoryTableView = new TableView(categoryScrollView);
+    categoryTableView->setObjectName(QStringLiteral("categoryTableView"));
+    categoryTableView->setAutoFillBackground(false);
+    categoryTableView->viewport()->setAutoFillBackground(false);
+    categoryTableView->registerCellView(QStringLiteral("DetailCategoryCellView"), [this] {
+        auto *cell = new DetailCategoryCellView;
+        connect(cell->stateBtn, &QAbstractButton::clicked, this,
+                [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
+        return cell;
+    });
+
+    detailOutlineView = new OutlineView(detailScrollView);
+    detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
+    detailOutlineView->setAutoFillBackground(false);
+    detailOutlineView->viewport()->setAutoFillBackground(false);
+    detailOutlineView->setVerticalScrollBar(new VerticalScroller(detailOutlineView));
+    detailOutlineView->registerCellView(QStringLiteral("DetailDetailCellView"), [this] {
+        auto *cell = new DetailDetailCellView;
+        connect(cell->checkBtn, &QAbstractButton::clicked, this,
+                [this, box = cell->checkBtn] { rightDetailClickAction(box); });
+        return cell;
+    });
+
+    backBtn = new NewBackBtnView(leftTopCustomView);
+    backBtn->setObjectName(QStringLiteral("backBtn"));
+    homeBtn = new HomeBackView(leftTopCustomView);
+    homeBtn->setObjectName(QStringLiteral("homeBtn"));
+    for (Button *b : {static_cast<Button *>(backBtn), static_cast<Button *>(homeBtn)}) {
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setIconSize(QSize(24, 24));
+    }
+    logoImageView = new ImageView(leftTopCustomView);
+    logoImageView->setObjectName(QStringLiteral("logoImageView"));
+    featureTextField = label(leftTopCustomView, "featureTextField");
+    leftCategoryBtn = new CheckBtn(leftTopCustomView);
+    leftCategoryBtn->setObjectName(QStringLiteral("leftCategoryBtn"));
+    leftCategorySelectTextField = label(leftTopCustomView, "leftCategorySelectTextField");
+
+    detailNameTextField = label(rightTopCustomView, "detailNameTextField");
+    detailDescTextField = label(rightTopCustomView, "detailDescTextField");
+    detailDescTextField->setWordWrap(true);
+    rightDetailBtn = new CheckBtn(rightTopCustomView);
+    rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
+    rightDetailSelectTextField = label(rightTopCustomView, "rightDetailSelectTextField");
+    searchField = new QLineEdit(rightTopCustomView);
+    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField->setClearButtonEnabled(true);
+    sortBtn = cleanscreens::makeSortMenu(rightTopCustomView);
+
+    rightHorizationLine = new QFrame(this);
+    rightHorizationLine->setObjectName(QStringLiteral("rightHorizationLine"));
+    rightHorizationLine->setFrameShape(QFrame::HLine);
+    rightHorizationLine->setFrameShadow(QFrame::Plain);
+    cleanProgrss = new QProgressBar(this);
+    cleanProgrss->setObjectName(QStringLiteral("cleanProgrss"));
+    cleanProgrss->setRange(0, cleanscreens::kProgressScale);
+    cleanProgrss->setTextVisible(false);
+    cleanProgrss->hide();
+
+    cleanSizeTextField = label(rightBottomCustomView, "cleanSizeTextField");
+    cleanBtnBg = view(rightBottomCustomView, "cleanBtnBg");
+    cleanBtn = new QPushButton(rightBottomCustomView);
+    cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
+    cleanBtn->setFlat(true);
+    cleanBtn->setCursor(Qt::PointingHandCursor);
+
+    connect(leftCategoryBtn, &QAbstractButton::clicked, this, [this] { leftCategoryAction(leftCategoryBtn); });
+    connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
+    connect(cleanBtn, &QAbstractButton::clicked, this, [this] { cleanAction(); });
+    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
+    connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
+    connect(searchField, &QLineEdit::textChanged, this, [this] { searchKeyAction(searchField); });
+    connect(sortBtn, &QComboBox::activated, this, [this] { sortByAction(sortBtn); });
+    layoutViews();
+}
+
+void SystemJunkDetailViewController::resizeEvent(QResizeEvent *event)
+{
+    CleanSuperViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void SystemJunkDetailViewController::layoutViews()
+{
+    if (!categoryTableView)
+        return;
+    const int w = std::max(width(), 720);
+    const int h = std::max(height(), 400);
+    const int left = 290;
+    const int top = 124;
+    const int bottom = 72;
+    leftTopCustomView->setGeometry(0, 0, left, top);
+    backBtn->setGeometry(14, 14, 32, 32);
+    homeBtn->setGeometry(50, 14, 32, 32);
+    logoImageView->setGeometry(left - 50, 12, 36, 36);
+    featureTextField->setGeometry(18, 52, left - 36, 32);
+    leftCategoryBtn->setGeometry(18, 94, 22, 22);
+    leftCategorySelectTextField->setGeometry(48, 90, left - 60, 30);
+    categoryScrollView->setGeometry(0, top, left, h - top - 16);
+    categoryTableView->setGeometry(0, 0, left, h - top - 16);
+    leftBottomCustomView->setGeometry(0, h - 16, left, 16);
+
+    const int rw = w - left;
+    rightTopCustomView->setGeometry(left, 0, rw, top);
+    detailNameTextField->setGeometry(24, 14, rw - 300, 30);
+    detailDescTextField->setGeometry(24, 44, rw - 300, 40);
+    searchField->setGeometry(rw - 250, 16, 230, 28);
+    rightDetailBtn->setGeometry(26, 94, 22, 22);
+    rightDetailSelectTextField->setGeometry(56, 90, 220, 30);
+    sortBtn->setGeometry(rw - 170, 90, 150, 28);
+    rightHorizationLine->setGeometry(left, top - 1, rw, 1);
+    cleanProgrss->setGeometry(left, top - 2, rw, 4);
+    detailScrollView->setGeometry(left, top, rw, h - top - bottom);
+    detailOutlineView->setGeometry(0, 0, rw, h - top - bottom);
+    rightBottomCustomView->setGeometry(left, h - bottom, rw, bottom);
+    cleanSizeTextField->setGeometry(24, 18, rw - 240, 36);
+    cleanBtnBg->setGeometry(rw - 196, 13, 172, 46);
+    cleanBtn->setGeometry(rw - 196, 13, 172, 46);
+    if (m_darkTopShadowView)
+        m_darkTopShadowView->setGeometry(0, 0, w, 8);
+}
+
+std::optional<CategoryInfo> SystemJunkDetailViewController::currentShownCategory() const
+{
+    if (!categoryTableDD || m_currentCategoryIndex < 0 || m_currentCategoryIndex >= categoryTableDD->filterCategories.size())
+        return std::nullopt;
+    return categoryTableDD->filterCategories.at(m_currentCategoryIndex);
+}
+
+qint64 SystemJunkDetailViewController::currentCategoryFinder() const
+{
+    // No shown category reads as none: the header box then reads off.
+    if (const auto category = currentShownCategory())
+        return category->finder;
+    return categoryTableDD ? -1 : 0;
+}
+
+void SystemJunkDetailViewController::setView()
+{
+    if (categoryTableDD && categoryTableDD->filterCategories.isEmpty())
+        return;
+    loadViewIfNeeded();
+    const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
+    for (View *v : {rightBottomCustomView.data(), rightTopCustomView.data()}) {
+        v->setWantsLayer(true);
+        v->layer()->backgroundColor = right;
+        v->update();
+    }
+    leftTopCustomView->setWantsLayer(true);
+    leftTopCustomView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
+    leftTopCustomView->update();
+    categoryScrollView->setWantsLayer(true);
+    categoryScrollView->setLayer(
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
+    detailScrollView->setWantsLayer(true);
+    detailScrollView->layer()->backgroundColor = right;
+    detailScrollView->update();
+    cleanscreens::setBackground(this, right);
+
+    backBtn->setImage(Images::named(QStringLiteral("Back")));
+    UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Clean")), UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
+    GradientLayer cleanLayer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
+                                                {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    cleanLayer.masksToBounds = true;
+    cleanLayer.cornerRadius = 15;
+    cleanBtnBg->setWantsLayer(true);
+    cleanBtnBg->setLayer(cleanLayer);
+    cleanProgrss->hide();
+
+    CleanWindowControllerProtocol *window = featureWindow();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    featureTextField->setText(L(feature ? feature->title : QString()));
+    UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
+    std::optional<CategoryInfo> current;
+    if (categoryTableDD)
+        current = currentShownCategory();
+    else if (feature && m_currentCategoryIndex >= 0 && m_currentCategoryIndex < feature->categoryInfo.size())
+        current = feature->categoryInfo.at(m_currentCategoryIndex);
+    detailDescTextField->setText(L(current ? current->description : QString()));
+    detailNameTextField->setText(L(current ? current->title : QString()));
+    UIUtil::setTextAttribute(detailNameTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_name_font")),
+                             Qt::AlignLeft);
+    UIUtil::setTextAttribute(detailDescTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_desc_font")),
+                             Qt::AlignLeft | Qt::AlignTop);
+    setSearchTitle(searchField);
+    setSortTitle(sortBtn, popUpItemName);
+    setPopup(sortBtn);
+    logoImageView->setImage(Images::named(QStringLiteral("logo")));
+    UIUtil::setTextAttribute(rightDetailSelectTextField,
+                             UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
+    updateSelectSizeTextFieldInCategory(windowDelegate && windowDelegate->featureInfo()
+                                            ? windowDelegate->featureInfo()->categoryInfo
+                                            : QList<CategoryInfo>(),
+                                        cleanSizeTextField);
+    rightDetailBtn->setFocusPolicy(Qt::NoFocus);
+    homeBtn->setImage(Images::named(QStringLiteral("Home")));
+    homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
+    backBtn->setToolTip(L(QStringLiteral("Back")));
+}
+
+void SystemJunkDetailViewController::initData()
+{
+    windowDelegate = featureWindow();
+    reloadCategoryTableView();
+    reloadDetailOutlineView();
+    if (m_currentCategoryIndex >= 0)
+        categoryTableView->selectRow(m_currentCategoryIndex);
+    else
+        categoryTableView->clearSelection();
+}
+
+void SystemJunkDetailViewController::reloadCategoryTableView()
+{
+    if (!categoryTableDD) {
+        categoryTableDD =
+            new DetailCategoryDD(windowCategories(), QStringLiteral("DetailCategoryCellView"), this, this);
+        categoryTableDD->categoryClickEvent = [this](int row) { categoryClick(row); };
+        categoryTableView->setDataSource(categoryTableDD);
+    }
+    const int index = m_currentCategoryIndex;
+    categoryTableDD->reloadCategory(windowCategories());
+    categoryTableView->reloadData();
+    if (m_currentCategoryIndex < 0)
+        return;
+    m_currentCategoryIndex = index;
+    // A row the shortened list no longer has is not passed on: it names nothing.
+    if (index >= categoryTableDD->filterCategories.size())
+        return;
+    categoryTableDD->shouldSelectRow(categoryTableView, index);
+    categoryTableView->selectRow(index);
+}
+
+void SystemJunkDetailViewController::categoryClick(int row)
+{
+    m_currentCategoryIndex = row;
+    reloadDetailOutlineView();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryTableDD ? currentCategoryFinder() : 0);
+    const std::optional<CategoryInfo> current = currentShownCategory();
+    detailDescTextField->setText(L(current ? current->description : QString()));
+    detailNameTextField->setText(L(current ? current->title : QString()));
+    UIUtil::setTextAttribute(detailNameTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_name_font")),
+                             Qt::AlignLeft);
+    UIUtil::setTextAttribute(detailDescTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_desc_font")),
+                             Qt::AlignLeft | Qt::AlignTop);
+}
+
+void SystemJunkDetailViewController::reloadDetailOutlineView()
+{
+    const std::optional<CategoryInfo> current = currentShownCategory();
+    if (!current) {
+        reloadDetailOutlineViewFromDetail({});
+        if (detailOutlineDD)
+            detailOutlineDD->filterDetails(QString());
+        return;
+    }
+    if (!detailOutlineDD) {
+        detailOutlineDD = new DetailDetailDD(current->details, QStringLiteral("DetailDetailCellView"), this, this);
+        detailOutlineView->setDataSource(detailOutlineDD);
+    }
+    detailOutlineDD->reloadDetails(current->details);
+    detailOutlineView->reloadData();
+}
+
+void SystemJunkDetailViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
+{
+    if (detailOutlineDD)
+        detailOutlineDD->reloadDetails(details);
+    detailOutlineView->reloadData();
+}
+
+void SystemJunkDetailViewController::refreshSelectedSize()
+{
+    updateSelectSizeTextFieldInCategory(windowCategories(), cleanSizeTextField);
+}
+
+void SystemJunkDetailViewController::leftCategoryClickAction(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    Q_ASSERT(cb);
+    leftCategoryClickState(categoryTableView, cb, m_currentCategoryIndex,
+                           categoryTableDD ? categoryTableDD->filterCategories : QList<CategoryInfo>());
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    const int row = m_currentCategoryIndex;
+    reloadCategoryTableView();
+    reloadDetailOutlineView();
+    categoryTableView->selectRow(row);
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryTableDD ? currentCategoryFinder() : 0);
+    refreshSelectedSize();
+}
+
+void SystemJunkDetailViewController::rightDetailClickAction(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    Q_ASSERT(cb);
+    rightDetailClickState(detailOutlineView, cb, categoryTableDD ? currentCategoryFinder() : m_currentCategoryIndex);
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryTableDD ? currentCategoryFinder() : 0);
+    if (categoryTableDD)
+        categoryTableDD->reloadCategory(windowCategories());
+    categoryTableView->reloadData();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    if (m_currentCategoryIndex >= 0)
+        categoryTableView->selectRow(m_currentCategoryIndex);
+    reloadDetailOutlineView();
+    refreshSelectedSize();
+}
+
+void SystemJunkDetailViewController::leftCategoryAction(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    Q_ASSERT(cb);
+    if (cb->state() == -1)
+        cb->setState(1);
+    const qsizetype count = windowCategories().size();
+    for (int i = 0; i < count; ++i)
+        leftCategoryClickUpdateInfo(i, cb);
+    reloadCategoryTableView();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    reloadDetailOutlineView();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+    if (m_currentCategoryIndex >= 0)
+        categoryTableView->selectRow(m_currentCategoryIndex);
+    refreshSelectedSize();
+}
+
+void SystemJunkDetailViewController::rightDetailAction(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    Q_ASSERT(cb);
+    if (cb->state() == -1)
+        cb->setState(1);
+    const qint64 finder = windowDelegate && windowDelegate->featureInfo() ? currentCategoryFinder() : 0;
+    if (finder >= 0)
+        rightDetailClickUpdateInfo(cb, finder, detailOutlineView);
+    reloadCategoryTableView();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    reloadDetailOutlineView();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+    if (m_currentCategoryIndex >= 0)
+        categoryTableView->selectRow(m_currentCategoryIndex);
+    refreshSelectedSize();
+}
+
+void SystemJunkDetailViewController::setProgressValue(double value)
+{
+    m_progressValue = value;
+    cleanProgrss->setValue(int(std::clamp(value, 0.0, 1.0) * cleanscreens::kProgressScale));
+}
+
+void SystemJunkDetailViewController::setSelectionEnabled(bool enabled)
+{
+    for (QWidget *w : {static_cast<QWidget *>(cleanBtn), static_cast<QWidget *>(categoryTableView),
+                       static_cast<QWidget *>(detailOutlineView), static_cast<QWidget *>(leftCategoryBtn)})
+        w->setEnabled(enabled);
+    // The item header also follows the search (it works on the whole category).
+    rightDetailBtn->setEnabled(enabled && searchField->text().isEmpty());
+}
+
+void SystemJunkDetailViewController::cleanAction()
+{
+    if (m_cleaning)
+        return;
+    if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")), L(QStringLiteral("Are you sure to delete the selected files?"))))
+        return;
+    setProgressValue(0);
+    cleanProgrss->show();
+    rightHorizationLine->hide();
+    CleanWindowControllerProtocol *window = windowDelegate;
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    const qint64 featureIndex = feature ? feature->finder : 0;
+    const QList<CategoryInfo> categories = feature ? feature->categoryInfo : QList<CategoryInfo>();
+    m_sizeBeforeClean = cleanscreens::heldSize(categories);
+    m_cleaning = true;
+    setSelectionEnabled(false);
+    if (!m_receiver)
+        m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(this);
+    CleanServices::cleanModule(featureIndex, categories, m_receiver);
+}
+
+void SystemJunkDetailViewController::percent(float percent)
+{
+    QPointer<SystemJunkDetailViewController> self(this);
+    DispatchQueue::main()->async([self, percent] {
+        if (!self)
+            return;
+        self->rightHorizationLine->hide();
+        self->cleanProgrss->show();
+        self->setProgressValue(self->m_progressValue + double(percent));
+    });
+}
+
+void SystemJunkDetailViewController::progress(qint64, const QString &) {}
+
+void SystemJunkDetailViewController::allFinish(const QList<CategoryInfo> &finishCategory)
+{
+    QPointer<SystemJunkDetailViewController> self(this);
+    DispatchQueue::main()->async([self, finishCategory] {
+        if (self)
+            self->finishClean(finishCategory);
+    });
+}
+
+void SystemJunkDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
+{
+    rightHorizationLine->show();
+    cleanProgrss->hide();
+    cleanSizeTextField->show();
+    if (windowDelegate && windowDelegate->featureInfo()) {
+        std::optional<FeatureInfo> feature = windowDelegate->featureInfo();
+        feature->categoryInfo = updateLeftCategoryState(finishCategory);
+        windowDelegate->setFeatureInfo(feature);
+    }
+    // What the categories held at "Confirm" less what they hold now: only
+    // what really went counts, whatever was checked.
+    const qint64 freed = std::max<qint64>(m_sizeBeforeClean - cleanscreens::heldSize(windowCategories()), 0);
+    cleanSizeTextField->setText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(freed));
+    UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
+                             Qt::AlignRight | Qt::AlignVCenter);
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    categoryTableDD->reloadCategory(windowCategories());
+    if (!categoryTableDD->filterCategories.isEmpty()) {
+        if (categoryTableDD->filterCategories.size() <= m_currentCategoryIndex || m_currentCategoryIndex < 0)
+            m_currentCategoryIndex = 0;
+        reloadCategoryTableView();
+        updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+    } else {
+        categoryTableView->reloadData();
+        m_currentCategoryIndex = -1;
+        reloadDetailOutlineViewFromDetail({});
+        if (detailOutlineDD)
+            detailOutlineDD->filterDetails(QString());
+        rightDetailBtn->setState(0);
+        rightDetailSelectTextField->setText(L(QStringLiteral("Select All")));
+        UIUtil::setTextAttribute(rightDetailSelectTextField,
+                                 UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
+    }
+    m_cleaning = false;
+    setSelectionEnabled(true);
+}
+
+void SystemJunkDetailViewController::backAction()
+{
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    CleanBottomTabViewController *tabs = cleanscreens::tabControllerOf(this);
+    if (!tabs)
+        return;
+    cleanscreens::switchTab(tabs, tabFor(feature ? feature->title : QString(), statusEnum::scan),
+                            TabViewController::Transition::SlideRight);
+}
+
+void SystemJunkDetailViewController::backHomeAction()
+{
+    backToMainWindow(window());
+}
+
+void SystemJunkDetailViewController::searchKeyAction(QObject *sender)
+{
+    auto *field = qobject_cast<QLineEdit *>(sender);
+    if (!field)
+        return;
+    const QString text = field->text();
+    rightDetailBtn->setEnabled(text.isEmpty() && !m_cleaning);
+    if (!categoryTableDD)
+        return;
+    categoryTableDD->filterCategory(text);
+    if (!categoryTableDD->filterCategories.isEmpty()) {
+        m_currentCategoryIndex = 0;
+        reloadCategoryTableView();
+        if (detailOutlineDD)
+            detailOutlineDD->filterDetails(text);
+        reloadDetailOutlineView();
+    } else {
+        m_currentCategoryIndex = -1;
+        reloadCategoryTableView();
+        reloadDetailOutlineViewFromDetail({});
+        if (detailOutlineDD)
+            detailOutlineDD->filterDetails(text);
+        updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, -1);
+        detailNameTextField->clear();
+        detailDescTextField->clear();
+    }
+}
+
+void SystemJunkDetailViewController::sortByAction(QObject *sender)
+{
+    auto *menu = qobject_cast<QComboBox *>(sender);
+    if (!menu || !detailOutlineDD)
+        return;
+    const cleanscreens::SortChoice choice = cleanscreens::pickSortItem(
+        menu, menu->currentIndex(), [this](const QString &title) { return popUpItemName.value(title, title); });
+    if (choice.sorts)
+        detailOutlineDD->sortData(choice.direction, choice.key);
+    detailOutlineView->reloadData();
+}
+
+void SystemJunkDetailViewController::installFail(const QString &, qint64) {}
+void SystemJunkDetailViewController::processed(const QString &, qint64, qint64) {}
+void SystemJunkDetailViewController::finished(bool, const Folders &, qint64) {}
+
+void SystemJunkDetailViewController::SwitchLanguage()
+{
+    setView();
+    initData();
+}
+
+void SystemJunkDetailViewController::setDrakTopShadowView()
+{
+    QPointer<SystemJunkDetailViewController> self(this);
+    DispatchQueue::main()->async([self] {
+        if (!self)
+            return;
+        if (QWidget *w = self->window())
+            w->activateWindow();
+        self->searchField->show();
+    });
+    CleanSuperViewController::setDrakTopShadowView(m_darkTopShadowView);
+    layoutViews();
+}
+
+void SystemJunkDetailViewController::updateView()
+{
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    const int index = tabFor(feature ? feature->title : QString(), statusEnum::scan);
+    CleanBottomTabViewController *tabs = cleanscreens::tabControllerOf(this);
+    if (!tabs)
+        return;
+    if (auto *dark = dynamic_cast<DarkBottomProtocol *>(tabs->childViewController(index)); dark && dark->respondsToUpdateView())
+        dark->updateView();
+}
+
+void SystemJunkDetailViewController::viewWillAppear()
+{
+    CleanSuperViewController::viewWillAppear();
+    loadViewIfNeeded();
+    searchField->hide();
+    setView();
+    initData();
+}
+
+void SystemJunkDetailViewController::viewDidAppear()
+{
+    CleanSuperViewController::viewDidAppear();
+    refreshSelectedSize();
+    QPointer<SystemJunkDetailViewController> self(this);
+    cleanscreens::showResultPanes(this, [self] {
+        DispatchQueue::main()->async([self] {
+            if (self)
+                self->searchField->show();
+        });
+    });
+}
+
+void SystemJunkDetailViewController::viewDidDisappear()
+{
+    cleanscreens::showScanPanes(this);
+    CleanSuperViewController::viewDidDisappear();
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "engines/clean/CleanServiceProtocol.h"
+#include "privileged/DeleteFilesProgressProtocol.h"
+#include "ui/clean/CleanSuperViewController.h"
+#include "ui/kit/DetailCategoryDD.h"
+#include "core/SwitchLanguageService.h"
+#include "ui/shell/DarkBottomProtocol.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class CheckBtn;
+class DetailDetailDD;
+class HomeBackView;
+class ImageView;
+class NewBackBtnView;
+class OutlineView;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class TableView;
+class View;
+
+// The result screen of the junk features (system junk, Photos and Mail
+// junk, device backups, trash bins): the feature's categories on the left,
+// the current category's items on the right, both with three-state check
+// boxes, a search, a sort menu, and Clean, which hands every checked item
+// to the clean engine and shows what was freed.
+class SystemJunkDetailViewController : public CleanSuperViewController,
+                                       public DetailCategoryDDProtocol,
+                                       public CleanServiceProtocol,
+                                       public SwitchLanguageProtocol,
+                                       public DarkBottomProtocol
+{
+    Q_OBJECT
+public:
+    explicit SystemJunkDetailViewController(QWidget *parent = nullptr);
+    ~SystemJunkDetailViewController() override;
+
+    // Outlets.
+    QPointer<TableView> categoryTableView;
+    QPointer<View> categoryScrollView;
+    QPointer<OutlineView> detailOutlineView;
+    QPointer<View> detailScrollView;
+    QPointer<View> leftTopCustomView;
+    QPointer<View> leftBottomCustomView;
+    QPointer<View> rightTopCustomView;
+    QPointer<View> rightBottomCustomView;
+    QPointer<CheckBtn> leftCategoryBtn;
+    QPointer<QLabel> leftCategorySelectTextField;
+    QPointer<CheckBtn> rightDetailBtn;
+    QPointer<QLabel> rightDetailSelectTextField;
+    QPointer<QLabel> cleanSizeTextField;
+    QPointer<View> cleanBtnBg;
+    QPointer<QPushButton> cleanBtn;
+    QPointer<NewBackBtnView> backBtn;
+    QPointer<QLineEdit> searchField;
+    QPointer<QComboBox> sortBtn;
+    QPointer<QLabel> featureTextField;
+    QPointer<QLabel> detailNameTextField;
+    QPointer<QLabel> detailDescTextField;
+    QPointer<ImageView> logoImageView;
+    QPointer<QProgressBar> cleanProgrss;
+    QPointer<QFrame> rightHorizationLine;
+    QPointer<HomeBackView> homeBtn;
+
+    DetailCategoryDD *categoryTableDD = nullptr;
+    DetailDetailDD *detailOutlineDD = nullptr;
+
+    int currentCategoryIndex() const override { return m_currentCategoryIndex; }
+    void setCurrentCategoryIndex(int index) override { m_currentCategoryIndex = index; }
+
+    virtual void setView();
+    virtual void initData();
+    virtual void reloadCategoryTableView();
+    virtual void reloadDetailOutlineView();
+    virtual void reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details);
+    virtual void leftCategoryClickAction(QObject *sender);
+    virtual void rightDetailClickAction(QObject *sender);
+    virtual void leftCategoryAction(QObject *sender);
+    virtual void rightDetailAction(QObject *sender);
+    virtual void cleanAction();
+    virtual void backAction();
+    virtual void searchKeyAction(QObject *sender);
+    virtual void sortByAction(QObject *sender);
+    virtual void backHomeAction();
+
+    // The clean engine's reports (any thread; the work moves to the main queue).
+    void allFinish(const QList<CategoryInfo> &finishCategory) override;
+    void progress(qint64 size, const QString &path) override;
+    void percent(float percent) override;
+
+    // The helper's replies never reach this screen: the clean engine's own
+    // manager receives them.
+    void installFail(const QString &error, qint64 moduleIndex);
+    void processed(const QString &url, qint64 size, qint64 moduleIndex);
+    void finished(bool result, const Folders &folders, qint64 moduleIndex);
+
+    void SwitchLanguage() override;
+    void setDrakTopShadowView() override;
+    bool respondsToUpdateView() const override { return true; }
+    void updateView() override;
+
+    void viewWillAppear() override;
+    void viewDidAppear() override;
+    void viewDidDisappear() override;
+
+    // The bar's value (the engine's fractions add up to at most 1).
+    double cleanProgressValue() const { return m_progressValue; }
+    bool isCleaning() const { return m_cleaning; }
+
+protected:
+    void loadView() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void categoryClick(int row);
+    void refreshSelectedSize();
+    void setProgressValue(double value);
+    // Clean and every check box stay off while a clean runs: the engine is
+    // reading the marks.
+    void setSelectionEnabled(bool enabled);
+    void layoutViews();
+    std::optional<CategoryInfo> currentShownCategory() const;
+    qint64 currentCategoryFinder() const;
+    void finishClean(const QList<CategoryInfo> &finishCategory);
+
+    int m_currentCategoryIndex = 0;
+    double m_progressValue = 0;
+    bool m_cleaning = false;
+    // What the checked items added up to when Clean was confirmed.
+    qint64 m_sizeBeforeClean = 0;
+    std::shared_ptr<CleanServiceProtocol> m_receiver;
+    QPointer<QWidget> m_darkTopShadowView;
+};

@@ -1,0 +1,124 @@
+#include "tour/JunkTour.h"
+
+#include "core/Modules.h"
+#include "core/Service.h"
+#include "ui/clean/CleanBottomTabViewController.h"
+#include "ui/clean/CleanScenes.h"
+#include "ui/clean/MainWindowController.h"
+#include "ui/shell/SceneFactory.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+
+namespace junktour {
+
+namespace {
+
+DetailInfoRef item(qint64 findex, const QString &path, qint64 size, int state, QList<DetailInfoRef> children = {})
+{
+    DetailInfo::Init init{.state = state, .findex = findex, .title = path.section(QLatin1Char('/'), -1), .size = size,
+                          .description = {}, .childrenInfos = {}};
+    init.url = QUrl::fromLocalFile(path);
+    init.date = QDateTime::currentDateTime().addDays(-3 * (findex + 1));
+    init.kind = children.isEmpty() ? DetailKind::File : DetailKind::Folder;
+    init.children = std::move(children);
+    return DetailInfo::make(std::move(init));
+}
+
+std::optional<std::pair<FeatureInfo, ModuleInfoRef>> registryFeature(const QString &title)
+{
+    for (const ModuleInfoRef &module : Modules::modelInfo())
+        for (const FeatureInfo &f : module->featureInfo)
+            if (f.title == title)
+                return std::make_pair(f, module);
+    return std::nullopt;
+}
+
+void fill(CategoryInfo &category, QList<DetailInfoRef> details)
+{
+    category.details = std::move(details);
+    category.size = 0;
+    int on = 0;
+    for (const DetailInfoRef &d : category.details) {
+        category.size += d->size;
+        on += d->state;
+    }
+    category.state = on == 0 ? 0 : (on == category.details.size() ? 1 : -1);
+}
+
+// What a scan of a lived-in home finds.
+FeatureInfo withSystemJunk(FeatureInfo feature)
+{
+    const QString h = QStringLiteral("/home/alex");
+    QList<QList<DetailInfoRef>> found{
+        {item(0, h + "/.cache/thumbnails", 612'400'000, 1), item(1, h + "/.cache/mozilla", 388'500'000, 1),
+         item(2, h + "/.cache/pip", 121'700'000, 0), item(3, h + "/.cache/fontconfig", 4'200'000, 1),
+         item(4, h + "/.cache/mesa_shader_cache", 33'600'000, 0), item(5, h + "/.cache/yarn", 256'100'000, 1),
+         item(6, h + "/.cache/JetBrains", 845'000'000, 0)},
+        {item(0, "/var/cache/apt/archives/linux-image-6.1.0-18-amd64.deb", 68'900'000, 0),
+         item(1, "/var/cache/apt/archives/libreoffice-core.deb", 41'300'000, 0)},
+        {item(0, "/Applications/Pages.app", 18'200'000, -1,
+              {item(0, "/Applications/Pages.app/Contents/Resources/fr.lproj", 9'100'000, 1),
+               item(1, "/Applications/Pages.app/Contents/Resources/ja.lproj", 9'100'000, 0)})},
+        {item(0, h + "/.local/state/wireplumber/stream-properties.log", 1'200'000, 1),
+         item(1, h + "/.xsession-errors.old", 3'800'000, 1)},
+        {item(0, "/var/log/journal", 402'000'000, 0), item(1, "/var/log/syslog.1", 22'700'000, 0)},
+    };
+    for (int i = 0; i < feature.categoryInfo.size() && i < found.size(); ++i)
+        fill(feature.categoryInfo[i], found[i]);
+    return feature;
+}
+
+FeatureInfo withTrash(FeatureInfo feature)
+{
+    const QString t = QStringLiteral("/home/alex/.local/share/Trash/files");
+    if (!feature.categoryInfo.isEmpty())
+        fill(feature.categoryInfo[0], {item(0, t + "/Quarterly report.pdf", 2'400'000, 1),
+                                       item(1, t + "/Holiday photos", 318'000'000, 1),
+                                       item(2, t + "/ubuntu-22.04-desktop-amd64.iso", 4'700'000'000, 1)});
+    return feature;
+}
+
+void prepare(QObject *scene, const QString &title, FeatureInfo (*results)(FeatureInfo), int tab)
+{
+    auto *window = qobject_cast<MainWindowController *>(scene);
+    const auto found = registryFeature(title);
+    if (!window || !found)
+        return;
+    const FeatureInfo feature = results(found->first);
+    window->setFeatureInfo(feature);
+    window->setModelInfo(found->second);
+    Service::ScanStatus::setValue(feature.finder, ScanState::end);
+    if (tab < 0)
+        return;
+    // Once shown, the window moves on to the results, as "View" does.
+    QPointer<MainWindowController> w(window);
+    QTimer::singleShot(0, window, [w, tab] {
+        ViewController *root = w ? w->contentViewController() : nullptr;
+        auto *tabs = root ? qobject_cast<CleanBottomTabViewController *>(root->childViewController(1)) : nullptr;
+        if (tabs)
+            tabs->transition(tabs->selectedTabViewItemIndex(), tab, TabViewController::Transition::SlideLeft);
+    });
+}
+
+} // namespace
+
+void registerJunkTourScenes()
+{
+    const QString storyboard = QStringLiteral("JunkScreens");
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("TrashBinsScanned"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, QStringLiteral("Trash Bins"), withTrash, -1); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("SystemJunkResults"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, QStringLiteral("System Junk"), withSystemJunk, 1); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("TrashBinsResults"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, QStringLiteral("Trash Bins"), withTrash, 1); });
+}
+
+} // namespace junktour

@@ -1,0 +1,78 @@
+#include "ui/junk/CleanScreens.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DetailInfoRef record(qint64 size, QList<DetailInfoRef> children = {})
+{
+    DetailInfo::Init init{.state = 0, .findex = 0, .title = QStringLiteral("r"), .size = size, .description = {},
+                          .childrenInfos = {}};
+    init.children = std::move(children);
+    return DetailInfo::make(std::move(init));
+}
+
+CategoryInfo category(qint64 finder, QList<DetailInfoRef> details)
+{
+    return CategoryInfo(0, finder, QStringLiteral("c"), {}, std::nullopt, 0, {}, CategoryKind::Clean,
+                        std::move(details));
+}
+
+TEST(HeldSize, CountsRecordsAndTheChildrenARecordStillHas)
+{
+    const DetailInfoRef parent = record(300, {record(100), record(200)});
+    QList<CategoryInfo> categories{category(0, {record(1000), parent}), category(1, {record(5)})};
+    EXPECT_EQ(cleanscreens::heldSize(categories), 1305);
+    // A clean that takes one child away from its record frees that child,
+    // although the record (and its own size) stays.
+    parent->children.removeFirst();
+    EXPECT_EQ(cleanscreens::heldSize(categories), 1205);
+    EXPECT_EQ(cleanscreens::heldSize({}), 0);
+}
+
+struct SortCase {
+    const char *name;
+    QList<int> marksBefore; // Name, Size, Date, Selection, Ascending, Descending
+    int picked;
+    bool sorts;
+    const char *direction;
+    const char *key;
+    QList<int> marksAfter;
+};
+
+class SortMenuTest : public ::testing::TestWithParam<SortCase>
+{
+};
+
+TEST_P(SortMenuTest, APickMovesItsGroupsMarkAndNamesTheSort)
+{
+    const SortCase &c = GetParam();
+    const QStringList titles{"Nom", "Taille", "Date", "Sélection", "Croissant", "Décroissant"};
+    const QStringList english{"Name", "Size", "Date", "Selection", "Ascending", "Descending"};
+    QList<cleanscreens::SortMenuItem> items;
+    for (int i = 0; i < titles.size(); ++i)
+        items.append({i + 1, titles[i], c.marksBefore[i] == 1});
+    const cleanscreens::SortChoice choice = cleanscreens::pickSortItem(
+        items, c.picked, [&](const QString &shown) { return english.value(titles.indexOf(shown), shown); });
+    EXPECT_EQ(choice.sorts, c.sorts);
+    if (c.sorts) {
+        EXPECT_EQ(choice.direction, QLatin1String(c.direction));
+        EXPECT_EQ(choice.key, QLatin1String(c.key));
+    }
+    QList<int> marks;
+    for (const auto &item : items)
+        marks.append(item.on ? 1 : 0);
+    EXPECT_EQ(marks, c.marksAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picks, SortMenuTest,
+    ::testing::Values(
+        SortCase{"KeyWithCurrentDirection", {1, 0, 0, 0, 1, 0}, 1, true, "ascending", "size", {0, 1, 0, 0, 1, 0}},
+        SortCase{"DirectionWithCurrentKey", {0, 0, 1, 0, 1, 0}, 5, true, "descending", "date", {0, 0, 1, 0, 0, 1}},
+        SortCase{"TheMarkedKeyAgain", {1, 0, 0, 0, 0, 1}, 0, true, "descending", "name", {1, 0, 0, 0, 0, 1}},
+        SortCase{"DirectionWithoutKeyOnlyMovesMarks", {0, 0, 0, 0, 1, 0}, 5, false, "", "", {0, 0, 0, 0, 0, 1}},
+        SortCase{"Selection", {1, 0, 0, 0, 0, 1}, 3, true, "descending", "selection", {0, 0, 0, 1, 0, 1}}),
+    [](const ::testing::TestParamInfo<SortCase> &info) { return std::string(info.param.name); });
+
+} // namespace

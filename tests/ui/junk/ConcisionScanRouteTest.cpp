@@ -1,0 +1,80 @@
+#include "ui/junk/ConcisionScanRoute.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RouteCase {
+    const char *name;
+    qint64 finder;
+    FeatureKind kind;
+    const char *title;
+    ConcisionScanRoute route;
+    bool fullDiskAccess;
+    bool rescanFullDiskAccess;
+};
+
+class RouteTest : public ::testing::TestWithParam<RouteCase>
+{
+};
+
+TEST_P(RouteTest, TheFeatureKindAndTitleChooseTheScanner)
+{
+    const RouteCase &c = GetParam();
+    FeatureInfo feature;
+    feature.finder = c.finder;
+    feature.kind = c.kind;
+    feature.title = QString::fromUtf8(c.title);
+    const ConcisionScanRoute route = concisionscan::routeOf(feature);
+    EXPECT_EQ(route, c.route);
+    EXPECT_EQ(concisionscan::needsFullDiskAccess(route), c.fullDiskAccess);
+    EXPECT_EQ(concisionscan::rescanNeedsFullDiskAccess(route), c.rescanFullDiskAccess);
+}
+
+// The "pro" registry numbers the features 1 (Photos) to 7 (duplicates); the
+// "regular" one numbers Similar Photo 1, Large & Old Files 2 and Duplicate
+// Finder 3, which the identifiers alone would send to the Photos, Mail and
+// Similar scanners.
+INSTANTIATE_TEST_SUITE_P(
+    Registry, RouteTest,
+    ::testing::Values(
+        RouteCase{"ProPhotos", 1, FeatureKind::Clean, "iPhoto Junk", ConcisionScanRoute::iPhotoJunk, true, true},
+        RouteCase{"ProMail", 2, FeatureKind::Clean, "Email Junk", ConcisionScanRoute::EmailJunk, true, true},
+        RouteCase{"ProSimilar", 3, FeatureKind::Similar, "Similar Photo", ConcisionScanRoute::Similar, true, false},
+        RouteCase{"ProTrash", 5, FeatureKind::Clean, "Trash Bins", ConcisionScanRoute::TrashBins, false, false},
+        RouteCase{"ProLargeOld", 6, FeatureKind::LargeAndOldFiles, "Large & Old Files",
+                  ConcisionScanRoute::LargeAndOldFiles, false, false},
+        RouteCase{"ProDuplicates", 7, FeatureKind::Duplicate, "Duplicate Finder", ConcisionScanRoute::Duplicate, false,
+                  false},
+        RouteCase{"RegularSimilar", 1, FeatureKind::Similar, "Similar Photo", ConcisionScanRoute::Similar, true,
+                  false},
+        RouteCase{"RegularLargeOld", 2, FeatureKind::LargeAndOldFiles, "Large & Old Files",
+                  ConcisionScanRoute::LargeAndOldFiles, false, false},
+        RouteCase{"RegularDuplicates", 3, FeatureKind::Duplicate, "Duplicate Finder", ConcisionScanRoute::Duplicate,
+                  false, false},
+        RouteCase{"SystemJunkIsNotThisScreens", 0, FeatureKind::Clean, "System Junk", ConcisionScanRoute::None, false,
+                  false},
+        RouteCase{"DeviceBackupsAreNotThisScreens", 4, FeatureKind::Clean, "iTunes Junk", ConcisionScanRoute::None,
+                  false, false}),
+    [](const ::testing::TestParamInfo<RouteCase> &info) { return std::string(info.param.name); });
+
+struct PercentCase {
+    float sum;
+    const char *text;
+};
+
+class PercentTest : public ::testing::TestWithParam<PercentCase>
+{
+};
+
+TEST_P(PercentTest, TheSumOverOnePointOneInPerCentTruncated)
+{
+    EXPECT_EQ(concisionscan::percentText(GetParam().sum), QString::fromLatin1(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sums, PercentTest,
+                         ::testing::Values(PercentCase{0.0f, "0%"}, PercentCase{0.5f, "45%"},
+                                           PercentCase{0.55f, "50%"}, PercentCase{1.0f, "90%"},
+                                           PercentCase{1.1f, "100%"}, PercentCase{0.01f, "0%"}));
+
+} // namespace

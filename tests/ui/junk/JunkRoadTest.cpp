@@ -1,0 +1,359 @@
+// The whole road of a junk feature through its window, against the real
+// helper process on a temporary socket: scan, review, check, search, sort,
+// clean, "Cleaned", back to the scan screen and back to the main window.
+// Every file lives in the test's temporary home.
+#include "JunkScreenFixture.h"
+
+#include "core/ByteCount.h"
+#include "core/Service.h"
+#include "helper/HelperHarness.h"
+#include "privileged/ClientTestSupport.h"
+#include "privileged/XPCUtil.h"
+#include "support/TestSupport.h"
+#include "ui/clean/CleanBottomTabViewController.h"
+#include "ui/clean/MainWindowController.h"
+#include "ui/junk/ConcisionScanViewController.h"
+#include "ui/junk/SystemJunkDetailViewController.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/DetailDetailDD.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
+#include "ui/shell/RootMainWindowController.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace junktest;
+
+namespace {
+
+// A file that nobody can delete here: immutable when the tests run as root
+// (who may delete anything else), else in a folder its owner cannot write.
+class Undeletable
+{
+public:
+    explicit Undeletable(const QString &path) : m_path(path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        if (geteuid() == 0) {
+            const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+            int flags = 0;
+            m_ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+                && ioctl(fd, FS_IOC_SETFLAGS, &(flags |= FS_IMMUTABLE_FL)) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            m_immutable = m_ok;
+        } else {
+            m_folder = QFile::encodeName(QFileInfo(path).absolutePath());
+            m_ok = chmod(m_folder.constData(), 0555) == 0;
+        }
+    }
+    ~Undeletable()
+    {
+        if (m_immutable) {
+            const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+            int flags = 0;
+            if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        } else if (!m_folder.isEmpty()) {
+            chmod(m_folder.constData(), 0755);
+        }
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    QByteArray m_folder;
+    bool m_ok = false;
+    bool m_immutable = false;
+};
+
+class JunkRoad : public JunkScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        JunkScreenTest::SetUp();
+        installer = std::make_shared<clienttest::FakeInstaller>();
+    }
+    void TearDown() override
+    {
+        JunkScreenTest::TearDown();
+        XPCUtil::setMainForTesting(nullptr);
+    }
+
+    void useHelper(const QString &socket)
+    {
+        auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), socket, installer, printed);
+        c.timeLimit = std::chrono::milliseconds(3000);
+        XPCUtil::setMainForTesting(XPCUtil::create(c));
+    }
+
+    // The trash of a user who threw away a report, a photo folder, notes
+    // and a disk image.
+    void fillTrash()
+    {
+        testsupport::writeSized(trash(QStringLiteral("Quarterly report.pdf")), 40'000);
+        testsupport::writeSized(trash(QStringLiteral("Holiday photos/beach.jpg")), 120'000);
+        testsupport::writeSized(trash(QStringLiteral("Holiday photos/sunset.jpg")), 80'000);
+        testsupport::writeSized(trash(QStringLiteral("notes.txt")), 2'000);
+        testsupport::writeSized(trash(QStringLiteral("installer.iso")), 900'000);
+    }
+
+    // Scans the feature and opens its results.
+    SystemJunkDetailViewController *scanAndView()
+    {
+        EXPECT_TRUE(scanToCompletion());
+        scanScreen()->scanBtn->click(); // "View"
+        settle();
+        return resultScreen();
+    }
+
+    // The shown row of the item list holding the record titled `title`.
+    QModelIndex rowOf(const QString &title) const
+    {
+        OutlineView *outline = resultScreen()->detailOutlineView;
+        for (int r = 0; r < outline->model()->rowCount(); ++r) {
+            const QModelIndex index = outline->model()->index(r, 0);
+            if (resultScreen()->detailOutlineDD->itemAt(index)->title == title)
+                return index;
+        }
+        return {};
+    }
+    DetailInfoRef record(const QString &title) const
+    {
+        for (const CategoryInfo &c : feature()->categoryInfo)
+            for (const DetailInfoRef &d : c.details)
+                if (d->title == title)
+                    return d;
+        return nullptr;
+    }
+    QStringList shownTitles() const
+    {
+        QStringList titles;
+        for (const DetailInfoRef &d : resultScreen()->detailOutlineDD->filterDetailsList)
+            titles << d->title;
+        return titles;
+    }
+    // Clicks the check box of an item row, as the user does.
+    void clickItem(const QString &title)
+    {
+        OutlineView *outline = resultScreen()->detailOutlineView;
+        const QModelIndex index = rowOf(title);
+        ASSERT_TRUE(index.isValid()) << title.toStdString();
+        const QRect row = outline->visualRect(index);
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(23, row.height() / 2));
+        settle();
+    }
+    void pickSort(const QString &title)
+    {
+        QComboBox *sort = resultScreen()->sortBtn;
+        sort->setCurrentIndex(sort->findText(title));
+        emit sort->activated(sort->currentIndex());
+        settle();
+    }
+    bool cleanAndWait()
+    {
+        SystemJunkDetailViewController *screen = resultScreen();
+        screen->cleanBtn->click();
+        const bool done = testsupport::spinUntil([screen] { return !screen->isCleaning(); });
+        settle();
+        return done;
+    }
+
+    std::shared_ptr<clienttest::FakeInstaller> installer;
+    clienttest::PrintedLines printed;
+    helpertest::HelperProcess helper;
+};
+
+TEST_F(JunkRoad, TrashBinsFromScanToCleanedAndBackHome)
+{
+    fillTrash();
+    ASSERT_TRUE(helper.start());
+    useHelper(helper.socketPath());
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    ASSERT_EQ(tabs()->selectedTabViewItemIndex(), 4);
+
+    // Scan: the summary row ends with what the trash holds.
+    ASSERT_TRUE(scanToCompletion());
+    ConcisionScanViewController *scan = scanScreen();
+    EXPECT_EQ(scan->scanPercent->text(), "Complete");
+    EXPECT_EQ(qobject_cast<QLabel *>(scan->cateArray.value(0).value(2).data())->text(),
+              ByteCount::string(1'142'000));
+    EXPECT_TRUE(scan->rescanBtn->isVisible());
+
+    // View: the result screen lists the trash's entries.
+    scan->scanBtn->click();
+    settle();
+    ASSERT_EQ(tabs()->selectedTabViewItemIndex(), 1);
+    SystemJunkDetailViewController *result = resultScreen();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->detailNameTextField->text(), "Trash");
+    EXPECT_EQ(shownTitles().size(), 4);
+
+    // The registry offers the trash checked; start from nothing checked.
+    if (result->leftCategoryBtn->state() != 0) {
+        result->leftCategoryBtn->setState(0);
+        result->leftCategoryAction(result->leftCategoryBtn);
+    }
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Selection " + ByteCount::string(0));
+
+    // Check: the report and the photo folder.
+    clickItem(QStringLiteral("Quarterly report.pdf"));
+    clickItem(QStringLiteral("Holiday photos"));
+    EXPECT_EQ(record(QStringLiteral("Quarterly report.pdf"))->state, 1);
+    EXPECT_EQ(result->rightDetailBtn->state(), -1);
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Selection " + ByteCount::string(240'000));
+
+    // Search narrows both lists and leaves the marks alone.
+    result->searchField->setText(QStringLiteral("PHOTO"));
+    settle();
+    EXPECT_EQ(shownTitles(), QStringList{"Holiday photos"});
+    EXPECT_FALSE(result->rightDetailBtn->isEnabled());
+    result->searchField->setText(QStringLiteral("no such file"));
+    settle();
+    EXPECT_EQ(result->currentCategoryIndex(), -1);
+    EXPECT_TRUE(shownTitles().isEmpty());
+    result->searchField->clear();
+    settle();
+    EXPECT_EQ(shownTitles().size(), 4);
+    EXPECT_TRUE(result->rightDetailBtn->isEnabled());
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Selection " + ByteCount::string(240'000));
+
+    // Sort by size, largest first; then checked ones first.
+    pickSort(QStringLiteral("Size"));
+    pickSort(QStringLiteral("Descending"));
+    EXPECT_EQ(shownTitles(), (QStringList{"installer.iso", "Holiday photos", "Quarterly report.pdf", "notes.txt"}));
+    pickSort(QStringLiteral("Selection"));
+    EXPECT_EQ(QSet<QString>(shownTitles().begin(), shownTitles().begin() + 2),
+              (QSet<QString>{"Holiday photos", "Quarterly report.pdf"}));
+
+    // The disk image is one only the helper may remove.
+    record(QStringLiteral("installer.iso"))->canModify = false;
+    clickItem(QStringLiteral("installer.iso"));
+
+    // Clean: the question, then the items go, through the helper where needed.
+    dialogTexts.clear();
+    ASSERT_TRUE(cleanAndWait());
+    EXPECT_EQ(dialogTexts, (QStringList{"Confirmation", "Are you sure to delete the selected files?"}));
+    EXPECT_FALSE(QFile::exists(trash(QStringLiteral("Quarterly report.pdf"))));
+    EXPECT_FALSE(QFile::exists(trash(QStringLiteral("Holiday photos"))));
+    EXPECT_FALSE(QFile::exists(trash(QStringLiteral("installer.iso"))));
+    EXPECT_TRUE(QFile::exists(trash(QStringLiteral("notes.txt"))));
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(1'140'000));
+    EXPECT_EQ(shownTitles(), QStringList{"notes.txt"});
+    EXPECT_TRUE(result->cleanProgrss->isHidden());
+    EXPECT_TRUE(result->cleanBtn->isEnabled());
+
+    // Back to the scan screen, then back to the main window.
+    result->backBtn->click();
+    settle();
+    EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 4);
+    scan->backBtn->click();
+    settle();
+    EXPECT_FALSE(window->window()->isVisible());
+    ASSERT_NE(RootMainWindowController::rootMainWindowController(), nullptr);
+    EXPECT_TRUE(RootMainWindowController::rootMainWindowController()->window()->isVisible());
+}
+
+TEST_F(JunkRoad, WithoutTheHelperOnlyWhatTheUserMayDeleteGoes)
+{
+    fillTrash();
+    installer->result = 1010; // the helper cannot be put in place
+    useHelper(home(QStringLiteral("no-helper.sock")));
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    SystemJunkDetailViewController *result = scanAndView();
+    ASSERT_NE(result, nullptr);
+    result->leftCategoryBtn->setState(0);
+    result->leftCategoryAction(result->leftCategoryBtn);
+    record(QStringLiteral("installer.iso"))->canModify = false;
+    clickItem(QStringLiteral("installer.iso"));
+    clickItem(QStringLiteral("notes.txt"));
+
+    ASSERT_TRUE(cleanAndWait());
+    EXPECT_FALSE(QFile::exists(trash(QStringLiteral("notes.txt"))));
+    EXPECT_TRUE(QFile::exists(trash(QStringLiteral("installer.iso"))));
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(2'000));
+    EXPECT_TRUE(shownTitles().contains("installer.iso"));
+    EXPECT_EQ(record(QStringLiteral("installer.iso"))->state, 1);
+}
+
+TEST_F(JunkRoad, AFileThatCannotBeDeletedStaysAndCountsNothing)
+{
+    fillTrash();
+    Undeletable locked(trash(QStringLiteral("Holiday photos/beach.jpg")));
+    if (!locked.ok())
+        GTEST_SKIP() << "this file system cannot keep a file from being deleted";
+    ASSERT_TRUE(helper.start());
+    useHelper(helper.socketPath());
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    SystemJunkDetailViewController *result = scanAndView();
+    ASSERT_NE(result, nullptr);
+    result->leftCategoryBtn->setState(0);
+    result->leftCategoryAction(result->leftCategoryBtn);
+    clickItem(QStringLiteral("Holiday photos"));
+    clickItem(QStringLiteral("notes.txt"));
+
+    ASSERT_TRUE(cleanAndWait());
+    EXPECT_TRUE(QFile::exists(trash(QStringLiteral("Holiday photos/beach.jpg"))));
+    EXPECT_FALSE(QFile::exists(trash(QStringLiteral("notes.txt"))));
+    // The folder stays listed and is not counted as freed, although part of it went.
+    EXPECT_TRUE(shownTitles().contains("Holiday photos"));
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(2'000));
+}
+
+TEST_F(JunkRoad, CancelDeletesNothingAndCleaningLocksTheLists)
+{
+    fillTrash();
+    useHelper(home(QStringLiteral("no-helper.sock")));
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    SystemJunkDetailViewController *result = scanAndView();
+    ASSERT_NE(result, nullptr);
+    result->leftCategoryBtn->setState(1);
+    result->leftCategoryAction(result->leftCategoryBtn);
+
+    dialogAnswer = 1; // "Cancel"
+    result->cleanBtn->click();
+    settle();
+    EXPECT_FALSE(result->isCleaning());
+    EXPECT_TRUE(result->cleanProgrss->isHidden());
+    EXPECT_TRUE(QFile::exists(trash(QStringLiteral("notes.txt"))));
+    EXPECT_EQ(shownTitles().size(), 4);
+
+    dialogAnswer = 0;
+    result->cleanBtn->click();
+    // From "Confirm" until the lists are rebuilt nothing can be checked or cleaned again.
+    EXPECT_TRUE(result->isCleaning());
+    EXPECT_FALSE(result->cleanBtn->isEnabled());
+    EXPECT_FALSE(result->categoryTableView->isEnabled());
+    EXPECT_FALSE(result->detailOutlineView->isEnabled());
+    EXPECT_FALSE(result->leftCategoryBtn->isEnabled());
+    EXPECT_FALSE(result->rightDetailBtn->isEnabled());
+    ASSERT_TRUE(testsupport::spinUntil([result] { return !result->isCleaning(); }));
+    settle();
+    EXPECT_TRUE(result->cleanBtn->isEnabled());
+    EXPECT_TRUE(result->detailOutlineView->isEnabled());
+    EXPECT_FALSE(QFile::exists(trash(QStringLiteral("notes.txt"))));
+    // Every record is gone; the category stays, empty.
+    EXPECT_TRUE(shownTitles().isEmpty());
+    EXPECT_EQ(result->categoryTableDD->filterCategories.size(), 1);
+}
+
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "JunkScreenFixture.h"
+
+#include "core/ByteCount.h"
+#include "core/Service.h"
+#include "support/TestSupport.h"
+#include "ui/clean/CleanBottomTabViewController.h"
+#include "ui/clean/MainWindowController.h"
+#include "ui/junk/PhotoMailJunkDetailViewController.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/View.h"
+#include "ui/kit/iPhotoJunkDetailDetailDD.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+using namespace junktest;
+
+namespace {
+
+// A screen of the family placed where the screen table sends the feature's
+// results, over three categories of real files in the fixture home.
+template <class Screen>
+class PhotoMailScreen : public JunkScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        JunkScreenTest::SetUp();
+        CleanBottomTabViewController::registerScreen(1, [] { return new Screen; });
+    }
+
+    Screen *show(const QString &title)
+    {
+        if (!open(title))
+            return nullptr;
+        std::optional<FeatureInfo> f = feature();
+        QList<CategoryInfo> categories;
+        for (int c = 0; c < 3; ++c) {
+            QList<DetailInfoRef> details;
+            for (int i = 0; i < 2; ++i) {
+                const QString path = home(QStringLiteral("mail/c%1/file%2.eml").arg(c).arg(i));
+                testsupport::writeSized(path, 1000 * (c + 1) + i);
+                DetailInfo::Init init{.state = 0, .findex = i, .title = QStringLiteral("file%1-%2.eml").arg(c).arg(i),
+                                      .size = 1000 * (c + 1) + i, .description = {}, .childrenInfos = {}};
+                init.url = QUrl::fromLocalFile(path);
+                init.kind = DetailKind::File;
+                details.append(DetailInfo::make(std::move(init)));
+            }
+            categories.append(CategoryInfo(0, c, QStringLiteral("Category %1").arg(c), {}, std::nullopt,
+                                           2000 * (c + 1) + 1, {}, CategoryKind::Clean, details));
+        }
+        f->categoryInfo = categories;
+        window->setFeatureInfo(f);
+        Service::ScanStatus::setValue(f->finder, ScanState::end);
+        tabs()->transition(tabs()->selectedTabViewItemIndex(), 1, TabViewController::Transition::SlideLeft);
+        settle();
+        return qobject_cast<Screen *>(tab(1));
+    }
+};
+
+using PhotosScreen = PhotoMailScreen<iPhotoJunkDetailViewController>;
+using MailScreen = PhotoMailScreen<EmailJunkDetailViewController>;
+
+TEST_F(PhotosScreen, FixedLooksAndEnglishButtonsInEveryLanguageAndAppearance)
+{
+    iPhotoJunkDetailViewController *screen = show(QStringLiteral("iPhoto Junk"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->backBtn->attributedTitle().string, "< Back");
+    EXPECT_EQ(screen->cleanBtn->attributedTitle().string, "Clean");
+    EXPECT_EQ(screen->cleanBtn->layer()->backgroundColor, QColor(116, 24, 116));
+    EXPECT_EQ(screen->leftTopCustomView->layer()->backgroundColor, QColor(243, 243, 243));
+    EXPECT_TRUE(screen->cleanSizeTextField->isHidden());
+    EXPECT_TRUE(screen->cleanProgressIndicator->isHidden());
+    EXPECT_EQ(screen->categoryTableDD->filterCategories.size(), 3);
+    EXPECT_EQ(screen->detailOutlineDD->filterDetailsList.size(), 2);
+}
+
+TEST_F(PhotosScreen, CleanAsksInEnglishAndReportsWhatWentAway)
+{
+    iPhotoJunkDetailViewController *screen = show(QStringLiteral("iPhoto Junk"));
+    ASSERT_NE(screen, nullptr);
+    screen->leftCategoryBtn->setState(1);
+    screen->leftCategoryAction(screen->leftCategoryBtn);
+    dialogAnswer = 1;
+    screen->cleanBtn->click();
+    settle();
+    EXPECT_EQ(dialogTexts, (QStringList{"Are you sure to delete files?", "You will delete this file and cannot recover this file"}));
+    EXPECT_TRUE(QFile::exists(home(QStringLiteral("mail/c0/file0.eml"))));
+
+    dialogAnswer = 0;
+    screen->cleanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([screen] { return !screen->isCleaning(); }));
+    settle();
+    EXPECT_FALSE(QFile::exists(home(QStringLiteral("mail/c2/file1.eml"))));
+    EXPECT_EQ(screen->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(12'003));
+    EXPECT_TRUE(screen->cleanSizeTextField->isVisible());
+    EXPECT_TRUE(screen->detailOutlineDD->filterDetailsList.isEmpty());
+}
+
+TEST_F(PhotosScreen, ANoMatchSearchEmptiesTheListsAndKeepsTheCurrentRow)
+{
+    iPhotoJunkDetailViewController *screen = show(QStringLiteral("iPhoto Junk"));
+    ASSERT_NE(screen, nullptr);
+    screen->categoryTableDD->shouldSelectRow(screen->categoryTableView, 2);
+    ASSERT_EQ(screen->currentCategoryIndex, 2);
+    screen->searchField->setText(QStringLiteral("nothing like it"));
+    settle();
+    EXPECT_TRUE(screen->categoryTableDD->filterCategories.isEmpty());
+    EXPECT_TRUE(screen->detailOutlineDD->filterDetailsList.isEmpty());
+    EXPECT_EQ(screen->currentCategoryIndex, 2);
+    screen->searchField->setText(QStringLiteral("FILE1-0"));
+    settle();
+    EXPECT_EQ(screen->currentCategoryIndex, 0);
+    ASSERT_EQ(screen->detailOutlineDD->filterDetailsList.size(), 1);
+    EXPECT_EQ(screen->detailOutlineDD->filterDetailsList.front()->title, "file1-0.eml");
+}
+
+TEST_F(PhotosScreen, ReloadingTheCategoriesKeepsTheCurrentRowMailLeavesItToTheCaller)
+{
+    iPhotoJunkDetailViewController *screen = show(QStringLiteral("iPhoto Junk"));
+    ASSERT_NE(screen, nullptr);
+    screen->categoryTableDD->shouldSelectRow(screen->categoryTableView, 2);
+    screen->currentCategoryIndex = 1;
+    screen->reloadCategoryTableView();
+    EXPECT_EQ(screen->detailOutlineDD->filterDetailsList.front()->title, "file1-0.eml");
+    EXPECT_EQ(screen->categoryTableView->selectionModel()->selectedRows().value(0).row(), 1);
+}
+
+TEST_F(MailScreen, ReloadingTheCategoriesLeavesTheItemsAlone)
+{
+    EmailJunkDetailViewController *screen = show(QStringLiteral("Email Junk"));
+    ASSERT_NE(screen, nullptr);
+    screen->categoryTableDD->shouldSelectRow(screen->categoryTableView, 2);
+    ASSERT_EQ(screen->detailOutlineDD->filterDetailsList.front()->title, "file2-0.eml");
+    screen->currentCategoryIndex = 1;
+    screen->reloadCategoryTableView();
+    EXPECT_EQ(screen->detailOutlineDD->filterDetailsList.front()->title, "file2-0.eml");
+    EXPECT_EQ(screen->currentCategoryIndex, 1);
+}
+
+TEST_F(MailScreen, SortingUsesTheMenuTitlesAndOrdersOnlyTheItems)
+{
+    EmailJunkDetailViewController *screen = show(QStringLiteral("Email Junk"));
+    ASSERT_NE(screen, nullptr);
+    QComboBox *sort = screen->sortBtn;
+    sort->setCurrentIndex(sort->findText(QStringLiteral("Size")));
+    emit sort->activated(sort->currentIndex());
+    sort->setCurrentIndex(sort->findText(QStringLiteral("Descending")));
+    emit sort->activated(sort->currentIndex());
+    settle();
+    EXPECT_EQ(screen->detailOutlineDD->filterDetailsList.front()->title, "file0-1.eml");
+    EXPECT_EQ(sort->itemData(sort->findText(QStringLiteral("Descending")), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(sort->itemData(sort->findText(QStringLiteral("Ascending")), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(screen->categoryTableDD->filterCategories.front().title, "Category 0");
+}
+
+} // namespace
