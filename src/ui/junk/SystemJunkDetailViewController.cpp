@@ -267,6 +267,8 @@ void SystemJunkDetailViewController::initData()
     windowDelegate = featureWindow();
     reloadCategoryTableView();
     reloadDetailOutlineView();
+    // Both header boxes follow the marks from the first showing on.
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
     if (m_currentCategoryIndex >= 0)
         categoryTableView->selectRow(m_currentCategoryIndex);
     else

@@ -138,7 +138,8 @@ protected:
     }
     DetailInfoRef record(const QString &title) const
     {
-        for (const CategoryInfo &c : feature()->categoryInfo)
+        const std::optional<FeatureInfo> f = feature();
+        for (const CategoryInfo &c : f->categoryInfo)
             for (const DetailInfoRef &d : c.details)
                 if (d->title == title)
                     return d;
@@ -208,10 +209,10 @@ TEST_F(JunkRoad, TrashBinsFromScanToCleanedAndBackHome)
     EXPECT_EQ(shownTitles().size(), 4);
 
     // The registry offers the trash checked; start from nothing checked.
-    if (result->leftCategoryBtn->state() != 0) {
-        result->leftCategoryBtn->setState(0);
-        result->leftCategoryAction(result->leftCategoryBtn);
-    }
+    EXPECT_EQ(result->leftCategoryBtn->state(), 1);
+    EXPECT_EQ(result->leftCategorySelectTextField->text(), "Deselect All");
+    result->leftCategoryBtn->click();
+    EXPECT_EQ(result->leftCategoryBtn->state(), 0);
     EXPECT_EQ(result->cleanSizeTextField->text(), "Selection " + ByteCount::string(0));
 
     // Check: the report and the photo folder.
@@ -241,7 +242,8 @@ TEST_F(JunkRoad, TrashBinsFromScanToCleanedAndBackHome)
     pickSort(QStringLiteral("Descending"));
     EXPECT_EQ(shownTitles(), (QStringList{"installer.iso", "Holiday photos", "Quarterly report.pdf", "notes.txt"}));
     pickSort(QStringLiteral("Selection"));
-    EXPECT_EQ(QSet<QString>(shownTitles().begin(), shownTitles().begin() + 2),
+    const QStringList bySelection = shownTitles();
+    EXPECT_EQ(QSet<QString>(bySelection.begin(), bySelection.begin() + 2),
               (QSet<QString>{"Holiday photos", "Quarterly report.pdf"}));
 
     // The disk image is one only the helper may remove.
