@@ -41,6 +41,21 @@ QString L(const QString &text)
     return SwitchLanguageService::getLocalString(text);
 }
 
+// "Complete" is set in the percentage's large font; inside the ring it
+// takes at most the label's width.
+void fitWidth(QLabel *label)
+{
+    QFont font = label->font();
+    const int room = label->width() - 8;
+    for (int i = 0; i < 24 && QFontMetrics(font).horizontalAdvance(label->text()) > room; ++i) {
+        if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(font.pixelSize() * 9 / 10, 8));
+        else
+            font.setPointSizeF(std::max(font.pointSizeF() * 0.9, 6.0));
+    }
+    label->setFont(font);
+}
+
 } // namespace
 
 ConcisionScanViewController::ConcisionScanViewController(QWidget *parent)
@@ -153,7 +168,7 @@ void ConcisionScanViewController::layoutViews()
     const int image = int(96 * (scale > 0 ? scale : 1.0));
     scanCircleImageView->setGeometry(ringBox.center().x() - image / 2, ringBox.center().y() - 70 - (image - 96) / 2,
                                      image, image);
-    scanPercent->setGeometry(ringBox.center().x() - 100, ringBox.center().y() + 30, 200, 50);
+    scanPercent->setGeometry(ringBox.center().x() - 110, ringBox.center().y() + 24, 220, 56);
     scanPath->setGeometry(ringBox.center().x() - 230, ringBox.bottom() + 14, 460, 24);
 
     const int x0 = int(w * 0.56);
@@ -219,6 +234,7 @@ void ConcisionScanViewController::setView()
         scanPercent->setText(L(QStringLiteral("Complete")));
         UIUtil::setTextAttribute(scanPercent, UIInfo::nsMyUI(QStringLiteral("scanning_percent_font")),
                                  Qt::AlignHCenter);
+        fitWidth(scanPercent);
         rescanBtn->show();
         animaCycle->restart();
     } else {
@@ -247,6 +263,7 @@ void ConcisionScanViewController::setView()
     updateView();
     layoutViews();
 }
+
 
 void ConcisionScanViewController::setAnimation()
 {
@@ -668,6 +685,7 @@ void ConcisionScanViewController::scanDone()
     scanDoneStatus = 1;
     scanPercent->setText(L(QStringLiteral("Complete")));
     UIUtil::setTextAttribute(scanPercent, UIInfo::nsMyUI(QStringLiteral("scanning_percent_font")), Qt::AlignHCenter);
+    fitWidth(scanPercent);
     scanPath->clear();
     setMainButtonGradient(QStringLiteral("clean_junkfile_btnbg_scandone_gradual"));
     setMainButtonTitle(L(QStringLiteral("View")));

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QStandardItemModel>
 
 namespace {
@@ -123,10 +122,9 @@ void SystemJunkDetailViewController::loadView()
 
     cleanSizeTextField = label(rightBottomCustomView, "cleanSizeTextField");
     cleanBtnBg = view(rightBottomCustomView, "cleanBtnBg");
-    cleanBtn = new QPushButton(rightBottomCustomView);
+    cleanBtn = new BtnView(rightBottomCustomView);
     cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
-    cleanBtn->setFlat(true);
-    cleanBtn->setCursor(Qt::PointingHandCursor);
+    cleanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     connect(leftCategoryBtn, &QAbstractButton::clicked, this, [this] { leftCategoryAction(leftCategoryBtn); });
     connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
@@ -150,7 +148,7 @@ void SystemJunkDetailViewController::layoutViews()
         return;
     const int w = std::max(width(), 720);
     const int h = std::max(height(), 400);
-    const int left = 290;
+    const int left = 330;
     const int top = 124;
     const int bottom = 72;
     leftTopCustomView->setGeometry(0, 0, left, top);
@@ -166,8 +164,8 @@ void SystemJunkDetailViewController::layoutViews()
 
     const int rw = w - left;
     rightTopCustomView->setGeometry(left, 0, rw, top);
-    detailNameTextField->setGeometry(24, 14, rw - 300, 30);
-    detailDescTextField->setGeometry(24, 44, rw - 300, 40);
+    detailNameTextField->setGeometry(24, 10, rw - 290, 30);
+    detailDescTextField->setGeometry(24, 38, rw - 290, 48);
     searchField->setGeometry(rw - 250, 16, 230, 28);
     rightDetailBtn->setGeometry(26, 94, 22, 22);
     rightDetailSelectTextField->setGeometry(56, 90, 220, 30);
@@ -178,8 +176,8 @@ void SystemJunkDetailViewController::layoutViews()
     detailOutlineView->setGeometry(0, 0, rw, h - top - bottom);
     rightBottomCustomView->setGeometry(left, h - bottom, rw, bottom);
     cleanSizeTextField->setGeometry(24, 18, rw - 240, 36);
-    cleanBtnBg->setGeometry(rw - 196, 13, 172, 46);
-    cleanBtn->setGeometry(rw - 196, 13, 172, 46);
+    cleanBtnBg->setGeometry(rw - 196, 11, 172, 50);
+    cleanBtn->setGeometry(rw - 190, 17, 160, 38);
     if (m_darkTopShadowView)
         m_darkTopShadowView->setGeometry(0, 0, w, 8);
 }
@@ -223,6 +221,16 @@ void SystemJunkDetailViewController::setView()
 
     backBtn->setImage(Images::named(QStringLiteral("Back")));
     UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Clean")), UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
+    // The button itself wears the main actions' gradient inside its halo.
+    GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
+                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    face.masksToBounds = true;
+    face.cornerRadius = 12;
+    cleanBtn->setWantsLayer(true);
+    cleanBtn->setLayer(face);
+    QPalette line = rightHorizationLine->palette();
+    line.setColor(QPalette::WindowText, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
+    rightHorizationLine->setPalette(line);
     GradientLayer cleanLayer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
                                                 {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
     cleanLayer.masksToBounds = true;

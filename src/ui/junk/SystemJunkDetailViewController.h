@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class BtnView;
 class CheckBtn;
 class DetailDetailDD;
 class HomeBackView;
@@ -22,7 +23,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QPushButton;
 class TableView;
 class View;
 
@@ -57,7 +57,7 @@ public:
     QPointer<QLabel> rightDetailSelectTextField;
     QPointer<QLabel> cleanSizeTextField;
     QPointer<View> cleanBtnBg;
-    QPointer<QPushButton> cleanBtn;
+    QPointer<BtnView> cleanBtn;
     QPointer<NewBackBtnView> backBtn;
     QPointer<QLineEdit> searchField;
     QPointer<QComboBox> sortBtn;
