@@ -8,6 +8,7 @@
 #include "engines/scanners/LargeAndOldFileService.h"
 #include "engines/scanners/TrashBinService.h"
 #include "engines/scanners/iPhotoJunkService.h"
+#include "platform/FullDiskAccess.h"
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
 #include "ui/junk/CleanScreens.h"
@@ -29,12 +30,9 @@
 #include <QLabel>
 #include <QVariantAnimation>
 
-#include <cerrno>
-#include <dirent.h>
 
 namespace {
 
-std::optional<bool> g_fullDiskAccess;
 
 QString L(const QString &text)
 {
@@ -72,16 +70,6 @@ ConcisionScanViewController::ConcisionScanViewController(QWidget *parent)
 }
 
 ConcisionScanViewController::~ConcisionScanViewController() = default;
-
-QString ConcisionScanViewController::fullDiskAccessURL()
-{
-    return QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_FullDiskAccess");
-}
-
-void ConcisionScanViewController::setFullDiskAccessForTesting(std::optional<bool> granted)
-{
-    g_fullDiskAccess = granted;
-}
 
 CleanWindowControllerProtocol *ConcisionScanViewController::delegate() const
 {
@@ -313,23 +301,13 @@ void ConcisionScanViewController::setDrakTopShadowView()
 
 bool ConcisionScanViewController::checkPermission()
 {
-    if (g_fullDiskAccess)
-        return *g_fullDiskAccess;
-    // Mail's folder is readable only with Full Disk Access; where the
-    // platform has none, nothing is withheld.
-    const QString folder = Paths::current().path(Paths::Location::Mail);
-    if (folder.isEmpty())
-        return true;
-    DIR *dir = opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return !(errno == EACCES || errno == EPERM);
-    closedir(dir);
-    return true;
+    // Mail's folder is readable only with Full Disk Access.
+    return FullDiskAccess::isGranted({Paths::current().path(Paths::Location::Mail)});
 }
 
 void ConcisionScanViewController::askForFullDiskAccess(bool withAlert)
 {
-    if (!Workspace::openURL(QUrl(fullDiskAccessURL())) || !withAlert)
+    if (!Workspace::openURL(FullDiskAccess::settingsURL()) || !withAlert)
         return;
     UIUtil::dialogAlert(L(QStringLiteral("Please Add Zentidy to Full Disk Access")),
                         L(QStringLiteral("Step 1. Go to your Privacy settings in System Preferences\n"

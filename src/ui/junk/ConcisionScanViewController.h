@@ -103,11 +103,6 @@ public:
     void SwitchLanguage() override;
     void viewWillAppear() override;
 
-    // The URL that opens the system's privacy settings.
-    static QString fullDiskAccessURL();
-    // Tests: what checkPermission answers (none: it looks at Mail's folder).
-    static void setFullDiskAccessForTesting(std::optional<bool> granted);
-
 protected:
     void loadView() override;
     void resizeEvent(QResizeEvent *event) override;

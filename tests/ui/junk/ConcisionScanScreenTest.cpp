@@ -2,6 +2,7 @@
 
 #include "core/ByteCount.h"
 #include "core/Service.h"
+#include "platform/FullDiskAccess.h"
 #include "engines/duplicates/DuplicateService.h"
 #include "support/TestSupport.h"
 #include "ui/clean/CleanBottomTabViewController.h"
@@ -99,12 +100,12 @@ TEST_F(ConcisionScan, ScanningShowsPathPercentAndTheFoundFilesRow)
 
 TEST_F(ConcisionScan, WithoutFullDiskAccessMailAsksForItAndDoesNotScan)
 {
-    ConcisionScanViewController::setFullDiskAccessForTesting(false);
+    FullDiskAccess::setProbeForTesting([](const QStringList &) { return false; });
     ASSERT_NE(open(QStringLiteral("Email Junk")), nullptr);
     scanScreen()->scanAction();
     settle();
     ASSERT_EQ(env->opened.size(), 1);
-    EXPECT_EQ(env->opened.front().toString(), ConcisionScanViewController::fullDiskAccessURL());
+    EXPECT_EQ(env->opened.front().toString(), FullDiskAccess::settingsURL().toString());
     EXPECT_TRUE(dialogTexts.contains("Please Add Zentidy to Full Disk Access"));
     EXPECT_FALSE(Service::ScanStatus::contains(feature()->finder));
     EXPECT_EQ(mainTitle(), "Scan");
@@ -123,7 +124,7 @@ TEST_F(ConcisionScan, WithoutFullDiskAccessMailAsksForItAndDoesNotScan)
 
 TEST_F(ConcisionScan, TrashBinsNeedNoFullDiskAccess)
 {
-    ConcisionScanViewController::setFullDiskAccessForTesting(false);
+    FullDiskAccess::setProbeForTesting([](const QStringList &) { return false; });
     testsupport::writeSized(trash(QStringLiteral("old.log")), 3000);
     ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
     ASSERT_TRUE(scanToCompletion());

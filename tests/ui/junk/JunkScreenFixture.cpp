@@ -3,6 +3,7 @@
 #include "core/FolderInfo.h"
 #include "core/Modules.h"
 #include "core/Service.h"
+#include "platform/FullDiskAccess.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "ui/clean/CleanBottomTabViewController.h"
@@ -32,7 +33,7 @@ void JunkScreenTest::SetUp()
     Volumes::setCurrentForTesting(volumes.get());
     Service::ScanStatus::resetForTesting();
     Modules::resetForTesting();
-    ConcisionScanViewController::setFullDiskAccessForTesting(true);
+    FullDiskAccess::setProbeForTesting([](const QStringList &) { return true; });
     UIUtil::setDialogPresenterForTesting([this](const UIUtil::Alert &alert) {
         dialogTexts << alert.messageText << alert.informativeText;
         return dialogAnswer;
@@ -50,7 +51,7 @@ void JunkScreenTest::TearDown()
     window = nullptr;
     settle();
     CleanBottomTabViewController::clearScreensForTesting();
-    ConcisionScanViewController::setFullDiskAccessForTesting(std::nullopt);
+    FullDiskAccess::setProbeForTesting({});
     Volumes::setCurrentForTesting(nullptr);
     FolderInfo::setUserHomeDirectoryProvider({});
     Service::ScanStatus::resetForTesting();
