@@ -198,6 +198,7 @@ void ConcisionScanViewController::setView()
     if (canSuspend())
         return;
     loadViewIfNeeded();
+    layoutViews();
     setCricleView();
     CleanWindowControllerProtocol *window = delegate();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
