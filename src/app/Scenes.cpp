@@ -1,10 +1,12 @@
 #include "app/Scenes.h"
 
 #include "ui/clean/CleanScenes.h"
+#include "ui/junk/JunkScenes.h"
 #include "ui/shell/ShellScenes.h"
 
 void registerAllScenes()
 {
     registerShellScenes();
     registerCleanScenes();
+    registerJunkScenes();
 }

@@ -13,6 +13,7 @@
 #include "platform/Workspace.h"
 #include "support/TestBundle.h"
 #include "tour/CleanSamples.h"
+#include "tour/JunkTour.h"
 #include "tour/KitSamples.h"
 #include "ui/kit/AnimationSettings.h"
 #include "ui/kit/UIInfo.h"
@@ -179,6 +180,7 @@ int main(int argc, char *argv[])
     registerAllScenes();
     kitsamples::registerKitSamples();
     cleansamples::registerCleanSamples();
+    junktour::registerJunkTourScenes();
     QStringList written;
     for (const bool dark : {false, true}) {
         const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
