@@ -4,7 +4,16 @@
 #include "ui/clean/CleanRootViewController.h"
 #include "ui/clean/CleanSuperViewController.h"
 
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/DetailDetailDD.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/VerticalScroller.h"
+#include "ui/kit/View.h"
+
 #include <QComboBox>
+#include <QLabel>
 #include <QSplitter>
 #include <QStandardItemModel>
 
@@ -57,6 +66,51 @@ void showScanPanes(ViewController *screen)
 {
     if (QSplitter *split = rootSplitOf(screen); split && split->count() > 0 && split->widget(0))
         split->widget(0)->show();
+}
+
+View *makePanel(QWidget *parent, const char *name)
+{
+    auto *v = new View(parent);
+    v->setObjectName(QLatin1String(name));
+    return v;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+TableView *makeCategoryTable(QWidget *parent, std::function<void(CheckBtn *box)> categoryBox)
+{
+    auto *table = new TableView(parent);
+    table->setObjectName(QStringLiteral("categoryTableView"));
+    table->setAutoFillBackground(false);
+    table->viewport()->setAutoFillBackground(false);
+    table->registerCellView(QStringLiteral("DetailCategoryCellView"), [table, categoryBox] {
+        auto *cell = new DetailCategoryCellView;
+        QObject::connect(cell->stateBtn, &QAbstractButton::clicked, table,
+                         [categoryBox, box = cell->stateBtn] { categoryBox(box); });
+        return cell;
+    });
+    return table;
+}
+
+OutlineView *makeItemOutline(QWidget *parent, const QString &cellName, std::function<void(CheckBtn *box)> itemBox)
+{
+    auto *outline = new OutlineView(parent);
+    outline->setObjectName(QStringLiteral("detailOutlineView"));
+    outline->setAutoFillBackground(false);
+    outline->viewport()->setAutoFillBackground(false);
+    outline->setVerticalScrollBar(new VerticalScroller(outline));
+    outline->registerCellView(cellName, [outline, itemBox] {
+        auto *cell = new DetailDetailCellView;
+        QObject::connect(cell->checkBtn, &QAbstractButton::clicked, outline,
+                         [itemBox, box = cell->checkBtn] { itemBox(box); });
+        return cell;
+    });
+    return outline;
 }
 
 void setBackground(QWidget *screen, const QColor &color)

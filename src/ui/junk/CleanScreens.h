@@ -13,7 +13,12 @@
 #include <functional>
 #include <optional>
 
+class CheckBtn;
 class CleanBottomTabViewController;
+class OutlineView;
+class QLabel;
+class TableView;
+class View;
 class QComboBox;
 class ViewController;
 
@@ -28,6 +33,15 @@ CleanBottomTabViewController *tabControllerOf(const ViewController *screen);
 std::optional<int> tabIndex(const QString &title, const QString &status);
 // Slides from the selected tab to `index`.
 void switchTab(CleanBottomTabViewController *tabs, int index, TabViewController::Transition option);
+
+// The result screens' pieces, named as the screens' outlets: a plain
+// panel, a text field, the category list (its rows' boxes go to
+// `categoryBox`) and the item list whose rows are item cells registered
+// under `cellName` (their boxes go to `itemBox`).
+View *makePanel(QWidget *parent, const char *name);
+QLabel *makeLabel(QWidget *parent, const char *name);
+TableView *makeCategoryTable(QWidget *parent, std::function<void(CheckBtn *box)> categoryBox);
+OutlineView *makeItemOutline(QWidget *parent, const QString &cellName, std::function<void(CheckBtn *box)> itemBox);
 
 // Fills the screen's background with one colour.
 void setBackground(QWidget *screen, const QColor &color);

@@ -54,50 +54,30 @@ EmailJunkDetailViewController::EmailJunkDetailViewController(QWidget *parent)
 
 void PhotoMailJunkDetailViewController::loadView()
 {
-    auto view = [](QWidget *parent, const char *name) {
-        auto *v = new View(parent);
-        v->setObjectName(QLatin1String(name));
-        return v;
-    };
-    auto label = [](QWidget *parent, const char *name) {
-        auto *l = new QLabel(parent);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
-    leftTopCustomView = view(this, "leftTopCustomView");
-    categoryScrollView = view(this, "categoryScrollView");
-    rightTopCustomView = view(this, "rightTopCustomView");
-    rightBottomCustomView = view(this, "rightBottomCustomView");
-    detailScrollView = view(this, "detailScrollView");
-    categoryTableView = new TableView(categoryScrollView);
-    categoryTableView->setObjectName(QStringLiteral("categoryTableView"));
-    categoryTableView->registerCellView(QStringLiteral("DetailCategoryCellView"), [this] {
-        auto *cell = new DetailCategoryCellView;
-        connect(cell->stateBtn, &QAbstractButton::clicked, this,
-                [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
-        return cell;
-    });
-    detailOutlineView = new OutlineView(detailScrollView);
-    detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
+    using cleanscreens::makeLabel;
+    using cleanscreens::makePanel;
+    leftTopCustomView = makePanel(this, "leftTopCustomView");
+    categoryScrollView = makePanel(this, "categoryScrollView");
+    rightTopCustomView = makePanel(this, "rightTopCustomView");
+    rightBottomCustomView = makePanel(this, "rightBottomCustomView");
+    detailScrollView = makePanel(this, "detailScrollView");
+    categoryTableView =
+        cleanscreens::makeCategoryTable(categoryScrollView, [this](CheckBtn *box) { leftCategoryClickAction(box); });
     // The item list fills its rows as the item rows of the junk screen.
-    detailOutlineView->registerCellView(QStringLiteral("iPhotoJunkDetailCellView"), [this] {
-        auto *cell = new DetailDetailCellView;
-        connect(cell->checkBtn, &QAbstractButton::clicked, this,
-                [this, box = cell->checkBtn] { rightDetailClickAction(box); });
-        return cell;
-    });
+    detailOutlineView = cleanscreens::makeItemOutline(detailScrollView, QStringLiteral("iPhotoJunkDetailCellView"),
+                                                      [this](CheckBtn *box) { rightDetailClickAction(box); });
     leftCategoryBtn = new CheckBtn(leftTopCustomView);
     leftCategoryBtn->setObjectName(QStringLiteral("leftCategoryBtn"));
-    leftCategorySelectTextField = label(leftTopCustomView, "leftCategorySelectTextField");
+    leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
     backBtn = new Button(leftTopCustomView);
     backBtn->setObjectName(QStringLiteral("backBtn"));
     rightDetailBtn = new CheckBtn(rightTopCustomView);
     rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
-    rightDetailSelectTextField = label(rightTopCustomView, "rightDetailSelectTextField");
+    rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
     searchField = new QLineEdit(rightTopCustomView);
     searchField->setObjectName(QStringLiteral("searchField"));
     sortBtn = cleanscreens::makeSortMenu(rightTopCustomView);
-    cleanSizeTextField = label(rightBottomCustomView, "cleanSizeTextField");
+    cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
     cleanBtn = new Button(rightBottomCustomView);
     cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
     cleanProgressIndicator = new QProgressBar(rightBottomCustomView);
@@ -168,13 +148,9 @@ void PhotoMailJunkDetailViewController::setView()
         v->update();
     };
     fill(leftTopCustomView, 243);
-    categoryTableView->setAutoFillBackground(false);
-    categoryTableView->viewport()->setAutoFillBackground(false);
     fill(categoryScrollView, 243);
     fill(rightBottomCustomView, 247);
     fill(rightTopCustomView, 247);
-    detailOutlineView->setAutoFillBackground(false);
-    detailOutlineView->viewport()->setAutoFillBackground(false);
     fill(detailScrollView, 247);
     cleanscreens::setBackground(this, grey(251));
     searchField->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(216,216,216); border-radius: 11px; "
@@ -283,6 +259,15 @@ void PhotoMailJunkDetailViewController::rightDetailClickAction(QObject *sender)
     reloadDetailOutlineView();
 }
 
+void PhotoMailJunkDetailViewController::redrawAfterHeaderBox()
+{
+    reloadCategoryTableView();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    reloadDetailOutlineView();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+    categoryTableView->selectRow(currentCategoryIndex);
+}
+
 void PhotoMailJunkDetailViewController::leftCategoryAction(QObject *sender)
 {
     auto *cb = qobject_cast<CheckBtn *>(sender);
@@ -292,11 +277,7 @@ void PhotoMailJunkDetailViewController::leftCategoryAction(QObject *sender)
     const qsizetype count = windowCategories().size();
     for (int i = 0; i < count; ++i)
         leftCategoryClickUpdateInfo(i, cb);
-    reloadCategoryTableView();
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    reloadDetailOutlineView();
-    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
-    categoryTableView->selectRow(currentCategoryIndex);
+    redrawAfterHeaderBox();
 }
 
 void PhotoMailJunkDetailViewController::rightDetailAction(QObject *sender)
@@ -307,11 +288,7 @@ void PhotoMailJunkDetailViewController::rightDetailAction(QObject *sender)
         cb->setState(1);
     if (const qint64 finder = currentCategoryFinder(); finder >= 0)
         rightDetailClickUpdateInfo(cb, finder, detailOutlineView);
-    reloadCategoryTableView();
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    reloadDetailOutlineView();
-    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
-    categoryTableView->selectRow(currentCategoryIndex);
+    redrawAfterHeaderBox();
 }
 
 void PhotoMailJunkDetailViewController::setProgressValue(double value)

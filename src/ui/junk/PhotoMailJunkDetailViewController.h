@@ -85,6 +85,8 @@ protected:
 private:
     void categoryClick(int row);
     qint64 currentCategoryFinder() const;
+    // What both header boxes do after writing their marks.
+    void redrawAfterHeaderBox();
     void finishClean(const QList<CategoryInfo> &finishCategory);
     void setProgressValue(double value);
     void setSelectionEnabled(bool enabled);

@@ -44,45 +44,18 @@ SystemJunkDetailViewController::~SystemJunkDetailViewController() = default;
 
 void SystemJunkDetailViewController::loadView()
 {
-    auto view = [this](QWidget *parent, const char *name) {
-        auto *v = new View(parent);
-        v->setObjectName(QLatin1String(name));
-        return v;
-    };
-    auto label = [](QWidget *parent, const char *name) {
-        auto *l = new QLabel(parent);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
-    leftTopCustomView = view(this, "leftTopCustomView");
-    leftBottomCustomView = view(this, "leftBottomCustomView");
-    categoryScrollView = view(this, "categoryScrollView");
-    rightTopCustomView = view(this, "rightTopCustomView");
-    rightBottomCustomView = view(this, "rightBottomCustomView");
-    detailScrollView = view(this, "detailScrollView");
-
-    categoryTableView = new TableView(categoryScrollView);
-    categoryTableView->setObjectName(QStringLiteral("categoryTableView"));
-    categoryTableView->setAutoFillBackground(false);
-    categoryTableView->viewport()->setAutoFillBackground(false);
-    categoryTableView->registerCellView(QStringLiteral("DetailCategoryCellView"), [this] {
-        auto *cell = new DetailCategoryCellView;
-        connect(cell->stateBtn, &QAbstractButton::clicked, this,
-                [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
-        return cell;
-    });
-
-    detailOutlineView = new OutlineView(detailScrollView);
-    detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
-    detailOutlineView->setAutoFillBackground(false);
-    detailOutlineView->viewport()->setAutoFillBackground(false);
-    detailOutlineView->setVerticalScrollBar(new VerticalScroller(detailOutlineView));
-    detailOutlineView->registerCellView(QStringLiteral("DetailDetailCellView"), [this] {
-        auto *cell = new DetailDetailCellView;
-        connect(cell->checkBtn, &QAbstractButton::clicked, this,
-                [this, box = cell->checkBtn] { rightDetailClickAction(box); });
-        return cell;
-    });
+    using cleanscreens::makeLabel;
+    using cleanscreens::makePanel;
+    leftTopCustomView = makePanel(this, "leftTopCustomView");
+    leftBottomCustomView = makePanel(this, "leftBottomCustomView");
+    categoryScrollView = makePanel(this, "categoryScrollView");
+    rightTopCustomView = makePanel(this, "rightTopCustomView");
+    rightBottomCustomView = makePanel(this, "rightBottomCustomView");
+    detailScrollView = makePanel(this, "detailScrollView");
+    categoryTableView =
+        cleanscreens::makeCategoryTable(categoryScrollView, [this](CheckBtn *box) { leftCategoryClickAction(box); });
+    detailOutlineView = cleanscreens::makeItemOutline(detailScrollView, QStringLiteral("DetailDetailCellView"),
+                                                      [this](CheckBtn *box) { rightDetailClickAction(box); });
 
     backBtn = new NewBackBtnView(leftTopCustomView);
     backBtn->setObjectName(QStringLiteral("backBtn"));
@@ -94,17 +67,17 @@ void SystemJunkDetailViewController::loadView()
     }
     logoImageView = new ImageView(leftTopCustomView);
     logoImageView->setObjectName(QStringLiteral("logoImageView"));
-    featureTextField = label(leftTopCustomView, "featureTextField");
+    featureTextField = makeLabel(leftTopCustomView, "featureTextField");
     leftCategoryBtn = new CheckBtn(leftTopCustomView);
     leftCategoryBtn->setObjectName(QStringLiteral("leftCategoryBtn"));
-    leftCategorySelectTextField = label(leftTopCustomView, "leftCategorySelectTextField");
+    leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
 
-    detailNameTextField = label(rightTopCustomView, "detailNameTextField");
-    detailDescTextField = label(rightTopCustomView, "detailDescTextField");
+    detailNameTextField = makeLabel(rightTopCustomView, "detailNameTextField");
+    detailDescTextField = makeLabel(rightTopCustomView, "detailDescTextField");
     detailDescTextField->setWordWrap(true);
     rightDetailBtn = new CheckBtn(rightTopCustomView);
     rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
-    rightDetailSelectTextField = label(rightTopCustomView, "rightDetailSelectTextField");
+    rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
     searchField = new QLineEdit(rightTopCustomView);
     searchField->setObjectName(QStringLiteral("searchField"));
     searchField->setClearButtonEnabled(true);
@@ -120,8 +93,8 @@ void SystemJunkDetailViewController::loadView()
     cleanProgrss->setTextVisible(false);
     cleanProgrss->hide();
 
-    cleanSizeTextField = label(rightBottomCustomView, "cleanSizeTextField");
-    cleanBtnBg = view(rightBottomCustomView, "cleanBtnBg");
+    cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
+    cleanBtnBg = makePanel(rightBottomCustomView, "cleanBtnBg");
     cleanBtn = new BtnView(rightBottomCustomView);
     cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
     cleanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -378,6 +351,17 @@ void SystemJunkDetailViewController::rightDetailClickAction(QObject *sender)
     refreshSelectedSize();
 }
 
+void SystemJunkDetailViewController::redrawAfterHeaderBox()
+{
+    reloadCategoryTableView();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    reloadDetailOutlineView();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+    if (m_currentCategoryIndex >= 0)
+        categoryTableView->selectRow(m_currentCategoryIndex);
+    refreshSelectedSize();
+}
+
 void SystemJunkDetailViewController::leftCategoryAction(QObject *sender)
 {
     auto *cb = qobject_cast<CheckBtn *>(sender);
@@ -387,13 +371,7 @@ void SystemJunkDetailViewController::leftCategoryAction(QObject *sender)
     const qsizetype count = windowCategories().size();
     for (int i = 0; i < count; ++i)
         leftCategoryClickUpdateInfo(i, cb);
-    reloadCategoryTableView();
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    reloadDetailOutlineView();
-    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
-    if (m_currentCategoryIndex >= 0)
-        categoryTableView->selectRow(m_currentCategoryIndex);
-    refreshSelectedSize();
+    redrawAfterHeaderBox();
 }
 
 void SystemJunkDetailViewController::rightDetailAction(QObject *sender)
@@ -405,13 +383,7 @@ void SystemJunkDetailViewController::rightDetailAction(QObject *sender)
     const qint64 finder = windowDelegate && windowDelegate->featureInfo() ? currentCategoryFinder() : 0;
     if (finder >= 0)
         rightDetailClickUpdateInfo(cb, finder, detailOutlineView);
-    reloadCategoryTableView();
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    reloadDetailOutlineView();
-    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
-    if (m_currentCategoryIndex >= 0)
-        categoryTableView->selectRow(m_currentCategoryIndex);
-    refreshSelectedSize();
+    redrawAfterHeaderBox();
 }
 
 void SystemJunkDetailViewController::setProgressValue(double value)

@@ -121,6 +121,8 @@ protected:
 private:
     void categoryClick(int row);
     void refreshSelectedSize();
+    // What both header boxes do after writing their marks.
+    void redrawAfterHeaderBox();
     void setProgressValue(double value);
     // Clean and every check box stay off while a clean runs: the engine is
     // reading the marks.
