@@ -6,6 +6,7 @@
 
 #include "core/ByteCount.h"
 #include "core/Service.h"
+#include "core/SwitchLanguageService.h"
 #include "helper/HelperHarness.h"
 #include "privileged/ClientTestSupport.h"
 #include "privileged/XPCUtil.h"
@@ -263,10 +264,18 @@ TEST_F(JunkRoad, TrashBinsFromScanToCleanedAndBackHome)
     EXPECT_TRUE(result->cleanProgrss->isHidden());
     EXPECT_TRUE(result->cleanBtn->isEnabled());
 
-    // Back to the scan screen, then back to the main window.
+    // Back to the scan screen; "View" shows the selection again, not "Cleaned".
     result->backBtn->click();
     settle();
     EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 4);
+    EXPECT_EQ(qobject_cast<QLabel *>(scan->cateArray.value(0).value(2).data())->text(), ByteCount::string(2'000));
+    scan->scanBtn->click();
+    settle();
+    ASSERT_EQ(tabs()->selectedTabViewItemIndex(), 1);
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Selection " + ByteCount::string(0));
+    result->backBtn->click();
+    settle();
+    // And from the scan screen back to the main window.
     scan->backBtn->click();
     settle();
     EXPECT_FALSE(window->window()->isVisible());
@@ -355,7 +364,38 @@ TEST_F(JunkRoad, CancelDeletesNothingAndCleaningLocksTheLists)
     // Every record is gone; the category stays, empty.
     EXPECT_TRUE(shownTitles().isEmpty());
     EXPECT_EQ(result->categoryTableDD->filterCategories.size(), 1);
+
+    // "Back to Home" closes the window and shows the main window.
+    result->homeBtn->click();
+    settle();
+    EXPECT_FALSE(window->window()->isVisible());
+    ASSERT_NE(RootMainWindowController::rootMainWindowController(), nullptr);
+    EXPECT_TRUE(RootMainWindowController::rootMainWindowController()->window()->isVisible());
 }
 
+
+} // namespace
+
+namespace {
+
+TEST_F(JunkRoad, ALanguageChangeRetitlesTheResultScreenAndItsSortStillWorks)
+{
+    fillTrash();
+    useHelper(home(QStringLiteral("no-helper.sock")));
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    SystemJunkDetailViewController *result = scanAndView();
+    ASSERT_NE(result, nullptr);
+    SwitchLanguageService::changeLanguage(QStringLiteral("fr"));
+    settle();
+    EXPECT_EQ(result->cleanBtn->attributedTitle().string, "Nettoyer");
+    EXPECT_EQ(result->homeBtn->toolTip(), QString::fromUtf8("Retour à l'accueil"));
+    ASSERT_GE(result->sortBtn->findText(QStringLiteral("Taille")), 0);
+    pickSort(QStringLiteral("Taille"));
+    pickSort(QString::fromUtf8("Décroissant"));
+    EXPECT_EQ(shownTitles().front(), "installer.iso");
+    SwitchLanguageService::changeLanguage(QStringLiteral("en"));
+    settle();
+    EXPECT_EQ(result->cleanBtn->attributedTitle().string, "Clean");
+}
 
 } // namespace
