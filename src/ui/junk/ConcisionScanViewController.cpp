@@ -282,9 +282,11 @@ void ConcisionScanViewController::updateView()
         if (auto *l = qobject_cast<QLabel *>(row[2].data()))
             UIUtil::setTextAttribute(l, UIInfo::nsMyUI(QStringLiteral("scanning_category_size_font")), Qt::AlignRight);
     }
-    if (scanPercent)
+    if (scanPercent) {
         UIUtil::setTextAttribute(scanPercent, UIInfo::nsMyUI(QStringLiteral("scanning_percent_font")),
                                  Qt::AlignHCenter);
+        fitWidth(scanPercent);
+    }
 }
 
 void ConcisionScanViewController::setDrakTopShadowView()
