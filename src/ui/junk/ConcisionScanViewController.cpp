@@ -8,6 +8,7 @@
 #include "engines/scanners/LargeAndOldFileService.h"
 #include "engines/scanners/TrashBinService.h"
 #include "engines/scanners/iPhotoJunkService.h"
+#include "engines/similar/SimilarService.h"
 #include "platform/FullDiskAccess.h"
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
@@ -464,22 +465,9 @@ void ConcisionScanViewController::runScanner(const FeatureInfo &feature, const M
         DuplicateService::scanDuplicate(feature, version, progress, showPercent, singleDone, featureDone,
                                         scanDispatch);
         break;
-    case ConcisionScanRoute::Similar: {
-        // The similar-picture finder is not part of this build: its scan
-        // ends at once having found nothing, so the screen never waits.
-        const qint64 finder = feature.finder;
-        Service::ScanStatus::setValue(finder, ScanState::start);
-        FeatureInfo empty = feature;
-        for (CategoryInfo &c : empty.categoryInfo) {
-            c.details.clear();
-            c.size = 0;
-        }
-        DispatchQueue::main()->async([finder, empty, featureDone] {
-            Service::ScanStatus::setValue(finder, ScanState::end);
-            featureDone(empty, 0);
-        });
+    case ConcisionScanRoute::Similar:
+        SimilarService::scanSimilar(feature, version, progress, showPercent, singleDone, featureDone, scanDispatch);
         break;
-    }
     case ConcisionScanRoute::None:
         break;
     }
@@ -717,8 +705,11 @@ void ConcisionScanViewController::selectPathAction()
         const std::optional<FeatureInfo> feature = w ? w->featureInfo() : std::nullopt;
         if (!feature)
             return;
+        const QString folder = Service::handleURLToString(urls.first());
         if (feature->kind == FeatureKind::Duplicate)
-            DuplicateService::setScanPath(Service::handleURLToString(urls.first()));
+            DuplicateService::setScanPath(folder);
+        else if (feature->kind == FeatureKind::Similar)
+            SimilarService::setPath(folder);
     });
 }
 

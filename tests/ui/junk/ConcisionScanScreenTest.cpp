@@ -4,6 +4,7 @@
 #include "core/Service.h"
 #include "platform/FullDiskAccess.h"
 #include "engines/duplicates/DuplicateService.h"
+#include "engines/similar/SimilarService.h"
 #include "support/TestSupport.h"
 #include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/clean/MainWindowController.h"
@@ -11,6 +12,7 @@
 #include "ui/kit/BtnView.h"
 #include "ui/kit/OpenPanel.h"
 
+#include <QImage>
 #include <QLabel>
 
 using namespace junktest;
@@ -162,11 +164,40 @@ TEST_F(ConcisionScan, DuplicatesOfferTheFolderOfTheNextScan)
     DuplicateService::setScanPath(before);
 }
 
-TEST_F(ConcisionScan, SimilarPicturesEndAtOnceFindingNothing)
+TEST_F(ConcisionScan, SimilarPicturesScanTheChosenFolderAndOpenTheirResults)
 {
+    // The same picture twice, and one that looks like nothing else.
+    QImage picture(96, 72, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) % 256));
+    testsupport::makeDir(home(QStringLiteral("Shots")));
+    ASSERT_TRUE(picture.save(home(QStringLiteral("Shots/beach.png"))));
+    ASSERT_TRUE(picture.save(home(QStringLiteral("Shots/beach copy.png"))));
+    ASSERT_TRUE(picture.mirrored(true, false).save(home(QStringLiteral("Shots/other.png"))));
+
     ASSERT_NE(open(QStringLiteral("Similar Photo")), nullptr);
-    ASSERT_TRUE(scanToCompletion());
-    EXPECT_EQ(foundSize()->text(), ByteCount::string(0));
+    Service::ScanStatus::setValue(feature()->finder, ScanState::end);
+    scanScreen()->selectScanPath->show();
+    OpenPanel::setPresenterForTesting([&](const OpenPanel::Request &, const OpenPanel::Completion &done) {
+        done(true, {QUrl::fromLocalFile(home(QStringLiteral("Shots")))});
+    });
+    scanScreen()->selectPathAction();
+    OpenPanel::setPresenterForTesting({});
+    EXPECT_EQ(SimilarService::path(), home(QStringLiteral("Shots")));
+
+    scanScreen()->rescanAction();
+    const bool ended = testsupport::spinUntil([this] { return scanScreen()->scanDoneStatus == 1; });
+    settle();
+    SimilarService::resetPathForTesting();
+    ASSERT_TRUE(ended);
+    qint64 grouped = 0;
+    const std::optional<FeatureInfo> scanned = feature();
+    for (const CategoryInfo &c : scanned->categoryInfo)
+        grouped += c.details.size();
+    EXPECT_GT(grouped, 0);
+    EXPECT_NE(foundSize()->text(), ByteCount::string(0));
+    EXPECT_TRUE(scanScreen()->selectScanPath->isVisible());
     scanScreen()->scanBtn->click();
     settle();
     EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 7);

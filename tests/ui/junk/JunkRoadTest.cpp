@@ -11,6 +11,7 @@
 #include "privileged/ClientTestSupport.h"
 #include "privileged/XPCUtil.h"
 #include "support/TestSupport.h"
+#include "support/Undeletable.h"
 #include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/clean/MainWindowController.h"
 #include "ui/junk/ConcisionScanViewController.h"
@@ -30,60 +31,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace junktest;
 
 namespace {
-
-// A file that nobody can delete here: immutable when the tests run as root
-// (who may delete anything else), else in a folder its owner cannot write.
-class Undeletable
-{
-public:
-    explicit Undeletable(const QString &path) : m_path(path)
-    {
-        const QByteArray p = QFile::encodeName(path);
-        if (geteuid() == 0) {
-            const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
-            int flags = 0;
-            m_ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
-                && ioctl(fd, FS_IOC_SETFLAGS, &(flags |= FS_IMMUTABLE_FL)) == 0;
-            if (fd >= 0)
-                ::close(fd);
-            m_immutable = m_ok;
-        } else {
-            m_folder = QFile::encodeName(QFileInfo(path).absolutePath());
-            m_ok = chmod(m_folder.constData(), 0555) == 0;
-        }
-    }
-    ~Undeletable()
-    {
-        if (m_immutable) {
-            const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-            int flags = 0;
-            if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            if (fd >= 0)
-                ::close(fd);
-        } else if (!m_folder.isEmpty()) {
-            chmod(m_folder.constData(), 0755);
-        }
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QString m_path;
-    QByteArray m_folder;
-    bool m_ok = false;
-    bool m_immutable = false;
-};
 
 class JunkRoad : public JunkScreenTest
 {
@@ -308,7 +259,7 @@ TEST_F(JunkRoad, WithoutTheHelperOnlyWhatTheUserMayDeleteGoes)
 TEST_F(JunkRoad, AFileThatCannotBeDeletedStaysAndCountsNothing)
 {
     fillTrash();
-    Undeletable locked(trash(QStringLiteral("Holiday photos/beach.jpg")));
+    Undeletable locked(trash(QStringLiteral("Holiday photos")));
     if (!locked.ok())
         GTEST_SKIP() << "this file system cannot keep a file from being deleted";
     ASSERT_TRUE(helper.start());
@@ -323,8 +274,9 @@ TEST_F(JunkRoad, AFileThatCannotBeDeletedStaysAndCountsNothing)
 
     ASSERT_TRUE(cleanAndWait());
     EXPECT_TRUE(QFile::exists(trash(QStringLiteral("Holiday photos/beach.jpg"))));
+    EXPECT_TRUE(QFile::exists(trash(QStringLiteral("Holiday photos/sunset.jpg"))));
     EXPECT_FALSE(QFile::exists(trash(QStringLiteral("notes.txt"))));
-    // The folder stays listed and is not counted as freed, although part of it went.
+    // The folder stays listed and counts nothing as freed.
     EXPECT_TRUE(shownTitles().contains("Holiday photos"));
     EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(2'000));
 }
