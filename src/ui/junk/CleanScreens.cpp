@@ -44,10 +44,14 @@ std::optional<int> tabIndex(const QString &title, const QString &status)
     return *it;
 }
 
-void switchTab(CleanBottomTabViewController *tabs, int index, TabViewController::Transition option)
+void switchTab(CleanBottomTabViewController *tabs, const QString &title, CleanSuperViewController::statusEnum status,
+               int index, TabViewController::Transition option)
 {
-    if (tabs)
-        tabs->transition(tabs->selectedTabViewItemIndex(), index, option);
+    if (!tabs)
+        return;
+    if (tabs->rootViewController)
+        tabs->rootViewController->viewStatus.insert(title, status);
+    tabs->transition(tabs->selectedTabViewItemIndex(), index, option);
 }
 
 void showResultPanes(ViewController *screen, std::function<void()> shown)

@@ -3,6 +3,7 @@
 #include "core/DispatchQueue.h"
 #include "core/FeatureInfo.h"
 #include "engines/clean/CleanServiceProtocol.h"
+#include "ui/clean/CleanSuperViewController.h"
 #include "ui/shell/TabViewController.h"
 
 #include <QHash>
@@ -31,8 +32,10 @@ CleanBottomTabViewController *tabControllerOf(const ViewController *screen);
 // The screen table's tab for a feature title and a screen status; none for
 // a key the table lacks.
 std::optional<int> tabIndex(const QString &title, const QString &status);
-// Slides from the selected tab to `index`.
-void switchTab(CleanBottomTabViewController *tabs, int index, TabViewController::Transition option);
+// Notes the feature's new screen status in the root screen and slides from
+// the selected tab to `index`.
+void switchTab(CleanBottomTabViewController *tabs, const QString &title, CleanSuperViewController::statusEnum status,
+               int index, TabViewController::Transition option);
 
 // The result screens' pieces, named as the screens' outlets: a plain
 // panel, a text field, the category list (its rows' boxes go to

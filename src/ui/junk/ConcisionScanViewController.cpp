@@ -669,8 +669,9 @@ bool ConcisionScanViewController::watchAction()
     if (!feature || Service::ScanStatus::value(feature->finder) != ::rawValue(ScanState::end))
         return false;
     if (CleanBottomTabViewController *tabs = cleanscreens::tabControllerOf(this)) {
-        if (const std::optional<int> index = cleanscreens::tabIndex(feature->title, QStringLiteral("Detail")))
-            cleanscreens::switchTab(tabs, *index, TabViewController::Transition::SlideLeft);
+        if (const std::optional<int> index = cleanscreens::tabIndex(feature->title, rawValue(statusEnum::detail)))
+            cleanscreens::switchTab(tabs, feature->title, statusEnum::detail, *index,
+                                    TabViewController::Transition::SlideLeft);
     }
     return true;
 }

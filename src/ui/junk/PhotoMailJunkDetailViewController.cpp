@@ -374,7 +374,8 @@ void PhotoMailJunkDetailViewController::backAction()
     CleanBottomTabViewController *tabs = cleanscreens::tabControllerOf(this);
     if (!tabs)
         return;
-    cleanscreens::switchTab(tabs, tabFor(feature ? feature->title : QString(), statusEnum::scan),
+    const QString title = feature ? feature->title : QString();
+    cleanscreens::switchTab(tabs, title, statusEnum::scan, tabFor(title, statusEnum::scan),
                             TabViewController::Transition::SlideRight);
 }
 

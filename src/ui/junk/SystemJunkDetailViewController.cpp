@@ -489,7 +489,8 @@ void SystemJunkDetailViewController::backAction()
     CleanBottomTabViewController *tabs = cleanscreens::tabControllerOf(this);
     if (!tabs)
         return;
-    cleanscreens::switchTab(tabs, tabFor(feature ? feature->title : QString(), statusEnum::scan),
+    const QString title = feature ? feature->title : QString();
+    cleanscreens::switchTab(tabs, title, statusEnum::scan, tabFor(title, statusEnum::scan),
                             TabViewController::Transition::SlideRight);
 }
 

@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 #include "support/Undeletable.h"
 #include "ui/clean/CleanBottomTabViewController.h"
+#include "ui/clean/CleanRootViewController.h"
 #include "ui/clean/MainWindowController.h"
 #include "ui/junk/ConcisionScanViewController.h"
 #include "ui/junk/SystemJunkDetailViewController.h"
@@ -155,6 +156,8 @@ TEST_F(JunkRoad, TrashBinsFromScanToCleanedAndBackHome)
     scan->scanBtn->click();
     settle();
     ASSERT_EQ(tabs()->selectedTabViewItemIndex(), 1);
+    EXPECT_EQ(tabs()->rootViewController->viewStatus.value(QStringLiteral("Trash Bins")),
+              CleanSuperViewController::statusEnum::detail);
     SystemJunkDetailViewController *result = resultScreen();
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->detailNameTextField->text(), "Trash");
@@ -219,6 +222,8 @@ TEST_F(JunkRoad, TrashBinsFromScanToCleanedAndBackHome)
     result->backBtn->click();
     settle();
     EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 4);
+    EXPECT_EQ(tabs()->rootViewController->viewStatus.value(QStringLiteral("Trash Bins")),
+              CleanSuperViewController::statusEnum::scan);
     EXPECT_EQ(qobject_cast<QLabel *>(scan->cateArray.value(0).value(2).data())->text(), ByteCount::string(2'000));
     scan->scanBtn->click();
     settle();
