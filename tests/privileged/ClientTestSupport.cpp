@@ -105,12 +105,14 @@ void FakeHelper::serve()
             fds.push_back({link->descriptor(), POLLIN, 0});
         if (::poll(fds.data(), fds.size(), 20) <= 0)
             continue;
+        // A link accepted below was not polled this round.
+        const size_t polled = links.size();
         if (fds[0].revents & POLLIN) {
             const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0)
                 links.push_back(std::make_unique<LinkSocket>(fd));
         }
-        for (size_t i = 0; i < links.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             if (!fds[i + 1].revents || links[i]->isShutDown())
                 continue;
             for (;;) {

@@ -43,10 +43,10 @@ void sendMouse(QWidget *w, QEvent::Type type, const QPointF &local, const QMouse
 
 } // namespace
 
-CellHost::CellHost(QAbstractItemView *view) : QObject(view), m_view(view)
+CellHost::CellHost(QAbstractItemView *view) : QObject(view), m_view(view), m_viewport(view->viewport())
 {
-    view->viewport()->installEventFilter(this);
-    view->viewport()->setMouseTracking(true);
+    m_viewport->installEventFilter(this);
+    m_viewport->setMouseTracking(true);
 }
 
 CellHost::~CellHost() = default;
@@ -158,7 +158,7 @@ void CellHost::leaveControl()
     if (m_hoveredControl)
         sendLeave(m_hoveredControl);
     m_hoveredControl = nullptr;
-    m_view->viewport()->unsetCursor();
+    m_viewport->unsetCursor();
 }
 
 void CellHost::hoverTo(const QPoint &viewportPos)
@@ -167,11 +167,11 @@ void CellHost::hoverTo(const QPoint &viewportPos)
     if (index != QModelIndex(m_hovered)) {
         const QModelIndex old = m_hovered;
         m_hovered = index;
-        const int width = m_view->viewport()->width();
+        const int width = m_viewport->width();
         for (const QModelIndex &i : {old, index}) {
             if (i.isValid()) {
                 const QRect r = m_view->visualRect(i);
-                m_view->viewport()->update(QRect(0, r.top(), width, r.height()));
+                m_viewport->update(QRect(0, r.top(), width, r.height()));
             }
         }
     }
@@ -184,14 +184,14 @@ void CellHost::hoverTo(const QPoint &viewportPos)
         }
     }
     if (m_hoveredControl && m_hoveredControl->testAttribute(Qt::WA_SetCursor))
-        m_view->viewport()->setCursor(m_hoveredControl->cursor());
+        m_viewport->setCursor(m_hoveredControl->cursor());
     else
-        m_view->viewport()->unsetCursor();
+        m_viewport->unsetCursor();
 }
 
 bool CellHost::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view->viewport())
+    if (watched != m_viewport)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -243,7 +243,7 @@ bool CellHost::eventFilter(QObject *watched, QEvent *event)
         const QModelIndex old = m_hovered;
         m_hovered = QPersistentModelIndex();
         if (old.isValid())
-            m_view->viewport()->update();
+            m_viewport->update();
         break;
     }
     default:

@@ -53,6 +53,9 @@ private:
     void leaveControl();
 
     QAbstractItemView *m_view;
+    // The filtered viewport, kept apart: its events can arrive while the view
+    // is already half destroyed.
+    QWidget *m_viewport;
     QSize m_fillSize;
     std::map<QString, Factory> m_factories;
     std::map<QString, std::unique_ptr<QWidget>> m_cells;
