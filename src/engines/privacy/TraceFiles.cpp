@@ -1,6 +1,7 @@
 #include "engines/privacy/TraceFiles.h"
 
 #include "core/Bundle.h"
+#include "fs/FolderServices.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <fts.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,18 +168,7 @@ bool TraceFiles::removeCompanionInside(const QString &root, const QString &path)
 
 qint64 TraceFiles::folderSize(const QString &path)
 {
-    QByteArray encoded = QFile::encodeName(path);
-    char *paths[] = {encoded.data(), nullptr};
-    FTS *fts = fts_open(paths, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
-    if (!fts)
-        return 0;
-    qint64 total = 0;
-    while (FTSENT *entry = fts_read(fts)) {
-        if (entry->fts_info == FTS_F && entry->fts_statp)
-            total += entry->fts_statp->st_size;
-    }
-    fts_close(fts);
-    return total;
+    return FolderServices::calculateSize(QUrl::fromLocalFile(path), DetailKind::Folder);
 }
 
 ImageRef TraceFiles::effectiveIcon(const QString &path)
