@@ -313,6 +313,23 @@ void CleanSuperViewController::rightDetailClickState(OutlineView *detailOutlineV
                       });
 }
 
+void CleanSuperViewController::leftHeaderBoxClicked(CheckBtn *cb)
+{
+    if (cb->state() == -1)
+        cb->setState(1);
+    const qsizetype count = windowCategories().size();
+    for (int i = 0; i < count; ++i)
+        leftCategoryClickUpdateInfo(i, cb);
+}
+
+void CleanSuperViewController::rightHeaderBoxClicked(CheckBtn *cb, qint64 categoryFinder, OutlineView *detailOutlineView)
+{
+    if (cb->state() == -1)
+        cb->setState(1);
+    if (categoryFinder >= 0)
+        rightDetailClickUpdateInfo(cb, categoryFinder, detailOutlineView);
+}
+
 void CleanSuperViewController::rightDetailClickUpdateInfo(CheckBtn *cb, qint64 categoryFinder,
                                                           OutlineView *detailOutlineView)
 {

@@ -99,6 +99,11 @@ public:
     void rightDetailClickState(OutlineView *detailOutlineView, CheckBtn *cb, qint64 currentCategoryIndex);
     // The item header (already normalised): every item of the category.
     void rightDetailClickUpdateInfo(CheckBtn *cb, qint64 categoryFinder, OutlineView *detailOutlineView);
+    // The header boxes of a result screen: a mixed box turns on, then the
+    // left one marks every category, the right one every item of the
+    // category at `categoryFinder` (none when it is negative).
+    void leftHeaderBoxClicked(CheckBtn *cb);
+    void rightHeaderBoxClicked(CheckBtn *cb, qint64 categoryFinder, OutlineView *detailOutlineView);
     void updateLaftSelectAll(CheckBtn *leftSelectAllBtn, QLabel *leftSelectTextFiled);
     void updateRightSelectAll(CheckBtn *rightSelectAllBtn, QLabel *rightSelectTextFiled, qint64 cateFinder);
 

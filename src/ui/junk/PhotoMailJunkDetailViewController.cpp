@@ -272,11 +272,7 @@ void PhotoMailJunkDetailViewController::leftCategoryAction(QObject *sender)
 {
     auto *cb = qobject_cast<CheckBtn *>(sender);
     Q_ASSERT(cb);
-    if (cb->state() == -1)
-        cb->setState(1);
-    const qsizetype count = windowCategories().size();
-    for (int i = 0; i < count; ++i)
-        leftCategoryClickUpdateInfo(i, cb);
+    leftHeaderBoxClicked(cb);
     redrawAfterHeaderBox();
 }
 
@@ -284,10 +280,7 @@ void PhotoMailJunkDetailViewController::rightDetailAction(QObject *sender)
 {
     auto *cb = qobject_cast<CheckBtn *>(sender);
     Q_ASSERT(cb);
-    if (cb->state() == -1)
-        cb->setState(1);
-    if (const qint64 finder = currentCategoryFinder(); finder >= 0)
-        rightDetailClickUpdateInfo(cb, finder, detailOutlineView);
+    rightHeaderBoxClicked(cb, currentCategoryFinder(), detailOutlineView);
     redrawAfterHeaderBox();
 }
 

@@ -366,11 +366,7 @@ void SystemJunkDetailViewController::leftCategoryAction(QObject *sender)
 {
     auto *cb = qobject_cast<CheckBtn *>(sender);
     Q_ASSERT(cb);
-    if (cb->state() == -1)
-        cb->setState(1);
-    const qsizetype count = windowCategories().size();
-    for (int i = 0; i < count; ++i)
-        leftCategoryClickUpdateInfo(i, cb);
+    leftHeaderBoxClicked(cb);
     redrawAfterHeaderBox();
 }
 
@@ -378,11 +374,7 @@ void SystemJunkDetailViewController::rightDetailAction(QObject *sender)
 {
     auto *cb = qobject_cast<CheckBtn *>(sender);
     Q_ASSERT(cb);
-    if (cb->state() == -1)
-        cb->setState(1);
-    const qint64 finder = windowDelegate && windowDelegate->featureInfo() ? currentCategoryFinder() : 0;
-    if (finder >= 0)
-        rightDetailClickUpdateInfo(cb, finder, detailOutlineView);
+    rightHeaderBoxClicked(cb, windowDelegate && windowDelegate->featureInfo() ? currentCategoryFinder() : 0, detailOutlineView);
     redrawAfterHeaderBox();
 }
 
