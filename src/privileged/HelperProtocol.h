@@ -36,6 +36,7 @@ enum class ErrorKind : qint64 {
     MoreFail = 6,
     Stop = 7,
     GetRoot = 8, // the client's own: the helper never sends it
+    NotAuthorized = 9, // polkit refused the caller this operation
 };
 
 class HelperProtocol
