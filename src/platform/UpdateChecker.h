@@ -36,11 +36,17 @@ public:
     // The verdict for a fetched document.
     static Result evaluate(const QByteArray &document, const QString &currentVersion);
 
+    // How long the server may stay silent.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // How long a whole check may take, however the server trickles its answer.
+    void setTotalLimitMs(int ms) { m_totalLimitMs = ms; }
 
     static constexpr qint64 kMaxDocumentBytes = 64 * 1024;
+    // The longest version text shown to the user.
+    static constexpr qsizetype kMaxVersionLength = 32;
 
 private:
     QNetworkAccessManager *m_network;
     int m_timeoutMs = 15000;
+    int m_totalLimitMs = 30000;
 };

@@ -61,8 +61,24 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{R"({"version":"latest"})", "1.0", Status::Failed, ""},
         VerdictCase{"<html>not json</html>", "1.0", Status::Failed, ""},
         VerdictCase{R"(["1.0"])", "1.0", Status::Failed, ""},
-        VerdictCase{R"({"version":"1.1"})", "", Status::Failed, ""}),
+        VerdictCase{R"({"version":"1.1"})", "", Status::Failed, ""},
+        VerdictCase{R"({"version":"2.0.1-rc1"})", "2.0", Status::UpdateAvailable, ""},
+        VerdictCase{R"({"version":"2.0\nInstall from evil.example"})", "1.0", Status::Failed, ""},
+        VerdictCase{R"({"version":"2.0\u0007"})", "1.0", Status::Failed, ""},
+        VerdictCase{R"({"version":"2.0 now"})", "1.0", Status::Failed, ""}),
     [](const ::testing::TestParamInfo<VerdictCase> &info) { return "case" + std::to_string(info.index); });
+
+TEST(UpdateCheckerTest, AVersionTooLongToShowIsRefused)
+{
+    const QByteArray longest(UpdateChecker::kMaxVersionLength - 2, '1');
+    const auto fits = UpdateChecker::evaluate(R"({"version":"2.)" + longest + R"("})", "1.0");
+    EXPECT_EQ(fits.status, Status::UpdateAvailable);
+    EXPECT_EQ(fits.latestVersion.size(), UpdateChecker::kMaxVersionLength);
+
+    const auto huge = UpdateChecker::evaluate(R"({"version":"2.0)" + QByteArray(60000, 'x') + R"("})", "1.0");
+    EXPECT_EQ(huge.status, Status::Failed);
+    EXPECT_TRUE(huge.latestVersion.isEmpty());
+}
 
 TEST(UpdateCheckerTest, FetchesTheDocumentFromTheServer)
 {
@@ -122,5 +138,35 @@ TEST(UpdateCheckerTest, OnlyWebAddressesAreFetched)
         });
         EXPECT_EQ(calls, 1) << address << ": answered at once, without a request";
         EXPECT_EQ(status, Status::Failed) << address;
+    }
+}
+
+TEST(UpdateCheckerTest, ABodyTrickledForeverEndsAtTheTotalLimit)
+{
+    // A byte now and then keeps the transfer time-out from ever firing.
+    testsupport::LoopbackHttpServer server;
+    server.respondEndlessly(" ", 50, false, qint64(1) << 40);
+    UpdateChecker checker;
+    checker.setTotalLimitMs(400);
+    const auto result = runCheck(checker, server.url("/v.json"), "1.0.0");
+    ASSERT_TRUE(result.has_value()) << "the check never ended";
+    EXPECT_EQ(result->status, Status::Failed);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return server.clientHungUp(); }));
+}
+
+TEST(UpdateCheckerTest, AnEndlessBodyIsCutOffSoonAfterTheCap)
+{
+    for (const bool chunked : {true, false}) {
+        testsupport::LoopbackHttpServer server;
+        const qint64 limit = qint64(256) << 20;
+        server.respondEndlessly(QByteArray(16 * 1024, ' '), 0, chunked, limit);
+        UpdateChecker checker;
+        const auto result = runCheck(checker, server.url("/v.json"), "1.0.0");
+        ASSERT_TRUE(result.has_value()) << chunked;
+        EXPECT_EQ(result->status, Status::Failed) << chunked;
+        ASSERT_TRUE(testsupport::spinUntil([&] { return server.clientHungUp(); })) << chunked;
+        // The client hung up while the server had sent the cap plus what
+        // the loopback's socket buffers hold (a few MB), far from the limit.
+        EXPECT_LT(server.bodyBytesSent(), limit / 16) << chunked << " " << server.bodyBytesSent();
     }
 }

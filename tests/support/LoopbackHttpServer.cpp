@@ -1,6 +1,8 @@
 #include "support/LoopbackHttpServer.h"
 
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace testsupport {
 
@@ -15,6 +17,15 @@ void LoopbackHttpServer::respond(int status, QByteArray body, QByteArray content
     m_status = status;
     m_body = std::move(body);
     m_contentType = std::move(contentType);
+}
+
+void LoopbackHttpServer::respondEndlessly(QByteArray piece, int intervalMs, bool chunked, qint64 limitBytes)
+{
+    m_endless = true;
+    m_piece = std::move(piece);
+    m_intervalMs = intervalMs;
+    m_chunked = chunked;
+    m_limitBytes = limitBytes;
 }
 
 QUrl LoopbackHttpServer::url(const QString &path) const
@@ -33,6 +44,10 @@ void LoopbackHttpServer::serve()
             socket->readAll();
             ++m_requests;
             m_lastRequestLine = request.left(request.indexOf("\r\n"));
+            if (m_endless) {
+                streamTo(socket);
+                return;
+            }
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_status) + " Status\r\n";
             reply += "Content-Type: " + m_contentType + "\r\n";
             reply += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
@@ -42,6 +57,44 @@ void LoopbackHttpServer::serve()
             socket->disconnectFromHost();
         });
     }
+}
+
+void LoopbackHttpServer::streamTo(QTcpSocket *socket)
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + m_contentType + "\r\n";
+    head += m_chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Connection: close\r\n\r\n";
+    socket->write(head);
+    auto *timer = new QTimer(socket);
+    QPointer<QTcpSocket> guard(socket);
+    const auto end = [this, socket, timer] {
+        timer->stop();
+        if (m_chunked)
+            socket->write("0\r\n\r\n");
+        socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::disconnected, timer, [this, timer] {
+        if (timer->isActive())
+            m_clientHungUp = true;
+        timer->stop();
+    });
+    connect(timer, &QTimer::timeout, socket, [this, guard, end] {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState)
+            return;
+        // Only as fast as the client takes it.
+        if (guard->bytesToWrite() > 4 * m_piece.size())
+            return;
+        if (m_bodyBytesSent >= m_limitBytes) {
+            end();
+            return;
+        }
+        const QByteArray piece = m_piece.left(m_limitBytes - m_bodyBytesSent);
+        if (m_chunked)
+            guard->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+        else
+            guard->write(piece);
+        m_bodyBytesSent += piece.size();
+    });
+    timer->start(m_intervalMs);
 }
 
 } // namespace testsupport

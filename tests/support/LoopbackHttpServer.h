@@ -18,12 +18,21 @@ public:
     explicit LoopbackHttpServer(QObject *parent = nullptr);
 
     void respond(int status, QByteArray body, QByteArray contentType = "application/json");
+    // Answers 200 with a body that never ends on its own: `piece` is sent
+    // every `intervalMs`, with no length (chunked when asked), until the
+    // client goes away or `limitBytes` of body have gone out.
+    void respondEndlessly(QByteArray piece, int intervalMs, bool chunked, qint64 limitBytes);
     QUrl url(const QString &path = QStringLiteral("/")) const;
     int requests() const { return m_requests; }
     QByteArray lastRequestLine() const { return m_lastRequestLine; }
+    // Body bytes handed to the connection so far (endless answers).
+    qint64 bodyBytesSent() const { return m_bodyBytesSent; }
+    // Whether the client hung up before the endless body reached its limit.
+    bool clientHungUp() const { return m_clientHungUp; }
 
 private:
     void serve();
+    void streamTo(class QTcpSocket *socket);
 
     QTcpServer m_server;
     int m_status = 200;
@@ -31,6 +40,13 @@ private:
     QByteArray m_contentType;
     int m_requests = 0;
     QByteArray m_lastRequestLine;
+    bool m_endless = false;
+    QByteArray m_piece;
+    int m_intervalMs = 0;
+    bool m_chunked = false;
+    qint64 m_limitBytes = 0;
+    qint64 m_bodyBytesSent = 0;
+    bool m_clientHungUp = false;
 };
 
 } // namespace testsupport
