@@ -1,10 +1,16 @@
 #include "helper/FileRemoval.h"
 
+#include <QList>
+
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <pwd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace FileRemoval {
@@ -14,69 +20,90 @@ namespace {
 // Deep enough for any real tree; guards the stack against a crafted one.
 constexpr int kMaxDepth = 4096;
 
-struct Split {
-    QByteArray parent;
-    QByteArray name;
-};
-
-Split split(const QByteArray &path)
-{
-    QByteArray p = path;
-    while (p.size() > 1 && p.endsWith('/'))
-        p.chop(1);
-    const qsizetype slash = p.lastIndexOf('/');
-    if (slash < 0)
-        return {".", p};
-    return {slash == 0 ? QByteArray("/") : p.left(slash), p.mid(slash + 1)};
-}
+// Folders whose entries a system cannot do without.
+const char *const kSystemFolders[] = {"/etc",  "/usr",   "/bin",  "/sbin", "/boot", "/lib",  "/lib32",
+                                      "/lib64", "/libx32", "/libexec", "/var", "/proc", "/sys", "/dev",
+                                      "/run",  "/opt",   "/srv",  "/media", "/mnt", "/snap", "/home"};
 
 bool isPlainName(const QByteArray &name)
 {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
 }
 
-class Fd
+// The components of an absolute path; none for a relative one or one with "..".
+std::optional<QList<QByteArray>> componentsOf(const QByteArray &path)
 {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
+    if (!path.startsWith('/') || path.contains('\0'))
+        return std::nullopt;
+    QList<QByteArray> parts;
+    for (const QByteArray &part : path.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..")
+            return std::nullopt;
+        parts.append(part);
     }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-int openFolder(const QByteArray &path)
-{
-    return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return parts;
 }
 
-bool removeTree(int parent, const char *name, dev_t device, int depth)
+std::atomic<bool> g_noOpenat2{false};
+
+Fd openFolderOf(const QList<QByteArray> &parts)
+{
+    QByteArray joined = "/";
+    joined += parts.join('/');
+    if (!g_noOpenat2.load()) {
+        open_how how{};
+        how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd = ::syscall(SYS_openat2, AT_FDCWD, joined.constData(), &how, sizeof(how));
+        if (fd >= 0)
+            return Fd(int(fd));
+        if (errno != ENOSYS)
+            return Fd();
+        g_noOpenat2.store(true);
+    }
+    // An older kernel: one component at a time, none of them a link.
+    Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (qsizetype i = 0; current.valid() && i < parts.size(); ++i) {
+        const int flags = (i + 1 == parts.size() ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        current = Fd(::openat(current.get(), parts.at(i).constData(), flags));
+    }
+    if (current.valid() && parts.isEmpty())
+        current = Fd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return current;
+}
+
+struct MountIdentity {
+    dev_t device;
+    quint64 mount; // 0: unknown, the device decides
+    bool sameAs(const MountIdentity &other) const
+    {
+        return mount && other.mount ? mount == other.mount : device == other.device;
+    }
+};
+
+MountIdentity mountOf(int fd, const struct stat &st)
+{
+    return {st.st_dev, mountIdOf(fd)};
+}
+
+bool removeTree(int parent, const char *name, const MountIdentity &top, const Protection &protection, int depth)
 {
     struct stat st{};
     if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (!S_ISDIR(st.st_mode))
         return ::unlinkat(parent, name, 0) == 0;
-    if (st.st_dev != device || depth > kMaxDepth)
+    if (depth > kMaxDepth || protection.forbidsFolder(st))
         return false;
     Fd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened{};
     if (!folder.valid() || ::fstat(folder.get(), &opened) != 0 || opened.st_ino != st.st_ino
         || opened.st_dev != st.st_dev)
+        return false;
+    // A mount below the item (a bind mount too) is left as it is.
+    if (!mountOf(folder.get(), opened).sameAs(top))
         return false;
     DIR *dir = ::fdopendir(folder.get());
     if (!dir)
@@ -88,7 +115,7 @@ bool removeTree(int parent, const char *name, dev_t device, int depth)
         const QByteArray child(entry->d_name);
         if (child == "." || child == "..")
             continue;
-        if (!removeTree(fd, entry->d_name, device, depth + 1))
+        if (!removeTree(fd, entry->d_name, top, protection, depth + 1))
             ok = false;
         errno = 0;
     }
@@ -98,72 +125,160 @@ bool removeTree(int parent, const char *name, dev_t device, int depth)
     return ok && ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
 
+std::mutex g_passwordDatabaseMutex;
+
+QList<QByteArray> accountHomes()
+{
+    // The password database's iteration is not reentrant.
+    std::lock_guard lock(g_passwordDatabaseMutex);
+    QList<QByteArray> homes;
+    ::setpwent();
+    while (const passwd *entry = ::getpwent()) {
+        if (entry->pw_dir && entry->pw_dir[0] == '/')
+            homes.append(QByteArray(entry->pw_dir));
+    }
+    ::endpwent();
+    return homes;
+}
+
 } // namespace
 
-bool itemStatus(const QByteArray &path, struct stat *status)
+void Fd::reset()
 {
-    return ::lstat(path.constData(), status) == 0;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
-bool isDeletable(const QByteArray &path)
+Protection::Protection(const QString &root)
+{
+    QList<QByteArray> bases{QByteArray()};
+    QByteArray rootPath = root.toUtf8();
+    while (rootPath.endsWith('/'))
+        rootPath.chop(1);
+    if (!rootPath.isEmpty())
+        bases.append(rootPath);
+    const QList<QByteArray> homes = accountHomes();
+    for (const QByteArray &base : bases) {
+        struct stat st{};
+        // "/" itself and everything directly in it.
+        if (::stat(base.isEmpty() ? "/" : base.constData(), &st) == 0) {
+            m_items.insert(identity(st));
+            m_folders.insert(identity(st));
+        }
+        for (const char *folder : kSystemFolders) {
+            if (::stat((base + folder).constData(), &st) == 0)
+                m_folders.insert(identity(st));
+        }
+        for (const QByteArray &home : homes + QList<QByteArray>{"/root"}) {
+            if (::stat((base + home).constData(), &st) == 0)
+                m_items.insert(identity(st));
+        }
+    }
+}
+
+bool Protection::forbids(const struct stat &item, const struct stat &folder) const
+{
+    return m_items.contains(identity(item)) || m_folders.contains(identity(folder))
+        || (S_ISDIR(item.st_mode) && m_folders.contains(identity(item)));
+}
+
+bool Protection::forbidsFolder(const struct stat &folder) const
+{
+    return m_items.contains(identity(folder)) || m_folders.contains(identity(folder));
+}
+
+std::optional<Located> locate(const QByteArray &path)
+{
+    auto parts = componentsOf(path);
+    if (!parts || parts->isEmpty())
+        return std::nullopt;
+    Located located;
+    located.name = parts->takeLast();
+    located.folder = openFolderOf(*parts);
+    if (!located.folder.valid() || ::fstat(located.folder.get(), &located.folderStatus) != 0)
+        return std::nullopt;
+    return located;
+}
+
+Fd openFolder(const QByteArray &path)
+{
+    const auto parts = componentsOf(path);
+    return parts ? openFolderOf(*parts) : Fd();
+}
+
+quint64 mountIdOf(int fd)
+{
+    struct statx sx{};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) != 0
+        || !(sx.stx_mask & STATX_MNT_ID))
+        return 0;
+    return sx.stx_mnt_id;
+}
+
+Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *size)
+{
+    auto located = locate(path);
+    if (!located)
+        return Outcome::NotDeletable;
+    const int folder = located->folder.get();
+    const char *name = located->name.constData();
+    struct stat st{};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || protection.forbids(st, located->folderStatus))
+        return Outcome::NotDeletable;
+    // A read-only file system, or a folder the helper may not change.
+    if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return Outcome::NotDeletable;
+    const MountIdentity top = mountOf(folder, located->folderStatus);
+    if (S_ISDIR(st.st_mode)) {
+        // A mount point is not the folder's to remove.
+        Fd item(::openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened{};
+        if (!item.valid() || ::fstat(item.get(), &opened) != 0 || !mountOf(item.get(), opened).sameAs(top))
+            return Outcome::NotDeletable;
+    }
+    if (size)
+        *size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+    return removeTree(folder, name, top, protection, 0) ? Outcome::Done : Outcome::Failed;
+}
+
+bool removeFileAt(int folder, const QByteArray &name, const struct stat &expected)
 {
     struct stat st{};
-    if (!itemStatus(path, &st))
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+        || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino)
         return false;
-    const Split parts = split(path);
-    if (!isPlainName(parts.name))
-        return false;
-    return ::faccessat(AT_FDCWD, parts.parent.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+    return ::unlinkat(folder, name.constData(), 0) == 0;
 }
 
-bool removeItem(const QByteArray &path)
+bool moveBeside(const QByteArray &path, const QString &targetName, bool create, const Protection &protection)
 {
-    const Split parts = split(path);
-    if (!isPlainName(parts.name))
+    auto parts = componentsOf(path);
+    const QByteArray target = targetName.toUtf8();
+    // The item, its folder and that folder's parent: at least two levels.
+    if (!parts || parts->size() < 2 || !isPlainName(target))
         return false;
-    Fd parent(openFolder(parts.parent));
-    if (!parent.valid())
+    const QByteArray name = parts->takeLast();
+    const QByteArray folderName = parts->takeLast();
+    Fd common = openFolderOf(*parts);
+    struct stat commonStatus{};
+    if (!common.valid() || ::fstat(common.get(), &commonStatus) != 0)
         return false;
-    struct stat st{};
-    if (::fstatat(parent.get(), parts.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    Fd from(::openat(common.get(), folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat fromStatus{};
+    struct stat item{};
+    if (!from.valid() || ::fstat(from.get(), &fromStatus) != 0
+        || ::fstatat(from.get(), name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
+        || protection.forbids(item, fromStatus) || protection.forbids(fromStatus, commonStatus))
         return false;
-    return removeTree(parent.get(), parts.name.constData(), st.st_dev, 0);
-}
-
-bool moveInto(const QByteArray &path, const QByteArray &targetFolder, bool create)
-{
-    const Split source = split(path);
-    const Split target = split(targetFolder);
-    if (!isPlainName(source.name) || !isPlainName(target.name))
-        return false;
-    Fd from(openFolder(source.parent));
-    Fd targetParent(openFolder(target.parent));
-    if (!from.valid() || !targetParent.valid())
-        return false;
-    if (create && ::mkdirat(targetParent.get(), target.name.constData(), 0755) != 0 && errno != EEXIST)
+    if (create && ::mkdirat(common.get(), target.constData(), 0755) != 0 && errno != EEXIST)
         return false;
     // A link planted in place of the target folder is not followed.
-    Fd to(::openat(targetParent.get(), target.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!to.valid())
+    Fd to(::openat(common.get(), target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat toStatus{};
+    if (!to.valid() || ::fstat(to.get(), &toStatus) != 0 || protection.forbids(toStatus, commonStatus))
         return false;
-    return ::renameat2(from.get(), source.name.constData(), to.get(), source.name.constData(), RENAME_NOREPLACE) == 0;
-}
-
-} // namespace FileRemoval
-
-namespace FileRemoval {
-
-bool removeFile(const QByteArray &path, qint64 *size)
-{
-    const Split parts = split(path);
-    if (!isPlainName(parts.name))
-        return false;
-    Fd parent(openFolder(parts.parent));
-    struct stat st{};
-    if (!parent.valid() || ::fstatat(parent.get(), parts.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    *size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
-    return ::unlinkat(parent.get(), parts.name.constData(), 0) == 0;
+    return ::renameat2(from.get(), name.constData(), to.get(), name.constData(), RENAME_NOREPLACE) == 0;
 }
 
 } // namespace FileRemoval

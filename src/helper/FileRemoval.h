@@ -1,33 +1,108 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
-// Removal and moves of items as root, by descriptor and without following
-// symbolic links, so nothing outside the named item can be reached.
+// Removal and moves of items as root. A key is resolved from "/" without
+// following any symbolic link on the way, and everything after that works on
+// the descriptor of the item's folder, so a folder swapped for a link while a
+// request runs leads nowhere. Nothing is done across a mount (told by mount
+// id, which also tells a bind mount on the same device), and the folders a
+// system cannot lose are refused.
 namespace FileRemoval {
+
+// An owned descriptor.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd &&other) noexcept : m_fd(other.release()) {}
+    Fd &operator=(Fd &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = other.release();
+        }
+        return *this;
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset();
+
+private:
+    int m_fd;
+};
+
+// The items no operation may remove or move, and the folders in which it may
+// not remove, move or create anything: "/" and every entry directly under it,
+// the entries of the system folders (/etc, /usr, /var, /lib*, ...), every
+// account's home folder and /root. Items are told by identity (device and
+// inode), so another name of them (a bind mount) is refused too. With a
+// helper root, the same rules also hold relative to that root.
+class Protection
+{
+public:
+    explicit Protection(const QString &root = {});
+    // Whether the item (of status `item`, in the folder of status `folder`) is off limits.
+    bool forbids(const struct stat &item, const struct stat &folder) const;
+    // Whether a folder met inside a tree is off limits itself.
+    bool forbidsFolder(const struct stat &folder) const;
+
+private:
+    using Identity = std::pair<quint64, quint64>;
+    static Identity identity(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino)}; }
+    QSet<Identity> m_items;
+    QSet<Identity> m_folders;
+};
+
+// An item's folder, opened from "/" without following links, and its name there.
+struct Located {
+    Fd folder;
+    QByteArray name;
+    struct stat folderStatus{};
+};
+// None when the path is not absolute, names "/" itself, holds a ".." or
+// leads through a link or to a missing folder.
+std::optional<Located> locate(const QByteArray &path);
+// The folder at `path` itself, opened the same way (O_RDONLY | O_DIRECTORY).
+Fd openFolder(const QByteArray &path);
+
+// The mount a descriptor is on; 0 when the kernel cannot tell.
+quint64 mountIdOf(int fd);
+
+enum class Outcome {
+    Done,
+    NotDeletable, // missing, off limits, reached through a link, or a mount point
+    Failed,       // began, but not all of it could be removed
+};
 
 // Removes the item; a folder with everything in it. Does not descend into
-// another file system (whatever is mounted below stays, and the removal fails).
-bool removeItem(const QByteArray &path);
-
-// The item's own status (a link is not followed).
-bool itemStatus(const QByteArray &path, struct stat *status);
-
-// Whether the current user may remove the item: it exists and its folder is
-// writable (false on a read-only file system).
-bool isDeletable(const QByteArray &path);
-
-// Moves `path` into the folder `targetFolder` under the same name; never
-// replaces an item already there. With `create`, a missing target folder is
-// made first (its own parent must exist).
-bool moveInto(const QByteArray &path, const QByteArray &targetFolder, bool create);
-
-} // namespace FileRemoval
-
-namespace FileRemoval {
-// Removes a single non-folder entry (a link itself, never its target).
+// another mount (whatever is mounted below stays, and the removal fails).
 // `size` gets the size of a regular file, 0 for anything else.
-bool removeFile(const QByteArray &path, qint64 *size);
+Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *size = nullptr);
+
+// Removes `name` in `folder` when it is still the regular file `expected`.
+bool removeFileAt(int folder, const QByteArray &name, const struct stat &expected);
+
+// Moves `path` into the folder `targetName` beside the item's own folder,
+// under the same name; never replaces an item already there. With `create`,
+// a missing target folder is made first. Both folders are opened from one
+// descriptor of their common parent, without following links.
+bool moveBeside(const QByteArray &path, const QString &targetName, bool create, const Protection &protection);
+
 } // namespace FileRemoval

@@ -117,10 +117,14 @@ void Helper::operation(const Folders &folders, bool foldersValid, const DeleteFi
 
 void Helper::uninstall()
 {
-    bool ok = FileRemoval::removeItem(m_locations.path(HelperLocations::Location::InstalledHelper).toUtf8());
+    const FileRemoval::Protection protection(m_locations.root());
+    const auto remove = [&](const QString &path) {
+        return FileRemoval::removeItem(path.toUtf8(), protection) == FileRemoval::Outcome::Done;
+    };
+    bool ok = remove(m_locations.path(HelperLocations::Location::InstalledHelper));
     if (ok) {
         for (const QString &file : m_locations.installedDaemonFiles())
-            ok = FileRemoval::removeItem(file.toUtf8()) && ok;
+            ok = remove(file) && ok;
     }
     if (!ok)
         HelperLog::print(QStringLiteral("error in uninstalling helper tool\n"));

@@ -7,6 +7,9 @@
 
 #include <QDirIterator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 const QString kMarker = QStringLiteral(" Display");
@@ -14,7 +17,7 @@ const QString kMarker = QStringLiteral(" Display");
 qint64 regularFileSize(const QByteArray &path)
 {
     struct stat st{};
-    return FileRemoval::itemStatus(path, &st) && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
 }
 
 QString withoutTrailingSlashes(QString path)
@@ -42,15 +45,20 @@ void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &pr
     // A row keeps the category and item index, and the child index when there is one.
     auto request = std::make_shared<WatchedRequest>(folder, progress, moduleIndex,
                                                     [](const QList<qint64> &list) { return list.size() > 2 ? 3 : 2; });
-    request->run(m_stop, outTime, [](const QString &key, qint64 *size) {
+    const FileRemoval::Protection protection(m_locations.root());
+    request->run(m_stop, outTime, [&protection](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
-        if (!path || !FileRemoval::isDeletable(*path))
+        if (!path)
             return ErrorKind::Delete;
-        struct stat st{};
-        if (!FileRemoval::itemStatus(*path, &st) || !FileRemoval::removeItem(*path))
-            return ErrorKind::Nocause;
-        *size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
-        return ErrorKind::Success;
+        switch (FileRemoval::removeItem(*path, protection, size)) {
+        case FileRemoval::Outcome::Done:
+            return ErrorKind::Success;
+        case FileRemoval::Outcome::NotDeletable:
+            return ErrorKind::Delete;
+        case FileRemoval::Outcome::Failed:
+            break;
+        }
+        return ErrorKind::Nocause;
     });
 }
 
@@ -58,16 +66,27 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
 {
     auto request = std::make_shared<WatchedRequest>(folder, progress, moduleIndex,
                                                     [](const QList<qint64> &) { return 1; });
-    request->run(m_stop, outTime, [](const QString &key, qint64 *size) {
+    const FileRemoval::Protection protection(m_locations.root());
+    request->run(m_stop, outTime, [&protection](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
-        if (!path || shred_file(path->constData()) != 1)
+        auto located = path ? FileRemoval::locate(*path) : std::nullopt;
+        struct stat item{};
+        if (!located
+            || ::fstatat(located->folder.get(), located->name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
+            || protection.forbids(item, located->folderStatus))
             return ErrorKind::ShredFail;
-        return FileRemoval::removeFile(*path, size) ? ErrorKind::Success : ErrorKind::Delete;
+        struct stat shredded{};
+        if (Shredder::shredAt(located->folder.get(), located->name.constData(), &shredded) != 1)
+            return ErrorKind::ShredFail;
+        *size = qint64(shredded.st_size);
+        return FileRemoval::removeFileAt(located->folder.get(), located->name, shredded) ? ErrorKind::Success
+                                                                                           : ErrorKind::Delete;
     });
 }
 
 std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex)
 {
+    const FileRemoval::Protection protection(m_locations.root());
     Folders rows;
     bool success = true;
     for (const QString &key : sortedKeys(folder)) {
@@ -82,17 +101,18 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
             const QString itemFolder = parentOf(item);
             const QString folderName = nameOf(itemFolder);
             HelperLog::log(folderName);
-            QString target;
-            if (folderName.contains(kMarker)) {
-                const QString onName = QString(folderName).remove(kMarker);
-                if (!onName.isEmpty())
-                    target = parentOf(itemFolder) + QLatin1Char('/') + onName;
-            } else if (!folderName.isEmpty()) {
-                target = itemFolder + kMarker;
-            }
+            QString targetName;
+            if (folderName.contains(kMarker))
+                targetName = QString(folderName).remove(kMarker);
+            else if (!folderName.isEmpty())
+                targetName = folderName + kMarker;
             const bool switchOn = folderName.contains(kMarker);
-            moved = !target.isEmpty() && FileRemoval::moveInto(*path, target.toUtf8(), !switchOn);
-            newPath = target + QLatin1Char('/') + nameOf(item);
+            // The target is a sibling of the item's folder, reached through
+            // the same descriptor of their parent: never anywhere else.
+            moved = !targetName.isEmpty() && FileRemoval::moveBeside(*path, targetName, !switchOn, protection);
+            newPath = parentOf(itemFolder) + QLatin1Char('/') + targetName + QLatin1Char('/') + nameOf(item);
+            if (parentOf(itemFolder) == QLatin1String("/"))
+                newPath.remove(0, 1);
             if (moved && switchOn)
                 HelperLog::log(QStringLiteral("helptool") + newPath);
         }

@@ -58,37 +58,57 @@ struct Descriptor {
 
 int shred_file(const char *path)
 {
+    return Shredder::shredAt(AT_FDCWD, path);
+}
+
+int Shredder::shredAt(int folder, const char *name, struct stat *shredded)
+{
     std::lock_guard lock(g_shredMutex);
 
     // Only a lone regular file: never a link (as root it could lead anywhere),
     // a device, a pipe, or a file whose other names would keep the data.
     struct stat before{};
-    if (::lstat(path, &before) != 0 || !S_ISREG(before.st_mode) || before.st_nlink != 1)
+    if (::fstatat(folder, name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode) || before.st_nlink != 1)
         return 0;
     // Not truncated: the old blocks are the ones to overwrite.
-    Descriptor file{::open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY)};
+    Descriptor file{::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0)
         return 0;
     struct stat st{};
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
         || st.st_dev != before.st_dev || st.st_ino != before.st_ino)
         return 0;
+    if (shredded)
+        *shredded = st;
 
-    const qint64 size = st.st_size;
-    const qint64 blocks = size / Shredder::kBlockSize;
-    const qint64 tail = size % Shredder::kBlockSize;
+    const off_t size = st.st_size;
     for (int pass = 1; pass <= Shredder::kPasses; ++pass) {
         HelperLog::print(QStringLiteral("- - - - -\npass_count: %1\n").arg(pass));
+        // Only the allocated extents hold data: a hole written over would take
+        // up the file's whole logical size on the disk.
         if (!fillRandom(random_byte_ar, sizeof(random_byte_ar)))
             return 10;
         off_t offset = 0;
-        for (qint64 b = 0; b < blocks; ++b, offset += Shredder::kBlockSize) {
-            if (!writeAt(file.fd, random_byte_ar, Shredder::kBlockSize, offset))
-                return 10;
-        }
-        if (tail > 0) {
-            if (!fillRandom(random_byte_ar, size_t(tail)) || !writeAt(file.fd, random_byte_ar, size_t(tail), offset))
-                return 20;
+        while (offset < size) {
+            off_t data = ::lseek(file.fd, offset, SEEK_DATA);
+            if (data < 0) {
+                if (errno == ENXIO)
+                    break; // only a hole is left
+                if (errno != EINVAL)
+                    return 10;
+                data = offset; // no hole support: all of it is data
+            }
+            off_t hole = ::lseek(file.fd, data, SEEK_HOLE);
+            if (hole < 0 || hole > size)
+                hole = size;
+            while (data < hole) {
+                const size_t length = size_t(qMin<off_t>(Shredder::kBlockSize, hole - data));
+                const bool tail = hole - data < Shredder::kBlockSize && hole == size;
+                if (!writeAt(file.fd, random_byte_ar, length, data))
+                    return tail ? 20 : 10;
+                data += off_t(length);
+            }
+            offset = hole;
         }
         // Unsynced, the new bytes may never reach the disk before the unlink.
         if (::fsync(file.fd) != 0)

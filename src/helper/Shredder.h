@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <sys/stat.h>
+
 // Overwrites one regular file in place with random bytes. Results:
 // 1 overwritten to its full length and synced, 0 not a lone regular file or
 // not openable (nothing written), 10 a block write (or the sync) failed,
@@ -12,4 +14,9 @@ int shred_file(const char *path);
 namespace Shredder {
 constexpr qint64 kBlockSize = 1024 * 1024;
 constexpr int kPasses = 1;
+
+// The same for `name` in the folder `folder` (a link there is never
+// followed). Only the file's allocated extents are written, so a sparse file
+// takes no more room than it had. `shredded` gets the file's status.
+int shredAt(int folder, const char *name, struct stat *shredded = nullptr);
 } // namespace Shredder
