@@ -11,27 +11,31 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool peerIsThisUser(QLocalSocket *socket)
+bool peerIs(QLocalSocket *socket, uid_t uid)
 {
     ucred cred{};
     socklen_t len = sizeof(cred);
     if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return false;
-    return cred.uid == getuid();
+    return cred.uid == uid;
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString &name, const QString &runtimeDir, QObject *parent) : QObject(parent)
+SingleInstance::SingleInstance(const QString &name, const QString &runtimeDir, QObject *parent)
+    : QObject(parent), m_trustedUid(::getuid())
 {
     const QString dir = runtimeDir.isEmpty() ? defaultRuntimeDir() : runtimeDir;
-    m_socketPath = QDir(dir).filePath(name + QStringLiteral(".instance"));
+    if (!dir.isEmpty())
+        m_socketPath = QDir(dir).filePath(name + QStringLiteral(".instance"));
 }
 
 SingleInstance::~SingleInstance()
@@ -42,44 +46,101 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultRuntimeDir()
 {
-    // Qt checks that the runtime folder belongs to the user and is mode 0700.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
+    return defaultRuntimeDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                             QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+}
+
+QString SingleInstance::defaultRuntimeDir(const QString &qtRuntimeDir, const QString &cacheDir)
+{
+    if (!qtRuntimeDir.isEmpty())
+        return qtRuntimeDir;
+    // Qt refused every runtime folder (one squatted by another user, say).
+    // Never a shared folder such as /tmp: whoever listens there first would
+    // be handed the user's files.
+    return privateFolderIn(cacheDir);
+}
+
+bool SingleInstance::isPrivateFolder(const QString &dir)
+{
+    struct stat st{};
+    if (dir.isEmpty() || ::lstat(QFile::encodeName(dir).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+QString SingleInstance::privateFolderIn(const QString &base)
+{
+    if (base.isEmpty() || !QDir().mkpath(base))
+        return {};
+    const QString dir = QDir(base).filePath(QStringLiteral("zentidy-runtime"));
+    const QByteArray native = QFile::encodeName(dir);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat st{};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return {};
+    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return {};
     return dir;
 }
 
 SingleInstance::Role SingleInstance::claim(const QStringList &files, int timeoutMs)
 {
+    m_error.clear();
     QStringList absolute;
     for (const QString &f : files)
         absolute << QFileInfo(f).absoluteFilePath();
 
+    const QString dir = QFileInfo(m_socketPath).path();
+    if (m_socketPath.isEmpty() || !isPrivateFolder(dir)) {
+        m_error = m_socketPath.isEmpty() ? QStringLiteral("no private folder for the instance socket")
+                                         : QStringLiteral("%1 is not a folder only this user can enter").arg(dir);
+        return Role::Failed;
+    }
+
     // Two launches at the same moment must not both clear and take the socket.
     QLockFile lock(m_socketPath + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(timeoutMs))
+    if (!lock.tryLock(timeoutMs)) {
+        m_error = QStringLiteral("another launch holds %1.lock").arg(m_socketPath);
         return Role::Failed;
+    }
 
-    if (sendTo(absolute, timeoutMs))
+    switch (sendTo(absolute, timeoutMs)) {
+    case Handover::Taken:
         return Role::Secondary;
-    return listen() ? Role::Primary : Role::Failed;
+    case Handover::Refused:
+        m_error = QStringLiteral("the process listening on %1 is not this user's; nothing was handed to it")
+                      .arg(m_socketPath);
+        return Role::Failed;
+    case Handover::NoListener:
+        break;
+    }
+    if (listen())
+        return Role::Primary;
+    m_error = QStringLiteral("cannot listen on %1").arg(m_socketPath);
+    return Role::Failed;
 }
 
-bool SingleInstance::sendTo(const QStringList &files, int timeoutMs)
+SingleInstance::Handover SingleInstance::sendTo(const QStringList &files, int timeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(timeoutMs))
-        return false;
+        return Handover::NoListener;
+    // Only our own running copy gets the paths.
+    if (!peerIs(&socket, m_trustedUid)) {
+        socket.abort();
+        return Handover::Refused;
+    }
     QJsonObject message;
     message.insert(QStringLiteral("files"), QJsonArray::fromStringList(files));
     socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
     if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+        return Handover::NoListener;
     // The primary closes once it has read the request.
     socket.waitForDisconnected(timeoutMs);
-    return true;
+    return Handover::Taken;
 }
 
 bool SingleInstance::listen()
@@ -101,7 +162,7 @@ void SingleInstance::accept()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsThisUser(socket)) {
+        if (!peerIs(socket, ::getuid())) {
             socket->abort();
             continue;
         }

@@ -4,12 +4,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 class QLocalServer;
 class QLocalSocket;
 
 // One running application per user and edition. The first launch listens on
 // a local socket in the user's runtime folder (mode 0600); a later launch
 // hands its files (or, without files, a re-open request) to it and ends.
+// Files go only to a listener of this user in a folder only this user can
+// enter: anything else is refused and the launch runs on its own.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -26,8 +30,21 @@ public:
     Role claim(const QStringList &files, int timeoutMs = 3000);
 
     QString socketPath() const { return m_socketPath; }
+    // Why the last claim failed.
+    QString errorString() const { return m_error; }
 
+    // Qt's runtime folder when it has one (Qt checks that it is the user's
+    // own, mode 0700), else a private folder in the user's cache folder.
     static QString defaultRuntimeDir();
+    static QString defaultRuntimeDir(const QString &qtRuntimeDir, const QString &cacheDir);
+    // `base`/zentidy-runtime, made mode 0700 when missing; empty when it is
+    // not a folder of this user (a link, another owner) or cannot be made.
+    static QString privateFolderIn(const QString &base);
+    // Whether `dir` is a real folder owned by this user that no one else may enter.
+    static bool isPrivateFolder(const QString &dir);
+
+    // Tests only: the user a listener must run as (this process's by default).
+    void setTrustedUidForTesting(uid_t uid) { m_trustedUid = uid; }
     static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
 
 signals:
@@ -35,11 +52,14 @@ signals:
     void messageReceived(const QStringList &files);
 
 private:
-    bool sendTo(const QStringList &files, int timeoutMs);
+    enum class Handover { Taken, NoListener, Refused };
+    Handover sendTo(const QStringList &files, int timeoutMs);
     bool listen();
     void accept();
     void readMessage(QLocalSocket *socket);
 
     QString m_socketPath;
+    QString m_error;
+    uid_t m_trustedUid;
     QLocalServer *m_server = nullptr;
 };

@@ -16,18 +16,24 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
 
 // Runs a later launch on its own thread while this thread serves the first.
-SingleInstance::Role launchAgain(const QString &runtime, const QStringList &files)
+SingleInstance::Role launchAgain(const QString &runtime, const QStringList &files,
+                                std::optional<uid_t> trustedUid = std::nullopt, QString *error = nullptr)
 {
     std::atomic<bool> done{false};
     SingleInstance::Role role = SingleInstance::Role::Failed;
     std::thread second([&] {
         SingleInstance other(QStringLiteral("com.quorvex.ZentidyPro"), runtime);
+        if (trustedUid)
+            other.setTrustedUidForTesting(*trustedUid);
         role = other.claim(files, 5000);
+        if (error)
+            *error = other.errorString();
         done = true;
     });
     testsupport::spinUntil([&] { return done.load(); }, std::chrono::seconds(10));
@@ -107,4 +113,61 @@ TEST(SingleInstanceTest, MalformedRequestsAreIgnored)
                                std::chrono::milliseconds(500));
     }
     EXPECT_EQ(received.count(), 0);
+}
+
+TEST(SingleInstanceTest, FilesAreNeverHandedToAListenerOfAnotherUser)
+{
+    QTemporaryDir runtime;
+    SingleInstance listener(QStringLiteral("com.quorvex.ZentidyPro"), runtime.path());
+    ASSERT_EQ(listener.claim({}), SingleInstance::Role::Primary);
+    QSignalSpy received(&listener, &SingleInstance::messageReceived);
+
+    // The listener runs as this user; the launch trusts only another uid, so
+    // to it the listener is a stranger's.
+    QString error;
+    EXPECT_EQ(launchAgain(runtime.path(), {"/home/victim/secret.rar"}, ::getuid() + 1, &error),
+              SingleInstance::Role::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    testsupport::spinUntil([&] { return received.count() > 0; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(received.count(), 0);
+}
+
+TEST(SingleInstanceTest, AFolderOthersCanEnterIsNotUsed)
+{
+    QTemporaryDir runtime;
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 01777), 0);
+    SingleInstance first(QStringLiteral("com.quorvex.ZentidyPro"), runtime.path());
+    EXPECT_EQ(first.claim({}, 500), SingleInstance::Role::Failed);
+    EXPECT_FALSE(first.errorString().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(first.socketPath()));
+}
+
+TEST(SingleInstanceTest, WithoutARuntimeFolderTheSocketGoesToAPrivateFolderOfOurOwn)
+{
+    QTemporaryDir home;
+    EXPECT_EQ(SingleInstance::defaultRuntimeDir(home.filePath("run"), home.filePath("cache")), home.filePath("run"));
+    // Qt gave no runtime folder: not the shared temporary folder, but one of ours.
+    const QString dir = SingleInstance::defaultRuntimeDir(QString(), home.filePath("cache"));
+    EXPECT_EQ(dir, home.filePath("cache/zentidy-runtime"));
+    EXPECT_TRUE(SingleInstance::isPrivateFolder(dir));
+}
+
+TEST(SingleInstanceTest, ThePrivateFolderIsOnlyEverThisUsersOwn)
+{
+    QTemporaryDir base;
+    const QString made = SingleInstance::privateFolderIn(base.filePath("cache"));
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_TRUE(SingleInstance::isPrivateFolder(made));
+
+    // Loose modes left by someone's umask are tightened.
+    ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 0755), 0);
+    EXPECT_EQ(SingleInstance::privateFolderIn(base.filePath("cache")), made);
+    EXPECT_TRUE(SingleInstance::isPrivateFolder(made));
+
+    // A link in its place is never followed.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir().mkpath(base.filePath("linked")));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), base.filePath("linked/zentidy-runtime")));
+    EXPECT_TRUE(SingleInstance::privateFolderIn(base.filePath("linked")).isEmpty());
+    EXPECT_FALSE(SingleInstance::isPrivateFolder(base.filePath("linked/zentidy-runtime")));
 }
