@@ -31,10 +31,11 @@ constexpr int kOffStream = kOffSalt + crypto_pwhash_SALTBYTES;
 static_assert(kOffStream + crypto_secretstream_xchacha20poly1305_HEADERBYTES == PasswordContainer::kHeaderSize);
 static_assert(crypto_secretstream_xchacha20poly1305_ABYTES == PasswordContainer::kChunkOverhead);
 
-// Bounds a reader accepts, so that a forged header cannot ask for unbounded
-// memory or time: up to libsodium's "sensitive" memory and four times its passes.
-constexpr quint64 kMaxOps = quint64(4) * crypto_pwhash_argon2id_OPSLIMIT_SENSITIVE;
-constexpr quint64 kMaxMem = crypto_pwhash_argon2id_MEMLIMIT_SENSITIVE;
+// Bounds a reader accepts. The costs are read before anything can be
+// authenticated (the key comes from them), so a forged header may ask for no
+// more than our own writer ever records: libsodium's interactive limits.
+constexpr quint64 kMaxOps = crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE;
+constexpr quint64 kMaxMem = crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE;
 constexpr quint32 kMinChunk = 64;
 constexpr quint32 kMaxChunk = 16u << 20;
 
@@ -122,6 +123,12 @@ bool PasswordContainer::acceptsCosts(const Costs &costs)
     return costs.opsLimit >= crypto_pwhash_argon2id_OPSLIMIT_MIN && costs.opsLimit <= kMaxOps
            && costs.memLimit >= crypto_pwhash_argon2id_MEMLIMIT_MIN && costs.memLimit <= kMaxMem
            && costs.chunkSize >= kMinChunk && costs.chunkSize <= kMaxChunk;
+}
+
+bool PasswordContainer::carriesHeader(const QByteArray &head)
+{
+    return head.size() > kOffKdf && std::memcmp(head.constData(), kMagic, sizeof kMagic) == 0
+           && quint8(head.at(kOffVersion)) == kVersion && quint8(head.at(kOffKdf)) == kKdfArgon2id13;
 }
 
 qint64 PasswordContainer::sealedSize(qint64 plainSize, quint32 chunkSize)

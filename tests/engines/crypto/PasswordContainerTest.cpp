@@ -197,6 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // A forged cost is refused before any memory is taken for it.
                       HeaderEdit{"huge memory", 16, 8, quint64(1) << 40, Status::NotSealed},
                       HeaderEdit{"huge ops", 12, 4, 1000000, Status::NotSealed},
+                      // Nothing above what the writer records is derived either.
+                      HeaderEdit{"ops above the writer", 12, 4, 3, Status::NotSealed},
+                      HeaderEdit{"memory above the writer", 16, 8, quint64(128) << 20, Status::NotSealed},
+                      HeaderEdit{"sensitive memory", 16, 8, quint64(1) << 30, Status::NotSealed},
                       // The key does not depend on the chunk size; the authenticated header does.
                       HeaderEdit{"chunk size", 24, 4, 2048, Status::Unauthentic},
                       HeaderEdit{"tiny chunk", 24, 4, 1, Status::NotSealed},
