@@ -22,7 +22,8 @@ public:
     QIODevice &device() { return m_file; }
     const QString &temporaryPath() const { return m_tempPath; }
 
-    // Flushes and renames to `target` (in the same folder). Without `replace`
+    // Flushes and renames to `target` (in the same folder, or another folder
+    // of the same file system: EXDEV otherwise). Without `replace`
     // an existing file at `target` is never touched and publishing fails with
     // EEXIST in error(). The folder entry is flushed too.
     bool publish(const QString &target, bool replace);

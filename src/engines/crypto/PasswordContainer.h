@@ -44,6 +44,10 @@ public:
     static constexpr int kHeaderSize = 68;
     static constexpr int kChunkOverhead = 17;
 
+    // Whether bytes start the way a container does (magic, version and key
+    // derivation; `head` may be cut at any length, up to kHeaderSize bytes suffice).
+    static bool carriesHeader(const QByteArray &head);
+
     // Sealed size of `plainSize` bytes (header plus one overhead per chunk).
     static qint64 sealedSize(qint64 plainSize, quint32 chunkSize);
 

@@ -98,9 +98,27 @@ QString HideService::hidePassword()
     return g_passcode;
 }
 
-void HideService::setHidePassword(const QString &passcode)
+namespace {
+
+// Whether the stored index opens with this passcode.
+bool opensIndex(const QString &passcode)
 {
+    QFile file(HideService::hidePath());
+    if (passcode.isEmpty() || !VaultFiles::isRegularFile(file.fileName()) || !file.open(QIODevice::ReadOnly))
+        return false;
+    return PasswordContainer::decrypt(file.readAll(), passcode).has_value();
+}
+
+} // namespace
+
+bool HideService::setHidePassword(const QString &passcode)
+{
+    // A passcode that does not open the index would seal the next store
+    // under a key nobody knows.
+    if (!passcode.isEmpty() && hadHidePlist() && !opensIndex(passcode))
+        return false;
     g_passcode = passcode;
+    return true;
 }
 
 void HideService::setStepHookForTesting(std::function<bool(Step, const QString &)> hook)
@@ -156,6 +174,9 @@ HideResult HideService::encryptPlist(const QByteArray &dataPlist)
                             : PasswordContainer::encrypt(dataPlist, g_passcode);
     if (index.isEmpty() || !sealed)
         return {false, QStringLiteral("Create Encrypt File fail")};
+    // Never replace an index the held passcode does not open.
+    if (hadHidePlist() && !opensIndex(g_passcode))
+        return {false, QStringLiteral("decrypt file fail")};
     switch (VaultFiles::writeNew(*sealed, index, true)) {
     case VaultFiles::Written::Ok: return {true, QString()};
     case VaultFiles::Written::NotWritten: return {false, QStringLiteral("Create Encrypt File fail")};

@@ -59,7 +59,10 @@ public:
 
     // The passcode, in memory only. Sealing and opening fail while it is empty.
     static QString hidePassword();
-    static void setHidePassword(const QString &passcode);
+    // Takes the passcode only when it opens the stored index (or there is no
+    // index yet); a mistyped one is refused and the former one stays. An
+    // empty text forgets the passcode.
+    static bool setHidePassword(const QString &passcode);
 
     // The index.
     static bool hadHidePlist();
@@ -67,7 +70,8 @@ public:
     // with the current passcode; an existing index is never replaced.
     static HideResult createHidePlist();
     // Seals plain property-list bytes and puts them in the index's place;
-    // bytes that are not a property-list dictionary are refused.
+    // bytes that are not a property-list dictionary are refused, and so is
+    // a passcode that does not open the stored index.
     static HideResult encryptPlist(const QByteArray &dataPlist);
     // Opens the index in memory: (success, dictionary, message).
     static std::tuple<bool, std::optional<QVariantMap>, QString> decryptPlist();
@@ -133,6 +137,9 @@ public:
     static void removePreviewCopy(const QString &copyPath);
     // Removes every preview copy; run at start-up and when the preview closes.
     static void removePreviewCopies();
+    // Removes the preview copies and whatever an interrupted step left in the
+    // vault (plain work files, temporary files); run at start-up.
+    static void removeStaleFiles();
 
     // Tests: called before each step that changes the disk; returning false
     // makes the step fail (as if refused), and the hook may change the disk.

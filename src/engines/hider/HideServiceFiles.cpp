@@ -61,7 +61,7 @@ bool HideService::replaceFile(const QUrl &orginURL, const QUrl &gobalURL)
 {
     const QString original = path(orginURL);
     const QString vaultItem = path(gobalURL);
-    if (vaultItem.isEmpty())
+    if (vaultItem.isEmpty() || VaultFiles::insideVault(original))
         return false;
     const QString folder = QFileInfo(vaultItem).absolutePath();
     if (folder == vaultFolder() && !VaultFiles::ensurePrivateFolder(folder))
@@ -76,7 +76,7 @@ bool HideService::encrptyFile(const QUrl &orginURL)
 {
     const QString file = path(orginURL);
     mode_t mode = kPrivate;
-    if (!VaultFiles::isRegularFile(file, &mode))
+    if (VaultFiles::insideVault(file) || !VaultFiles::isRegularFile(file, &mode))
         return false;
     return VaultFiles::transform(Direction::Seal, file, file, Publish::Replace, mode) == Outcome::Ok;
 }
@@ -112,7 +112,8 @@ HideResult HideService::restoreHideFile(const QUrl &origianlPath, const QUrl &en
     switch (VaultFiles::transform(Direction::Open, vaultItem, path(origianlPath), Publish::FreeName, kPrivate, &placed)) {
     case Outcome::Ok: break;
     case Outcome::Unreadable:
-    case Outcome::NotOpened: return {false, QStringLiteral("get encrypt file fail")};
+    case Outcome::NotOpened:
+    case Outcome::Sealed: return {false, QStringLiteral("get encrypt file fail")};
     case Outcome::WriteFailed:
     case Outcome::Taken: return {false, QStringLiteral("write data to file fail")};
     }
@@ -152,6 +153,11 @@ QUrl HideService::newVaultPlace(const QVariantMap &dict)
 
 HideResult HideService::protectFile(QVariantMap &dict, HideInfo &newFile)
 {
+    // The vault's own files (the index, an item) would orphan or lock it, and
+    // a sealed file sealed again would open to a container.
+    const QString original = path(newFile.originalPath);
+    if (VaultFiles::insideVault(original) || VaultFiles::isSealed(original))
+        return {false, QStringLiteral("Replace File Error")};
     const HideResult recorded = addFileToPlist(dict, newFile, newFile.kind);
     if (!recorded.first)
         return recorded;
@@ -166,12 +172,19 @@ HideResult HideService::protectFile(QVariantMap &dict, HideInfo &newFile)
 
 HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool protect)
 {
+    // A step cut short (by a crash) may have left the disk in the wanted
+    // state already: then only the index is brought in line, and sealing an
+    // already sealed file is never tried.
+    const VaultFiles::Disk disk = VaultFiles::diskOf(info);
+    const bool alreadyDone = protect ? disk.sealed && !disk.plain : !disk.sealed && disk.plain;
     QUrl shownAt;
-    const HideResult done = info.kind == HideKind::hide
-                                ? restoreHideFile(info.originalPath, info.encryptPath, protect, &shownAt)
-                                : restoreEncryptFile(info.originalPath, info.encryptPath, protect);
-    if (!done.first)
-        return done;
+    if (!alreadyDone) {
+        const HideResult done = info.kind == HideKind::hide
+                                    ? restoreHideFile(info.originalPath, info.encryptPath, protect, &shownAt)
+                                    : restoreEncryptFile(info.originalPath, info.encryptPath, protect);
+        if (!done.first)
+            return done;
+    }
 
     const QUrl formerPlace = info.originalPath;
     const bool formerFlag = info.showOrHide;
@@ -179,8 +192,13 @@ HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool pr
     if (!shownAt.isEmpty())
         info.originalPath = shownAt;
     const HideResult recorded = updateFileOnPlist(dict, info, info.kind);
-    if (recorded.first)
+    if (recorded.first || alreadyDone) {
+        if (!recorded.first) {
+            info.showOrHide = formerFlag;
+            info.originalPath = formerPlace;
+        }
         return recorded;
+    }
 
     // The index still tells the former state: bring the file back to it.
     if (info.kind == HideKind::hide) {
@@ -232,4 +250,10 @@ void HideService::removePreviewCopies()
     const QString root = previewRoot();
     if (!root.isEmpty())
         QDir(root).removeRecursively();
+}
+
+void HideService::removeStaleFiles()
+{
+    removePreviewCopies();
+    VaultFiles::removeStale();
 }

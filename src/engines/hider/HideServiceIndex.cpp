@@ -2,6 +2,7 @@
 // change back only once the sealed index is stored.
 #include "engines/hider/HideInfo.h"
 #include "engines/hider/HideService.h"
+#include "engines/hider/VaultFiles.h"
 
 #include "core/PropertyList.h"
 
@@ -154,8 +155,15 @@ HideResult HideService::deleteFilesOnPlist(QVariantMap &oldDictionary, const QLi
                 passOk = false;
                 continue;
             }
-            const bool recovered = kind == HideKind::hide ? recoveryFile(info->originalPath, info->encryptPath)
-                                                          : decryptRecoveryFile(info->originalPath, info->encryptPath);
+            // The disk decides, not the index: with nothing sealed left and the
+            // plain file in its place (a step cut short), the entry just goes.
+            const VaultFiles::Disk disk = VaultFiles::diskOf(*info);
+            bool recovered = false;
+            if (disk.sealed)
+                recovered = kind == HideKind::hide ? recoveryFile(info->originalPath, info->encryptPath)
+                                                   : decryptRecoveryFile(info->originalPath, info->encryptPath);
+            else
+                recovered = disk.plain;
             if (recovered)
                 entries.remove(QString::number(info->finder()));
             else

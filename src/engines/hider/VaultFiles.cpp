@@ -2,12 +2,17 @@
 
 #include "engines/crypto/AtomicFile.h"
 #include "engines/crypto/PasswordContainer.h"
+#include "engines/hider/HideInfo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <QScopeGuard>
+
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +20,19 @@
 namespace {
 
 std::function<bool(HideService::Step, const QString &)> g_hook;
+
+QString canonicalFolder(const QString &folder)
+{
+    char buffer[PATH_MAX];
+    return ::realpath(QFile::encodeName(folder).constData(), buffer) ? QFile::decodeName(buffer) : QString();
+}
+
+bool sameFileSystem(const QString &a, const QString &b)
+{
+    struct stat sa{}, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev;
+}
 
 } // namespace
 
@@ -57,6 +75,62 @@ bool VaultFiles::ensurePrivateFolder(const QString &path)
     return ::chmod(QFile::encodeName(path).constData(), 0700) == 0;
 }
 
+VaultFiles::Disk VaultFiles::diskOf(const HideInfo &info)
+{
+    const QString original = HideService::handleURLToString(info.originalPath);
+    const bool originalThere = isRegularFile(original);
+    const bool originalSealed = originalThere && isSealed(original);
+    if (info.kind == HideService::HideKind::hide)
+        return {isRegularFile(HideService::handleURLToString(info.encryptPath)), originalThere && !originalSealed};
+    return {originalSealed, originalThere && !originalSealed};
+}
+
+bool VaultFiles::isSealed(const QString &path)
+{
+    QFile file(path);
+    if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly))
+        return false;
+    return PasswordContainer::carriesHeader(file.read(PasswordContainer::kHeaderSize));
+}
+
+bool VaultFiles::insideVault(const QString &path)
+{
+    const QString vault = HideService::vaultFolder();
+    if (vault.isEmpty() || path.isEmpty())
+        return false;
+    const QString vaultCanonical = canonicalFolder(vault);
+    if (vaultCanonical.isEmpty())
+        return false; // no vault yet: nothing can be in it
+    const QFileInfo info(QDir::cleanPath(path));
+    const QString folder = canonicalFolder(info.absolutePath());
+    if (folder.isEmpty())
+        return false;
+    const QString entry = folder == QLatin1String("/") ? QLatin1Char('/') + info.fileName()
+                                                       : folder + QLatin1Char('/') + info.fileName();
+    return entry == vaultCanonical || folder == vaultCanonical || folder.startsWith(vaultCanonical + QLatin1Char('/'));
+}
+
+QString VaultFiles::plainWorkFolder()
+{
+    const QString vault = HideService::vaultFolder();
+    return vault.isEmpty() ? QString() : vault + QStringLiteral("/tempShowFile");
+}
+
+void VaultFiles::removeStale()
+{
+    const QString work = plainWorkFolder();
+    if (!work.isEmpty())
+        QDir(work).removeRecursively();
+    const QString vault = HideService::vaultFolder();
+    if (vault.isEmpty())
+        return;
+    // Temporary files of the index and of vault items (sealed, but never finished).
+    const QStringList stale =
+        QDir(vault).entryList({QStringLiteral(".zentidy-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : stale)
+        ::unlink(QFile::encodeName(vault + QLatin1Char('/') + name).constData());
+}
+
 VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &source, const QString &target,
                                           Publish publish, mode_t mode, QString *publishedAt)
 {
@@ -68,7 +142,28 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
     QFile in(source);
     if (!isRegularFile(source) || !in.open(QIODevice::ReadOnly))
         return Outcome::Unreadable;
-    const QString folder = QFileInfo(target).absolutePath();
+    // Sealing twice would leave an item that opens to a container.
+    if (direction == Direction::Seal && PasswordContainer::carriesHeader(in.peek(PasswordContainer::kHeaderSize)))
+        return Outcome::Sealed;
+    const QString targetFolder = QFileInfo(target).absolutePath();
+    QString folder = targetFolder;
+    bool inWorkFolder = false;
+    if (direction == Direction::Open) {
+        const QString work = plainWorkFolder();
+        if (!work.isEmpty() && QFileInfo(target).absolutePath() != work && ensurePrivateFolder(work)) {
+            if (sameFileSystem(work, targetFolder)) {
+                folder = work;
+                inWorkFolder = true;
+            } else {
+                ::rmdir(QFile::encodeName(work).constData());
+            }
+        }
+    }
+    // An empty work folder goes with the step.
+    const auto leaveWorkFolder = qScopeGuard([&] {
+        if (inWorkFolder)
+            ::rmdir(QFile::encodeName(folder).constData());
+    });
     AtomicFile out;
     if (!allowed(HideService::Step::WriteTemporary, folder) || !out.open(folder, mode))
         return Outcome::WriteFailed;

@@ -17,7 +17,8 @@ public:
 
     enum class Direction { Seal, Open };
     enum class Publish { Replace, NoReplace, FreeName };
-    enum class Outcome { Ok, Unreadable, NotOpened, WriteFailed, Taken };
+    // Sealed: the source of a seal already is a container.
+    enum class Outcome { Ok, Unreadable, NotOpened, WriteFailed, Taken, Sealed };
 
     static void setHook(std::function<bool(HideService::Step, const QString &)> hook);
     // False (errno EACCES) when the test hook refuses the step.
@@ -29,9 +30,33 @@ public:
     // Creates the folder (and missing parents) and makes it 0700.
     static bool ensurePrivateFolder(const QString &path);
 
+    // What the disk holds for an item, whatever the index says: its sealed
+    // bytes (the vault item, or the file sealed in place) and its plain file.
+    struct Disk
+    {
+        bool sealed = false;
+        bool plain = false;
+    };
+    static Disk diskOf(const HideInfo &info);
+
+    // A regular file that starts with the container's header.
+    static bool isSealed(const QString &path);
+    // The entry lies in the vault folder or below it (its folder resolved,
+    // the entry itself not), or is the folder itself.
+    static bool insideVault(const QString &path);
+    // Where plain bytes are written before they are moved out in one rename:
+    // a 0700 folder of the vault ("" without a vault).
+    static QString plainWorkFolder();
+    // Removes what an interrupted step left in the vault: plain work files
+    // and temporary files.
+    static void removeStale();
+
     // Seals or opens `source` into a new file published at `target` (for
     // FreeName: at the first free name beside it); `publishedAt` receives the
     // place. On failure nothing but the temporary file was written, and that is gone.
+    // Opened bytes are written in the vault's work folder and renamed out, so
+    // no plain temporary file stands in the user's folder; only where the
+    // target is on another file system are they written beside it.
     static Outcome transform(Direction direction, const QString &source, const QString &target, Publish publish,
                              mode_t mode, QString *publishedAt = nullptr);
     // Places `bytes` at `target`: NotWritten when the temporary file could not

@@ -120,7 +120,9 @@ TEST_F(HideFiles, AWrongPasscodeOpensNothingAndChangesNothing)
     const QByteArray item = read(pathOf(a->encryptPath));
     const QByteArray sealedInPlace = read(encrypted);
 
-    HideService::setHidePassword("not the passcode");
+    // Items sealed under another passcode than the index's.
+    resealIndex("not the passcode");
+    ASSERT_TRUE(HideService::setHidePassword("not the passcode"));
     EXPECT_EQ(HideService::setShowOrHide(dict, *a, false), HideResult(false, "get encrypt file fail"));
     EXPECT_FALSE(HideService::setShowOrHide(dict, *b, false).first);
     EXPECT_FALSE(HideService::previewCopy(*a).has_value());
@@ -188,21 +190,25 @@ TEST_F(HideFiles, ResetReportsItemsThatDidNotComeBackAndKeepsTheirEntries)
 {
     const HideInfoRef shown = protect(userFile("Documents/a.txt", "a"), HideKind::hide, dict);
     const HideInfoRef hidden = protect(userFile("Documents/b.txt", "b"), HideKind::hide, dict);
+    const HideInfoRef gone = protect(userFile("Documents/c.txt", "c"), HideKind::hide, dict);
     ASSERT_TRUE(HideService::setShowOrHide(dict, *shown, false).first);
+    ASSERT_TRUE(HideService::setShowOrHide(dict, *gone, false).first);
+    // A shown file the user has removed since: nothing of it is left to bring back.
+    QFile::remove(home() + "/Documents/c.txt");
 
-    EXPECT_EQ(HideService::deleteFilesOnPlist(dict, {shown, hidden}), HideResult(false, "Hide Fail!"));
+    // A shown item is plain in its place already: its entry just goes.
+    EXPECT_EQ(HideService::deleteFilesOnPlist(dict, {shown, hidden, gone}), HideResult(false, "Hide Fail!"));
     EXPECT_EQ(read(home() + "/Documents/b.txt"), "b");
     EXPECT_EQ(read(home() + "/Documents/a.txt"), "a");
     const auto left = HideService::getHideInfo(openIndex());
     ASSERT_EQ(left.size(), 1);
-    EXPECT_EQ(pathOf(left[0]->originalPath), home() + "/Documents/a.txt");
+    EXPECT_EQ(pathOf(left[0]->originalPath), home() + "/Documents/c.txt");
     EXPECT_EQ(left[0]->finder(), 0);
     EXPECT_FALSE(left[0]->showOrHide);
 
     EXPECT_EQ(HideService::deleteFilesOnPlist(dict, {}), HideResult(true, QString()));
 
     // Hiding again a shown file that has gone meanwhile.
-    QFile::remove(home() + "/Documents/a.txt");
     EXPECT_EQ(HideService::setShowOrHide(dict, *left[0], true), HideResult(false, "encrypt file fail"));
 }
 

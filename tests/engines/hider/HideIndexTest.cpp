@@ -70,7 +70,12 @@ TEST_F(HideIndex, IsCreatedSealedInOnePrivateStep)
     const QVariantMap dict = openIndex();
     EXPECT_EQ(dict.keys(), (QStringList{"Encrypt", "EncryptLabel", "Hide", "HideLabel"}));
 
-    HideService::setHidePassword("another");
+    // A mistyped passcode is not taken; an index sealed under another one
+    // does not open with the held passcode.
+    EXPECT_FALSE(HideService::setHidePassword("another"));
+    EXPECT_EQ(HideService::hidePassword(), kPasscode);
+    resealIndex("another");
+    const QByteArray foreign = read(HideService::hidePath());
     EXPECT_EQ(HideService::checkPassword(), HideResult(false, "decrypt file fail"));
     auto [ok, none, message] = HideService::decryptPlist();
     EXPECT_FALSE(ok);
@@ -82,7 +87,7 @@ TEST_F(HideIndex, IsCreatedSealedInOnePrivateStep)
     EXPECT_FALSE(HideService::encryptPlist(sealed).first);
     // An existing index is never replaced.
     EXPECT_EQ(HideService::createHidePlist(), HideResult(false, "Create Application Support Dictonary Fail"));
-    EXPECT_EQ(read(HideService::hidePath()), sealed);
+    EXPECT_EQ(read(HideService::hidePath()), foreign);
 }
 
 TEST_F(HideIndex, AFailedCreationLeavesNoIndexThatWouldLockTheHider)
@@ -164,7 +169,7 @@ TEST_F(HideIndex, ModelLoadsAKindWithItsGroupsAndKeepsThemOnAWrongPasscode)
     EXPECT_TRUE(encryptModel.labelInfos.isEmpty());
     const HideInfoRef kept = encryptModel.infos[0];
 
-    HideService::setHidePassword("wrong");
+    resealIndex("wrong");
     EXPECT_EQ(encryptModel.reloadData(), HideResult(false, "decrypt file fail"));
     ASSERT_EQ(encryptModel.infos.size(), 1);
     EXPECT_EQ(encryptModel.infos[0], kept);

@@ -96,6 +96,15 @@ QVariantMap HiderFixture::openIndex() const
     return dict.value_or(QVariantMap());
 }
 
+void HiderFixture::resealIndex(const QString &passcode)
+{
+    const auto plain = PasswordContainer::decrypt(read(HideService::hidePath()), HideService::hidePassword());
+    ASSERT_TRUE(plain.has_value());
+    const auto sealed = PasswordContainer::encrypt(*plain, passcode);
+    ASSERT_TRUE(sealed.has_value());
+    testsupport::writeFile(HideService::hidePath(), *sealed);
+}
+
 HideInfoRef HiderFixture::newRecord(const QString &file, HideService::HideKind kind, const QVariantMap &dict) const
 {
     const QUrl url = QUrl::fromLocalFile(file);
