@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helper/PolkitAuthority.h"
 #include "privileged/HelperMessage.h"
 
 #include <QList>
@@ -11,41 +12,64 @@
 class Helper;
 class LinkSocket;
 
-// The helper's listening socket: admits authorized clients only and serves
-// each connection on a thread of its own, one call at a time in order.
+// The helper's listening socket. One thread reads every connection (so an
+// idle or slow client costs no thread), a fixed pool of workers runs the
+// calls, each connection's one at a time in order. Installed, polkit decides
+// each request; the executable check is a second check only.
 class HelperListener
 {
 public:
     struct Admission {
         QStringList clients; // executables allowed to connect
         QList<uint> uids;    // when not empty, the user ids allowed to connect
+        // Polkit decides each request. Without it (development and tests
+        // only) the executable check alone admits.
+        bool polkit = false;
+        // A root-owned list of further client executables, one per line.
+        QString clientsFile;
     };
+
+    // Limits that keep one caller from taking the helper's memory or threads.
+    static constexpr int kWorkers = 8;
+    static constexpr int kMaxConnections = 256;
+    static constexpr int kMaxConnectionsPerUser = 32;
+    static constexpr int kFrameTimeoutMs = 30 * 1000;  // a frame begun must be complete by then
+    static constexpr int kSendTimeoutMs = 30 * 1000;   // a client that does not read loses its answers
+    static constexpr qint64 kReadBudget = 64 * 1024 * 1024; // frame bytes held across all connections
+    static constexpr qsizetype kMaxKeys = 100000;      // keys of one request
 
     HelperListener(Helper &helper, Admission admission);
     ~HelperListener();
     HelperListener(const HelperListener &) = delete;
     HelperListener &operator=(const HelperListener &) = delete;
 
-    // Creates the socket at `path` (mode 0660); a stale socket there is replaced,
-    // anything else there is an error.
+    // Creates the socket at `path` (mode 0666 under polkit, else 0660). A
+    // stale socket there is replaced; a live one (another helper answers)
+    // or anything else there is an error.
     bool listen(const QString &path, QString *error);
     // Takes the socket the service manager opened for the helper; false when it passed none.
     bool adoptActivatedSocket(QString *error);
     const QString &endpoint() const { return m_endpoint; }
 
-    // Accepts connections for ever.
+    // Accepts and serves connections for ever.
     [[noreturn]] void run();
 
-    // Whether the peer of the connected socket may use the helper; `who`
-    // describes it for the log.
-    static bool admits(int descriptor, const Admission &admission, QString *who);
+    // Whether the peer may connect at all; `who` describes it for the log.
+    static bool admits(const PeerProcess &peer, const Admission &admission, QString *who);
+    // The executables listed in a clients file; none when the file is not
+    // root's alone (owned by root, writable by nobody else).
+    static QStringList clientsFrom(const QString &path);
+
+    struct Connection;
 
 private:
-    void serve(const std::shared_ptr<LinkSocket> &socket);
-    void handle(const privileged::ClientMessage &message, const std::shared_ptr<LinkSocket> &socket);
+    struct Pool;
+    void handle(const privileged::ClientMessage &message, const std::shared_ptr<Connection> &connection);
+    bool authorizes(const std::shared_ptr<Connection> &connection, qint64 type, bool *known);
 
     Helper &m_helper;
     Admission m_admission;
+    PolkitAuthority m_authority;
     int m_listenFd = -1;
     QString m_endpoint;
 };

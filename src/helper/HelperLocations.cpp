@@ -31,6 +31,9 @@ QString HelperLocations::path(Location location) const
         // Stands in for /Library/PrivilegedHelperTools/<label>.
         value = QStringLiteral("/usr/local/libexec/") + HelperProtocol::label();
         break;
+    case Location::AuthorizedClients:
+        value = QStringLiteral("/etc/zentidy-helper/clients");
+        break;
     }
     return m_root + value;
 }

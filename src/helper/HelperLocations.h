@@ -18,6 +18,7 @@ public:
         Devices,                // device nodes
         NTFSMountPoint,         // where ntfs-3g mounts a partition
         InstalledHelper,        // the installed helper executable
+        AuthorizedClients,      // the client executables the install step recorded
     };
     enum class Command {
         ResolvectlFlush,        // systemd-resolved

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DispatchQueue.h"
+#include <QtGlobal>
 
 #include <atomic>
 #include <chrono>
@@ -8,11 +8,12 @@
 #include <memory>
 #include <mutex>
 
-// The watchdog of a delete or shred request: ticks on a serial queue of its
-// own and, when the allowed number of ticks is reached, calls the expiry
+// The watchdog of a delete or shred request: ticks on the one timer thread
+// that all watchdogs of the process share and, when the allowed number of ticks is reached, calls the expiry
 // handler with the position of the item being worked on. The count starts
 // again at every item, so only an item that really hangs runs out of time.
-// A running timer holds the instance, which therefore outlives its request.
+// A running timer holds the instance, which therefore outlives its request
+// unless the request cancels it when it ends.
 class TimeCountdown : public std::enable_shared_from_this<TimeCountdown>
 {
 public:
@@ -24,6 +25,8 @@ public:
     void startTimeOut(qint64 outTime, OverTimeHandle overTimeHandle);
     // The operation has reached the item at `position`: the count restarts.
     void beginItem(qint64 position);
+    // Stops the count; the handler is never called afterwards.
+    void cancel();
     qint64 currentFinder() const { return m_currentFinder.load(); }
     bool isRunning() const;
 
@@ -32,13 +35,14 @@ public:
     static void setTickInterval(std::chrono::milliseconds interval);
 
 private:
+    friend class TimeCountdownTicker;
     TimeCountdown() = default;
-    void tick(quint64 generation, qint64 outTime, const OverTimeHandle &handle);
+    // One tick; false once the count has ended (expired or cancelled).
+    bool tick(quint64 generation, qint64 outTime, const OverTimeHandle &handle);
 
     mutable std::mutex m_mutex;
     qint64 m_currentTime = 0;
     quint64 m_generation = 0; // a tick of an older generation belongs to a cancelled timer
     bool m_running = false;
-    DispatchQueueRef m_currentQueue;
     std::atomic<qint64> m_currentFinder{0};
 };

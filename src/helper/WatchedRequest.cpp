@@ -23,6 +23,7 @@ void WatchedRequest::run(const std::atomic<bool> &stop, qint64 outTime, const It
     for (qint64 p = 0; p < m_keys.size(); ++p) {
         const QString &key = m_keys.at(p);
         if (stop.load()) {
+            m_watchdog->cancel();
             answerFrom(p, ErrorKind::Stop);
             return;
         }
@@ -37,6 +38,8 @@ void WatchedRequest::run(const std::atomic<bool> &stop, qint64 outTime, const It
         if (m_progress)
             m_progress->processedWithUrl(key, size, m_moduleIndex);
     }
+    // Its work done, the request needs its watchdog no longer.
+    m_watchdog->cancel();
     answer(success);
 }
 

@@ -52,9 +52,14 @@ int main(int argc, char **argv)
         QStringLiteral("Listen on this socket (default: the service manager's socket, else %1).")
             .arg(HelperProtocol::defaultSocketPath()),
         QStringLiteral("path"));
-    const QCommandLineOption clientOption(QStringLiteral("authorized-client"),
-                                          QStringLiteral("Executable allowed to connect (repeatable)."),
-                                          QStringLiteral("exe"));
+    const QCommandLineOption clientOption(
+        QStringLiteral("authorized-client"),
+        QStringLiteral("Executable allowed to connect (repeatable). Given alone, it is the only check and polkit "
+                       "is not asked (development and tests only)."),
+        QStringLiteral("exe"));
+    const QCommandLineOption polkitOption(
+        QStringLiteral("polkit"),
+        QStringLiteral("Ask polkit for every request even with --authorized-client (the default without it)."));
     const QCommandLineOption uidOption(QStringLiteral("authorized-uid"),
                                        QStringLiteral("User id allowed to connect (repeatable; default: any)."),
                                        QStringLiteral("uid"));
@@ -64,7 +69,7 @@ int main(int argc, char **argv)
     const QCommandLineOption tickOption(QStringLiteral("tick-ms"),
                                         QStringLiteral("Watchdog tick in milliseconds (default 1000; development)."),
                                         QStringLiteral("ms"));
-    parser.addOptions({socketOption, clientOption, uidOption, rootOption, tickOption});
+    parser.addOptions({socketOption, clientOption, polkitOption, uidOption, rootOption, tickOption});
     parser.process(app);
 
     std::signal(SIGPIPE, SIG_IGN);
@@ -74,10 +79,13 @@ int main(int argc, char **argv)
     if (info.value(QStringLiteral("CFBundleIdentifier")).toString().isEmpty())
         zentidy::orderlyStop(QStringLiteral("the helper's Info.plist has no CFBundleIdentifier"));
 
+    const HelperLocations locations(parser.value(rootOption));
     HelperListener::Admission admission;
     admission.clients = parser.values(clientOption);
-    if (admission.clients.isEmpty())
-        zentidy::orderlyStop(QStringLiteral("no --authorized-client given"));
+    // Installed, polkit is the boundary and the install step's list names the clients.
+    admission.polkit = admission.clients.isEmpty() || parser.isSet(polkitOption);
+    if (admission.polkit)
+        admission.clientsFile = locations.path(HelperLocations::Location::AuthorizedClients);
     for (const QString &uid : parser.values(uidOption)) {
         bool ok = false;
         admission.uids.append(uid.toUInt(&ok));
@@ -92,7 +100,7 @@ int main(int argc, char **argv)
         TimeCountdown::setTickInterval(std::chrono::milliseconds(ms));
     }
 
-    Helper helper(info, HelperLocations(parser.value(rootOption)));
+    Helper helper(info, locations);
     HelperListener listener(helper, admission);
     QString error;
     const bool listening = parser.isSet(socketOption)

@@ -1,0 +1,175 @@
+#include "helper/PolkitAuthority.h"
+
+#include "helper/HelperLog.h"
+#include "privileged/HelperProtocol.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QFile>
+#include <QMap>
+#include <QVariantMap>
+
+#include <cerrno>
+#include <climits>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#ifndef SO_PEERPIDFD
+#define SO_PEERPIDFD 77
+#endif
+
+namespace {
+
+// polkit's subject: a kind and its details, (sa{sv}).
+struct PolkitSubject {
+    QString kind;
+    QVariantMap details;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const PolkitSubject &subject)
+{
+    argument.beginStructure();
+    argument << subject.kind << subject.details;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, PolkitSubject &subject)
+{
+    argument.beginStructure();
+    argument >> subject.kind >> subject.details;
+    argument.endStructure();
+    return argument;
+}
+
+using PolkitDetails = QMap<QString, QString>;
+
+constexpr int kAnswerTimeoutMs = 5 * 60 * 1000; // enough to type a password
+constexpr uint kAllowUserInteraction = 1;
+
+std::optional<quint64> startTimeOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = stat.read(4096);
+    // The command name may hold blanks and parentheses: fields count from the last ')'.
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    // Field 3 (state) is the first after the name; field 22 is the start time.
+    constexpr int kStartTime = 22 - 3;
+    if (fields.size() <= kStartTime)
+        return std::nullopt;
+    bool ok = false;
+    const quint64 value = fields.at(kStartTime).toULongLong(&ok);
+    return ok ? std::optional<quint64>(value) : std::nullopt;
+}
+
+QString executableOf(pid_t pid)
+{
+    char target[PATH_MAX + 1];
+    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+    const ssize_t n = ::readlink(link.constData(), target, PATH_MAX);
+    return n > 0 ? QString::fromUtf8(target, n) : QString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PolkitSubject)
+
+std::optional<PeerProcess> PeerProcess::ofSocket(int descriptor)
+{
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.pid <= 0)
+        return std::nullopt;
+    int pidfd = -1;
+    size = sizeof(pidfd);
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &size) != 0)
+        pidfd = -1;
+    PeerProcess peer;
+    peer.pid = credentials.pid;
+    peer.uid = credentials.uid;
+    const auto start = startTimeOf(peer.pid);
+    peer.executable = executableOf(peer.pid);
+    bool alive = true;
+    if (pidfd >= 0) {
+        // Readable once the process has ended: then the pid may be another's.
+        pollfd p{pidfd, POLLIN, 0};
+        alive = ::poll(&p, 1, 0) == 0;
+        ::close(pidfd);
+    }
+    if (!start || !alive)
+        return std::nullopt;
+    peer.startTime = *start;
+    return peer;
+}
+
+QString PeerProcess::describe() const
+{
+    return QStringLiteral("pid %1 uid %2 (%3)").arg(pid).arg(uid).arg(executable);
+}
+
+QString PolkitAuthority::deleteAction()
+{
+    return HelperProtocol::label() + QStringLiteral(".delete");
+}
+
+QString PolkitAuthority::shredAction()
+{
+    return HelperProtocol::label() + QStringLiteral(".shred");
+}
+
+QString PolkitAuthority::volumeAction()
+{
+    return HelperProtocol::label() + QStringLiteral(".volumes");
+}
+
+QString PolkitAuthority::networkAction()
+{
+    return HelperProtocol::label() + QStringLiteral(".network");
+}
+
+PolkitAuthority::PolkitAuthority()
+{
+    qDBusRegisterMetaType<PolkitSubject>();
+    qDBusRegisterMetaType<PolkitDetails>();
+}
+
+bool PolkitAuthority::isAuthorized(const PeerProcess &peer, const QString &action, bool interactive) const
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        HelperLog::log(QStringLiteral("no system bus; ") + action + QStringLiteral(" refused"));
+        return false;
+    }
+    PolkitSubject subject;
+    subject.kind = QStringLiteral("unix-process");
+    subject.details.insert(QStringLiteral("pid"), QVariant::fromValue(quint32(peer.pid)));
+    subject.details.insert(QStringLiteral("start-time"), QVariant::fromValue(quint64(peer.startTime)));
+    subject.details.insert(QStringLiteral("uid"), QVariant::fromValue(qint32(peer.uid)));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.PolicyKit1"), QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
+        QStringLiteral("org.freedesktop.PolicyKit1.Authority"), QStringLiteral("CheckAuthorization"));
+    call << QVariant::fromValue(subject) << action << QVariant::fromValue(PolkitDetails())
+         << uint(interactive ? kAllowUserInteraction : 0) << QString();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kAnswerTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
+        HelperLog::log(QStringLiteral("polkit did not answer for %1: %2").arg(action, reply.errorMessage()));
+        return false;
+    }
+    const QDBusArgument result = reply.arguments().constFirst().value<QDBusArgument>();
+    bool authorized = false;
+    bool challenge = false;
+    PolkitDetails details;
+    result.beginStructure();
+    result >> authorized >> challenge >> details;
+    result.endStructure();
+    return authorized;
+}

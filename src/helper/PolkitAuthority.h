@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include <sys/types.h>
+
+// The caller of a connection as polkit knows a process: its pid, the start
+// time that tells it from a later process of the same pid, and its user.
+struct PeerProcess {
+    pid_t pid = 0;
+    uid_t uid = 0;
+    quint64 startTime = 0; // clock ticks after boot, /proc/<pid>/stat field 22
+    QString executable;    // /proc/<pid>/exe, for the second check and the log
+
+    // Read from a connected Unix socket (SO_PEERCRED); none when the peer is
+    // gone or its record cannot be read. Where the kernel gives a process
+    // descriptor of the peer, the record is known to belong to the process
+    // that connected, not to a later one of the same pid.
+    static std::optional<PeerProcess> ofSocket(int descriptor);
+    QString describe() const;
+};
+
+// Asks polkit (org.freedesktop.PolicyKit1 on the system bus) whether a
+// process may do an action. Thread-safe; each call blocks until polkit
+// answers, which may take as long as the user needs to type a password.
+class PolkitAuthority
+{
+public:
+    // The actions of the helper's policy file.
+    static QString deleteAction();  // delete and move; stop and start; uninstall and exit
+    static QString shredAction();
+    static QString volumeAction();  // mounts, copies, the file-system table, volume listings
+    static QString networkAction(); // known Wi-Fi networks, DNS flush
+
+    PolkitAuthority();
+
+    // False on any failure to get a yes (no bus, no polkit, a time-out).
+    // `interactive`: polkit may ask the user through the session's agent.
+    bool isAuthorized(const PeerProcess &peer, const QString &action, bool interactive) const;
+};
