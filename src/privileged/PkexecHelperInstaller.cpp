@@ -70,10 +70,20 @@ int PkexecHelperInstaller::failureOfExitStatus(int status)
     return InstallFailed;
 }
 
+QString PkexecHelperInstaller::runningExecutable()
+{
+    const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                      : QStringLiteral("/proc/self/exe");
+    return QFileInfo(path).canonicalFilePath();
+}
+
 int PkexecHelperInstaller::installHelperTool()
 {
+    // The helper compares it with the peer's /proc/<pid>/exe, which is canonical.
+    const QString client = m_locations.client.isEmpty() ? runningExecutable()
+                                                        : QFileInfo(m_locations.client).canonicalFilePath();
     if (!isFile(m_locations.script) || !isFile(m_locations.helperExecutable)
-        || !QFileInfo(m_locations.unitsFolder).isDir())
+        || !QFileInfo(m_locations.unitsFolder).isDir() || !isFile(client))
         return BundleMissing;
     if (!QFileInfo(m_locations.pkexec).isExecutable())
         return InteractionNotAllowed;
@@ -81,7 +91,8 @@ int PkexecHelperInstaller::installHelperTool()
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     // An argument vector: no shell ever sees the paths.
     process.start(m_locations.pkexec, {m_locations.script, QStringLiteral("--helper"), m_locations.helperExecutable,
-                                       QStringLiteral("--units"), m_locations.unitsFolder});
+                                       QStringLiteral("--units"), m_locations.unitsFolder,
+                                       QStringLiteral("--client"), client});
     if (!process.waitForStarted())
         return InteractionNotAllowed;
     if (!process.waitForFinished(int(m_promptLimit.count()))) {

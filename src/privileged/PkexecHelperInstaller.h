@@ -17,6 +17,9 @@ public:
         QString helperExecutable; // the packaged helper
         QString unitsFolder;      // its service and socket units
         QString identity;         // its identity list (CFBundleVersion)
+        // The application that asks, admitted by the installed helper as a
+        // client (canonical absolute path); this executable when empty.
+        QString client;
     };
 
     // Where the application's package keeps them, found from the folder of
@@ -35,6 +38,8 @@ public:
 
     // pkexec's (or the install step's) exit status -> 0 or a Failure.
     static int failureOfExitStatus(int status);
+    // The running executable's canonical path.
+    static QString runningExecutable();
 
 private:
     Locations m_locations;

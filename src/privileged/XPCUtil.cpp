@@ -121,6 +121,11 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
     qint64 nextId = 1;
     bool closed = false;
 
+    // The one install attempt of this run, and its failure (0: none).
+    std::mutex installMutex;
+    bool installTried = false;
+    int installFailure = 0;
+
     void print(const QString &line) const { config.print(line); }
 
     qint64 newRequestId()
@@ -296,34 +301,42 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
         return {};
     }
 
-    // 0 with a connected socket to a helper of the packaged version, else the installation's failure.
+    // A connected socket to a helper of the packaged version, or none.
+    std::unique_ptr<LinkSocket> connectCurrent(const QString &bundled, bool wait)
+    {
+        auto socket = wait ? connectSoon() : LinkSocket::connectTo(config.socketPath);
+        if (socket && !bundled.isEmpty() && versionOf(*socket) != bundled)
+            socket.reset();
+        return socket;
+    }
+
+    // 0 with a connected socket to a helper of the packaged version, else the
+    // installation's failure. The install step runs at most once in a run:
+    // asking for a password on every request is a prompt loop, and a refused,
+    // cancelled or failed install answers every later request at once with
+    // the same failure.
     int establish(std::unique_ptr<LinkSocket> *socket)
     {
-        bool installed = false;
-        const auto install = [&]() -> int {
-            socket->reset();
-            if (!config.installer)
-                return HelperInstaller::BundleMissing;
-            if (const int failure = config.installer->installHelperTool())
-                return failure;
-            installed = true;
-            *socket = connectSoon();
-            return *socket ? 0 : HelperInstaller::InstallFailed;
-        };
-        *socket = LinkSocket::connectTo(config.socketPath);
-        if (!*socket) {
-            if (const int failure = install())
-                return failure;
-        }
         const QString bundled = config.installer ? config.installer->bundledHelperVersion() : QString();
-        if (bundled.isEmpty() || versionOf(**socket) == bundled)
+        if ((*socket = connectCurrent(bundled, false)))
             return 0;
-        if (installed)
+        std::lock_guard lock(installMutex);
+        if (installFailure)
+            return installFailure;
+        if (installTried) {
+            // Installed earlier in this run (perhaps by another connection
+            // while this one waited): no second prompt, whatever is found.
+            if ((*socket = connectCurrent(bundled, false)))
+                return 0;
             return HelperInstaller::InstallFailed;
-        print(QStringLiteral("the running helper is not the packaged version; installing it"));
-        if (const int failure = install())
-            return failure;
-        return versionOf(**socket) == bundled ? 0 : HelperInstaller::InstallFailed;
+        }
+        installTried = true;
+        print(QStringLiteral("the helper is missing or not the packaged version; installing it"));
+        int failure = config.installer ? config.installer->installHelperTool() : int(HelperInstaller::BundleMissing);
+        if (!failure && !(*socket = connectCurrent(bundled, true)))
+            failure = HelperInstaller::InstallFailed;
+        installFailure = failure;
+        return failure;
     }
 
     void run(const ConnectionRef &c)
@@ -403,10 +416,11 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
         for (const RequestRef &request : c->close())
             unsent.append(request);
         forget(c);
-        // Whatever was in flight on the link can no longer be answered.
+        // Whatever was in flight on the link can no longer be answered: the
+        // client's own code says the helper could not be reached.
         for (const qint64 id : sent) {
             if (const RequestRef request = take(id))
-                finishFailed(request, ErrorKind::Nocause);
+                finishFailed(request, ErrorKind::GetRoot);
         }
         // What never went out gets one more connection (the helper may have
         // restarted); after that it fails too.
@@ -414,7 +428,7 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
             if (++request->attempts < 2 && submit(request))
                 continue;
             if (take(request->id) && request->awaitsAnswer)
-                finishFailed(request, ErrorKind::Nocause);
+                finishFailed(request, ErrorKind::GetRoot);
         }
     }
 

@@ -17,9 +17,9 @@ class HelperInstaller;
 // on the connection's I/O thread and reach the receiver of that request only,
 // which is held weakly: a receiver that is gone gets no call. A request that
 // expects an answer ends exactly once: with the helper's finish, with
-// installFailWithError when the helper cannot be installed or reached, or,
-// when no answer comes within its time limit or the connection breaks, with a
-// finish whose rows all fail.
+// installFailWithError when the helper cannot be installed or reached, or
+// with a finish whose rows all fail: overTime when no answer comes within its
+// time limit, getRoot when the connection breaks first.
 class XPCUtil final : public DeleteFilesProgressProtocol
 {
 public:
@@ -32,7 +32,8 @@ public:
         QString serviceName;
         // Where the edition's service reaches the helper.
         QString socketPath;
-        // Puts the helper in place when it is missing or of another version.
+        // Puts the helper in place when it is missing or of another version;
+        // asked at most once in the client's life.
         std::shared_ptr<HelperInstaller> installer;
         // A request's time limit: this, plus the per-item share for each key.
         // The per-item share is the helper's own watchdog allowance, so a

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace clienttest {
@@ -66,13 +67,15 @@ public:
 };
 
 // A stand-in helper on a socket: tells its version, records the operations
-// it receives and answers none of them (or drops the connection on one).
+// it receives and answers none of them (or drops the connection on one, or
+// finishes each as failed with one error kind, as a refusal does).
 class FakeHelper
 {
 public:
     struct Behaviour {
         QString version = QStringLiteral("1.0");
         bool closeOnOperation = false;
+        std::optional<ErrorKind> failEveryRowWith;
     };
 
     FakeHelper(const QString &socketPath, Behaviour behaviour);

@@ -73,7 +73,24 @@ TEST_F(PkexecHelperInstallerTest, TheInstallStepGetsThePackagedFilesAsSeparateAr
     ASSERT_EQ(failure, 0);
     EXPECT_EQ(helpertest::readLines(argumentLog()),
               (QStringList{m_locations.script, QStringLiteral("--helper"), m_locations.helperExecutable,
-                           QStringLiteral("--units"), m_locations.unitsFolder}));
+                           QStringLiteral("--units"), m_locations.unitsFolder, QStringLiteral("--client"),
+                           QFileInfo(helpertest::selfExecutable()).canonicalFilePath()}));
+}
+
+TEST_F(PkexecHelperInstallerTest, TheAskingApplicationIsNamedByItsCanonicalPath)
+{
+    fakePkexec(QStringLiteral("exit 0"));
+    // A client reached through a link: the helper admits the real file.
+    testsupport::makeDir(path(QStringLiteral("app/bin")));
+    testsupport::writeFile(path(QStringLiteral("app/bin/zentidy")), "app");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("app/bin")), path(QStringLiteral("linked"))));
+    m_locations.client = path(QStringLiteral("linked/zentidy"));
+    PkexecHelperInstaller installer(m_locations);
+    ASSERT_EQ(installer.installHelperTool(), 0);
+    const QStringList arguments = helpertest::readLines(argumentLog());
+    ASSERT_GE(arguments.size(), 2);
+    EXPECT_EQ(arguments.mid(arguments.size() - 2),
+              (QStringList{QStringLiteral("--client"), QFileInfo(path(QStringLiteral("app/bin/zentidy"))).canonicalFilePath()}));
 }
 
 TEST_F(PkexecHelperInstallerTest, MissingPackagedFilesFailWithoutAskingTheUser)

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 using namespace clienttest;
 using namespace std::chrono_literals;
 
@@ -251,7 +253,8 @@ TEST_F(XPCUtilTest, AConnectionThatBreaksFinishesItsRequestsAsFailed)
 
     ASSERT_TRUE(receiver->waitForEnd());
     ASSERT_EQ(receiver->finishes().size(), 1);
-    EXPECT_EQ(receiver->finishes().first().folders.value(QStringLiteral("/nowhere/a")), (QList<qint64>{0, 0, 4}));
+    EXPECT_EQ(receiver->finishes().first().folders.value(QStringLiteral("/nowhere/a")),
+              (QList<qint64>{0, 0, HelperProtocol::code(ErrorKind::GetRoot)}));
 }
 
 TEST_F(XPCUtilTest, TheEditionWithoutServiceFailsAtConnectionAndTheRequestEndsAsFailed)
@@ -324,6 +327,87 @@ TEST_F(XPCUtilTest, AHelperOfAnotherVersionIsReinstalledAndFailsWhenItStaysSo)
     EXPECT_EQ(m_installer->calls.load(), 1);
     EXPECT_EQ(receiver->installFailures(), QStringList{QStringLiteral("1010")});
     EXPECT_TRUE(fake.operations().isEmpty());
+}
+
+TEST_F(XPCUtilTest, AnInstallRefusedOnceFailsEveryLaterRequestWithoutAskingAgain)
+{
+    for (const int refusal : {int(HelperInstaller::AuthorizationCanceled), int(HelperInstaller::AuthorizationDenied),
+                              int(HelperInstaller::InstallFailed)}) {
+        auto installer = std::make_shared<FakeInstaller>();
+        installer->result = refusal;
+        auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), socketPath(), installer, m_printed));
+        for (int request = 0; request < 3; ++request) {
+            auto receiver = std::make_shared<RecordingReceiver>();
+            xpc->operation({{QStringLiteral("/nowhere/a"), {0, request}}}, receiver, kDelete, 9);
+            ASSERT_TRUE(receiver->waitForEnd()) << refusal << " " << request;
+            EXPECT_EQ(receiver->installFailures(), QStringList{QString::number(refusal)}) << request;
+            EXPECT_TRUE(receiver->finishes().isEmpty());
+        }
+        EXPECT_EQ(installer->calls.load(), 1) << refusal << ": one prompt in a run";
+    }
+}
+
+TEST_F(XPCUtilTest, AHelperThatTurnsTheClientAwayIsInstalledOnceAndThenFailsAtOnce)
+{
+    // The installed helper admits another executable: it closes each
+    // connection of this one without telling its version.
+    helpertest::HelperProcess helper;
+    helpertest::HelperProcess::Options options;
+    options.authorizedClients = {QStringLiteral("/nonexistent/zentidy")};
+    ASSERT_TRUE(helper.start(options));
+    m_installer->result = 0; // the install step runs and says it worked
+    auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
+    for (int request = 0; request < 3; ++request) {
+        auto receiver = std::make_shared<RecordingReceiver>();
+        xpc->operation({{file(QStringLiteral("kept")), {0, 0}}}, receiver, kDelete, 1);
+        ASSERT_TRUE(receiver->waitForEnd()) << request;
+        EXPECT_EQ(receiver->installFailures(), QStringList{QStringLiteral("1010")}) << request;
+    }
+    EXPECT_EQ(m_installer->calls.load(), 1);
+    EXPECT_TRUE(QFileInfo::exists(m_files + QStringLiteral("/kept")));
+}
+
+TEST_F(XPCUtilTest, TwoRequestsMeetingAMissingHelperShareOneInstall)
+{
+    helpertest::HelperProcess helper;
+    std::atomic<bool> first{true};
+    m_installer->onInstall = [&] {
+        if (!first.exchange(false))
+            return int(HelperInstaller::AuthorizationCanceled); // a second prompt would be refused
+        return helper.start() ? 0 : int(HelperInstaller::InstallFailed);
+    };
+    auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
+    const QString a = file(QStringLiteral("a"));
+    const QString b = file(QStringLiteral("b"));
+    auto one = std::make_shared<RecordingReceiver>();
+    auto two = std::make_shared<RecordingReceiver>();
+    xpc->operation({{a, {0, 0}}}, one, kDelete, 1);
+    xpc->operation({{b, {0, 1}}}, two, kDelete, 2);
+    ASSERT_TRUE(one->waitForEnd());
+    ASSERT_TRUE(two->waitForEnd());
+    EXPECT_EQ(m_installer->calls.load(), 1);
+    ASSERT_EQ(one->finishes().size(), 1);
+    ASSERT_EQ(two->finishes().size(), 1);
+    EXPECT_EQ(one->finishes().first().folders.value(a), (QList<qint64>{0, 0, 1}));
+    EXPECT_EQ(two->finishes().first().folders.value(b), (QList<qint64>{0, 1, 1}));
+}
+
+TEST_F(XPCUtilTest, ARefusalAnswersTheRequestAndNeverInstalls)
+{
+    FakeHelper fake(socketPath(), {QStringLiteral("1.0"), false, ErrorKind::NotAuthorized});
+    ASSERT_TRUE(fake.isListening());
+    auto xpc = client();
+    for (int request = 0; request < 2; ++request) {
+        auto receiver = std::make_shared<RecordingReceiver>();
+        xpc->operation({{QStringLiteral("/root/a"), {0, request}}}, receiver, kDelete, 5);
+        ASSERT_TRUE(receiver->waitForEnd());
+        ASSERT_EQ(receiver->finishes().size(), 1);
+        EXPECT_FALSE(receiver->finishes().first().result);
+        EXPECT_EQ(receiver->finishes().first().folders.value(QStringLiteral("/root/a")),
+                  (QList<qint64>{0, request, HelperProtocol::code(ErrorKind::NotAuthorized)}));
+        EXPECT_TRUE(receiver->installFailures().isEmpty());
+    }
+    EXPECT_EQ(m_installer->calls.load(), 0);
 }
 
 TEST_F(XPCUtilTest, TheClientReconnectsAfterTheHelperRestarts)
