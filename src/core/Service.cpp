@@ -33,7 +33,93 @@ int hexValue(char c)
     return -1;
 }
 
+constexpr char16_t kEscapeBase = 0xDC00;
+
+bool isEscape(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+// UTF-8 where the bytes are UTF-8, every other byte as its escape. With
+// `escapesEncoded`, an escape already written as UTF-8 (as QUrl writes a
+// lone surrogate: ED B2..B3 xx) is taken back as that escape.
+QString decodeBytes(QByteArrayView in, bool escapesEncoded)
+{
+    QString out;
+    out.reserve(in.size());
+    const auto byte = [&](qsizetype i) { return uchar(in.at(i)); };
+    qsizetype i = 0;
+    while (i < in.size()) {
+        const uchar b = byte(i);
+        if (b < 0x80) {
+            out.append(QChar(b));
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t least = 0;
+        if (b >= 0xC2 && b <= 0xDF)
+            length = 2, least = 0x80;
+        else if (b >= 0xE0 && b <= 0xEF)
+            length = 3, least = 0x800;
+        else if (b >= 0xF0 && b <= 0xF4)
+            length = 4, least = 0x10000;
+        char32_t cp = length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+        bool ok = length > 0 && i + length <= in.size();
+        for (int k = 1; ok && k < length; ++k) {
+            const uchar c = byte(i + k);
+            ok = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        ok = ok && cp >= least && cp <= 0x10FFFF;
+        const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+        if (ok && surrogate && !(escapesEncoded && isEscape(char16_t(cp))))
+            ok = false;
+        if (!ok) {
+            out.append(QChar(char16_t(kEscapeBase + b)));
+            ++i;
+            continue;
+        }
+        if (cp > 0xFFFF) {
+            out.append(QChar(QChar::highSurrogate(cp)));
+            out.append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            out.append(QChar(char16_t(cp)));
+        }
+        i += length;
+    }
+    return out;
+}
+
 } // namespace
+
+QString Service::decodeFileName(const QByteArray &bytes)
+{
+    if (QByteArrayView(bytes).isValidUtf8())
+        return QString::fromUtf8(bytes);
+    return decodeBytes(bytes, false);
+}
+
+QByteArray Service::encodeFileName(const QString &path)
+{
+    const auto escaped = [&](qsizetype i) {
+        // A low surrogate that ends a pair is part of a character, not an escape.
+        return isEscape(path.at(i).unicode()) && !(i > 0 && path.at(i - 1).isHighSurrogate());
+    };
+    qsizetype first = 0;
+    while (first < path.size() && !escaped(first))
+        ++first;
+    if (first == path.size())
+        return path.toUtf8();
+    QByteArray out = path.left(first).toUtf8();
+    qsizetype start = first;
+    for (qsizetype i = first; i <= path.size(); ++i) {
+        if (i < path.size() && !escaped(i))
+            continue;
+        out += QStringView(path).mid(start, i - start).toUtf8();
+        if (i < path.size())
+            out.append(char(path.at(i).unicode() - kEscapeBase));
+        start = i + 1;
+    }
+    return out;
+}
 
 std::optional<int> Service::ScanStatus::value(qint64 feature)
 {
@@ -91,7 +177,7 @@ QString Service::handlleStringToString(const QString &url)
     text.remove(QStringLiteral("file://"));
     text.replace(QStringLiteral("%20"), QStringLiteral(" "));
 
-    const QByteArray in = text.toUtf8();
+    const QByteArray in = encodeFileName(text);
     QByteArray out;
     out.reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
@@ -109,7 +195,7 @@ QString Service::handlleStringToString(const QString &url)
         out.append(char(hi * 16 + lo));
         i += 2;
     }
-    if (!QByteArrayView(out).isValidUtf8())
-        return {};
-    return QString::fromUtf8(out);
+    if (QByteArrayView(out).isValidUtf8())
+        return QString::fromUtf8(out);
+    return decodeBytes(out, true);
 }

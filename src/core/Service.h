@@ -51,12 +51,21 @@ public:
 
     // URL (or URL text) -> the plain path the file calls take: every "file://"
     // removed, every "%20" made a space, then the percent-encoding undone.
-    // Text that cannot be decoded (a "%" without two hexadecimal digits, or
-    // bytes that are not UTF-8) gives the empty text, never the undecoded
-    // text: "" names nothing, so a caller can neither delete nor scan the
-    // wrong item by accident. Every path helper of the system uses this rule.
+    // Text that cannot be decoded (a "%" without two hexadecimal digits)
+    // gives the empty text, never the undecoded text: "" names nothing, so a
+    // caller can neither delete nor scan the wrong item by accident. Bytes
+    // that are not UTF-8 are kept as decodeFileName keeps them. Every path
+    // helper of the system uses this rule.
     static QString handleURLToString(const QUrl &url);
     static QString handlleStringToString(const QString &url);
+
+    // File-system bytes <-> path text, losslessly: UTF-8 where the bytes are
+    // UTF-8, and each byte that is not stands as the lone surrogate
+    // U+DC80..U+DCFF, which encodeFileName turns back into that byte. (Qt's
+    // own QFile::decodeName puts U+FFFD in their place, which names another
+    // file or none.) Every file call on a path text goes through encodeFileName.
+    static QString decodeFileName(const QByteArray &bytes);
+    static QByteArray encodeFileName(const QString &path);
 
 protected:
     Service() = default;

@@ -1,5 +1,7 @@
 #include "fs/DirectoryReader.h"
 
+#include "core/Service.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -114,7 +116,7 @@ DirHandleRef openDirAt(const DirHandleRef &parent, const std::string &name)
 
 DirHandleRef openDirPath(const QString &path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = Service::encodeFileName(path);
     return wrap(openRetrying([&] { return open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
 }
 

@@ -1,5 +1,6 @@
 #include "fs/FileManager.h"
 
+#include "core/Service.h"
 #include "fs/DirectoryReader.h"
 
 #include <QByteArray>
@@ -27,7 +28,7 @@ constexpr const char *kPackageExtensions[] = {
 bool FileManager::fileExistsAtPath(const QString &path, bool *isDirectory)
 {
     struct stat sb;
-    const bool exists = !path.isEmpty() && stat(QFile::encodeName(path).constData(), &sb) == 0;
+    const bool exists = !path.isEmpty() && stat(Service::encodeFileName(path).constData(), &sb) == 0;
     if (isDirectory)
         *isDirectory = exists && S_ISDIR(sb.st_mode);
     return exists;
@@ -35,7 +36,7 @@ bool FileManager::fileExistsAtPath(const QString &path, bool *isDirectory)
 
 bool FileManager::isDeletableFileAtPath(const QString &path)
 {
-    QByteArray item = QFile::encodeName(path);
+    QByteArray item = Service::encodeFileName(path);
     while (item.size() > 1 && item.endsWith('/'))
         item.chop(1);
     if (item.isEmpty() || item == "/")
@@ -68,5 +69,5 @@ bool FileManager::isPackageName(const char *name)
 
 bool FileManager::isPackageName(const QString &name)
 {
-    return isPackageName(QFile::encodeName(name).constData());
+    return isPackageName(Service::encodeFileName(name).constData());
 }

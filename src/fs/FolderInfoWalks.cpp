@@ -49,7 +49,7 @@ void postPercent(const FolderInfo::ShowPercent &showPercent, float step)
 std::shared_ptr<const Entry> rootEntry(const QString &path, bool *ok)
 {
     auto entry = std::make_shared<Entry>();
-    QByteArray encoded = QFile::encodeName(path);
+    QByteArray encoded = Service::encodeFileName(path);
     while (encoded.size() > 1 && encoded.endsWith('/'))
         encoded.chop(1);
     entry->name = encoded.mid(encoded.lastIndexOf('/') + 1).toStdString();
@@ -106,7 +106,7 @@ void enumerateTree(const QString &rootPath, unsigned options,
             || ((options & FolderServices::SkipsPackageDescendants) && FileManager::isPackageName(e.name.c_str())))
             continue;
         const QString childPath = (l.path == QLatin1String("/") ? QString() : l.path) + QLatin1Char('/')
-            + QFile::decodeName(e.name.c_str());
+            + Service::decodeFileName(QByteArray::fromStdString(e.name));
         const int level = l.level + 1;
         open(openDirAt(l.handle, e.name), childPath, level);
     }
@@ -369,7 +369,7 @@ qint64 FolderInfo::fastFolderSizeAtFSRef(const QString &theFilePath)
             sum += fastFolderSizeAtFSRef(child);
         } else {
             EntryStat st;
-            if (statAt(AT_FDCWD, QFile::encodeName(child).constData(), false, false, st))
+            if (statAt(AT_FDCWD, Service::encodeFileName(child).constData(), false, false, st))
                 sum += st.size;
         }
     }
@@ -417,7 +417,7 @@ bool FolderInfo::deleteFile(const QUrl &url)
     if (!FileManager::isDeletableFileAtPath(path))
         return false;
     struct stat sb;
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = Service::encodeFileName(path);
     if (lstat(encoded.constData(), &sb) != 0)
         return false;
     if (S_ISDIR(sb.st_mode))

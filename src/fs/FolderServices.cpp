@@ -1,6 +1,7 @@
 #include "fs/FolderServices.h"
 
 #include "core/Bundle.h"
+#include "core/Service.h"
 #include "fs/DirectoryReader.h"
 #include "fs/FileManager.h"
 
@@ -167,7 +168,7 @@ void RootWalk::run(const QUrl &root, const QString &rootPath, FolderRef &folder,
 
     // A root that is a file: its own values, no enumerator, no suspend check.
     auto entry = std::make_shared<Entry>();
-    const QByteArray encoded = QFile::encodeName(rootPath);
+    const QByteArray encoded = Service::encodeFileName(rootPath);
     entry->name = encoded.mid(encoded.lastIndexOf('/') + 1).toStdString();
     if (!(entry->statOk = statAt(AT_FDCWD, encoded.constData(), true, m_s.wantBirthTime(), entry->st)))
         return;
@@ -272,7 +273,7 @@ bool RootWalk::keepItem(Cursor &c, size_t i, const Entry &e, const URLResourceVa
 void RootWalk::enter(Cursor &parent, size_t i, const Entry &e, const std::shared_ptr<SizeJob> &tree)
 {
     Cursor child;
-    child.path = joinPath(parent.path, QFile::decodeName(e.name.c_str()));
+    child.path = joinPath(parent.path, Service::decodeFileName(QByteArray::fromStdString(e.name)));
     child.level = parent.level + 1;
     if (parent.node) {
         SizeNode *node = parent.node->childByEntry[i];
@@ -471,7 +472,7 @@ qint64 FolderServices::calculateSize(const QUrl &url, DetailKind kind)
     const QString path = handleURLToString(url);
     if (path.isEmpty())
         return defaultSize;
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = Service::encodeFileName(path);
     if (kind == DetailKind::File) {
         EntryStat st;
         if (!statAt(AT_FDCWD, encoded.constData(), false, false, st) || st.isDirectory())

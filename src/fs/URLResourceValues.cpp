@@ -1,5 +1,6 @@
 #include "fs/URLResourceValues.h"
 
+#include "core/Service.h"
 #include "fs/DirectoryReader.h"
 #include "fs/FileManager.h"
 
@@ -44,7 +45,7 @@ QString URLResourceValues::name() const
             p.chop(1);
         return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
     }
-    return QFile::decodeName(m_entry->name.c_str());
+    return Service::decodeFileName(QByteArray::fromStdString(m_entry->name));
 }
 
 QString URLResourceValues::itemPath() const

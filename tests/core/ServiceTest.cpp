@@ -94,7 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"file:///caf%C3%A9/", "/café/"},
                       PathCase{"file:///bad/%zz", ""},
                       PathCase{"file:///bad/%4", ""},
-                      PathCase{"file:///bad/%FF", ""},
                       PathCase{"/already plain/é", "/already plain/é"},
                       PathCase{"", ""}));
 
@@ -107,4 +106,22 @@ TEST(PathRuleURLTest, URLsBecomeTheirPaths)
     EXPECT_EQ(Service::handleURLToString(QUrl::fromLocalFile("/tmp/100%20off")), QStringLiteral("/tmp/100%20off"));
     EXPECT_EQ(Service::handleURLToString(QUrl::fromLocalFile("/tmp/#1?x")), QStringLiteral("/tmp/#1?x"));
     EXPECT_EQ(Service::handleURLToString(QUrl()), QString());
+}
+
+// Names that are not UTF-8: the bytes survive the text, so the walker's path
+// and the URL made from it name the same file.
+TEST(PathRule, BytesThatAreNotUtf8SurviveTheRoundTrip)
+{
+    const QList<QByteArray> names{QByteArray("caf\xe9.txt"), QByteArray("\xff\xfe"), QByteArray("a\xed\xb3\xa9b"),
+                                  QByteArray("ok \xc3\xa9\x80"), QByteArray("\xf0\x9f\x98\x80 smile")};
+    for (const QByteArray &name : names) {
+        const QString text = Service::decodeFileName(name);
+        EXPECT_EQ(Service::encodeFileName(text), name) << name.toHex().constData();
+        const QString path = QStringLiteral("/tmp/") + text;
+        EXPECT_EQ(Service::encodeFileName(Service::handleURLToString(QUrl::fromLocalFile(path))), "/tmp/" + name)
+            << name.toHex().constData();
+    }
+    EXPECT_EQ(Service::encodeFileName(Service::handlleStringToString(QStringLiteral("file:///bad/%FF"))),
+              QByteArray("/bad/\xff"));
+    EXPECT_FALSE(Service::decodeFileName("caf\xe9").contains(QChar::ReplacementCharacter));
 }

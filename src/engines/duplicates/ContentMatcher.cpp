@@ -1,6 +1,7 @@
 #include "engines/duplicates/ContentMatcher.h"
 
 #include "core/DispatchQueue.h"
+#include "core/Service.h"
 #include "engines/duplicates/FileHash.h"
 
 #include <QFile>
@@ -100,7 +101,7 @@ QByteArray encodedPath(const QString &path)
     QString p = path;
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
         p.chop(1);
-    return QFile::encodeName(p);
+    return Service::encodeFileName(p);
 }
 
 // Opens a file met earlier, only when it is still that same regular file.

@@ -48,7 +48,7 @@ QList<QUrl> topLevelEntries(const QString &root)
     for (const fsinternal::Entry &e : listing.entries) {
         if (e.name[0] == '.' || !e.statOk || S_ISLNK(e.st.mode))
             continue;
-        QString path = base + QFile::decodeName(e.name.c_str());
+        QString path = base + Service::decodeFileName(QByteArray::fromStdString(e.name));
         if (e.st.isDirectory())
             path += QLatin1Char('/');
         entries.append(QUrl::fromLocalFile(path));
@@ -83,7 +83,7 @@ private:
     {
         m_sizes.insert(path, node->bytes);
         for (const auto &child : node->owned)
-            keep(child.get(), path + QLatin1Char('/') + QFile::decodeName(child->name.c_str()));
+            keep(child.get(), path + QLatin1Char('/') + Service::decodeFileName(QByteArray::fromStdString(child->name)));
     }
 
     QHash<QString, qint64> m_sizes;
@@ -101,7 +101,7 @@ qint64 minimumBytes(qint64 kib)
 // its final "/".
 qint64 pathLevel(const QString &path, bool isFolder)
 {
-    const QString text = Service::handleURLToString(QUrl::fromLocalFile(isFolder ? withoutFinalSlash(path) + QLatin1Char('/') : path));
+    const QString text = isFolder ? withoutFinalSlash(path) + QLatin1Char('/') : path;
     return text.count(QLatin1Char('/')) + 1;
 }
 
@@ -114,7 +114,8 @@ struct CandidateTest
 
     bool deletable(const std::optional<QString> &path) const
     {
-        return FileManager::isDeletableFileAtPath(Service::handlleStringToString(path.value_or(QString())));
+        // Already a plain path: it is not decoded again.
+        return FileManager::isDeletableFileAtPath(path.value_or(QString()));
     }
 
     bool operator()(const URLResourceValues &values, DirectoryEnumerator *enumerator) const

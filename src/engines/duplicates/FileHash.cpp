@@ -1,5 +1,7 @@
 #include "engines/duplicates/FileHash.h"
 
+#include "core/Service.h"
+
 #include <QFile>
 
 #include <openssl/evp.h>
@@ -103,7 +105,7 @@ int FileHash::openRegularFile(const QString &path, bool noFollow)
 {
     if (path.isEmpty())
         return -1;
-    return openRegularFile(QFile::encodeName(path), noFollow);
+    return openRegularFile(Service::encodeFileName(path), noFollow);
 }
 
 int FileHash::openRegularFile(const QByteArray &encoded, bool noFollow)

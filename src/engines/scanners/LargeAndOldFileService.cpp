@@ -77,7 +77,7 @@ QList<QUrl> topLevel(const QString &home)
     for (const fsinternal::Entry &e : listing.entries) {
         if (e.name[0] == '.')
             continue;
-        QString path = base + QFile::decodeName(e.name.c_str());
+        QString path = base + Service::decodeFileName(QByteArray::fromStdString(e.name));
         if (e.statOk && e.st.isDirectory())
             path += QLatin1Char('/');
         roots.append(QUrl::fromLocalFile(path));
@@ -203,8 +203,10 @@ bool LargeAndOldFileService::checkData(const URLResourceValues &values, bool del
         candidate = true;
     else
         candidate = modified < limit;
+    // The item's path is already plain: decoding it again would test another
+    // file ("a%41.bin" as "aA.bin") or none ("100%.bin").
     if (candidate && deletableOnly)
-        candidate = FileManager::isDeletableFileAtPath(handlleStringToString(values.path().value_or(QString())));
+        candidate = FileManager::isDeletableFileAtPath(values.itemPath());
     return candidate;
 }
 

@@ -70,7 +70,7 @@ std::optional<QUrl> iPhotoJunkService::getPhotoslibraryPath(const QString &fragm
         return std::nullopt;
     std::optional<QUrl> found;
     for (const fsinternal::Entry &e : listing.entries) {
-        const QString name = QFile::decodeName(e.name.c_str());
+        const QString name = Service::decodeFileName(QByteArray::fromStdString(e.name));
         if (!name.contains(fragment))
             continue;
         QString path = pictures + QLatin1Char('/') + name;

@@ -5,12 +5,16 @@
 #include "fs/FolderServices.h"
 #include "platform/Paths.h"
 
-#include <QDirIterator>
+#include "fs/DirectoryReader.h"
+
 #include <QUrl>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <unordered_set>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,17 +57,37 @@ URLResourceKeys scanKeys()
 }
 
 // The visible entries directly inside the root, as the folder lists them;
-// none when the root is missing or cannot be read.
+// none when the root is missing or cannot be read. A symbolic link is left
+// out: the walk would follow it out of the chosen folder.
 QList<QUrl> topLevelEntries(const QString &root)
 {
     QList<QUrl> entries;
-    if (root.isEmpty())
+    fsinternal::Listing listing;
+    if (root.isEmpty() || !fsinternal::readListing(fsinternal::openDirPath(root), listing, false))
         return entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext())
-        entries.append(QUrl::fromLocalFile(it.next()));
+    QString base = root;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (base != QLatin1String("/"))
+        base += QLatin1Char('/');
+    for (const fsinternal::Entry &e : listing.entries) {
+        if (e.name[0] == '.' || !e.statOk || S_ISLNK(e.st.mode))
+            continue;
+        QString path = base + Service::decodeFileName(QByteArray::fromStdString(e.name));
+        if (e.st.isDirectory())
+            path += QLatin1Char('/');
+        entries.append(QUrl::fromLocalFile(path));
+    }
     return entries;
 }
+
+struct InodeKeyHash
+{
+    size_t operator()(const std::pair<quint64, quint64> &k) const noexcept
+    {
+        return std::hash<quint64>()(k.first * 1000003u ^ k.second);
+    }
+};
 
 // The key of a picture in the tables and the tree.
 QString pictureKey(const QString &path)
@@ -111,11 +135,19 @@ void walk(const std::shared_ptr<ScanRun> &run)
         r.pictures.insert(key, hash); // a picture met twice keeps its last hash
         r.tree->put(hash, key);
     });
-    const FolderServices::Filter filter = [&r, &hasher](const URLResourceValues &values, DirectoryEnumerator *) {
+    // Only regular files, each file once: a link or a second name of a
+    // picture grouped with it would be offered as a copy, and deleting the
+    // original while keeping the link loses the picture.
+    std::unordered_set<std::pair<quint64, quint64>, InodeKeyHash> seen;
+    const FolderServices::Filter filter = [&r, &hasher, &seen](const URLResourceValues &values, DirectoryEnumerator *) {
         const std::optional<QString> path = values.path();
         if (!path || !SimilarService::checkIsBackPicture(path) || !SimilarService::checkIsPicture(path))
             return false;
-        if (r.regular && !FileManager::isDeletableFileAtPath(Service::handlleStringToString(*path)))
+        if (!values.isRegularFile().value_or(false))
+            return false;
+        if (r.regular && !FileManager::isDeletableFileAtPath(*path)) // a plain path, not decoded again
+            return false;
+        if (!seen.insert({values.entry().st.dev, values.entry().st.ino}).second)
             return false;
         hasher.add(pictureKey(*path));
         return true;
