@@ -72,6 +72,8 @@ AppDelegate::AppDelegate(QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    if (StatusBarButton *button = m_statusItem->button())
+        button->setMenu(nullptr);
     NotificationCenter::defaultCenter().removeObserver(m_languageToken);
     if (m_mainMenu && !m_mainMenu->parent())
         delete m_mainMenu.data();
@@ -130,6 +132,7 @@ void AppDelegate::buildMainMenu()
     connect(update, &QAction::triggered, this, &AppDelegate::checkForUpdates);
     app->addSeparator();
     QAction *quit = app->addAction(tr_(QStringLiteral("Quit")));
+    m_quitItem = quit;
     m_titled.append({quit, QStringLiteral("Quit")});
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -178,12 +181,7 @@ void AppDelegate::buildMainMenu()
     });
     QAction *main = window->addAction(tr_(QStringLiteral("Main Window")));
     m_titled.append({main, QStringLiteral("Main Window")});
-    connect(main, &QAction::triggered, this, [] {
-        if (editionGroup() == EditionGroup::Partner)
-            showPartnerMainWindow();
-        else if (editionGroup() == EditionGroup::Maker)
-            showMakerMainWindow();
-    });
+    connect(main, &QAction::triggered, this, [] { showEditionMainWindow(); });
 
     QMenu *help = addMenu(QStringLiteral("Help"));
     addCommand(help, QStringLiteral("Online Help"), &AppDelegate::helpAction);
@@ -193,7 +191,9 @@ void AppDelegate::buildMainMenu()
     addCommand(help, QStringLiteral("Send Feedback"), &AppDelegate::feedbackAction);
     addCommand(help, QStringLiteral("Product Page"), &AppDelegate::productAction);
 
-    MainMenu::setShared(m_mainMenu);
+    // The other windows have no main menu; they offer its application,
+    // settings and help menus (Quit, Language, Help).
+    MainMenu::setShared(m_mainMenu, {0, kSettingsMenu, kHelpMenu});
 }
 
 void AppDelegate::retitleMenus()
@@ -204,6 +204,8 @@ void AppDelegate::retitleMenus()
         else if (auto *action = qobject_cast<QAction *>(object.data()))
             action->setText(tr_(key));
     }
+    if (m_openItem)
+        m_openItem->setText(tr_(QStringLiteral("Open %1")).arg(WindowController::productName()));
 }
 
 // ---- launch ----
@@ -214,11 +216,19 @@ void AppDelegate::applicationDidFinishLaunching()
     checkFirstTimeLaunch();
     // The archive tool's Services entry: Linux has no Services menu to refresh.
     Q_UNUSED(m_rarService);
-    if (QMenu *dock = applicationDockMenu(qApp))
-        dock->addAction(QStringLiteral("abc"));
+    // Linux has no dock: the dock menu is the status item's context menu,
+    // the one way back to a closed main window besides launching again.
+    if (QMenu *dock = applicationDockMenu(qApp); dock && dock->isEmpty()) {
+        m_openItem = dock->addAction(tr_(QStringLiteral("Open %1")).arg(WindowController::productName()));
+        connect(m_openItem, &QAction::triggered, this, [] { showEditionMainWindow(); });
+        dock->addSeparator();
+        if (m_quitItem)
+            dock->addAction(m_quitItem);
+    }
     if (StatusBarButton *button = m_statusItem->button()) {
         button->setImage(QStringLiteral("Status"));
         button->setAction([this](QObject *sender) { togglePopover(sender); });
+        button->setMenu(applicationDockMenu(qApp));
     }
     m_popover->setContentViewController(SceneFactory::loadNib(QStringLiteral("StatusViewController")));
 
@@ -282,6 +292,14 @@ void AppDelegate::showMakerMainWindow()
     }
     SceneFactory::instantiateWindowController(QStringLiteral("Main"), QStringLiteral("RootMainWindowController"))
         ->showWindow();
+}
+
+void AppDelegate::showEditionMainWindow()
+{
+    if (editionGroup() == EditionGroup::Partner)
+        showPartnerMainWindow();
+    else if (editionGroup() == EditionGroup::Maker)
+        showMakerMainWindow();
 }
 
 void AppDelegate::showPartnerMainWindow()
@@ -506,6 +524,12 @@ void AppDelegate::checkForUpdates()
             break;
         }
         emit self->updateCheckFinished(title, message);
-        UIUtil::dialogAlert(title, message);
+        // An answer to read, so its one button is the alert's plain "OK".
+        UIUtil::Alert alert;
+        alert.style = UIUtil::Alert::Style::Informational;
+        alert.messageText = title;
+        alert.informativeText = message;
+        alert.buttons = {tr_(QStringLiteral("OK"))};
+        UIUtil::runModal(alert);
     });
 }

@@ -40,6 +40,7 @@ public:
     StatusItem *statusItem() const { return m_statusItem; }
     Popover *popover() const { return m_popover; }
     EventMonitor *eventMonitor() const { return m_eventMonitor; }
+    // The dock menu, which Linux shows as the status item's context menu.
     QMenu *dockMenu() const { return m_dockMenu.get(); }
     QAction *lastMenuItem() const { return m_lastMenuItem; }
     FolderEventMonitor *trashMon() const { return m_trashMon.get(); }
@@ -99,6 +100,8 @@ private:
     QAction *addCommand(QMenu *menu, const QString &key, void (AppDelegate::*command)(QObject *));
     static void showMakerMainWindow();
     static void showPartnerMainWindow();
+    // The edition's main window; nothing for a company of neither kind.
+    static void showEditionMainWindow();
     static void showSettingsWindow(QPointer<class WindowController> &shared, const QString &scene);
 
     StatusItem *m_statusItem;
@@ -110,6 +113,8 @@ private:
     std::unique_ptr<RARService> m_rarService;
 
     QPointer<QMenuBar> m_mainMenu;
+    QPointer<QAction> m_quitItem;
+    QPointer<QAction> m_openItem; // the dock menu's way back to the main window
     QList<QPair<QPointer<QObject>, QString>> m_titled; // menus and items with their text keys
     NotificationCenter::Token m_languageToken = 0;
     UpdateChecker *m_updateChecker;

@@ -9,6 +9,18 @@ void MainMenu::adopt(QMainWindow *window)
         window->setMenuBar(s_bar);
 }
 
+void MainMenu::offer(QMainWindow *window)
+{
+    if (!s_bar || !window || window->menuWidget() == s_bar)
+        return;
+    auto *bar = new QMenuBar(window);
+    bar->setObjectName(QStringLiteral("WindowMenu"));
+    for (int position : std::as_const(s_offered))
+        if (QMenu *menu = submenu(position))
+            bar->addMenu(menu);
+    window->setMenuBar(bar);
+}
+
 QMenu *MainMenu::submenu(int topLevel)
 {
     if (!s_bar)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMenuBar>
 #include <QPointer>
 
@@ -13,9 +14,19 @@ public:
     MainMenu() = delete;
 
     static QMenuBar *shared() { return s_bar; }
-    static void setShared(QMenuBar *bar) { s_bar = bar; }
+    // `offered`: the top-level positions that the other windows offer too.
+    static void setShared(QMenuBar *bar, QList<int> offered = {})
+    {
+        s_bar = bar;
+        s_offered = std::move(offered);
+    }
     // Puts the shared menu bar into the window, if there is one.
     static void adopt(QMainWindow *window);
+    // Gives a window other than the main one a menu bar of its own holding
+    // the offered menus themselves (same actions, same titles, same marks),
+    // so a window without the main menu still quits, switches the language
+    // and reaches help.
+    static void offer(QMainWindow *window);
 
     // The submenu at `topLevel`, then at each further position; none when a
     // step is missing.
@@ -24,4 +35,5 @@ public:
 
 private:
     static inline QPointer<QMenuBar> s_bar;
+    static inline QList<int> s_offered;
 };

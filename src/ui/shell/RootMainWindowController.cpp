@@ -51,7 +51,7 @@ void RootMainWindowController::windowDidLoad()
     if (window()) {
         connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this,
                 &RootMainWindowController::observeValue);
-        window()->setWindowTitle(QStringLiteral("Zentidy"));
+        window()->setWindowTitle(productName());
         window()->setMinimumSize(900, 560);
         MainMenu::adopt(window());
     }

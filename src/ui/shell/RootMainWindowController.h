@@ -5,7 +5,8 @@
 #include <QPointer>
 
 // The main window of the maker's editions: the one shared instance, 98.8 %
-// opaque, titled "Zentidy", following its window's appearance.
+// opaque, titled with the edition's product name (the window manager draws
+// it), following its window's appearance.
 class RootMainWindowController : public WindowController
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "ui/kit/Images.h"
 #include "ui/shell/ViewController.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -39,6 +40,16 @@ QRect StatusBarButton::globalBounds() const
     return m_tray->geometry();
 }
 
+void StatusBarButton::setMenu(QMenu *menu)
+{
+    m_tray->setContextMenu(menu);
+}
+
+QMenu *StatusBarButton::menu() const
+{
+    return m_tray->contextMenu();
+}
+
 void StatusBarButton::click()
 {
     if (m_action)
@@ -69,6 +80,14 @@ Popover::Popover(QObject *parent) : QObject(parent), m_panel(new QWidget(nullptr
     auto *layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(0, 0, 0, 0);
     m_panel->resize(360, 480);
+    m_panel->installEventFilter(this);
+}
+
+bool Popover::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_panel->isVisible())
+        performClose(nullptr);
+    return QObject::eventFilter(watched, event);
 }
 
 Popover::~Popover()
@@ -110,6 +129,7 @@ void Popover::show(const QRect &anchor, int preferredEdge)
     m_panel->move(x, y);
     m_panel->show();
     m_panel->raise();
+    m_panel->activateWindow();
 }
 
 void Popover::performClose(QObject *sender)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
 class QSystemTrayIcon;
 class ViewController;
 
@@ -24,6 +25,9 @@ public:
     // The icon's place on the screen; empty when the tray does not say.
     QRect globalBounds() const;
     void click();
+    // The menu a right click on the icon opens (not owned).
+    void setMenu(QMenu *menu);
+    QMenu *menu() const;
 
 private:
     QSystemTrayIcon *m_tray;
@@ -51,7 +55,10 @@ private:
 };
 
 // A frameless panel shown next to the status item, holding the popover
-// screen. Only its owner closes it.
+// screen. Shown, it takes the focus, and it closes when the focus goes
+// elsewhere (another application or another of our windows), as a popover
+// that stayed up after a click elsewhere would sit over whatever the user
+// went on to. Its owner closes it too.
 class Popover : public QObject
 {
     Q_OBJECT
@@ -68,6 +75,9 @@ public:
     void show(const QRect &anchor, int preferredEdge = 1);
     void performClose(QObject *sender);
     QWidget *panel() const { return m_panel; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *m_panel;

@@ -12,7 +12,10 @@
 
 // The controller of one window: makes the window with its content screen on
 // first need (windowDidLoad runs once, then), shows it and closes it. The
-// window lives as long as its controller; closing only hides it.
+// window lives as long as its controller; closing only hides it. The window
+// manager draws the title, so every window is titled with the edition's
+// product name until its controller names it otherwise, and every window
+// but the main one gets the menus the main menu offers to the others.
 class WindowController : public QObject
 {
     Q_OBJECT
@@ -37,6 +40,9 @@ public:
     virtual void showWindow();
     void close();
 
+    // The edition's "product_name", else the application's name.
+    static QString productName();
+
 protected:
     virtual void windowDidLoad() {}
 
@@ -47,4 +53,5 @@ private:
     std::unique_ptr<QMainWindow> m_window;
     QPointer<ViewController> m_content;
     bool m_loaded = false;
+    bool m_placed = false;
 };

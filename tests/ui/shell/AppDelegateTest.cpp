@@ -22,7 +22,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <thread>
 
@@ -259,14 +261,91 @@ TEST_F(AppDelegateTest, WithoutASystemTrayTheStatusItemHasNoButton)
     EXPECT_FALSE(delegate->popover()->isShown());
 }
 
-TEST_F(AppDelegateTest, TheDockMenuGetsItsOneItem)
+TEST_F(AppDelegateTest, ThePopoverTakesTheFocusAndClosesWhenItGoesElsewhere)
 {
+    StatusItem::setSystemTrayAvailableForTesting(true);
+    auto delegate = launch();
+    WindowController *main = RootMainWindowController::rootMainWindowController();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->window()));
+    QWidget *panel = delegate->popover()->panel();
+
+    delegate->statusItem()->button()->click();
+    ASSERT_TRUE(delegate->popover()->isShown());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(panel)) << "shown from the tray, the popover has the focus";
+
+    main->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->window()));
+    EXPECT_FALSE(delegate->popover()->isShown()) << "the focus went to another window";
+
+    delegate->statusItem()->button()->click();
+    EXPECT_TRUE(delegate->popover()->isShown()) << "the tray opens it again";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(panel));
+}
+
+TEST_F(AppDelegateTest, TheDockMenuIsTheTraysMenuAndBringsTheMainWindowBack)
+{
+    StatusItem::setSystemTrayAvailableForTesting(true);
     auto delegate = launch();
     QMenu *dock = delegate->applicationDockMenu(qApp);
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->title(), "MyMenu");
-    ASSERT_EQ(dock->actions().size(), 1);
-    EXPECT_EQ(dock->actions()[0]->text(), "abc");
+    EXPECT_EQ(delegate->statusItem()->button()->menu(), dock);
+
+    QList<QAction *> items;
+    for (QAction *a : dock->actions())
+        if (!a->isSeparator())
+            items << a;
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "Open Zentidy Pro");
+    EXPECT_EQ(items[1], MainMenu::item(0, 2)) << "the main menu's own Quit";
+    EXPECT_EQ(items[1]->text(), "Quit");
+
+    WindowController *main = RootMainWindowController::rootMainWindowController();
+    ASSERT_NE(main, nullptr);
+    main->close();
+    ASSERT_FALSE(main->window()->isVisible());
+    items[0]->trigger();
+    EXPECT_TRUE(main->window()->isVisible());
+    EXPECT_EQ(RootMainWindowController::rootMainWindowController(), main);
+
+    languageItems()[3]->trigger(); // Français
+    EXPECT_EQ(items[0]->text(), "Ouvrir Zentidy Pro");
+    EXPECT_EQ(items[1]->text(), "Quitter");
+}
+
+TEST_F(AppDelegateTest, OtherWindowsOfferTheMainMenusQuitLanguageAndHelp)
+{
+    auto delegate = launch();
+    WindowController *main = RootMainWindowController::rootMainWindowController();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->window()->menuWidget(), MainMenu::shared()) << "only the main window has the main menu";
+
+    delegate->duplicateConfigureAction(nullptr);
+    WindowController *other = DuplicateConfigureWindowController::windowController;
+    ASSERT_NE(other, nullptr);
+    auto *bar = qobject_cast<QMenuBar *>(other->window()->menuWidget());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar, MainMenu::shared());
+    QList<QMenu *> menus;
+    for (QAction *a : bar->actions())
+        menus << a->menu();
+    EXPECT_EQ(menus, (QList<QMenu *>{MainMenu::submenu(0), MainMenu::submenu(AppDelegate::kSettingsMenu),
+                                     MainMenu::submenu(AppDelegate::kHelpMenu)}));
+    EXPECT_TRUE(menus.value(0)->actions().contains(MainMenu::item(0, 2))) << "Quit";
+
+    // The language chosen in the other window's menu is the application's.
+    QMenu *languages = menus.value(1)->actions().value(AppDelegate::kLanguageItem)->menu();
+    ASSERT_NE(languages, nullptr);
+    languages->actions().value(4)->trigger(); // Deutsch
+    EXPECT_EQ(checkedLanguages(), QStringList({"Deutsch"}));
+    EXPECT_EQ(menus.value(2)->title(), "Hilfe");
+    EXPECT_EQ(bar->actions().value(2)->text(), "Hilfe");
+
+    WindowController plain(QStringLiteral("PlainWindow"));
+    plain.showWindow();
+    EXPECT_NE(qobject_cast<QMenuBar *>(plain.window()->menuWidget()), nullptr);
+    EXPECT_EQ(plain.window()->windowTitle(), "Zentidy Pro");
 }
 
 TEST_F(AppDelegateTest, LaunchMarksTheStoredLanguage)
@@ -352,6 +431,7 @@ TEST_F(AppDelegateTest, TheUpdateCommandSaysWhatTheServerOffers)
     ASSERT_EQ(env.dialogs.size(), 1);
     EXPECT_EQ(env.dialogs[0].kind, "Alert");
     EXPECT_EQ(env.dialogs[0].title, "Software Update");
+    EXPECT_EQ(env.dialogs[0].buttons, QStringList({"OK"})) << "an answer, not a question to confirm";
     EXPECT_TRUE(env.dialogs[0].text.startsWith("Version 2.0.0 is available.")) << env.dialogs[0].text.toStdString();
 
     server.respond(200, R"({"version":"1.0.0"})");
@@ -363,6 +443,11 @@ TEST_F(AppDelegateTest, TheUpdateCommandSaysWhatTheServerOffers)
     delegate->checkForUpdates();
     ASSERT_TRUE(testsupport::spinUntil([&] { return finished.count() == 3; }));
     EXPECT_EQ(env.dialogs.last().text, "The update check failed.");
+
+    SwitchLanguageService::changeLanguage("es");
+    delegate->checkForUpdates();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return finished.count() == 4; }));
+    EXPECT_EQ(env.dialogs.last().buttons, QStringList({"Aceptar"}));
 }
 
 TEST_F(AppDelegateTest, ASecondLaunchHandsOverItsFilesOrAReopen)

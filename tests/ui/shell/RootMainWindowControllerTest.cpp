@@ -21,7 +21,7 @@ TEST_F(MainWindowTest, LoadingMakesTheSharedTranslucentTitledWindow)
     QMainWindow *window = controller->window();
     EXPECT_EQ(window->objectName(), "RootMainWindowController");
     EXPECT_NEAR(window->windowOpacity(), 0.988, 1.0 / 255);
-    EXPECT_EQ(window->windowTitle(), "Zentidy");
+    EXPECT_EQ(window->windowTitle(), "Zentidy Pro") << "the edition's product name";
     ViewController *root = controller->contentViewController();
     EXPECT_EQ(root->childViewController(0), top);
     EXPECT_EQ(root->childViewController(1), tabs);
@@ -122,3 +122,36 @@ TEST_F(MainWindowTest, TheShippedSceneShowsTheRegistrysModulesOverThreePages)
     settle();
     EXPECT_TRUE(pages->childViewController(1)->childViewController(1)->isVisible());
 }
+
+// The window manager draws the title: each edition's main window carries its
+// own product name from the shipped edition settings.
+struct EditionCase
+{
+    const char *fileName;
+    const char *company;
+    const char *storyboard;
+    const char *productName;
+};
+
+class MainWindowTitle : public ::testing::TestWithParam<EditionCase>
+{
+protected:
+    ShellEnvironment env;
+};
+
+TEST_P(MainWindowTitle, IsTheEditionsProductName)
+{
+    const EditionCase &c = GetParam();
+    env.bundle.setEdition(c.fileName, c.company);
+    Modules::setModelInfo(makeModules(3, "regular"));
+    WindowController *main = SceneFactory::instantiateWindowController(c.storyboard, "RootMainWindowController");
+    ASSERT_NE(main, nullptr);
+    main->showWindow();
+    EXPECT_EQ(main->window()->windowTitle(), QString::fromUtf8(c.productName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, MainWindowTitle,
+                         ::testing::Values(EditionCase{"ZentidyPro", "quorvex", "Main", "Zentidy Pro"},
+                                           EditionCase{"Zentidy", "moraxi", "Main", "Zentidy"},
+                                           EditionCase{"Sweepdale", "kestrove", "kestroveMain", "Sweepdale"},
+                                           EditionCase{"SweepdaleVorn", "ombrith", "ombrithMain", "Sweepdale Vorn"}));
