@@ -18,7 +18,8 @@ void BKTreeService::Node::add(const HashTerm &term, const QString &name)
     for (;;) {
         const int d = calculateHamming(node->value, term);
         if (d == 0) {
-            if (!node->name.contains(name) && !node->sameName.contains(name))
+            // Names are compared whole: "h.png" is not stored by "h.png.jpg".
+            if (node->name != name && !node->sameName.contains(name))
                 node->sameName.append(name);
             return;
         }

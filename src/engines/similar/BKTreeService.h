@@ -45,8 +45,8 @@ public:
         Node(const Node &) = delete;
         Node &operator=(const Node &) = delete;
 
-        // A term at distance 0 adds its name to `sameName` (unless this node's
-        // name contains it as a substring, or it is listed already); any other
+        // A term at distance 0 adds its name to `sameName` (unless it is this
+        // node's name, or it is listed already); any other
         // term goes under the child keyed by its distance, or becomes that child.
         void add(const HashTerm &term, const QString &name);
         // Depth first, the node before its children: an unclaimed node within

@@ -1,14 +1,20 @@
 #include "engines/similar/PictureReducer.h"
 
+#include "core/Service.h"
+
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <fcntl.h>
 #include <png.h>
@@ -20,6 +26,90 @@ namespace {
 
 // Interlaced PNGs must be held whole; past this they count as unreadable.
 constexpr qint64 kMaxWholeImageBytes = qint64(1) << 30;
+
+// A header may claim any size (65,000 x 65,000 costs gigabytes and many
+// seconds to read): pictures above this many pixels count as unreadable,
+// judged from the header before anything is decoded.
+std::atomic<qint64> g_maxPixels{PictureReducer::kMaxPixels};
+
+// The memory all pictures being decoded at once may take. A decode reserves
+// what it will hold before it allocates and waits while others hold the
+// rest, so a pool of decoders cannot add up to more than this.
+class DecodeBudget
+{
+public:
+    static DecodeBudget &shared()
+    {
+        static DecodeBudget *budget = new DecodeBudget; // decoders may still run at exit
+        return *budget;
+    }
+
+    // False, at once, for a need larger than the whole budget.
+    bool acquire(qint64 bytes)
+    {
+        if (bytes > PictureReducer::kDecodeBudgetBytes)
+            return false;
+        std::unique_lock lock(m_mutex);
+        m_freed.wait(lock, [&] { return m_used + bytes <= PictureReducer::kDecodeBudgetBytes; });
+        m_used += bytes;
+        return true;
+    }
+
+    void release(qint64 bytes)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_used -= bytes;
+        }
+        m_freed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_freed;
+    qint64 m_used = 0;
+};
+
+// A share of the budget, held for one decode.
+class Reservation
+{
+public:
+    Reservation() = default;
+    Reservation(const Reservation &) = delete;
+    Reservation &operator=(const Reservation &) = delete;
+    ~Reservation() { reset(); }
+
+    // Holds `bytes` in place of what was held before.
+    bool take(qint64 bytes)
+    {
+        reset();
+        if (!DecodeBudget::shared().acquire(bytes))
+            return false;
+        m_bytes = bytes;
+        return true;
+    }
+
+    void reset()
+    {
+        if (m_bytes > 0)
+            DecodeBudget::shared().release(m_bytes);
+        m_bytes = 0;
+    }
+
+private:
+    qint64 m_bytes = 0;
+};
+
+bool withinPixelBudget(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width <= g_maxPixels.load(std::memory_order_relaxed) / height;
+}
+
+// What the area averager holds for a target of dstW x dstH.
+qint64 averagerBytes(qint64 srcW, qint64 srcH, int dstW, int dstH)
+{
+    return (srcW + srcH) * 24 + qint64(dstW) * dstH * 3 * 8 + qint64(dstW) * 3 * 8;
+}
 
 // Box-filter reduction, fed one source row at a time. Source pixel i covers
 // [i * dst / src, (i + 1) * dst / src) in target units; each target pixel is
@@ -125,7 +215,19 @@ Result reduceWithQt(FILE *file, int width, int height)
     QImageReader reader(&device);
     reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
+    // The picture and its converted copy are held at once.
+    const QSize size = reader.size();
+    if (size.isValid() && !withinPixelBudget(size.width(), size.height()))
+        return std::nullopt;
+    // A reader that cannot tell the size first is held to Qt's own
+    // allocation limit.
+    Reservation reserved;
+    const qint64 w = size.isValid() ? size.width() : 8192, h = size.isValid() ? size.height() : 8192;
+    if (!reserved.take(w * h * 8 + averagerBytes(w, h, width, height)))
+        return std::nullopt;
     const QImage image = reader.read();
+    if (!size.isValid() && !image.isNull() && !withinPixelBudget(image.width(), image.height()))
+        return std::nullopt;
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return std::nullopt;
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
@@ -148,9 +250,23 @@ tjhandle decompressor()
     return handle.get();
 }
 
+// Whether a failed decompression only raised a warning the picture survives.
+// A cut-off file also only warns (libjpeg fills the rest with grey): that
+// one still counts as unreadable.
+bool harmlessWarning(tjhandle handle)
+{
+    if (tjGetErrorCode(handle) != TJERR_WARNING)
+        return false;
+    const QByteArray message = QByteArray(tjGetErrorStr2(handle)).toLower();
+    return !message.contains("premature end");
+}
+
 Result reduceJpeg(FILE *file, qint64 fileSize, int width, int height)
 {
     if (fileSize <= 0)
+        return std::nullopt;
+    Reservation reserved;
+    if (!reserved.take(fileSize))
         return std::nullopt;
     std::vector<unsigned char> data(static_cast<size_t>(fileSize));
     if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(data.data(), 1, data.size(), file) != data.size())
@@ -161,10 +277,13 @@ Result reduceJpeg(FILE *file, qint64 fileSize, int width, int height)
         return std::nullopt;
     int jw = 0, jh = 0, subsamp = 0, colorspace = 0;
     if (tjDecompressHeader3(handle, data.data(), (unsigned long)data.size(), &jw, &jh, &subsamp, &colorspace) != 0
-        || jw <= 0 || jh <= 0)
+        || !withinPixelBudget(jw, jh))
         return std::nullopt;
-    if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK)
+    if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
+        data = {};
+        reserved.reset();
         return reduceWithQt(file, width, height);
+    }
 
     // The smallest reduction that still covers the target; the averaging
     // below does the rest. Pictures smaller than the target decode at 1/1.
@@ -180,12 +299,16 @@ Result reduceJpeg(FILE *file, qint64 fileSize, int width, int height)
             best = f;
     }
     const int sw = TJSCALED(jw, best), sh = TJSCALED(jh, best);
+    if (!reserved.take(fileSize + qint64(sw) * sh * 3 + averagerBytes(sw, sh, width, height)))
+        return std::nullopt;
     std::vector<unsigned char> pixels(size_t(sw) * size_t(sh) * 3);
-    // Any warning means the data is damaged or ends early: such a picture is
-    // unreadable rather than half grey.
+    // Only a fatal error makes the picture unreadable: cameras and editors
+    // leave harmless faults (stray bytes before the end marker) that the
+    // decoder reports as warnings.
     if (tjDecompress2(handle, data.data(), (unsigned long)data.size(), pixels.data(), sw, 0, sh, TJPF_RGB,
-                      TJFLAG_STOPONWARNING | TJFLAG_FASTUPSAMPLE)
-        != 0)
+                      TJFLAG_FASTUPSAMPLE)
+            != 0
+        && !harmlessWarning(handle))
         return std::nullopt;
 
     AreaAverager averager(sw, sh, width, height);
@@ -283,8 +406,38 @@ bool decodePng(FILE *file, PngSink &sink)
     return true;
 }
 
+// Width, height and interlacing from the header chunk, which a PNG must
+// begin with; nothing when it does not.
+struct PngHeader
+{
+    qint64 width = 0, height = 0;
+    bool interlaced = false;
+};
+
+std::optional<PngHeader> readPngHeader(FILE *file)
+{
+    unsigned char head[29];
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, file) != sizeof head
+        || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    const auto be32 = [&](int at) {
+        return (quint32(head[at]) << 24) | (quint32(head[at + 1]) << 16) | (quint32(head[at + 2]) << 8) | head[at + 3];
+    };
+    return PngHeader{be32(16), be32(20), head[28] != 0};
+}
+
 Result reducePng(FILE *file, int width, int height)
 {
+    const std::optional<PngHeader> header = readPngHeader(file);
+    if (!header || !withinPixelBudget(header->width, header->height))
+        return std::nullopt;
+    // Eight bytes a pixel at most (16-bit RGBA before scaling); an interlaced
+    // picture is held whole.
+    const qint64 row = header->width * 8;
+    Reservation reserved;
+    if (!reserved.take((header->interlaced ? row * header->height : row * 2)
+                       + averagerBytes(header->width, header->height, width, height)))
+        return std::nullopt;
     if (std::fseek(file, 0, SEEK_SET) != 0)
         return std::nullopt;
     PngSink sink;
@@ -297,9 +450,14 @@ Result reducePng(FILE *file, int width, int height)
 
 } // namespace
 
+void PictureReducer::setMaxPixelsForTesting(qint64 pixels)
+{
+    g_maxPixels.store(pixels > 0 ? pixels : kMaxPixels);
+}
+
 int PictureReducer::openRegularFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(Service::encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return -1;
     struct stat st{};

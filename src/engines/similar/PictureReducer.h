@@ -17,9 +17,18 @@ class PictureReducer
 public:
     PictureReducer() = delete;
 
+    // A picture whose header claims more pixels than this counts as unreadable.
+    static constexpr qint64 kMaxPixels = 200'000'000;
+    // Tests only: another pixel budget (0: back to kMaxPixels).
+    static void setMaxPixelsForTesting(qint64 pixels);
+    // What all pictures being decoded at once may hold; a decode that would
+    // need more on its own counts as unreadable.
+    static constexpr qint64 kDecodeBudgetBytes = qint64(1) << 30;
+
     // width x height pixels, row 0 at the top, 3 bytes each (premultiplied
     // red, green, blue); nothing when the file is not a picture that decodes
-    // completely (missing, empty, damaged or cut short).
+    // completely (missing, empty, damaged or cut short; a JPEG that only warns
+    // of a harmless fault still decodes).
     static std::optional<std::vector<unsigned char>> reduce(const QString &path, int width, int height);
 
     // A read-only descriptor of the file when it is a regular file, opened

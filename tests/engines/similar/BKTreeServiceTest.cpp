@@ -107,13 +107,15 @@ TEST(BKTreeService, IdenticalTermsShareOneNode)
     EXPECT_EQ(tree.query(bitsAt({0, 5}), QString(), 0).toSet(), names({"/p/a.jpg", "/p/b.jpg"}));
 }
 
-TEST(BKTreeService, ANameContainedInTheNodesNameIsNotStored)
+TEST(BKTreeService, OnlyTheSameNameIsNotStoredAgain)
 {
     BKTreeService tree;
-    tree.put(bitsAt({3}), QStringLiteral("/p/photo.jpg"));
-    tree.put(bitsAt({3}), QStringLiteral("/p/photo")); // a prefix of the node's name
-    tree.put(bitsAt({3}), QStringLiteral("hoto.jp"));
-    EXPECT_TRUE(tree.root()->sameName.isEmpty());
+    tree.put(bitsAt({3}), QStringLiteral("/p/h.png.jpg"));
+    tree.put(bitsAt({3}), QStringLiteral("/p/h.png")); // contained in the node's name, yet another picture
+    tree.put(bitsAt({3}), QStringLiteral("/p/h.png.jpg"));
+    tree.put(bitsAt({3}), QStringLiteral("/p/h.png"));
+    EXPECT_EQ(tree.root()->sameName, QStringList({QStringLiteral("/p/h.png")}));
+    EXPECT_EQ(tree.query(bitsAt({3}), QString(), 0).toSet(), names({"/p/h.png.jpg", "/p/h.png"}));
 }
 
 TEST(BKTreeService, OtherTermsHangUnderTheirDistance)

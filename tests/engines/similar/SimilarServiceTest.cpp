@@ -15,6 +15,8 @@
 
 #include <mutex>
 
+#include <unistd.h>
+
 
 namespace {
 
@@ -264,6 +266,35 @@ TEST_F(SimilarScan, GroupsCopiesAcrossFoldersAndLeavesUnreadableAndEmptyFilesAlo
     // Empty and unreadable pictures are found and hashed like any other.
     for (const char *name : {"a.jpg", "b.jpg", "text.jpg", "text2.png"})
         EXPECT_TRUE(log->progressPaths().contains(pictures(name))) << name;
+}
+
+// Deleting the "copy" that is a link or a second name of the original, or
+// the original while keeping its link, loses the picture: only regular
+// files are pictures, each file once, and no link leads the walk out of the
+// chosen folder.
+TEST_F(SimilarScan, LinksAndSecondNamesOfAPictureAreNeverItsCopies)
+{
+    const QImage base = pictures::scene(7, 320, 240);
+    pictures::save(base, pictures("a.png"), "png");
+    pictures::save(base, pictures("copy.png"), "png"); // a real copy
+    ASSERT_TRUE(QFile::link(pictures("a.png"), pictures("link.png")));
+    ASSERT_EQ(::link(QFile::encodeName(pictures("a.png")).constData(), QFile::encodeName(pictures("hard.png")).constData()),
+              0);
+    const QString outside = tmp.filePath(QStringLiteral("outside"));
+    pictures::save(base, outside + QStringLiteral("/elsewhere.png"), "png");
+    ASSERT_TRUE(QFile::link(outside, pictures("Outside")));
+
+    const auto log = scan();
+    ASSERT_EQ(log->feature.categoryInfo.size(), 1);
+    const QSet<QString> group = groupPaths(log->feature.categoryInfo.first());
+    EXPECT_EQ(group.size(), 2);
+    EXPECT_TRUE(group.contains(pictures("copy.png")));
+    EXPECT_TRUE(group.contains(pictures("a.png")) != group.contains(pictures("hard.png")))
+        << "one name of the file, never both";
+    for (const QString &path : log->progressPaths()) {
+        EXPECT_FALSE(path.endsWith(QLatin1String("link.png"))) << path.toStdString();
+        EXPECT_FALSE(path.contains(QLatin1String("elsewhere"))) << path.toStdString();
+    }
 }
 
 TEST_F(SimilarScan, StoppingStillEndsWithTheGroupsFoundSoFar)

@@ -1,0 +1,101 @@
+#include "engines/similar/PictureReducer.h"
+
+#include "PictureFixtures.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+struct BudgetCase
+{
+    const char *name;
+    const char *format;
+};
+
+class PixelBudget : public ::testing::TestWithParam<BudgetCase>
+{
+protected:
+    void TearDown() override { PictureReducer::setMaxPixelsForTesting(0); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// The header decides: a picture of more pixels than the budget is not
+// decoded at all, one of exactly the budget is.
+TEST_P(PixelBudget, PicturesAboveTheBudgetAreRefusedFromTheirHeader)
+{
+    const QString path = dir.filePath(QStringLiteral("p.") + QLatin1String(GetParam().format));
+    pictures::save(pictures::scene(2, 300, 200), path, GetParam().format);
+
+    PictureReducer::setMaxPixelsForTesting(300 * 200);
+    EXPECT_TRUE(PictureReducer::reduce(path, 9, 8).has_value());
+    PictureReducer::setMaxPixelsForTesting(300 * 200 - 1);
+    EXPECT_FALSE(PictureReducer::reduce(path, 9, 8).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(PictureReducer, PixelBudget,
+                         ::testing::Values(BudgetCase{"Jpeg", "jpg"}, BudgetCase{"Png", "png"},
+                                           BudgetCase{"QtReader", "bmp"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PictureReducer, AHeaderClaimingHugeSizeIsRefusedBeforeDecoding)
+{
+    QTemporaryDir dir;
+    // 65,000 x 65,000 RGBA, as a header may claim; no pixel data follows.
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\xfd\xe8\x00\x00\xfd\xe8\x08\x06"
+                                      "\x00\x00\x00",
+                                      29)
+        + QByteArray(4, '\0');
+    const QString path = dir.filePath(QStringLiteral("huge.png"));
+    testsupport::writeFile(path, png);
+    EXPECT_FALSE(PictureReducer::reduce(path, 9, 8).has_value());
+}
+
+// A warning the picture survives (bytes left between the data and the end
+// marker) is no reason to call a photo unreadable; a cut-off file still is.
+TEST(PictureReducer, OnlyFatalJpegErrorsMakeAPictureUnreadable)
+{
+    QTemporaryDir dir;
+    const QString clean = dir.filePath(QStringLiteral("clean.jpg"));
+    pictures::save(pictures::scene(5, 320, 240), clean, "jpg");
+    const QByteArray bytes = readAll(clean);
+    ASSERT_TRUE(bytes.endsWith("\xFF\xD9"));
+
+    QByteArray stray = bytes;
+    stray.insert(stray.size() - 2, QByteArray("\x12\x34", 2));
+    const QString strayPath = dir.filePath(QStringLiteral("stray.jpg"));
+    testsupport::writeFile(strayPath, stray);
+
+    const auto original = PictureReducer::reduce(clean, 9, 8);
+    ASSERT_TRUE(original.has_value());
+    const auto withWarning = PictureReducer::reduce(strayPath, 9, 8);
+    ASSERT_TRUE(withWarning.has_value());
+    EXPECT_EQ(*withWarning, *original);
+
+    const QString cut = dir.filePath(QStringLiteral("cut.jpg"));
+    testsupport::writeFile(cut, bytes.left(bytes.size() * 2 / 3));
+    EXPECT_FALSE(PictureReducer::reduce(cut, 9, 8).has_value());
+}
+
+TEST(PictureReducer, ALinkIsNotOpened)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("a.png"));
+    pictures::save(pictures::scene(1, 64, 48), target, "png");
+    const QString link = dir.filePath(QStringLiteral("link.png"));
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_TRUE(PictureReducer::reduce(target, 9, 8).has_value());
+    EXPECT_FALSE(PictureReducer::reduce(link, 9, 8).has_value());
+}
