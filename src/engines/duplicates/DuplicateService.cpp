@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Settings
@@ -320,7 +322,75 @@ std::optional<QString> DuplicateService::localizedTypeDescription(const QString 
 
 DuplicateService::Kind DuplicateService::categoryFilter(const DetailInfoRef &detailInfo)
 {
-    return kindOfTypeDescription(localizedTypeDescription(pathOf(detailInfo)));
+    // The desktop's kind texts do not hold the words of the macOS ones
+    // ("MPEG-4 video", not "movie"): the MIME type says what a file is.
+    const QString path = pathOf(detailInfo);
+    struct stat st{};
+    if (path.isEmpty() || ::stat(Service::encodeFileName(path).constData(), &st) != 0)
+        return Kind::other;
+    if (S_ISDIR(st.st_mode))
+        return Kind::folder;
+    return kindOfFileName(path);
+}
+
+DuplicateService::Kind DuplicateService::kindOfFileName(const QString &path)
+{
+    static const QMimeDatabase db;
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1) // no extension to go by: the content decides
+        return kindOfMimeType(db.mimeTypeForFile(path).name());
+
+    // The extension's answer is the same for every name with it: looked up once.
+    static std::mutex mutex;
+    static QHash<QString, Kind> bySuffix;
+    const QString suffix = name.mid(dot);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = bySuffix.constFind(suffix); it != bySuffix.constEnd())
+            return *it;
+    }
+    const QMimeType byName = db.mimeTypeForFile(QLatin1Char('x') + suffix, QMimeDatabase::MatchExtension);
+    if (byName.isDefault()) // an extension no type claims: the content decides, for this file only
+        return kindOfMimeType(db.mimeTypeForFile(path).name());
+    const Kind kind = kindOfMimeType(byName.name());
+    std::lock_guard lock(mutex);
+    bySuffix.insert(suffix, kind);
+    return kind;
+}
+
+DuplicateService::Kind DuplicateService::kindOfMimeType(const QString &mimeName)
+{
+    static const QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForName(mimeName);
+    if (!type.isValid())
+        return Kind::other;
+    const auto is = [&](const char *name) { return type.inherits(QLatin1String(name)); };
+    const auto under = [&](const char *prefix) {
+        if (type.name().startsWith(QLatin1String(prefix)))
+            return true;
+        for (const QString &parent : type.allAncestors())
+            if (parent.startsWith(QLatin1String(prefix)))
+                return true;
+        return false;
+    };
+    if (under("video/") || under("audio/"))
+        return Kind::media;
+    if (under("image/"))
+        return Kind::image;
+    static const char *const documentTypes[] = {
+        "application/pdf", "application/postscript", "application/rtf", "application/msword",
+        "application/vnd.ms-excel", "application/vnd.ms-powerpoint", "application/vnd.ms-works",
+        "application/vnd.visio", "application/epub+zip", "application/x-iwork-keynote-sffkey",
+        "application/x-iwork-pages-sffpages", "application/x-iwork-numbers-sffnumbers",
+    };
+    for (const char *document : documentTypes)
+        if (is(document))
+            return Kind::documents;
+    if (under("application/vnd.openxmlformats-officedocument.") || under("application/vnd.oasis.opendocument.")
+        || under("application/vnd.ms-word") || under("text/"))
+        return Kind::documents;
+    return Kind::other;
 }
 
 DuplicateService::Kind DuplicateService::kindOfTypeDescription(const std::optional<QString> &text)

@@ -79,7 +79,17 @@ public:
     static void organizeDataForDuplicate(DigestTable MD5AndDetailInfo, const FeatureInfo &featureInfo,
                                          Progress progress, ShowPercent showPercent, SingleDone singleDone,
                                          Done done, const DispatchQueueRef &dispatch);
+    // A set's kind from its first copy on disk: a folder -> folder; else by
+    // the file's MIME type (kindOfFileName); missing -> other.
     static Kind categoryFilter(const DetailInfoRef &detailInfo);
+    // The kind of a file by its MIME type: by its extension, looked up once
+    // per extension, or by its content when the name has no extension or
+    // one no type claims.
+    static Kind kindOfFileName(const QString &path);
+    // video and audio -> media; images -> image; PDF, PostScript, office
+    // formats (Microsoft, OpenDocument, iWork, RTF, EPUB) and every text type
+    // -> documents; anything else (archives, programs, unknown) -> other.
+    static Kind kindOfMimeType(const QString &mimeName);
     // The kind rule on a kind text: "audio" or "movie" -> media; "Document",
     // "Microsoft", ".doc", ".ppt" or ".excel" -> documents; "image" -> image;
     // "Folder" -> folder; anything else, or no text -> other. Case-sensitive.

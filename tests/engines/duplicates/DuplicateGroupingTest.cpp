@@ -303,6 +303,61 @@ TEST(DuplicateKinds, RecordsAreJudgedByWhatTheyAreOnDisk)
     EXPECT_EQ(DuplicateService::categoryFilter(record(dir.filePath("gone.png"), 1)), K::other);
 }
 
+// The desktop's kind texts ("MPEG-4 video", "PDF document") hold none of
+// the macOS words: files are filed by their MIME type.
+TEST(DuplicateKinds, FilesAreFiledByTheirMimeType)
+{
+    QTemporaryDir dir;
+    using K = DuplicateService::Kind;
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+        K kind;
+    } cases[] = {
+        {"clip.mp4", "x", K::media},          {"film.mkv", "x", K::media},        {"song.ogg", "x", K::media},
+        {"voice.wav", "x", K::media},         {"photo.jpg", "x", K::image},       {"scan.tiff", "x", K::image},
+        {"report.pdf", "x", K::documents},    {"letter.docx", "x", K::documents}, {"sheet.xlsx", "x", K::documents},
+        {"slides.pptx", "x", K::documents},   {"old.doc", "x", K::documents},     {"calc.ods", "x", K::documents},
+        {"notes.txt", "x", K::documents},     {"page.html", "x", K::documents},   {"README.MD", "x", K::documents},
+        {"bundle.zip", "x", K::other},        {"tool.bin", QByteArray("\0\1\2\3", 4), K::other},        {"disk.iso", "x", K::other},
+        {"noextension", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n", K::documents},
+        {"unknown.qqzz", "just some words\n", K::documents},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QLatin1String(c.name));
+        writeFile(path, c.content);
+        EXPECT_EQ(DuplicateService::categoryFilter(record(path, 1)), c.kind) << c.name;
+        // The answer per extension is kept: asking again gives the same.
+        EXPECT_EQ(DuplicateService::categoryFilter(record(path, 1)), c.kind) << c.name;
+    }
+}
+
+TEST(DuplicateKinds, MimeTypesPickTheCategory)
+{
+    using K = DuplicateService::Kind;
+    const std::pair<const char *, K> cases[] = {
+        {"video/mp4", K::media},
+        {"audio/mpeg", K::media},
+        {"application/ogg", K::other},
+        {"image/png", K::image},
+        {"image/svg+xml", K::image},
+        {"application/pdf", K::documents},
+        {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", K::documents},
+        {"application/vnd.oasis.opendocument.presentation", K::documents},
+        {"application/vnd.ms-excel", K::documents},
+        {"application/rtf", K::documents},
+        {"text/plain", K::documents},
+        {"text/csv", K::documents},
+        {"application/zip", K::other},
+        {"application/x-executable", K::other},
+        {"inode/directory", K::other},
+        {"no/such-type", K::other},
+    };
+    for (const auto &[mime, kind] : cases)
+        EXPECT_EQ(DuplicateService::kindOfMimeType(QLatin1String(mime)), kind) << mime;
+}
+
 // --- after a clean ---
 
 TEST(DuplicateFilterAllFile, SetsLeftWithOneCopyGoAndTheRestAreRenumbered)
