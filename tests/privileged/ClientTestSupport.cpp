@@ -138,12 +138,13 @@ void FakeHelper::serve()
                         links[i]->shutdown();
                         break;
                     }
-                    if (m_behaviour.failEveryRowWith && op->reply) {
+                    if (m_behaviour.answerEveryRowWith && op->reply) {
                         Folders rows;
                         for (auto it = op->folders.cbegin(); it != op->folders.cend(); ++it)
-                            rows.insert(it.key(), it.value() + QList<qint64>{HelperProtocol::code(*m_behaviour.failEveryRowWith)});
+                            rows.insert(it.key(), it.value() + QList<qint64>{HelperProtocol::code(*m_behaviour.answerEveryRowWith)});
                         links[i]->send(privileged::toJson(
-                            privileged::FinishedWithResult{op->requestId, false, rows, op->moduleIndex}));
+                            privileged::FinishedWithResult{op->requestId, *m_behaviour.answerEveryRowWith == ErrorKind::Success,
+                                                           rows, op->moduleIndex}));
                     }
                 }
             }

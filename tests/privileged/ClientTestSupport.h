@@ -68,14 +68,14 @@ public:
 
 // A stand-in helper on a socket: tells its version, records the operations
 // it receives and answers none of them (or drops the connection on one, or
-// finishes each as failed with one error kind, as a refusal does).
+// finishes each with every row ending in one error kind, as a refusal does).
 class FakeHelper
 {
 public:
     struct Behaviour {
         QString version = QStringLiteral("1.0");
         bool closeOnOperation = false;
-        std::optional<ErrorKind> failEveryRowWith;
+        std::optional<ErrorKind> answerEveryRowWith;
     };
 
     FakeHelper(const QString &socketPath, Behaviour behaviour);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FeatureInfo.h"
+#include "privileged/HelperFailure.h"
 
 #include <QList>
 #include <QString>
@@ -21,6 +22,9 @@ public:
     // On the clean's worker thread: an increment to add to the clean's
     // progress, which starts at 0.
     virtual void percent(float percent) = 0;
+    // On the main queue, just before allFinish, only when items meant for
+    // the privileged helper stayed: why, so the screen can say so.
+    virtual void helperFailed(HelperFailure reason) { (void)reason; }
 };
 
 // The engines hold the screen weakly: a screen that is gone hears nothing.

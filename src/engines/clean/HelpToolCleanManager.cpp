@@ -35,10 +35,12 @@ void HelpToolCleanManager::setHelperRequest(QHash<QString, QList<CleanServices::
     m_keepAlive = shared_from_this();
 }
 
-void HelpToolCleanManager::installFailWithError(const QString &, qint64)
+void HelpToolCleanManager::installFailWithError(const QString &error, qint64)
 {
     if (!endHelperHalf())
         return;
+    if (!helpToolDeleteCategory.isEmpty())
+        m_helperFailure = HelperFailures::ofInstallFailure(error);
     for (const CleanServices::DeleteInfo &info : std::as_const(helpToolDeleteCategory)) {
         if (const auto resolved = CleanServices::resolve(categoryInfo, info)) {
             resolved->item->removeFromCategory = false;
@@ -62,6 +64,8 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
         && categoryInfo.at(kLocalizationPosition).title == kLocalizationTitle
         && AppModuleService::isMakerEdition();
     QHash<qint64, QSet<const DetailInfo *>> removedChildren; // per language record
+    std::optional<HelperFailure> failure;
+    qsizetype believed = 0;
     for (auto row = folders.cbegin(); row != folders.cend(); ++row) {
         const QList<qint64> &integers = row.value();
         const auto sent = m_sent.constFind(row.key());
@@ -69,7 +73,9 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
         // integers sent under it.
         if (integers.isEmpty() || sent == m_sent.cend() || integers.first(integers.size() - 1) != sent.value())
             continue;
+        ++believed;
         const bool success = integers.last() == HelperProtocol::code(ErrorKind::Success);
+        failure = HelperFailures::weightier(failure, HelperFailures::ofRowCode(integers.last()));
         for (const CleanServices::DeleteInfo &info : m_helperEntries.value(row.key())) {
             const auto resolved = CleanServices::resolve(categoryInfo, info);
             if (!resolved)
@@ -89,6 +95,10 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
             }
         }
     }
+    // A path the answer says nothing of stays where it was.
+    if (believed < m_sent.size())
+        failure = HelperFailures::weightier(failure, HelperFailure::NotRemoved);
+    m_helperFailure = failure;
     finished();
 }
 
@@ -108,6 +118,8 @@ void HelpToolCleanManager::halfEnded()
         MultipleCleanService::removeCategory(*this);
     else
         CleanServices::removeCategory(*this);
+    if (m_helperFailure)
+        helperFailed(*m_helperFailure);
     allFinish(categoryInfo);
     m_keepAlive.reset();
 }
@@ -116,6 +128,17 @@ void HelpToolCleanManager::allFinish(const QList<CategoryInfo> &)
 {
     if (const auto screen = cleanService.lock())
         screen->allFinish(categoryInfo);
+}
+
+void HelpToolCleanManager::helperFailed(HelperFailure reason)
+{
+    if (const auto screen = cleanService.lock())
+        screen->helperFailed(reason);
+}
+
+std::optional<HelperFailure> HelpToolCleanManager::helperFailure() const
+{
+    return m_helperFailure;
 }
 
 void HelpToolCleanManager::progress(qint64 size, const QString &path)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 #include <memory>
 
 // Carries one clean from its start to its one report: forwards the
@@ -47,6 +48,10 @@ public:
     void allFinish(const QList<CategoryInfo> &finishCategory) override;
     void progress(qint64 size, const QString &path) override;
     void percent(float percent) override;
+    void helperFailed(HelperFailure reason) override;
+
+    // Why helper items stayed, once the helper half has ended; none when none did.
+    std::optional<HelperFailure> helperFailure() const;
 
 private:
     HelpToolCleanManager(const CleanServiceRef &cleanService, QList<CategoryInfo> categoryInfo);
@@ -57,6 +62,8 @@ private:
     QHash<QString, QList<CleanServices::DeleteInfo>> m_helperEntries;
     Folders m_sent;
     std::atomic<bool> m_helperHalfEnded{false};
+    // Written before the helper half's finished(), read on the main queue after it.
+    std::optional<HelperFailure> m_helperFailure;
     bool m_reported = false; // main queue only
     std::shared_ptr<HelpToolCleanManager> m_keepAlive;
 };

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -110,6 +112,54 @@ void pruneNodes(CleanManager &m, bool withHelper)
     m.commonCleanRemoveFolderDict.clear();
 }
 
+// One category's helper request: forwards its replies to the clean and
+// keeps the clean, and itself, alive until the final one.
+class HelperRequest final : public DeleteFilesProgressProtocol
+{
+public:
+    static DeleteFilesProgressRef make(std::shared_ptr<CleanManager> manager, Folders request)
+    {
+        auto receiver = std::shared_ptr<HelperRequest>(new HelperRequest(std::move(manager), std::move(request)));
+        receiver->m_self = receiver;
+        return receiver;
+    }
+    void installFailWithError(const QString &error, qint64 moduleIndex) override
+    {
+        if (const auto manager = release())
+            manager->installFailWithError(error, moduleIndex);
+    }
+    void processedWithUrl(const QString &url, qint64 size, qint64 moduleIndex) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_manager)
+            m_manager->processedWithUrl(url, size, moduleIndex);
+    }
+    void finishedWithResult(bool result, const Folders &folders, qint64) override
+    {
+        if (const auto manager = release())
+            onMain([manager, request = m_request, result, folders] { manager->answered(request, result, folders); });
+    }
+
+private:
+    HelperRequest(std::shared_ptr<CleanManager> manager, Folders request)
+        : m_manager(std::move(manager)), m_request(std::move(request))
+    {
+    }
+    // The final reply: nothing more comes, the hold ends (the client holds
+    // this receiver for the length of the call).
+    std::shared_ptr<CleanManager> release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_self.reset();
+        return std::exchange(m_manager, nullptr);
+    }
+
+    std::mutex m_mutex;
+    std::shared_ptr<CleanManager> m_manager;
+    const Folders m_request;
+    std::shared_ptr<HelperRequest> m_self;
+};
+
 } // namespace
 
 std::shared_ptr<CleanManager> CleanManager::create(qint64 moduleIndex, qint64 totalCategoryNumber,
@@ -136,11 +186,55 @@ void CleanManager::countCategory()
     conclude();
 }
 
+void CleanManager::expectAnswer(const Folders &request, const QHash<QString, qint64> &sizes)
+{
+    m_sent.insert(request);
+    allFilePathAndSize.insert(sizes);
+}
+
+DeleteFilesProgressRef CleanManager::receiverFor(const Folders &request)
+{
+    return HelperRequest::make(shared_from_this(), request);
+}
+
+void CleanManager::answered(const Folders &request, bool result, const Folders &rows)
+{
+    QStringList errorFiles;
+    bool allRemoved = true;
+    for (auto it = request.cbegin(); it != request.cend(); ++it) {
+        const QList<qint64> &indices = it.value();
+        const QList<qint64> row = rows.value(it.key());
+        // Only a row for what was asked, with the indices sent, is believed.
+        const bool believed = m_sent.value(it.key()) == indices && row.size() == indices.size() + 1
+            && row.first(indices.size()) == indices;
+        const std::optional<HelperFailure> failure =
+            believed ? HelperFailures::ofRowCode(row.last()) : std::optional(HelperFailure::NotRemoved);
+        if (!failure)
+            continue;
+        allRemoved = false;
+        m_helperFailure = HelperFailures::weightier(m_helperFailure, failure);
+        errorFiles.append(it.key());
+        // The item stays in the tree and out of the counts.
+        --helperFileNumber;
+        helperFileSize -= allFilePathAndSize.value(it.key(), 0);
+        if (indices.size() == 2) {
+            helperToolRemoveFolderDict[indices.at(0)].removeAll(indices.at(1));
+        } else if (indices.size() == 3) {
+            helperToolChildrenRemoveFolderDict[indices.at(0)].removeAll(std::pair(indices.at(1), indices.at(2)));
+            // A language node set to leave with its children keeps its place
+            // while one of them is still there.
+            helperToolRemoveFolderDict[indices.at(0)].removeAll(indices.at(1));
+        }
+    }
+    finished(result && allRemoved, errorFiles);
+}
+
 void CleanManager::installFail(const QString &error)
 {
     if (m_installFailed)
         return;
     m_installFailed = true;
+    m_helperFailure = HelperFailures::ofInstallFailure(error);
     m_installError = HelperInstaller::failureMessage(error);
     conclude();
 }
@@ -191,12 +285,16 @@ void CleanManager::processedWithUrl(const QString &url, qint64 size, qint64)
 
 void CleanManager::finishedWithResult(bool result, const Folders &folders, qint64)
 {
-    QStringList errorFiles;
-    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
-        if (it.value().isEmpty() || it.value().last() != HelperProtocol::code(ErrorKind::Success))
-            errorFiles.append(it.key());
-    }
-    onMain([self = shared_from_this(), result, errorFiles] { self->finished(result, errorFiles); });
+    // An answer that reached the manager itself: the request it answers is
+    // what was sent under its rows' keys.
+    onMain([self = shared_from_this(), result, folders] {
+        Folders request;
+        for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+            if (self->m_sent.contains(it.key()))
+                request.insert(it.key(), self->m_sent.value(it.key()));
+        }
+        self->answered(request, result, folders);
+    });
 }
 
 void ModuleCleanService::cleanModule(qint64 moduleIndex, const std::shared_ptr<CleanProtocol> &cleanService)
@@ -265,9 +363,10 @@ void ModuleCleanService::cleanModule(qint64 moduleIndex, const std::shared_ptr<C
                 request.insert(it.key(), it.value().indices);
                 sizes.insert(it.key(), it.value().size);
             }
-            // The sizes are in place before any answer can be reported.
-            report([manager, sizes] { manager->allFilePathAndSize.insert(sizes); });
-            XPCUtil::main()->operation(request, manager, HelperProtocol::code(OperationType::Delete), moduleIndex);
+            // What was sent is in place before any answer can be reported.
+            report([manager, request, sizes] { manager->expectAnswer(request, sizes); });
+            XPCUtil::main()->operation(request, manager->receiverFor(request),
+                                       HelperProtocol::code(OperationType::Delete), moduleIndex);
         }
         report([manager] { manager->walkEnded(); });
     });

@@ -4,6 +4,7 @@
 #include "core/Module.h"
 #include "core/Service.h"
 #include "privileged/DeleteFilesProgressProtocol.h"
+#include "privileged/HelperFailure.h"
 
 #include <QHash>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 // The receiver of a tree clean's reports (main queue).
@@ -30,8 +32,11 @@ public:
 };
 
 // The bookkeeping of one tree clean. Items that cannot be removed in process
-// but still exist go to the helper, one request per category, with this
-// manager as the receiver; each request's answer counts its category.
+// but still exist go to the helper, one request per category; each request's
+// answer counts its category. The helper client holds receivers weakly, so
+// each request's receiver holds the manager, and itself, until its final
+// reply. Only items the helper answered with success leave the tree and
+// count as cleaned.
 class CleanManager final : public DeleteFilesProgressProtocol, public std::enable_shared_from_this<CleanManager>
 {
 public:
@@ -54,6 +59,17 @@ public:
 
     // Main queue: one category's helper request has ended.
     void finished(bool result, const QStringList &errorFiles);
+    // Main queue, before any answer: a request about to go to the helper,
+    // URL text -> the indices sent, and the items' sizes.
+    void expectAnswer(const Folders &request, const QHash<QString, qint64> &sizes);
+    // Main queue: the helper's answer to `request`. A key without a row of
+    // the sent indices ending in success stays in the tree and uncounted.
+    void answered(const Folders &request, bool result, const Folders &rows);
+    // The receiver of one request for `request`, holding this manager until
+    // the request's final reply.
+    DeleteFilesProgressRef receiverFor(const Folders &request);
+    // Why helper items stayed, when any did.
+    std::optional<HelperFailure> helperFailure() const { return m_helperFailure; }
     // Main queue: the helper could not be installed.
     void installFail(const QString &error);
     // Main queue: the helper removed an item.
@@ -78,6 +94,8 @@ private:
     bool m_lastResult = true;
     QStringList m_lastErrorFiles;
     QString m_installError;
+    Folders m_sent; // every key sent to the helper, with its indices
+    std::optional<HelperFailure> m_helperFailure;
 };
 
 // The clean of one module of the first-generation list: walks its

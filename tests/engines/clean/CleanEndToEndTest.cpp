@@ -287,11 +287,14 @@ TEST_F(JunkScanCleanTest, AScannedHomeIsCleanedInProcessAndThroughTheHelper)
     EXPECT_EQ(editorJa->findex, 0);
     EXPECT_EQ(player->children, QList<DetailInfoRef>{playerJa});
     EXPECT_EQ(m_installer->calls.load(), 0);
+    // The helper answered and could not remove the vanished folder.
+    EXPECT_EQ(m_screen->helperFailures(), QList<HelperFailure>{HelperFailure::NotRemoved});
 }
 
 struct SilentCase {
     const char *name;
-    enum { InstallFails, SilentHelper, NoService } kind;
+    enum { InstallFails, SilentHelper, NoService, Refused } kind;
+    HelperFailure reason;
 };
 
 class CleanWithoutAnswerTest : public CleanEndToEndTest, public ::testing::WithParamInterface<SilentCase>
@@ -316,6 +319,11 @@ TEST_P(CleanWithoutAnswerTest, TheCleanEndsOnceAndKeepsTheHelpersItems)
     case SilentCase::NoService:
         edition = QStringLiteral("Zentidy");
         break;
+    case SilentCase::Refused:
+        silent = std::make_unique<clienttest::FakeHelper>(
+            socket, clienttest::FakeHelper::Behaviour{QStringLiteral("1.0"), false, ErrorKind::NotAuthorized});
+        ASSERT_TRUE(silent->isListening());
+        break;
     }
     useClient(client(edition, socket));
 
@@ -335,12 +343,16 @@ TEST_P(CleanWithoutAnswerTest, TheCleanEndsOnceAndKeepsTheHelpersItems)
     EXPECT_EQ(result.at(2).details, QList<DetailInfoRef>{m_vanished});
     EXPECT_FLOAT_EQ(m_screen->percentTotal(), 0.5f);
     EXPECT_EQ(m_installer->calls.load(), GetParam().kind == SilentCase::InstallFails ? 1 : 0);
+    // The screen hears why, once, before the end.
+    EXPECT_EQ(m_screen->helperFailures(), QList<HelperFailure>{GetParam().reason});
+    EXPECT_TRUE(m_screen->helperFailuresInOrder());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, CleanWithoutAnswerTest,
-                         ::testing::Values(SilentCase{"InstallFails", SilentCase::InstallFails},
-                                           SilentCase{"SilentHelper", SilentCase::SilentHelper},
-                                           SilentCase{"NoService", SilentCase::NoService}),
+                         ::testing::Values(SilentCase{"InstallFails", SilentCase::InstallFails, HelperFailure::NotInstalled},
+                                           SilentCase{"SilentHelper", SilentCase::SilentHelper, HelperFailure::NotAnswering},
+                                           SilentCase{"NoService", SilentCase::NoService, HelperFailure::NotRemoved},
+                                           SilentCase{"Refused", SilentCase::Refused, HelperFailure::NotAuthorized}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CleanEndToEndTest, DuplicateGroupsWithSharedRecordsAreCleanedThroughTheHelper)

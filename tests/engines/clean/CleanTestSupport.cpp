@@ -31,6 +31,25 @@ void RecordingScreen::percent(float percent)
     m_percents.append(percent);
 }
 
+void RecordingScreen::helperFailed(HelperFailure reason)
+{
+    std::lock_guard lock(m_mutex);
+    m_helperFailuresInOrder = m_helperFailuresInOrder && DispatchQueue::isMainThread() && m_allFinish == 0;
+    m_helperFailures.append(reason);
+}
+
+QList<HelperFailure> RecordingScreen::helperFailures() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_helperFailures;
+}
+
+bool RecordingScreen::helperFailuresInOrder() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_helperFailuresInOrder;
+}
+
 bool RecordingScreen::waitForAllFinish()
 {
     const bool came = testsupport::spinUntil([&] { return allFinishCount() > 0; });

@@ -29,6 +29,7 @@ public:
     void allFinish(const QList<CategoryInfo> &finishCategory) override;
     void progress(qint64 size, const QString &path) override;
     void percent(float percent) override;
+    void helperFailed(HelperFailure reason) override;
 
     // Runs the main queue until allFinish has come (and a little longer, so
     // that a second one would be seen).
@@ -40,6 +41,9 @@ public:
     float percentTotal() const;
     bool reportsOffMainThread() const;
     bool allFinishOnMainThread() const;
+    // The reasons told, each with whether it came on the main queue before allFinish.
+    QList<HelperFailure> helperFailures() const;
+    bool helperFailuresInOrder() const;
 
 private:
     mutable std::mutex m_mutex;
@@ -49,6 +53,8 @@ private:
     QList<CategoryInfo> m_finished;
     QList<Progress> m_progress;
     QList<float> m_percents;
+    QList<HelperFailure> m_helperFailures;
+    bool m_helperFailuresInOrder = true;
 };
 
 // Files and records in a temporary folder.

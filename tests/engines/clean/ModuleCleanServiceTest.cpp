@@ -2,7 +2,10 @@
 
 #include "core/AppModuleService.h"
 #include "engines/clean/ModuleCleanService.h"
+#include "helper/HelperHarness.h"
+#include "privileged/ClientTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/Undeletable.h"
 
 #include <gtest/gtest.h>
 
@@ -159,14 +162,16 @@ struct AnswerCase {
     bool installFails;
     const char *error;
     const char *message;
+    qint64 rowCode; // the helper's code for the item set aside
 };
 
 class CleanManagerAnswerTest : public ModuleCleanServiceTest, public ::testing::WithParamInterface<AnswerCase>
 {
 };
 
-// The helper's answer to a category set aside: it counts the category, or
-// (installation failure) only the in-process removals are pruned.
+// The helper's answer to a category set aside: it counts the category, and
+// only an item it removed leaves the tree and counts as cleaned; after an
+// installation failure only the in-process removals are pruned.
 TEST_P(CleanManagerAnswerTest, TheHelpersAnswerEndsTheClean)
 {
     AppModuleService::appModules()[0].categories =
@@ -180,11 +185,14 @@ TEST_P(CleanManagerAnswerTest, TheHelpersAnswerEndsTheClean)
     manager->helperToolRemoveFolderDict[0] = {2};
     manager->helperFileNumber = 1;
     manager->helperFileSize = 3;
+    const QString key = QStringLiteral("file:///c");
+    manager->expectAnswer({{key, {0, 2}}}, {{key, 3}});
     manager->walkEnded();
+    const bool removed = GetParam().rowCode == HelperProtocol::code(ErrorKind::Success);
     if (GetParam().installFails)
         manager->installFailWithError(QString::fromUtf8(GetParam().error), 0);
     else
-        manager->finishedWithResult(false, {{QStringLiteral("file:///c"), {0, 2, 3}}}, 0);
+        manager->finishedWithResult(removed, {{key, {0, 2, GetParam().rowCode}}}, 0);
     ASSERT_TRUE(testsupport::spinUntil([&] { return m_reports->ends > 0; }));
 
     const auto &files = categories().at(0).files;
@@ -192,21 +200,156 @@ TEST_P(CleanManagerAnswerTest, TheHelpersAnswerEndsTheClean)
         EXPECT_EQ(m_reports->installError, QString::fromUtf8(GetParam().message));
         EXPECT_EQ(files.size(), 2);
         EXPECT_EQ(m_reports->fileNumber, 1);
-    } else {
-        EXPECT_EQ(m_reports->errorFiles, QStringList{QStringLiteral("file:///c")});
-        EXPECT_FALSE(m_reports->finishedResult);
+        EXPECT_EQ(manager->helperFailure(), HelperFailure::NotInstalled);
+    } else if (removed) {
+        EXPECT_TRUE(m_reports->errorFiles.isEmpty());
+        EXPECT_TRUE(m_reports->finishedResult);
         EXPECT_EQ(files.size(), 1);
         EXPECT_EQ(m_reports->fileNumber, 2);
         EXPECT_EQ(m_reports->fileSize, 4);
+        EXPECT_FALSE(manager->helperFailure().has_value());
+    } else {
+        // The failed item keeps its place and is not counted.
+        EXPECT_EQ(m_reports->errorFiles, QStringList{key});
+        EXPECT_FALSE(m_reports->finishedResult);
+        ASSERT_EQ(files.size(), 2);
+        EXPECT_EQ(files.at(1)->name, QStringLiteral("c"));
+        EXPECT_EQ(files.at(1)->findex, 1);
+        EXPECT_EQ(categories().at(0).size, 5);
+        EXPECT_EQ(m_reports->fileNumber, 1);
+        EXPECT_EQ(m_reports->fileSize, 1);
+        EXPECT_EQ(manager->helperFailure(), HelperFailures::ofRowCode(GetParam().rowCode));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, CleanManagerAnswerTest,
-    ::testing::Values(AnswerCase{"Finished", false, "", ""},
-                      AnswerCase{"Canceled", true, "1021", "The user canceled a prompt for authorization"},
-                      AnswerCase{"UnknownCode", true, "1004", "Unkown Error!"},
-                      AnswerCase{"NotANumber", true, "oops", "Unkown Error!"}),
+    ::testing::Values(AnswerCase{"Removed", false, "", "", 1},
+                      AnswerCase{"NotDeletable", false, "", "", 3},
+                      AnswerCase{"NotAuthorized", false, "", "", 9},
+                      AnswerCase{"OverTime", false, "", "", 2},
+                      AnswerCase{"Canceled", true, "1021", "The user canceled a prompt for authorization", 0},
+                      AnswerCase{"UnknownCode", true, "1004", "Unkown Error!", 0},
+                      AnswerCase{"NotANumber", true, "oops", "Unkown Error!", 0}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ModuleCleanServiceTest, ARowForAnotherPlaceThanTheOneSentRemovesNothing)
+{
+    AppModuleService::appModules()[0].categories = QList<Category>{
+        category(QStringLiteral("Folder"), 1, {node(QStringLiteral("a"), 1, 0, 1), node(QStringLiteral("b"), 2, 1, 1)})};
+    auto manager = CleanManager::create(0, 1, m_reports);
+    manager->helperToolRemoveFolderDict[0] = {1};
+    manager->helperFileNumber = 1;
+    manager->helperFileSize = 2;
+    const QString key = QStringLiteral("file:///b");
+    manager->expectAnswer({{key, {0, 1}}}, {{key, 2}});
+    manager->walkEnded();
+    // Success, but under indices that were never sent for that key.
+    manager->finishedWithResult(true, {{key, {0, 0, 1}}}, 0);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return m_reports->ends > 0; }));
+    EXPECT_EQ(categories().at(0).files.size(), 2);
+    EXPECT_EQ(m_reports->fileNumber, 0);
+    EXPECT_EQ(m_reports->errorFiles, QStringList{key});
+}
+
+// A tree clean whose items the user cannot remove goes through the helper
+// client to the end: the undeletable folder keeps them from this process.
+class TreeCleanThroughHelperTest : public ModuleCleanServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleCleanServiceTest::SetUp();
+        ASSERT_TRUE(m_socketDir.isValid());
+    }
+    // One category: a deletable node, a locked node, and a mixed node with
+    // a locked child; the locked ones are the helper's.
+    void runLocked(const QString &socket)
+    {
+        m_child = node(QStringLiteral("Mixed/locked/child"), 7, 0, 1);
+        m_mixed = node(QStringLiteral("Mixed"), 0, 2, -1, {m_child});
+        const QList<Category> categories{category(
+            QStringLiteral("Folder"), 1,
+            {node(QStringLiteral("free"), 10, 0, 1), node(QStringLiteral("locked/item"), 20, 1, 1), m_mixed})};
+        Undeletable lockedTop(m_fixture.path(QStringLiteral("locked")));
+        Undeletable lockedChild(m_fixture.path(QStringLiteral("Mixed/locked")));
+        if (!lockedTop.ok() || !lockedChild.ok())
+            GTEST_SKIP() << "this machine cannot make a folder undeletable";
+        auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), socket,
+                                           std::make_shared<clienttest::FakeInstaller>(), m_printed);
+        c.timeLimit = std::chrono::seconds(20);
+        useClient(c);
+        run(categories);
+    }
+
+    QTemporaryDir m_socketDir;
+    clienttest::PrintedLines m_printed;
+    FolderInfoRef m_child, m_mixed;
+};
+
+TEST_F(TreeCleanThroughHelperTest, ItemsTheRealHelperCannotRemoveStayAndAreNotCounted)
+{
+    helpertest::HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    runLocked(helper.socketPath());
+    if (IsSkipped())
+        return;
+    // The helper could not remove them either (the folders are locked to it
+    // too); the clean still ends, once, and says so.
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("locked/item")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("Mixed/locked/child")));
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("free")));
+    const auto &files = categories().at(0).files;
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files.at(0)->name, QStringLiteral("locked/item"));
+    EXPECT_EQ(files.at(0)->findex, 0);
+    EXPECT_EQ(m_mixed->children, QList<FolderInfoRef>{m_child});
+    EXPECT_FALSE(m_reports->finishedResult);
+    EXPECT_EQ(m_reports->errorFiles.size(), 2);
+    EXPECT_EQ(m_reports->fileNumber, 1);
+    EXPECT_EQ(m_reports->fileSize, 10);
+}
+
+struct HelperAnswerCase {
+    const char *name;
+    ErrorKind code;
+};
+
+class TreeCleanAnswerTest : public TreeCleanThroughHelperTest, public ::testing::WithParamInterface<HelperAnswerCase>
+{
+};
+
+TEST_P(TreeCleanAnswerTest, OnlyWhatTheHelperRemovedLeavesTheTree)
+{
+    clienttest::FakeHelper fake(m_socketDir.filePath(QStringLiteral("h.sock")),
+                                {QStringLiteral("1.0"), false, GetParam().code});
+    ASSERT_TRUE(fake.isListening());
+    const bool removed = GetParam().code == ErrorKind::Success;
+    runLocked(m_socketDir.filePath(QStringLiteral("h.sock")));
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(fake.waitForOperations(1));
+    const auto &files = categories().at(0).files;
+    if (removed) {
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(files.at(0), m_mixed);
+        EXPECT_TRUE(m_mixed->children.isEmpty());
+        EXPECT_TRUE(m_reports->finishedResult);
+        EXPECT_EQ(m_reports->fileNumber, 3);
+        EXPECT_EQ(m_reports->fileSize, 37);
+    } else {
+        EXPECT_EQ(files.size(), 2);
+        EXPECT_EQ(m_mixed->children, QList<FolderInfoRef>{m_child});
+        EXPECT_FALSE(m_reports->finishedResult);
+        EXPECT_EQ(m_reports->fileNumber, 1);
+        EXPECT_EQ(m_reports->fileSize, 10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, TreeCleanAnswerTest,
+                         ::testing::Values(HelperAnswerCase{"Removed", ErrorKind::Success},
+                                           HelperAnswerCase{"NotDeletable", ErrorKind::Delete},
+                                           HelperAnswerCase{"NotAuthorized", ErrorKind::NotAuthorized}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
