@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "core/Service.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -20,12 +22,18 @@ struct Account {
     QString name;
 };
 
-Account realAccount()
+Account realAccount(Paths::HomeSource source)
 {
     // The password database, not "/Users/" plus the login name: homes may live anywhere.
+    Account account;
     if (const passwd *pw = getpwuid(getuid()))
-        return {QString::fromLocal8Bit(pw->pw_dir), QString::fromLocal8Bit(pw->pw_name)};
-    return {QDir::homePath(), QString()};
+        account = {Service::decodeFileName(pw->pw_dir), Service::decodeFileName(pw->pw_name)};
+    if (source == Paths::HomeSource::Environment) {
+        const QByteArray home = qgetenv("HOME");
+        if (home.startsWith('/'))
+            account.home = QDir::cleanPath(Service::decodeFileName(home));
+    }
+    return account;
 }
 
 } // namespace
@@ -48,14 +56,14 @@ Paths::Table Paths::nativeTable()
 #endif
 }
 
-Paths Paths::current()
+Paths Paths::current(HomeSource source)
 {
     {
         std::lock_guard lock(g_overrideMutex);
         if (g_override)
             return *g_override;
     }
-    const Account account = realAccount();
+    const Account account = realAccount(source);
     return Paths(nativeTable(), QString(), account.home, account.name);
 }
 
@@ -155,8 +163,9 @@ QStringList Paths::paths(Location location) const
         if (!m_userName.isEmpty())
             result = {r + QStringLiteral("/media/") + m_userName, r + QStringLiteral("/run/media/") + m_userName};
         break;
-    case Location::ChromeSupport: result = {h + QStringLiteral("/.config/google-chrome")}; break;
-    case Location::ChromeProfile: result = {h + QStringLiteral("/.config/google-chrome/Default")}; break;
+    // Google Chrome first, then Chromium: the same profile layout.
+    case Location::ChromeSupport: result = {h + QStringLiteral("/.config/google-chrome"), h + QStringLiteral("/.config/chromium")}; break;
+    case Location::ChromeProfile: result = {h + QStringLiteral("/.config/google-chrome/Default"), h + QStringLiteral("/.config/chromium/Default")}; break;
     case Location::FirefoxProfiles: result = {h + QStringLiteral("/.mozilla/firefox")}; break;
     case Location::Safari: break; // no Safari on Linux
     case Location::Mail:
@@ -185,6 +194,8 @@ QStringList Paths::volumeTrashFolders(const QString &mountPoint, uint uid) const
     const QString id = QString::number(uid);
     if (m_table == Table::MacOS)
         return {volume + QStringLiteral("/.Trashes/") + id};
-    const QString trash = volume + QStringLiteral("/.Trash-") + id;
-    return {trash + QStringLiteral("/files"), trash + QStringLiteral("/info")};
+    // The trashed items only: each one's ".trashinfo" in the sibling "info"
+    // folder goes with it and is not an item of its own.
+    return {volume + QStringLiteral("/.Trash-") + id + QStringLiteral("/files"),
+            volume + QStringLiteral("/.Trash/") + id + QStringLiteral("/files")};
 }

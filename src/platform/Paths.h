@@ -29,8 +29,8 @@ public:
         Applications,
         Volumes,
         // Browser data the privacy engine reads and edits in place.
-        ChromeSupport,   // Google Chrome's support folder
-        ChromeProfile,   // its "Default" profile
+        ChromeSupport,   // Google Chrome's support folder (Linux: then Chromium's)
+        ChromeProfile,   // its "Default" profile (Linux: then Chromium's)
         FirefoxProfiles, // the folder holding Firefox's profile folders
         Safari,          // Safari's library folder (none on Linux)
         Mail,                // Mail's data folder
@@ -39,11 +39,21 @@ public:
         PhotosLibrary,       // the default Photos library
     };
 
+    // Where current() takes the home folder from.
+    enum class HomeSource {
+        // HOME when it is set to an absolute path, as Qt and every desktop
+        // program take it; the password database otherwise.
+        Environment,
+        // The password database only. The privileged helper takes this: it
+        // never takes a home from an environment its caller may have set.
+        PasswordDatabase,
+    };
+
     Paths(Table table, QString root, QString home, QString userName);
 
-    // The running account on this machine (Linux table); the home is the
-    // account's home from the password database.
-    static Paths current();
+    // The running account on this machine (Linux table), its home taken as
+    // `source` says.
+    static Paths current(HomeSource source = HomeSource::Environment);
     // A tree under `root`: home is root + "/Users/<user>" (macOS) or
     // root + "/home/<user>" (Linux).
     static Paths forRoot(const QString &root, Table table, const QString &userName = QStringLiteral("tester"));
@@ -66,8 +76,9 @@ public:
     QString applicationData(const QString &bundleIdentifier) const;
 
     // The user's own trash folders on the volume mounted at `mountPoint` (a
-    // machine path, as Volumes gives it): macOS ".Trashes/<uid>"; Linux
-    // ".Trash-<uid>/files" and ".Trash-<uid>/info" (freedesktop trash).
+    // machine path, as Volumes gives it): macOS ".Trashes/<uid>"; Linux the
+    // "files" folders of the freedesktop trashes ".Trash-<uid>" and
+    // ".Trash/<uid>" (whose "info" folders hold the items' descriptions).
     QStringList volumeTrashFolders(const QString &mountPoint, uint uid) const;
 
 private:

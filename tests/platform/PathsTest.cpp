@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <pwd.h>
@@ -113,17 +114,68 @@ TEST(Paths, VolumeTrashIsTheUsersOwnFolderOnly)
     EXPECT_EQ(mac.volumeTrashFolders("/Volumes/USB A/", 501), (QStringList{"/r/Volumes/USB A/.Trashes/501"}));
     const Paths linux = Paths::forRoot(QStringLiteral("/r"), Paths::Table::Linux, QStringLiteral("ada"));
     EXPECT_EQ(linux.volumeTrashFolders("/media/ada/USB A", 1000),
-              (QStringList{"/r/media/ada/USB A/.Trash-1000/files", "/r/media/ada/USB A/.Trash-1000/info"}));
+              (QStringList{"/r/media/ada/USB A/.Trash-1000/files", "/r/media/ada/USB A/.Trash/1000/files"}));
 }
 
-TEST(Paths, CurrentHomeIsTheAccountsHomeNotUsersPlusLogin)
+namespace {
+
+// Sets HOME (or unsets it, for nullptr) for the life of the guard.
+class HomeVariable
+{
+public:
+    explicit HomeVariable(const char *value) : m_had(qEnvironmentVariableIsSet("HOME")), m_old(qgetenv("HOME"))
+    {
+        if (value)
+            qputenv("HOME", value);
+        else
+            qunsetenv("HOME");
+    }
+    ~HomeVariable()
+    {
+        if (m_had)
+            qputenv("HOME", m_old);
+        else
+            qunsetenv("HOME");
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+// HOME names the home, as for Qt and every desktop program, so a run with
+// HOME elsewhere never scans or cleans the account's real home; the helper's
+// rule reads the password database only.
+TEST(Paths, CurrentHomeIsHomeWhenSetElseTheAccountsHome)
 {
     const passwd *pw = getpwuid(getuid());
     ASSERT_NE(pw, nullptr);
-    const Paths paths = Paths::current();
-    EXPECT_EQ(paths.home(), QString::fromLocal8Bit(pw->pw_dir));
-    EXPECT_EQ(paths.userName(), QString::fromLocal8Bit(pw->pw_name));
-    EXPECT_EQ(paths.root(), QString());
+    const QString account = QString::fromLocal8Bit(pw->pw_dir);
+    QTemporaryDir dir;
+    const QByteArray elsewhere = QFile::encodeName(dir.path() + "/other home");
+    const QByteArray withSlash = elsewhere + "/";
+    const struct
+    {
+        const char *home;
+        QString environment;
+    } cases[] = {
+        {elsewhere.constData(), dir.path() + "/other home"},
+        {withSlash.constData(), dir.path() + "/other home"},
+        {nullptr, account},
+        {"", account},
+        {"relative/home", account},
+    };
+    for (const auto &c : cases) {
+        HomeVariable guard(c.home);
+        const Paths byEnvironment = Paths::current();
+        EXPECT_EQ(byEnvironment.home(), c.environment) << (c.home ? c.home : "(unset)");
+        EXPECT_EQ(Paths::current(Paths::HomeSource::Environment).home(), c.environment);
+        EXPECT_EQ(Paths::current(Paths::HomeSource::PasswordDatabase).home(), account);
+        EXPECT_EQ(byEnvironment.userName(), QString::fromLocal8Bit(pw->pw_name));
+        EXPECT_EQ(byEnvironment.root(), QString());
+    }
 }
 
 TEST(Paths, TestOverrideReplacesCurrentUntilCleared)

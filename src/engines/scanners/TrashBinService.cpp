@@ -8,6 +8,7 @@
 
 #include <mutex>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +19,45 @@ QString g_image = QStringLiteral("SystemTrash");
 QUrl folderURL(const QString &path)
 {
     return QUrl::fromLocalFile(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
+}
+
+// A volume's trash folder may be walked when no folder between the volume
+// and it is a symbolic link (anyone may put one on a stick, pointing at the
+// home folder) and, for the shared ".Trash", that folder has the sticky bit
+// the trash rules ask of it. A folder that is not there is simply empty.
+bool isSafeVolumeTrash(const QString &volume, const QString &trash)
+{
+    QString base = volume;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (!trash.startsWith(base + QLatin1Char('/')))
+        return false;
+    QString path = base;
+    for (const QString &part : trash.mid(base.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        struct stat st{};
+        if (::lstat(Service::encodeFileName(path).constData(), &st) != 0)
+            return true;
+        if (!S_ISDIR(st.st_mode))
+            return false;
+        if (part == QLatin1String(".Trash") && !(st.st_mode & S_ISVTX))
+            return false;
+    }
+    return true;
+}
+
+// A freedesktop trash's "info" folder: it describes the items of its
+// sibling "files" folder and holds none of its own.
+bool isTrashInfoFolder(const QUrl &root)
+{
+    QString path = Service::handleURLToString(root);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (!path.endsWith(QLatin1String("/info")))
+        return false;
+    struct stat st{};
+    const QString files = path.left(path.size() - 4) + QStringLiteral("files");
+    return ::stat(Service::encodeFileName(files).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
@@ -57,7 +97,8 @@ QList<TrashBinService::VolumeTrash> TrashBinService::getUSBInfo()
             continue;
         VolumeTrash entry;
         for (const QString &trash : paths.volumeTrashFolders(volume, ::getuid()))
-            entry.trashes.append(folderURL(trash));
+            if (isSafeVolumeTrash(paths.root() + volume, trash))
+                entry.trashes.append(folderURL(trash));
         entry.name = QFileInfo(volume).fileName();
         found.append(entry);
     }
@@ -86,6 +127,9 @@ void TrashBinService::scanProTrashBin(const FeatureInfo &featureInfo, ScanProgre
                                       const DispatchQueueRef &dispatch)
 {
     FeatureInfo working = featureInfo;
+    // Each trashed item once: by its entry in "files", not also by its description.
+    for (CategoryURL &roots : working.categoryURL)
+        roots.url.removeIf([](const urlInfo &root) { return isTrashInfoFolder(root.url); });
     const QString image = defaultTrashBinImage();
     for (const VolumeTrash &volume : getUSBInfo()) {
         bool taken = false;

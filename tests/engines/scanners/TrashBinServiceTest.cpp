@@ -162,6 +162,107 @@ TEST_P(TrashBinTest, MissingTrashFoldersEndEmpty)
     EXPECT_EQ(log->total, 0);
 }
 
+// A freedesktop trash holds each trashed item twice: its entry in "files"
+// and its description in "info". The registry names both folders of the
+// user's trash; the scan lists each item once, by its entry.
+TEST(TrashBinLinux, EachTrashedItemIsListedOnceByItsEntry)
+{
+    QTemporaryDir tmp;
+    const Paths paths = Paths::forRoot(tmp.path(), Paths::Table::Linux, QStringLiteral("tester"));
+    Paths::setCurrentForTesting(&paths);
+    Volumes volumes(tmp.path());
+    Volumes::setCurrentForTesting(&volumes);
+    testsupport::writeFile(tmp.path() + "/proc/self/mountinfo", "1 0 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n");
+    const QString trash = paths.home() + "/.local/share/Trash";
+    writeSized(trash + "/files/old.txt", 10);
+    writeSized(trash + "/info/old.txt.trashinfo", 60);
+    writeSized(trash + "/files/Folder/inner", 20);
+    writeSized(trash + "/info/Folder.trashinfo", 60);
+    const FeatureInfo feature =
+        junkFeature(5, {{CategoryKind::Clean, 1, {paths.home() + "/.Trash", trash + "/files", trash + "/info"}, {}, "Trash"}});
+
+    std::optional<FeatureInfo> delivered;
+    TrashBinService::scanTrashBin(feature, "pro", {}, {}, {},
+                                  [&](const FeatureInfo &out, qint64) { delivered = out; },
+                                  DispatchQueue::create("scanDispatch", DispatchQueue::Attribute::Concurrent));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return delivered.has_value(); }));
+    Paths::setCurrentForTesting(nullptr);
+    Volumes::setCurrentForTesting(nullptr);
+    ASSERT_EQ(delivered->categoryInfo.size(), 1);
+    EXPECT_EQ(byPath(delivered->categoryInfo[0].details, trash + "/files").keys(), (QStringList{"Folder", "old.txt"}));
+    EXPECT_EQ(delivered->categoryInfo[0].size, 30);
+}
+
+// A stick's trash folders: ".Trash-<uid>/files" and, when ".Trash" is the
+// shared sticky folder the trash rules ask for, ".Trash/<uid>/files". Never
+// "info", and never through a link someone left on the stick.
+class VolumeTrashLinux : public JunkHome
+{
+protected:
+    void SetUp() override
+    {
+        JunkHome::SetUp();
+        layOut(Paths::Table::Linux);
+        stick = onDisk(mount("STICK", "vfat", true));
+        uid = QString::number(getuid());
+    }
+
+    QStringList listed()
+    {
+        std::optional<FeatureInfo> delivered;
+        TrashBinService::scanTrashBin(junkFeature(5, {}), "pro", {}, {}, {},
+                                      [&](const FeatureInfo &out, qint64) { delivered = out; },
+                                      DispatchQueue::create("scanDispatch", DispatchQueue::Attribute::Concurrent));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return delivered.has_value(); }));
+        QStringList paths;
+        if (delivered && !delivered->categoryInfo.isEmpty())
+            for (const DetailInfoRef &d : delivered->categoryInfo[0].details)
+                paths.append(Service::handleURLToString(d->url).mid(stick.size() + 1));
+        paths.sort();
+        return paths;
+    }
+
+    QString stick;
+    QString uid;
+};
+
+TEST_F(VolumeTrashLinux, BothTrashFoldersAreListedByTheirEntriesOnly)
+{
+    writeSized(stick + "/.Trash-" + uid + "/files/a.pdf", 100);
+    writeSized(stick + "/.Trash-" + uid + "/info/a.pdf.trashinfo", 60);
+    makeDir(stick + "/.Trash");
+    ASSERT_EQ(::chmod(QFile::encodeName(stick + "/.Trash").constData(), 01777), 0);
+    writeSized(stick + "/.Trash/" + uid + "/files/b.txt", 10);
+    writeSized(stick + "/.Trash/" + uid + "/info/b.txt.trashinfo", 60);
+    EXPECT_EQ(listed(), (QStringList{".Trash-" + uid + "/files/a.pdf", ".Trash/" + uid + "/files/b.txt"}));
+}
+
+TEST_F(VolumeTrashLinux, ASharedTrashWithoutTheStickyBitIsNotWalked)
+{
+    writeSized(stick + "/.Trash/" + uid + "/files/b.txt", 10);
+    ASSERT_EQ(::chmod(QFile::encodeName(stick + "/.Trash").constData(), 0777), 0);
+    EXPECT_EQ(listed(), QStringList());
+}
+
+TEST_F(VolumeTrashLinux, ALinkOnTheStickNeverLeadsOutOfIt)
+{
+    const QString precious = tmp.path() + "/precious";
+    writeSized(precious + "/files/thesis.txt", 10);
+    ASSERT_TRUE(QFile::link(precious, stick + "/.Trash-" + uid));
+    makeDir(stick + "/.Trash/" + uid);
+    ASSERT_EQ(::chmod(QFile::encodeName(stick + "/.Trash").constData(), 01777), 0);
+    ASSERT_TRUE(QFile::link(precious + "/files", stick + "/.Trash/" + uid + "/files"));
+    EXPECT_EQ(listed(), QStringList());
+}
+
+TEST(TrashBinImages, TheVolumeCategoriesImageIsInTheBundle)
+{
+    const QString image = TrashBinService::defaultTrashBinImage();
+    for (const QString &name : {image, QStringLiteral("c") + image})
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(ZENTIDY_SOURCE_DIR "/resources/bundle/images/") + name + ".svg"))
+            << name.toStdString();
+}
+
 struct TrashEndCase
 {
     const char *name;
