@@ -1,7 +1,9 @@
 #include "ui/clean/CleanRootViewController.h"
 
+#include "core/SwitchLanguageService.h"
 #include "ui/kit/SplitView.h"
 #include "ui/shell/RootMainViewController.h"
+#include "ui/shell/WindowController.h"
 
 #include <QMouseEvent>
 
@@ -49,7 +51,21 @@ void CleanRootViewController::viewDidAppear()
     CleanSuperViewController::viewDidAppear();
     if (!window() || window() == this)
         return;
+    window()->setWindowTitle(featureWindowTitle());
+}
+
+QString CleanRootViewController::featureWindowTitle() const
+{
+    const QString product = WindowController::productName();
     CleanWindowControllerProtocol *feature = windowDelegate;
     const auto info = feature ? feature->featureInfo() : std::nullopt;
-    window()->setWindowTitle(info ? info->title : fallbackTitle);
+    if (!info || info->title.isEmpty())
+        return product;
+    return SwitchLanguageService::getLocalString(info->title) + QStringLiteral(" \u2014 ") + product;
+}
+
+void CleanRootViewController::SwitchLanguage()
+{
+    if (window() && window() != this)
+        window()->setWindowTitle(featureWindowTitle());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SwitchLanguageService.h"
 #include "ui/clean/CleanSuperViewController.h"
 
 #include <QPointer>
@@ -8,8 +9,10 @@ class QSplitter;
 
 // The content of a cleaning feature window: its top bar (child 0) and the
 // tab controller of its screens (child 1) in the two panes of a split view.
-// It makes the window title-less and names it after the feature.
-class CleanRootViewController : public CleanSuperViewController
+// It gives the window the title-less look and names it after the feature
+// and the edition's product; the window manager draws that title, so it
+// follows the language.
+class CleanRootViewController : public CleanSuperViewController, public SwitchLanguageProtocol
 {
     Q_OBJECT
 public:
@@ -23,11 +26,11 @@ public:
     void viewWillAppear() override;
     void viewDidAppear() override;
     void setWindowWithoutTitle();
+    void SwitchLanguage() override;
+    // "<feature title, translated> — <product name>", or the product name
+    // alone when the feature cannot be reached.
+    QString featureWindowTitle() const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
-
-public:
-    // The window title when the feature cannot be reached.
-    static inline const QString fallbackTitle = QStringLiteral("ZentidyPro");
 };

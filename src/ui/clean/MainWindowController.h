@@ -26,6 +26,11 @@ public:
     void observeValue();
 
     static constexpr double kAlpha = 0.98;
+    // The smallest window whose screens show all their controls: the scan
+    // screens' 820-point block with the scanned path reaching 30 points to
+    // its left, under the top bar; the result screens' Clean button in the
+    // corner of their 720 x 400 layout.
+    static constexpr QSize kMinimumSize{880, 520};
 
 protected:
     void windowDidLoad() override;

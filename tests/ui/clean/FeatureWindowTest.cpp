@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScreen>
 
 using namespace cleantest;
 using Status = CleanSuperViewController::statusEnum;
@@ -95,7 +100,7 @@ TEST_F(FeatureWindow, OpensOnTheFeaturesScanScreenUnderItsTitle)
         const int expected = (f.title == "System Junk" || f.title == "iTunes Junk") ? 0 : 4;
         EXPECT_EQ(tabsOf(w)->selectedTabViewItemIndex(), expected) << f.title.toStdString();
         EXPECT_EQ(rootOf(w)->viewStatus.value(f.title, Status::cleanDone), Status::scan);
-        EXPECT_EQ(w->window()->windowTitle(), f.title);
+        EXPECT_EQ(w->window()->windowTitle(), f.title + " \u2014 Zentidy Pro") << "the edition's product name";
         EXPECT_EQ(tabsOf(w)->tabCount(), CleanBottomTabViewController::kTabCount);
         EXPECT_EQ(rootOf(w)->windowDelegate, w);
     }
@@ -152,6 +157,62 @@ TEST_F(FeatureWindow, LanguageObservationLastsWhileTheScreenIsShown)
     EXPECT_GE(top->languageRegistrations(), 1);
     w->close();
     EXPECT_EQ(top->languageRegistrations(), 0);
+}
+
+TEST_F(FeatureWindow, TheTitleFollowsTheLanguageAndFallsBackToTheProductName)
+{
+    MainWindowController *w = env.openWindow(CleanEnvironment::cleaning()->featureInfo.first());
+    SwitchLanguageService::changeLanguage("de");
+    EXPECT_EQ(w->window()->windowTitle(), QString::fromUtf8("Systemmüll \u2014 Zentidy Pro"));
+
+    auto *bare = qobject_cast<MainWindowController *>(
+        SceneFactory::instantiateWindowController("proCleanModel", "MainWindowController"));
+    ASSERT_NE(bare, nullptr);
+    env.windows.emplace_back(bare);
+    rootOf(bare)->viewDidAppear(); // no feature record was handed over
+    EXPECT_EQ(bare->window()->windowTitle(), "Zentidy Pro");
+}
+
+// The screens lay their controls out for at least their own size: a window
+// smaller than that cut the scan button and the Clean button off.
+TEST_F(FeatureWindow, AtItsSmallestSizeTheShownScreenKeepsEveryControlInside)
+{
+    MainWindowController *w = env.openWindow(CleanEnvironment::cleaning()->featureInfo.first());
+    QMainWindow *window = w->window();
+    window->resize(500, 350);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), MainWindowController::kMinimumSize);
+
+    ViewController *screen = tabsOf(w)->childViewController(tabsOf(w)->selectedTabViewItemIndex());
+    ASSERT_NE(screen, nullptr);
+    int checked = 0;
+    for (QWidget *control : screen->findChildren<QWidget *>()) {
+        if (!control->isVisibleTo(window) || control->width() <= 0 || control->height() <= 0)
+            continue;
+        if (!qobject_cast<QAbstractButton *>(control) && !qobject_cast<QLabel *>(control))
+            continue;
+        const QRect inWindow(control->mapTo(window, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(window->rect().contains(inWindow))
+            << control->objectName().toStdString() << " at " << inWindow.x() << "," << inWindow.y() << " "
+            << inWindow.width() << "x" << inWindow.height();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST_F(FeatureWindow, OpensFittedIntoTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    MainWindowController *w = env.openWindow(CleanEnvironment::cleaning()->featureInfo.first());
+    const QRect frame = w->window()->geometry();
+    EXPECT_GE(frame.left(), area.left());
+    EXPECT_GE(frame.top(), area.top());
+    EXPECT_LE(frame.width(), std::max(area.width(), MainWindowController::kMinimumSize.width()));
+    EXPECT_LE(frame.height(), std::max(area.height(), MainWindowController::kMinimumSize.height()));
+    if (frame.width() <= area.width())
+        EXPECT_LE(frame.right(), area.right());
+    if (frame.height() <= area.height())
+        EXPECT_LE(frame.bottom(), area.bottom());
 }
 
 // --- the sort menu's title map ---
