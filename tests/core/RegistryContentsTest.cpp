@@ -3,6 +3,7 @@
 #include "core/AppModuleService.h"
 #include "core/Modules.h"
 #include "core/PropertyList.h"
+#include "core/Service.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,23 @@ TEST_P(RegistryContentsTest, CategoriesAreNumberedByPositionAndFitTheirScanners)
         const FeatureInfo mail = byTitle["Email Junk"];
         EXPECT_EQ(mail.categoryInfo[0].type, CategoryKind::EmailAttachment);
     }
+}
+
+// The live system logs are never offered whole: the system-log roots on
+// Linux are searched for rotated logs only.
+TEST_P(RegistryContentsTest, SystemLogRootsOfferRotatedLogsOnly)
+{
+    int rotated = 0;
+    for (const auto &m : load())
+        for (const FeatureInfo &f : m->featureInfo)
+            for (const CategoryURL &c : f.categoryURL)
+                for (const urlInfo &root : c.url) {
+                    if (!Service::handleURLToString(root.url).startsWith(QLatin1String("/var/log")))
+                        continue;
+                    EXPECT_EQ(root.type, QStringLiteral("RotatedLogs")) << f.title.toStdString();
+                    rotated += 1;
+                }
+    EXPECT_EQ(rotated, 1);
 }
 
 TEST_P(RegistryContentsTest, TheFirstGenerationListReachesEveryPositionItsUsersWrite)

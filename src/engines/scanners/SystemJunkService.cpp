@@ -2,7 +2,14 @@
 
 #include "engines/scanners/JunkWalk.h"
 #include "engines/scanners/LocalizationServices.h"
+#include "fs/DirectoryReader.h"
 #include "fs/FileManager.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,6 +59,21 @@ void scanSystemCache(const std::shared_ptr<ScanRun> &run, qint64 ci, const ScanP
         run->dones(ci, records, sums);
 }
 
+// A plain category: the direct, visible items of its roots, except below
+// roots of rotated logs, which are searched through.
+void walkCategory(const DispatchQueueRef &dispatch, const std::shared_ptr<ScanRun> &run, qint64 ci,
+                  const URLResourceKeys &keys, const ScanProgress &progress, const ScanShowPercent &showPercents,
+                  const FolderServices::Filter &filter)
+{
+    const QStringList rotated = SystemJunkService::rotatedLogRoots(run->feature().categoryURL.value(ci));
+    if (rotated.isEmpty()) {
+        JunkWalk::walkAsync(dispatch, run, ci, keys, JunkWalk::kOneLevel, progress, showPercents, filter);
+        return;
+    }
+    JunkWalk::walkAsync(dispatch, run, ci, keys, JunkWalk::kOneLevel & ~FolderServices::SkipsSubdirectoryDescendants,
+                        progress, showPercents, SystemJunkService::withRotatedLogs(rotated, filter));
+}
+
 } // namespace
 
 void SystemJunkService::scanSystemJunk(const FeatureInfo &featureInfo, const QString &version, ScanProgress progress,
@@ -95,8 +117,7 @@ void SystemJunkService::scanProSystemJunk(const FeatureInfo &featureInfo, ScanPr
         } else if (category.type == CategoryKind::SystemCache) {
             dispatch->async([run, i, progress, showPercents] { scanSystemCache(run, i, progress, showPercents); });
         } else {
-            JunkWalk::walkAsync(dispatch, run, i, JunkWalk::keys(), JunkWalk::kOneLevel, progress, showPercents,
-                                &JunkWalk::acceptAll);
+            walkCategory(dispatch, run, i, JunkWalk::keys(), progress, showPercents, &JunkWalk::acceptAll);
         }
     }
 }
@@ -107,8 +128,51 @@ void SystemJunkService::scanRegularSystemJunk(const FeatureInfo &featureInfo, Sc
 {
     const auto [run, showPercents] = JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
     for (qint64 i = 0; run && i < run->categoryCount(); ++i)
-        JunkWalk::walkAsync(dispatch, run, i, JunkWalk::keysWithPath(), JunkWalk::kOneLevel, progress, showPercents,
-                            &SystemJunkService::deletableFilter);
+        walkCategory(dispatch, run, i, JunkWalk::keysWithPath(), progress, showPercents,
+                     &SystemJunkService::deletableFilter);
+}
+
+bool SystemJunkService::isRotatedLogName(const QString &name)
+{
+    static const QRegularExpression rotated(
+        QStringLiteral(R"(.\.(\d+(\.(gz|xz|bz2|zst))?|gz|old)$)"));
+    return rotated.match(name).hasMatch();
+}
+
+QStringList SystemJunkService::rotatedLogRoots(const CategoryURL &roots)
+{
+    QStringList paths;
+    for (const urlInfo &root : roots.url) {
+        if (root.type != rotatedLogsType)
+            continue;
+        QString path = handleURLToString(root.url);
+        if (path.isEmpty())
+            continue;
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        paths.append(path);
+    }
+    return paths;
+}
+
+FolderServices::Filter SystemJunkService::withRotatedLogs(QStringList rotatedRoots, FolderServices::Filter filter)
+{
+    return [rotatedRoots = std::move(rotatedRoots), filter = std::move(filter)](const URLResourceValues &values,
+                                                                                DirectoryEnumerator *enumerator) {
+        const QString path = values.itemPath();
+        const bool rotatedRoot = std::any_of(rotatedRoots.begin(), rotatedRoots.end(),
+                                             [&](const QString &root) { return path.startsWith(root); });
+        if (!rotatedRoot) {
+            // The one-level rule: a folder is an item, measured whole.
+            if (enumerator && values.isDirectoryEntry())
+                enumerator->skipDescendants();
+            return filter(values, enumerator);
+        }
+        if (values.isDirectoryEntry())
+            return false; // entered; its files are judged one by one
+        return S_ISREG(values.entry().st.mode) && isRotatedLogName(JunkWalk::fileName(path))
+            && filter(values, enumerator);
+    };
 }
 
 bool SystemJunkService::systemCacheFilter(const URLResourceValues &values, DirectoryEnumerator *enumerator)

@@ -258,3 +258,51 @@ TEST_P(SystemJunkTest, AnUnreadableRootAddsNothingAndTheScanEnds)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SystemJunkTest, ::testing::Values(Paths::Table::MacOS, Paths::Table::Linux),
                          tableName);
+
+// A live log is still being written (and apt's history is what the package
+// manager reads): below a "RotatedLogs" root only the logs rotated away are
+// offered, found in every subfolder, while the category's other roots keep
+// the one-level rule.
+TEST_P(SystemJunkTest, RotatedLogRootsOfferOnlyTheRotatedLogs)
+{
+    const QString logs = tmp.path() + "/var/log";
+    for (const char *live : {"syslog", "dpkg.log", "apt/history.log", "apt/term.log", "apt/eipp.log.xz",
+                             "Xorg.0.log", "journal/abc/system.journal", "installer/status"})
+        writeSized(logs + '/' + live, 5);
+    const char *rotated[] = {"syslog.1", "syslog.2.gz", "dpkg.log.1", "apt/history.log.1.gz", "apt/term.log.3.xz",
+                             "Xorg.0.log.old", "dmesg.0", "cups/error_log.1", "kern.log.gz"};
+    for (const char *name : rotated)
+        writeSized(logs + '/' + name, 10);
+    writeSized(logs + "/.hidden.1", 10);
+    ASSERT_TRUE(QFile::link(logs + "/syslog.1", logs + "/link.1"));
+    const QString other = home("other logs");
+    writeSized(other + "/app/current.log", 3);
+    writeSized(other + "/loose.log", 4);
+
+    const FeatureInfo f = junkFeature(0, {{CategoryKind::Clean, 0, {other, logs}, {"Folder", "RotatedLogs"}}});
+    for (const char *version : {"pro", "regular"}) {
+        auto log = runScan(systemJunk, f, version);
+        ASSERT_EQ(log->doneCalls, 1);
+        const auto &[records, totals] = log->results[0];
+        QStringList found;
+        for (const DetailInfoRef &d : records)
+            found.append(Service::handleURLToString(d->url).mid(tmp.path().size() + 1));
+        found.sort();
+        QStringList expected{"home/tester/other logs/app/", "home/tester/other logs/loose.log"};
+        if (paths->table() == Paths::Table::MacOS)
+            expected = QStringList{"Users/tester/other logs/app/", "Users/tester/other logs/loose.log"};
+        for (const char *name : rotated)
+            expected.append(QStringLiteral("var/log/") + name);
+        expected.sort();
+        EXPECT_EQ(found, expected) << version;
+        EXPECT_EQ(totals->fileSize + totals->folderSize, 3 + 4 + 10 * qint64(std::size(rotated))) << version;
+    }
+}
+
+TEST(SystemJunkService, RotatedLogNames)
+{
+    for (const char *name : {"syslog.1", "auth.log.4.gz", "messages.12", "wtmp.1", "x.old", "a.gz", "b.3.bz2", "c.2.zst"})
+        EXPECT_TRUE(SystemJunkService::isRotatedLogName(QString::fromUtf8(name))) << name;
+    for (const char *name : {"syslog", "dpkg.log", "Xorg.0.log", ".1", "eipp.log.xz", "old", "log.1a", "btmp"})
+        EXPECT_FALSE(SystemJunkService::isRotatedLogName(QString::fromUtf8(name))) << name;
+}
