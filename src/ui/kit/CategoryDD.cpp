@@ -111,3 +111,21 @@ std::unique_ptr<RowView> CategoryDD::rowViewForRow(TableView *, int)
     rowView->setTableSelectColor(UIInfo::nsColor(QStringLiteral("category_select_font")));
     return rowView;
 }
+
+QString CategoryDD::textOfRow(int row) const
+{
+    return row >= 0 && row < filterFiles.size() ? filterFiles.at(row).title : QString();
+}
+
+QString CategoryDD::toolTipOfRow(int row) const
+{
+    if (row < 0 || row >= filterFiles.size())
+        return {};
+    const Category &category = filterFiles.at(row);
+    return category.description.isEmpty() ? category.title : category.title + QLatin1Char('\n') + category.description;
+}
+
+QString CategoryDD::identityOfRow(int row) const
+{
+    return textOfRow(row);
+}

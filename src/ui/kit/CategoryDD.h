@@ -55,4 +55,7 @@ public:
     QWidget *viewFor(TableView *tableView, int row) override;
     bool shouldSelectRow(TableView *tableView, int row) override;
     std::unique_ptr<RowView> rowViewForRow(TableView *tableView, int row) override;
+    QString textOfRow(int row) const override;
+    QString toolTipOfRow(int row) const override;
+    QString identityOfRow(int row) const override;
 };

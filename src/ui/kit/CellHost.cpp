@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
+#include <QTextDocument>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTreeView>
@@ -41,7 +43,51 @@ void sendMouse(QWidget *w, QEvent::Type type, const QPointF &local, const QMouse
     QCoreApplication::sendEvent(w, &event);
 }
 
+// Shows the labels of a cell cut to their widths while it is rendered, and
+// puts the whole texts back afterwards (lists and tests read them).
+class ElidedLabels
+{
+public:
+    explicit ElidedLabels(QWidget *cell)
+    {
+        const QList<QLabel *> labels = cell->findChildren<QLabel *>();
+        for (QLabel *label : labels) {
+            const QString shown = CellHost::shownText(*label);
+            if (shown != label->text()) {
+                m_saved.append({label, label->text()});
+                label->setText(shown);
+            }
+        }
+    }
+    ~ElidedLabels()
+    {
+        for (const auto &[label, text] : std::as_const(m_saved)) {
+            if (label)
+                label->setText(text);
+        }
+    }
+    ElidedLabels(const ElidedLabels &) = delete;
+    ElidedLabels &operator=(const ElidedLabels &) = delete;
+
+private:
+    QList<QPair<QPointer<QLabel>, QString>> m_saved;
+};
+
 } // namespace
+
+QString CellHost::shownText(const QLabel &label)
+{
+    const QString text = label.text();
+    const bool hidden = label.isHidden() && label.testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (text.isEmpty() || hidden || label.wordWrap() || label.textFormat() == Qt::RichText
+        || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+        return text;
+    const int indent = label.indent() > 0 ? label.indent() : 0;
+    const int width = label.contentsRect().width() - 2 * label.margin() - indent - kTextGutter;
+    if (width <= 0)
+        return text;
+    return label.fontMetrics().elidedText(text, Qt::ElideRight, width);
+}
 
 CellHost::CellHost(QAbstractItemView *view) : QObject(view), m_view(view), m_viewport(view->viewport())
 {
@@ -133,8 +179,10 @@ void CellHost::paint(QPainter *painter, const QStyleOptionViewItem &option, cons
     }
     // The offset of render() is in device coordinates: the viewport may be
     // painted into its window's backing store.
-    if (QWidget *cell = fillCell(index, option.rect))
+    if (QWidget *cell = fillCell(index, option.rect)) {
+        ElidedLabels elided(cell);
         cell->render(painter, painter->deviceTransform().map(option.rect.topLeft()), QRegion(), QWidget::DrawChildren);
+    }
 }
 
 QWidget *CellHost::controlAt(const QModelIndex &index, const QPoint &viewportPos, QWidget **cellOut)
@@ -235,6 +283,9 @@ bool CellHost::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::MouseMove:
+        // A press that went to a control inside a row is no drag across rows.
+        if (m_pressedControl && (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton))
+            return true;
         if (!(static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton))
             hoverTo(static_cast<QMouseEvent *>(event)->position().toPoint());
         break;

@@ -12,6 +12,7 @@
 
 class ListDataSource;
 class QAbstractItemView;
+class QLabel;
 
 // Row cells for the kit's item views, as a window's interface file would
 // provide them: each cell identifier is registered with a factory, and the
@@ -43,6 +44,12 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index, const QRect &rowRect);
     // Fills the cell of `index` for the rectangle and returns it (or null).
     QWidget *fillCell(const QModelIndex &index, const QRect &rect);
+
+    // What a cell's label shows when painted: its text, cut with an
+    // ellipsis where it is wider than the label less a small gutter, so
+    // that it never runs into its neighbour. The label keeps its whole text.
+    static QString shownText(const QLabel &label);
+    static constexpr int kTextGutter = 6;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

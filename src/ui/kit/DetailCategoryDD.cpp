@@ -150,7 +150,27 @@ std::unique_ptr<RowView> DetailCategoryDD::rowViewForRow(TableView *, int)
     return rowView;
 }
 
-void DetailCategoryDD::resetBegan()
+QString DetailCategoryDD::textOfRow(int row) const
+{
+    return row >= 0 && row < filterCategories.size()
+        ? SwitchLanguageService::getLocalString(filterCategories.at(row).title)
+        : QString();
+}
+
+QString DetailCategoryDD::toolTipOfRow(int row) const
+{
+    return textOfRow(row);
+}
+
+QString DetailCategoryDD::identityOfRow(int row) const
+{
+    if (row < 0 || row >= filterCategories.size())
+        return {};
+    const CategoryInfo &category = filterCategories.at(row);
+    return QString::number(category.finder) + QLatin1Char(':') + category.title;
+}
+
+void DetailCategoryDD::shownRowsChanged()
 {
     m_clickedLooks.clear();
 }

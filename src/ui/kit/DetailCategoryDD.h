@@ -48,9 +48,9 @@ public:
 // the owner connects the rows' check boxes to itself, applies the
 // check-mark rules and hands the list its categories again.
 //
-// Every reload, filter or sort resets the model, so the views follow;
-// owners still call reloadData on their table as the rows' looks depend
-// on the owner's current index.
+// Every reload, filter or sort tells the views (in place when the same
+// categories stay in their places); owners still call reloadData on their
+// table as the rows' looks depend on the owner's current index.
 class DetailCategoryDD : public TableDataSource
 {
 public:
@@ -80,8 +80,12 @@ public:
     bool shouldSelectRow(TableView *tableView, int row) override;
     std::unique_ptr<RowView> rowViewForRow(TableView *tableView, int row) override;
 
+    QString textOfRow(int row) const override;
+    QString toolTipOfRow(int row) const override;
+    QString identityOfRow(int row) const override;
+
 protected:
-    void resetBegan() override;
+    void shownRowsChanged() override;
     // The row the owner keeps as current, row 0 when there is no owner.
     int currentIndex() const;
 

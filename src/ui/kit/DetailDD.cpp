@@ -167,3 +167,16 @@ std::unique_ptr<RowView> DetailDD::rowViewForItem(OutlineView *, const FolderInf
     rowView->setTableSelectColor(UIInfo::nsColor(QStringLiteral("main_table_select_color")));
     return rowView;
 }
+
+QString DetailDD::textOfItem(const FolderInfo *item) const
+{
+    return item ? item->name : QString();
+}
+
+QString DetailDD::toolTipOfItem(const FolderInfo *item) const
+{
+    if (!item)
+        return {};
+    const QString path = pathOf(item->url);
+    return path.isEmpty() ? item->name : item->name + QLatin1Char('\n') + path;
+}

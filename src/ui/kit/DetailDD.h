@@ -74,6 +74,8 @@ public:
     bool isGroupItem(OutlineView *outlineView, const FolderInfo *item) override;
     bool shouldSelectItem(OutlineView *outlineView, const FolderInfo *item) override;
     std::unique_ptr<RowView> rowViewForItem(OutlineView *outlineView, const FolderInfo *item) override;
+    QString textOfItem(const FolderInfo *item) const override;
+    QString toolTipOfItem(const FolderInfo *item) const override;
 
     // The path a row shows for a URL: its file-system path, or "".
     static QString pathOf(const QUrl &url);

@@ -172,3 +172,16 @@ std::unique_ptr<RowView> DetailDetailDD::rowViewForItem(OutlineView *, const Det
 {
     return std::make_unique<CustomOutlineRowView>();
 }
+
+QString DetailDetailDD::textOfItem(const DetailInfo *item) const
+{
+    return item ? item->title : QString();
+}
+
+QString DetailDetailDD::toolTipOfItem(const DetailInfo *item) const
+{
+    if (!item)
+        return {};
+    const QString path = item->url.isLocalFile() ? item->url.toLocalFile() : QString();
+    return path.isEmpty() || path == item->title ? item->title : item->title + QLatin1Char('\n') + path;
+}

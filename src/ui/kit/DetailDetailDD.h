@@ -48,7 +48,8 @@ public:
 // sorted). A search keeps the records whose title matches, a sort orders
 // the shown records by name, size, date or check mark. Rows cannot be
 // selected; check-box clicks go to the owner screen, which applies the
-// check-mark rules and reloads. The list never changes a record.
+// check-mark rules and reloads (in place: expansion stays). The list never
+// changes a record.
 //
 // The shown records are `filterDetailsList` (named so beside the
 // operation `filterDetails`).
@@ -85,4 +86,6 @@ public:
     bool isGroupItem(OutlineView *outlineView, const DetailInfo *item) override;
     bool shouldSelectItem(OutlineView *outlineView, const DetailInfo *item) override;
     std::unique_ptr<RowView> rowViewForItem(OutlineView *outlineView, const DetailInfo *item) override;
+    QString textOfItem(const DetailInfo *item) const override;
+    QString toolTipOfItem(const DetailInfo *item) const override;
 };

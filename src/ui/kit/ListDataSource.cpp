@@ -17,7 +17,7 @@ TableDataSource::TableDataSource(QObject *parent) : ResettingModel<QAbstractList
 
 void TableDataSource::reloadViews()
 {
-    ResetScope reset(*this);
+    ResetScope change(*this);
 }
 
 int TableDataSource::rowCount(const QModelIndex &parent) const
@@ -25,9 +25,59 @@ int TableDataSource::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : numberOfRows(nullptr);
 }
 
-QVariant TableDataSource::data(const QModelIndex &, int) const
+QString TableDataSource::textOfRow(int) const
 {
     return {};
+}
+
+QString TableDataSource::toolTipOfRow(int) const
+{
+    return {};
+}
+
+QString TableDataSource::identityOfRow(int) const
+{
+    return {};
+}
+
+QVariant TableDataSource::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.parent().isValid() || index.row() >= rowCount())
+        return {};
+    switch (role) {
+    case ListDataSource::IdentityRole: {
+        const QString identity = identityOfRow(index.row());
+        return identity.isEmpty() ? QVariant() : QVariant(identity);
+    }
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return textOfRow(index.row());
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: {
+        const QString tip = toolTipOfRow(index.row());
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    default:
+        return {};
+    }
+}
+
+QList<quintptr> TableDataSource::shape() const
+{
+    const int count = numberOfRows(nullptr);
+    QList<quintptr> out;
+    out.reserve(count + 1);
+    out << quintptr(count);
+    for (int row = 0; row < count; ++row)
+        out << quintptr(qHash(identityOfRow(row)));
+    return out;
+}
+
+void TableDataSource::announceRowsChanged()
+{
+    const int count = rowCount();
+    if (count > 0)
+        emit dataChanged(index(0, 0), index(count - 1, 0));
 }
 
 QWidget *TableDataSource::cellViewForIndex(QAbstractItemView *view, const QModelIndex &index)

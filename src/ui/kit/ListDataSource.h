@@ -6,8 +6,11 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QModelIndex>
+#include <QSet>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class OutlineView;
 class QAbstractItemView;
@@ -24,6 +27,11 @@ TableView *tableViewOf(QAbstractItemView *view);
 class ListDataSource
 {
 public:
+    // The role under which a row names the record it shows (a value that
+    // stays the same while the record does): views keep expansion and the
+    // current row by it across reloads, filters and sorts.
+    static constexpr int IdentityRole = Qt::UserRole + 0x4b17;
+
     virtual ~ListDataSource() = default;
     virtual QWidget *cellViewForIndex(QAbstractItemView *view, const QModelIndex &index) = 0;
     virtual double rowHeightForIndex(QAbstractItemView *view, const QModelIndex &index) = 0;
@@ -33,8 +41,13 @@ public:
     virtual void reloadViews() = 0;
 };
 
-// A model whose changes are whole reloads: every change of the shown rows
-// runs inside a reset scope, and nested scopes make one reset.
+// A model whose changes are published once per change: every change of
+// the shown rows runs inside a scope (nested scopes make one change), and
+// at its end the model compares the rows it shows with those the views
+// last heard of. The same records in the same places are updated in place
+// (dataChanged), so the views keep expansion, selection and scrolling;
+// anything else is one reset, after which the kit's views bring back
+// expansion and the current row by record identity.
 template <class Base>
 class ResettingModel : public Base
 {
@@ -45,17 +58,11 @@ protected:
     class ResetScope
     {
     public:
-        explicit ResetScope(ResettingModel &model) : m_model(model)
-        {
-            if (m_model.m_resetDepth++ == 0) {
-                m_model.beginResetModel();
-                m_model.resetBegan();
-            }
-        }
+        explicit ResetScope(ResettingModel &model) : m_model(model) { ++m_model.m_changeDepth; }
         ~ResetScope()
         {
-            if (--m_model.m_resetDepth == 0)
-                m_model.endResetModel();
+            if (--m_model.m_changeDepth == 0)
+                m_model.publishChange();
         }
         ResetScope(const ResetScope &) = delete;
         ResetScope &operator=(const ResetScope &) = delete;
@@ -66,9 +73,32 @@ protected:
 
     // Runs between the begin and the end of a reset: drop index caches here.
     virtual void resetBegan() {}
+    // Runs once per published change, reset or not, before the views hear.
+    virtual void shownRowsChanged() {}
+    // Which records sit where: equal shapes mean the views' indexes still
+    // name the same records.
+    virtual QList<quintptr> shape() const = 0;
+    // Tells the views that every row they know may look different.
+    virtual void announceRowsChanged() = 0;
 
 private:
-    int m_resetDepth = 0;
+    void publishChange()
+    {
+        QList<quintptr> now = shape();
+        shownRowsChanged();
+        if (m_announced && *m_announced == now) {
+            announceRowsChanged();
+            return;
+        }
+        // The rows changed under the views: they ask again from scratch.
+        this->beginResetModel();
+        resetBegan();
+        m_announced = std::move(now);
+        this->endResetModel();
+    }
+
+    int m_changeDepth = 0;
+    std::optional<QList<quintptr>> m_announced;
 };
 
 // A flat list (one row per entry) whose rows are asked for by row number.
@@ -83,6 +113,14 @@ public:
     virtual QWidget *viewFor(TableView *tableView, int row) = 0;
     virtual bool shouldSelectRow(TableView *tableView, int row) = 0;
     virtual std::unique_ptr<RowView> rowViewForRow(TableView *tableView, int row) = 0;
+    // What a row says in words: its text (type-ahead, screen readers) and
+    // its tool tip (the whole text where the cell shows it cut). Empty by
+    // default.
+    virtual QString textOfRow(int row) const;
+    virtual QString toolTipOfRow(int row) const;
+    // What names the row's record; rows without one keep their places by
+    // number only.
+    virtual QString identityOfRow(int row) const;
 
     void reloadViews() override;
 
@@ -93,6 +131,10 @@ public:
     double rowHeightForIndex(QAbstractItemView *view, const QModelIndex &index) override;
     std::unique_ptr<RowView> rowViewForIndex(QAbstractItemView *view, const QModelIndex &index) override;
     bool shouldSelectIndex(QAbstractItemView *view, const QModelIndex &index) override;
+
+protected:
+    QList<quintptr> shape() const override;
+    void announceRowsChanged() override;
 };
 
 // A tree of shared records, asked for by record: the root is the absent
@@ -115,6 +157,9 @@ public:
     virtual bool isGroupItem(OutlineView *outlineView, const Item *item) = 0;
     virtual bool shouldSelectItem(OutlineView *outlineView, const Item *item) = 0;
     virtual std::unique_ptr<RowView> rowViewForItem(OutlineView *outlineView, const Item *item) = 0;
+    // What a record's row says in words (see TableDataSource::textOfRow).
+    virtual QString textOfItem(const Item *) const { return {}; }
+    virtual QString toolTipOfItem(const Item *) const { return {}; }
 
     // The record of an index (null for the root or an unknown index).
     const Item *itemAt(const QModelIndex &index) const
@@ -168,7 +213,26 @@ public:
             return rowCount(parent) > 0;
         return const_cast<OutlineDataSource *>(this)->isItemExpandable(nullptr, itemAt(parent));
     }
-    QVariant data(const QModelIndex &, int) const override { return {}; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const Item *item = itemAt(index);
+        if (!item)
+            return {};
+        switch (role) {
+        case ListDataSource::IdentityRole:
+            return QVariant::fromValue(quintptr(item));
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return textOfItem(item);
+        case Qt::ToolTipRole:
+        case Qt::AccessibleDescriptionRole: {
+            const QString tip = toolTipOfItem(item);
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
+        }
+        default:
+            return {};
+        }
+    }
 
     QWidget *cellViewForIndex(QAbstractItemView *view, const QModelIndex &index) override
     {
@@ -192,6 +256,45 @@ protected:
     {
         m_alive.clear();
         m_place.clear();
+    }
+
+    // Every record of the tree with its number of children, depth first.
+    QList<quintptr> shape() const override
+    {
+        QList<quintptr> out;
+        auto *self = const_cast<OutlineDataSource *>(this);
+        std::function<void(const Item *)> walk = [&](const Item *parent) {
+            const int count = self->numberOfChildrenOfItem(nullptr, parent);
+            out << quintptr(count);
+            for (int row = 0; row < count; ++row) {
+                const ItemRef child = self->childOfItem(nullptr, row, parent);
+                out << quintptr(child.get());
+                if (child)
+                    walk(child.get());
+            }
+        };
+        walk(nullptr);
+        return out;
+    }
+
+    // Only the levels the views have asked into are told.
+    void announceRowsChanged() override
+    {
+        QSet<const Item *> parents{nullptr};
+        for (const Place &place : std::as_const(m_place))
+            parents.insert(place.parent);
+        for (const Item *parent : std::as_const(parents)) {
+            QModelIndex parentIndex;
+            if (parent) {
+                const auto it = m_place.constFind(parent);
+                if (it == m_place.constEnd())
+                    continue;
+                parentIndex = createIndex(it->row, 0, const_cast<Item *>(parent));
+            }
+            const int count = rowCount(parentIndex);
+            if (count > 0)
+                emit this->dataChanged(index(0, 0, parentIndex), index(count - 1, 0, parentIndex));
+        }
     }
 
 private:
