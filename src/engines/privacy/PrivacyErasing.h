@@ -55,6 +55,9 @@ struct KindPlan
     // (nothing when the item's id cannot name a row), and whether the item
     // walk ends with the deferred close (else the plain one).
     QString dbPath;
+    // Further databases of the same shape, erased alike (an item counts once
+    // its rows went from every one).
+    QStringList moreDbPaths;
     QString wholeSql;
     std::function<std::optional<Statement>(const DetailInfo &)> itemStatement;
     bool deferredClose = true;

@@ -4,6 +4,8 @@
 #include "engines/privacy/PrivacyErasing.h"
 #include "engines/privacy/TraceFiles.h"
 
+#include <QSet>
+
 namespace privacyerasing {
 
 QString itemPath(const DetailInfo &item)
@@ -38,7 +40,7 @@ KindPlan downloadedFiles()
 {
     KindPlan plan;
     plan.store = KindPlan::Store::Files;
-    plan.removeItem = [](const DetailInfo &item) { return TraceFiles::removeRegularFile(itemPath(item)); };
+    plan.removeItem = [](const DetailInfo &item) { return TraceFiles::removeRecordedFile(itemPath(item)); };
     return plan;
 }
 
@@ -106,8 +108,12 @@ void finishGroup(DetailInfo &group, bool whole, const Tally &tally)
 
 void eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, Tally &tally)
 {
+    const QStringList paths = QStringList{plan.dbPath} + plan.moreDbPaths;
     if (whole) {
-        if (!PrivacyFolderInfo::deleteSqlite(plan.wholeSql, plan.dbPath))
+        bool ok = true;
+        for (const QString &path : paths)
+            ok = PrivacyFolderInfo::deleteSqlite(plan.wholeSql, path) && ok;
+        if (!ok)
             return;
         for (const DetailInfoRef &child : std::as_const(group.children))
             child->removeFromCategory = true;
@@ -115,20 +121,29 @@ void eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, Tal
         tally.count += int(group.children.size());
         return;
     }
+    QList<DetailInfo *> checked;
+    for (const DetailInfoRef &child : std::as_const(group.children))
+        if (child->state == 1 && plan.itemStatement && plan.itemStatement(*child))
+            checked.append(child.get());
+    QSet<DetailInfo *> failed;
     SQLiteUtil &db = SQLiteUtil::instance();
-    if (!db.openDB(plan.dbPath, SQLiteUtil::Access::ReadWrite))
-        return;
-    for (const DetailInfoRef &child : std::as_const(group.children)) {
-        if (child->state != 1)
+    for (const QString &path : paths) {
+        if (!db.openDB(path, SQLiteUtil::Access::ReadWrite)) {
+            for (DetailInfo *item : std::as_const(checked))
+                failed.insert(item);
             continue;
-        const auto statement = plan.itemStatement ? plan.itemStatement(*child) : std::nullopt;
-        if (!statement)
-            continue;
-        // Each statement stands alone: what was erased before a failure stays erased.
-        if (SQLiteUtil::succeeded(db.execSQL(statement->sql, statement->parameters)))
-            tally.erased(*child, PrivacyFolderInfo::defaultSize);
+        }
+        for (DetailInfo *item : std::as_const(checked)) {
+            const auto statement = plan.itemStatement(*item);
+            // Each statement stands alone: what was erased before a failure stays erased.
+            if (!SQLiteUtil::succeeded(db.execSQL(statement->sql, statement->parameters)))
+                failed.insert(item);
+        }
+        db.closeDB(path, plan.deferredClose);
     }
-    db.closeDB(plan.dbPath, plan.deferredClose);
+    for (DetailInfo *item : std::as_const(checked))
+        if (!failed.contains(item))
+            tally.erased(*item, PrivacyFolderInfo::defaultSize);
 }
 
 } // namespace

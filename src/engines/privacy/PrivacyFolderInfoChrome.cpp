@@ -1,4 +1,4 @@
-// Erasing Google Chrome's traces from its "Default" profile.
+// Erasing the traces of Google Chrome (or Chromium) from its "Default" profile.
 #include "engines/privacy/PrivacyErasing.h"
 
 using namespace privacyerasing;
@@ -58,9 +58,12 @@ KindPlan chromePlan(BowserList kind)
         // The search rows carry their page's id, which the terms table keeps as url_id.
         return rowsById(PrivacyInfos::chromeHistoryPath(), QStringLiteral("keyword_search_terms"),
                         QStringLiteral("url_id"), true);
-    case BowserList::Cookie:
-        return rowsById(PrivacyInfos::chromeCookiePath(), QStringLiteral("cookies"), QStringLiteral("creation_utc"),
-                        false);
+    case BowserList::Cookie: {
+        const QStringList cookies = PrivacyInfos::chromeCookiePaths();
+        KindPlan plan = rowsById(cookies.value(0), QStringLiteral("cookies"), QStringLiteral("creation_utc"), false);
+        plan.moreDbPaths = cookies.mid(1);
+        return plan;
+    }
     case BowserList::Login:
         return rowsByKey(PrivacyInfos::chromeLoginPath(), QStringLiteral("logins"),
                          {QStringLiteral("origin_url"), QStringLiteral("signon_realm"), QStringLiteral("username_value")});

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -78,6 +79,65 @@ QString inFolder(const QString &folder, const QString &name)
     return folder.isEmpty() ? QString() : resolvedEntry(folder, name);
 }
 
+// The sections of a Firefox ini file in file order, each with its keys.
+// Firefox writes plain "key=value" lines: no quoting, escapes or lists, so
+// values (paths with commas or "%") are taken exactly as they stand.
+using IniSection = std::pair<QString, QHash<QString, QString>>;
+
+QList<IniSection> readIni(const QString &path)
+{
+    QList<IniSection> sections;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return sections;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            sections.append({line.mid(1, line.size() - 2), {}});
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0 && !sections.isEmpty())
+            sections.last().second.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return sections;
+}
+
+// A profile folder named in an ini file: relative to the profiles folder
+// unless it is absolute; nothing when no such folder exists.
+QString profileFolder(const QString &profiles, const QString &named, bool relative)
+{
+    if (named.isEmpty())
+        return {};
+    const QString folder = relative || !named.startsWith(QLatin1Char('/')) ? profiles + QLatin1Char('/') + named : named;
+    return QFileInfo(folder).isDir() ? QDir::cleanPath(folder) : QString();
+}
+
+// The profile Firefox starts with: the default of its install (installs.ini,
+// or an "Install" section of profiles.ini), else the profile marked
+// Default=1. With several installs the first listed whose folder exists is taken.
+QString iniDefaultProfile(const QString &profiles)
+{
+    const QList<IniSection> installs = readIni(profiles + QStringLiteral("/installs.ini"));
+    const QList<IniSection> listed = readIni(profiles + QStringLiteral("/profiles.ini"));
+    for (const auto &[name, keys] : installs)
+        if (const QString folder = profileFolder(profiles, keys.value(QStringLiteral("Default")), false); !folder.isEmpty())
+            return folder;
+    for (const auto &[name, keys] : listed)
+        if (name.startsWith(QLatin1String("Install")))
+            if (const QString folder = profileFolder(profiles, keys.value(QStringLiteral("Default")), false);
+                !folder.isEmpty())
+                return folder;
+    for (const auto &[name, keys] : listed)
+        if (name.startsWith(QLatin1String("Profile")) && keys.value(QStringLiteral("Default")) == QLatin1String("1"))
+            return profileFolder(profiles, keys.value(QStringLiteral("Path")),
+                                 keys.value(QStringLiteral("IsRelative"), QStringLiteral("1")) == QLatin1String("1"));
+    return {};
+}
+
 } // namespace
 
 // ---- kinds ----
@@ -123,6 +183,20 @@ bool PrivacyInfos::getDBInfo(const QString &path, const QString &sql, QList<Row>
         return false;
     object = db.queryDBData(sql);
     return db.closeDB(path, true);
+}
+
+std::optional<QString> PrivacyInfos::recordedFilePath(const QString &text)
+{
+    QString path = text;
+    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(text, QUrl::StrictMode);
+        if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty() || url.hasQuery() || url.hasFragment())
+            return std::nullopt;
+        path = url.toLocalFile(); // its escapes decoded, once
+    }
+    if (!path.startsWith(QLatin1Char('/')) || QDir::cleanPath(path) != path)
+        return std::nullopt;
+    return path;
 }
 
 QDateTime PrivacyInfos::dateFromSeconds(double secondsSince1970)
@@ -216,10 +290,13 @@ std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::getCategoryInfoList(
             break;
         }
         case BowserList::DownloadFile: {
-            const QString path = Service::handlleStringToString(row.value(namePath));
+            const auto recorded = recordedFilePath(row.value(namePath));
+            if (!recorded)
+                break;
+            const QString &path = *recorded;
             const auto facts = TraceFiles::facts(path);
-            // Only regular files: the eraser removes nothing else.
-            if (!facts || !facts->isRegular || !TraceFiles::isDeletable(path))
+            // Only the regular file the row names: the eraser removes nothing else.
+            if (!facts || !facts->isRegular || !TraceFiles::isRecordedFile(path) || !TraceFiles::isDeletable(path))
                 break;
             total += facts->size;
             item(QFileInfo(path).fileName(), facts->size,
@@ -286,12 +363,41 @@ DetailKind PrivacyInfos::itemKind(BowserList kind)
 void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQuery> &queries,
                                      const QString &detailIcon, double DBRecoveTimer, const Progress &progress)
 {
+    // Each further statement on a held file would wait the busy timeout again.
+    QSet<QString> held;
     for (const KindQuery &q : queries) {
         QList<Row> rows;
-        if (!getDBInfo(q.path, q.sql, rows, progress))
+        bool read = false;
+        bool busy = false;
+        for (const QString &path : QStringList{q.path} + q.morePaths) {
+            if (held.contains(path)) {
+                busy = true;
+                continue;
+            }
+            QList<Row> more;
+            if (getDBInfo(path, q.sql, more, progress)) {
+                read = true;
+                rows += more;
+            }
+            if (SQLiteUtil::instance().wasBusy()) {
+                held.insert(path);
+                busy = true;
+            }
+        }
+        if (busy) {
+            markHeldByBrowser(category, q.kind);
+            if (!q.filesColumn.isEmpty())
+                markHeldByBrowser(category, BowserList::DownloadFile);
+        }
+        if (!read)
             continue;
         auto attach = [&](BowserList kind, const QString &namePath, const QString &dbNumber) {
-            auto [items, total] = getCategoryInfoList(rows, kind, detailIcon, namePath, q.timeKey, q.timeUnit,
+            QList<Row> kept;
+            const bool plainPaths = kind == BowserList::DownloadFile && q.filesArePaths;
+            for (const Row &row : std::as_const(rows))
+                if (!plainPaths || !row.value(namePath).startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+                    kept.append(row);
+            auto [items, total] = getCategoryInfoList(kept, kind, detailIcon, namePath, q.timeKey, q.timeUnit,
                                                       DBRecoveTimer, dbNumber, q.urlKey, 512, q.dbTitle);
             for (const DetailInfoRef &item : std::as_const(items))
                 item->kind = itemKind(kind);
@@ -301,6 +407,26 @@ void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQue
         if (!q.filesColumn.isEmpty())
             attach(BowserList::DownloadFile, q.filesColumn, QString());
     }
+}
+
+namespace {
+
+// Groups carry no id of their own; this one marks a group the browser held.
+const QString kHeldByBrowser = QStringLiteral("held by the running browser");
+
+} // namespace
+
+bool PrivacyInfos::isHeldByBrowser(const DetailInfo &group)
+{
+    return group.id == kHeldByBrowser;
+}
+
+void PrivacyInfos::markHeldByBrowser(CategoryInfo &category, BowserList kind)
+{
+    const QString title = rawValue(kind);
+    for (const DetailInfoRef &group : std::as_const(category.details))
+        if (group->title == title)
+            group->id = kHeldByBrowser;
 }
 
 void PrivacyInfos::handData(CategoryInfo &category, const QList<DetailInfoRef> &details, qint64 totalSize,
@@ -326,6 +452,9 @@ std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::storageEntries(const QStri
     if (folder.isEmpty())
         return {list, total};
     const QString description = rawValue(BowserList::LocalStore);
+    // A storage folder that is a link leads elsewhere: nothing there is the browser's.
+    if (!TraceFiles::isRealFolder(folder))
+        return {list, total};
     // Hidden entries are skipped, like the platform's enumerator does.
     const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
@@ -350,31 +479,75 @@ std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::storageEntries(const QStri
 
 // ---- locations ----
 
-QString PrivacyInfos::chromeSupportPath() { return Paths::current().path(Paths::Location::ChromeSupport); }
+namespace {
+
+// Which browser of the Chrome family is read: the first whose support
+// folder exists (Google Chrome, then Chromium), else the first.
+qsizetype chromeBrowser()
+{
+    const QStringList supports = Paths::current().paths(Paths::Location::ChromeSupport);
+    for (qsizetype i = 0; i < supports.size(); ++i)
+        if (QFileInfo(supports[i]).isDir())
+            return i;
+    return 0;
+}
+
+QString chromeProfile()
+{
+    const QStringList profiles = Paths::current().paths(Paths::Location::ChromeProfile);
+    const qsizetype i = chromeBrowser();
+    return i < profiles.size() ? profiles[i] : QString();
+}
+
+} // namespace
+
+QString PrivacyInfos::chromeSupportPath()
+{
+    const QStringList supports = Paths::current().paths(Paths::Location::ChromeSupport);
+    const qsizetype i = chromeBrowser();
+    return i < supports.size() ? supports[i] : QString();
+}
 
 QString PrivacyInfos::chromeHistoryPath()
 {
-    return inFolder(Paths::current().path(Paths::Location::ChromeProfile), QStringLiteral("History"));
+    return inFolder(chromeProfile(), QStringLiteral("History"));
 }
 
 QString PrivacyInfos::chromeCookiePath()
 {
-    return inFolder(Paths::current().path(Paths::Location::ChromeProfile), QStringLiteral("cookies"));
+    const QStringList paths = chromeCookiePaths();
+    return paths.isEmpty() ? QString() : paths.first();
+}
+
+QStringList PrivacyInfos::chromeCookiePaths()
+{
+    const QString profile = chromeProfile();
+    if (profile.isEmpty())
+        return {};
+    // Since 2021 Chrome keeps them in "Network"; a profile moved from an older
+    // version may hold both files.
+    const QString network = inFolder(profile + QStringLiteral("/Network"), QStringLiteral("Cookies"));
+    const QString old = inFolder(profile, QStringLiteral("cookies"));
+    QStringList paths;
+    for (const QString &path : {network, old})
+        if (QFileInfo(path).isFile())
+            paths.append(path);
+    return paths.isEmpty() ? QStringList{network} : paths;
 }
 
 QString PrivacyInfos::chromeLoginPath()
 {
-    return inFolder(Paths::current().path(Paths::Location::ChromeProfile), QStringLiteral("login Data"));
+    return inFolder(chromeProfile(), QStringLiteral("login Data"));
 }
 
 QString PrivacyInfos::chromeAutoPath()
 {
-    return inFolder(Paths::current().path(Paths::Location::ChromeProfile), QStringLiteral("Web Data"));
+    return inFolder(chromeProfile(), QStringLiteral("Web Data"));
 }
 
 QString PrivacyInfos::chromeLocalStorePath()
 {
-    return inFolder(Paths::current().path(Paths::Location::ChromeProfile), QStringLiteral("Local Storage"));
+    return inFolder(chromeProfile(), QStringLiteral("Local Storage"));
 }
 
 QString PrivacyInfos::getFireFoxPath()
@@ -382,6 +555,9 @@ QString PrivacyInfos::getFireFoxPath()
     const QString profiles = Paths::current().path(Paths::Location::FirefoxProfiles);
     if (profiles.isEmpty())
         return {};
+    if (const QString chosen = iniDefaultProfile(profiles); !chosen.isEmpty())
+        return chosen;
+    // Without a profile named by Firefox's own files.
     QString result;
     // The directory's own order, as the platform's enumerator gives it; the last match wins.
     const QStringList names = QDir(profiles).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);

@@ -47,6 +47,11 @@ public:
         const QString &timeKey, qint64 timeUnit, double DBRecoveTimer, const QString &dbNumber,
         const QString &urlKey = {}, qint64 detailSize = 512, const std::optional<QString> &dbTitle = std::nullopt);
 
+    // The path of a file a browser recorded: a file URL is decoded exactly
+    // once, any other text is a path as it is. Nothing unless the result is
+    // an absolute path without "." or ".." steps.
+    static std::optional<QString> recordedFilePath(const QString &text);
+
     // A row's date: the time column (or "1" without one) read as a decimal
     // number, divided by `timeUnit`, less `DBRecoveTimer` seconds after
     // 1970-01-01 UTC. A result that is no finite date (unit 0) gives the
@@ -61,15 +66,25 @@ public:
     static std::optional<QStringList> traceKeyValues(const QString &key);
 
     // ---- locations, from Paths::current() at each use ("" = none) ----
+    // The Chrome family's profile read is that of the first browser whose
+    // support folder exists: Google Chrome, then (Linux) Chromium.
     static QString chromeSupportPath();
     static QString chromeHistoryPath();
+    // The first of chromeCookiePaths().
     static QString chromeCookiePath();
+    // The cookie databases that exist: "Network/Cookies", then "Cookies"
+    // (the "Network" one when neither exists).
+    static QStringList chromeCookiePaths();
     static QString chromeLoginPath();
     static QString chromeAutoPath();
     static QString chromeLocalStorePath();
 
-    // The Firefox profile folder: the last entry of the profiles folder whose
-    // name holds ".default" (listing order); "" when there is none.
+    // The Firefox profile folder, as Firefox chooses it: the default of its
+    // install (installs.ini, or an "Install" section of profiles.ini), else
+    // the profile profiles.ini marks Default=1 (its Path relative to the
+    // profiles folder when IsRelative=1). Only when those name no existing
+    // folder: the last entry of the profiles folder whose name holds
+    // ".default" (listing order). "" when there is none.
     static QString getFireFoxPath();
     static QString firefoxHistoryPath();
     static QString firefoxCookiesPath();
@@ -107,11 +122,24 @@ public:
         std::optional<QString> dbTitle = std::nullopt;
         // The same rows also name downloaded files in this column.
         QString filesColumn = {};
+        // Further databases of the same shape whose rows join the first's.
+        QStringList morePaths = {};
+        // The files column holds plain paths only (a "file:" text there is
+        // no file of the browser's), not file URLs.
+        bool filesArePaths = false;
     };
     // Reads each kind's rows and attaches its items; a database that cannot
-    // be read leaves its kind's group empty.
+    // be read leaves its kind's group empty. A database the running browser
+    // holds is not waited for again in the same listing, and its groups are
+    // marked held by the browser.
     static void listDatabaseKinds(CategoryInfo &category, const QList<KindQuery> &queries, const QString &detailIcon,
                                   double DBRecoveTimer, const Progress &progress);
+    // Whether the listing found the group's database held by the running
+    // browser: its items could not be read (the group lists nothing, or only
+    // what other files gave), and the screen tells the browser is running.
+    static bool isHeldByBrowser(const DetailInfo &group);
+    static void markHeldByBrowser(CategoryInfo &category, BowserList kind);
+
     // The record kind the screens show for an item of a trace kind.
     static DetailKind itemKind(BowserList kind);
 

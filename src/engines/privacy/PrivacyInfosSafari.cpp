@@ -88,7 +88,7 @@ CategoryInfo PrivacyInfos::getSafariInfoList(const QString &categoryTitleName, c
                 continue;
             const QString path = expandedHome(storedPath);
             const auto facts = TraceFiles::facts(path);
-            if (!facts || !facts->isRegular || !TraceFiles::isDeletable(path))
+            if (!facts || !facts->isRegular || !TraceFiles::isRecordedFile(path) || !TraceFiles::isDeletable(path))
                 continue;
             const qint64 fileIndex = files.size();
             filesTotal += facts->size;

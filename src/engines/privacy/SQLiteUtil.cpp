@@ -65,8 +65,16 @@ bool SQLiteUtil::succeeded(const ExecResult &result)
     return result.value(false).isEmpty();
 }
 
+void SQLiteUtil::noteResult(int rc)
+{
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        m_busy = true;
+}
+
 bool SQLiteUtil::openDB(const QString &dbPath, Access access)
 {
+    m_busy = false;
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -94,7 +102,9 @@ QList<SQLiteUtil::Row> SQLiteUtil::queryDBData(const QString &querySQL)
     if (sql.isEmpty() || !m_db)
         return rows;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+    if (const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr);
+        rc != SQLITE_OK || !stmt) {
+        noteResult(rc);
         sqlite3_finalize(stmt);
         return rows;
     }
@@ -105,7 +115,8 @@ QList<SQLiteUtil::Row> SQLiteUtil::queryDBData(const QString &querySQL)
         columns->insert(name ? QString::fromUtf8(name) : QString(), i); // a repeated name keeps the later column
     }
     // Any step that yields no row ends the reading: the end, a lock or an error.
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         QStringList values;
         values.reserve(count);
         for (int i = 0; i < count; ++i) {
@@ -116,6 +127,7 @@ QList<SQLiteUtil::Row> SQLiteUtil::queryDBData(const QString &querySQL)
         }
         rows.append(Row(columns, std::move(values)));
     }
+    noteResult(rc);
     sqlite3_finalize(stmt);
     return rows;
 }
@@ -125,11 +137,16 @@ SQLiteUtil::ExecResult SQLiteUtil::execSQL(const QString &SQL, const QList<Param
     if (!m_db)
         return failure();
     const QByteArray sql = SQL.toUtf8();
-    if (parameters.isEmpty())
-        return sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK ? success() : failure();
+    if (parameters.isEmpty()) {
+        const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
+        noteResult(rc);
+        return rc == SQLITE_OK ? success() : failure();
+    }
 
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+    if (const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr);
+        rc != SQLITE_OK || !stmt) {
+        noteResult(rc);
         sqlite3_finalize(stmt);
         return failure();
     }
@@ -149,6 +166,7 @@ SQLiteUtil::ExecResult SQLiteUtil::execSQL(const QString &SQL, const QList<Param
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
+        noteResult(rc);
         ok = rc == SQLITE_DONE;
     }
     sqlite3_finalize(stmt);

@@ -70,6 +70,10 @@ public:
     bool closeDB(const QString &dbPath = {}, bool queryOrExec = true);
 
     bool isOpen() const { return m_db != nullptr; }
+    // Whether a statement since the last open stopped because another
+    // connection (the running browser) holds the file: SQLITE_BUSY or
+    // SQLITE_LOCKED, after the busy timeout.
+    bool wasBusy() const { return m_busy; }
     static bool succeeded(const ExecResult &result);
 
     SQLiteUtil(const SQLiteUtil &) = delete;
@@ -77,5 +81,8 @@ public:
 
 private:
     SQLiteUtil() = default;
+    void noteResult(int rc);
+
     sqlite3 *m_db = nullptr;
+    bool m_busy = false;
 };

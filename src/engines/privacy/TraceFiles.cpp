@@ -3,6 +3,7 @@
 #include "core/Bundle.h"
 #include "fs/FolderServices.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -66,7 +67,7 @@ bool removeTreeAt(int dirfd, const char *name, int depth = 0)
 // The canonical folder of an entry strictly inside `root`, and the entry's name.
 std::optional<std::pair<QByteArray, QByteArray>> placeInside(const QString &root, const QString &path)
 {
-    if (root.isEmpty() || path.isEmpty())
+    if (root.isEmpty() || path.isEmpty() || !TraceFiles::isRealFolder(root))
         return std::nullopt;
     const QFileInfo info(path);
     QByteArray name = QFile::encodeName(info.fileName());
@@ -149,6 +150,54 @@ bool TraceFiles::removeRegularFile(const QString &path)
     if (lstat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     return unlink(encoded.constData()) == 0;
+}
+
+bool TraceFiles::isRealFolder(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+// The canonical folder and the name of a recorded file's path; nothing when
+// the path is not absolute and clean.
+std::optional<std::pair<QByteArray, QByteArray>> recordedPlace(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')) || QDir::cleanPath(path) != path || path == QLatin1String("/"))
+        return std::nullopt;
+    const QFileInfo info(path);
+    auto folder = canonical(QFile::encodeName(info.absolutePath()));
+    if (!folder)
+        return std::nullopt;
+    return std::pair{std::move(*folder), QFile::encodeName(info.fileName())};
+}
+
+} // namespace
+
+bool TraceFiles::isRecordedFile(const QString &path)
+{
+    const auto place = recordedPlace(path);
+    if (!place)
+        return false;
+    const QByteArray full = place->first == "/" ? "/" + place->second : place->first + '/' + place->second;
+    struct stat st;
+    return lstat(full.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool TraceFiles::removeRecordedFile(const QString &path)
+{
+    const auto place = recordedPlace(path);
+    if (!place)
+        return false;
+    const int dirfd = open(place->first.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0)
+        return false;
+    struct stat st;
+    const bool ok = fstatat(dirfd, place->second.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+                    && unlinkat(dirfd, place->second.constData(), 0) == 0;
+    close(dirfd);
+    return ok;
 }
 
 bool TraceFiles::isInside(const QString &root, const QString &path)

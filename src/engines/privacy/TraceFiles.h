@@ -31,10 +31,20 @@ public:
 
     // The entry at `path` lies strictly inside `root` (its folder, links
     // resolved, is `root` or below it; the entry itself is not resolved).
+    // A root that is itself a link has nothing inside it: the link is not
+    // followed to another folder.
     static bool isInside(const QString &root, const QString &path);
 
     // Removes a regular file; refuses folders, links and anything else.
     static bool removeRegularFile(const QString &path);
+    // A file a browser recorded by its path: an absolute path with no "." or
+    // ".." step, naming a regular file (not a link) in the very folder the
+    // path names, once that folder's links are resolved.
+    static bool isRecordedFile(const QString &path);
+    // Removes such a file, checked again as it is unlinked from its folder.
+    static bool removeRecordedFile(const QString &path);
+    // A folder itself, not a link to one.
+    static bool isRealFolder(const QString &path);
     // Removes the entry at `path` (a folder with everything in it) when it lies
     // strictly inside `root`; nothing below it is reached through a link.
     static bool removeInside(const QString &root, const QString &path);
