@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using HideKind = HideService::HideKind;
 using Step = HideService::Step;
@@ -312,7 +315,6 @@ TEST_P(PlainOutput, IsWrittenInTheVaultAndMovedOutInOneRename)
     EXPECT_EQ(vaultEntries(), QStringList{"hide"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PlainOutput, ::testing::Values(HideKind::hide, HideKind::encrypt));
 
 TEST_F(HideSafety, StaleFilesOfAnInterruptedStepAreSweptAtStartUp)
 {
@@ -335,3 +337,28 @@ TEST_F(HideSafety, StaleFilesOfAnInterruptedStepAreSweptAtStartUp)
     ASSERT_TRUE(HideService::setShowOrHide(dict, *info, false).first);
     EXPECT_EQ(read(file), kContent);
 }
+
+TEST_P(PlainOutput, OnAnotherFileSystemIsWrittenBesideTheTarget)
+{
+    // A user folder on another file system than the vault: a rename cannot
+    // cross, so the plain file is made beside its place as before.
+    QTemporaryDir other(QStringLiteral("/dev/shm/zentidy-test-XXXXXX"));
+    struct stat vaultFs{}, otherFs{};
+    if (!other.isValid() || ::stat(QFile::encodeName(HideService::vaultFolder()).constData(), &vaultFs) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &otherFs) != 0 || vaultFs.st_dev == otherFs.st_dev)
+        GTEST_SKIP() << "no second file system to test with";
+    const QString file = other.path() + "/a.txt";
+    testsupport::writeFile(file, kContent);
+    const HideInfoRef info = protect(file, GetParam(), dict);
+    ASSERT_TRUE(info);
+
+    ASSERT_TRUE(HideService::setShowOrHide(dict, *info, false).first);
+    EXPECT_EQ(read(file), kContent);
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
+    EXPECT_FALSE(exists(HideService::vaultFolder() + "/tempShowFile"));
+    ASSERT_TRUE(HideService::setShowOrHide(dict, *info, true).first);
+    EXPECT_EQ(HideService::deleteFilesOnPlist(dict, {info}), HideResult(true, QString()));
+    EXPECT_EQ(read(file), kContent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlainOutput, ::testing::Values(HideKind::hide, HideKind::encrypt));
