@@ -133,11 +133,19 @@ void eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, Tal
                 failed.insert(item);
             continue;
         }
+        bool held = false;
         for (DetailInfo *item : std::as_const(checked)) {
+            // A file the browser holds would make every further statement wait again.
+            if (held) {
+                failed.insert(item);
+                continue;
+            }
             const auto statement = plan.itemStatement(*item);
             // Each statement stands alone: what was erased before a failure stays erased.
-            if (!SQLiteUtil::succeeded(db.execSQL(statement->sql, statement->parameters)))
+            if (!SQLiteUtil::succeeded(db.execSQL(statement->sql, statement->parameters))) {
                 failed.insert(item);
+                held = db.wasBusy();
+            }
         }
         db.closeDB(path, plan.deferredClose);
     }
