@@ -144,6 +144,11 @@ HideResult HideService::deleteFilesOnPlist(QVariantMap &oldDictionary, const QLi
 {
     bool success = true;
     QString message;
+    // Files brought back could not be recorded under an index the passcode
+    // does not open: nothing is touched.
+    if (hadHidePlist() && !checkPassword().first)
+        return {false, kindKey(HideKind::hide) + QStringLiteral(" Fail!") + kindKey(HideKind::encrypt)
+                           + QStringLiteral(" Fail!")};
     for (HideKind kind : {HideKind::hide, HideKind::encrypt}) {
         const QString key = kindKey(kind);
         QVariantMap entries = oldDictionary.value(key).toMap();

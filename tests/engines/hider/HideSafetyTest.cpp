@@ -84,8 +84,11 @@ TEST_P(AMistypedPasscode, HeldWhileTheIndexChangedUnderItStoresNothing)
     resealIndex("the other passcode");
     const QByteArray before = read(HideService::hidePath());
 
+    const QStringList items = vaultItems();
     EXPECT_FALSE(GetParam().run(dict, item));
     EXPECT_EQ(read(HideService::hidePath()), before);
+    EXPECT_EQ(vaultItems(), items);
+    EXPECT_FALSE(exists(file));
     EXPECT_TRUE(PasswordContainer::decrypt(before, "the other passcode").has_value());
 }
 
