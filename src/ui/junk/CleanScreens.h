@@ -79,6 +79,13 @@ public:
         });
     }
     void progress(qint64, const QString &) override {}
+    void helperFailed(HelperFailure reason) override
+    {
+        DispatchQueue::main()->async([screen = m_screen, reason] {
+            if (screen)
+                screen->helperFailed(reason);
+        });
+    }
     void percent(float percent) override
     {
         DispatchQueue::main()->async([screen = m_screen, percent] {

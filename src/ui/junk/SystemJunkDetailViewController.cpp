@@ -428,6 +428,11 @@ void SystemJunkDetailViewController::percent(float percent)
 
 void SystemJunkDetailViewController::progress(qint64, const QString &) {}
 
+void SystemJunkDetailViewController::helperFailed(HelperFailure reason)
+{
+    m_helperFailure = reason;
+}
+
 void SystemJunkDetailViewController::allFinish(const QList<CategoryInfo> &finishCategory)
 {
     QPointer<SystemJunkDetailViewController> self(this);
@@ -473,6 +478,9 @@ void SystemJunkDetailViewController::finishClean(const QList<CategoryInfo> &fini
     }
     m_cleaning = false;
     setSelectionEnabled(true);
+    // "Cleaned" alone would hide that the helper's items stayed: say why.
+    if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
+        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), L(HelperFailures::text(*failure)));
 }
 
 void SystemJunkDetailViewController::backAction()

@@ -94,6 +94,8 @@ public:
     void allFinish(const QList<CategoryInfo> &finishCategory) override;
     void progress(qint64 size, const QString &path) override;
     void percent(float percent) override;
+    // Why items meant for the helper stayed: said once the clean has ended.
+    void helperFailed(HelperFailure reason) override;
 
     // The helper's replies never reach this screen: the clean engine's own
     // manager receives them.
@@ -138,5 +140,6 @@ private:
     // What the checked items added up to when Clean was confirmed.
     qint64 m_sizeBeforeClean = 0;
     std::shared_ptr<CleanServiceProtocol> m_receiver;
+    std::optional<HelperFailure> m_helperFailure;
     QPointer<QWidget> m_darkTopShadowView;
 };

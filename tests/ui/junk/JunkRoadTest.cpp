@@ -51,10 +51,10 @@ protected:
         XPCUtil::setMainForTesting(nullptr);
     }
 
-    void useHelper(const QString &socket)
+    void useHelper(const QString &socket, std::chrono::milliseconds timeLimit = std::chrono::milliseconds(3000))
     {
         auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), socket, installer, printed);
-        c.timeLimit = std::chrono::milliseconds(3000);
+        c.timeLimit = timeLimit;
         XPCUtil::setMainForTesting(XPCUtil::create(c));
     }
 
@@ -285,6 +285,89 @@ TEST_F(JunkRoad, AFileThatCannotBeDeletedStaysAndCountsNothing)
     EXPECT_TRUE(shownTitles().contains("Holiday photos"));
     EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(2'000));
 }
+
+struct HelperEndCase {
+    const char *name;
+    enum { InstallRefused, Silent, Refused, Vanished, Removed } kind;
+    const char *alert; // empty: no alert
+};
+
+class JunkRoadHelperEnd : public JunkRoad, public ::testing::WithParamInterface<HelperEndCase>
+{
+};
+
+// A clean whose helper items stay says why once it has ended; one whose
+// helper removed everything says nothing more than "Cleaned".
+TEST_P(JunkRoadHelperEnd, TheResultScreenSaysWhyTheHelpersItemsStayed)
+{
+    fillTrash();
+    std::unique_ptr<clienttest::FakeHelper> fake;
+    const QString fakeSocket = home(QStringLiteral("fake.sock"));
+    switch (GetParam().kind) {
+    case HelperEndCase::InstallRefused:
+        installer->result = HelperInstaller::AuthorizationCanceled;
+        useHelper(home(QStringLiteral("no-helper.sock")));
+        break;
+    case HelperEndCase::Silent:
+        fake = std::make_unique<clienttest::FakeHelper>(fakeSocket, clienttest::FakeHelper::Behaviour{});
+        ASSERT_TRUE(fake->isListening());
+        useHelper(fakeSocket, std::chrono::milliseconds(200));
+        break;
+    case HelperEndCase::Refused:
+        fake = std::make_unique<clienttest::FakeHelper>(
+            fakeSocket, clienttest::FakeHelper::Behaviour{QStringLiteral("1.0"), false, ErrorKind::NotAuthorized});
+        ASSERT_TRUE(fake->isListening());
+        useHelper(fakeSocket);
+        break;
+    case HelperEndCase::Vanished:
+    case HelperEndCase::Removed:
+        ASSERT_TRUE(helper.start());
+        useHelper(helper.socketPath());
+        break;
+    }
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    SystemJunkDetailViewController *result = scanAndView();
+    ASSERT_NE(result, nullptr);
+    result->leftCategoryBtn->setState(0);
+    result->leftCategoryAction(result->leftCategoryBtn);
+    // The disk image is the helper's; the notes go in process.
+    record(QStringLiteral("installer.iso"))->canModify = false;
+    clickItem(QStringLiteral("installer.iso"));
+    clickItem(QStringLiteral("notes.txt"));
+    if (GetParam().kind == HelperEndCase::Vanished)
+        ASSERT_TRUE(QFile::remove(trash(QStringLiteral("installer.iso"))));
+    dialogTexts.clear();
+
+    ASSERT_TRUE(cleanAndWait());
+    EXPECT_FALSE(QFile::exists(trash(QStringLiteral("notes.txt"))));
+    const bool removed = GetParam().kind == HelperEndCase::Removed;
+    EXPECT_EQ(shownTitles().contains("installer.iso"), !removed);
+    if (GetParam().kind != HelperEndCase::Vanished)
+        EXPECT_EQ(QFile::exists(trash(QStringLiteral("installer.iso"))), !removed);
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(removed ? 902'000 : 2'000));
+    // The confirmation, then the one alert (or none).
+    ASSERT_GE(dialogTexts.size(), 2);
+    EXPECT_EQ(dialogTexts.first(), "Confirmation");
+    const QStringList after = dialogTexts.mid(2);
+    if (*GetParam().alert)
+        EXPECT_EQ(after, (QStringList{"Not everything was cleaned", QString::fromUtf8(GetParam().alert)}));
+    else
+        EXPECT_TRUE(after.isEmpty()) << after.join(" | ").toStdString();
+    EXPECT_EQ(installer->calls.load(), GetParam().kind == HelperEndCase::InstallRefused ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, JunkRoadHelperEnd,
+    ::testing::Values(
+        HelperEndCase{"InstallRefused", HelperEndCase::InstallRefused,
+                      "Some items were not removed: the helper tool is not installed (its installation was refused or "
+                      "failed)."},
+        HelperEndCase{"Silent", HelperEndCase::Silent, "Some items were not removed: the helper tool is not answering."},
+        HelperEndCase{"Refused", HelperEndCase::Refused,
+                      "Some items were not removed: you are not authorized to remove them."},
+        HelperEndCase{"Vanished", HelperEndCase::Vanished, "Some items could not be removed."},
+        HelperEndCase{"Removed", HelperEndCase::Removed, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(JunkRoad, CancelDeletesNothingAndCleaningLocksTheLists)
 {
