@@ -1,8 +1,38 @@
 #include "platform/Appearance.h"
 
 #include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
+
+namespace {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString kColorSchemeKey = QStringLiteral("color-scheme");
+
+// The portal's Read wraps the value in one variant more than ReadOne and
+// the signal do: unwrap every level.
+QVariant unwrapped(QVariant value)
+{
+    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+int schemeOf(const QVariant &value)
+{
+    bool ok = false;
+    const uint scheme = unwrapped(value).toUInt(&ok);
+    return ok && scheme <= 2 ? int(scheme) : 0;
+}
+
+} // namespace
 
 const QString Appearance::darkAqua = QStringLiteral("NSAppearanceNameDarkAqua");
 const QString Appearance::aqua = QStringLiteral("NSAppearanceNameAqua");
@@ -22,6 +52,60 @@ void Appearance::watchApplication()
         return;
     QCoreApplication::instance()->installEventFilter(this);
     m_watching = true;
+    followDesktopSetting(QDBusConnection::sessionBus());
+}
+
+void Appearance::followDesktopSetting(const QDBusConnection &bus)
+{
+    if (!m_portalBus.isEmpty()) {
+        QDBusConnection(m_portalBus).disconnect(kPortalService, kPortalPath, kSettingsInterface,
+                                               QStringLiteral("SettingChanged"), this,
+                                               SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    }
+    m_portalBus.clear();
+    setPortalScheme(0);
+    if (!bus.isConnected())
+        return;
+    m_portalBus = bus.name();
+    QDBusConnection(bus).connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"),
+                                 this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
+                                                      QStringLiteral("Read"));
+    read << kAppearanceNamespace << kColorSchemeKey;
+    // Asked without waiting: a desktop with no portal must not hold up the
+    // first window.
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(read), this);
+    const QString busName = bus.name();
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, busName](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        const QDBusPendingReply<QVariant> reply = *call;
+        if (busName != m_portalBus || reply.isError())
+            return;
+        setPortalScheme(schemeOf(reply.value()));
+    });
+}
+
+void Appearance::portalSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value)
+{
+    if (nameSpace == kAppearanceNamespace && key == kColorSchemeKey)
+        setPortalScheme(schemeOf(value.variant()));
+}
+
+void Appearance::setPortalScheme(int scheme)
+{
+    if (scheme == m_portalScheme)
+        return;
+    m_portalScheme = scheme;
+    emit effectiveAppearanceChanged();
+}
+
+std::optional<QString> Appearance::portalName() const
+{
+    if (m_portalScheme == 1)
+        return darkAqua;
+    if (m_portalScheme == 2)
+        return aqua;
+    return std::nullopt;
 }
 
 QString Appearance::nameForPalette(const QPalette &palette)
@@ -33,13 +117,19 @@ QString Appearance::nameForPalette(const QPalette &palette)
 
 QString Appearance::effectiveAppearanceName(const QPalette &palette) const
 {
-    return m_forced ? *m_forced : nameForPalette(palette);
+    if (m_forced)
+        return *m_forced;
+    if (const auto desktop = portalName())
+        return *desktop;
+    return nameForPalette(palette);
 }
 
 QString Appearance::currentName() const
 {
     if (m_forced)
         return *m_forced;
+    if (const auto desktop = portalName())
+        return *desktop;
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return nameForPalette(QGuiApplication::palette());
     return aqua;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDBusConnection>
+#include <QDBusVariant>
 #include <QObject>
 #include <QPalette>
 #include <QString>
@@ -9,6 +11,9 @@
 // The effective appearance of the application's windows, named as the
 // window system names it: "NSAppearanceNameDarkAqua" when dark,
 // "NSAppearanceNameAqua" when light. Qt 6.4 offers no colour scheme, so the
+// desktop's own setting is read from the desktop portal
+// (org.freedesktop.appearance color-scheme: 1 prefers dark, 2 prefers
+// light) and followed as it changes; with no portal, or no preference, the
 // palette decides: a window colour darker than its text is dark. Tests and
 // the screenshot tour may force a name.
 class Appearance : public QObject
@@ -29,6 +34,13 @@ public:
     void setForcedName(std::optional<QString> name);
     std::optional<QString> forcedName() const { return m_forced; }
 
+    // Reads the colour scheme from the portal on `bus` (without waiting)
+    // and follows its changes there; the session bus is followed once the
+    // application runs. The preference of another bus is dropped.
+    void followDesktopSetting(const QDBusConnection &bus);
+    // The portal's last word: 1 dark, 2 light, 0 none (or no portal).
+    int desktopColorScheme() const { return m_portalScheme; }
+
 signals:
     // After every change of the application palette and of the forced name.
     void effectiveAppearanceChanged();
@@ -36,10 +48,18 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private slots:
+    void portalSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+
 private:
+    void setPortalScheme(int scheme);
+    std::optional<QString> portalName() const;
+
     Appearance();
     void watchApplication();
 
     std::optional<QString> m_forced;
     bool m_watching = false;
+    int m_portalScheme = 0;
+    QString m_portalBus;
 };

@@ -1,8 +1,11 @@
 #include "platform/Workspace.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 
 #include <mutex>
@@ -59,26 +62,58 @@ namespace {
 
 std::mutex g_revealMutex;
 std::function<bool(const QString &)> g_revealer;
+QString g_busAddress;
 
 // A file manager that does not answer within this time counts as none.
 constexpr int kRevealTimeoutMs = 3000;
 
-bool showItems(const QString &path)
+QDBusConnection revealBus()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
+    QString address;
+    {
+        std::lock_guard lock(g_revealMutex);
+        address = g_busAddress;
+    }
+    if (address.isEmpty())
+        return QDBusConnection::sessionBus();
+    return QDBusConnection::connectToBus(address, QStringLiteral("zentidy-workspace-") + address);
+}
+
+// Where no file manager shows the item, the folder that holds it is opened.
+bool openContainingFolder(const QString &path)
+{
+    return Workspace::openURL(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+void showItems(const QString &path, std::function<void(bool)> finished)
+{
+    QDBusConnection bus = revealBus();
+    if (!bus.isConnected()) {
+        const bool shown = openContainingFolder(path);
+        if (finished)
+            finished(shown);
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kRevealTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kRevealTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [path, finished = std::move(finished)](QDBusPendingCallWatcher *reply) {
+                         reply->deleteLater();
+                         const bool shown = !reply->isError() || openContainingFolder(path);
+                         if (reply->isError())
+                             qInfo("Workspace: no file manager showed %s (%s)", qPrintable(path),
+                                   qPrintable(reply->error().message()));
+                         if (finished)
+                             finished(shown);
+                     });
 }
 
 } // namespace
 
-bool Workspace::selectFile(const QString &path, const QString &)
+bool Workspace::selectFile(const QString &path, const QString &, std::function<void(bool shown)> finished)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
@@ -88,7 +123,20 @@ bool Workspace::selectFile(const QString &path, const QString &)
         std::lock_guard lock(g_revealMutex);
         revealer = g_revealer;
     }
-    return revealer ? revealer(absolute) : showItems(absolute);
+    if (revealer) {
+        const bool shown = revealer(absolute);
+        if (shown && finished)
+            finished(true);
+        return shown;
+    }
+    showItems(absolute, std::move(finished));
+    return true;
+}
+
+void Workspace::setBusAddressForTesting(const QString &address)
+{
+    std::lock_guard lock(g_revealMutex);
+    g_busAddress = address;
 }
 
 void Workspace::setRevealerForTesting(std::function<bool(const QString &path)> revealer)

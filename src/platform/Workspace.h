@@ -25,9 +25,18 @@ public:
 
     // Shows the file selected in a file-manager window (the desktop's
     // org.freedesktop.FileManager1 service); `rootPath` is accepted for the
-    // platform's signature and not used. False when the path is empty or
-    // names nothing, or when no file manager answers.
-    static bool selectFile(const QString &path, const QString &rootPath = {});
+    // platform's signature and not used. Never waits for the desktop: false
+    // at once when the path is empty or names nothing; otherwise true, and
+    // the file manager is asked in the background. When none answers, the
+    // folder that holds the path is opened instead. `finished`, when given
+    // and the call returned true, hears later on the calling thread whether
+    // anything was shown.
+    static bool selectFile(const QString &path, const QString &rootPath = {},
+                           std::function<void(bool shown)> finished = {});
+
+    // Tests point the file-manager call at a bus of their own (an address;
+    // empty: the session bus).
+    static void setBusAddressForTesting(const QString &address);
 
     // Tests record what would be revealed instead of asking the desktop
     // (paths that name nothing still fail first).

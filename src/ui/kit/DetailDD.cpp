@@ -35,8 +35,12 @@ void DetailCellView::showFolder(QObject *)
 
 void DetailCellView::showFolder()
 {
-    if (!Workspace::selectFile(path))
-        UIUtil::showCannotOpenFile();
+    const auto tell = [](bool shown) {
+        if (!shown)
+            UIUtil::showCannotOpenFile();
+    };
+    if (!Workspace::selectFile(path, {}, tell))
+        tell(false);
 }
 
 void DetailCellView::mouseEntered()

@@ -19,8 +19,12 @@ void preview(PreviewPanelDataSource *source, PreviewPanelDelegate *delegate, QOb
 
 void reveal(const QUrl &url)
 {
-    if (!Workspace::selectFile(Service::handleURLToString(url)))
-        UIUtil::showOpenFileFail();
+    const auto tell = [](bool shown) {
+        if (!shown)
+            UIUtil::showOpenFileFail();
+    };
+    if (!Workspace::selectFile(Service::handleURLToString(url), {}, tell))
+        tell(false);
 }
 
 void forget(const void *widget)
