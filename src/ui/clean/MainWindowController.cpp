@@ -14,10 +14,10 @@ MainWindowController::MainWindowController(ContentMaker content, QObject *parent
 void MainWindowController::windowDidLoad()
 {
     WindowController::windowDidLoad();
-    if (window()) {
+    if (window())
         window()->setWindowOpacity(kAlpha);
-        window()->setMinimumSize(kMinimumSize);
-    }
+    if (ViewController *content = contentViewController())
+        content->setMinimumSize(kMinimumSize);
     m_windowController = this;
     if (window())
         connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this,

@@ -26,11 +26,11 @@ public:
     void observeValue();
 
     static constexpr double kAlpha = 0.98;
-    // The smallest window whose screens show all their controls: the scan
+    // The smallest content whose screens show all their controls: the scan
     // screens' 820-point block with the scanned path reaching 30 points to
     // its left, under the top bar; the result screens' Clean button in the
-    // corner of their 720 x 400 layout.
-    static constexpr QSize kMinimumSize{880, 520};
+    // corner of their 720 x 400 layout. The window adds its menu bar.
+    static constexpr QSize kMinimumSize{880, 504};
 
 protected:
     void windowDidLoad() override;

@@ -181,7 +181,8 @@ TEST_F(FeatureWindow, AtItsSmallestSizeTheShownScreenKeepsEveryControlInside)
     QMainWindow *window = w->window();
     window->resize(500, 350);
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->size(), MainWindowController::kMinimumSize);
+    EXPECT_EQ(w->contentViewController()->size(), MainWindowController::kMinimumSize);
+    EXPECT_GE(window->height(), MainWindowController::kMinimumSize.height());
 
     ViewController *screen = tabsOf(w)->childViewController(tabsOf(w)->selectedTabViewItemIndex());
     ASSERT_NE(screen, nullptr);
