@@ -4,7 +4,10 @@
 #include "ui/clean/CleanRootViewController.h"
 #include "ui/clean/CleanSuperViewController.h"
 
+#include "core/ByteCount.h"
+#include "core/SwitchLanguageService.h"
 #include "ui/kit/CheckBtn.h"
+#include "ui/kit/ListSemantics.h"
 #include "ui/kit/DetailCategoryDD.h"
 #include "ui/kit/DetailDetailDD.h"
 #include "ui/kit/OutlineView.h"
@@ -139,6 +142,44 @@ qint64 heldSize(const QList<CategoryInfo> &categories)
         }
     }
     return total;
+}
+
+HiddenSelection hiddenSelection(const QList<CategoryInfo> &categories, const QString &keyword)
+{
+    HiddenSelection hidden;
+    if (keyword.isEmpty())
+        return hidden;
+    const auto count = [&hidden](const DetailInfoRef &item) {
+        // What the clean engine removes: checked records without children.
+        if (item->state != 1)
+            return;
+        ++hidden.count;
+        hidden.size += item->size;
+    };
+    for (const CategoryInfo &category : categories) {
+        const QList<DetailInfoRef> shown = listsemantics::filterDetails(category.details, keyword);
+        for (const DetailInfoRef &record : category.details) {
+            if (shown.contains(record))
+                continue;
+            if (record->children.isEmpty())
+                count(record);
+            for (const DetailInfoRef &child : record->children)
+                count(child);
+        }
+    }
+    return hidden;
+}
+
+QString confirmationText(const QString &question, const QList<CategoryInfo> &categories, const QString &keyword)
+{
+    const HiddenSelection hidden = hiddenSelection(categories, keyword);
+    if (hidden.count == 0)
+        return question;
+    return question + QLatin1Char('\n')
+        + SwitchLanguageService::getLocalString(
+              QStringLiteral("Items hidden by the search that will also be deleted: %1 (%2)"))
+              .arg(hidden.count)
+              .arg(ByteCount::string(hidden.size));
 }
 
 SortChoice pickSortItem(QList<SortMenuItem> &items, int picked, const std::function<QString(const QString &)> &english)

@@ -60,6 +60,18 @@ void showScanPanes(ViewController *screen);
 // a clean, the difference is what the clean removed, children included.
 qint64 heldSize(const QList<CategoryInfo> &categories);
 
+// The checked items that a search hides: a clean removes them although
+// the lists do not show them, so the confirmation names them.
+struct HiddenSelection
+{
+    qint64 count = 0;
+    qint64 size = 0;
+};
+HiddenSelection hiddenSelection(const QList<CategoryInfo> &categories, const QString &keyword);
+// The confirmation's text: `question` first, then, when the search hides
+// checked items, a line with their number and size.
+QString confirmationText(const QString &question, const QList<CategoryInfo> &categories, const QString &keyword);
+
 // The progress bar's range for fractions 0 to 1.
 constexpr int kProgressScale = 1000;
 

@@ -84,6 +84,9 @@ void PhotoMailJunkDetailViewController::loadView()
     cleanProgressIndicator->setObjectName(QStringLiteral("cleanProgressIndicator"));
     cleanProgressIndicator->setRange(0, cleanscreens::kProgressScale);
     cleanProgressIndicator->setTextVisible(false);
+    // Both buttons are titles only; a tool button would otherwise draw its (absent) icon alone.
+    backBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    cleanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     connect(leftCategoryBtn, &QAbstractButton::clicked, this, [this] { leftCategoryAction(leftCategoryBtn); });
     connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
@@ -302,13 +305,16 @@ void PhotoMailJunkDetailViewController::cleanAction()
 {
     if (m_cleaning)
         return;
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    const QList<CategoryInfo> categories = feature ? feature->categoryInfo : QList<CategoryInfo>();
+    // A search hides checked items that the clean removes all the same.
     if (!UIUtil::dialogOKCancel(QStringLiteral("Are you sure to delete files?"),
-                                QStringLiteral("You will delete this file and cannot recover this file")))
+                                cleanscreens::confirmationText(
+                                    QStringLiteral("You will delete this file and cannot recover this file"),
+                                    categories, searchField->text())))
         return;
     setProgressValue(0);
     cleanProgressIndicator->show();
-    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
-    const QList<CategoryInfo> categories = feature ? feature->categoryInfo : QList<CategoryInfo>();
     m_sizeBeforeClean = cleanscreens::heldSize(categories);
     m_cleaning = true;
     setSelectionEnabled(false);

@@ -397,7 +397,12 @@ void SystemJunkDetailViewController::cleanAction()
 {
     if (m_cleaning)
         return;
-    if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")), L(QStringLiteral("Are you sure to delete the selected files?"))))
+    // A search hides checked items that the clean removes all the same.
+    const std::optional<FeatureInfo> shown = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")),
+                                cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")),
+                                                               shown ? shown->categoryInfo : QList<CategoryInfo>(),
+                                                               searchField->text())))
         return;
     setProgressValue(0);
     cleanProgrss->show();

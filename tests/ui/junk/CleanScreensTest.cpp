@@ -30,6 +30,35 @@ TEST(HeldSize, CountsRecordsAndTheChildrenARecordStillHas)
     EXPECT_EQ(cleanscreens::heldSize({}), 0);
 }
 
+DetailInfoRef item(const char *title, int state, qint64 size, QList<DetailInfoRef> children = {})
+{
+    DetailInfoRef d = record(size, std::move(children));
+    d->title = QString::fromUtf8(title);
+    d->state = state;
+    return d;
+}
+
+TEST(HiddenSelection, CountsTheCheckedItemsASearchHidesAsTheCleanWouldRemoveThem)
+{
+    // "report" matches the search; the rest is hidden. The folder's children
+    // are removed one by one, so they count, not the folder.
+    QList<CategoryInfo> categories{
+        category(0, {item("report.pdf", 1, 40), item("notes.txt", 1, 2), item("old.iso", 0, 900)}),
+        category(1, {item("Photos", 2, 0, {item("beach.jpg", 1, 120), item("sunset.jpg", 0, 80)}),
+                     item("report copy.pdf", 1, 7)})};
+    const cleanscreens::HiddenSelection hidden = cleanscreens::hiddenSelection(categories, QStringLiteral("report"));
+    EXPECT_EQ(hidden.count, 2);
+    EXPECT_EQ(hidden.size, 122);
+
+    EXPECT_EQ(cleanscreens::hiddenSelection(categories, QString()).count, 0);
+    EXPECT_EQ(cleanscreens::confirmationText(QStringLiteral("Sure?"), categories, QString()), "Sure?");
+    const QStringList lines =
+        cleanscreens::confirmationText(QStringLiteral("Sure?"), categories, QStringLiteral("report")).split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Sure?");
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(": 2 ("))) << lines[1].toStdString();
+}
+
 struct SortCase {
     const char *name;
     QList<int> marksBefore; // Name, Size, Date, Selection, Ascending, Descending

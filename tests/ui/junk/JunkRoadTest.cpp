@@ -439,3 +439,50 @@ TEST_F(JunkRoad, ALanguageChangeRetitlesTheResultScreenAndItsSortStillWorks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(JunkRoad, TheQuestionNamesTheCheckedItemsASearchHides)
+{
+    fillTrash();
+    useHelper(home(QStringLiteral("no-helper.sock")));
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    SystemJunkDetailViewController *result = scanAndView();
+    ASSERT_NE(result, nullptr);
+    result->leftCategoryBtn->click(); // nothing checked
+    clickItem(QStringLiteral("Quarterly report.pdf"));
+    clickItem(QStringLiteral("notes.txt"));
+    dialogAnswer = 1; // "Cancel"
+
+    // Nothing hidden: the question alone.
+    result->cleanBtn->click();
+    settle();
+    ASSERT_EQ(dialogTexts.size(), 2);
+    EXPECT_EQ(dialogTexts[1], "Are you sure to delete the selected files?");
+
+    // The search shows the report; the checked notes would go unseen.
+    result->searchField->setText(QStringLiteral("report"));
+    settle();
+    dialogTexts.clear();
+    result->cleanBtn->click();
+    settle();
+    ASSERT_EQ(dialogTexts.size(), 2);
+    EXPECT_EQ(dialogTexts[1], "Are you sure to delete the selected files?\n"
+                              "Items hidden by the search that will also be deleted: 1 ("
+                                  + ByteCount::string(2'000) + ")");
+
+    SwitchLanguageService::changeLanguage(QStringLiteral("de"));
+    settle();
+    dialogTexts.clear();
+    result->cleanBtn->click();
+    settle();
+    ASSERT_EQ(dialogTexts.size(), 2);
+    EXPECT_TRUE(dialogTexts[1].endsWith(QString::fromUtf8("ebenfalls gelöscht werden: 1 (") + ByteCount::string(2'000)
+                                        + ")"))
+        << dialogTexts[1].toStdString();
+    SwitchLanguageService::changeLanguage(QStringLiteral("en"));
+    settle();
+    EXPECT_TRUE(QFile::exists(trash(QStringLiteral("notes.txt"))));
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include "ui/kit/iPhotoJunkDetailDetailDD.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +68,55 @@ protected:
 
 using PhotosScreen = PhotoMailScreen<iPhotoJunkDetailViewController>;
 using MailScreen = PhotoMailScreen<EmailJunkDetailViewController>;
+
+// Whether the button's title shows: its picture with the title differs
+// from its picture without.
+bool drawsTitle(Button *button)
+{
+    const AttributedString title = button->attributedTitle();
+    const QImage with = button->grab().toImage();
+    AttributedString none = title;
+    none.string.clear();
+    button->setAttributedTitle(none);
+    const QImage without = button->grab().toImage();
+    button->setAttributedTitle(title);
+    return !title.string.isEmpty() && with != without;
+}
+
+TEST_F(PhotosScreen, BackAndCleanDrawTheirTitles)
+{
+    iPhotoJunkDetailViewController *screen = show(QStringLiteral("iPhoto Junk"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(drawsTitle(screen->backBtn));
+    EXPECT_TRUE(drawsTitle(screen->cleanBtn));
+}
+
+TEST_F(MailScreen, BackAndCleanDrawTheirTitles)
+{
+    EmailJunkDetailViewController *screen = show(QStringLiteral("Email Junk"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(drawsTitle(screen->backBtn));
+    EXPECT_TRUE(drawsTitle(screen->cleanBtn));
+}
+
+TEST_F(PhotosScreen, TheQuestionCountsTheCheckedItemsTheSearchHides)
+{
+    iPhotoJunkDetailViewController *screen = show(QStringLiteral("iPhoto Junk"));
+    ASSERT_NE(screen, nullptr);
+    screen->leftCategoryBtn->setState(1);
+    screen->leftCategoryAction(screen->leftCategoryBtn);
+    screen->searchField->setText(QStringLiteral("file1-0"));
+    settle();
+    dialogAnswer = 1;
+    screen->cleanBtn->click();
+    settle();
+    // All six files are checked, one is shown: five go unseen.
+    ASSERT_EQ(dialogTexts.size(), 2);
+    EXPECT_EQ(dialogTexts[1], "You will delete this file and cannot recover this file\n"
+                              "Items hidden by the search that will also be deleted: 5 ("
+                                  + ByteCount::string(12'003 - 2'000) + ")");
+    EXPECT_TRUE(QFile::exists(home(QStringLiteral("mail/c0/file0.eml"))));
+}
 
 TEST_F(PhotosScreen, FixedLooksAndEnglishButtonsInEveryLanguageAndAppearance)
 {
