@@ -80,7 +80,22 @@ FeatureInfo withTrash(FeatureInfo feature)
     return feature;
 }
 
-void prepare(QObject *scene, const QString &title, FeatureInfo (*results)(FeatureInfo), int tab)
+FeatureInfo asFound(FeatureInfo feature)
+{
+    return feature;
+}
+
+FeatureInfo withLargeAndOld(FeatureInfo feature)
+{
+    const QString h = QStringLiteral("/home/alex");
+    if (!feature.categoryInfo.isEmpty())
+        fill(feature.categoryInfo[0], {item(0, h + "/Videos/wedding-2019.mkv", 2'300'000'000, 0),
+                                       item(1, h + "/Downloads/debian-12.iso", 650'000'000, 0)});
+    return feature;
+}
+
+void prepare(QObject *scene, const QString &title, FeatureInfo (*results)(FeatureInfo), int tab,
+             bool scanned = true)
 {
     auto *window = qobject_cast<MainWindowController *>(scene);
     const auto found = registryFeature(title);
@@ -89,7 +104,8 @@ void prepare(QObject *scene, const QString &title, FeatureInfo (*results)(Featur
     const FeatureInfo feature = results(found->first);
     window->setFeatureInfo(feature);
     window->setModelInfo(found->second);
-    Service::ScanStatus::setValue(feature.finder, ScanState::end);
+    if (scanned)
+        Service::ScanStatus::setValue(feature.finder, ScanState::end);
     if (tab < 0)
         return;
     // Once shown, the window moves on to the results, as "View" does.
@@ -119,6 +135,18 @@ void registerJunkTourScenes()
         storyboard, QStringLiteral("TrashBinsResults"),
         [] { return new MainWindowController(makeFeatureWindowContent); },
         [](QObject *scene) { prepare(scene, QStringLiteral("Trash Bins"), withTrash, 1); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("DuplicateFinderReady"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, QStringLiteral("Duplicate Finder"), asFound, -1, false); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("LargeAndOldFilesScanned"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, QStringLiteral("Large & Old Files"), withLargeAndOld, -1); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("LargeAndOldFilesResults"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, QStringLiteral("Large & Old Files"), withLargeAndOld, 6); });
 }
 
 } // namespace junktour

@@ -23,6 +23,9 @@ ConcisionScanRoute routeOf(const FeatureInfo &feature)
         return ConcisionScanRoute::EmailJunk;
     if (feature.title == QLatin1String("Trash Bins"))
         return ConcisionScanRoute::TrashBins;
+    // The registry has no word for this kind and gives it `Clean`.
+    if (feature.title == QLatin1String("Large & Old Files"))
+        return ConcisionScanRoute::LargeAndOldFiles;
     return ConcisionScanRoute::None;
 }
 

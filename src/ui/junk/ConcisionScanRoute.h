@@ -7,7 +7,7 @@
 // Which scanner the single-feature scan screen runs for a feature. The
 // registry numbers features per variant, so the same identifier names
 // different features in "pro" and "regular": the feature's kind and title
-// tell them apart in both.
+// tell them apart in both. A feature with neither has no scanner (None).
 enum class ConcisionScanRoute { None, iPhotoJunk, EmailJunk, Similar, TrashBins, LargeAndOldFiles, Duplicate };
 
 namespace concisionscan {

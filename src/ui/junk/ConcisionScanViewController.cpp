@@ -28,8 +28,11 @@
 #include "ui/kit/View.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 
 namespace {
@@ -40,19 +43,36 @@ QString L(const QString &text)
     return SwitchLanguageService::getLocalString(text);
 }
 
-// "Complete" is set in the percentage's large font; inside the ring it
-// takes at most the label's width.
-void fitWidth(QLabel *label)
+// The sweep's inner edge: its ring has radius 122 and is 26 wide.
+constexpr int kInnerRadius = 122 - 26 / 2;
+
+// "Complete" is set in the percentage's large font; it must stay inside the
+// ring, whose opening narrows below the centre: the label's text takes at
+// most the ring's width at the label's lower edge.
+void fitWidth(QLabel *label, const QWidget *ring)
 {
     QFont font = label->font();
-    const int room = label->width() - 8;
-    for (int i = 0; i < 24 && QFontMetrics(font).horizontalAdvance(label->text()) > room; ++i) {
+    const int below = std::min(label->geometry().bottom() + 1 - ring->geometry().center().y(), kInnerRadius);
+    const int room = std::min(label->width(), int(2 * std::sqrt(double(kInnerRadius * kInnerRadius - below * below))))
+        - 12;
+    const auto tooLarge = [&] {
+        const QFontMetrics metrics(font);
+        return metrics.horizontalAdvance(label->text()) > room || metrics.height() > label->height() + 8;
+    };
+    for (int i = 0; i < 24 && tooLarge(); ++i) {
         if (font.pixelSize() > 0)
             font.setPixelSize(std::max(font.pixelSize() * 9 / 10, 8));
         else
             font.setPointSizeF(std::max(font.pointSizeF() * 0.9, 6.0));
     }
     label->setFont(font);
+}
+
+// Room for a button's title in its own font, and no less than `minimum`:
+// translations run longer than the English titles.
+int titledWidth(const QAbstractButton *button, int minimum)
+{
+    return std::max(minimum, QFontMetrics(button->font()).horizontalAdvance(button->text()) + 24);
 }
 
 } // namespace
@@ -155,30 +175,47 @@ void ConcisionScanViewController::layoutViews()
     animaCycle->setGeometry(14, 14, ring - 28, ring - 28);
     const double scale = m_pulse ? m_pulse->currentValue().toDouble() : 1.0;
     const int image = int(96 * (scale > 0 ? scale : 1.0));
-    scanCircleImageView->setGeometry(ringBox.center().x() - image / 2, ringBox.center().y() - 70 - (image - 96) / 2,
-                                     image, image);
-    scanPercent->setGeometry(ringBox.center().x() - 110, ringBox.center().y() + 24, 220, 56);
+    // The picture above the centre and the percentage under it, both within
+    // the sweep's opening; the pulse grows the picture about its centre.
+    scanCircleImageView->setGeometry(ringBox.center().x() - image / 2, ringBox.center().y() - 24 - image / 2, image,
+                                     image);
+    scanPercent->setGeometry(ringBox.center().x() - 100, ringBox.center().y() + 30, 200, 46);
     scanPath->setGeometry(ringBox.center().x() - 230, ringBox.bottom() + 14, 460, 24);
 
-    const int x0 = int(w * 0.56);
+    // The text column starts close to the ring on narrow pages, so the
+    // buttons' row keeps room for longer titles.
+    const int x0 = std::min(int(w * 0.56), ringBox.right() + 1 + 56);
     const int textWidth = std::max(w - x0 - 32, 200);
     titleLabel->setGeometry(x0, h / 2 - 150, textWidth, 44);
     descLabel->setGeometry(x0, h / 2 - 102, textWidth, 48);
     categoryCustomView->setGeometry(x0, h / 2 - 44, 280, 44);
     scanBgView->setGeometry(x0, h / 2 + 28, 160, 44);
     scanBtn->setGeometry(scanBgView->geometry());
-    rescanBtn->setGeometry(x0 + 176, h / 2 + 36, 96, 28);
+    rescanBtn->setGeometry(x0 + 176, h / 2 + 36, titledWidth(rescanBtn, 96), 28);
+    selectScanPath->resize(titledWidth(selectScanPath, 120), 28);
     if (!m_selectPathMove || m_selectPathMove->state() != QAbstractAnimation::Running)
-        selectScanPath->setGeometry(selectScanPath->isVisible() ? rescanBtn->geometry().right() + 17 : x0 + 176,
-                                    h / 2 + 36, 150, 28);
+        selectScanPath->move(selectPathPosition(!rescanBtn->isHidden()));
     backBtn->setGeometry(20, 16, 36, 36);
     if (darkTopShadowView)
         darkTopShadowView->setGeometry(0, 0, width(), 3);
 }
 
+QPoint ConcisionScanViewController::selectPathPosition(bool afterRescan) const
+{
+    const QRect rescan = rescanBtn->geometry();
+    const int x = afterRescan ? rescan.right() + 1 + 16 : rescan.left();
+    // A row too narrow for both buttons puts the folder button under the main one.
+    if (x + selectScanPath->width() > std::max(width(), 760) - 16)
+        return {scanBgView->x(), scanBgView->geometry().bottom() + 1 + 12};
+    return {x, rescan.top()};
+}
+
 void ConcisionScanViewController::viewWillAppear()
 {
     CleanSuperViewController::viewWillAppear();
+    // Before the layout pass, which leaves a running scan's look alone: the
+    // page must still follow a change of appearance.
+    cleanscreens::setBackground(this, UIInfo::nsColor(QStringLiteral("clean_main_bg_color")));
     setView();
 }
 
@@ -187,6 +224,11 @@ void ConcisionScanViewController::setCricleView()
     if (!updateCircleView)
         return;
     updateCircleView = false;
+    drawRings();
+}
+
+void ConcisionScanViewController::drawRings()
+{
     const QRectF box(0, 0, 300, 300);
     middleEdgeBg->drawGradientCycle(box, UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_middleEdgeCycle_gradual")),
                                     28, 0);
@@ -206,7 +248,6 @@ void ConcisionScanViewController::setView()
     const std::optional<int> state = feature ? Service::ScanStatus::value(feature->finder) : std::nullopt;
     const bool ended = state == ::rawValue(ScanState::end);
 
-    cleanscreens::setBackground(this, UIInfo::nsColor(QStringLiteral("clean_main_bg_color")));
 
     titleLabel->setText(feature ? L(feature->title) : QString());
     UIUtil::setTextAttribute(titleLabel, UIInfo::nsMyUI(QStringLiteral("scan_view_title_font")), Qt::AlignLeft);
@@ -224,7 +265,7 @@ void ConcisionScanViewController::setView()
         scanPercent->setText(L(QStringLiteral("Complete")));
         UIUtil::setTextAttribute(scanPercent, UIInfo::nsMyUI(QStringLiteral("scanning_percent_font")),
                                  Qt::AlignHCenter);
-        fitWidth(scanPercent);
+        fitWidth(scanPercent, scanCircleBgView);
         rescanBtn->show();
         animaCycle->restart();
     } else {
@@ -240,7 +281,7 @@ void ConcisionScanViewController::setView()
     selectScanPath->setToolTip(L(QStringLiteral("Select Scan Path")));
     const bool choosesFolder =
         feature && (feature->kind == FeatureKind::Duplicate || feature->kind == FeatureKind::Similar);
-    selectScanPath->setVisible(ended && choosesFolder);
+    selectScanPath->setVisible(choosesFolder);
 
     // The summary row: the stored results' total once a scan has ended.
     totalSize = 0;
@@ -272,6 +313,23 @@ void ConcisionScanViewController::startAnimation()
 
 void ConcisionScanViewController::updateView()
 {
+    // The rings, the path line and the percentage take the theme in force:
+    // after a change of appearance they are drawn again, and the sweep keeps
+    // showing how far the scan has come.
+    drawRings();
+    if (canSuspend()) {
+        animaCycle->start(0, true);
+        if (percent > 0)
+            animaCycle->start(std::min(percent, 1.0f) - 0.05f, false);
+    } else if (scanDoneStatus == 1 || scannedBefore()) {
+        animaCycle->restart();
+    }
+    scanPathAttribute = UIUtil::getAttribute(UIInfo::nsMyUI(QStringLiteral("scanning_path_font")), Qt::AlignHCenter);
+    scanPercentAttribute =
+        UIUtil::getAttribute(UIInfo::nsMyUI(QStringLiteral("scanning_percent_font")), Qt::AlignHCenter);
+    if (scanPath && !scanPath->text().isEmpty())
+        UIUtil::setAttributedValue(scanPath, {scanPath->text(), scanPathAttribute});
+
     const auto row = cateArray.value(0);
     if (row.size() == 3) {
         if (auto *dot = row[0].data(); auto *v = qobject_cast<View *>(dot)) {
@@ -286,7 +344,7 @@ void ConcisionScanViewController::updateView()
     if (scanPercent) {
         UIUtil::setTextAttribute(scanPercent, UIInfo::nsMyUI(QStringLiteral("scanning_percent_font")),
                                  Qt::AlignHCenter);
-        fitWidth(scanPercent);
+        fitWidth(scanPercent, scanCircleBgView);
     }
 }
 
@@ -328,6 +386,13 @@ bool ConcisionScanViewController::canScan()
         return false;
     const std::optional<int> state = Service::ScanStatus::value(feature->finder);
     return !state || *state == ::rawValue(ScanState::end);
+}
+
+bool ConcisionScanViewController::scannedBefore() const
+{
+    CleanWindowControllerProtocol *window = delegate();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    return feature && Service::ScanStatus::contains(feature->finder);
 }
 
 bool ConcisionScanViewController::canSuspend()
@@ -385,7 +450,13 @@ void ConcisionScanViewController::setMainButtonGradient(const QString &key)
 
 void ConcisionScanViewController::scan()
 {
-    selectScanPath->hide();
+    CleanWindowControllerProtocol *window = delegate();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    const ModuleInfoRef module = window ? window->modelInfo() : nullptr;
+    // Only a scanner ends a scan: without one the button would say "Stop"
+    // for ever, so the screen keeps its idle look.
+    if (!feature || !module || concisionscan::routeOf(*feature) == ConcisionScanRoute::None)
+        return;
     setMainButtonTitle(L(QStringLiteral("Stop")));
     startAnimation();
     btnBGLayer.reset();
@@ -395,11 +466,6 @@ void ConcisionScanViewController::scan()
     singleDone(-1, totalSize);
     percent = 0;
 
-    CleanWindowControllerProtocol *window = delegate();
-    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
-    const ModuleInfoRef module = window ? window->modelInfo() : nullptr;
-    if (!feature || !module)
-        return;
     if (concisionscan::needsFullDiskAccess(concisionscan::routeOf(*feature)) && !checkPermission()) {
         askForFullDiskAccess(true);
         return;
@@ -627,8 +693,8 @@ void ConcisionScanViewController::scanDone()
     CleanWindowControllerProtocol *window = delegate();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
     if (feature && (feature->kind == FeatureKind::Similar || feature->kind == FeatureKind::Duplicate)) {
-        // Slides in from where the set-up left it to 16 points right of "Re-scan".
-        const QPoint target(rescanBtn->geometry().right() + 1 + 16, selectScanPath->y());
+        // Slides from where the set-up left it to its place beside "Re-scan".
+        const QPoint target = selectPathPosition(true);
         if (m_selectPathMove)
             m_selectPathMove->stop();
         m_selectPathMove = new QVariantAnimation(this);
@@ -654,7 +720,7 @@ void ConcisionScanViewController::scanDone()
     scanDoneStatus = 1;
     scanPercent->setText(L(QStringLiteral("Complete")));
     UIUtil::setTextAttribute(scanPercent, UIInfo::nsMyUI(QStringLiteral("scanning_percent_font")), Qt::AlignHCenter);
-    fitWidth(scanPercent);
+    fitWidth(scanPercent, scanCircleBgView);
     scanPath->clear();
     setMainButtonGradient(QStringLiteral("clean_junkfile_btnbg_scandone_gradual"));
     setMainButtonTitle(L(QStringLiteral("View")));

@@ -65,8 +65,9 @@ public:
     std::optional<GradientLayer> btnBGLayer;
     QPointer<ScanAnimationView> animaCycle;
     QPointer<View> middleEdgeBgView;
-    const TextAttributes scanPathAttribute;
-    const TextAttributes scanPercentAttribute;
+    // Taken again from the theme on each change of appearance.
+    TextAttributes scanPathAttribute;
+    TextAttributes scanPercentAttribute;
     int scanDoneStatus = 0;
 
     // The feature window, found afresh through the tab controller.
@@ -120,6 +121,10 @@ private:
     void setMainButtonTitle(const QString &title);
     void setMainButtonGradient(const QString &key);
     void layoutViews();
+    void drawRings();
+    bool scannedBefore() const;
+    // Where "Select Scan Path" sits: beside "Re-scan" or in its place.
+    QPoint selectPathPosition(bool afterRescan) const;
 
     QPointer<QVariantAnimation> m_pulse;
     QPointer<QVariantAnimation> m_selectPathMove;

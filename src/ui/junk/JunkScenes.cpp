@@ -2,10 +2,15 @@
 
 #include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/junk/ConcisionScanViewController.h"
+#include "ui/junk/PendingResultViewController.h"
 #include "ui/junk/SystemJunkDetailViewController.h"
 
 void registerJunkScenes()
 {
     CleanBottomTabViewController::registerScreen(1, [] { return new SystemJunkDetailViewController; });
     CleanBottomTabViewController::registerScreen(4, [] { return new ConcisionScanViewController; });
+    // The duplicate, large-and-old and similar-picture results: until their
+    // own screens are registered over these, "View" must not lead nowhere.
+    for (int tab : {5, 6, 7})
+        CleanBottomTabViewController::registerScreen(tab, [] { return new PendingResultViewController; });
 }

@@ -10,10 +10,23 @@
 #include "ui/clean/MainWindowController.h"
 #include "ui/junk/ConcisionScanViewController.h"
 #include "ui/kit/BtnView.h"
+#include "ui/kit/DrawCyclesView.h"
+#include "ui/kit/ImageView.h"
+#include "ui/kit/View.h"
 #include "ui/kit/OpenPanel.h"
+#include "ui/kit/ScanAnimationView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/junk/PendingResultViewController.h"
+#include "ui/shell/RootMainWindowController.h"
+#include "core/SwitchLanguageService.h"
+#include "platform/Appearance.h"
 
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+
+#include <cmath>
 
 using namespace junktest;
 
@@ -142,9 +155,13 @@ TEST_F(ConcisionScan, DuplicatesOfferTheFolderOfTheNextScan)
     const QString before = DuplicateService::scanPath();
     DuplicateService::setScanPath(home());
     ASSERT_NE(open(QStringLiteral("Duplicate Finder")), nullptr);
+    // A page wide enough for both buttons in one row.
+    window->window()->resize(1100, 660);
+    settle();
     ASSERT_TRUE(scanToCompletion());
     EXPECT_TRUE(scanScreen()->selectScanPath->isVisible());
     EXPECT_GT(scanScreen()->selectScanPath->x(), scanScreen()->rescanBtn->geometry().right());
+    EXPECT_EQ(scanScreen()->selectScanPath->y(), scanScreen()->rescanBtn->y());
 
     const QString chosen = home(QStringLiteral("a"));
     OpenPanel::setPresenterForTesting([&](const OpenPanel::Request &request, const OpenPanel::Completion &done) {
@@ -201,6 +218,202 @@ TEST_F(ConcisionScan, SimilarPicturesScanTheChosenFolderAndOpenTheirResults)
     scanScreen()->scanBtn->click();
     settle();
     EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 7);
+}
+
+TEST_F(ConcisionScan, AFeatureWithoutAScannerKeepsItsIdleLook)
+{
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    std::optional<FeatureInfo> unknown = feature();
+    unknown->title = QStringLiteral("Mystery Files");
+    window->setFeatureInfo(unknown);
+    scanScreen()->scanBtn->click();
+    settle();
+    EXPECT_EQ(mainTitle(), "Scan");
+    EXPECT_FALSE(Service::ScanStatus::contains(unknown->finder));
+    EXPECT_TRUE(scanScreen()->canScan());
+}
+
+TEST_F(ConcisionScan, LargeAndOldFilesScanFromTheButtonAndLeadToAPageWithTwoWaysOut)
+{
+    const QString thesis = home(QStringLiteral("Documents/thesis.odt"));
+    // Filed under "5 MB to 100 MB" (age is taken from the creation date, which a test cannot set).
+    testsupport::writeSized(thesis, 6 * 1024 * 1024);
+    ASSERT_NE(open(QStringLiteral("Large & Old Files")), nullptr);
+    // As the shipped registry gives it.
+    ASSERT_EQ(feature()->kind, FeatureKind::Clean);
+    ASSERT_TRUE(scanToCompletion());
+    EXPECT_EQ(Service::ScanStatus::value(feature()->finder), rawValue(ScanState::end));
+    EXPECT_EQ(mainTitle(), "View");
+    QStringList found;
+    for (const CategoryInfo &c : feature()->categoryInfo)
+        for (const DetailInfoRef &d : c.details)
+            found << d->url.toLocalFile();
+    EXPECT_TRUE(found.contains(thesis)) << found.join(',').toStdString();
+    EXPECT_FALSE(foundSize()->text().isEmpty());
+
+    scanScreen()->scanBtn->click(); // "View"
+    settle();
+    EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 6);
+    auto *page = qobject_cast<PendingResultViewController *>(tab(6));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->messageTextField->text().isEmpty());
+    EXPECT_EQ(page->featureTextField->text(), "Large & Old Files");
+    page->backBtn->click();
+    settle();
+    EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 4);
+
+    // Home closes the window; the next opening starts on the scan screen.
+    scanScreen()->scanBtn->click();
+    settle();
+    ASSERT_EQ(tabs()->selectedTabViewItemIndex(), 6);
+    page->homeBtn->click();
+    settle();
+    EXPECT_FALSE(window->window()->isVisible());
+    ASSERT_NE(RootMainWindowController::rootMainWindowController(), nullptr);
+    EXPECT_TRUE(RootMainWindowController::rootMainWindowController()->window()->isVisible());
+    window->showWindow();
+    settle();
+    EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 4);
+    EXPECT_EQ(mainTitle(), "View");
+}
+
+TEST_F(ConcisionScan, ViewOnDuplicatesAndSimilarPicturesSaysTheResultsAreNotListedYet)
+{
+    const QList<std::pair<QString, int>> features{{QStringLiteral("Duplicate Finder"), 5},
+                                                  {QStringLiteral("Similar Photo"), 7}};
+    for (const auto &[title, resultTab] : features) {
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_NE(open(title), nullptr);
+        Service::ScanStatus::setValue(feature()->finder, ScanState::end);
+        scanScreen()->setView();
+        scanScreen()->scanBtn->click();
+        settle();
+        ASSERT_EQ(tabs()->selectedTabViewItemIndex(), resultTab);
+        auto *page = qobject_cast<PendingResultViewController *>(tab(resultTab));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_TRUE(page->backBtn->isVisible());
+        EXPECT_TRUE(page->homeBtn->isVisible());
+        EXPECT_EQ(page->homeBtn->toolTip(), "Back to Home");
+        EXPECT_EQ(page->messageTextField->text(), "This version cannot list these results yet.");
+        page->backBtn->click();
+        settle();
+        EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 4);
+        window->close();
+        delete window;
+        window = nullptr;
+        settle();
+    }
+}
+
+TEST_F(ConcisionScan, SelectScanPathIsOfferedFromTheStartWhereAFolderIsChosen)
+{
+    const QList<std::pair<QString, bool>> features{
+        {QStringLiteral("Similar Photo"), true}, {QStringLiteral("Duplicate Finder"), true},
+        {QStringLiteral("Trash Bins"), false},   {QStringLiteral("Large & Old Files"), false},
+        {QStringLiteral("iPhoto Junk"), false},  {QStringLiteral("Email Junk"), false}};
+    for (const auto &[title, offered] : features) {
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_NE(open(title), nullptr);
+        ASSERT_FALSE(Service::ScanStatus::contains(feature()->finder));
+        EXPECT_EQ(scanScreen()->selectScanPath->isVisible(), offered);
+        if (offered)
+            EXPECT_EQ(scanScreen()->selectScanPath->toolTip(), "Select Scan Path");
+        window->close();
+        delete window;
+        window = nullptr;
+        settle();
+    }
+}
+
+TEST_F(ConcisionScan, ReScanAndSelectScanPathShowTheirWholeTitlesAt900PixelsInEveryLanguage)
+{
+    ASSERT_NE(open(QStringLiteral("Duplicate Finder")), nullptr);
+    window->window()->resize(900, 620);
+    Service::ScanStatus::setValue(feature()->finder, ScanState::end);
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")}) {
+        SCOPED_TRACE(language.toStdString());
+        SwitchLanguageService::changeLanguage(language);
+        settle();
+        ConcisionScanViewController *screen = scanScreen();
+        ASSERT_TRUE(screen->rescanBtn->isVisible());
+        ASSERT_TRUE(screen->selectScanPath->isVisible());
+        const QRect page = screen->rect();
+        for (Button *button : {static_cast<Button *>(screen->rescanBtn), static_cast<Button *>(screen->selectScanPath)}) {
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_GE(button->width(), QFontMetrics(button->font()).horizontalAdvance(button->text()));
+            EXPECT_TRUE(page.contains(button->geometry())) << button->geometry().right() << " > " << page.right();
+            EXPECT_FALSE(button->geometry().intersects(screen->scanBtn->geometry()));
+        }
+        EXPECT_FALSE(screen->rescanBtn->geometry().intersects(screen->selectScanPath->geometry()));
+    }
+    SwitchLanguageService::changeLanguage(QStringLiteral("en"));
+    settle();
+}
+
+TEST_F(ConcisionScan, CompleteStaysInsideTheRingInEveryLanguage)
+{
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    ConcisionScanViewController *screen = scanScreen();
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ru")}) {
+        SCOPED_TRACE(language.toStdString());
+        SwitchLanguageService::changeLanguage(language);
+        screen->scanDone();
+        settle();
+        QLabel *complete = screen->scanPercent;
+        ASSERT_EQ(complete->text(), SwitchLanguageService::getLocalString(QStringLiteral("Complete")));
+        // The text's box, placed as the label centres it.
+        const QFontMetrics metrics(complete->font());
+        const QSize text(metrics.horizontalAdvance(complete->text()), metrics.height());
+        const QRect box(complete->geometry().center() - QPoint(text.width() / 2, text.height() / 2), text);
+        // The opening of the sweep ring: radius 122 less half its 26-point width.
+        const QPointF centre = QRectF(screen->scanCircleBgView->geometry()).center();
+        for (const QPointF corner : {QPointF(box.topLeft()), QPointF(box.topRight()) + QPointF(1, 0),
+                                     QPointF(box.bottomLeft()) + QPointF(0, 1), QPointF(box.bottomRight()) + QPointF(1, 1)}) {
+            const QPointF d = corner - centre;
+            EXPECT_LT(std::hypot(d.x(), d.y()), 109.0) << corner.x() << "," << corner.y();
+        }
+        EXPECT_FALSE(box.intersects(screen->scanCircleImageView->geometry()));
+    }
+    SwitchLanguageService::changeLanguage(QStringLiteral("en"));
+    settle();
+}
+
+TEST_F(ConcisionScan, AnAppearanceChangeRepaintsPageRingsAndTextsEvenDuringAScan)
+{
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    ConcisionScanViewController *screen = scanScreen();
+    Service::ScanStatus::setValue(feature()->finder, ScanState::start);
+    screen->showPercent(0.55f);
+    screen->singleDone(0, 1000);
+    screen->progress(QStringLiteral("/home/tester/Pictures"), 0);
+    settle();
+    const QString titleDuringScan = mainTitle();
+    const auto label = [screen](int i) { return qobject_cast<QLabel *>(screen->cateArray.value(0).value(i).data()); };
+    for (const char *name : {"NSAppearanceNameDarkAqua", "NSAppearanceNameAqua"}) {
+        SCOPED_TRACE(name);
+        Appearance::shared().setForcedName(QString::fromLatin1(name));
+        settle();
+        EXPECT_EQ(UIInfo::colorModel(), QString::fromLatin1(name).contains("Dark") ? "Dark" : "Light");
+        EXPECT_EQ(screen->palette().color(QPalette::Window), UIInfo::nsColor(QStringLiteral("clean_main_bg_color")));
+        const QColor percent = UIInfo::nsMyUI(QStringLiteral("scanning_percent_font")).color();
+        EXPECT_EQ(screen->scanPercent->palette().color(QPalette::WindowText), percent);
+        EXPECT_EQ(screen->scanPath->palette().color(QPalette::WindowText),
+                  UIInfo::nsMyUI(QStringLiteral("scanning_path_font")).color());
+        EXPECT_EQ(label(1)->palette().color(QPalette::WindowText),
+                  UIInfo::nsMyUI(QStringLiteral("scanning_category_font")).color());
+        EXPECT_EQ(screen->animaCycle->gradientColor,
+                  UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_scanCycle_gradual")));
+        ASSERT_TRUE(screen->middleEdgeBg->rootLayer().has_value());
+        ASSERT_TRUE(screen->middleEdgeBg->rootLayer()->gradient.has_value());
+        EXPECT_EQ(screen->middleEdgeBg->rootLayer()->gradient->colors,
+                  UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_middleEdgeCycle_gradual")));
+        // The scan's own look stays.
+        EXPECT_EQ(mainTitle(), titleDuringScan);
+        EXPECT_EQ(screen->scanPercent->text(), "50%");
+    }
+    Appearance::shared().setForcedName(std::nullopt);
+    settle();
 }
 
 } // namespace
