@@ -1,16 +1,23 @@
 #include "ui/kit/PreviewPanel.h"
 
 #include "core/ByteCount.h"
+#include "core/SwitchLanguageService.h"
+#include "platform/Appearance.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,6 +29,22 @@ bool isText(const QFileInfo &file)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
     return type.inherits(QStringLiteral("text/plain"));
+}
+
+QString localized(const char *english)
+{
+    return SwitchLanguageService::getLocalString(QString::fromLatin1(english));
+}
+
+// Reads a picture at most the size of the panel's box; runs in the pool.
+QImage decodePicture(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kPictureBox.width() || size.height() > kPictureBox.height()))
+        reader.setScaledSize(size.scaled(kPictureBox, Qt::KeepAspectRatio));
+    return reader.read();
 }
 
 } // namespace
@@ -41,7 +64,7 @@ PreviewPanel *PreviewPanel::existingPanel()
 PreviewPanel::PreviewPanel(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowTitle(QStringLiteral("Preview"));
+    setWindowTitle(localized("Preview"));
     resize(kPictureBox + QSize(24, 24));
     m_stack = new QStackedWidget(this);
     m_picture = new QLabel(m_stack);
@@ -66,6 +89,39 @@ PreviewPanel::PreviewPanel(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->addWidget(m_stack);
+    applyTheme();
+    // The window controllers switch the theme's mode; the panel follows.
+    connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this, [this] { applyTheme(); });
+}
+
+void PreviewPanel::applyTheme()
+{
+    const QColor background = UIInfo::nsColor(QStringLiteral("clean_main_bg_color"));
+    const MyUI text = UIInfo::nsMyUI(QStringLiteral("table_title_font"));
+    QPalette p = palette();
+    for (const auto role : {QPalette::Window, QPalette::Base})
+        p.setColor(role, background);
+    for (const auto role : {QPalette::WindowText, QPalette::Text})
+        p.setColor(role, text.color());
+    setPalette(p);
+    setAutoFillBackground(true);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_info->setFont(UIUtil::fontOf(text));
+}
+
+void PreviewPanel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space) {
+        hide();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QPixmap PreviewPanel::shownPicture() const
+{
+    return m_kind == Kind::Picture ? m_picture->pixmap() : QPixmap();
 }
 
 void PreviewPanel::setDataSource(PreviewPanelDataSource *dataSource)
@@ -119,23 +175,27 @@ QString PreviewPanel::shownText() const
 void PreviewPanel::show(const QUrl &item)
 {
     m_item = item;
+    const quint64 generation = ++m_generation;
     const QFileInfo file(item.toLocalFile());
-    setWindowTitle(file.fileName().isEmpty() ? QStringLiteral("Preview") : file.fileName());
+    setWindowTitle(file.fileName().isEmpty() ? localized("Preview") : file.fileName());
 
     if (file.isFile()) {
-        QImageReader reader(file.filePath());
-        reader.setAutoTransform(true);
-        if (reader.canRead()) {
-            const QSize size = reader.size();
-            if (size.isValid() && (size.width() > kPictureBox.width() || size.height() > kPictureBox.height()))
-                reader.setScaledSize(size.scaled(kPictureBox, Qt::KeepAspectRatio));
-            const QImage image = reader.read();
-            if (!image.isNull()) {
-                m_picture->setPixmap(QPixmap::fromImage(image));
-                m_stack->setCurrentWidget(m_picture);
-                m_kind = Kind::Picture;
-                return;
-            }
+        // Only the header is read here; the picture itself is decoded in
+        // the pool and handed back to this thread.
+        if (QImageReader(file.filePath()).canRead()) {
+            m_picture->clear();
+            m_stack->setCurrentWidget(m_picture);
+            m_kind = Kind::Picture;
+            QPointer<PreviewPanel> panel(this);
+            const QString path = file.filePath();
+            QThreadPool::globalInstance()->start([panel, generation, path] {
+                const QImage image = decodePicture(path);
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [panel, generation, image] {
+                    if (panel)
+                        panel->pictureDecoded(generation, image);
+                }, Qt::QueuedConnection);
+            });
+            return;
         }
         if (isText(file)) {
             QFile f(file.filePath());
@@ -147,15 +207,30 @@ void PreviewPanel::show(const QUrl &item)
             }
         }
     }
+    showInfo(file);
+}
 
+void PreviewPanel::pictureDecoded(quint64 generation, const QImage &image)
+{
+    if (generation != m_generation || m_kind != Kind::Picture)
+        return;
+    if (image.isNull()) {
+        showInfo(QFileInfo(m_item.toLocalFile()));
+        return;
+    }
+    m_picture->setPixmap(QPixmap::fromImage(image));
+}
+
+void PreviewPanel::showInfo(const QFileInfo &file)
+{
     const QLocale locale;
     QStringList lines{file.fileName()};
     if (file.exists()) {
         if (file.isFile())
             lines << ByteCount::string(file.size());
         if (file.birthTime().isValid())
-            lines << QStringLiteral("Created: %1").arg(locale.toString(file.birthTime(), QLocale::ShortFormat));
-        lines << QStringLiteral("Modified: %1").arg(locale.toString(file.lastModified(), QLocale::ShortFormat));
+            lines << localized("Created: %1").arg(locale.toString(file.birthTime(), QLocale::ShortFormat));
+        lines << localized("Modified: %1").arg(locale.toString(file.lastModified(), QLocale::ShortFormat));
     }
     m_icon->setPixmap(QFileIconProvider().icon(file).pixmap(128, 128));
     m_info->setText(lines.join(QLatin1Char('\n')));

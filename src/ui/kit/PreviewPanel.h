@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
+class QFileInfo;
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -28,6 +31,9 @@ public:
 
 // The one shared, non-modal preview window: a picture scaled to fit, the
 // beginning of a text, or for anything else its icon, name, size and dates.
+// Pictures are decoded away from the interface thread (already scaled to
+// the panel); Esc and Space close the panel. It wears the theme of the
+// current appearance.
 class PreviewPanel : public QWidget
 {
     Q_OBJECT
@@ -53,12 +59,20 @@ public:
     Kind shownKind() const { return m_kind; }
     QUrl shownItem() const { return m_item; }
     QString shownText() const;
+    // The decoded picture, null until its decoding has come back.
+    QPixmap shownPicture() const;
 
     static constexpr qint64 kTextPreviewBytes = 64 * 1024;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     explicit PreviewPanel(QWidget *parent = nullptr);
     void show(const QUrl &item);
+    void showInfo(const QFileInfo &file);
+    void pictureDecoded(quint64 generation, const QImage &image);
+    void applyTheme();
 
     PreviewPanelDataSource *m_dataSource = nullptr;
     PreviewPanelDelegate *m_delegate = nullptr;
@@ -69,4 +83,6 @@ private:
     QPlainTextEdit *m_text = nullptr;
     QLabel *m_icon = nullptr;
     QLabel *m_info = nullptr;
+    // Each shown item has its number: a late picture of an earlier one is dropped.
+    quint64 m_generation = 0;
 };

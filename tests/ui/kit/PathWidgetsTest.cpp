@@ -6,6 +6,7 @@
 
 #include "platform/Workspace.h"
 #include "support/TestSupport.h"
+#include "core/SwitchLanguageService.h"
 
 #include <gtest/gtest.h>
 
@@ -183,3 +184,71 @@ INSTANTIATE_TEST_SUITE_P(Preview, PreviewKinds,
                                            PreviewCase{"Text", "notes.txt", PreviewPanel::Kind::Text},
                                            PreviewCase{"Other", "blob.bin", PreviewPanel::Kind::Info}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PreviewPanelBehaviour, ALargePictureIsDecodedAwayFromTheInterfaceAndScaledToThePanel)
+{
+    kittest::BuiltBundle bundle;
+    QTemporaryDir dir;
+    QImage image(2400, 1200, QImage::Format_RGB32);
+    image.fill(Qt::darkMagenta);
+    ASSERT_TRUE(image.save(dir.filePath("large.png")));
+    DetailTitleTextField source;
+    source.path = QUrl::fromLocalFile(dir.filePath("large.png"));
+    QTest::mouseClick(&source, Qt::LeftButton);
+    PreviewPanel *panel = PreviewPanel::sharedPreviewPanel();
+    EXPECT_EQ(panel->shownKind(), PreviewPanel::Kind::Picture);
+    // The click came back before the picture was decoded: it arrives
+    // through the event loop.
+    EXPECT_TRUE(panel->shownPicture().isNull());
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return !panel->shownPicture().isNull(); }, 10000));
+    EXPECT_EQ(panel->shownPicture().size(), QSize(720, 360));
+    panel->hide();
+}
+
+TEST(PreviewPanelBehaviour, AnUnreadablePictureFallsBackToTheFilesDetails)
+{
+    kittest::BuiltBundle bundle;
+    QTemporaryDir dir;
+    // A PNG header with nothing behind it.
+    testsupport::writeFile(dir.filePath("broken.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x02\0\0\0", 33));
+    DetailTitleTextField source;
+    source.path = QUrl::fromLocalFile(dir.filePath("broken.png"));
+    QTest::mouseClick(&source, Qt::LeftButton);
+    PreviewPanel *panel = PreviewPanel::sharedPreviewPanel();
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->shownKind() == PreviewPanel::Kind::Info; }, 10000));
+    EXPECT_TRUE(panel->shownText().startsWith("broken.png"));
+    panel->hide();
+}
+
+TEST(PreviewPanelBehaviour, EscapeAndSpaceCloseThePanel)
+{
+    kittest::BuiltBundle bundle;
+    PreviewPanel *panel = PreviewPanel::sharedPreviewPanel();
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Space}) {
+        panel->makeKeyAndOrderFront(nullptr);
+        ASSERT_TRUE(panel->isVisible());
+        QTest::keyClick(panel, key);
+        EXPECT_FALSE(panel->isVisible()) << key;
+    }
+    panel->makeKeyAndOrderFront(nullptr);
+    QTest::keyClick(panel, Qt::Key_A);
+    EXPECT_TRUE(panel->isVisible());
+    panel->hide();
+}
+
+TEST(PreviewPanelBehaviour, DetailsSpeakTheChosenLanguage)
+{
+    kittest::BuiltBundle bundle;
+    QTemporaryDir dir;
+    testsupport::writeFile(dir.filePath("blob.bin"), QByteArray("\x00\x01", 2));
+    SwitchLanguageService::changeLanguage("de");
+    DetailTitleTextField source;
+    source.path = QUrl::fromLocalFile(dir.filePath("blob.bin"));
+    QTest::mouseClick(&source, Qt::LeftButton);
+    PreviewPanel *panel = PreviewPanel::sharedPreviewPanel();
+    ASSERT_EQ(panel->shownKind(), PreviewPanel::Kind::Info);
+    EXPECT_TRUE(panel->shownText().contains("Geändert: ")) << panel->shownText().toStdString();
+    EXPECT_FALSE(panel->shownText().contains("Modified"));
+    panel->hide();
+    SwitchLanguageService::changeLanguage("en");
+}
