@@ -1,17 +1,23 @@
-// zentidy-bench scan FEATURE [--variant pro|regular] [--home DIR]: one junk
-// scan of this machine as the edition's registry lists it (the account's real
-// home, or DIR in its place; read only), as one JSON line with every
-// category's item count and bytes and the time from the call to `done`.
-// FEATURE: system-junk, trash-bins, email-junk, itunes-junk.
+// zentidy-bench scan FEATURE [--variant pro|regular] [--home DIR]: one scan
+// of the cleaning page over this machine as the edition's registry lists it
+// (the home HOME names, or DIR in its place; read only), as one JSON line
+// with every category's item count and bytes and the time from the call to
+// `done`. FEATURE: system-junk, iphoto-junk, email-junk, similar-photo,
+// itunes-junk, trash-bins, large-and-old, duplicate-finder.
 #include "BenchCommand.h"
 
 #include "core/DispatchQueue.h"
 #include "core/FolderInfo.h"
 #include "core/Modules.h"
+#include "engines/duplicates/DuplicateService.h"
 #include "engines/scanners/EmailJunkService.h"
+#include "engines/scanners/LargeAndOldFileService.h"
 #include "engines/scanners/SystemJunkService.h"
 #include "engines/scanners/TrashBinService.h"
+#include "engines/scanners/iPhotoJunkService.h"
 #include "engines/scanners/iTunesJunkService.h"
+#include "engines/similar/SimilarService.h"
+#include "platform/Paths.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -27,25 +33,52 @@ namespace {
 
 using Entry = void (*)(const FeatureInfo &, const QString &, ScanProgress, ScanShowPercent, ScanSingleDone, ScanDone,
                        const DispatchQueueRef &);
+// The scans whose done hands back the whole feature and a total.
+using FeatureDone = std::function<void(const FeatureInfo &, qint64)>;
+using FeatureEntry = void (*)(const FeatureInfo &, const QString &, const ScanProgress &, const FeatureDone &,
+                              const DispatchQueueRef &);
 
 struct Scanner
 {
     const char *name;
     const char *title; // the feature's title in the registry
-    Entry entry;       // none: the trash scan, whose done differs
+    Entry entry;       // or:
+    FeatureEntry featureEntry;
 };
 
 const Scanner kScanners[] = {
-    {"system-junk", "System Junk", &SystemJunkService::scanSystemJunk},
-    {"email-junk", "Email Junk", &EmailJunkService::scanEmailJunk},
-    {"itunes-junk", "iTunes Junk", &iTunesJunkService::scaniTunesJunk},
-    {"trash-bins", "Trash Bins", nullptr},
+    {"system-junk", "System Junk", &SystemJunkService::scanSystemJunk, nullptr},
+    {"iphoto-junk", "iPhoto Junk", &iPhotoJunkService::scaniPhotoJunk, nullptr},
+    {"email-junk", "Email Junk", &EmailJunkService::scanEmailJunk, nullptr},
+    {"similar-photo", "Similar Photo", nullptr,
+     [](const FeatureInfo &f, const QString &v, const ScanProgress &p, const FeatureDone &done,
+        const DispatchQueueRef &q) {
+         SimilarService::scanSimilar(f, v, p, {}, {}, done, q);
+     }},
+    {"itunes-junk", "iTunes Junk", &iTunesJunkService::scaniTunesJunk, nullptr},
+    {"trash-bins", "Trash Bins", nullptr,
+     [](const FeatureInfo &f, const QString &v, const ScanProgress &p, const FeatureDone &done,
+        const DispatchQueueRef &q) {
+         TrashBinService::scanTrashBin(f, v, p, {}, {}, done, q);
+     }},
+    {"large-and-old", "Large & Old Files", &LargeAndOldFileService::scanLargeAndOldFile, nullptr},
+    {"duplicate-finder", "Duplicate Finder", nullptr,
+     [](const FeatureInfo &f, const QString &v, const ScanProgress &p, const FeatureDone &done,
+        const DispatchQueueRef &q) {
+         DuplicateService::scanDuplicate(f, v, p, {}, {}, done, q);
+     }},
 };
+
+constexpr const char *kUsage =
+    "system-junk|iphoto-junk|email-junk|similar-photo|itunes-junk|trash-bins|large-and-old|duplicate-finder"
+    " [--variant pro|regular] [--home DIR]";
 
 int scan(const QStringList &arguments)
 {
     const Scanner *scanner = nullptr;
     QString variant;
+    // The home HOME names, as the application takes it.
+    Paths paths = Paths::current();
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("--variant") && i + 1 < arguments.size()) {
             variant = arguments.at(++i);
@@ -53,7 +86,7 @@ int scan(const QStringList &arguments)
         }
         if (arguments.at(i) == QLatin1String("--home") && i + 1 < arguments.size()) {
             const QString home = QFileInfo(arguments.at(++i)).absoluteFilePath();
-            FolderInfo::setUserHomeDirectoryProvider([home] { return home; });
+            paths = Paths(paths.table(), paths.root(), home, paths.userName());
             continue;
         }
         for (const Scanner &s : kScanners)
@@ -61,9 +94,13 @@ int scan(const QStringList &arguments)
                 scanner = &s;
     }
     if (!scanner) {
-        std::fprintf(stderr, "usage: zentidy-bench scan system-junk|trash-bins|email-junk|itunes-junk [--variant pro|regular] [--home DIR]\n");
+        std::fprintf(stderr, "usage: zentidy-bench scan %s\n", kUsage);
         return 2;
     }
+    // Every location of the scans (Pictures, Documents, trash...) under that home.
+    Paths::setCurrentForTesting(&paths);
+    const QString home = paths.home();
+    FolderInfo::setUserHomeDirectoryProvider([home] { return home; });
 
     std::optional<FeatureInfo> feature;
     for (const ModuleInfoRef &module : Modules::modelInfo()) {
@@ -107,14 +144,14 @@ int scan(const QStringList &arguments)
                            },
                            queue);
         } else {
-            TrashBinService::scanTrashBin(f, variant, progress, {}, {},
-                                          [&](const FeatureInfo &filled, qint64) {
-                                              categories = filled.categoryInfo;
-                                              for (const CategoryInfo &c : categories)
-                                                  counts.append({c.details.size(), c.size});
-                                              finish();
-                                          },
-                                          queue);
+            scanner->featureEntry(f, variant, progress,
+                                  [&](const FeatureInfo &filled, qint64) {
+                                      categories = filled.categoryInfo;
+                                      for (const CategoryInfo &c : categories)
+                                          counts.append({c.details.size(), c.size});
+                                      finish();
+                                  },
+                                  queue);
         }
     });
     if (!finished)
@@ -131,13 +168,13 @@ int scan(const QStringList &arguments)
         items += counts.at(i).first;
         bytes += counts.at(i).second;
     }
-    const QJsonObject out{{"feature", scanner->name}, {"variant", variant}, {"categories", list},
-                          {"items", items},           {"bytes", bytes},     {"progressReports", reported},
-                          {"seconds", seconds}};
+    const QJsonObject out{{"feature", scanner->name}, {"variant", variant},    {"home", home},
+                          {"categories", list},       {"items", items},       {"bytes", bytes},
+                          {"progressReports", reported}, {"seconds", seconds}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     return 0;
 }
 
-const BenchCommand command("scan", "system-junk|trash-bins|email-junk|itunes-junk [--variant pro|regular] [--home DIR]", scan);
+const BenchCommand command("scan", kUsage, scan);
 
 } // namespace
