@@ -33,6 +33,9 @@ Account realAccount(Paths::HomeSource source)
         if (home.startsWith('/'))
             account.home = QDir::cleanPath(Service::decodeFileName(home));
     }
+    // The helper's rule never falls back on what the environment says.
+    if (account.home.isEmpty() && source == Paths::HomeSource::Environment)
+        account.home = QDir::homePath();
     return account;
 }
 
