@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QtEndian>
 
@@ -313,7 +314,7 @@ void HelperListener::run()
                 if (n < 0)
                     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
                 if (c.headerHave == 0)
-                    c.frameDeadline = Clock::now() + std::chrono::milliseconds(kFrameTimeoutMs);
+                    c.frameDeadline = Clock::now() + std::chrono::milliseconds(m_frameTimeoutMs);
                 c.headerHave += int(n);
                 if (c.headerHave < 4)
                     continue;
@@ -352,13 +353,23 @@ void HelperListener::run()
                 HelperLog::log(QStringLiteral("bad frame; connection closed"));
                 return false;
             }
-            QString why;
-            auto message = privileged::clientMessageFromJson(document.object(), &why);
+            QJsonObject object = document.object();
             document = QJsonDocument();
+            // More keys than any screen sends is a request not carried out;
+            // it is answered without ever being taken apart.
+            const QString foldersKey = QStringLiteral("folders");
+            const bool tooMany = object.value(foldersKey).isObject() && object.value(foldersKey).toObject().size() > kMaxKeys;
+            if (tooMany)
+                object.insert(foldersKey, QJsonObject());
+            QString why;
+            auto message = privileged::clientMessageFromJson(object, &why);
+            object = QJsonObject();
             if (!message) {
                 HelperLog::log(QStringLiteral("bad message (%1); connection closed").arg(why));
                 return false;
             }
+            if (auto *operation = std::get_if<privileged::OperationWithFolders>(&*message); operation && tooMany)
+                operation->foldersValid = false;
             c.busy = true;
             auto connection = connections.at(c.id);
             pool.submit([this, connection, message = std::move(*message), &doneMutex, &done, wakePipe]() {
@@ -397,7 +408,7 @@ void HelperListener::run()
                 && buffered + growthOf(*c) > kReadBudget;
             if (waitingForRoom) {
                 // Its time runs only while it can be read.
-                c->frameDeadline = now + std::chrono::milliseconds(kFrameTimeoutMs);
+                c->frameDeadline = now + std::chrono::milliseconds(m_frameTimeoutMs);
                 continue;
             }
             if (c->headerHave > 0)
@@ -505,8 +516,7 @@ void HelperListener::handle(const privileged::ClientMessage &message, const std:
         DeleteFilesProgressRef progress;
         if (operation->reply)
             progress = std::make_shared<ConnectionReplies>(socket, operation->requestId);
-        // More keys than any screen sends is a request not carried out.
-        const bool foldersValid = operation->foldersValid && operation->folders.size() <= kMaxKeys;
+        const bool foldersValid = operation->foldersValid;
         bool known = true;
         // No request runs before polkit's answer.
         if (!authorizes(connection, operation->type, &known)) {

@@ -50,6 +50,8 @@ public:
     // Takes the socket the service manager opened for the helper; false when it passed none.
     bool adoptActivatedSocket(QString *error);
     const QString &endpoint() const { return m_endpoint; }
+    // Development and tests may shorten the time a frame has to arrive whole.
+    void setFrameTimeout(int milliseconds) { m_frameTimeoutMs = milliseconds; }
 
     // Accepts and serves connections for ever.
     [[noreturn]] void run();
@@ -70,6 +72,7 @@ private:
     Helper &m_helper;
     Admission m_admission;
     PolkitAuthority m_authority;
+    int m_frameTimeoutMs = kFrameTimeoutMs;
     int m_listenFd = -1;
     QString m_endpoint;
 };

@@ -69,7 +69,11 @@ int main(int argc, char **argv)
     const QCommandLineOption tickOption(QStringLiteral("tick-ms"),
                                         QStringLiteral("Watchdog tick in milliseconds (default 1000; development)."),
                                         QStringLiteral("ms"));
-    parser.addOptions({socketOption, clientOption, polkitOption, uidOption, rootOption, tickOption});
+    const QCommandLineOption frameTimeoutOption(
+        QStringLiteral("frame-timeout-ms"),
+        QStringLiteral("Time a begun frame has to arrive whole, in milliseconds (default 30000; development)."),
+        QStringLiteral("ms"));
+    parser.addOptions({socketOption, clientOption, polkitOption, uidOption, rootOption, tickOption, frameTimeoutOption});
     parser.process(app);
 
     std::signal(SIGPIPE, SIG_IGN);
@@ -102,6 +106,13 @@ int main(int argc, char **argv)
 
     Helper helper(info, locations);
     HelperListener listener(helper, admission);
+    if (parser.isSet(frameTimeoutOption)) {
+        bool ok = false;
+        const int ms = parser.value(frameTimeoutOption).toInt(&ok);
+        if (!ok || ms <= 0)
+            zentidy::orderlyStop(QStringLiteral("not a time-out: ") + parser.value(frameTimeoutOption));
+        listener.setFrameTimeout(ms);
+    }
     QString error;
     const bool listening = parser.isSet(socketOption)
         ? listener.listen(parser.value(socketOption), &error)

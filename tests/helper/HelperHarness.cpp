@@ -38,11 +38,19 @@ bool HelperProcess::start(const Options &options)
     for (const QString &client : options.authorizedClients)
         arguments << QStringLiteral("--authorized-client") << client;
     arguments << options.extraArguments;
+    if (!options.polkitBus.isEmpty()) {
+        arguments << QStringLiteral("--polkit");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), options.polkitBus);
+        m_process.setProcessEnvironment(environment);
+    }
     m_process.setStandardOutputFile(folder() + QStringLiteral("/stdout.txt"));
     m_process.setStandardErrorFile(folder() + QStringLiteral("/stderr.txt"));
     m_process.start(QStringLiteral(ZENTIDY_BUILD_BIN "/zentidy-helper"), arguments);
     if (!m_process.waitForStarted(5000))
         return false;
+    if (!options.waitForSocket)
+        return true;
     QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired()) {
         if (QFileInfo::exists(socketPath()) && LinkSocket::connectTo(socketPath()))
@@ -52,6 +60,19 @@ bool HelperProcess::start(const Options &options)
         QThread::msleep(10);
     }
     return false;
+}
+
+qint64 HelperProcess::status(const char *field) const
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
 }
 
 static QByteArray readAllOf(const QString &path)

@@ -25,6 +25,10 @@ public:
         QStringList authorizedClients{selfExecutable()};
         QStringList extraArguments;
         int tickMs = 20;
+        // Ask polkit on the bus at this address (the system bus's stand-in).
+        QString polkitBus;
+        // Wait until the helper accepts connections.
+        bool waitForSocket = true;
     };
 
     HelperProcess();
@@ -41,6 +45,8 @@ public:
     QByteArray standardOutput() const;
     QByteArray standardError() const;
     QProcess &process() { return m_process; }
+    // A line of /proc/<pid>/status of the running helper ("Threads", "VmHWM"); -1 when unknown.
+    qint64 status(const char *field) const;
     bool isRunning() const { return m_process.state() == QProcess::Running; }
 
 private:
