@@ -184,7 +184,7 @@ void ConcisionScanViewController::layoutViews()
 
     // The text column starts close to the ring on narrow pages, so the
     // buttons' row keeps room for longer titles.
-    const int x0 = std::min(int(w * 0.56), ringBox.right() + 1 + 56);
+    const int x0 = std::min(int(w * 0.56), ringBox.right() + 1 + 40);
     const int textWidth = std::max(w - x0 - 32, 200);
     titleLabel->setGeometry(x0, h / 2 - 150, textWidth, 44);
     descLabel->setGeometry(x0, h / 2 - 102, textWidth, 48);
