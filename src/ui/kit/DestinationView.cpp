@@ -1,6 +1,7 @@
 #include "ui/kit/DestinationView.h"
 
 #include "ui/kit/OpenPanel.h"
+#include "ui/kit/View.h"
 
 #include <QAbstractScrollArea>
 #include <QDragEnterEvent>
@@ -107,11 +108,24 @@ void DropTargetBehaviour::drawHighlight(QPainter &painter) const
 {
     if (!m_receivingDrag)
         return;
-    const QWidget *w = const_cast<DropTargetBehaviour *>(this)->targetWidget();
+    QWidget *w = const_cast<DropTargetBehaviour *>(this)->targetWidget();
+    // The border follows the area's own rounded corners and lies wholly
+    // inside it, so no corner is cut off.
+    double radius = 10;
+    if (const auto *view = qobject_cast<const View *>(w); view && view->layer() && view->layer()->cornerRadius > 0)
+        radius = view->layer()->cornerRadius;
+    const double half = lineWidth / 2;
+    const QRectF frame = QRectF(w->rect()).adjusted(half, half, -half, -half);
+    QColor accent = w->palette().color(QPalette::Highlight);
+    if (accent.alpha() == 0)
+        accent = QColor(47, 128, 237);
+    QColor fill = accent;
+    fill.setAlphaF(0.08f);
     painter.save();
-    painter.setPen(QPen(w->palette().color(QPalette::Highlight), lineWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(w->rect()));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(accent, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(frame, qMax(0.0, radius - half), qMax(0.0, radius - half));
     painter.restore();
 }
 

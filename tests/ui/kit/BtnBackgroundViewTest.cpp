@@ -1,10 +1,12 @@
 #include "ui/kit/BtnBackgroundView.h"
 
 #include "ui/kit/KitTestSupport.h"
+#include "ui/kit/View.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 
 namespace {
 
@@ -62,4 +64,37 @@ TEST(HoverShadows, ScanBackgroundWithoutALayerOnlySetsTheCursor)
     leave(view);
     EXPECT_EQ(view.layer()->shadowOffset, QPointF(4, 4));
     EXPECT_EQ(view.layer()->shadowColor.alpha(), 0);
+}
+
+TEST(HoverShadows, AShadowFadesSoftlyOutward)
+{
+    View view;
+    view.resize(120, 80);
+    view.setWantsLayer(true);
+    Layer *layer = view.layer();
+    layer->shadowOpacity = 1.0f;
+    layer->shadowColor = Qt::black;
+    layer->shadowOffset = QPointF(0, 0);
+    layer->shadowRadius = 6;
+    layer->shadowPath = QRectF(30, 20, 60, 40);
+    QImage shot(view.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    view.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    // From inside the shape outward along its middle row: dark well inside,
+    // a softened edge, then a fade in small steps down to nothing, never
+    // growing (bands would step by a seventh of the strength at a time).
+    const int y = 40;
+    EXPECT_GT(qAlpha(shot.pixel(60, y)), 200);
+    EXPECT_LT(qAlpha(shot.pixel(30, y)), 200);
+    int previous = qAlpha(shot.pixel(35, y));
+    for (int x = 34; x >= 10; --x) {
+        const int alpha = qAlpha(shot.pixel(x, y));
+        EXPECT_LE(alpha, previous) << x;
+        EXPECT_LE(previous - alpha, 25) << x;
+        previous = alpha;
+    }
+    EXPECT_EQ(qAlpha(shot.pixel(5, y)), 0);
+}
+    EXPECT_EQ(qAlpha(shot.pixel(5, y)), 0);
+    EXPECT_GE(levels.size(), 6);
 }

@@ -179,3 +179,20 @@ TEST(DropTargetList, DropsReachItsOwnDelegate)
     EXPECT_FALSE(list.isReceivingDrag());
     EXPECT_EQ(recorder.received.value(0), QList<QUrl>{QUrl::fromLocalFile("/tmp/in-list")});
 }
+
+TEST_F(DropTarget, TheBorderFollowsTheAreasRoundedCorners)
+{
+    view.setWantsLayer(true);
+    view.layer()->cornerRadius = 16;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/one")});
+    ASSERT_TRUE(dragIn(data));
+    QImage shot(view.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    view.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The corner itself stays clear; the middle of each edge is drawn.
+    EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(shot.pixel(view.width() - 1, view.height() - 1)), 0);
+    EXPECT_GT(qAlpha(shot.pixel(view.width() / 2, 1)), 200);
+    EXPECT_GT(qAlpha(shot.pixel(1, view.height() / 2)), 200);
+}
