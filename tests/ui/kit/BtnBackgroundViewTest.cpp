@@ -95,6 +95,3 @@ TEST(HoverShadows, AShadowFadesSoftlyOutward)
     }
     EXPECT_EQ(qAlpha(shot.pixel(5, y)), 0);
 }
-    EXPECT_EQ(qAlpha(shot.pixel(5, y)), 0);
-    EXPECT_GE(levels.size(), 6);
-}
