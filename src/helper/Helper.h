@@ -13,7 +13,7 @@
 #include <utility>
 
 // The helper's service: one per process, shared by every connection. Each
-// operation runs to its end on the calling connection's thread and answers
+// operation runs to its end on the worker that took the call and answers
 // through the request's receiver (absent: no replies).
 class Helper
 {

@@ -284,6 +284,7 @@ void HelperListener::run()
 {
     using Clock = std::chrono::steady_clock;
     Pool pool(kWorkers);
+    Pool controlPool(kControlWorkers);
     int wakePipe[2];
     if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         std::abort();
@@ -372,7 +373,13 @@ void HelperListener::run()
                 operation->foldersValid = false;
             c.busy = true;
             auto connection = connections.at(c.id);
-            pool.submit([this, connection, message = std::move(*message), &doneMutex, &done, wakePipe]() {
+            // Stop, start and the version never wait behind long requests.
+            const auto *operation = std::get_if<privileged::OperationWithFolders>(&*message);
+            const bool quick = !operation || operation->type == HelperProtocol::code(OperationType::Stop)
+                || operation->type == HelperProtocol::code(OperationType::Start);
+            const bool control = quick && !std::holds_alternative<privileged::Uninstall>(*message)
+                && !std::holds_alternative<privileged::ExitWithCode>(*message);
+            (control ? controlPool : pool).submit([this, connection, message = std::move(*message), &doneMutex, &done, wakePipe]() {
                 try {
                     handle(message, connection);
                 } catch (const std::exception &e) {

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -194,3 +195,40 @@ TEST_F(HelperWatchdog, StopFromAnotherConnectionEndsARunningRequestAtItsNextKey)
     EXPECT_EQ(outcome.finished->folders, (Folders{{a, {0, 1}}, {b, {0, 7}}}));
     EXPECT_TRUE(QFileInfo::exists(b));
 }
+
+namespace {
+
+TEST_F(HelperWatchdog, StopReachesTheHelperWhileEveryWorkerIsBusy)
+{
+    start(1000); // no expiry during this test
+    const QString hanging = file(QStringLiteral("hanging"));
+    Lease lease(hanging);
+    if (!lease.held())
+        GTEST_SKIP() << "file leases are not available here";
+    // More shred requests than workers: the first hangs on the lease, the
+    // others wait for it (shredding is one at a time).
+    constexpr int kRequests = 10;
+    std::vector<std::unique_ptr<HelperClient>> clients;
+    std::vector<qint64> ids;
+    for (int i = 0; i < kRequests; ++i) {
+        clients.push_back(std::make_unique<HelperClient>(helper.socketPath()));
+        const QString own = file(QStringLiteral("own%1").arg(i));
+        ids.push_back(clients.back()->operation({{hanging, {0}}, {own, {1}}}, OperationType::Shredder, 4));
+    }
+    ASSERT_TRUE(lease.waitForBreaker());
+    HelperClient controller(helper.socketPath());
+    controller.operation({}, OperationType::Stop, 0);
+    EXPECT_TRUE(controller.barrier().isEmpty());
+    lease.release();
+    int stopped = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        const auto outcome = clients[size_t(i)]->waitFinished(ids[size_t(i)]);
+        ASSERT_TRUE(outcome.finished);
+        stopped += outcome.finished->folders.value(home + QStringLiteral("/own%1").arg(i)).last() == 7 ? 1 : 0;
+    }
+    EXPECT_EQ(stopped, kRequests) << "every request was stopped at its next key";
+    controller.operation({}, OperationType::Start, 0);
+    controller.barrier();
+}
+
+} // namespace
