@@ -226,6 +226,7 @@ void CleanSuperViewController::setPopup(QComboBox *popUpButton)
         popUpButton->setItemData(i, UIUtil::fontOf(myui), Qt::FontRole);
         popUpButton->setItemData(i, myui.color(), Qt::ForegroundRole);
     }
+    UIUtil::setPopUpStyle(popUpButton);
 }
 
 QList<CategoryInfo> CleanSuperViewController::windowCategories() const

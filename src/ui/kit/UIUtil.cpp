@@ -9,10 +9,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 
 #include <limits>
@@ -197,6 +199,104 @@ double UIUtil::getTextWidth(const QString &uiname, const QString &title)
     return metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignTop, title).width();
 }
 
+namespace {
+
+// The theme colours of the kit's panels in the current mode.
+struct PanelColors
+{
+    QColor background;
+    QColor text;
+    QColor border;
+    QColor accent;
+};
+
+PanelColors panelColors()
+{
+    PanelColors c;
+    c.background = UIInfo::nsColor(QStringLiteral("clean_main_bg_color"));
+    c.text = UIInfo::nsMyUI(QStringLiteral("table_title_font")).color();
+    c.border = UIInfo::nsColor(QStringLiteral("clean_junkfile_seachfield_color"));
+    c.accent = UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color"));
+    if (!c.background.isValid() || c.background.alpha() == 0)
+        c.background = QColor(246, 247, 251);
+    if (!c.text.isValid())
+        c.text = QColor(31, 36, 48);
+    if (!c.accent.isValid() || c.accent.alpha() == 0)
+        c.accent = QColor(88, 101, 242);
+    if (!c.border.isValid() || c.border.alpha() == 0 || c.border == c.background) {
+        c.border = c.text;
+        c.border.setAlphaF(0.18f);
+    }
+    return c;
+}
+
+// An alert drawn as a rounded panel with a soft shadow, without the window
+// system's frame.
+class KitAlert : public QMessageBox
+{
+public:
+    static constexpr int kShadow = 14;
+    static constexpr double kRadius = 12;
+
+    KitAlert(Icon icon, const QString &title, const QString &text, QWidget *parent)
+        : QMessageBox(icon, title, text, NoButton, parent,
+                      Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setContentsMargins(kShadow, kShadow, kShadow, kShadow);
+        const PanelColors c = panelColors();
+        m_colors = c;
+        QColor pressed = c.accent.darker(115);
+        setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }"
+                                     "QPushButton { color: %1; background: %2; border: 1px solid %3;"
+                                     " border-radius: 8px; padding: 5px 18px; min-width: 64px; }"
+                                     "QPushButton:default { color: white; background: %4; border-color: %4; }"
+                                     "QPushButton:pressed { background: %5; color: white; }")
+                          .arg(rgba(c.text), rgba(c.background.lighter(104)), rgba(c.border), rgba(c.accent),
+                               rgba(pressed)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        Layer panel;
+        panel.backgroundColor = m_colors.background;
+        panel.cornerRadius = kRadius;
+        panel.borderWidth = 1;
+        panel.borderColor = m_colors.border;
+        panel.shadowColor = QColor(0, 0, 0, 110);
+        panel.shadowOpacity = 1.0f;
+        panel.shadowRadius = kShadow / 2.0;
+        panel.shadowOffset = QPointF(0, -2);
+        panel.shadowPath = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+        panel.paint(painter, QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow));
+    }
+
+private:
+    PanelColors m_colors;
+};
+
+} // namespace
+
+void UIUtil::setPopUpStyle(QComboBox *popUp)
+{
+    if (!popUp)
+        return;
+    const PanelColors c = panelColors();
+    const MyUI myui = UIInfo::nsMyUI(QStringLiteral("sortby_button_font"));
+    const QColor text = myui.color().isValid() && myui.color().alpha() > 0 ? myui.color() : c.text;
+    popUp->setFrame(false);
+    popUp->setStyleSheet(
+        QStringLiteral("QComboBox { color: %1; background: transparent; border: 2px solid %2; border-radius: 11px;"
+                       " padding: 1px 8px 1px 12px; }"
+                       "QComboBox::drop-down { border: none; width: 20px; }"
+                       "QComboBox QAbstractItemView { color: %1; background: %3; border: 1px solid %2;"
+                       " border-radius: 8px; padding: 4px; outline: 0;"
+                       " selection-background-color: %4; selection-color: white; }")
+            .arg(rgba(text), rgba(c.border), rgba(c.background), rgba(c.accent)));
+}
+
 std::unique_ptr<QMessageBox> UIUtil::makeMessageBox(const Alert &alert, QWidget *parent)
 {
     QMessageBox::Icon icon = QMessageBox::Warning;
@@ -204,7 +304,7 @@ std::unique_ptr<QMessageBox> UIUtil::makeMessageBox(const Alert &alert, QWidget 
         icon = QMessageBox::Information;
     else if (alert.style == Alert::Style::Critical)
         icon = QMessageBox::Critical;
-    auto box = std::make_unique<QMessageBox>(icon, alert.messageText, alert.messageText, QMessageBox::NoButton, parent);
+    std::unique_ptr<QMessageBox> box = std::make_unique<KitAlert>(icon, alert.messageText, alert.messageText, parent);
     box->setInformativeText(alert.informativeText);
     if (!alert.iconName.isEmpty()) {
         const QIcon image = Images::named(alert.iconName);

@@ -17,6 +17,7 @@
 
 class QAbstractButton;
 class QAction;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
@@ -52,6 +53,10 @@ public:
     // As setTextAttribute(txt, myui); the text argument is not used.
     static void setTextAttribute(QLabel *txt, const MyUI &myui, const QString &fontStyle);
     static void setMenuAttribute(QAction *menu, const QString &title, const MyUI &myui);
+    // A pop-up menu (the lists' sort menu) in the kit's look for the
+    // current theme mode: rounded like the search field beside it, the
+    // theme's text and border colours, a rounded list of choices.
+    static void setPopUpStyle(QComboBox *popUp);
 
     // --- attributed texts ---
     static AttributedString getStringAttribute(const QString &title, const MyUI &myui, Qt::Alignment fontStyle);
@@ -83,7 +88,8 @@ public:
     };
     // Shows the alert modally and returns the index of the pressed button.
     static int runModal(const Alert &alert);
-    // The message box `runModal` runs, built but not shown.
+    // The message box `runModal` runs, built but not shown: a rounded
+    // panel in the theme of the current mode, with rounded buttons.
     static std::unique_ptr<QMessageBox> makeMessageBox(const Alert &alert, QWidget *parent = nullptr);
 
     // Warning style; "Confirm" then "Cancel", both through the edition's

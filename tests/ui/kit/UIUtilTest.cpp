@@ -3,11 +3,13 @@
 #include "core/SwitchLanguageService.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/KitTestSupport.h"
+#include "ui/kit/UIInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -102,6 +104,7 @@ TEST(StandardQuestions, FixedAlertsShowTheirTextsAsTheyStand)
 
 TEST(StandardQuestions, TheBoxMakesCancelTheReturnButton)
 {
+    kittest::BuiltBundle bundle; // the box wears the theme
     UIUtil::Alert alert;
     alert.messageText = "Q";
     alert.buttons = {"Confirm", "Cancel"};
@@ -191,3 +194,55 @@ TEST(Styling, TextWidthGrowsWithTheText)
     EXPECT_GT(one, 0);
     EXPECT_GT(two, one * 2);
 }
+
+namespace {
+
+bool near(const QColor &a, const QColor &b, int tolerance = 6)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+class KitLooks : public ::testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override { UIInfo::setColorModel(GetParam()); }
+    void TearDown() override { UIInfo::setColorModel("Light"); }
+    kittest::BuiltBundle bundle;
+};
+
+} // namespace
+
+TEST_P(KitLooks, AlertsAreRoundedPanelsInTheThemesColours)
+{
+    UIUtil::Alert alert;
+    alert.messageText = "Delete the selected files?";
+    alert.informativeText = "They go for good.";
+    alert.buttons = {"Confirm", "Cancel"};
+    const auto box = UIUtil::makeMessageBox(alert);
+    box->adjustSize();
+    const QImage shot = box->grab().toImage();
+    const QColor background = UIInfo::nsColor("clean_main_bg_color");
+    // Outside the rounded panel the window is see-through (only the soft
+    // shadow); inside, the panel has the theme's background.
+    EXPECT_LT(qAlpha(shot.pixel(1, 1)), 40);
+    EXPECT_LT(qAlpha(shot.pixel(shot.width() - 2, 1)), 40);
+    const QColor inside = shot.pixelColor(20, shot.height() - 20);
+    EXPECT_TRUE(near(inside, background)) << inside.name().toStdString() << " " << background.name().toStdString();
+}
+
+TEST_P(KitLooks, ThePopUpMenuIsRoundedWithTheThemesBorder)
+{
+    QComboBox menu;
+    menu.addItems({"Name", "Size"});
+    menu.resize(150, 28);
+    UIUtil::setPopUpStyle(&menu);
+    QImage shot(menu.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    menu.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0);
+    const QColor edge = shot.pixelColor(menu.width() / 2, 0);
+    EXPECT_TRUE(near(edge, UIInfo::nsColor("clean_junkfile_seachfield_color"), 12)) << edge.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KitLooks, ::testing::Values("Light", "Dark"));
