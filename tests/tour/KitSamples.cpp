@@ -16,6 +16,7 @@
 #include "ui/kit/LeftScanView.h"
 #include "ui/kit/MainBtnView.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/PreviewPanel.h"
 #include "ui/kit/ScanAnimationView.h"
 #include "ui/kit/SplitView.h"
 #include "ui/kit/TableView.h"
@@ -26,12 +27,19 @@
 #include "ui/shell/SceneFactory.h"
 #include "ui/shell/ViewController.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QEnterEvent>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
 #include <QLabel>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -393,8 +401,93 @@ private:
 
 } // namespace
 
+// The seams one meets while working: the sort menu beside the search
+// field, an alert, the preview of a picture and a hovered button's shadow.
+QWidget *makeInteractionScreen(QWidget *parent)
+{
+    auto *screen = new View(parent);
+    screen->resize(980, 580);
+    screen->setWantsLayer(true);
+    screen->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_main_bg_color"));
+    label(screen, QStringLiteral("Interface kit"), QStringLiteral("clean_detail_feature_font"), Qt::AlignLeft,
+          QRect(28, 18, 400, 34));
+
+    auto *search = new QLineEdit(screen);
+    search->setPlaceholderText(QStringLiteral("Search"));
+    search->setFrame(false);
+    search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: 2px solid %1; "
+                                         "border-radius: 11px; padding-left: 8px; }")
+                              .arg(UIInfo::nsColor(QStringLiteral("clean_junkfile_seachfield_color")).name()));
+    search->setGeometry(28, 74, 220, 28);
+    auto *sort = new QComboBox(screen);
+    sort->addItems({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date")});
+    sort->setGeometry(262, 74, 150, 28);
+    UIUtil::setPopUpStyle(sort);
+
+    // A hovered feature button: the shadow tightens and softens.
+    auto *hovered = new BtnBackgroundView(screen);
+    hovered->setGeometry(28, 140, 200, 110);
+    hovered->setWantsLayer(true);
+    hovered->layer()->cornerRadius = 14;
+    hovered->layer()->shadowRadius = 8;
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(hovered, &enter);
+    auto *card = panel(screen, QStringLiteral("status_bg_color"), QRect(40, 152, 176, 86));
+    card->layer()->cornerRadius = 12;
+    label(card, QStringLiteral("Hovered"), QStringLiteral("table_title_font"), Qt::AlignCenter, QRect(0, 0, 176, 86));
+
+    // An alert, drawn as the kit draws it.
+    UIUtil::Alert alert;
+    alert.messageText = QStringLiteral("Are you sure to delete the selected files?");
+    alert.informativeText = QStringLiteral("The selected files will be removed.");
+    alert.buttons = {QStringLiteral("Confirm"), QStringLiteral("Cancel")};
+    alert.returnKeyButton = 1;
+    const auto box = UIUtil::makeMessageBox(alert);
+    box->adjustSize();
+    auto *alertShot = new QLabel(screen);
+    alertShot->setPixmap(box->grab());
+    alertShot->setGeometry(QRect(QPoint(28, 280), alertShot->pixmap().size()));
+
+    // The preview of a picture, decoded in the background.
+    static QTemporaryDir pictures;
+    const QString file = QDir(pictures.path()).filePath(QStringLiteral("sunset.png"));
+    QImage picture(1600, 1000, QImage::Format_RGB32);
+    {
+        QPainter p(&picture);
+        QLinearGradient sky(0, 0, 0, 1000);
+        sky.setColorAt(0, QColor(255, 170, 90));
+        sky.setColorAt(1, QColor(90, 60, 160));
+        p.fillRect(picture.rect(), sky);
+        p.setBrush(QColor(255, 230, 150));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(800, 620), 180, 180);
+    }
+    picture.save(file);
+    struct Source : PreviewPanelDataSource
+    {
+        QUrl url;
+        int numberOfPreviewItems(PreviewPanel *) override { return 1; }
+        QUrl previewItemAt(PreviewPanel *, int) override { return url; }
+    };
+    static Source source;
+    source.url = QUrl::fromLocalFile(file);
+    PreviewPanel *preview = PreviewPanel::sharedPreviewPanel();
+    preview->setDataSource(&source);
+    preview->reloadData();
+    const QDeadlineTimer deadline(5000);
+    while (preview->shownPicture().isNull() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    auto *previewShot = new QLabel(screen);
+    previewShot->setPixmap(preview->grab().scaledToWidth(500, Qt::SmoothTransformation));
+    previewShot->setGeometry(QRect(QPoint(440, 74), previewShot->pixmap().size()));
+    preview->setDataSource(nullptr);
+    return screen;
+}
+
 void registerKitSamples()
 {
+    SceneFactory::registerScene(QStringLiteral("InterfaceKit"), QStringLiteral("InteractionSample"),
+                                [] { return new KitSampleViewController(&makeInteractionScreen); });
     SceneFactory::registerScene(QStringLiteral("InterfaceKit"), QStringLiteral("ResultScreenSample"),
                                 [] { return new KitSampleViewController(&makeResultScreen); });
     SceneFactory::registerScene(QStringLiteral("InterfaceKit"), QStringLiteral("ScanScreenSample"),

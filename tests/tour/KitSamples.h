@@ -14,6 +14,7 @@ QWidget *makeScanScreen(QWidget *parent = nullptr);
 // The older record model's lists in a split view: summary categories,
 // folder records (one row under the pointer) and text links.
 QWidget *makeToolScreen(QWidget *parent = nullptr);
+QWidget *makeInteractionScreen(QWidget *parent = nullptr);
 
 // Registers them as scenes of the storyboard "InterfaceKit" for the tour.
 void registerKitSamples();

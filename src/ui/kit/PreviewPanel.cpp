@@ -69,6 +69,8 @@ PreviewPanel::PreviewPanel(QWidget *parent) : QWidget(parent, Qt::Window)
     m_stack = new QStackedWidget(this);
     m_picture = new QLabel(m_stack);
     m_picture->setAlignment(Qt::AlignCenter);
+    // The picture never holds the window open wider than the user made it.
+    m_picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_text = new QPlainTextEdit(m_stack);
     m_text->setReadOnly(true);
     auto *info = new QWidget(m_stack);
