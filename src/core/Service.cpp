@@ -173,6 +173,25 @@ QString Service::handleURLToString(const QUrl &url)
 
 QString Service::handlleStringToString(const QString &url)
 {
+    const std::optional<QByteArray> bytes = pathBytes(url);
+    if (!bytes || !QByteArrayView(*bytes).isValidUtf8())
+        return {};
+    return QString::fromUtf8(*bytes);
+}
+
+QString Service::localFilePath(const QUrl &url)
+{
+    const std::optional<QByteArray> bytes = pathBytes(QString::fromLatin1(url.toEncoded()));
+    if (!bytes)
+        return {};
+    if (QByteArrayView(*bytes).isValidUtf8())
+        return QString::fromUtf8(*bytes);
+    return decodeBytes(*bytes, true);
+}
+
+// The path rule up to the bytes; none for a "%" without two hexadecimal digits.
+std::optional<QByteArray> Service::pathBytes(const QString &url)
+{
     QString text = url;
     text.remove(QStringLiteral("file://"));
     text.replace(QStringLiteral("%20"), QStringLiteral(" "));
@@ -187,15 +206,13 @@ QString Service::handlleStringToString(const QString &url)
             continue;
         }
         if (i + 2 >= in.size())
-            return {};
+            return std::nullopt;
         const int hi = hexValue(in.at(i + 1));
         const int lo = hexValue(in.at(i + 2));
         if (hi < 0 || lo < 0)
-            return {};
+            return std::nullopt;
         out.append(char(hi * 16 + lo));
         i += 2;
     }
-    if (QByteArrayView(out).isValidUtf8())
-        return QString::fromUtf8(out);
-    return decodeBytes(out, true);
+    return out;
 }

@@ -51,13 +51,16 @@ public:
 
     // URL (or URL text) -> the plain path the file calls take: every "file://"
     // removed, every "%20" made a space, then the percent-encoding undone.
-    // Text that cannot be decoded (a "%" without two hexadecimal digits)
-    // gives the empty text, never the undecoded text: "" names nothing, so a
-    // caller can neither delete nor scan the wrong item by accident. Bytes
-    // that are not UTF-8 are kept as decodeFileName keeps them. Every path
-    // helper of the system uses this rule.
+    // Text that cannot be decoded (a "%" without two hexadecimal digits, or
+    // bytes that are not UTF-8) gives the empty text, never the undecoded
+    // text: "" names nothing, so a caller can neither delete nor scan the
+    // wrong item by accident. Every path helper of the system uses this rule.
     static QString handleURLToString(const QUrl &url);
     static QString handlleStringToString(const QString &url);
+    // The same rule, except that bytes that are not UTF-8 are kept as
+    // decodeFileName keeps them. Only for code that reaches the file through
+    // encodeFileName (QFile and QDir would name another file).
+    static QString localFilePath(const QUrl &url);
 
     // File-system bytes <-> path text, losslessly: UTF-8 where the bytes are
     // UTF-8, and each byte that is not stands as the lone surrogate
@@ -69,6 +72,9 @@ public:
 
 protected:
     Service() = default;
+
+private:
+    static std::optional<QByteArray> pathBytes(const QString &url);
 };
 
 // Base of the first-generation services.

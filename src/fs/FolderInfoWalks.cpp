@@ -32,7 +32,8 @@ void printLine(const QString &line)
     std::fflush(stdout);
 }
 
-QString pathOf(const QUrl &url) { return Service::handleURLToString(url); }
+// Every file call below goes through Service::encodeFileName.
+QString pathOf(const QUrl &url) { return Service::localFilePath(url); }
 
 void postProgress(const FolderInfo::Progress &progress, const QString &path, qint64 size)
 {

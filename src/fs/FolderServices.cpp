@@ -436,7 +436,9 @@ void FolderServices::urlInfo(const QUrl &url, int state, const URLResourceKeys &
 
     FolderRef folder;
     QList<DetailInfoRef> records;
-    RootWalk(settings).run(url, handleURLToString(url), folder, records);
+    // The walk reaches files only through Service::encodeFileName: a root
+    // named by bytes that are not UTF-8 is walked too.
+    RootWalk(settings).run(url, Service::localFilePath(url), folder, records);
     poster.flush();
     done(folder, records);
 }
@@ -469,7 +471,7 @@ qint64 FolderServices::calculateSize(const QUrl &url, DetailKind kind)
 {
     if (kind == DetailKind::SearchKey)
         return defaultSearchKeySize;
-    const QString path = handleURLToString(url);
+    const QString path = Service::localFilePath(url);
     if (path.isEmpty())
         return defaultSize;
     const QByteArray encoded = Service::encodeFileName(path);

@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"file:///caf%C3%A9/", "/café/"},
                       PathCase{"file:///bad/%zz", ""},
                       PathCase{"file:///bad/%4", ""},
+                      PathCase{"file:///bad/%FF", ""},
                       PathCase{"/already plain/é", "/already plain/é"},
                       PathCase{"", ""}));
 
@@ -109,7 +110,8 @@ TEST(PathRuleURLTest, URLsBecomeTheirPaths)
 }
 
 // Names that are not UTF-8: the bytes survive the text, so the walker's path
-// and the URL made from it name the same file.
+// and the URL made from it name the same file, for code that reaches files
+// through encodeFileName; the plain rule still names nothing for them.
 TEST(PathRule, BytesThatAreNotUtf8SurviveTheRoundTrip)
 {
     const QList<QByteArray> names{QByteArray("caf\xe9.txt"), QByteArray("\xff\xfe"), QByteArray("a\xed\xb3\xa9b"),
@@ -117,11 +119,15 @@ TEST(PathRule, BytesThatAreNotUtf8SurviveTheRoundTrip)
     for (const QByteArray &name : names) {
         const QString text = Service::decodeFileName(name);
         EXPECT_EQ(Service::encodeFileName(text), name) << name.toHex().constData();
-        const QString path = QStringLiteral("/tmp/") + text;
-        EXPECT_EQ(Service::encodeFileName(Service::handleURLToString(QUrl::fromLocalFile(path))), "/tmp/" + name)
-            << name.toHex().constData();
+        const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/") + text);
+        EXPECT_EQ(Service::encodeFileName(Service::localFilePath(url)), "/tmp/" + name) << name.toHex().constData();
+        const bool utf8 = QByteArrayView(name).isValidUtf8();
+        EXPECT_EQ(Service::handleURLToString(url).isEmpty(), !utf8) << name.toHex().constData();
     }
-    EXPECT_EQ(Service::encodeFileName(Service::handlleStringToString(QStringLiteral("file:///bad/%FF"))),
+    EXPECT_EQ(Service::encodeFileName(Service::localFilePath(QUrl::fromEncoded("file:///bad/%FF"))),
               QByteArray("/bad/\xff"));
+    EXPECT_EQ(Service::localFilePath(QUrl::fromLocalFile("/tmp/100%.bin")), QStringLiteral("/tmp/100%.bin"));
     EXPECT_FALSE(Service::decodeFileName("caf\xe9").contains(QChar::ReplacementCharacter));
+    // A plain text holding such a name is not turned into another name.
+    EXPECT_EQ(Service::handlleStringToString(Service::decodeFileName("/tmp/caf\xe9")), QString());
 }

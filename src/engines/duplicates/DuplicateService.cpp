@@ -44,7 +44,8 @@ bool isSuspended(qint64 finder)
 
 QString pathOf(const DetailInfoRef &record)
 {
-    return Service::handleURLToString(record->url);
+    // Files are hashed and looked at through Service::encodeFileName only.
+    return Service::localFilePath(record->url);
 }
 
 // Positions of the categories by title; the first of a title wins.

@@ -92,7 +92,7 @@ struct InodeKeyHash
 // The key of a picture in the tables and the tree.
 QString pictureKey(const QString &path)
 {
-    return Service::handleURLToString(QUrl::fromLocalFile(path));
+    return Service::localFilePath(QUrl::fromLocalFile(path));
 }
 
 // One scan, from the walk to the hand-over; touched only by the scan's work item.
@@ -118,7 +118,7 @@ void handOver(const std::shared_ptr<ScanRun> &run)
         SimilarService::RecordTable records;
         for (const QList<DetailInfoRef> &list : std::as_const(run->recordsByEntry))
             for (const DetailInfoRef &record : list)
-                records.insert(Service::handleURLToString(record->url), record);
+                records.insert(Service::localFilePath(record->url), record);
         SimilarService::analyzingData(std::move(run->pictures), std::move(records), std::move(run->tree),
                                       run->feature, run->progress, run->showPercent, run->singleDone, run->done,
                                       run->dispatch);

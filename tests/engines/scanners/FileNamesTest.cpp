@@ -99,7 +99,7 @@ protected:
         const QByteArray base = Service::encodeFileName(scannedFolder()) + '/';
         QSet<QByteArray> names;
         for (const DetailInfoRef &d : records) {
-            const QByteArray path = Service::encodeFileName(Service::handleURLToString(d->url));
+            const QByteArray path = Service::encodeFileName(Service::localFilePath(d->url));
             if (path.startsWith(base) && !path.endsWith('/'))
                 names.insert(path.mid(base.size()));
         }
