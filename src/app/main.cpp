@@ -31,7 +31,8 @@ int main(int argc, char *argv[])
     case SingleInstance::Role::Secondary:
         return 0; // the running Zentidy took the request
     case SingleInstance::Role::Failed:
-        std::fputs("zentidy: could not reach or become the running instance; starting on its own\n", stderr);
+        std::fprintf(stderr, "zentidy: could not reach or become the running instance (%s); starting on its own\n",
+                     guard.errorString().toLocal8Bit().constData());
         break;
     case SingleInstance::Role::Primary:
         break;
