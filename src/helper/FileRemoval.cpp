@@ -201,6 +201,11 @@ std::optional<Located> locate(const QByteArray &path)
     return located;
 }
 
+void setResolveByComponent(bool byComponent)
+{
+    g_noOpenat2.store(byComponent);
+}
+
 Fd openFolder(const QByteArray &path)
 {
     const auto parts = componentsOf(path);

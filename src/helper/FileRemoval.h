@@ -81,6 +81,8 @@ struct Located {
 std::optional<Located> locate(const QByteArray &path);
 // The folder at `path` itself, opened the same way (O_RDONLY | O_DIRECTORY).
 Fd openFolder(const QByteArray &path);
+// Resolves one component at a time, as on a kernel without openat2 (tests).
+void setResolveByComponent(bool byComponent);
 
 // The mount a descriptor is on; 0 when the kernel cannot tell.
 quint64 mountIdOf(int fd);
