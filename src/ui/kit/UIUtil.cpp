@@ -8,6 +8,7 @@
 #include "ui/kit/UIInfo.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -287,14 +288,22 @@ void UIUtil::setPopUpStyle(QComboBox *popUp)
     const MyUI myui = UIInfo::nsMyUI(QStringLiteral("sortby_button_font"));
     const QColor text = myui.color().isValid() && myui.color().alpha() > 0 ? myui.color() : c.text;
     popUp->setFrame(false);
+    // The list opens in a window of its own: without the window system's
+    // square frame, only the rounded list shows.
+    if (QWidget *container = popUp->view() ? popUp->view()->window() : nullptr; container && container != popUp->window()) {
+        container->setWindowFlags(container->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+        container->setAttribute(Qt::WA_TranslucentBackground);
+    }
+    QColor listBorder = c.text;
+    listBorder.setAlphaF(0.18f);
     popUp->setStyleSheet(
         QStringLiteral("QComboBox { color: %1; background: transparent; border: 2px solid %2; border-radius: 11px;"
                        " padding: 1px 8px 1px 12px; }"
                        "QComboBox::drop-down { border: none; width: 20px; }"
-                       "QComboBox QAbstractItemView { color: %1; background: %3; border: 1px solid %2;"
+                       "QComboBox QAbstractItemView { color: %1; background: %3; border: 1px solid %5;"
                        " border-radius: 8px; padding: 4px; outline: 0;"
                        " selection-background-color: %4; selection-color: white; }")
-            .arg(rgba(text), rgba(c.border), rgba(c.background), rgba(c.accent)));
+            .arg(rgba(text), rgba(c.border), rgba(c.background), rgba(c.accent), rgba(listBorder)));
 }
 
 std::unique_ptr<QMessageBox> UIUtil::makeMessageBox(const Alert &alert, QWidget *parent)
