@@ -81,14 +81,6 @@ QList<QUrl> topLevelEntries(const QString &root)
     return entries;
 }
 
-struct InodeKeyHash
-{
-    size_t operator()(const std::pair<quint64, quint64> &k) const noexcept
-    {
-        return std::hash<quint64>()(k.first * 1000003u ^ k.second);
-    }
-};
-
 // The key of a picture in the tables and the tree.
 QString pictureKey(const QString &path)
 {
@@ -138,7 +130,7 @@ void walk(const std::shared_ptr<ScanRun> &run)
     // Only regular files, each file once: a link or a second name of a
     // picture grouped with it would be offered as a copy, and deleting the
     // original while keeping the link loses the picture.
-    std::unordered_set<std::pair<quint64, quint64>, InodeKeyHash> seen;
+    std::unordered_set<fsinternal::LinkKey, fsinternal::LinkKeyHash> seen;
     const FolderServices::Filter filter = [&r, &hasher, &seen](const URLResourceValues &values, DirectoryEnumerator *) {
         const std::optional<QString> path = values.path();
         if (!path || !SimilarService::checkIsBackPicture(path) || !SimilarService::checkIsPicture(path))
@@ -147,7 +139,7 @@ void walk(const std::shared_ptr<ScanRun> &run)
             return false;
         if (r.regular && !FileManager::isDeletableFileAtPath(*path)) // a plain path, not decoded again
             return false;
-        if (!seen.insert({values.entry().st.dev, values.entry().st.ino}).second)
+        if (!seen.insert(fsinternal::LinkKey{values.entry().st.dev, values.entry().st.ino}).second)
             return false;
         hasher.add(pictureKey(*path));
         return true;
