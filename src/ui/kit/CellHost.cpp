@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QTextDocument>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace {
@@ -289,6 +291,25 @@ bool CellHost::eventFilter(QObject *watched, QEvent *event)
         if (!(static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton))
             hoverTo(static_cast<QMouseEvent *>(event)->position().toPoint());
         break;
+    case QEvent::ToolTip: {
+        // A part of a cell with a tool tip of its own (a cut name, a path)
+        // shows it; elsewhere the row's tool tip from the list does.
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = m_view->indexAt(help->pos());
+        if (!index.isValid())
+            break;
+        const QRect rect = m_view->visualRect(index);
+        QWidget *cell = fillCell(index, rect);
+        if (!cell)
+            break;
+        for (QWidget *w = cell->childAt(help->pos() - rect.topLeft()); w && w != cell; w = w->parentWidget()) {
+            if (!w->toolTip().isEmpty()) {
+                QToolTip::showText(help->globalPos(), w->toolTip(), m_viewport, w->geometry().translated(rect.topLeft()));
+                return true;
+            }
+        }
+        break;
+    }
     case QEvent::Leave: {
         leaveControl();
         const QModelIndex old = m_hovered;

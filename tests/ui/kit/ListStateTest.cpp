@@ -333,3 +333,41 @@ TEST(CellText, ATextThatFitsOnlyWithoutTheGutterIsCut)
             EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), c.labelWidth - CellHost::kTextGutter);
     }
 }
+
+TEST(FolderListState, APartWithItsOwnToolTipShowsItOverTheRowsOne)
+{
+    kittest::BuiltBundle bundle;
+    OutlineView view;
+    view.registerCellView("detailCell", [] { return new DetailCellView; });
+    view.resize(600, 300);
+    const QString longName = QString(41, QLatin1Char('n'));
+    FolderInfo::Init init;
+    init.name = longName;
+    init.url = QUrl::fromLocalFile("/tmp/zentidy/" + longName);
+    const QList<FolderInfoRef> files{FolderInfo::make(init)};
+    DetailDD dd(files);
+    view.setDataSource(&dd);
+    dd.reloadData(files);
+    view.show();
+    const QModelIndex row = view.model()->index(0, 0);
+    auto *cell = qobject_cast<DetailCellView *>(view.cellHost()->fillCell(row, view.visualRect(row)));
+    ASSERT_NE(cell, nullptr);
+    const QPoint rowOrigin = view.visualRect(row).topLeft();
+    struct Case
+    {
+        QPoint at;
+        QString tip;
+    };
+    const QList<Case> cases{{rowOrigin + cell->detailTitle->geometry().center(), longName},
+                            {rowOrigin + cell->detailPath->geometry().center(), "/tmp/zentidy/" + longName},
+                            // The size has no tool tip of its own: the row's.
+                            {rowOrigin + cell->detailSize->geometry().center(),
+                             longName + "\n/tmp/zentidy/" + longName}};
+    for (const Case &c : cases) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, c.at, view.viewport()->mapToGlobal(c.at));
+        QApplication::sendEvent(view.viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), c.tip);
+    }
+    QToolTip::hideText();
+}
