@@ -248,7 +248,6 @@ void ConcisionScanViewController::setView()
     const std::optional<int> state = feature ? Service::ScanStatus::value(feature->finder) : std::nullopt;
     const bool ended = state == ::rawValue(ScanState::end);
 
-
     titleLabel->setText(feature ? L(feature->title) : QString());
     UIUtil::setTextAttribute(titleLabel, UIInfo::nsMyUI(QStringLiteral("scan_view_title_font")), Qt::AlignLeft);
     descLabel->setText(feature ? L(feature->description) : QString());
