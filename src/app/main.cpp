@@ -1,6 +1,7 @@
 #include "app/Scenes.h"
 #include "core/Bundle.h"
 #include "core/FolderInfo.h"
+#include "engines/hider/HideService.h"
 #include "engines/metrics/VolumeInfo.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
@@ -41,6 +42,9 @@ int main(int argc, char *argv[])
     // Core cannot reach the platform table; the home comes from it here.
     FolderInfo::setUserHomeDirectoryProvider([] { return Paths::current().home(); });
     VolumeInfo::setFolderSizer(&FolderInfo::asyncGetFolderSize);
+    // A step of the file hider cut short by a crash may have left plain bytes
+    // in the vault's work folder; nothing else may see them.
+    HideService::removeStaleFiles();
 
     registerAllScenes();
     AppDelegate delegate;
