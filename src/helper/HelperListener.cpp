@@ -90,7 +90,10 @@ struct HelperListener::Connection {
     qsizetype payloadHave = 0;
     qint64 payloadWant = 0;
     std::chrono::steady_clock::time_point frameDeadline;
-    bool busy = false; // a worker runs one of its calls; nothing more is read meanwhile
+    bool busy = false; // a call of it waits or runs; nothing more is read meanwhile
+    std::optional<privileged::ClientMessage> pending; // the call waiting for a worker
+    bool pendingControl = false;
+    bool onPool = false; // its call runs on the main pool
 };
 
 // A fixed number of threads that run jobs in order of arrival.
@@ -304,6 +307,34 @@ void HelperListener::run()
         connections.erase(it);
     };
 
+    std::map<uid_t, int> running; // each user's calls on the main pool
+    // Hands a connection's call to a worker; one user's calls never take more
+    // than their share of the workers, the rest wait their turn.
+    const auto dispatch = [&](Connection &c) {
+        if (!c.pending || (!c.pendingControl && running[c.peer.uid] >= kWorkersPerUser))
+            return;
+        c.onPool = !c.pendingControl;
+        if (c.onPool)
+            ++running[c.peer.uid];
+        auto connection = connections.at(c.id);
+        (c.pendingControl ? controlPool : pool).submit([this, connection, message = std::move(*c.pending), &doneMutex, &done, wakePipe]() {
+            try {
+                handle(message, connection);
+            } catch (const std::exception &e) {
+                HelperLog::log(QStringLiteral("request failed: ") + QString::fromLocal8Bit(e.what()));
+            } catch (...) {
+                HelperLog::log(QStringLiteral("request failed"));
+            }
+            {
+                std::lock_guard lock(doneMutex);
+                done.append(connection->id);
+            }
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+        });
+        c.pending.reset();
+    };
+
     // Reads what is there; false when the connection is to be closed.
     const auto readFrom = [&](Connection &c) -> bool {
         for (;;) {
@@ -371,29 +402,15 @@ void HelperListener::run()
             }
             if (auto *operation = std::get_if<privileged::OperationWithFolders>(&*message); operation && tooMany)
                 operation->foldersValid = false;
-            c.busy = true;
-            auto connection = connections.at(c.id);
             // Stop, start and the version never wait behind long requests.
             const auto *operation = std::get_if<privileged::OperationWithFolders>(&*message);
             const bool quick = !operation || operation->type == HelperProtocol::code(OperationType::Stop)
                 || operation->type == HelperProtocol::code(OperationType::Start);
-            const bool control = quick && !std::holds_alternative<privileged::Uninstall>(*message)
+            c.busy = true;
+            c.pendingControl = quick && !std::holds_alternative<privileged::Uninstall>(*message)
                 && !std::holds_alternative<privileged::ExitWithCode>(*message);
-            (control ? controlPool : pool).submit([this, connection, message = std::move(*message), &doneMutex, &done, wakePipe]() {
-                try {
-                    handle(message, connection);
-                } catch (const std::exception &e) {
-                    HelperLog::log(QStringLiteral("request failed: ") + QString::fromLocal8Bit(e.what()));
-                } catch (...) {
-                    HelperLog::log(QStringLiteral("request failed"));
-                }
-                {
-                    std::lock_guard lock(doneMutex);
-                    done.append(connection->id);
-                }
-                const char byte = 1;
-                [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
-            });
+            c.pending = std::move(*message);
+            dispatch(c);
             return true;
         }
     };
@@ -440,9 +457,16 @@ void HelperListener::run()
                 finished.swap(done);
             }
             for (const quint64 id : finished) {
-                if (auto it = connections.find(id); it != connections.end())
-                    it->second->busy = false;
+                if (auto it = connections.find(id); it != connections.end()) {
+                    Connection &c = *it->second;
+                    c.busy = false;
+                    if (c.onPool && --running[c.peer.uid] <= 0)
+                        running.erase(c.peer.uid);
+                    c.onPool = false;
+                }
             }
+            for (auto &[id, c] : connections)
+                dispatch(*c);
         }
         const size_t first = polled.size() - polledIds.size();
         for (size_t i = first; i < polled.size(); ++i) {

@@ -32,6 +32,7 @@ public:
     // Limits that keep one caller from taking the helper's memory or threads.
     static constexpr int kWorkers = 8;
     static constexpr int kControlWorkers = 2; // stop, start, version and endpoint calls
+    static constexpr int kWorkersPerUser = 4;  // of kWorkers, what one user's calls may take
     static constexpr int kMaxConnections = 256;
     static constexpr int kMaxConnectionsPerUser = 32;
     static constexpr int kFrameTimeoutMs = 30 * 1000;  // a frame begun must be complete by then

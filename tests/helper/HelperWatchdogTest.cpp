@@ -15,7 +15,14 @@
 #include <memory>
 #include <vector>
 
+#include <cstring>
+
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace helpertest;
@@ -229,6 +236,62 @@ TEST_F(HelperWatchdog, StopReachesTheHelperWhileEveryWorkerIsBusy)
     EXPECT_EQ(stopped, kRequests) << "every request was stopped at its next key";
     controller.operation({}, OperationType::Start, 0);
     controller.barrier();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HelperWatchdog, OneUsersHangingRequestsLeaveWorkersForAnother)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as a second user needs root";
+    start(1000); // no expiry during this test
+    const QString hanging = file(QStringLiteral("hanging"));
+    Lease lease(hanging);
+    if (!lease.held())
+        GTEST_SKIP() << "file leases are not available here";
+    // This user's shred requests, more than there are workers: one hangs on
+    // the lease and the others wait for it.
+    std::vector<std::unique_ptr<HelperClient>> clients;
+    for (int i = 0; i < 10; ++i) {
+        clients.push_back(std::make_unique<HelperClient>(helper.socketPath()));
+        clients.back()->operation({{hanging, {0}}}, OperationType::Shredder, 4);
+    }
+    ASSERT_TRUE(lease.waitForBreaker());
+
+    // Another user (nobody) may reach the socket for this test, and asks for a delete.
+    ::chmod(QFile::encodeName(helper.folder()).constData(), 0711);
+    ::chmod(QFile::encodeName(helper.socketPath()).constData(), 0666);
+    OperationWithFolders request;
+    request.requestId = 1;
+    request.folders = {{home + QStringLiteral("/missing"), {1, 2}}};
+    request.type = HelperProtocol::code(OperationType::Delete);
+    const QByteArray frame = MessageFraming::encode(toJson(ClientMessage{request}));
+    const QByteArray socketPath = QFile::encodeName(helper.socketPath());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here on.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
+            ::_exit(3);
+        if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size())
+            ::_exit(4);
+        pollfd p{fd, POLLIN, 0};
+        char header[4];
+        ::_exit(::poll(&p, 1, 10000) == 1 && ::read(fd, header, sizeof(header)) == 4 ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    lease.release();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "5: no answer while the first user's requests hang";
 }
 
 } // namespace
