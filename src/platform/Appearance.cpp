@@ -67,8 +67,12 @@ void Appearance::followDesktopSetting(const QDBusConnection &bus)
     if (!bus.isConnected())
         return;
     m_portalBus = bus.name();
-    QDBusConnection(bus).connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"),
-                                 this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    // The slot's variant type must be known before the bus can match it.
+    qRegisterMetaType<QDBusVariant>();
+    if (!QDBusConnection(bus).connect(kPortalService, kPortalPath, kSettingsInterface,
+                                      QStringLiteral("SettingChanged"), this,
+                                      SLOT(portalSettingChanged(QString, QString, QDBusVariant))))
+        qInfo("Appearance: cannot follow the desktop portal's settings");
     QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
                                                       QStringLiteral("Read"));
     read << kAppearanceNamespace << kColorSchemeKey;
