@@ -26,10 +26,8 @@ const char *const kTagProperty = "featureTag";
 
 } // namespace
 
-BottomCleanMainViewController::BottomCleanMainViewController(QList<Outlets> outlets, int columns,
-                                                             bool localizesTitles, QWidget *parent)
-    : SuperViewController(parent), m_outlets(std::move(outlets)), m_columns(columns),
-      m_localizesTitles(localizesTitles)
+BottomCleanMainViewController::BottomCleanMainViewController(QList<Outlets> outlets, int columns, QWidget *parent)
+    : SuperViewController(parent), m_outlets(std::move(outlets)), m_columns(columns)
 {
 }
 
@@ -149,13 +147,11 @@ void BottomCleanMainViewController::setBtnView()
         disconnect(button, &QAbstractButton::clicked, this, nullptr);
         connect(button, &QAbstractButton::clicked, this, [this, button] { handleEvent(button); });
 
-        const QString title = m_localizesTitles ? SwitchLanguageService::getLocalString(feature.title) : feature.title;
+        const QString title = SwitchLanguageService::getLocalString(feature.title);
         button->setText(title);
         UIUtil::setBtnAttribute(button, title, UIInfo::nsMyUI(QStringLiteral("bottom_unselectbotton_font")));
-        if (m_localizesTitles) {
-            button->enterBtnAttri.reset();
-            button->exitedBtnAttri.reset();
-        }
+        button->enterBtnAttri.reset();
+        button->exitedBtnAttri.reset();
     }
 }
 
@@ -202,7 +198,7 @@ BottomRegularCleanMainViewContoller::BottomRegularCleanMainViewContoller(QWidget
                                      {"SimilarPhotoBtn", "SimilarPhotoBgView", "SimilarPhotoBtnBgView"},
                                      {"LargeAndOldFilesBtn", "LargeAndOldFilesBgView", "LargeAndOldFilesBtnBgView"},
                                      {"DuplicateFinderBtn", "DuplicateFinderBgView", "DuplicateFinderBtnBgView"}},
-                                    4, false, parent)
+                                    4, parent)
 {
     setObjectName(QStringLiteral("BottomRegularCleanMainViewContoller"));
 }
@@ -216,12 +212,12 @@ BottomProCleanMainViewController::BottomProCleanMainViewController(QWidget *pare
                                      {"TrashBinsBtn", "TrashBinsBgView", "TrashBinsBtnBgView"},
                                      {"LargeAndOldFilesBtn", "LargeAndOldFilesBgView", "LargeAndOldFilesBtnBgView"},
                                      {"DuplicateFinderBtn", "DuplicateFinderBgView", "DuplicateFinderBtnBgView"}},
-                                    4, true, parent)
+                                    4, parent)
 {
     setObjectName(QStringLiteral("BottomProCleanMainViewController"));
 }
 
-void BottomProCleanMainViewController::SwitchLanguage()
+void BottomCleanMainViewController::SwitchLanguage()
 {
     setBtnView();
 }

@@ -16,7 +16,8 @@ class View;
 // backing. A press opens the feature's window, or shows the one opened
 // before in the state it was left in, and records a usage event. The two
 // layouts ("regular": four buttons, "pro": eight) share this class.
-class BottomCleanMainViewController : public SuperViewController, public DarkBottomProtocol
+class BottomCleanMainViewController : public SuperViewController, public DarkBottomProtocol,
+                                      public SwitchLanguageProtocol
 {
     Q_OBJECT
 public:
@@ -36,6 +37,8 @@ public:
     void setBtnView();
     // The feature buttons' action.
     void handleEvent(QObject *sender);
+    // Titles follow the interface language in both layouts.
+    void SwitchLanguage() override;
 
     // The feature tag a button carries.
     static int tagOf(const MainBtnView *button);
@@ -48,8 +51,7 @@ protected:
         const char *backing;
         const char *plate;
     };
-    BottomCleanMainViewController(QList<Outlets> outlets, int columns, bool localizesTitles,
-                                  QWidget *parent = nullptr);
+    BottomCleanMainViewController(QList<Outlets> outlets, int columns, QWidget *parent = nullptr);
 
     void loadView() override;
     void resizeEvent(QResizeEvent *event) override;
@@ -59,11 +61,10 @@ private:
 
     QList<Outlets> m_outlets;
     int m_columns;
-    bool m_localizesTitles;
 };
 
 // The "regular" layout: System Junk, Similar Photo, Large & Old Files,
-// Duplicate Finder. Titles stay as the registry writes them.
+// Duplicate Finder.
 class BottomRegularCleanMainViewContoller : public BottomCleanMainViewController
 {
     Q_OBJECT
@@ -71,11 +72,10 @@ public:
     explicit BottomRegularCleanMainViewContoller(QWidget *parent = nullptr);
 };
 
-// The "pro" layout: eight features; titles follow the interface language.
-class BottomProCleanMainViewController : public BottomCleanMainViewController, public SwitchLanguageProtocol
+// The "pro" layout: eight features.
+class BottomProCleanMainViewController : public BottomCleanMainViewController
 {
     Q_OBJECT
 public:
     explicit BottomProCleanMainViewController(QWidget *parent = nullptr);
-    void SwitchLanguage() override;
 };

@@ -67,7 +67,6 @@ struct LayoutCase
     const char *version;
     int children;  // child index shown
     int buttons;   // buttons of the layout
-    bool localizes;
 };
 
 class Layouts : public CleaningPage, public ::testing::WithParamInterface<LayoutCase>
@@ -97,7 +96,12 @@ TEST_P(Layouts, EachVariantShowsItsButtonsFromTheRegistry)
         ASSERT_TRUE(page->btnBGShadowDict[i]->layer());
         EXPECT_TRUE(page->btnBGShadowDict[i]->layer()->gradient.has_value());
     }
-    EXPECT_EQ(page->btnDict[0]->attributedTitle().string, c.localizes ? "Fichiers inutiles" : "System Junk");
+    EXPECT_EQ(page->btnDict[0]->attributedTitle().string, "Fichiers inutiles");
+
+    // A language change reaches both layouts.
+    env.bundle.writePlist("de.lproj/English.strings", QVariantMap{{"System Junk", "Systemmüll"}});
+    SwitchLanguageService::changeLanguage("de");
+    EXPECT_EQ(page->btnDict[0]->attributedTitle().string, QString::fromUtf8("Systemmüll"));
 
     // Appearing again leaves one set of buttons and lists of the layout's size.
     page->viewWillAppear();
@@ -106,8 +110,8 @@ TEST_P(Layouts, EachVariantShowsItsButtonsFromTheRegistry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, Layouts,
-                         ::testing::Values(LayoutCase{"regular", "regular", 0, 4, false},
-                                           LayoutCase{"pro", "pro", 1, 8, true}),
+                         ::testing::Values(LayoutCase{"regular", "regular", 0, 4},
+                                           LayoutCase{"pro", "pro", 1, 8}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CleaningPage, APressOpensTheFeatureWindowOnceAndLogsEveryPress)
