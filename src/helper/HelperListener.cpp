@@ -317,7 +317,8 @@ void HelperListener::run()
         if (c.onPool)
             ++running[c.peer.uid];
         auto connection = connections.at(c.id);
-        (c.pendingControl ? controlPool : pool).submit([this, connection, message = std::move(*c.pending), &doneMutex, &done, wakePipe]() {
+        Pool &workers = c.pendingControl ? controlPool : pool;
+        workers.submit([this, connection, message = std::move(*c.pending), &doneMutex, &done, wakePipe]() {
             try {
                 handle(message, connection);
             } catch (const std::exception &e) {
@@ -441,8 +442,10 @@ void HelperListener::run()
             polledIds.push_back(id);
         }
         int timeout = 1000;
-        if (nextDeadline != Clock::time_point::max())
-            timeout = int(qBound<qint64>(qint64(0), qint64(std::chrono::duration_cast<std::chrono::milliseconds>(nextDeadline - now).count()) + 1, qint64(1000)));
+        if (nextDeadline != Clock::time_point::max()) {
+            const qint64 left = std::chrono::duration_cast<std::chrono::milliseconds>(nextDeadline - now).count();
+            timeout = int(qBound(qint64(0), left + 1, qint64(1000)));
+        }
         const int ready = ::poll(polled.data(), nfds_t(polled.size()), timeout);
         if (ready < 0 && errno != EINTR)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
