@@ -190,12 +190,24 @@ QString Helper::handleString(const QString &url)
 
 std::optional<QByteArray> Helper::itemPath(const QString &key)
 {
-    const QString path = handleString(key);
+    static const QString scheme = QStringLiteral("file://");
+    static const QRegularExpression strayPercent(QStringLiteral("%(?![0-9A-Fa-f]{2})"));
+    QByteArray path;
+    if (key.startsWith(scheme)) {
+        // Decoded once, to the file system's own bytes: a name that is not
+        // UTF-8 travels this way and must reach the very same file.
+        const QString rest = key.mid(scheme.size());
+        if (rest.contains(strayPercent))
+            return std::nullopt;
+        path = QByteArray::fromPercentEncoding(rest.toUtf8());
+    } else {
+        path = key.toUtf8();
+    }
     // A relative path would name something below the helper's working folder,
     // and a NUL would cut the path short in the system calls.
-    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
+    if (!path.startsWith('/') || path.contains('\0'))
         return std::nullopt;
-    return path.toUtf8();
+    return path;
 }
 
 QStringList Helper::sortedKeys(const Folders &folders)

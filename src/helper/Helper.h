@@ -43,7 +43,8 @@ public:
     // A request key as a path: only a "file://" text is percent-decoded (once);
     // a plain path is taken literally. A URL text that does not decode gives "".
     static QString handleString(const QString &url);
-    // The path of a file operation's key: absolute and free of NUL bytes, or none.
+    // The path of a file operation's key, as bytes (a "file://" key's escapes
+    // may carry bytes that are not UTF-8): absolute and free of NUL bytes, or none.
     static std::optional<QByteArray> itemPath(const QString &key);
     // Keys in the order the operations work: ordinal after NFC normalisation.
     static QStringList sortedKeys(const Folders &folders);

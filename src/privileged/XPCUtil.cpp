@@ -538,6 +538,14 @@ bool XPCUtil::answers(qint64 type)
     }
 }
 
+QString XPCUtil::key(const QByteArray &path)
+{
+    if (QByteArrayView(path).isValidUtf8())
+        return QString::fromUtf8(path);
+    // JSON carries text only; the escapes carry every byte as it is.
+    return QStringLiteral("file://") + QString::fromLatin1(path.toPercentEncoding("/"));
+}
+
 const QString &XPCUtil::serviceName() const
 {
     return d->config.serviceName;

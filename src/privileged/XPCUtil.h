@@ -64,6 +64,10 @@ public:
     static std::optional<OperationType> operationTypeFromRaw(qint64 raw);
     // Whether the helper answers an operation with a finish.
     static bool answers(qint64 type);
+    // The key a path travels under: the plain path when its bytes are UTF-8;
+    // otherwise a "file://" URL percent-encoded from the bytes, which the
+    // helper decodes once back to those very bytes.
+    static QString key(const QByteArray &path);
 
     const QString &serviceName() const;
 
