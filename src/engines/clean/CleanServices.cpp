@@ -9,9 +9,52 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Empties the folder open on `folder` (taken over and closed), working on
+// descriptors and names as bytes: no link is followed and no name decoded.
+// Goes on past what cannot be removed; false when anything stays.
+bool removeBelow(int folder)
+{
+    DIR *dir = ::fdopendir(folder);
+    if (!dir) {
+        ::close(folder);
+        return false;
+    }
+    const int fd = ::dirfd(dir);
+    bool ok = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat st{};
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = ok && errno == ENOENT;
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            if (::unlinkat(fd, name, 0) != 0 && errno != ENOENT)
+                ok = false;
+            continue;
+        }
+        const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0 || !removeBelow(child) || ::unlinkat(fd, name, AT_REMOVEDIR) != 0)
+            ok = false;
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+} // namespace
 
 std::optional<CleanServices::Resolved> CleanServices::resolve(const QList<CategoryInfo> &categories,
                                                               const DeleteInfo &info)
@@ -34,18 +77,75 @@ std::optional<CleanServices::Resolved> CleanServices::resolve(const QList<Catego
     return Resolved{record, item};
 }
 
+QByteArray CleanServices::itemBytes(const QUrl &url)
+{
+    return encodeFileName(localFilePath(url));
+}
+
 bool CleanServices::removeItem(const QUrl &url)
 {
-    const QString path = handleURLToString(url);
-    if (!path.startsWith(QLatin1Char('/')))
+    QByteArray path = itemBytes(url);
+    if (!path.startsWith('/'))
         return false;
-    const QByteArray encoded = QFile::encodeName(path);
+    // "/x/" names the folder itself, never the target of a link named x.
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
     struct stat st{};
-    if (::lstat(encoded.constData(), &st) != 0)
+    if (::lstat(path.constData(), &st) != 0)
         return false;
-    if (S_ISDIR(st.st_mode))
-        return QDir(path).removeRecursively();
-    return ::unlink(encoded.constData()) == 0;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(path.constData()) == 0;
+    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool emptied = removeBelow(folder);
+    return emptied && ::rmdir(path.constData()) == 0;
+}
+
+std::optional<QByteArray> CleanServices::trashInfoOf(const QByteArray &entry)
+{
+    QByteArray path = entry;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const QList<QByteArray> parts = path.split('/');
+    // "", ..., trash, "files", name
+    if (parts.size() < 4 || parts.constLast().isEmpty() || parts.constLast() == "." || parts.constLast() == "..")
+        return std::nullopt;
+    const qsizetype n = parts.size();
+    if (parts.at(n - 2) != "files")
+        return std::nullopt;
+    const QByteArray &trash = parts.at(n - 3);
+    const auto isNumber = [](const QByteArray &text) {
+        return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const bool home = trash == "Trash";
+    const bool volumeOwn = trash.startsWith(".Trash-") && isNumber(trash.mid(7));
+    const bool volumeShared = n >= 5 && parts.at(n - 4) == ".Trash" && isNumber(trash);
+    if (!home && !volumeOwn && !volumeShared)
+        return std::nullopt;
+    const QByteArray trashFolder = path.left(path.size() - parts.constLast().size() - 1 - 5 - 1);
+    return trashFolder + "/info/" + parts.constLast() + ".trashinfo";
+}
+
+bool CleanServices::removeTrashInfo(const QByteArray &entry)
+{
+    const std::optional<QByteArray> info = trashInfoOf(entry);
+    if (!info)
+        return true;
+    const qsizetype slash = info->lastIndexOf('/');
+    const QByteArray infoFolder = info->left(slash);
+    const QByteArray name = info->mid(slash + 1);
+    // The info folder and the file are both reached without following a link.
+    const int folder = ::open(infoFolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return true;
+    struct stat st{};
+    bool kept = false;
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+        && ::unlinkat(folder, name.constData(), 0) != 0)
+        kept = errno == EACCES || errno == EPERM || errno == EROFS;
+    ::close(folder);
+    return !kept;
 }
 
 QString CleanServices::absoluteString(const QUrl &url)
@@ -88,6 +188,8 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
     for (const DeleteInfo &info : deleteInfos) {
         const auto resolved = resolve(manager.categoryInfo, info);
         if (resolved && removeItem(resolved->item->url)) {
+            // The trash's bookkeeping goes with its entry; "cleaned" counts the entry alone.
+            removeTrashInfo(itemBytes(resolved->item->url));
             resolved->item->removeFromCategory = true;
             manager.progress(resolved->item->size, absoluteString(resolved->item->url));
             manager.percent(step);
@@ -116,9 +218,10 @@ void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<Delete
         const auto resolved = resolve(manager.categoryInfo, info);
         if (!resolved)
             continue;
-        const QString key = handleURLToString(resolved->item->url);
-        if (!key.startsWith(QLatin1Char('/')))
+        const QByteArray path = itemBytes(resolved->item->url);
+        if (!path.startsWith('/'))
             continue;
+        const QString key = XPCUtil::key(path);
         QList<qint64> indices{info.ci, info.di};
         if (info.childrenI)
             indices.append(*info.childrenI);

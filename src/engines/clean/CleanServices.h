@@ -72,8 +72,21 @@ public:
                                       const std::function<void(DetailInfo &record)> &keptParent);
 
     // Removes an item for good (a folder with everything below it; a link,
-    // never what it points to). False when any of it stays.
+    // never what it points to). False when any of it stays. Names are reached
+    // by their bytes, so a name that is not UTF-8 is removed as well.
     static bool removeItem(const QUrl &url);
+    // The file-system bytes of the item a URL names; empty when it names nothing.
+    static QByteArray itemBytes(const QUrl &url);
+    // The path that describes an entry lying directly in a trash's "files"
+    // folder ("Trash/files/<name>", ".Trash-<uid>/files/<name>",
+    // ".Trash/<uid>/files/<name>"): "../info/<name>.trashinfo". None for
+    // anything else.
+    static std::optional<QByteArray> trashInfoOf(const QByteArray &entry);
+    // Call only once the entry itself is gone: removes its .trashinfo when
+    // that is a regular file (a link there is left as it is, and not
+    // followed). False only when such a file stays because the user may not
+    // remove it.
+    static bool removeTrashInfo(const QByteArray &entry);
     // The text progress reports for an item.
     static QString absoluteString(const QUrl &url);
 };

@@ -3,8 +3,11 @@
 #include "core/AppModuleService.h"
 #include "core/DispatchQueue.h"
 #include "engines/clean/MultipleCleanService.h"
+#include "privileged/XPCUtil.h"
 
 #include <QSet>
+
+#include <mutex>
 
 namespace {
 
@@ -12,6 +15,34 @@ namespace {
 // removed all of its folders.
 constexpr qint64 kLocalizationPosition = 4;
 const QString kLocalizationTitle = QStringLiteral("Localization");
+
+// The follow-up request for the .trashinfo files of entries the helper
+// removed: its answer changes nothing in the clean, so the receiver only
+// lives until then (the helper client holds receivers weakly).
+class TrashInfoRequest final : public DeleteFilesProgressProtocol
+{
+public:
+    static DeleteFilesProgressRef make()
+    {
+        auto receiver = std::shared_ptr<TrashInfoRequest>(new TrashInfoRequest);
+        receiver->m_self = receiver;
+        return receiver;
+    }
+    void installFailWithError(const QString &, qint64) override { release(); }
+    void processedWithUrl(const QString &, qint64, qint64) override {}
+    void finishedWithResult(bool, const Folders &, qint64) override { release(); }
+
+private:
+    TrashInfoRequest() = default;
+    void release()
+    {
+        std::shared_ptr<TrashInfoRequest> self;
+        std::lock_guard lock(m_mutex);
+        self.swap(m_self);
+    }
+    std::mutex m_mutex;
+    std::shared_ptr<TrashInfoRequest> m_self;
+};
 
 } // namespace
 
@@ -56,7 +87,7 @@ void HelpToolCleanManager::processedWithUrl(const QString &, qint64, qint64)
     // Items the helper removes are not reported to the screen.
 }
 
-void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint64)
+void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint64 moduleIndex)
 {
     if (!endHelperHalf())
         return;
@@ -64,6 +95,7 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
         && categoryInfo.at(kLocalizationPosition).title == kLocalizationTitle
         && AppModuleService::isMakerEdition();
     QHash<qint64, QSet<const DetailInfo *>> removedChildren; // per language record
+    Folders trashInfos; // those the user may not remove, for the helper
     std::optional<HelperFailure> failure;
     qsizetype believed = 0;
     for (auto row = folders.cbegin(); row != folders.cend(); ++row) {
@@ -76,6 +108,8 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
         ++believed;
         const bool success = integers.last() == HelperProtocol::code(ErrorKind::Success);
         failure = HelperFailures::weightier(failure, HelperFailures::ofRowCode(integers.last()));
+        if (success)
+            trashInfoLeft(row.key(), sent.value(), trashInfos);
         for (const CleanServices::DeleteInfo &info : m_helperEntries.value(row.key())) {
             const auto resolved = CleanServices::resolve(categoryInfo, info);
             if (!resolved)
@@ -95,11 +129,31 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
             }
         }
     }
+    // Sent from elsewhere than the helper client's own thread, which is delivering this answer.
+    if (!trashInfos.isEmpty()) {
+        DispatchQueue::global()->async([trashInfos, moduleIndex] {
+            XPCUtil::main()->operation(trashInfos, TrashInfoRequest::make(),
+                                       HelperProtocol::code(OperationType::Delete), moduleIndex);
+        });
+    }
     // A path the answer says nothing of stays where it was.
     if (believed < m_sent.size())
         failure = HelperFailures::weightier(failure, HelperFailure::NotRemoved);
     m_helperFailure = failure;
     finished();
+}
+
+void HelpToolCleanManager::trashInfoLeft(const QString &key, const QList<qint64> &indices, Folders &left) const
+{
+    // Every entry under a key names the same path.
+    for (const CleanServices::DeleteInfo &info : m_helperEntries.value(key)) {
+        const QByteArray entry = CleanServices::itemBytes(info.item->url);
+        if (CleanServices::removeTrashInfo(entry))
+            return;
+        if (const auto trashInfo = CleanServices::trashInfoOf(entry))
+            left.insert(XPCUtil::key(*trashInfo), indices);
+        return;
+    }
 }
 
 void HelpToolCleanManager::finished()

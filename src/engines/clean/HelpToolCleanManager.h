@@ -56,6 +56,9 @@ public:
 private:
     HelpToolCleanManager(const CleanServiceRef &cleanService, QList<CategoryInfo> categoryInfo);
     void halfEnded();
+    // After the helper removed the item under `key`: its .trashinfo, removed
+    // here when the user may, else added to `left` for the helper.
+    void trashInfoLeft(const QString &key, const QList<qint64> &indices, Folders &left) const;
     // The helper half ends once, whatever arrives.
     bool endHelperHalf() { return !m_helperHalfEnded.exchange(true); }
 

@@ -1,0 +1,323 @@
+// Trash entries leave with their .trashinfo, and names whose bytes are not
+// UTF-8 are cleaned by those bytes: in process and through the real helper.
+// Every file lies in a temporary folder.
+#include "CleanTestSupport.h"
+
+#include "core/DispatchQueue.h"
+#include "engines/clean/CleanServices.h"
+#include "fs/FolderServices.h"
+#include "helper/HelperHarness.h"
+#include "privileged/ClientTestSupport.h"
+#include "privileged/XPCUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace cleantest;
+
+namespace {
+
+// Works on bytes throughout: QFile and QDir would name another file.
+bool makeFile(const QByteArray &path, qint64 size)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const QByteArray data(size, 'x');
+    const bool ok = ::write(fd, data.constData(), size_t(data.size())) == data.size();
+    return ::close(fd) == 0 && ok;
+}
+
+bool makeFolder(const QByteArray &path)
+{
+    return ::mkdir(path.constData(), 0755) == 0;
+}
+
+bool present(const QByteArray &path)
+{
+    struct stat st{};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+QByteArray bytes(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+const QByteArray kOddName("\xff\xfe.bin");
+const QByteArray kOddFolder("\xff\xfe-folder");
+
+class CleanTrashAndNamesTest : public CleanTest
+{
+protected:
+    void useRealHelper()
+    {
+        ASSERT_TRUE(m_helper.start());
+        auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), m_helper.socketPath(), m_installer, m_printed);
+        // The real helper answers: a limit no loaded machine reaches.
+        c.timeLimit = std::chrono::seconds(20);
+        useClient(std::move(c));
+    }
+
+    // One level of a folder as the walker reports it.
+    static QList<DetailInfoRef> walk(const QString &folder)
+    {
+        static const URLResourceKeys keys{URLResourceKey::IsPackage, URLResourceKey::IsDirectory,
+                                          URLResourceKey::FileSize, URLResourceKey::LocalizedName, URLResourceKey::Path};
+        const QUrl root = QUrl::fromLocalFile(folder + QLatin1Char('/'));
+        QList<DetailInfoRef> records;
+        FolderServices::urlsInfoList(
+            {root}, 0, keys, FolderServices::SkipsSubdirectoryDescendants, 77, [](const QString &, qint64) {},
+            [](float) {}, [](const URLResourceValues &, DirectoryEnumerator *) { return true; },
+            [&](const FolderServices::RecordsByRoot &found, const FolderServices::TotalsByRoot &) {
+                records = found.value(root);
+            });
+        return records;
+    }
+
+    QList<CategoryInfo> clean(const QList<DetailInfoRef> &records, bool helper)
+    {
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const DetailInfoRef &record = records.at(i);
+            record->findex = i; // records of several walks, each numbered from 0
+            record->state = 1;
+            record->canModify = !helper;
+        }
+        CleanServices::cleanModule(3, {category(0, QStringLiteral("Trash"), records)}, m_screen);
+        EXPECT_TRUE(m_screen->waitForAllFinish());
+        EXPECT_EQ(m_screen->allFinishCount(), 1);
+        return m_screen->finished();
+    }
+
+    qint64 cleanedBytes() const
+    {
+        qint64 total = 0;
+        for (const auto &p : m_screen->progresses())
+            total += p.size;
+        return total;
+    }
+
+    // A freedesktop trash below the fixture: `trash`/files/<name> with its
+    // `trash`/info/<name>.trashinfo for each name.
+    QByteArray trash(const QString &relative, const QList<QByteArray> &names)
+    {
+        const QByteArray base = bytes(m_fixture.path(relative));
+        EXPECT_TRUE(QDir().mkpath(m_fixture.path(relative + QStringLiteral("/files"))));
+        EXPECT_TRUE(QDir().mkpath(m_fixture.path(relative + QStringLiteral("/info"))));
+        for (const QByteArray &name : names)
+            EXPECT_TRUE(makeFile(base + "/info/" + name + ".trashinfo", 60));
+        return base;
+    }
+
+    helpertest::HelperProcess m_helper;
+    std::shared_ptr<clienttest::FakeInstaller> m_installer = std::make_shared<clienttest::FakeInstaller>();
+    clienttest::PrintedLines m_printed;
+    Fixture m_fixture;
+    std::shared_ptr<RecordingScreen> m_screen = std::make_shared<RecordingScreen>();
+};
+
+struct TrashInfoCase {
+    const char *name;
+    const char *entry;
+    const char *info; // "" for none
+};
+
+void PrintTo(const TrashInfoCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TrashInfoOf : public ::testing::TestWithParam<TrashInfoCase>
+{
+};
+
+TEST_P(TrashInfoOf, NamesTheInfoOfAnEntryDirectlyInATrashFilesFolder)
+{
+    const auto info = CleanServices::trashInfoOf(GetParam().entry);
+    if (*GetParam().info)
+        EXPECT_EQ(info, QByteArray(GetParam().info));
+    else
+        EXPECT_FALSE(info) << info->constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TrashInfoOf,
+    ::testing::Values(
+        TrashInfoCase{"HomeTrash", "/h/.local/share/Trash/files/a.txt", "/h/.local/share/Trash/info/a.txt.trashinfo"},
+        TrashInfoCase{"HomeTrashFolder", "/h/.local/share/Trash/files/dir/", "/h/.local/share/Trash/info/dir.trashinfo"},
+        TrashInfoCase{"VolumeOwnTrash", "/media/u/S/.Trash-1000/files/b", "/media/u/S/.Trash-1000/info/b.trashinfo"},
+        TrashInfoCase{"VolumeSharedTrash", "/media/u/S/.Trash/1000/files/c", "/media/u/S/.Trash/1000/info/c.trashinfo"},
+        TrashInfoCase{"NotUtf8", "/h/Trash/files/\xff\xfe.bin", "/h/Trash/info/\xff\xfe.bin.trashinfo"},
+        TrashInfoCase{"DeeperInAnEntry", "/h/.local/share/Trash/files/dir/inner", ""},
+        TrashInfoCase{"TheFilesFolderItself", "/h/.local/share/Trash/files/", ""},
+        TrashInfoCase{"FilesOutsideATrash", "/h/Documents/files/a", ""},
+        TrashInfoCase{"VolumeTrashWithoutUid", "/media/u/S/.Trash-x/files/b", ""},
+        TrashInfoCase{"SharedTrashWithoutUid", "/media/u/S/.Trash/me/files/b", ""},
+        TrashInfoCase{"DotDot", "/h/Trash/files/..", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CleanTrashAndNamesTest, ATrashEntryLeavesWithItsTrashInfoAndOnlyItsOwnSizeCounts)
+{
+    const QByteArray home = trash(QStringLiteral("home/.local/share/Trash"), {"a.txt", "dir", "kept.txt"});
+    const QByteArray own = trash(QStringLiteral("stick/.Trash-1000"), {"b"});
+    const QByteArray shared = trash(QStringLiteral("stick/.Trash/1000"), {"c"});
+    ASSERT_TRUE(makeFile(home + "/files/a.txt", 100));
+    ASSERT_TRUE(makeFolder(home + "/files/dir"));
+    ASSERT_TRUE(makeFile(home + "/files/dir/inner", 200));
+    ASSERT_TRUE(makeFile(home + "/files/kept.txt", 7));
+    ASSERT_TRUE(makeFile(own + "/files/b", 30));
+    ASSERT_TRUE(makeFile(shared + "/files/c", 40));
+    // A folder called "files" that is no trash keeps its neighbour.
+    const QByteArray plain = bytes(m_fixture.path(QStringLiteral("docs")));
+    ASSERT_TRUE(QDir().mkpath(m_fixture.path(QStringLiteral("docs/files"))));
+    ASSERT_TRUE(QDir().mkpath(m_fixture.path(QStringLiteral("docs/info"))));
+    ASSERT_TRUE(makeFile(plain + "/files/d", 5));
+    ASSERT_TRUE(makeFile(plain + "/info/d.trashinfo", 5));
+
+    QList<DetailInfoRef> records = walk(QString::fromUtf8(home + "/files"));
+    DetailInfoRef keep;
+    for (const DetailInfoRef &d : std::as_const(records)) {
+        if (d->url.path().endsWith(QLatin1String("kept.txt")))
+            keep = d;
+    }
+    ASSERT_TRUE(keep);
+    records.removeAll(keep);
+    records += walk(QString::fromUtf8(own + "/files")) + walk(QString::fromUtf8(shared + "/files"))
+        + walk(QString::fromUtf8(plain + "/files"));
+    ASSERT_EQ(records.size(), 5);
+
+    const auto result = clean(records, false);
+
+    for (const QByteArray &gone : {home + "/files/a.txt", home + "/info/a.txt.trashinfo", home + "/files/dir",
+                                   home + "/info/dir.trashinfo", own + "/files/b", own + "/info/b.trashinfo",
+                                   shared + "/files/c", shared + "/info/c.trashinfo", plain + "/files/d"})
+        EXPECT_FALSE(present(gone)) << gone.constData();
+    // The unchecked entry and the file beside a folder that is no trash stay.
+    EXPECT_TRUE(present(home + "/files/kept.txt"));
+    EXPECT_TRUE(present(home + "/info/kept.txt.trashinfo"));
+    EXPECT_TRUE(present(plain + "/info/d.trashinfo"));
+    EXPECT_EQ(cleanedBytes(), 100 + 200 + 30 + 40 + 5);
+    EXPECT_TRUE(result.at(0).details.isEmpty());
+}
+
+TEST_F(CleanTrashAndNamesTest, ATrashInfoThatIsALinkIsNotFollowedNorAnEntryThatStaysStripped)
+{
+    const QByteArray home = trash(QStringLiteral("Trash"), {});
+    const QByteArray outside = bytes(m_fixture.path(QStringLiteral("precious")));
+    ASSERT_TRUE(makeFile(outside, 9));
+    ASSERT_TRUE(makeFile(home + "/files/linked", 10));
+    ASSERT_EQ(::symlink(outside.constData(), (home + "/info/linked.trashinfo").constData()), 0);
+    // An entry that cannot go keeps its description.
+    ASSERT_TRUE(makeFile(home + "/info/vanished.trashinfo", 60));
+    auto vanished = m_fixture.missing(QStringLiteral("Trash/files/vanished"), 1, 1);
+
+    QList<DetailInfoRef> records = walk(QString::fromUtf8(home + "/files"));
+    ASSERT_EQ(records.size(), 1);
+    records.append(vanished);
+
+    const auto result = clean(records, false);
+
+    EXPECT_FALSE(present(home + "/files/linked"));
+    EXPECT_TRUE(present(home + "/info/linked.trashinfo"));
+    EXPECT_TRUE(present(outside));
+    EXPECT_TRUE(present(home + "/info/vanished.trashinfo"));
+    ASSERT_EQ(result.at(0).details.size(), 1);
+    EXPECT_EQ(result.at(0).details.first(), vanished);
+}
+
+// Lays out a file and a folder (holding another such name) whose names are
+// not UTF-8, lists them with the walker and cleans them.
+class NotUtf8NamesTest : public CleanTrashAndNamesTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(NotUtf8NamesTest, AreCleanedByTheirBytes)
+{
+    const bool helper = GetParam();
+    if (helper)
+        useRealHelper();
+    const QByteArray base = bytes(m_fixture.path(QStringLiteral("odd")));
+    ASSERT_TRUE(makeFolder(base));
+    ASSERT_TRUE(makeFile(base + "/" + kOddName, 50));
+    ASSERT_TRUE(makeFolder(base + "/" + kOddFolder));
+    ASSERT_TRUE(makeFile(base + "/" + kOddFolder + "/" + kOddName, 70));
+    ASSERT_TRUE(makeFolder(base + "/" + kOddFolder + "/" + kOddFolder));
+    // A name that differs from the odd one only where Qt's decoding would put U+FFFD.
+    const QByteArray lookalike = base + "/" + QString(QChar(0xFFFD)).toUtf8() + QString(QChar(0xFFFD)).toUtf8() + ".bin";
+    ASSERT_TRUE(makeFile(lookalike, 3));
+
+    QList<DetailInfoRef> records = walk(QString::fromUtf8(base));
+    ASSERT_EQ(records.size(), 3);
+    DetailInfoRef keep;
+    for (const DetailInfoRef &d : std::as_const(records)) {
+        if (CleanServices::itemBytes(d->url) == lookalike)
+            keep = d;
+    }
+    ASSERT_TRUE(keep);
+    records.removeAll(keep);
+
+    const auto result = clean(records, helper);
+
+    EXPECT_FALSE(present(base + "/" + kOddName));
+    EXPECT_FALSE(present(base + "/" + kOddFolder));
+    EXPECT_TRUE(present(lookalike));
+    EXPECT_TRUE(result.at(0).details.isEmpty());
+    if (!helper)
+        EXPECT_EQ(cleanedBytes(), 50 + 70);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, NotUtf8NamesTest, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "ThroughTheHelper" : "InProcess"); });
+
+TEST_F(CleanTrashAndNamesTest, TheHelperRemovesATrashEntryAndTheEngineItsTrashInfo)
+{
+    useRealHelper();
+    const QByteArray home = trash(QStringLiteral("Trash"), {kOddName, "dir"});
+    ASSERT_TRUE(makeFile(home + "/files/" + kOddName, 20));
+    ASSERT_TRUE(makeFolder(home + "/files/dir"));
+    ASSERT_TRUE(makeFile(home + "/files/dir/x", 20));
+
+    const auto result = clean(walk(QString::fromUtf8(home + "/files")), true);
+
+    EXPECT_FALSE(present(home + "/files/" + kOddName));
+    EXPECT_FALSE(present(home + "/info/" + kOddName + ".trashinfo"));
+    EXPECT_FALSE(present(home + "/files/dir"));
+    EXPECT_FALSE(present(home + "/info/dir.trashinfo"));
+    EXPECT_TRUE(result.at(0).details.isEmpty());
+}
+
+struct KeyCase {
+    const char *name;
+    QByteArray path;
+    const char *key;
+};
+
+void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperKey : public ::testing::TestWithParam<KeyCase>
+{
+};
+
+TEST_P(HelperKey, IsThePlainPathUnlessTheBytesAreNotUtf8)
+{
+    EXPECT_EQ(XPCUtil::key(GetParam().path), QString::fromUtf8(GetParam().key));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, HelperKey,
+    ::testing::Values(KeyCase{"Plain", "/tmp/a b%20c", "/tmp/a b%20c"},
+                      KeyCase{"Utf8", "/tmp/\xc3\xa4", "/tmp/\xc3\xa4"},
+                      KeyCase{"NotUtf8", "/tmp/a b/\xff\xfe.bin", "file:///tmp/a%20b/%FF%FE.bin"},
+                      KeyCase{"NotUtf8WithPercent", "/tmp/%41\xff", "file:///tmp/%2541%FF"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
