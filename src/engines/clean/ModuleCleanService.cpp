@@ -2,14 +2,17 @@
 
 #include "core/AppModuleService.h"
 #include "core/DispatchQueue.h"
+#include "engines/clean/CleanServices.h"
+#include "fs/FileManager.h"
 #include "privileged/HelperInstaller.h"
 #include "privileged/XPCUtil.h"
 
-#include <QFileInfo>
 
 #include <algorithm>
 #include <mutex>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,12 +20,34 @@ const QString kLocalization = QStringLiteral("Localization");
 
 QString pathOf(const FolderInfoRef &node)
 {
-    return Services::handleString(QString::fromLatin1(node->url.toEncoded()));
+    return Service::localFilePath(node->url);
 }
 
-bool existsOnDisk(const QString &path)
+// Reached by the name's bytes (QFileInfo would look at another name when
+// they are not UTF-8); a link counts as there.
+bool existsOnDisk(const FolderInfoRef &node)
 {
-    return !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+    const QByteArray path = CleanServices::itemBytes(node->url);
+    struct stat st{};
+    return path.startsWith('/') && ::lstat(path.constData(), &st) == 0;
+}
+
+// The tree clean's own removal: what the user may delete, by its bytes; a
+// trash entry takes its .trashinfo along.
+bool removeNode(const FolderInfoRef &node)
+{
+    if (!FileManager::isDeletableFileAtPath(pathOf(node)) || !CleanServices::removeItem(node->url))
+        return false;
+    CleanServices::removeTrashInfo(CleanServices::itemBytes(node->url));
+    return true;
+}
+
+// The key the helper is asked under: the URL text as ever, or for a name
+// that is not UTF-8 one that carries its bytes.
+QString helperKey(const FolderInfoRef &node)
+{
+    const QByteArray path = CleanServices::itemBytes(node->url);
+    return QByteArrayView(path).isValidUtf8() ? QString::fromLatin1(node->url.toEncoded()) : XPCUtil::key(path);
 }
 
 void onMain(DispatchQueue::Work work)
@@ -319,7 +344,7 @@ void ModuleCleanService::cleanModule(qint64 moduleIndex, const std::shared_ptr<C
                 for (qint64 j = 0; j < category.files.size(); ++j) {
                     const FolderInfoRef &node = category.files.at(j);
                     if (node->checked == 1 && category.type != kLocalization) {
-                        if (FolderInfo::deleteFile(node->url)) {
+                        if (removeNode(node)) {
                             manager->commonCleanRemoveFolderDict[i].append(j);
                             ++manager->commonCleanFileNumber;
                             manager->commonCleanFileSize += node->size;
@@ -327,10 +352,10 @@ void ModuleCleanService::cleanModule(qint64 moduleIndex, const std::shared_ptr<C
                                 if (const auto screen = cleanService.lock())
                                     screen->progress(pathOf(node), node->size);
                             });
-                        } else if (existsOnDisk(pathOf(node))) {
+                        } else if (existsOnDisk(node)) {
                             ++manager->helperFileNumber;
                             manager->helperFileSize += node->size;
-                            helperTable.insert(QString::fromLatin1(node->url.toEncoded()), {{i, j}, node->size});
+                            helperTable.insert(helperKey(node), {{i, j}, node->size});
                             manager->helperToolRemoveFolderDict[i].append(j);
                         } else {
                             manager->commonCleanRemoveFolderDict[i].append(j);
@@ -380,15 +405,15 @@ void ModuleCleanService::cleanChildrenModule(const FolderInfoRef &file, qint64 c
         if (child->checked != 1)
             continue;
         const QString path = pathOf(child);
-        if (FolderInfo::deleteFile(child->url)) {
+        if (removeNode(child)) {
             cleanManager.commonCleanChildrenRemoveFolderDict[ci].append({fi, k});
             cleanManager.commonCleanFileSize += child->size;
             ++cleanManager.commonCleanFileNumber;
-        } else if (existsOnDisk(path)) {
+        } else if (existsOnDisk(child)) {
             cleanManager.helperFileSize += child->size;
             ++cleanManager.helperFileNumber;
             cleanManager.helperToolChildrenRemoveFolderDict[ci].append({fi, k});
-            helpToolFolder.insert(QString::fromLatin1(child->url.toEncoded()), {{ci, fi, k}, child->size});
+            helpToolFolder.insert(helperKey(child), {{ci, fi, k}, child->size});
             continue;
         } else {
             cleanManager.commonCleanChildrenRemoveFolderDict[ci].append({fi, k});

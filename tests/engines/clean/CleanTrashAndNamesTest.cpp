@@ -9,6 +9,7 @@
 #include "helper/HelperHarness.h"
 #include "privileged/ClientTestSupport.h"
 #include "privileged/XPCUtil.h"
+#include "support/Undeletable.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,61 @@ TEST_F(CleanTrashAndNamesTest, TheHelperRemovesATrashEntryAndTheEngineItsTrashIn
     EXPECT_FALSE(present(home + "/info/dir.trashinfo"));
     EXPECT_TRUE(result.at(0).details.isEmpty());
 }
+
+struct FollowUpCase {
+    const char *name;
+    ErrorKind answer;
+    bool followUp;
+};
+
+void PrintTo(const FollowUpCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TrashInfoFollowUpTest : public CleanTrashAndNamesTest, public ::testing::WithParamInterface<FollowUpCase>
+{
+};
+
+// The helper answers for the entry; the .trashinfo the user may not remove
+// is asked of it next, and only once the entry is gone.
+TEST_P(TrashInfoFollowUpTest, AnInfoTheUserMayNotRemoveGoesToTheHelperAfterItsEntry)
+{
+    QTemporaryDir socketDir;
+    ASSERT_TRUE(socketDir.isValid());
+    const QString socket = socketDir.filePath(QStringLiteral("h.sock"));
+    clienttest::FakeHelper fake(socket, {QStringLiteral("1.0"), false, GetParam().answer});
+    ASSERT_TRUE(fake.isListening());
+    useClient(clienttest::configuration(QStringLiteral("ZentidyPro"), socket,
+                                        std::make_shared<clienttest::FakeInstaller>(), m_printed));
+    const QByteArray home = trash(QStringLiteral("Trash"), {kOddName});
+    ASSERT_TRUE(makeFile(home + "/files/" + kOddName, 20));
+    const QList<DetailInfoRef> records = walk(QString::fromUtf8(home + "/files"));
+    ASSERT_EQ(records.size(), 1);
+    Undeletable locked(QString::fromUtf8(home + "/info"));
+    if (!locked.ok())
+        GTEST_SKIP() << "this machine cannot make a folder undeletable";
+
+    clean(records, true);
+
+    const QString entryKey = XPCUtil::key(home + "/files/" + kOddName);
+    const QString infoKey = XPCUtil::key(home + "/info/" + kOddName + ".trashinfo");
+    if (GetParam().followUp)
+        ASSERT_TRUE(fake.waitForOperations(2));
+    const auto operations = fake.operations();
+    ASSERT_EQ(operations.size(), GetParam().followUp ? 2 : 1);
+    EXPECT_EQ(operations.at(0).folders.keys(), QStringList{entryKey});
+    if (GetParam().followUp) {
+        EXPECT_EQ(operations.at(1).folders, (Folders{{infoKey, {0, 0}}}));
+        EXPECT_EQ(operations.at(1).type, HelperProtocol::code(OperationType::Delete));
+    }
+    EXPECT_TRUE(present(home + "/info/" + kOddName + ".trashinfo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TrashInfoFollowUpTest,
+                         ::testing::Values(FollowUpCase{"EntryRemoved", ErrorKind::Success, true},
+                                           FollowUpCase{"EntryStays", ErrorKind::Delete, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct KeyCase {
     const char *name;

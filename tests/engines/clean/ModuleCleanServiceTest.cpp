@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace cleantest;
 
@@ -351,5 +356,91 @@ INSTANTIATE_TEST_SUITE_P(Codes, TreeCleanAnswerTest,
                                            HelperAnswerCase{"NotDeletable", ErrorKind::Delete},
                                            HelperAnswerCase{"NotAuthorized", ErrorKind::NotAuthorized}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Nodes named by bytes as the walker names them (the finders keep bytes
+// that are not UTF-8).
+QByteArray fixtureBytes(const Fixture &fixture, const QByteArray &relative)
+{
+    return QFile::encodeName(fixture.root()) + '/' + relative;
+}
+
+FolderInfoRef byteNode(const Fixture &fixture, const QByteArray &relative, qint64 size, qint64 findex)
+{
+    const QString path = Service::decodeFileName(fixtureBytes(fixture, relative));
+    return FolderInfo::make({.findex = findex, .name = path, .size = size, .url = QUrl::fromLocalFile(path),
+                             .children = {}, .checked = 1});
+}
+
+bool writeBytes(const QByteArray &path, qint64 size)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const QByteArray data(size, 'x');
+    const bool ok = fd >= 0 && ::write(fd, data.constData(), size_t(size)) == size;
+    return fd >= 0 && ::close(fd) == 0 && ok;
+}
+
+bool present(const QByteArray &path)
+{
+    struct stat st{};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+TEST_F(ModuleCleanServiceTest, NamesThatAreNotUtf8AreRemovedByTheirBytesAndNoLookalikeWithThem)
+{
+    const QByteArray odd = fixtureBytes(m_fixture, "\xff\xfe-folder");
+    // Where Qt's own decoding of the odd names would lead.
+    const QByteArray lookalike = fixtureBytes(m_fixture, "\xef\xbf\xbd\xef\xbf\xbd-folder");
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    ASSERT_TRUE(writeBytes(odd + "/\xff\xfe.bin", 70));
+    ASSERT_EQ(::mkdir(lookalike.constData(), 0755), 0);
+    ASSERT_TRUE(writeBytes(lookalike + "/keep", 5));
+    ASSERT_TRUE(writeBytes(fixtureBytes(m_fixture, "\xff\xfe.bin"), 50));
+
+    run({category(QStringLiteral("Folder"), 1,
+                  {byteNode(m_fixture, "\xff\xfe-folder", 70, 0), byteNode(m_fixture, "\xff\xfe.bin", 50, 1)})});
+
+    EXPECT_FALSE(present(odd));
+    EXPECT_FALSE(present(fixtureBytes(m_fixture, "\xff\xfe.bin")));
+    EXPECT_TRUE(present(lookalike + "/keep"));
+    EXPECT_TRUE(categories().at(0).files.isEmpty());
+    EXPECT_EQ(m_reports->fileNumber, 2);
+    EXPECT_EQ(m_reports->fileSize, 120);
+}
+
+TEST_F(ModuleCleanServiceTest, ATrashEntryTakesItsTrashInfoAndCountsAlone)
+{
+    testsupport::writeFile(m_fixture.path(QStringLiteral("Trash/info/a.trashinfo")), QByteArray(60, 'i'));
+    run({category(QStringLiteral("Folder"), 1, {node(QStringLiteral("Trash/files/a"), 10, 0, 1)})});
+
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("Trash/files/a")));
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("Trash/info/a.trashinfo")));
+    EXPECT_EQ(m_reports->fileSize, 10);
+}
+
+TEST_F(TreeCleanThroughHelperTest, ANameThatIsNotUtf8GoesToTheHelperUnderItsBytes)
+{
+    clienttest::FakeHelper fake(m_socketDir.filePath(QStringLiteral("h.sock")),
+                                {QStringLiteral("1.0"), false, ErrorKind::Success});
+    ASSERT_TRUE(fake.isListening());
+    ASSERT_TRUE(QDir().mkpath(m_fixture.path(QStringLiteral("locked"))));
+    const QByteArray item = fixtureBytes(m_fixture, "locked/\xff\xfe.bin");
+    ASSERT_TRUE(writeBytes(item, 20));
+    const FolderInfoRef odd = byteNode(m_fixture, "locked/\xff\xfe.bin", 20, 0);
+    Undeletable locked(m_fixture.path(QStringLiteral("locked")));
+    if (!locked.ok())
+        GTEST_SKIP() << "this machine cannot make a folder undeletable";
+    useClient(clienttest::configuration(QStringLiteral("ZentidyPro"), m_socketDir.filePath(QStringLiteral("h.sock")),
+                                        std::make_shared<clienttest::FakeInstaller>(), m_printed));
+
+    run({category(QStringLiteral("Folder"), 1, {odd})});
+
+    const auto operations = fake.operations();
+    ASSERT_EQ(operations.size(), 1);
+    const QString key = QStringLiteral("file://") + QString::fromLatin1(item.toPercentEncoding("/"));
+    EXPECT_EQ(operations.at(0).folders, (Folders{{key, {0, 0}}}));
+    EXPECT_TRUE(m_reports->finishedResult);
+    EXPECT_EQ(m_reports->fileSize, 20);
+    EXPECT_TRUE(categories().at(0).files.isEmpty());
+}
 
 } // namespace
