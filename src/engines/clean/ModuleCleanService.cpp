@@ -234,8 +234,11 @@ void CleanManager::answered(const Folders &request, bool result, const Folders &
             && row.first(indices.size()) == indices;
         const std::optional<HelperFailure> failure =
             believed ? HelperFailures::ofRowCode(row.last()) : std::optional(HelperFailure::NotRemoved);
-        if (!failure)
+        if (!failure) {
+            // The helper removed a trash entry: its .trashinfo follows where the user may remove it.
+            CleanServices::removeTrashInfo(CleanServices::itemBytes(QUrl::fromEncoded(it.key().toLatin1())));
             continue;
+        }
         allRemoved = false;
         m_helperFailure = HelperFailures::weightier(m_helperFailure, failure);
         errorFiles.append(it.key());

@@ -443,4 +443,24 @@ TEST_F(TreeCleanThroughHelperTest, ANameThatIsNotUtf8GoesToTheHelperUnderItsByte
     EXPECT_TRUE(categories().at(0).files.isEmpty());
 }
 
+TEST_F(TreeCleanThroughHelperTest, ATrashEntryTheHelperRemovedTakesItsTrashInfo)
+{
+    clienttest::FakeHelper fake(m_socketDir.filePath(QStringLiteral("h.sock")),
+                                {QStringLiteral("1.0"), false, ErrorKind::Success});
+    ASSERT_TRUE(fake.isListening());
+    testsupport::writeFile(m_fixture.path(QStringLiteral("Trash/info/a.trashinfo")), QByteArray(60, 'i'));
+    const FolderInfoRef entry = node(QStringLiteral("Trash/files/a"), 10, 0, 1);
+    Undeletable locked(m_fixture.path(QStringLiteral("Trash/files")));
+    if (!locked.ok())
+        GTEST_SKIP() << "this machine cannot make a folder undeletable";
+    useClient(clienttest::configuration(QStringLiteral("ZentidyPro"), m_socketDir.filePath(QStringLiteral("h.sock")),
+                                        std::make_shared<clienttest::FakeInstaller>(), m_printed));
+
+    run({category(QStringLiteral("Folder"), 1, {entry})});
+
+    ASSERT_EQ(fake.operations().size(), 1);
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("Trash/info/a.trashinfo")));
+    EXPECT_EQ(m_reports->fileSize, 10);
+}
+
 } // namespace
