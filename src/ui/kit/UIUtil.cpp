@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QPushButton>
 
 #include <limits>
@@ -231,30 +234,31 @@ PanelColors panelColors()
     return c;
 }
 
-// An alert drawn as a rounded panel with a soft shadow, without the window
-// system's frame.
+// An alert drawn as a rounded panel without the window system's frame. The
+// corners are cut by a window mask rather than by a translucent window, which
+// shows black wherever no compositor runs.
 class KitAlert : public QMessageBox
 {
 public:
-    static constexpr int kShadow = 14;
     static constexpr double kRadius = 12;
+    static constexpr int kMinimumTextWidth = 320;
 
     KitAlert(Icon icon, const QString &title, const QString &text, QWidget *parent)
-        : QMessageBox(icon, title, text, NoButton, parent,
-                      Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+        : QMessageBox(icon, title, text, NoButton, parent, Qt::Dialog | Qt::FramelessWindowHint)
     {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setContentsMargins(kShadow, kShadow, kShadow, kShadow);
+        setContentsMargins(6, 6, 6, 6);
         const PanelColors c = panelColors();
         m_colors = c;
         QColor pressed = c.accent.darker(115);
         setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }"
+                                     "QLabel#qt_msgbox_label, QLabel#qt_msgbox_informativelabel { min-width: %6px; }"
                                      "QPushButton { color: %1; background: %2; border: 1px solid %3;"
                                      " border-radius: 8px; padding: 5px 18px; min-width: 64px; }"
                                      "QPushButton:default { color: white; background: %4; border-color: %4; }"
                                      "QPushButton:pressed { background: %5; color: white; }")
                           .arg(rgba(c.text), rgba(c.background.lighter(104)), rgba(c.border), rgba(c.accent),
-                               rgba(pressed)));
+                               rgba(pressed))
+                          .arg(kMinimumTextWidth));
     }
 
 protected:
@@ -266,12 +270,15 @@ protected:
         panel.cornerRadius = kRadius;
         panel.borderWidth = 1;
         panel.borderColor = m_colors.border;
-        panel.shadowColor = QColor(0, 0, 0, 110);
-        panel.shadowOpacity = 1.0f;
-        panel.shadowRadius = kShadow / 2.0;
-        panel.shadowOffset = QPointF(0, -2);
-        panel.shadowPath = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
-        panel.paint(painter, QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow));
+        panel.paint(painter, QRectF(rect()));
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QMessageBox::resizeEvent(event);
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
     }
 
 private:
@@ -288,12 +295,11 @@ void UIUtil::setPopUpStyle(QComboBox *popUp)
     const MyUI myui = UIInfo::nsMyUI(QStringLiteral("sortby_button_font"));
     const QColor text = myui.color().isValid() && myui.color().alpha() > 0 ? myui.color() : c.text;
     popUp->setFrame(false);
-    // The list opens in a window of its own: without the window system's
-    // square frame, only the rounded list shows.
-    if (QWidget *container = popUp->view() ? popUp->view()->window() : nullptr; container && container != popUp->window()) {
+    // The list opens in a window of its own, without the window system's
+    // frame; its square corners stay (a translucent window would show black
+    // corners wherever no compositor runs).
+    if (QWidget *container = popUp->view() ? popUp->view()->window() : nullptr; container && container != popUp->window())
         container->setWindowFlags(container->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-        container->setAttribute(Qt::WA_TranslucentBackground);
-    }
     QColor listBorder = c.text;
     listBorder.setAlphaF(0.18f);
     popUp->setStyleSheet(

@@ -223,10 +223,14 @@ TEST_P(KitLooks, AlertsAreRoundedPanelsInTheThemesColours)
     box->adjustSize();
     const QImage shot = box->grab().toImage();
     const QColor background = UIInfo::nsColor("clean_main_bg_color");
-    // Outside the rounded panel the window is see-through (only the soft
-    // shadow); inside, the panel has the theme's background.
-    EXPECT_LT(qAlpha(shot.pixel(1, 1)), 40);
-    EXPECT_LT(qAlpha(shot.pixel(shot.width() - 2, 1)), 40);
+    // The corners are cut from the window (no translucent window, which shows
+    // black without a compositor); inside, the panel has the theme's background.
+    const QRegion shape = box->mask();
+    ASSERT_FALSE(shape.isEmpty());
+    EXPECT_FALSE(shape.contains(QPoint(1, 1)));
+    EXPECT_FALSE(shape.contains(QPoint(box->width() - 2, 1)));
+    EXPECT_TRUE(shape.contains(QPoint(box->width() / 2, box->height() / 2)));
+    EXPECT_FALSE(box->testAttribute(Qt::WA_TranslucentBackground));
     const QColor inside = shot.pixelColor(20, shot.height() - 20);
     EXPECT_TRUE(near(inside, background)) << inside.name().toStdString() << " " << background.name().toStdString();
 }
