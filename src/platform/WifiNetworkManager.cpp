@@ -1,0 +1,337 @@
+#include "platform/WifiNetworkManager.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kPath = QStringLiteral("/org/freedesktop/NetworkManager");
+const QString kSettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
+const QString kDevice = QStringLiteral("org.freedesktop.NetworkManager.Device");
+const QString kWireless = QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless");
+const QString kAccessPoint = QStringLiteral("org.freedesktop.NetworkManager.AccessPoint");
+const QString kActive = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
+const QString kSettings = QStringLiteral("org.freedesktop.NetworkManager.Settings");
+const QString kConnection = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
+const QString kSecuritySetting = QStringLiteral("802-11-wireless-security");
+
+constexpr uint kDeviceTypeWifi = 2;
+constexpr uint kDeviceActivated = 100;
+constexpr int kCallTimeoutMs = 5000;
+
+using SettingsMap = QMap<QString, QVariantMap>;
+
+void registerTypes()
+{
+    static const bool done = [] {
+        qDBusRegisterMetaType<SettingsMap>();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+QList<QDBusObjectPath> paths(const QVariant &value)
+{
+    if (value.canConvert<QDBusArgument>()) {
+        QList<QDBusObjectPath> list;
+        value.value<QDBusArgument>() >> list;
+        return list;
+    }
+    return value.value<QList<QDBusObjectPath>>();
+}
+
+QString pathText(const QVariant &value)
+{
+    return value.value<QDBusObjectPath>().path();
+}
+
+SettingsMap settingsOf(const QVariant &value)
+{
+    if (value.canConvert<QDBusArgument>()) {
+        SettingsMap map;
+        value.value<QDBusArgument>() >> map;
+        return map;
+    }
+    return value.value<SettingsMap>();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SettingsMap)
+
+std::shared_ptr<WifiBackend> WifiBackend::system()
+{
+    return std::make_shared<WifiNetworkManager>();
+}
+
+WifiNetworkManager::WifiNetworkManager(const QDBusConnection &bus, QObject *parent) : QObject(parent), m_bus(bus)
+{
+    registerTypes();
+}
+
+QVariantMap WifiNetworkManager::properties(const QString &path, const QString &interface)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("GetAll"));
+    call << interface;
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    QVariantMap map;
+    reply.arguments().first().value<QDBusArgument>() >> map;
+    return map;
+}
+
+QStringList WifiNetworkManager::interfaceNames()
+{
+    if (!m_bus.isConnected())
+        return {};
+    const QDBusMessage reply = m_bus.call(QDBusMessage::createMethodCall(kService, kPath, kService,
+                                                                         QStringLiteral("GetDevices")),
+                                          QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    QStringList names;
+    for (const QDBusObjectPath &device : paths(reply.arguments().first())) {
+        const QVariantMap props = properties(device.path(), kDevice);
+        if (props.value(QStringLiteral("DeviceType")).toUInt() == kDeviceTypeWifi)
+            names.append(props.value(QStringLiteral("Interface")).toString());
+    }
+    return names;
+}
+
+QString WifiNetworkManager::devicePath(const QString &name)
+{
+    const QDBusMessage reply = m_bus.call(QDBusMessage::createMethodCall(kService, kPath, kService,
+                                                                         QStringLiteral("GetDevices")),
+                                          QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    for (const QDBusObjectPath &device : paths(reply.arguments().first())) {
+        const QVariantMap props = properties(device.path(), kDevice);
+        if (props.value(QStringLiteral("DeviceType")).toUInt() == kDeviceTypeWifi
+            && props.value(QStringLiteral("Interface")).toString() == name)
+            return device.path();
+    }
+    return {};
+}
+
+QSet<WifiSecurity> WifiNetworkManager::securityOf(uint flags, uint wpaFlags, uint rsnFlags)
+{
+    constexpr uint kPrivacy = 0x1, kPsk = 0x100, kEap = 0x200, kSae = 0x400;
+    QSet<WifiSecurity> set;
+    if (!(flags & kPrivacy) && !wpaFlags && !rsnFlags) {
+        set.insert(WifiSecurity::None);
+        return set;
+    }
+    if ((flags & kPrivacy) && !wpaFlags && !rsnFlags)
+        set.insert(WifiSecurity::WEP);
+    if (wpaFlags & kPsk)
+        set.insert(WifiSecurity::WPAPersonal);
+    if (rsnFlags & (kPsk | kSae))
+        set.insert(WifiSecurity::WPA2Personal);
+    if ((wpaFlags & kPsk) && (rsnFlags & kPsk))
+        set.insert(WifiSecurity::WPAPersonalMixed);
+    if (wpaFlags & kEap)
+        set.insert(WifiSecurity::WPAEnterprise);
+    if (rsnFlags & kEap)
+        set.insert(WifiSecurity::WPA2Enterprise);
+    if ((wpaFlags & kEap) && (rsnFlags & kEap))
+        set.insert(WifiSecurity::WPAEnterpriseMixed);
+    if (set.isEmpty())
+        set.insert(WifiSecurity::Unknown);
+    return set;
+}
+
+std::optional<WifiChannel> WifiNetworkManager::channelOf(uint f, uint bandwidthMHz)
+{
+    WifiChannel channel;
+    if (f == 2484) {
+        channel = {14, WifiChannelBand::Band2GHz, WifiChannelWidth::Unknown};
+    } else if (f >= 2407 && f < 2484) {
+        channel = {(f - 2407) / 5, WifiChannelBand::Band2GHz, WifiChannelWidth::Unknown};
+    } else if (f > 5000 && f < 5925) {
+        channel = {(f - 5000) / 5, WifiChannelBand::Band5GHz, WifiChannelWidth::Unknown};
+    } else {
+        return std::nullopt;
+    }
+    switch (bandwidthMHz) {
+    case 20: channel.channelWidth = WifiChannelWidth::Width20MHz; break;
+    case 40: channel.channelWidth = WifiChannelWidth::Width40MHz; break;
+    case 80: channel.channelWidth = WifiChannelWidth::Width80MHz; break;
+    case 160: channel.channelWidth = WifiChannelWidth::Width160MHz; break;
+    default: break;
+    }
+    return channel;
+}
+
+WifiNetwork WifiNetworkManager::accessPoint(const QString &path)
+{
+    const QVariantMap p = properties(path, kAccessPoint);
+    WifiNetwork n;
+    n.handle = path;
+    const QByteArray ssid = p.value(QStringLiteral("Ssid")).toByteArray();
+    if (!ssid.isEmpty())
+        n.ssid = QString::fromUtf8(ssid);
+    const QString bssid = p.value(QStringLiteral("HwAddress")).toString();
+    if (!bssid.isEmpty())
+        n.bssid = bssid.toLower();
+    n.wlanChannel = channelOf(p.value(QStringLiteral("Frequency")).toUInt(), p.value(QStringLiteral("Bandwidth")).toUInt());
+    // NetworkManager reports strength in percent, 2 x (dBm + 100) clamped;
+    // this is that mapping read back.
+    const int strength = p.value(QStringLiteral("Strength")).toInt();
+    n.rssiValue = strength / 2 - 100;
+    n.ibss = p.value(QStringLiteral("Mode")).toUInt() == 1;
+    n.security = securityOf(p.value(QStringLiteral("Flags")).toUInt(), p.value(QStringLiteral("WpaFlags")).toUInt(),
+                            p.value(QStringLiteral("RsnFlags")).toUInt());
+    return n;
+}
+
+std::optional<WifiInterfaceState> WifiNetworkManager::interfaceState(const QString &name)
+{
+    const QString device = devicePath(name);
+    if (device.isEmpty())
+        return std::nullopt;
+    const QVariantMap d = properties(device, kDevice);
+    const QVariantMap w = properties(device, kWireless);
+    WifiInterfaceState s;
+    s.interfaceName = name;
+    s.serviceActive = d.value(QStringLiteral("State")).toUInt() == kDeviceActivated;
+    switch (w.value(QStringLiteral("Mode")).toUInt()) {
+    case 1: s.interfaceMode = WifiInterfaceMode::IBSS; break;
+    case 2: s.interfaceMode = WifiInterfaceMode::Station; break;
+    case 3: s.interfaceMode = WifiInterfaceMode::HostAP; break;
+    default: break;
+    }
+    const QString hw = w.value(QStringLiteral("HwAddress")).toString();
+    if (!hw.isEmpty())
+        s.hardwareAddress = hw.toLower();
+    s.transmitRate = w.value(QStringLiteral("Bitrate")).toUInt() / 1000.0;
+    const QString active = pathText(w.value(QStringLiteral("ActiveAccessPoint")));
+    if (!active.isEmpty() && active != QStringLiteral("/")) {
+        const WifiNetwork ap = accessPoint(active);
+        s.ssid = ap.ssid;
+        s.bssid = ap.bssid;
+        s.wlanChannel = ap.wlanChannel;
+        s.rssiValue = ap.rssiValue;
+        s.security = ap.security.isEmpty() ? WifiSecurity::None : *ap.security.begin();
+        for (const WifiSecurity v : {WifiSecurity::WPA2Enterprise, WifiSecurity::WPA2Personal,
+                                     WifiSecurity::WPAEnterprise, WifiSecurity::WPAPersonal, WifiSecurity::WEP}) {
+            if (ap.security.contains(v)) {
+                s.security = v;
+                break;
+            }
+        }
+    }
+    for (const QDBusObjectPath &ap : paths(w.value(QStringLiteral("AccessPoints"))))
+        s.cachedScanResults.append(accessPoint(ap.path()));
+    return s;
+}
+
+std::optional<QList<WifiNetwork>> WifiNetworkManager::scan(const QString &name)
+{
+    const QString device = devicePath(name);
+    if (device.isEmpty())
+        return std::nullopt;
+    // A scan refused as too soon after the last one still leaves that
+    // fresh list to read.
+    QDBusMessage request = QDBusMessage::createMethodCall(kService, device, kWireless, QStringLiteral("RequestScan"));
+    request << QVariantMap();
+    m_bus.call(request, QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply = m_bus.call(QDBusMessage::createMethodCall(kService, device, kWireless,
+                                                                         QStringLiteral("GetAllAccessPoints")),
+                                          QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    QList<WifiNetwork> networks;
+    for (const QDBusObjectPath &ap : paths(reply.arguments().first()))
+        networks.append(accessPoint(ap.path()));
+    return networks;
+}
+
+bool WifiNetworkManager::associate(const QString &name, const WifiNetwork &network, const QString &password)
+{
+    const QString device = devicePath(name);
+    if (device.isEmpty() || !network.ssid)
+        return false;
+    SettingsMap settings;
+    settings[QStringLiteral("connection")] = QVariantMap{{QStringLiteral("id"), *network.ssid},
+                                                         {QStringLiteral("type"), QStringLiteral("802-11-wireless")}};
+    settings[QStringLiteral("802-11-wireless")] = QVariantMap{{QStringLiteral("ssid"), network.ssid->toUtf8()}};
+    if (!password.isEmpty()) {
+        settings[kSecuritySetting] = QVariantMap{{QStringLiteral("key-mgmt"), QStringLiteral("wpa-psk")},
+                                                 {QStringLiteral("psk"), password}};
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
+                                                       QStringLiteral("AddAndActivateConnection"));
+    call << QVariant::fromValue(settings) << QVariant::fromValue(QDBusObjectPath(device))
+         << QVariant::fromValue(QDBusObjectPath(network.handle.isEmpty() ? QStringLiteral("/") : network.handle));
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
+        return false;
+    // Joined only once the connection is activated (2); deactivated (4) or
+    // no answer in time is a failure.
+    const QString active = reply.arguments().at(1).value<QDBusObjectPath>().path();
+    const QDeadlineTimer deadline(m_joinLimitMs);
+    do {
+        const QVariantMap p = properties(active, kActive);
+        if (p.isEmpty())
+            return false;
+        const uint state = p.value(QStringLiteral("State")).toUInt();
+        if (state == 2)
+            return true;
+        if (state == 4 || state == 3)
+            return false;
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+void WifiNetworkManager::savedSecret(const QString &ssid, SecretCallback done)
+{
+    const QDBusMessage list = m_bus.call(QDBusMessage::createMethodCall(kService, kSettingsPath, kSettings,
+                                                                        QStringLiteral("ListConnections")),
+                                         QDBus::Block, kCallTimeoutMs);
+    QString found;
+    if (list.type() == QDBusMessage::ReplyMessage && !list.arguments().isEmpty()) {
+        for (const QDBusObjectPath &connection : paths(list.arguments().first())) {
+            const QDBusMessage reply = m_bus.call(QDBusMessage::createMethodCall(kService, connection.path(),
+                                                                                 kConnection,
+                                                                                 QStringLiteral("GetSettings")),
+                                                  QDBus::Block, kCallTimeoutMs);
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                continue;
+            const SettingsMap settings = settingsOf(reply.arguments().first());
+            if (settings.value(QStringLiteral("802-11-wireless")).value(QStringLiteral("ssid")).toByteArray()
+                == ssid.toUtf8()) {
+                found = connection.path();
+                break;
+            }
+        }
+    }
+    if (found.isEmpty()) {
+        done(std::nullopt);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, found, kConnection, QStringLiteral("GetSecrets"));
+    call << kSecuritySetting;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            done(std::nullopt);
+            return;
+        }
+        const QVariant psk = settingsOf(reply.arguments().first()).value(kSecuritySetting).value(QStringLiteral("psk"));
+        done(psk.isValid() ? std::optional<QString>(psk.toString()) : std::nullopt);
+    });
+}
