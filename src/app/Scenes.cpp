@@ -3,10 +3,12 @@
 #include "ui/clean/CleanScenes.h"
 #include "ui/junk/JunkScenes.h"
 #include "ui/shell/ShellScenes.h"
+#include "ui/toolkit/ToolKitScenes.h"
 
 void registerAllScenes()
 {
     registerShellScenes();
     registerCleanScenes();
     registerJunkScenes();
+    registerToolKitScenes();
 }

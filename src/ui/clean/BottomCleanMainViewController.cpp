@@ -26,10 +26,12 @@ const char *const kTagProperty = "featureTag";
 
 } // namespace
 
-BottomCleanMainViewController::BottomCleanMainViewController(QList<Outlets> outlets, int columns, QWidget *parent)
-    : SuperViewController(parent), m_outlets(std::move(outlets)), m_columns(columns)
+BottomCleanMainViewController::BottomCleanMainViewController(QList<Outlets> outlets, int columns, QWidget *parent,
+                                                             int moduleIndex)
+    : SuperViewController(parent), featureIndex(moduleIndex), m_outlets(std::move(outlets)), m_columns(columns)
 {
 }
+
 
 void BottomCleanMainViewController::loadView()
 {

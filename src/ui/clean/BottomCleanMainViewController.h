@@ -15,7 +15,9 @@ class View;
 // registry's cleaning module, each over its gradient plate and its shadow
 // backing. A press opens the feature's window, or shows the one opened
 // before in the state it was left in, and records a usage event. The two
-// layouts ("regular": four buttons, "pro": eight) share this class.
+// layouts ("regular": four buttons, "pro": eight) share this class; the
+// toolkit page is the same grid over the toolkit module, opening toolkit
+// windows.
 class BottomCleanMainViewController : public SuperViewController, public DarkBottomProtocol,
                                       public SwitchLanguageProtocol
 {
@@ -25,8 +27,8 @@ public:
     QList<MainBtnView *> btnDict;
     QList<BtnBackgroundView *> btnBGDict;
     QList<View *> btnBGShadowDict;
-    // The cleaning module's place in the registry.
-    static constexpr int featureIndex = 1;
+    // The module's place in the registry (1 cleaning, 2 toolkit).
+    const int featureIndex;
     QPointer<QWidget> darkTopShadowView;
 
     void viewWillAppear() override;
@@ -36,7 +38,7 @@ public:
     // beyond the module's features keep their scene's look.
     void setBtnView();
     // The feature buttons' action.
-    void handleEvent(QObject *sender);
+    virtual void handleEvent(QObject *sender);
     // Titles follow the interface language in both layouts.
     void SwitchLanguage() override;
 
@@ -51,7 +53,8 @@ protected:
         const char *backing;
         const char *plate;
     };
-    BottomCleanMainViewController(QList<Outlets> outlets, int columns, QWidget *parent = nullptr);
+    BottomCleanMainViewController(QList<Outlets> outlets, int columns, QWidget *parent = nullptr,
+                                  int moduleIndex = 1);
 
     void loadView() override;
     void resizeEvent(QResizeEvent *event) override;

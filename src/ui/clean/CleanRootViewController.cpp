@@ -13,20 +13,24 @@ CleanRootViewController::CleanRootViewController(ViewController *top, ViewContro
     : CleanSuperViewController(parent)
 {
     setObjectName(QStringLiteral("CleanRootViewController"));
-    if (!top || !screens)
-        return;
-    auto *layout = new QVBoxLayout(this);
+    if (top && screens)
+        splitView = stackPanes(this, top, screens);
+}
+
+QSplitter *CleanRootViewController::stackPanes(ViewController *root, ViewController *top, ViewController *screens)
+{
+    auto *layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *split = new SplitView(Qt::Vertical, this);
+    auto *split = new SplitView(Qt::Vertical, root);
     split->setChildrenCollapsible(false);
-    splitView = split;
-    addChildViewController(top);
-    addChildViewController(screens);
+    root->addChildViewController(top);
+    root->addChildViewController(screens);
     split->addWidget(top);
     split->addWidget(screens);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     layout->addWidget(split);
+    return split;
 }
 
 void CleanRootViewController::viewWillAppear()
@@ -56,9 +60,13 @@ void CleanRootViewController::viewDidAppear()
 
 QString CleanRootViewController::featureWindowTitle() const
 {
-    const QString product = WindowController::productName();
     CleanWindowControllerProtocol *feature = windowDelegate;
-    const auto info = feature ? feature->featureInfo() : std::nullopt;
+    return featureWindowTitle(feature ? feature->featureInfo() : std::nullopt);
+}
+
+QString CleanRootViewController::featureWindowTitle(const std::optional<FeatureInfo> &info)
+{
+    const QString product = WindowController::productName();
     if (!info || info->title.isEmpty())
         return product;
     return SwitchLanguageService::getLocalString(info->title) + QStringLiteral(" \u2014 ") + product;

@@ -30,6 +30,11 @@ public:
     // "<feature title, translated> — <product name>", or the product name
     // alone when the feature cannot be reached.
     QString featureWindowTitle() const;
+    static QString featureWindowTitle(const std::optional<FeatureInfo> &feature);
+
+    // Puts `top` over `screens` in a vertical split view filling `root`,
+    // both as its child screens; the split view is returned.
+    static QSplitter *stackPanes(ViewController *root, ViewController *top, ViewController *screens);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

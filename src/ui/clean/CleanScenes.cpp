@@ -13,10 +13,6 @@
 #include "ui/shell/SceneFactory.h"
 #include "ui/shell/ShellScenes.h"
 
-namespace {
-
-// The registry of the editions whose cleaning module is "regular", for
-// the tour's picture of that layout.
 QList<ModuleInfoRef> regularRegistry()
 {
     const QString path = Bundle::main().pathForResource(QStringLiteral("ZentidyFeature"), QStringLiteral("plist"));
@@ -25,8 +21,6 @@ QList<ModuleInfoRef> regularRegistry()
                                         FolderInfo::getUserHomeDirectory(), &error);
     return modules.value_or(Modules::modelInfo());
 }
-
-} // namespace
 
 ViewController *makeFeatureWindowContent()
 {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/FeatureInfo.h"
+
+#include <QList>
+
 class ViewController;
 
 // Registers the cleaning scenes: the feature window of both cleaning
@@ -11,3 +15,7 @@ void registerCleanScenes();
 // The content of a feature window: root screen, top bar and the tab
 // controller with every registered screen.
 ViewController *makeFeatureWindowContent();
+
+// The registry of the editions whose modules are "regular", for the tour's
+// pictures of those layouts.
+QList<ModuleInfoRef> regularRegistry();

@@ -76,11 +76,11 @@ public:
 
     // Localises the sort menu's items and records their titles both ways
     // in `itemName`.
-    void setSortTitle(QComboBox *sortPopBtn, QHash<QString, QString> &itemName);
+    static void setSortTitle(QComboBox *sortPopBtn, QHash<QString, QString> &itemName);
     // Placeholder "Search" and the themed border of the search field.
-    void setSearchTitle(QLineEdit *search);
+    static void setSearchTitle(QLineEdit *search);
     // The sort menu in the theme's "sortby_button_font".
-    void setPopup(QComboBox *popUpButton);
+    static void setPopup(QComboBox *popUpButton);
 
     // --- check boxes (the screens reload their lists afterwards) ---
     // The box normalised (mixed -> on); its table row, stored in

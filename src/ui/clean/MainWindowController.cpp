@@ -1,10 +1,10 @@
 #include "ui/clean/MainWindowController.h"
 
 #include "platform/Appearance.h"
-#include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/clean/CleanSuperViewController.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/shell/RootMainWindowController.h"
+#include "ui/shell/TabViewController.h"
 
 MainWindowController::MainWindowController(ContentMaker content, QObject *parent)
     : WindowController(QStringLiteral("MainWindowController"), std::move(content), QSize(900, 600), parent)
@@ -28,14 +28,19 @@ void MainWindowController::windowDidLoad()
 
 void MainWindowController::observeValue()
 {
-    if (!RootMainWindowController::takeColorModelFrom(this))
+    followAppearance(this);
+}
+
+void MainWindowController::followAppearance(WindowController *featureWindow)
+{
+    if (!featureWindow || !RootMainWindowController::takeColorModelFrom(featureWindow))
         return;
-    ViewController *root = contentViewController();
+    ViewController *root = featureWindow->contentViewController();
     if (!root)
         return;
     if (ViewController *top = root->childViewController(0))
         top->viewWillAppear();
-    auto *tabs = qobject_cast<CleanBottomTabViewController *>(root->childViewController(1));
+    auto *tabs = qobject_cast<TabViewController *>(root->childViewController(1));
     if (!tabs)
         return;
     ViewController *screen = tabs->childViewController(tabs->selectedTabViewItemIndex());

@@ -24,6 +24,9 @@ public:
     // Reacts to a change of the window's appearance: colour model, the
     // window's top bar and the screen shown.
     void observeValue();
+    // The same for any feature window whose content holds the top bar at
+    // child 0 and the screens' tab controller at child 1.
+    static void followAppearance(WindowController *featureWindow);
 
     static constexpr double kAlpha = 0.98;
     // The smallest content whose screens show all their controls: the scan

@@ -33,10 +33,25 @@ public:
 
     static constexpr int kHeight = 56;
 
+    // The bar's look, shared with the toolkit windows' top bar.
+    struct Parts
+    {
+        QPointer<View> &backgroundView;
+        QPointer<Button> &logoBtn;
+        QPointer<QLabel> &productName;
+        QPointer<Button> &modelBtn;
+    };
+    static void buildBar(QWidget *bar, Parts parts);
+    static void layoutBar(QWidget *bar, Parts parts);
+    // The logo and the module's title, localised (empty without a module).
+    static void setModuleButton(Button *modelBtn, const ModuleInfoRef &module);
+    // White, or the dark gradient when the main window is dark.
+    static void paintBar(QWidget *bar, Parts parts);
+
 protected:
     void loadView() override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void layoutControls();
+    Parts parts() { return {backgroundView, logoBtn, productName, modelBtn}; }
 };
