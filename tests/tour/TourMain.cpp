@@ -15,6 +15,7 @@
 #include "tour/CleanSamples.h"
 #include "tour/JunkTour.h"
 #include "tour/KitSamples.h"
+#include "tour/ToolkitTour.h"
 #include "ui/kit/AnimationSettings.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -181,6 +182,7 @@ int main(int argc, char *argv[])
     kitsamples::registerKitSamples();
     cleansamples::registerCleanSamples();
     junktour::registerJunkTourScenes();
+    toolkittour::registerToolkitTourScenes();
     QStringList written;
     for (const bool dark : {false, true}) {
         const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
