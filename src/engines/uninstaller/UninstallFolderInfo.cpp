@@ -1,0 +1,290 @@
+#include "engines/uninstaller/UninstallFolderInfo.h"
+
+#include "engines/uninstaller/AppBundle.h"
+#include "engines/uninstaller/UninstallService.h"
+
+#include "core/Service.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString joined(const QString &base, const QString &component)
+{
+    return base + QLatin1Char('/') + component;
+}
+
+QString lastComponent(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Direct entries of a folder, hidden ones skipped; a folder that is a link
+// (or missing, or unreadable) lists nothing.
+QFileInfoList listing(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir())
+        return {};
+    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
+}
+
+// A folder's path text ends in "/", a file's does not.
+QString pathText(const QFileInfo &entry)
+{
+    QString path = entry.filePath();
+    if (entry.isDir() && !entry.isSymLink())
+        path += QLatin1Char('/');
+    return path;
+}
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber();
+}
+
+// `term` stands in `name` as a whole word: not run into letters or digits.
+bool containsWord(const QString &name, const QString &term)
+{
+    for (qsizetype at = name.indexOf(term); at >= 0; at = name.indexOf(term, at + 1)) {
+        const qsizetype end = at + term.size();
+        const bool startsWord = at == 0 || !isWordCharacter(name.at(at - 1));
+        const bool endsWord = end == name.size() || !isWordCharacter(name.at(end));
+        if (startsWord && endsWord)
+            return true;
+    }
+    return false;
+}
+
+QString withoutLastDotPart(const QString &text)
+{
+    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? text : text.left(dot);
+}
+
+template<typename Accept>
+QSet<QString> nameRule(const QString &path, const QString &root, Accept accept)
+{
+    QSet<QString> found;
+    const QString bound = root.isEmpty() ? QFileInfo(path).path() : root;
+    for (const QFileInfo &entry : listing(path)) {
+        const QString name = entry.fileName();
+        if (name.startsWith(QLatin1Char('.')) || !accept(name))
+            continue;
+        if (!UninstallFolderInfo::liesBelowWithoutLinks(bound, entry.filePath()))
+            continue;
+        found.insert(pathText(entry));
+    }
+    return found;
+}
+
+} // namespace
+
+const QStringList &UninstallFolderInfo::BLACK_LIST()
+{
+    return UninstallService::BLACK_LIST();
+}
+
+const QStringList &UninstallFolderInfo::WHITE_LIST()
+{
+    static const QStringList list{QStringLiteral("com."), QStringLiteral("org."), QStringLiteral("cx.c3"),
+                                  QStringLiteral("co.")};
+    return list;
+}
+
+const QStringList &UninstallFolderInfo::blackPances()
+{
+    static const QStringList list{QStringLiteral("com.apple")};
+    return list;
+}
+
+QStringList UninstallFolderInfo::getLibraryPaths(const Paths &paths)
+{
+    const QString r = paths.root();
+    const QString h = paths.home();
+    if (paths.table() == Paths::Table::MacOS) {
+        const QString l = r + QStringLiteral("/Library");
+        const QString u = h + QStringLiteral("/Library");
+        return {joined(l, QStringLiteral("Preferences")), joined(l, QStringLiteral("PreferencePanes")),
+                joined(l, QStringLiteral("LaunchAgents")), joined(l, QStringLiteral("LaunchDaemons")),
+                joined(l, QStringLiteral("PrivilegedHelperTools")), joined(l, QStringLiteral("StartupItems")),
+                joined(u, QStringLiteral("Preferences")), joined(u, QStringLiteral("PreferencePanes")),
+                joined(u, QStringLiteral("LaunchAgents")), joined(u, QStringLiteral("Saved Application State")),
+                joined(u, QStringLiteral("Containers")), joined(u, QStringLiteral("WebKit")),
+                joined(u, QStringLiteral("Application Support")), r + QStringLiteral("/Users/Shared")};
+    }
+    return QStringList{r + QStringLiteral("/etc/xdg"), r + QStringLiteral("/etc/xdg/autostart"),
+                       r + QStringLiteral("/var/cache"), r + QStringLiteral("/var/lib"),
+                       r + QStringLiteral("/usr/local/share")}
+           + getRegualrLibraryPaths(paths);
+}
+
+QStringList UninstallFolderInfo::getRegualrLibraryPaths(const Paths &paths)
+{
+    const QString h = paths.home();
+    if (paths.table() == Paths::Table::MacOS) {
+        const QString u = h + QStringLiteral("/Library");
+        return {joined(u, QStringLiteral("Preferences")), joined(u, QStringLiteral("PreferencePanes")),
+                joined(u, QStringLiteral("LaunchAgents")), joined(u, QStringLiteral("Saved Application State")),
+                joined(u, QStringLiteral("Containers")), joined(u, QStringLiteral("WebKit")),
+                joined(u, QStringLiteral("Application Support"))};
+    }
+    return {h + QStringLiteral("/.config"), h + QStringLiteral("/.config/autostart"), h + QStringLiteral("/.cache"),
+            h + QStringLiteral("/.local/share"), h + QStringLiteral("/.local/state")};
+}
+
+bool UninstallFolderInfo::isChromeIdentifier(const QString &identifier)
+{
+    return identifier == QLatin1String("com.google.Chrome") || identifier == QLatin1String("google-chrome");
+}
+
+QStringList UninstallFolderInfo::getChromeInfoList(const Paths &paths)
+{
+    const QString h = paths.home();
+    QStringList suffixes;
+    if (paths.table() == Paths::Table::MacOS) {
+        suffixes = {QStringLiteral("/Library/Preferences/com.google.Chrome.plist"),
+                    QStringLiteral("/Library/Preferences/com.google.Keystone.Agent.plist"),
+                    QStringLiteral("/Library/Saved Application State/com.google.Chrome.savedState"),
+                    QStringLiteral("/Library/Application Support/Google/Chrome"),
+                    QStringLiteral("/Library/Caches/com.google.Keystone"),
+                    QStringLiteral("/Library/Caches/com.google.Keystone.Agent"),
+                    QStringLiteral("/Library/LaunchAgents/com.google.keystone.agent.plist"),
+                    QStringLiteral("/Library/Google/Google Chrome Brand.plist"),
+                    QStringLiteral("/Library/Google/GoogleSoftwareUpdate"),
+                    QStringLiteral("/Library/WebKit/com.google.Chrome")};
+    } else {
+        suffixes = {QStringLiteral("/.config/google-chrome"), QStringLiteral("/.cache/google-chrome")};
+    }
+    QStringList found;
+    for (const QString &suffix : suffixes) {
+        const QString candidate = h + suffix;
+        if (liesBelowWithoutLinks(h, candidate))
+            found.append(candidate);
+    }
+    return found;
+}
+
+bool UninstallFolderInfo::liesBelowWithoutLinks(const QString &root, const QString &path)
+{
+    const QString cleanRoot = QDir::cleanPath(root);
+    const QString cleanPath = QDir::cleanPath(path);
+    if (cleanRoot.isEmpty() || cleanPath.size() <= cleanRoot.size() + 1
+        || (!cleanPath.startsWith(cleanRoot + QLatin1Char('/')) && cleanRoot != QLatin1String("/")))
+        return false;
+    if (cleanPath.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return false;
+    QString at = cleanRoot == QLatin1String("/") ? QString() : cleanRoot;
+    const QStringList below = cleanPath.mid(at.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &component : below) {
+        at += QLatin1Char('/') + component;
+        struct stat st;
+        if (::lstat(Service::encodeFileName(at).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+            return false;
+    }
+    return !below.isEmpty();
+}
+
+QString UninstallFolderInfo::rootOf(const QString &folder, const Paths &paths)
+{
+    const QString home = QDir::cleanPath(paths.home());
+    if (QDir::cleanPath(folder).startsWith(home + QLatin1Char('/')))
+        return home;
+    return paths.root().isEmpty() ? QStringLiteral("/") : QDir::cleanPath(paths.root());
+}
+
+QSet<QString> UninstallFolderInfo::matchesForFileName(const QString &fileName, const QString &path,
+                                                      bool equalORContain, const QString &root)
+{
+    if (fileName.size() < minimumTermLength)
+        return {};
+    const QString withDot = fileName + QLatin1Char('.');
+    return nameRule(path, root, [&](const QString &name) {
+        return equalORContain ? name == fileName : name.contains(withDot);
+    });
+}
+
+QSet<QString> UninstallFolderInfo::extraMatchesForFileName(const QString &fileName, const QString &path,
+                                                           const QString &root)
+{
+    if (fileName.size() < minimumTermLength)
+        return {};
+    return nameRule(path, root, [&](const QString &name) { return containsWord(name, fileName); });
+}
+
+QSet<QString> UninstallFolderInfo::matchPreferencePances(const QString &app, const QString &path,
+                                                         const QString &root)
+{
+    if (app.size() < minimumTermLength)
+        return {};
+    const QString bound = root.isEmpty() ? QFileInfo(path).path() : root;
+    const QString shortApp = withoutLastDotPart(app);
+    QSet<QString> found;
+    for (const QFileInfo &entry : listing(path)) {
+        if (entry.fileName().startsWith(QLatin1Char('.')) || !entry.isDir() || entry.isSymLink())
+            continue;
+        const auto pane = AppBundle::open(entry.filePath());
+        if (!pane || pane->identifier.isEmpty() || blackPances().contains(pane->identifier))
+            continue;
+        if (withoutLastDotPart(pane->identifier) == shortApp && liesBelowWithoutLinks(bound, entry.filePath()))
+            found.insert(pathText(entry));
+    }
+    return found;
+}
+
+QSet<QString> UninstallFolderInfo::matchAppInfoList(const QString &appPath, const std::optional<QString> &appName,
+                                                    const Paths &paths)
+{
+    return match(appPath, appName, getLibraryPaths(paths), paths);
+}
+
+QSet<QString> UninstallFolderInfo::matchRegularAppInfoList(const QString &appPath,
+                                                           const std::optional<QString> &appName, const Paths &paths)
+{
+    return match(appPath, appName, getRegualrLibraryPaths(paths), paths);
+}
+
+QSet<QString> UninstallFolderInfo::match(const QString &appPath, const std::optional<QString> &appName,
+                                         const QStringList &folders, const Paths &paths)
+{
+    const QString bundlePath = appName ? appPath + QLatin1Char('/') + *appName : appPath;
+    const auto bundle = AppBundle::open(bundlePath);
+    if (!bundle)
+        return {};
+    // A bundle's term is its file name without ".app"; a desktop entry's, its Name.
+    const QString nameTerm = AppBundle::isDesktopEntryName(lastComponent(bundlePath))
+                                 ? bundle->name
+                                 : QString(appName ? *appName : lastComponent(appPath)).remove(QStringLiteral(".app"));
+    QStringList terms;
+    if (!bundle->identifier.isEmpty())
+        terms.append(bundle->identifier);
+    terms.append(nameTerm);
+
+    QSet<QString> found;
+    for (const QString &term : terms) {
+        if (term.size() < minimumTermLength)
+            continue;
+        for (const QString &prefix : WHITE_LIST()) {
+            for (const QString &folder : folders) {
+                const QString root = rootOf(folder, paths);
+                if (term.contains(prefix)) {
+                    found.unite(matchesForFileName(term, folder, false, root));
+                    continue;
+                }
+                const QString last = lastComponent(folder);
+                if (last == QLatin1String("PreferencePanes"))
+                    found.unite(matchPreferencePances(term, folder, root));
+                else if (last == QLatin1String("Shared"))
+                    found.unite(extraMatchesForFileName(term, folder, root));
+                else
+                    found.unite(matchesForFileName(term, folder, true, root));
+            }
+        }
+    }
+    return found;
+}

@@ -1,0 +1,294 @@
+#include "engines/uninstaller/UninstallerService.h"
+
+#include "engines/uninstaller/AppBundle.h"
+#include "engines/uninstaller/UninstallFolderInfo.h"
+#include "fs/FolderServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+QString lastComponent(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+bool isApplicationName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".app")) || AppBundle::isDesktopEntryName(name);
+}
+
+// The five values a record takes from its item, read without following a link.
+struct ItemValues
+{
+    bool ok = false;
+    bool isDirectory = false;
+    qint64 fileSize = 0;
+    QDateTime created;
+    ImageRef icon;
+    QString typeDescription;
+};
+
+ItemValues readValues(const QString &path)
+{
+    ItemValues v;
+    struct stat st;
+    if (path.isEmpty() || ::lstat(Service::encodeFileName(path).constData(), &st) != 0)
+        return v;
+    v.ok = true;
+    v.isDirectory = S_ISDIR(st.st_mode);
+    v.fileSize = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+    const QFileInfo info(path);
+    v.created = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+    static const QMimeDatabase db;
+    const QMimeType type = v.isDirectory ? db.mimeTypeForName(QStringLiteral("inode/directory"))
+                                         : db.mimeTypeForFile(lastComponent(path), QMimeDatabase::MatchExtension);
+    v.icon = ImageRef::themeIcon(v.isDirectory ? QStringLiteral("folder")
+                                               : (type.iconName().isEmpty() ? type.genericIconName() : type.iconName()));
+    v.typeDescription = type.comment();
+    return v;
+}
+
+QUrl fileURL(const QString &path)
+{
+    return QUrl::fromLocalFile(path);
+}
+
+DetailInfoRef bundleRecord(const QString &path, const ItemValues &v, qint64 findex)
+{
+    const qint64 size = v.isDirectory ? FolderServices::calculateSize(fileURL(path), DetailKind::Folder) : v.fileSize;
+    return DetailInfo::make({.state = 0,
+                             .findex = findex,
+                             .title = lastComponent(path),
+                             .icon = v.icon,
+                             .size = size,
+                             .kind = DetailKind::Package,
+                             .date = v.created.isValid() ? v.created : QDateTime::currentDateTime(),
+                             .url = fileURL(path),
+                             .description = v.typeDescription,
+                             .canModify = false,
+                             .childrenInfos = ChildrenInfos(findex, findex, 0, 0)});
+}
+
+DetailInfoRef leftoverRecord(const QString &path, qint64 findex)
+{
+    const ItemValues v = readValues(withoutTrailingSlash(path));
+    qint64 size = 0;
+    if (v.ok)
+        size = v.isDirectory ? FolderServices::calculateSize(fileURL(path), DetailKind::Folder) : v.fileSize;
+    return DetailInfo::make({.state = 0,
+                             .findex = findex,
+                             .title = lastComponent(path),
+                             .icon = v.ok ? v.icon : ImageRef(),
+                             .size = size,
+                             .kind = v.ok && v.isDirectory ? DetailKind::Folder : DetailKind::File,
+                             .date = v.ok && v.created.isValid() ? v.created : QDateTime::currentDateTime(),
+                             .url = fileURL(path),
+                             .description = v.ok ? v.typeDescription : QString(),
+                             .canModify = false,
+                             .childrenInfos = ChildrenInfos(findex, findex, 0, 0)});
+}
+
+QStringList leftoversOf(const AppBundle &bundle, bool pro, const Paths &paths)
+{
+    if (pro && UninstallFolderInfo::isChromeIdentifier(bundle.identifier))
+        return UninstallFolderInfo::getChromeInfoList(paths);
+    const QSet<QString> found = pro ? UninstallFolderInfo::matchAppInfoList(bundle.path, std::nullopt, paths)
+                                    : UninstallFolderInfo::matchRegularAppInfoList(bundle.path, std::nullopt, paths);
+    QStringList list(found.begin(), found.end());
+    list.sort(); // a set has no order; the screens sort again as they like
+    return list;
+}
+
+// Entries of one folder that are applications; `depth` more levels below it.
+void collect(const QString &folder, int depth, bool onlyDeletable, QStringList &out)
+{
+    const QFileInfo self(folder);
+    if (self.isSymLink() || !self.isDir())
+        return;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsLast);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName().startsWith(QLatin1Char('.')) || entry.isSymLink())
+            continue;
+        if (isApplicationName(entry.fileName())) {
+            if (onlyDeletable && ::access(Service::encodeFileName(folder).constData(), W_OK) != 0)
+                continue;
+            out.append(entry.filePath());
+            continue; // a bundle is never entered
+        }
+        if (depth > 0 && entry.isDir())
+            collect(entry.filePath(), depth - 1, onlyDeletable, out);
+    }
+}
+
+} // namespace
+
+QStringList UninstallerService::desktopEntryFolders(const Paths &paths)
+{
+    if (paths.table() == Paths::Table::MacOS)
+        return {};
+    const QString r = paths.root();
+    const QString h = paths.home();
+    return {r + QStringLiteral("/usr/share/applications"), r + QStringLiteral("/usr/local/share/applications"),
+            h + QStringLiteral("/.local/share/applications"),
+            r + QStringLiteral("/var/lib/flatpak/exports/share/applications"),
+            h + QStringLiteral("/.local/share/flatpak/exports/share/applications"),
+            r + QStringLiteral("/var/lib/snapd/desktop/applications")};
+}
+
+QStringList UninstallerService::discoverApplications(const QString &variant, const Paths &paths)
+{
+    QStringList found;
+    const bool pro = variant == QLatin1String("pro");
+    if (pro) {
+        const QString applications =
+            paths.table() == Paths::Table::MacOS ? paths.path(Paths::Location::Applications) : QString();
+        if (!applications.isEmpty())
+            collect(applications, 0, false, found);
+        for (const QString &folder : desktopEntryFolders(paths))
+            collect(folder, 0, false, found);
+    }
+    // The home walk goes five folders down, so applications six levels below
+    // the home are found. The user's own desktop entries are met there too.
+    collect(paths.home(), 5, !pro, found);
+    found.removeDuplicates();
+    return found;
+}
+
+FeatureInfo UninstallerService::groupApplications(const FeatureInfo &featureInfo, const QStringList &applications,
+                                                  const QString &variant, const Paths &paths, qint64 *total,
+                                                  bool trashRoad)
+{
+    const bool pro = variant == QLatin1String("pro");
+    QStringList order;
+    QHash<QString, QStringList> bundles;
+    QHash<QString, QStringList> leftovers;
+    for (const QString &path : applications) {
+        if (UninstallFolderInfo::BLACK_LIST().contains(lastComponent(path)))
+            continue;
+        const auto bundle = AppBundle::open(path);
+        if (!bundle || bundle->identifier.isEmpty())
+            continue;
+        if (bundles.contains(bundle->identifier)) {
+            bundles[bundle->identifier].append(withoutTrailingSlash(path));
+            continue;
+        }
+        order.append(bundle->identifier);
+        bundles.insert(bundle->identifier, {withoutTrailingSlash(path)});
+        leftovers.insert(bundle->identifier, leftoversOf(*bundle, pro, paths));
+    }
+
+    FeatureInfo result = featureInfo;
+    result.categoryInfo.clear();
+    result.categoryURL.clear();
+    qint64 sum = 0;
+    for (const QString &identifier : order) {
+        QList<DetailInfoRef> details;
+        qint64 size = 0;
+        for (const QString &path : bundles.value(identifier)) {
+            const ItemValues v = readValues(path);
+            if (!v.ok)
+                continue;
+            DetailInfoRef record = bundleRecord(path, v, details.size());
+            // The regular scan leaves to the user what the user may delete.
+            if (!pro && variant == QLatin1String("regular"))
+                record->canModify = ::access(Service::encodeFileName(QFileInfo(path).path()).constData(), W_OK) == 0;
+            size += record->size;
+            details.append(record);
+        }
+        for (const QString &path : leftovers.value(identifier)) {
+            DetailInfoRef record = leftoverRecord(path, details.size());
+            size += record->size;
+            details.append(record);
+        }
+        const qint64 finder = result.categoryInfo.size();
+        // The scan titles a category by its first bundle; the Trash road by
+        // the file name of the last application given.
+        const QString title = trashRoad ? lastComponent(bundles.value(identifier).constLast())
+                                        : (!details.isEmpty() && details.constFirst()->kind == DetailKind::Package
+                                               ? details.constFirst()->title
+                                               : QString());
+        result.categoryInfo.append(CategoryInfo(0, finder, title,
+                                                QString(), std::nullopt, size, QString(), CategoryKind::Clean, details));
+        result.categoryURL.append(CategoryURL(finder, {urlInfo(0, scanrecords::emptyPathURL(), QString())}, QString()));
+        sum += size;
+    }
+    if (total)
+        *total = sum;
+    return result;
+}
+
+QList<CategoryInfo> UninstallerService::getAppList(const QList<QUrl> &appURL, const Paths &paths)
+{
+    QStringList applications;
+    for (const QUrl &url : appURL)
+        applications.append(handleURLToString(url));
+    // The Trash road matches with the full folder list whatever the edition.
+    return groupApplications(FeatureInfo(), applications, QStringLiteral("pro"), paths, nullptr, true).categoryInfo;
+}
+
+QList<CategoryInfo> UninstallerService::updateCategory(const QList<CategoryInfo> &finishCategory)
+{
+    QList<CategoryInfo> kept;
+    for (const CategoryInfo &category : finishCategory) {
+        if (category.details.isEmpty())
+            continue;
+        kept.append(category);
+        kept.last().finder = kept.size() - 1;
+    }
+    return kept;
+}
+
+void UninstallerService::scanUninstallerSoftware(const FeatureInfo &featureInfo, const QString &version,
+                                                 Progress progress, ShowPercent showPercent, SingleDone singleDone,
+                                                 Done done, const DispatchQueueRef &dispatch)
+{
+    Q_UNUSED(singleDone);
+    if (version != QLatin1String("pro") && version != QLatin1String("regular")) {
+        ScanStatus::setValue(featureInfo.finder, 0);
+        return;
+    }
+    ScanStatus::setValue(featureInfo.finder, ScanState::start);
+    const Paths paths = Paths::current();
+    const float divisor = version == QLatin1String("pro") ? step : regularStep;
+    if (showPercent)
+        DispatchQueue::main()->async([showPercent] { showPercent(0.0f); });
+    dispatch->async([=] {
+        const QStringList applications = discoverApplications(version, paths);
+        for (const QString &app : applications) {
+            if (progress)
+                DispatchQueue::main()->async([progress, app] { progress(app, 0); });
+        }
+        if (showPercent)
+            DispatchQueue::main()->async([showPercent, divisor] { showPercent(1.0f / divisor); });
+        dispatch->async([=] {
+            auto total = std::make_shared<qint64>(0);
+            const FeatureInfo result = groupApplications(featureInfo, applications, version, paths, total.get(), false);
+            DispatchQueue::main()->async([=] {
+                ScanStatus::setValue(featureInfo.finder, ScanState::end);
+                if (showPercent)
+                    showPercent(1.0f - 1.0f / divisor);
+                if (done)
+                    done(result, *total);
+            });
+        });
+    });
+}

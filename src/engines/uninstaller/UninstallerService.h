@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/DispatchQueue.h"
+#include "core/FeatureInfo.h"
+#include "core/Service.h"
+#include "platform/Paths.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+// The uninstaller's scan and category building (class-level members only).
+//
+// Applications are macOS-style bundles (folders named "*.app") in the
+// applications folder and the home folder, and, on Linux, desktop entries
+// ("*.desktop") of the freedesktop applications folders: the user's and the
+// system's, and the Flatpak and Snap export folders. One category per bundle
+// identifier: the application's own items first, its leftovers behind.
+class UninstallerService : public Service
+{
+public:
+    UninstallerService() = delete;
+
+    static constexpr float step = 3.0f;
+    static constexpr float regularStep = 2.0f;
+
+    using Progress = std::function<void(const QString &path, qint64 size)>;
+    using ShowPercent = std::function<void(float increment)>;
+    using SingleDone = std::function<void(const CategoryInfo &)>;
+    using Done = std::function<void(const FeatureInfo &, qint64 total)>;
+
+    // "pro" or "regular"; any other variant only resets the scan state. Runs
+    // on `dispatch`; `progress`, `showPercent` and `done` arrive on the main
+    // queue, `done` last.
+    static void scanUninstallerSoftware(const FeatureInfo &featureInfo, const QString &version, Progress progress,
+                                        ShowPercent showPercent, SingleDone singleDone, Done done,
+                                        const DispatchQueueRef &dispatch);
+
+    // The application paths the scan groups, in the order met: "pro" lists the
+    // top level of the applications folders and, to six levels, the home
+    // folder; "regular" the home folder only, and only what the user may
+    // delete. Hidden items are skipped, no bundle is entered and no link followed.
+    static QStringList discoverApplications(const QString &variant, const Paths &paths = Paths::current());
+    // The freedesktop folders of desktop entries (none on the macOS table).
+    static QStringList desktopEntryFolders(const Paths &paths);
+
+    // One category per distinct identifier of `appURL` (applications just moved
+    // to the Trash): its bundles, then the leftovers found for the first one.
+    static QList<CategoryInfo> getAppList(const QList<QUrl> &appURL, const Paths &paths = Paths::current());
+
+    // The categories that still hold a record, numbered afresh.
+    static QList<CategoryInfo> updateCategory(const QList<CategoryInfo> &finishCategory);
+
+    // Category building shared by the scan and the Trash road.
+    static FeatureInfo groupApplications(const FeatureInfo &featureInfo, const QStringList &applications,
+                                         const QString &variant, const Paths &paths, qint64 *total,
+                                         bool trashRoad);
+};
