@@ -4,10 +4,19 @@
 #include "core/Modules.h"
 #include "engines/clean/CleanServices.h"
 #include "engines/clean/HelpToolCleanManager.h"
+#include "platform/Paths.h"
+#include "platform/Volumes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +49,113 @@ void clean(qint64 featureI, const QList<CategoryInfo> &categoryInfo, const Clean
     });
 }
 
+using SkippedCopy = MultipleCleanService::SkippedCopy;
+
+QString pathOf(const DetailInfoRef &record)
+{
+    return Service::localFilePath(record->url);
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    return path.size() > folder.size() + 1 && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/');
+}
+
+bool insideAny(const QString &path, const QStringList &folders)
+{
+    for (const QString &folder : folders)
+        if (path == folder || isInside(path, folder))
+            return true;
+    return false;
+}
+
+// The path with its folder's links resolved, the last name kept as it is (a
+// link is deleted, never followed); empty when the folder is gone.
+QString canonicalPlace(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.path()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QString();
+    return folder == QLatin1String("/") ? folder + info.fileName() : folder + QLatin1Char('/') + info.fileName();
+}
+
+QString canonical(const QString &path)
+{
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? path : c;
+}
+
+// Something below `root`, deeper than its first level: a home or a volume's
+// own folder is never deleted, only what it holds.
+bool deepInside(const QString &path, const QString &root)
+{
+    return isInside(path, root) && path.mid(root.size() + 1).contains(QLatin1Char('/'));
+}
+
+bool isSystemFolder(const QString &path)
+{
+    static const QStringList system{
+        QStringLiteral("/bin"), QStringLiteral("/boot"), QStringLiteral("/dev"),  QStringLiteral("/etc"),
+        QStringLiteral("/lib"), QStringLiteral("/lib32"), QStringLiteral("/lib64"), QStringLiteral("/libx32"),
+        QStringLiteral("/opt"), QStringLiteral("/proc"), QStringLiteral("/root"), QStringLiteral("/sbin"),
+        QStringLiteral("/srv"), QStringLiteral("/sys"),  QStringLiteral("/usr"),  QStringLiteral("/var"),
+        QStringLiteral("/snap"), QStringLiteral("/System"), QStringLiteral("/Library"), QStringLiteral("/private")};
+    if (path == QLatin1String("/"))
+        return true;
+    if (insideAny(path, system))
+        return true;
+    // /run holds the system's state, except the volumes mounted for a user.
+    return (path == QLatin1String("/run") || isInside(path, QStringLiteral("/run")))
+           && !isInside(path, QStringLiteral("/run/media"));
+}
+
+// Why a checked copy must stay; none when it may go.
+std::optional<SkippedCopy::Reason> recheck(const DetailInfoRef &copy, const QList<DetailInfoRef> &keepers)
+{
+    const QString path = pathOf(copy);
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt; // already gone: the clean reports it as failed
+    if (info.isFile() && !info.isSymLink() && info.size() != copy->size)
+        return SkippedCopy::Reason::Changed;
+    if (copy->date.isValid() && copy->date != scanrecords::distantPast()
+        && info.lastModified().toSecsSinceEpoch() != copy->date.toSecsSinceEpoch())
+        return SkippedCopy::Reason::Changed;
+    for (const DetailInfoRef &keeper : keepers) {
+        const QString keeperPath = pathOf(keeper);
+        if (!QFileInfo::exists(keeperPath))
+            continue;
+        if (!MultipleCleanService::sameContent(path, keeperPath))
+            return SkippedCopy::Reason::Changed;
+        break;
+    }
+    return std::nullopt;
+}
+
+bool sameFileBytes(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    constexpr qint64 chunk = 1 << 16;
+    while (true) {
+        const QByteArray x = fa.read(chunk);
+        const QByteArray y = fb.read(chunk);
+        if (x != y)
+            return false;
+        if (x.isEmpty())
+            return fa.atEnd() && fb.atEnd();
+    }
+}
+
+QByteArray linkTarget(const QString &path)
+{
+    QByteArray buffer(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer.data(), buffer.size());
+    return n < 0 ? QByteArray() : buffer.left(n);
+}
+
 std::optional<qint64> positionOf(const std::optional<QString> &text)
 {
     if (!text)
@@ -57,9 +173,14 @@ bool isAgeCategory(CategoryKind kind)
 } // namespace
 
 void MultipleCleanService::multipleSameFileCleanModel(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
-                                                      const CleanServiceRef &cleanService)
+                                                      const CleanServiceRef &cleanService, SkippedCopies skipped)
 {
-    clean(featureI, categoryInfo, cleanService, [](const QList<CategoryInfo> &categories, WorkLists &lists) {
+    clean(featureI, categoryInfo, cleanService,
+          [skipped = std::move(skipped)](const QList<CategoryInfo> &categories, WorkLists &lists) {
+        QList<SkippedCopy> left;
+        QStringList checkedPaths;
+        for (const DetailInfoRef &copy : checkedCopies(categories))
+            checkedPaths.append(pathOf(copy));
         QSet<qint64> queued;
         for (const CategoryInfo &category : categories) {
             for (const DetailInfoRef &record : category.details) {
@@ -70,19 +191,139 @@ void MultipleCleanService::multipleSameFileCleanModel(qint64 featureI, const QLi
                         queued.insert(record->findex);
                     continue;
                 }
+                queued.insert(record->findex);
+                // The copies that stay: the ones compared against.
+                QList<DetailInfoRef> keepers;
+                for (const DetailInfoRef &copy : record->children)
+                    if (copy->state != 1 && !insideAny(pathOf(copy), checkedPaths))
+                        keepers.append(copy);
                 qsizetype checked = 0;
                 for (const DetailInfoRef &copy : record->children) {
-                    if (lists.queue(copy, category.finder, record->findex, copy->findex)) {
-                        queued.insert(record->findex);
-                        ++checked;
+                    if (copy->state != 1)
+                        continue;
+                    if (const auto reason = recheck(copy, keepers)) {
+                        left.append({pathOf(copy), *reason});
+                        continue;
                     }
+                    if (!copy->canModify && !helperMayDelete(pathOf(copy))) {
+                        left.append({pathOf(copy), SkippedCopy::Reason::SystemFolder});
+                        continue;
+                    }
+                    if (lists.queue(copy, category.finder, record->findex, copy->findex))
+                        ++checked;
                 }
-                // Every copy checked: the group itself goes too.
+                // Every copy going: the group itself goes too.
                 if (checked == record->children.size())
                     lists.inProcess.append(DeleteInfo(category.finder, record->findex, std::nullopt, record));
             }
         }
+        if (skipped && !left.isEmpty())
+            DispatchQueue::main()->async([skipped, left] { skipped(left); });
     });
+}
+
+qsizetype MultipleCleanService::contentsLostEntirely(const QList<CategoryInfo> &categoryInfo)
+{
+    QStringList checkedPaths;
+    for (const DetailInfoRef &copy : checkedCopies(categoryInfo))
+        checkedPaths.append(pathOf(copy));
+    QSet<const DetailInfo *> seen;
+    qsizetype lost = 0;
+    for (const CategoryInfo &category : categoryInfo) {
+        for (const DetailInfoRef &set : category.details) {
+            if (set->children.isEmpty() || seen.contains(set.get()))
+                continue;
+            seen.insert(set.get());
+            const bool allGone = std::all_of(set->children.cbegin(), set->children.cend(), [&](const DetailInfoRef &c) {
+                return c->state == 1 || insideAny(pathOf(c), checkedPaths);
+            });
+            lost += allGone ? 1 : 0;
+        }
+    }
+    return lost;
+}
+
+QList<DetailInfoRef> MultipleCleanService::checkedCopies(const QList<CategoryInfo> &categoryInfo)
+{
+    QList<DetailInfoRef> copies;
+    QSet<const DetailInfo *> seen;
+    for (const CategoryInfo &category : categoryInfo)
+        for (const DetailInfoRef &set : category.details)
+            for (const DetailInfoRef &copy : set->children)
+                if (copy->state == 1 && !seen.contains(copy.get())) {
+                    seen.insert(copy.get());
+                    copies.append(copy);
+                }
+    return copies;
+}
+
+qint64 MultipleCleanService::removedSize(const QList<DetailInfoRef> &checked, const QList<CategoryInfo> &after)
+{
+    QSet<const DetailInfo *> listed;
+    for (const CategoryInfo &category : after)
+        for (const DetailInfoRef &set : category.details)
+            for (const DetailInfoRef &copy : set->children)
+                listed.insert(copy.get());
+    QStringList gone;
+    for (const DetailInfoRef &copy : checked)
+        if (!listed.contains(copy.get()))
+            gone.append(pathOf(copy));
+    qint64 total = 0;
+    for (const DetailInfoRef &copy : checked) {
+        if (listed.contains(copy.get()))
+            continue;
+        const QString path = pathOf(copy);
+        const bool inOther = std::any_of(gone.cbegin(), gone.cend(), [&](const QString &g) { return isInside(path, g); });
+        if (!inOther)
+            total += copy->size;
+    }
+    return total;
+}
+
+bool MultipleCleanService::sameContent(const QString &a, const QString &b)
+{
+    struct stat sa {}, sb {};
+    if (::lstat(QFile::encodeName(a).constData(), &sa) != 0 || ::lstat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    if ((sa.st_mode & S_IFMT) != (sb.st_mode & S_IFMT))
+        return false;
+    if (S_ISLNK(sa.st_mode))
+        return linkTarget(a) == linkTarget(b);
+    if (S_ISREG(sa.st_mode))
+        return sa.st_size == sb.st_size && sameFileBytes(a, b);
+    if (!S_ISDIR(sa.st_mode))
+        return false;
+    const auto filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList namesA = QDir(a).entryList(filters, QDir::Name);
+    const QStringList namesB = QDir(b).entryList(filters, QDir::Name);
+    if (namesA != namesB)
+        return false;
+    for (const QString &name : namesA)
+        if (!sameContent(a + QLatin1Char('/') + name, b + QLatin1Char('/') + name))
+            return false;
+    return true;
+}
+
+bool MultipleCleanService::helperMayDelete(const QString &path)
+{
+    const QString place = canonicalPlace(path);
+    if (place.isEmpty())
+        return false;
+    const Paths paths = Paths::current();
+    const QString home = canonical(paths.home());
+    bool inside = isInside(place, home) && !isSystemFolder(home);
+    // Another account's home beside this one ("/home/<name>/...").
+    const QString homes = QFileInfo(home).path();
+    if (homes != QLatin1String("/") && !isSystemFolder(homes))
+        inside = inside || deepInside(place, homes);
+    for (const QString &volumes : paths.paths(Paths::Location::Volumes))
+        inside = inside || deepInside(place, canonical(volumes));
+    if (const auto mounted = Volumes::current().mountedVolumePaths()) {
+        for (const QString &mount : *mounted)
+            if (mount != QLatin1String("/") && !isSystemFolder(mount))
+                inside = inside || isInside(place, canonical(mount));
+    }
+    return inside && !isSystemFolder(place);
 }
 
 void MultipleCleanService::LargeAndOldFilesCleanModel(qint64 featureI, const QList<CategoryInfo> &categoryInfo,

@@ -6,6 +6,9 @@
 #include "engines/clean/CleanServiceProtocol.h"
 
 #include <QList>
+#include <QStringList>
+
+#include <functional>
 
 class HelpToolCleanManager;
 
@@ -20,8 +23,39 @@ class MultipleCleanService : public Service
 public:
     MultipleCleanService() = delete;
 
+    // A checked copy the duplicate clean left in place, and why.
+    struct SkippedCopy {
+        enum class Reason {
+            Changed,      // no longer the bytes, size or date the scan saw
+            SystemFolder, // the user may not delete it and it lies outside every home and volume
+        };
+        QString path;
+        Reason reason;
+    };
+    using SkippedCopies = std::function<void(const QList<SkippedCopy> &)>;
+
+    // Before a copy goes it is checked again against the scan (size, date)
+    // and, byte for byte, against a copy of its set that stays; a copy that
+    // fails is left in place. A copy the user may not delete goes to the
+    // helper only from inside a home folder or a mounted volume. The copies
+    // left are told to `skipped` on the main queue, before allFinish (not
+    // at all when there are none).
     static void multipleSameFileCleanModel(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
-                                           const CleanServiceRef &cleanService);
+                                           const CleanServiceRef &cleanService, SkippedCopies skipped = {});
+    // How many contents the checked copies would remove entirely: sets whose
+    // every copy is checked or lies inside a checked copy of another set.
+    static qsizetype contentsLostEntirely(const QList<CategoryInfo> &categoryInfo);
+    // The checked copies of the sets, each once.
+    static QList<DetailInfoRef> checkedCopies(const QList<CategoryInfo> &categoryInfo);
+    // The bytes of those `checked` copies that no set of `after` lists any
+    // more; a copy inside another one counted is not counted again.
+    static qint64 removedSize(const QList<DetailInfoRef> &checked, const QList<CategoryInfo> &after);
+    // True when two files or folders hold the same bytes (folders: the same
+    // names, kinds and file contents throughout; links compared by target).
+    static bool sameContent(const QString &a, const QString &b);
+    // True for a path the helper may be asked to delete: inside a home
+    // folder or a mounted volume, never one of the system's own folders.
+    static bool helperMayDelete(const QString &path);
     static void LargeAndOldFilesCleanModel(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
                                            const CleanServiceRef &cleanService);
     static void SimilarCleanModel(qint64 featureI, const QList<CategoryInfo> &categoryInfo,

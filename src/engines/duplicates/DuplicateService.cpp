@@ -69,7 +69,7 @@ DetailInfoRef makeSet(QList<DetailInfoRef> copies)
         .title = first->title,
         .icon = first->icon,
         .image = std::nullopt,
-        .size = total,
+        .size = DuplicateService::reclaimableSize(copies),
         .color = scanrecords::kWhite,
         .kind = first->kind,
         .date = first->date,
@@ -432,9 +432,45 @@ QList<CategoryInfo> DuplicateService::filterAllFile(QList<CategoryInfo> category
         set->findex = i;
         set->hashValue = i;
         set->childrenInfos.finder = i;
+        // The first copy may be gone: the set shows the one that now leads.
+        const DetailInfoRef &first = set->children.front();
+        set->title = first->title;
+        set->url = first->url;
+        set->kind = first->kind;
+        set->icon = first->icon;
+        set->date = first->date;
+        set->description = first->description;
+        set->isHidden = first->isHidden;
+        set->canModify = first->canModify;
+        set->size = reclaimableSize(set->children);
+        set->childrenInfos.totalSize = first->size * set->children.size();
+        set->childrenInfos.totalNumber = set->children.size();
         fileSet(set, categoryInfo, positions, nullptr);
     }
     return categoryInfo;
+}
+
+qint64 DuplicateService::reclaimableSize(const QList<DetailInfoRef> &copies)
+{
+    return copies.isEmpty() ? 0 : copies.front()->size * (copies.size() - 1);
+}
+
+std::optional<qint64> DuplicateService::parseLimitSize(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    qsizetype start = trimmed.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (start == trimmed.size())
+        return std::nullopt;
+    for (qsizetype i = start; i < trimmed.size(); ++i)
+        if (trimmed.at(i) < QLatin1Char('0') || trimmed.at(i) > QLatin1Char('9'))
+            return std::nullopt;
+    bool ok = false;
+    const qint64 value = trimmed.mid(start).toLongLong(&ok);
+    if (!ok || value > maxLimitSize())
+        return std::nullopt;
+    return value;
 }
 
 QString DuplicateService::dataConversionToMD5String(const QByteArray &data)

@@ -52,6 +52,13 @@ public:
     // The minimum size in KiB (initially 512).
     static qint64 limitSize();
     static void setLimitSize(qint64 kib);
+    // The largest minimum size: 2^53 bytes counted in KiB, so the scan's
+    // byte figure stays exact.
+    static constexpr qint64 maxLimitSize() { return (qint64(1) << 53) / 1024; }
+    // A minimum size as the user typed it: blanks around it are dropped, a
+    // leading "+" is allowed; anything but a whole number from 0 to
+    // maxLimitSize() gives none.
+    static std::optional<qint64> parseLimitSize(const QString &text);
     // Name words whose folders are never entered ("Applications", ".app", ...).
     static const QStringList &Back_List();
 
@@ -98,8 +105,11 @@ public:
     // else the file type's description in the user's language; nothing for
     // a path that does not exist.
     static std::optional<QString> localizedTypeDescription(const QString &path);
+    // What a set frees when all but one copy go: (copies - 1) x copy size.
+    static qint64 reclaimableSize(const QList<DetailInfoRef> &copies);
     // The categories after a clean: sets left with one copy or none dropped,
-    // the rest renumbered and filed again. Sizes are left as they are.
+    // the rest renumbered, titled, placed and sized after their first
+    // remaining copy, and filed again.
     static QList<CategoryInfo> filterAllFile(QList<CategoryInfo> categoryInfo, qint64 allFinder);
 
     // The SHA-1 (despite the name) of a buffer, lower-case hexadecimal; ""

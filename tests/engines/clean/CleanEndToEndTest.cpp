@@ -11,6 +11,7 @@
 #include "engines/scanners/SystemJunkService.h"
 #include "fs/FolderServices.h"
 #include "helper/HelperHarness.h"
+#include "platform/Paths.h"
 #include "privileged/ClientTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 
 using namespace cleantest;
 
@@ -358,6 +360,10 @@ INSTANTIATE_TEST_SUITE_P(Ends, CleanWithoutAnswerTest,
 TEST_F(CleanEndToEndTest, DuplicateGroupsWithSharedRecordsAreCleanedThroughTheHelper)
 {
     useRealHelper();
+    // The copies lie in the user's home: the helper may be asked for them.
+    const Paths home(Paths::Table::Linux, QString(), m_fixture.root(), QStringLiteral("tester"));
+    Paths::setCurrentForTesting(&home);
+    const auto restore = qScopeGuard([] { Paths::setCurrentForTesting(nullptr); });
     // Group "song": three copies, the first two checked, the second only the helper may remove.
     auto song0 = m_fixture.file(QStringLiteral("Music/song.mp3"), 400, 0, 1);
     auto song1 = m_fixture.file(QStringLiteral("Backup/song.mp3"), 400, 1, 1, false);

@@ -18,12 +18,12 @@ protected:
         return m_screen->finished();
     }
 
-    // A duplicate group of copies with the given check marks, its copies numbered 0, 1, ...
+    // A duplicate group of identical copies with the given check marks, numbered 0, 1, ...
     DetailInfoRef group(const QString &name, qint64 findex, const QList<int> &states)
     {
         QList<DetailInfoRef> copies;
         for (qsizetype i = 0; i < states.size(); ++i)
-            copies.append(m_fixture.file(QStringLiteral("%1/copy%2").arg(name).arg(i), 100 + i, i, states.at(i)));
+            copies.append(m_fixture.file(QStringLiteral("%1/copy%2").arg(name).arg(i), 100, i, states.at(i)));
         return Fixture::parent(name, findex, copies);
     }
 
@@ -172,7 +172,7 @@ TEST_F(MultipleCleanServiceTest, NothingCheckedSortsAndRecomputesGroups)
 
     EXPECT_EQ(result.at(0).title, QStringLiteral("All"));
     EXPECT_EQ(titles(result.at(0).details), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_EQ(second->size, 201);
+    EXPECT_EQ(second->size, 200);
     EXPECT_EQ(second->state, -1);
     EXPECT_EQ(first->state, 0);
     EXPECT_TRUE(m_screen->progresses().isEmpty());

@@ -109,7 +109,7 @@ TEST_F(DuplicateGroupingTest, SetsAreFiledUnderAllTheirKindAndFile)
     analyse(records);
 
     ASSERT_TRUE(result);
-    EXPECT_EQ(calls, (QStringList{"progress Make List 0", QStringLiteral("done %1").arg(3 * (1 << 20) + 2 * 300 * 1024)}));
+    EXPECT_EQ(calls, (QStringList{"progress Make List 0", QStringLiteral("done %1").arg(2 * (1 << 20) + 300 * 1024)}));
     EXPECT_TRUE(doneOnMain);
     EXPECT_EQ(Service::ScanStatus::value(kFeature), rawValue(ScanState::end));
 
@@ -117,7 +117,8 @@ TEST_F(DuplicateGroupingTest, SetsAreFiledUnderAllTheirKindAndFile)
     ASSERT_EQ(all.title, QStringLiteral("All"));
     ASSERT_EQ(all.details.size(), 2);
     const DetailInfoRef pictures = all.details[0];
-    EXPECT_EQ(pictures->size, 3145728);
+    // What the set frees: every copy but one.
+    EXPECT_EQ(pictures->size, 2 * (1 << 20));
     EXPECT_EQ(pictures->childrenInfos.totalSize, 3145728);
     EXPECT_EQ(pictures->childrenInfos.totalNumber, 3);
     EXPECT_EQ(pictures->childrenInfos.finder, 0);
@@ -135,11 +136,11 @@ TEST_F(DuplicateGroupingTest, SetsAreFiledUnderAllTheirKindAndFile)
     const DetailInfoRef songs = all.details[1];
     EXPECT_EQ(songs->findex, 1);
     EXPECT_EQ(songs->childrenInfos.finder, 1);
-    EXPECT_EQ(songs->size, 2 * 300 * 1024);
+    EXPECT_EQ(songs->size, 300 * 1024);
 
-    EXPECT_EQ(all.size, 3 * (1 << 20) + 2 * 300 * 1024);
+    EXPECT_EQ(all.size, 2 * (1 << 20) + 300 * 1024);
     EXPECT_EQ(category(*result, "Picutre").details, QList<DetailInfoRef>{pictures});
-    EXPECT_EQ(category(*result, "Picutre").size, 3145728);
+    EXPECT_EQ(category(*result, "Picutre").size, 2 * (1 << 20));
     EXPECT_EQ(category(*result, "Medias").details, QList<DetailInfoRef>{songs});
     EXPECT_EQ(category(*result, "File").details, (QList<DetailInfoRef>{pictures, songs}));
     EXPECT_EQ(category(*result, "File").size, all.size);
@@ -180,7 +181,7 @@ TEST_F(DuplicateGroupingTest, EqualFoldersFormAFolderSetBesideTheirFiles)
     EXPECT_EQ(category(*result, "Folder").details, QList<DetailInfoRef>{folderSet});
     EXPECT_FALSE(category(*result, "File").details.contains(folderSet));
     EXPECT_EQ(category(*result, "File").details.size(), 2);
-    EXPECT_EQ(category(*result, "File").size, 2 * 4000 + 2 * 6000);
+    EXPECT_EQ(category(*result, "File").size, 4000 + 6000);
 }
 
 TEST_F(DuplicateGroupingTest, TwoNamesOfOneFileAreNoDuplicate)
@@ -209,7 +210,7 @@ TEST_F(DuplicateGroupingTest, AKindWithoutItsCategoryStaysInAllAndFile)
     ASSERT_EQ(result->categoryInfo[0].details.size(), 1);
     EXPECT_EQ(result->categoryInfo[1].details, result->categoryInfo[0].details);
     EXPECT_TRUE(result->categoryInfo[2].details.isEmpty());
-    EXPECT_EQ(result->categoryInfo[1].size, 6000);
+    EXPECT_EQ(result->categoryInfo[1].size, 3000);
 }
 
 TEST_F(DuplicateGroupingTest, WithoutAnAllCategoryNothingIsListed)
@@ -233,7 +234,7 @@ TEST_F(DuplicateGroupingTest, RecordsWithoutADigestAreComparedAsFolders)
     ASSERT_TRUE(testsupport::spinUntil([this] { return finished(); }));
     ASSERT_EQ(result->categoryInfo.front().details.size(), 1);
     EXPECT_EQ(paths(result->categoryInfo.front().details[0]->children), (QStringList{at("f1") + "/", at("f2") + "/"}));
-    EXPECT_EQ(calls, QStringList{"done 8"}); // "Make List" belongs to the hashing stage
+    EXPECT_EQ(calls, QStringList{"done 4"}); // "Make List" belongs to the hashing stage
 }
 
 // --- the kind rule ---

@@ -235,7 +235,7 @@ TEST_F(DuplicateScanTest, ThreeEntriesReportInOrder)
     write("c", 10);
     scan();
     EXPECT_EQ(events, (QStringList{"singleDone -1 0", "singleDone -1 0", "singleDone -1 0", "progress Sorting Data 0",
-                                   "progress Make List 0", "done 6000"}));
+                                   "progress Make List 0", "done 3000"}));
     EXPECT_EQ(percents, (QList<float>{1.0f / 3, 1.0f / 3, 1.0f / 3}));
     EXPECT_TRUE(percentsOnMain);
     EXPECT_EQ(sets(), (std::set<std::set<QString>>{{"a/x", "b/x"}}));
@@ -274,7 +274,7 @@ TEST_F(DuplicateScanTest, DuplicatesHardLinksAndFoldersEndToEnd)
                                                     {"photos/a", "photos/b"},
                                                     {"photos/a/pic.png", "photos/b/pic.png"},
                                                     {"photos/a/note.txt", "photos/b/note.txt"}}));
-    EXPECT_EQ(total, 2 * 40000 + 2 * 25000 + 2 * 20000 + 2 * 5000);
+    EXPECT_EQ(total, 40000 + 25000 + 20000 + 5000); // what the sets free
     EXPECT_EQ(result->categoryInfo[5].title, QStringLiteral("Folder"));
     EXPECT_EQ(result->categoryInfo[5].details.size(), 1);
 }

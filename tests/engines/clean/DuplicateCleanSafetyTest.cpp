@@ -1,0 +1,303 @@
+#include "CleanTestSupport.h"
+
+#include "engines/clean/MultipleCleanService.h"
+#include "platform/Paths.h"
+#include "platform/Volumes.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace cleantest;
+using SkippedCopy = MultipleCleanService::SkippedCopy;
+
+namespace {
+
+class DuplicateCleanSafetyTest : public CleanTest
+{
+protected:
+    void SetUp() override
+    {
+        CleanTest::SetUp();
+        // The fixture is the user's home; nothing outside it is touched.
+        Paths::setCurrentForTesting(&m_paths);
+        // No mount table: only the homes and the volume folders count.
+        Volumes::setCurrentForTesting(&m_volumes);
+    }
+    void TearDown() override
+    {
+        Volumes::setCurrentForTesting(nullptr);
+        Paths::setCurrentForTesting(nullptr);
+        CleanTest::TearDown();
+    }
+
+    DetailInfoRef copy(const QString &relative, const QByteArray &bytes, qint64 findex, int state)
+    {
+        testsupport::writeFile(m_fixture.path(relative), bytes);
+        return DetailInfo::make({.state = state, .findex = findex, .title = QFileInfo(relative).fileName(),
+                                 .size = bytes.size(), .kind = DetailKind::File,
+                                 .url = QUrl::fromLocalFile(m_fixture.path(relative)), .description = {},
+                                 .childrenInfos = {}});
+    }
+
+    // Cleans the sets as the screen does, the skipped copies recorded.
+    QList<CategoryInfo> clean(const QList<DetailInfoRef> &sets)
+    {
+        MultipleCleanService::multipleSameFileCleanModel(
+            2, {category(0, QStringLiteral("All"), sets)}, m_screen,
+            [this](const QList<SkippedCopy> &skipped) {
+                m_skipped += skipped;
+                m_skippedBeforeEnd = m_screen->allFinishCount() == 0;
+            });
+        EXPECT_TRUE(m_screen->waitForAllFinish());
+        return m_screen->finished();
+    }
+
+    Fixture m_fixture;
+    Paths m_paths{Paths::Table::Linux, QString(), m_fixture.root(), QStringLiteral("tester")};
+    Volumes m_volumes{m_fixture.root()};
+    std::shared_ptr<RecordingScreen> m_screen = std::make_shared<RecordingScreen>();
+    QList<SkippedCopy> m_skipped;
+    bool m_skippedBeforeEnd = false;
+};
+
+// --- the last copy of a content ---
+
+struct LossCase {
+    const char *name;
+    QList<int> fileStates;   // the copies of "x": inside the folder copy "a", then "c/x", "d/x"
+    QList<int> folderStates; // the folder set: "a", "b"
+    qsizetype lost;
+};
+
+class LastCopyTest : public DuplicateCleanSafetyTest, public ::testing::WithParamInterface<LossCase>
+{
+};
+
+TEST_P(LastCopyTest, EverySelectionThatRemovesAContentEntirelyIsCounted)
+{
+    const QByteArray bytes(300, 'x');
+    const QStringList filePaths{QStringLiteral("a/x"), QStringLiteral("c/x"), QStringLiteral("d/x")};
+    QList<DetailInfoRef> fileCopies;
+    for (qsizetype i = 0; i < filePaths.size(); ++i)
+        fileCopies.append(copy(filePaths[i], bytes, i, GetParam().fileStates[i]));
+    testsupport::writeFile(m_fixture.path(QStringLiteral("b/x")), bytes);
+    auto folder = [&](const QString &name, qint64 i) {
+        return DetailInfo::make({.state = GetParam().folderStates[i], .findex = i, .title = name, .size = 300,
+                                 .kind = DetailKind::Folder, .url = QUrl::fromLocalFile(m_fixture.path(name)),
+                                 .description = {}, .childrenInfos = {}});
+    };
+    auto fileSet = Fixture::parent(QStringLiteral("x"), 0, fileCopies);
+    auto folderSet = Fixture::parent(QStringLiteral("a"), 1,
+                                     {folder(QStringLiteral("a"), 0), folder(QStringLiteral("b"), 1)});
+    // The sets listed again under a kind: each counts once.
+    const QList<CategoryInfo> categories{category(0, QStringLiteral("All"), {fileSet, folderSet}),
+                                         category(1, QStringLiteral("File"), {fileSet})};
+
+    EXPECT_EQ(MultipleCleanService::contentsLostEntirely(categories), GetParam().lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, LastCopyTest,
+    ::testing::Values(LossCase{"NothingChecked", {0, 0, 0}, {0, 0}, 0},
+                      LossCase{"OneCopyStays", {1, 1, 0}, {0, 0}, 0},
+                      LossCase{"EveryFileCopy", {1, 1, 1}, {0, 0}, 1},
+                      LossCase{"BothFolders", {0, 0, 0}, {1, 1}, 1},
+                      // The folder takes "a/x" with it; the file set removes the rest.
+                      LossCase{"FolderAndFileSetTogether", {0, 1, 1}, {1, 0}, 1},
+                      LossCase{"FolderButAFileCopyStays", {0, 1, 0}, {1, 0}, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- a copy changed after the scan ---
+
+struct ChangeCase {
+    const char *name;
+    QByteArray newBytes; // what the checked copy holds at clean time
+};
+
+class ChangedCopyTest : public DuplicateCleanSafetyTest, public ::testing::WithParamInterface<ChangeCase>
+{
+};
+
+TEST_P(ChangedCopyTest, AChangedCopyStaysAndIsReported)
+{
+    const QByteArray bytes(500, 'a');
+    auto keep = copy(QStringLiteral("k/song"), bytes, 0, 0);
+    auto changed = copy(QStringLiteral("c/song"), bytes, 1, 1);
+    auto same = copy(QStringLiteral("s/song"), bytes, 2, 1);
+    testsupport::writeFile(m_fixture.path(QStringLiteral("c/song")), GetParam().newBytes);
+    auto set = Fixture::parent(QStringLiteral("song"), 0, {keep, changed, same});
+
+    const auto result = clean({set});
+
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("k/song")));
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("s/song")));
+    ASSERT_TRUE(m_fixture.exists(QStringLiteral("c/song")));
+    QFile kept(m_fixture.path(QStringLiteral("c/song")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), GetParam().newBytes);
+    ASSERT_EQ(m_skipped.size(), 1);
+    EXPECT_EQ(m_skipped[0].path, m_fixture.path(QStringLiteral("c/song")));
+    EXPECT_EQ(m_skipped[0].reason, SkippedCopy::Reason::Changed);
+    EXPECT_TRUE(m_skippedBeforeEnd);
+    // The changed copy stays listed; only the removed one counts as cleaned.
+    EXPECT_EQ(set->children, (QList<DetailInfoRef>{keep, changed}));
+    EXPECT_EQ(MultipleCleanService::removedSize({changed, same}, result), 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedCopyTest,
+                         ::testing::Values(ChangeCase{"SameSizeOtherBytes", QByteArray(499, 'a') + 'b'},
+                                           ChangeCase{"Grown", QByteArray(600, 'a')},
+                                           ChangeCase{"Shrunk", QByteArray(10, 'a')}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DuplicateCleanSafetyTest, ACopyTouchedAfterTheScanStaysEvenWithoutACopyToCompare)
+{
+    const QByteArray bytes(200, 'z');
+    auto first = copy(QStringLiteral("one/f"), bytes, 0, 1);
+    auto second = copy(QStringLiteral("two/f"), bytes, 1, 1);
+    first->date = QFileInfo(m_fixture.path(QStringLiteral("one/f"))).lastModified();
+    second->date = QFileInfo(m_fixture.path(QStringLiteral("two/f"))).lastModified();
+    QFile touched(m_fixture.path(QStringLiteral("two/f")));
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(second->date.addSecs(-3600), QFileDevice::FileModificationTime));
+    touched.close();
+
+    clean({Fixture::parent(QStringLiteral("f"), 0, {first, second})});
+
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("one/f")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("two/f")));
+    ASSERT_EQ(m_skipped.size(), 1);
+    EXPECT_EQ(m_skipped[0].reason, SkippedCopy::Reason::Changed);
+}
+
+TEST_F(DuplicateCleanSafetyTest, EqualFolderCopiesAreComparedThroughout)
+{
+    for (const char *root : {"p", "q", "r"}) {
+        testsupport::writeFile(m_fixture.path(QStringLiteral("%1/in/a").arg(QLatin1String(root))), "same bytes");
+        testsupport::writeFile(m_fixture.path(QStringLiteral("%1/b").arg(QLatin1String(root))), "other");
+    }
+    EXPECT_TRUE(MultipleCleanService::sameContent(m_fixture.path("p"), m_fixture.path("q")));
+    testsupport::writeFile(m_fixture.path(QStringLiteral("r/in/a")), "same bytez");
+    EXPECT_FALSE(MultipleCleanService::sameContent(m_fixture.path("p"), m_fixture.path("r")));
+    testsupport::writeFile(m_fixture.path(QStringLiteral("q/extra")), "");
+    EXPECT_FALSE(MultipleCleanService::sameContent(m_fixture.path("p"), m_fixture.path("q")));
+    EXPECT_FALSE(MultipleCleanService::sameContent(m_fixture.path("p"), m_fixture.path("p/b")));
+    EXPECT_FALSE(MultipleCleanService::sameContent(m_fixture.path("p"), m_fixture.path("gone")));
+}
+
+// --- where the helper may be asked ---
+
+struct PlaceCase {
+    const char *name;
+    const char *path; // "~" the fixture's home, "@" the fixture root; else as it stands
+    bool helper;
+};
+
+class HelperPlaceTest : public DuplicateCleanSafetyTest, public ::testing::WithParamInterface<PlaceCase>
+{
+protected:
+    void SetUp() override
+    {
+        DuplicateCleanSafetyTest::SetUp();
+        // A tree with homes and a user's volumes under the temporary root.
+        m_tree = Paths(Paths::Table::Linux, m_fixture.root(), m_fixture.path(QStringLiteral("home/tester")),
+                       QStringLiteral("tester"));
+        Paths::setCurrentForTesting(&m_tree);
+        for (const char *dir : {"home/tester/Music", "home/other/Music", "media/tester/disk/Music", "usr/bin"})
+            QDir().mkpath(m_fixture.path(QLatin1String(dir)));
+        QFile::link(m_fixture.path(QStringLiteral("usr/bin")), m_fixture.path(QStringLiteral("home/tester/bin")));
+    }
+    QString resolve(QString path) const
+    {
+        if (path.startsWith(QLatin1Char('~')))
+            return m_fixture.path(QStringLiteral("home/tester")) + path.mid(1);
+        if (path.startsWith(QLatin1Char('@')))
+            return m_fixture.root() + path.mid(1);
+        return path;
+    }
+    Paths m_tree{Paths::Table::Linux, QString(), QString(), QString()};
+};
+
+TEST_P(HelperPlaceTest, OnlyHomesAndVolumesReachTheHelper)
+{
+    EXPECT_EQ(MultipleCleanService::helperMayDelete(resolve(QString::fromUtf8(GetParam().path))), GetParam().helper)
+        << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, HelperPlaceTest,
+    ::testing::Values(PlaceCase{"InTheHome", "~/Music/song.mp3", true},
+                      PlaceCase{"AnotherHome", "@/home/other/Music/song.mp3", true},
+                      PlaceCase{"AUserVolume", "@/media/tester/disk/Music/song.mp3", true},
+                      PlaceCase{"TheHomeItself", "~", false},
+                      PlaceCase{"TheHomesFolderItself", "@/home/other", false},
+                      PlaceCase{"AVolumeItself", "@/media/tester/disk", false},
+                      PlaceCase{"OutsideEveryHome", "@/usr/bin/tool", false},
+                      PlaceCase{"ThroughALinkOutOfTheHome", "~/bin/tool", false},
+                      PlaceCase{"TheSystemRoot", "/", false},
+                      PlaceCase{"TheSystemsOwnFolders", "/usr/bin/ls", false},
+                      PlaceCase{"TheSystemsSettings", "/etc/passwd", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DuplicateCleanSafetyTest, ACopyOnlyRootMayDeleteOutsideTheHomesStaysAndIsReported)
+{
+    // The home is elsewhere: this copy is in no home and on no volume.
+    const Paths elsewhere(Paths::Table::Linux, QString(), QStringLiteral("/nonexistent-home/tester"),
+                          QStringLiteral("tester"));
+    Paths::setCurrentForTesting(&elsewhere);
+    const QByteArray bytes(100, 'q');
+    auto keep = copy(QStringLiteral("lib/a.so"), bytes, 0, 0);
+    auto locked = copy(QStringLiteral("lib2/a.so"), bytes, 1, 1);
+    locked->canModify = false;
+    auto set = Fixture::parent(QStringLiteral("a.so"), 0, {keep, locked});
+
+    clean({set});
+
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("lib2/a.so")));
+    ASSERT_EQ(m_skipped.size(), 1);
+    EXPECT_EQ(m_skipped[0].reason, SkippedCopy::Reason::SystemFolder);
+    EXPECT_EQ(set->children.size(), 2);
+}
+
+// --- what a clean really removed ---
+
+TEST_F(DuplicateCleanSafetyTest, TheRemovedSizeIsWhatLeftTheDiskAndOneCopyOfEachContentStays)
+{
+    const QByteArray song(1000, 's');
+    const QByteArray photo(300, 'p');
+    auto s0 = copy(QStringLiteral("a/song"), song, 0, 0);
+    auto s1 = copy(QStringLiteral("b/song"), song, 1, 1);
+    auto s2 = copy(QStringLiteral("c/song"), song, 2, 1);
+    auto p0 = copy(QStringLiteral("a/photo"), photo, 0, 1);
+    auto p1 = copy(QStringLiteral("b/photo"), photo, 1, 0);
+    auto songs = Fixture::parent(QStringLiteral("song"), 0, {s0, s1, s2});
+    auto photos = Fixture::parent(QStringLiteral("photo"), 1, {p0, p1});
+    const QList<CategoryInfo> before{category(0, QStringLiteral("All"), {songs, photos})};
+    const QList<DetailInfoRef> checked = MultipleCleanService::checkedCopies(before);
+    EXPECT_EQ(checked, (QList<DetailInfoRef>{s1, s2, p0}));
+    EXPECT_EQ(MultipleCleanService::contentsLostEntirely(before), 0);
+
+    const auto result = clean({songs, photos});
+
+    EXPECT_EQ(MultipleCleanService::removedSize(checked, result), 2 * 1000 + 300);
+    for (const char *gone : {"b/song", "c/song", "a/photo"})
+        EXPECT_FALSE(m_fixture.exists(QLatin1String(gone))) << gone;
+    for (const char *kept : {"a/song", "b/photo"})
+        EXPECT_TRUE(m_fixture.exists(QLatin1String(kept))) << kept;
+    EXPECT_TRUE(m_skipped.isEmpty());
+}
+
+TEST_F(DuplicateCleanSafetyTest, AFileInsideARemovedFolderCopyIsNotCountedTwice)
+{
+    auto folderCopy = DetailInfo::make({.state = 1, .findex = 0, .title = QStringLiteral("f"), .size = 700,
+                                        .kind = DetailKind::Folder, .url = QUrl::fromLocalFile(m_fixture.path("f")),
+                                        .description = {}, .childrenInfos = {}});
+    auto inside = copy(QStringLiteral("f/x"), QByteArray(700, 'x'), 0, 1);
+    EXPECT_EQ(MultipleCleanService::removedSize({folderCopy, inside}, {}), 700);
+}
+
+} // namespace
