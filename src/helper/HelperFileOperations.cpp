@@ -91,7 +91,11 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
     bool success = true;
     for (const QString &key : sortedKeys(folder)) {
         const QList<qint64> indices = folder.value(key).first(2);
-        const auto path = itemPath(key);
+        auto path = itemPath(key);
+        // The target folder is named from the item's folder name as text: a
+        // path that is not UTF-8 would name another folder.
+        if (path && QString::fromUtf8(*path).toUtf8() != *path)
+            path.reset();
         bool moved = false;
         QString newPath;
         qint64 size = 0;

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace helpertest;
@@ -345,6 +347,35 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Agents/x"},
                       MoveFailure{"MissingItem", {}, "Agents/none"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HelperFiles, MoveRefusesAFolderNameThatIsNotUtf8)
+{
+    // "Agents\xff": the switched-off twin would be named from a mangled text.
+    const QByteArray folderBytes = QFile::encodeName(home) + "/Agents\xff";
+    ASSERT_EQ(::mkdir(folderBytes.constData(), 0755), 0);
+    const QByteArray itemBytes = folderBytes + "/one.plist";
+    const int fd = ::open(itemBytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString key = QStringLiteral("file://") + QString::fromLatin1(itemBytes.toPercentEncoding("/"));
+    const auto outcome = run({{key, {3, 1}}}, OperationType::Move);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->folders, (Folders{{key, {3, 1, 6}}}));
+    struct stat kept{};
+    EXPECT_EQ(::lstat(itemBytes.constData(), &kept), 0) << "the item stays where it was";
+    QList<QByteArray> names; // Qt's listing cannot name these bytes
+    if (DIR *listing = ::opendir(QFile::encodeName(home).constData())) {
+        while (const dirent *entry = ::readdir(listing))
+            if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+                names << QByteArray(entry->d_name);
+        ::closedir(listing);
+    }
+    EXPECT_EQ(names, QList<QByteArray>{"Agents\xff"}) << "no twin folder was made";
+    // Nor can the temporary folder's removal.
+    ::unlink(itemBytes.constData());
+    ::rmdir(folderBytes.constData());
+}
 
 TEST_F(HelperFiles, MoveTreatsAnyMarkedNameAsSwitchedOff)
 {
