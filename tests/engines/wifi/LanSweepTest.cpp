@@ -1,6 +1,10 @@
 #include "engines/wifi/LanSweep.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -8,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +50,49 @@ TEST(LanSweepRange, UnusableTargetsAreRefused)
     const WifiHostFiles files(QStringLiteral("/nonexistent-root"));
     EXPECT_FALSE(LanSweep::sweep({QStringLiteral("../x"), QStringLiteral("10.0.0.1"), 0xffffff00}, files, 100, {}));
     EXPECT_FALSE(LanSweep::sweep({QStringLiteral("lo"), QStringLiteral("::1"), 0xffffff00}, files, 100, {}));
+}
+
+// A scanner that waits for the test's word lets a second sweep meet the
+// first one still running; both read a neighbour table built by the test.
+TEST(LanSweepRange, OneSweepAtATime)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir().mkpath(dir.filePath(QStringLiteral("root/proc/net")));
+    {
+        QFile arp(dir.filePath(QStringLiteral("root/proc/net/arp")));
+        ASSERT_TRUE(arp.open(QIODevice::WriteOnly));
+        arp.write("IP address HW type Flags HW address Mask Device\n"
+                  "192.168.7.9 0x1 0x2 00:11:22:33:44:55 * wlan0\n"
+                  "192.168.8.9 0x1 0x2 00:11:22:33:44:56 * wlan0\n"
+                  "192.168.7.10 0x1 0x2 00:11:22:33:44:57 eth0\n");
+    }
+    const QString started = dir.filePath(QStringLiteral("started"));
+    const QString go = dir.filePath(QStringLiteral("go"));
+    const QString fake = dir.filePath(QStringLiteral("nmap"));
+    {
+        QFile script(fake);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n: > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n")
+                         .arg(started, go).toUtf8());
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const WifiHostFiles files(dir.filePath(QStringLiteral("root")));
+    const LanSweep::Target target{QStringLiteral("wlan0"), QStringLiteral("192.168.7.23"), 0xffffff00};
+    std::optional<QStringList> first;
+    std::thread running([&] { first = LanSweep::sweep(target, files, 60000, fake); });
+    const QDeadlineTimer deadline(20000);
+    while (!QFileInfo::exists(started) && !deadline.hasExpired())
+        QThread::msleep(20);
+    const bool scannerRan = QFileInfo::exists(started);
+    if (scannerRan)
+        EXPECT_FALSE(LanSweep::sweep(target, files, 60000, fake));
+    QFile(go).open(QIODevice::WriteOnly);
+    running.join();
+    ASSERT_TRUE(scannerRan);
+    EXPECT_EQ(first, QStringList{QStringLiteral("192.168.7.9")});
+    // Free again once the first has ended.
+    EXPECT_EQ(LanSweep::sweep(target, files, 60000, fake), QStringList{QStringLiteral("192.168.7.9")});
 }
 
 bool run(const QString &program, const QStringList &arguments)
