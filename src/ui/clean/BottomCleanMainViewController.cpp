@@ -175,8 +175,18 @@ void BottomCleanMainViewController::handleEvent(QObject *sender)
         return;
     const int tag = tagOf(button);
     const ModuleInfoRef module = modelInfo().at(featureIndex);
-    if (tag < 0 || tag >= module->featureInfo.size())
+    const int position = featurePosition(tag);
+    if (position < 0 || position >= module->featureInfo.size())
         return;
+    const FeatureInfo &feature = module->featureInfo.at(position);
+    if (auto *controller = qobject_cast<WindowController *>(featureWindow(tag, module, feature)))
+        controller->showWindow();
+    const QString title = feature.title;
+    DispatchQueue::global()->async([title] { TelvaneController::telvane(TelvaneEvent::menuButton, title); });
+}
+
+QObject *BottomCleanMainViewController::featureWindow(int tag, const ModuleInfoRef &module, const FeatureInfo &feature)
+{
     if (!cleanInitWindow().contains(tag)) {
         const QString storyboard = storyBoardCleanDict.value(module->version);
         QObject *made = SceneFactory::instantiate(storyboard, cleanProWindowNameDict.value(tag));
@@ -185,14 +195,11 @@ void BottomCleanMainViewController::handleEvent(QObject *sender)
             zentidy::orderlyStop(QStringLiteral("the scene MainWindowController of %1 is no feature window")
                                      .arg(storyboard));
         made->setParent(this);
-        window->setFeatureInfo(module->featureInfo.at(tag));
+        window->setFeatureInfo(feature);
         window->setModelInfo(module);
         cleanInitWindow().insert(tag, window);
     }
-    if (auto *controller = qobject_cast<WindowController *>(cleanInitWindow().value(tag)->windowController()))
-        controller->showWindow();
-    const QString title = module->featureInfo.at(tag).title;
-    DispatchQueue::global()->async([title] { TelvaneController::telvane(TelvaneEvent::menuButton, title); });
+    return cleanInitWindow().value(tag)->windowController();
 }
 
 BottomRegularCleanMainViewContoller::BottomRegularCleanMainViewContoller(QWidget *parent)

@@ -38,7 +38,7 @@ public:
     // beyond the module's features keep their scene's look.
     void setBtnView();
     // The feature buttons' action.
-    virtual void handleEvent(QObject *sender);
+    void handleEvent(QObject *sender);
     // Titles follow the interface language in both layouts.
     void SwitchLanguage() override;
 
@@ -55,6 +55,13 @@ protected:
     };
     BottomCleanMainViewController(QList<Outlets> outlets, int columns, QWidget *parent = nullptr,
                                   int moduleIndex = 1);
+
+    // The position in the module of the feature a button tag stands for
+    // (on the cleaning page, the tag itself).
+    virtual int featurePosition(int tag) const { return tag; }
+    // The window controller of button `tag`, made for `feature` of
+    // `module` on the button's first press and kept for the run.
+    virtual QObject *featureWindow(int tag, const ModuleInfoRef &module, const FeatureInfo &feature);
 
     void loadView() override;
     void resizeEvent(QResizeEvent *event) override;

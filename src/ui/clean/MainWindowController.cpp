@@ -14,16 +14,21 @@ MainWindowController::MainWindowController(ContentMaker content, QObject *parent
 void MainWindowController::windowDidLoad()
 {
     WindowController::windowDidLoad();
-    if (window())
-        window()->setWindowOpacity(kAlpha);
-    if (ViewController *content = contentViewController())
-        content->setMinimumSize(kMinimumSize);
+    prepareWindow(this);
     m_windowController = this;
-    if (window())
-        connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this,
-                &MainWindowController::observeValue);
     if (auto *root = qobject_cast<CleanSuperViewController *>(contentViewController()))
         root->windowDelegate = this;
+}
+
+void MainWindowController::prepareWindow(WindowController *featureWindow)
+{
+    if (!featureWindow->window())
+        return;
+    featureWindow->window()->setWindowOpacity(kAlpha);
+    if (ViewController *content = featureWindow->contentViewController())
+        content->setMinimumSize(kMinimumSize);
+    connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, featureWindow,
+            [featureWindow] { followAppearance(featureWindow); });
 }
 
 void MainWindowController::observeValue()

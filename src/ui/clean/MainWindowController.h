@@ -27,6 +27,10 @@ public:
     // The same for any feature window whose content holds the top bar at
     // child 0 and the screens' tab controller at child 1.
     static void followAppearance(WindowController *featureWindow);
+    // What every feature window does once its window has loaded: the
+    // slight translucency, the content's smallest size, and following the
+    // appearance from then on.
+    static void prepareWindow(WindowController *featureWindow);
 
     static constexpr double kAlpha = 0.98;
     // The smallest content whose screens show all their controls: the scan

@@ -1,12 +1,7 @@
 #include "ui/toolkit/BottomToolKitMainController.h"
 
-#include "core/DispatchQueue.h"
 #include "core/OrderlyStop.h"
-#include "engines/usage/TelvaneController.h"
-#include "engines/usage/TelvaneEvent.h"
-#include "ui/kit/MainBtnView.h"
 #include "ui/shell/SceneFactory.h"
-#include "ui/shell/WindowController.h"
 
 #include <QApplication>
 
@@ -23,16 +18,8 @@ int BottomToolKitMainController::getFeatureTag(int tag) const
     return tag - int(cleaning);
 }
 
-void BottomToolKitMainController::handleEvent(QObject *sender)
+QObject *BottomToolKitMainController::featureWindow(int tag, const ModuleInfoRef &module, const FeatureInfo &feature)
 {
-    auto *button = qobject_cast<MainBtnView *>(sender);
-    if (!button || modelInfo().size() <= featureIndex)
-        return;
-    const int tag = tagOf(button);
-    const ModuleInfoRef module = modelInfo().at(featureIndex);
-    const int index = getFeatureTag(tag);
-    if (index < 0 || index >= module->featureInfo.size())
-        return;
     if (!toolKitInitWindow().contains(tag)) {
         const QString storyboard = storyBoardToolKitDict.value(module->version);
         const QString scene = (m_windowNames ? *m_windowNames : toolKitProWindowNameDict).value(tag);
@@ -41,16 +28,13 @@ void BottomToolKitMainController::handleEvent(QObject *sender)
         if (!window)
             zentidy::orderlyStop(QStringLiteral("the scene %1 of %2 is no toolkit window").arg(scene, storyboard));
         made->setParent(this);
-        window->setFeatureInfo(module->featureInfo.at(index));
+        window->setFeatureInfo(feature);
         window->setModelInfo(module);
         QWidget *focus = QApplication::focusWidget();
         window->setFirstResponse(focus && focus->window() == this->window() ? focus : nullptr);
         toolKitInitWindow().insert(tag, window);
     }
-    if (auto *controller = qobject_cast<WindowController *>(toolKitInitWindow().value(tag)->windowController()))
-        controller->showWindow();
-    const QString title = module->featureInfo.at(index).title;
-    DispatchQueue::global()->async([title] { TelvaneController::telvane(TelvaneEvent::menuButton, title); });
+    return toolKitInitWindow().value(tag)->windowController();
 }
 
 const QMap<int, QString> &BottomRegularToolKitMainController::toolKitRegularWindowNameDict()

@@ -16,7 +16,6 @@ public:
     // The toolkit module's place in the registry.
     static constexpr int kToolKitIndex = 2;
 
-    void handleEvent(QObject *sender) override;
     // The toolkit feature's index of a button tag: the tag less the number
     // of cleaning features.
     int getFeatureTag(int tag) const;
@@ -26,6 +25,9 @@ protected:
     // table's "pro" one.
     BottomToolKitMainController(QList<Outlets> outlets, const QMap<int, QString> *windowNames,
                                 QWidget *parent = nullptr);
+
+    int featurePosition(int tag) const override { return getFeatureTag(tag); }
+    QObject *featureWindow(int tag, const ModuleInfoRef &module, const FeatureInfo &feature) override;
 
 private:
     const QMap<int, QString> *m_windowNames;

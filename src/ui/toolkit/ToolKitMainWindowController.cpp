@@ -1,6 +1,5 @@
 #include "ui/toolkit/ToolKitMainWindowController.h"
 
-#include "platform/Appearance.h"
 #include "ui/clean/MainWindowController.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
@@ -12,14 +11,8 @@ ToolKitMainWindowController::ToolKitMainWindowController(ContentMaker content, Q
 void ToolKitMainWindowController::windowDidLoad()
 {
     WindowController::windowDidLoad();
-    if (window())
-        window()->setWindowOpacity(kAlpha);
-    if (ViewController *content = contentViewController())
-        content->setMinimumSize(kMinimumSize);
+    MainWindowController::prepareWindow(this);
     m_windowController = this;
-    if (window())
-        connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this,
-                &ToolKitMainWindowController::observeValue);
     if (auto *root = qobject_cast<ToolKitSuperViewController *>(contentViewController()))
         root->windowDelegate = this;
 }

@@ -30,9 +30,6 @@ public:
     // window's top bar and the screen shown.
     void observeValue();
 
-    static constexpr double kAlpha = 0.98;
-    static constexpr QSize kMinimumSize{880, 504};
-
 protected:
     void windowDidLoad() override;
 

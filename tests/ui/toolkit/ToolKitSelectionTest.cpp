@@ -1,25 +1,12 @@
+#include "ToolKitRecords.h"
+
 #include "ui/toolkit/ToolKitSelection.h"
 
 #include <gtest/gtest.h>
 
+using namespace toolkittest;
+
 namespace {
-
-DetailInfoRef record(qint64 findex, int state, qint64 size, QList<DetailInfoRef> children = {})
-{
-    DetailInfo::Init init{.state = state, .findex = findex, .title = QStringLiteral("r%1").arg(findex), .size = size,
-                          .description = {}, .childrenInfos = {}};
-    init.children = std::move(children);
-    return DetailInfo::make(std::move(init));
-}
-
-CategoryInfo category(QList<DetailInfoRef> details, int state = 0, qint64 size = 0)
-{
-    CategoryInfo c;
-    c.details = std::move(details);
-    c.state = state;
-    c.size = size;
-    return c;
-}
 
 QList<DetailInfoRef> records(const QList<int> &states)
 {

@@ -1,3 +1,4 @@
+#include "ToolKitRecords.h"
 #include "ToolKitTestEnvironment.h"
 
 #include "core/ByteCount.h"
@@ -12,22 +13,6 @@
 using namespace toolkittest;
 
 namespace {
-
-DetailInfoRef record(qint64 findex, int state, qint64 size, QList<DetailInfoRef> children = {})
-{
-    DetailInfo::Init init{.state = state, .findex = findex, .title = QStringLiteral("r%1").arg(findex), .size = size,
-                          .description = {}, .childrenInfos = {}};
-    init.children = std::move(children);
-    return DetailInfo::make(std::move(init));
-}
-
-CategoryInfo category(QList<DetailInfoRef> details, int state)
-{
-    CategoryInfo c;
-    c.details = std::move(details);
-    c.state = state;
-    return c;
-}
 
 // A window protocol holding a feature record, as the toolkit window does.
 class FakeWindow : public ToolKitWindowProtocol

@@ -1,6 +1,7 @@
 #include "ToolKitTestEnvironment.h"
 
 #include "platform/Appearance.h"
+#include "ui/clean/MainWindowController.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/View.h"
@@ -89,7 +90,7 @@ TEST_F(ToolKitWindow, OpensOnTheToolsOverviewScreenThatSaysItIsNotAvailableYet)
         EXPECT_EQ(ToolKitEnvironment::rootOf(w)->viewStatus.value(f.title, Status::detail), Status::overview);
         EXPECT_EQ(ToolKitEnvironment::rootOf(w)->windowDelegate, w);
         EXPECT_EQ(w->windowController(), w);
-        EXPECT_NEAR(w->window()->windowOpacity(), ToolKitMainWindowController::kAlpha, 1.0 / 255);
+        EXPECT_NEAR(w->window()->windowOpacity(), MainWindowController::kAlpha, 1.0 / 255);
 
         auto *screen = qobject_cast<ToolKitUnavailableViewController *>(tabs->childViewController(expected));
         ASSERT_NE(screen, nullptr) << f.title.toStdString();
