@@ -48,29 +48,28 @@ const QMap<int, QString> &BottomRegularToolKitMainController::toolKitRegularWind
     return names;
 }
 
+QList<BottomCleanMainViewController::Outlets> BottomToolKitMainController::toolOutlets(bool ntfs)
+{
+    QList<Outlets> outlets{{"UninstallerBtn", "UninstallerBgView", "UninstallerBtnBgView"},
+                           {"MaintenanceBtn", "MaintenanceBgView", "MaintenanceBtnBgView"},
+                           {"PrivacyBtn", "PrivacyBgView", "PrivacyBtnBgView"},
+                           {"FileManagerBtn", "FileManagerBgView", "FileManagerBtnBgView"},
+                           {"HideBtn", "HideBgView", "HideBtnBgView"},
+                           {"UnarchiverBtn", "UnarchiverBgView", "UnarchiverBtnBgView"},
+                           {"WifiBtn", "WifiBgView", "WifiBtnBgView"}};
+    if (ntfs)
+        outlets.insert(3, {"USBBtn", "USBBgView", "USBBtnBgView"});
+    return outlets;
+}
+
 BottomRegularToolKitMainController::BottomRegularToolKitMainController(QWidget *parent)
-    : BottomToolKitMainController({{"UninstallerBtn", "UninstallerBgView", "UninstallerBtnBgView"},
-                                   {"MaintenanceBtn", "MaintenanceBgView", "MaintenanceBtnBgView"},
-                                   {"PrivacyBtn", "PrivacyBgView", "PrivacyBtnBgView"},
-                                   {"FileManagerBtn", "FileManagerBgView", "FileManagerBtnBgView"},
-                                   {"HideBtn", "HideBgView", "HideBtnBgView"},
-                                   {"UnarchiverBtn", "UnarchiverBgView", "UnarchiverBtnBgView"},
-                                   {"WifiBtn", "WifiBgView", "WifiBtnBgView"}},
-                                  &toolKitRegularWindowNameDict(), parent)
+    : BottomToolKitMainController(toolOutlets(false), &toolKitRegularWindowNameDict(), parent)
 {
     setObjectName(QStringLiteral("BottomRegularToolKitMainController"));
 }
 
 BottomProToolKitMainController::BottomProToolKitMainController(QWidget *parent)
-    : BottomToolKitMainController({{"UninstallerBtn", "UninstallerBgView", "UninstallerBtnBgView"},
-                                   {"MaintenanceBtn", "MaintenanceBgView", "MaintenanceBtnBgView"},
-                                   {"PrivacyBtn", "PrivacyBgView", "PrivacyBtnBgView"},
-                                   {"USBBtn", "USBBgView", "USBBtnBgView"},
-                                   {"FileManagerBtn", "FileManagerBgView", "FileManagerBtnBgView"},
-                                   {"HideBtn", "HideBgView", "HideBtnBgView"},
-                                   {"UnarchiverBtn", "UnarchiverBgView", "UnarchiverBtnBgView"},
-                                   {"WifiBtn", "WifiBgView", "WifiBtnBgView"}},
-                                  nullptr, parent)
+    : BottomToolKitMainController(toolOutlets(true), nullptr, parent)
 {
     setObjectName(QStringLiteral("BottomProToolKitMainController"));
 }

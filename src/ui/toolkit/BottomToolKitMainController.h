@@ -26,6 +26,9 @@ protected:
     BottomToolKitMainController(QList<Outlets> outlets, const QMap<int, QString> *windowNames,
                                 QWidget *parent = nullptr);
 
+    // The buttons in grid order; the NTFS drive tool's fourth when `ntfs`.
+    static QList<Outlets> toolOutlets(bool ntfs);
+
     int featurePosition(int tag) const override { return getFeatureTag(tag); }
     QObject *featureWindow(int tag, const ModuleInfoRef &module, const FeatureInfo &feature) override;
 

@@ -1,3 +1,4 @@
+#include "core/Bundle.h"
 #include "core/PropertyList.h"
 #include "engines/crypto/PasswordContainer.h"
 #include "engines/wifi/WIFIService.h"
@@ -70,6 +71,18 @@ TEST_F(WifiStore, CreateOnceFromTheTemplate)
     WIFIService::setLocations(m_root.path() + QStringLiteral("/missing/deeper"), m_template);
     EXPECT_EQ(WIFIService::createWIFIPlist(),
               std::make_pair(false, QStringLiteral("Create Application Support Dictonary Fail")));
+}
+
+TEST_F(WifiStore, ShippedTemplateStartsAnEmptyStore)
+{
+    Bundle::setMainRoot(Bundle::defaultRoot());
+    WIFIService::setLocations(m_root.path() + QStringLiteral("/shipped"), QString());
+    ASSERT_EQ(WIFIService::createWIFIPlist(), std::make_pair(true, QString()));
+    ASSERT_TRUE(WIFIService::encryptPlist(readAll(WIFIService::wifiInfoPath())).first);
+    QVariantMap dict = read();
+    EXPECT_EQ(dict.value(QStringLiteral("WIFI")).typeId(), QMetaType::QVariantList);
+    WIFIService::addPlistDictonary(dict, {{QStringLiteral("Home"), QStringLiteral("aa")}});
+    EXPECT_EQ(WIFIService::handleDictonary(read()).size(), 1);
 }
 
 TEST_F(WifiStore, RoundTripKeepsNoPasswordInTheClear)
