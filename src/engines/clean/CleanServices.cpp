@@ -196,6 +196,10 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             continue;
         }
         lastFailed.insert(info.ci, info);
+        // One that vanished meanwhile is no news for the user; one still there is.
+        struct stat left{};
+        if (resolved && ::lstat(itemBytes(resolved->item->url).constData(), &left) == 0)
+            manager.inProcessItemStayed();
         if (info.childrenI)
             manager.percent(step);
     }

@@ -172,8 +172,11 @@ void HelpToolCleanManager::halfEnded()
         MultipleCleanService::removeCategory(*this);
     else
         CleanServices::removeCategory(*this);
-    if (m_helperFailure)
-        helperFailed(*m_helperFailure);
+    // An item the user could not remove in process is told as one the helper could not.
+    const auto reason = HelperFailures::weightier(
+        m_helperFailure, m_inProcessItemStayed ? std::optional(HelperFailure::NotRemoved) : std::nullopt);
+    if (reason)
+        helperFailed(*reason);
     allFinish(categoryInfo);
     m_keepAlive.reset();
 }

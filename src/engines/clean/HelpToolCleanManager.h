@@ -52,6 +52,8 @@ public:
 
     // Why helper items stayed, once the helper half has ended; none when none did.
     std::optional<HelperFailure> helperFailure() const;
+    // An item of the in-process half is still on disk; called before that half's finished().
+    void inProcessItemStayed() { m_inProcessItemStayed = true; }
 
 private:
     HelpToolCleanManager(const CleanServiceRef &cleanService, QList<CategoryInfo> categoryInfo);
@@ -67,6 +69,7 @@ private:
     std::atomic<bool> m_helperHalfEnded{false};
     // Written before the helper half's finished(), read on the main queue after it.
     std::optional<HelperFailure> m_helperFailure;
+    bool m_inProcessItemStayed = false;
     bool m_reported = false; // main queue only
     std::shared_ptr<HelpToolCleanManager> m_keepAlive;
 };

@@ -2,6 +2,7 @@
 
 #include "engines/clean/CleanServices.h"
 #include "engines/clean/HelpToolCleanManager.h"
+#include "support/Undeletable.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,33 @@ TEST_F(CleanServicesTest, CheckedItemsTheUserMayDeleteGoInProcess)
     ASSERT_EQ(result.size(), 1);
     EXPECT_EQ(titles(result.at(0).details), QStringList{QStringLiteral("kept.log")});
     EXPECT_EQ(kept->findex, 0);
+    EXPECT_TRUE(m_screen->helperFailures().isEmpty()) << "nothing stayed, nothing to tell";
+}
+
+TEST_F(CleanServicesTest, AnItemTheUserCouldNotRemoveInProcessIsTold)
+{
+    auto stuck = m_fixture.folder(QStringLiteral("stuck"), {100}, 0, 1);
+    auto gone = m_fixture.missing(QStringLiteral("gone.log"), 1, 1);
+    auto file = m_fixture.file(QStringLiteral("old.log"), 50, 2, 1);
+    Undeletable locked(m_fixture.path(QStringLiteral("stuck")));
+    if (!locked.ok())
+        GTEST_SKIP() << "this machine cannot make a folder undeletable";
+
+    const auto result = clean({category(0, QStringLiteral("Caches"), {stuck, gone, file})});
+
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("stuck")));
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("old.log")));
+    EXPECT_EQ(m_screen->helperFailures(), QList<HelperFailure>{HelperFailure::NotRemoved});
+    EXPECT_TRUE(m_screen->helperFailuresInOrder());
+    ASSERT_EQ(result.size(), 1);
+    EXPECT_TRUE(titles(result.at(0).details).contains(QStringLiteral("stuck")));
+}
+
+TEST_F(CleanServicesTest, AnItemThatVanishedBeforeTheCleanIsNoFailureToTell)
+{
+    auto gone = m_fixture.missing(QStringLiteral("gone.log"), 0, 1);
+    clean({category(0, QStringLiteral("Caches"), {gone})});
+    EXPECT_TRUE(m_screen->helperFailures().isEmpty());
 }
 
 TEST_F(CleanServicesTest, OnlyCheckedChildrenGoAndTheRecordKeepsTheRestRenumbered)
