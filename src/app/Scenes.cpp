@@ -4,6 +4,7 @@
 #include "ui/junk/JunkScenes.h"
 #include "ui/shell/ShellScenes.h"
 #include "ui/toolkit/ToolKitScenes.h"
+#include "ui/uninstaller/NotificationService.h"
 
 void registerAllScenes()
 {
@@ -11,4 +12,5 @@ void registerAllScenes()
     registerCleanScenes();
     registerJunkScenes();
     registerToolKitScenes();
+    registerUninstallerScenes();
 }

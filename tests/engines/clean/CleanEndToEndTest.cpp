@@ -42,22 +42,6 @@ protected:
         useClient(client(QStringLiteral("ZentidyPro"), m_helper.socketPath()));
     }
 
-    // One level of a folder as the walker reports it: each entry a record
-    // (a folder with the size of all below it), numbered by discovery.
-    static QList<DetailInfoRef> walk(const QString &folder)
-    {
-        static const URLResourceKeys keys{URLResourceKey::IsPackage, URLResourceKey::IsDirectory,
-                                          URLResourceKey::FileSize, URLResourceKey::LocalizedName, URLResourceKey::Path};
-        const QUrl root = QUrl::fromLocalFile(folder + QLatin1Char('/'));
-        QList<DetailInfoRef> records;
-        FolderServices::urlsInfoList(
-            {root}, 0, keys, FolderServices::SkipsSubdirectoryDescendants, 77, [](const QString &, qint64) {},
-            [](float) {}, [](const URLResourceValues &, DirectoryEnumerator *) { return true; },
-            [&](const FolderServices::RecordsByRoot &found, const FolderServices::TotalsByRoot &) {
-                records = found.value(root);
-            });
-        return records;
-    }
     static DetailInfoRef named(const QList<DetailInfoRef> &records, const QString &name)
     {
         for (const DetailInfoRef &d : records) {
@@ -81,8 +65,8 @@ protected:
         m_fixture.file(QStringLiteral("Caches/root-owned.db"), 4000, 0, 0);
         m_fixture.file(QStringLiteral("Caches/keep.db"), 500, 0, 0);
         m_fixture.file(QStringLiteral("Temp/vanished"), 10, 0, 0);
-        const QList<DetailInfoRef> caches = walk(m_fixture.path(QStringLiteral("Caches")));
-        const QList<DetailInfoRef> temp = walk(m_fixture.path(QStringLiteral("Temp")));
+        const QList<DetailInfoRef> caches = walkOneLevel(m_fixture.path(QStringLiteral("Caches")));
+        const QList<DetailInfoRef> temp = walkOneLevel(m_fixture.path(QStringLiteral("Temp")));
         EXPECT_EQ(caches.size(), 3);
         m_cacheFolder = named(caches, QStringLiteral("com.app"));
         m_rootOwned = named(caches, QStringLiteral("root-owned.db"));

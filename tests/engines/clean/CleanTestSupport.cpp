@@ -1,6 +1,7 @@
 #include "CleanTestSupport.h"
 
 #include "core/DispatchQueue.h"
+#include "fs/FolderServices.h"
 #include "privileged/HelperInstaller.h"
 #include "support/TestSupport.h"
 
@@ -205,6 +206,21 @@ void CleanTest::TearDown()
 void CleanTest::useClient(XPCUtil::Configuration configuration)
 {
     XPCUtil::setMainForTesting(XPCUtil::create(std::move(configuration)));
+}
+
+QList<DetailInfoRef> walkOneLevel(const QString &folder)
+{
+    static const URLResourceKeys keys{URLResourceKey::IsPackage, URLResourceKey::IsDirectory, URLResourceKey::FileSize,
+                                      URLResourceKey::LocalizedName, URLResourceKey::Path};
+    const QUrl root = QUrl::fromLocalFile(folder + QLatin1Char('/'));
+    QList<DetailInfoRef> records;
+    FolderServices::urlsInfoList(
+        {root}, 0, keys, FolderServices::SkipsSubdirectoryDescendants, 77, [](const QString &, qint64) {},
+        [](float) {}, [](const URLResourceValues &, DirectoryEnumerator *) { return true; },
+        [&](const FolderServices::RecordsByRoot &found, const FolderServices::TotalsByRoot &) {
+            records = found.value(root);
+        });
+    return records;
 }
 
 } // namespace cleantest

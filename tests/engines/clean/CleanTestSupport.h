@@ -85,6 +85,10 @@ CategoryInfo category(qint64 finder, const QString &title, QList<DetailInfoRef> 
                       CategoryKind type = CategoryKind::Default);
 
 QStringList titles(const QList<DetailInfoRef> &details);
+
+// One level of a folder as the walker reports it: each entry a record (a
+// folder with the size of all below it), numbered by discovery.
+QList<DetailInfoRef> walkOneLevel(const QString &folder);
 QList<qint64> findexes(const QList<DetailInfoRef> &details);
 
 // Every test of the engine starts with a client that reaches no helper and

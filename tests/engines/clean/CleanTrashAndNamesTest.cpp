@@ -66,21 +66,6 @@ protected:
         useClient(std::move(c));
     }
 
-    // One level of a folder as the walker reports it.
-    static QList<DetailInfoRef> walk(const QString &folder)
-    {
-        static const URLResourceKeys keys{URLResourceKey::IsPackage, URLResourceKey::IsDirectory,
-                                          URLResourceKey::FileSize, URLResourceKey::LocalizedName, URLResourceKey::Path};
-        const QUrl root = QUrl::fromLocalFile(folder + QLatin1Char('/'));
-        QList<DetailInfoRef> records;
-        FolderServices::urlsInfoList(
-            {root}, 0, keys, FolderServices::SkipsSubdirectoryDescendants, 77, [](const QString &, qint64) {},
-            [](float) {}, [](const URLResourceValues &, DirectoryEnumerator *) { return true; },
-            [&](const FolderServices::RecordsByRoot &found, const FolderServices::TotalsByRoot &) {
-                records = found.value(root);
-            });
-        return records;
-    }
 
     QList<CategoryInfo> clean(const QList<DetailInfoRef> &records, bool helper)
     {
@@ -181,7 +166,7 @@ TEST_F(CleanTrashAndNamesTest, ATrashEntryLeavesWithItsTrashInfoAndOnlyItsOwnSiz
     ASSERT_TRUE(makeFile(plain + "/files/d", 5));
     ASSERT_TRUE(makeFile(plain + "/info/d.trashinfo", 5));
 
-    QList<DetailInfoRef> records = walk(QString::fromUtf8(home + "/files"));
+    QList<DetailInfoRef> records = walkOneLevel(QString::fromUtf8(home + "/files"));
     DetailInfoRef keep;
     for (const DetailInfoRef &d : std::as_const(records)) {
         if (d->url.path().endsWith(QLatin1String("kept.txt")))
@@ -189,8 +174,8 @@ TEST_F(CleanTrashAndNamesTest, ATrashEntryLeavesWithItsTrashInfoAndOnlyItsOwnSiz
     }
     ASSERT_TRUE(keep);
     records.removeAll(keep);
-    records += walk(QString::fromUtf8(own + "/files")) + walk(QString::fromUtf8(shared + "/files"))
-        + walk(QString::fromUtf8(plain + "/files"));
+    records += walkOneLevel(QString::fromUtf8(own + "/files")) + walkOneLevel(QString::fromUtf8(shared + "/files"))
+        + walkOneLevel(QString::fromUtf8(plain + "/files"));
     ASSERT_EQ(records.size(), 5);
 
     const auto result = clean(records, false);
@@ -218,7 +203,7 @@ TEST_F(CleanTrashAndNamesTest, ATrashInfoThatIsALinkIsNotFollowedNorAnEntryThatS
     ASSERT_TRUE(makeFile(home + "/info/vanished.trashinfo", 60));
     auto vanished = m_fixture.missing(QStringLiteral("Trash/files/vanished"), 1, 1);
 
-    QList<DetailInfoRef> records = walk(QString::fromUtf8(home + "/files"));
+    QList<DetailInfoRef> records = walkOneLevel(QString::fromUtf8(home + "/files"));
     ASSERT_EQ(records.size(), 1);
     records.append(vanished);
 
@@ -253,7 +238,7 @@ TEST_P(NotUtf8NamesTest, AreCleanedByTheirBytes)
     const QByteArray lookalike = base + "/" + QString(QChar(0xFFFD)).toUtf8() + QString(QChar(0xFFFD)).toUtf8() + ".bin";
     ASSERT_TRUE(makeFile(lookalike, 3));
 
-    QList<DetailInfoRef> records = walk(QString::fromUtf8(base));
+    QList<DetailInfoRef> records = walkOneLevel(QString::fromUtf8(base));
     ASSERT_EQ(records.size(), 3);
     DetailInfoRef keep;
     for (const DetailInfoRef &d : std::as_const(records)) {
@@ -284,7 +269,7 @@ TEST_F(CleanTrashAndNamesTest, TheHelperRemovesATrashEntryAndTheEngineItsTrashIn
     ASSERT_TRUE(makeFolder(home + "/files/dir"));
     ASSERT_TRUE(makeFile(home + "/files/dir/x", 20));
 
-    const auto result = clean(walk(QString::fromUtf8(home + "/files")), true);
+    const auto result = clean(walkOneLevel(QString::fromUtf8(home + "/files")), true);
 
     EXPECT_FALSE(present(home + "/files/" + kOddName));
     EXPECT_FALSE(present(home + "/info/" + kOddName + ".trashinfo"));
@@ -321,7 +306,7 @@ TEST_P(TrashInfoFollowUpTest, AnInfoTheUserMayNotRemoveGoesToTheHelperAfterItsEn
                                         std::make_shared<clienttest::FakeInstaller>(), m_printed));
     const QByteArray home = trash(QStringLiteral("Trash"), {kOddName});
     ASSERT_TRUE(makeFile(home + "/files/" + kOddName, 20));
-    const QList<DetailInfoRef> records = walk(QString::fromUtf8(home + "/files"));
+    const QList<DetailInfoRef> records = walkOneLevel(QString::fromUtf8(home + "/files"));
     ASSERT_EQ(records.size(), 1);
     Undeletable locked(QString::fromUtf8(home + "/info"));
     if (!locked.ok())
