@@ -40,8 +40,13 @@ void CleanBottomTabViewController::initViewDictonary()
 
 void CleanBottomTabViewController::transition(int oldInt, int toInt, Transition option)
 {
-    QPointer<CleanBottomTabViewController> self(this);
-    TabViewController::transition(childViewController(oldInt), childViewController(toInt), option, [self, toInt] {
+    slideTabs(this, oldInt, toInt, option);
+}
+
+void CleanBottomTabViewController::slideTabs(TabViewController *tabs, int oldInt, int toInt, Transition option)
+{
+    QPointer<TabViewController> self(tabs);
+    tabs->transition(tabs->childViewController(oldInt), tabs->childViewController(toInt), option, [self, toInt] {
         if (self)
             self->setSelectedTabViewItemIndex(toInt);
     });

@@ -31,6 +31,8 @@ public:
     // when the transition has finished.
     void transition(int oldInt, int toInt, Transition option);
     using TabViewController::transition;
+    // The same for any tab controller of feature screens.
+    static void slideTabs(TabViewController *tabs, int oldInt, int toInt, Transition option);
 
     // The screens of a feature window by tab index (0 to 7).
     using ScreenMaker = std::function<ViewController *()>;

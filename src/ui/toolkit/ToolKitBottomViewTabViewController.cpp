@@ -1,11 +1,10 @@
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 
 #include "core/OrderlyStop.h"
+#include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/toolkit/ToolKitRootViewController.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 #include "ui/toolkit/ToolKitUnavailableViewController.h"
-
-#include <QPointer>
 
 ToolKitBottomViewTabViewController::ToolKitBottomViewTabViewController(QWidget *parent) : TabViewController(parent)
 {
@@ -39,11 +38,7 @@ void ToolKitBottomViewTabViewController::initViewDictonary()
 
 void ToolKitBottomViewTabViewController::transition(int oldInt, int toInt, Transition option)
 {
-    QPointer<ToolKitBottomViewTabViewController> self(this);
-    TabViewController::transition(childViewController(oldInt), childViewController(toInt), option, [self, toInt] {
-        if (self)
-            self->setSelectedTabViewItemIndex(toInt);
-    });
+    CleanBottomTabViewController::slideTabs(this, oldInt, toInt, option);
 }
 
 void ToolKitBottomViewTabViewController::HideTransition(int oldInt, int toInt, Transition option,
