@@ -3,13 +3,24 @@
 # tree, with a warm cache and the same minimum size, after checking that all
 # four find the same file sets (hard links aside).
 # Usage: bench/dupes.sh [BUILD_DIR] [TREE_DIR]
-#   MIN_KIB="1 512"  minimum sizes to run, in KiB
-#   FILES=5000       files in the generated tree (made once; delete TREE_DIR to remake it)
+#   SHAPE=mixed      mixed: the tree of make-dupes-tree.py's default shape;
+#                    deep: its --shape deep tree (every set within the finder's
+#                    depth rule, so all tools look at the same files), made
+#                    under .../zentidy-dupes-bench/deep/tree, minimum 512 KiB
+#   MIN_KIB="1 512"  minimum sizes to run, in KiB (deep: 512)
+#   FILES=5000       files in the generated mixed tree (made once; delete TREE_DIR to remake it)
 #   RUNS=5           hyperfine runs per command
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build}" && pwd)"
-tree="${2:-${TMPDIR:-/tmp}/zentidy-dupes-bench/tree}"
+shape="${SHAPE:-mixed}"
+if [ "$shape" = deep ]; then
+  tree="${2:-${TMPDIR:-/tmp}/zentidy-dupes-bench/deep/tree}"
+  min_kib="${MIN_KIB:-512}"
+else
+  tree="${2:-${TMPDIR:-/tmp}/zentidy-dupes-bench/tree}"
+  min_kib="${MIN_KIB:-1 512}"
+fi
 bench="$build/bin/zentidy-bench"
 runs="${RUNS:-5}"
 work="$(mktemp -d)"
@@ -17,16 +28,17 @@ trap 'rm -rf "$work"' EXIT
 
 if [ ! -d "$tree" ]; then
   echo "== making $tree"
-  python3 "$here/make-dupes-tree.py" "$tree" --files "${FILES:-5000}"
+  mkdir -p "$(dirname "$tree")"
+  python3 "$here/make-dupes-tree.py" "$tree" --files "${FILES:-5000}" --shape "$shape"
 fi
 echo "== tree: $(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1)"
 echo "== machine: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-for kib in ${MIN_KIB:-1 512}; do
+for kib in $min_kib; do
   bytes=$((kib * 1024))
   zentidy=("$bench" dupes "$tree" --min-kib "$kib")
   fdupes=(fdupes -r -q -G "$bytes" "$tree")
-  jdupes=(jdupes -r -q -X "size+=:${kib}K" "$tree")
+  jdupes=(jdupes -r -q -X "size+=:$bytes" "$tree")
   rmlint=(rmlint -T df --size "$bytes" -o summary:stdout "$tree")
 
   echo "== minimum $kib KiB: file sets found"

@@ -7,7 +7,15 @@ with other bytes (some differing only in the middle, so only whole digests
 tell them apart), extra hard links, and folders copied whole, some inside
 copies of others. Same seed, same tree.
 
-Usage: make-dupes-tree.py DIR [--files N] [--seed S]
+--shape deep builds instead a tree where every file lies within the
+finder's depth rule when DIR is at least four levels below "/" (a folder
+at level L of the walk is entered only when its path has at least 2L - 2
+pieces): 300 folders up to six levels deep, 200 sets of 2 to 5 copies of
+512 KiB to 6 MiB, 60 pairs of one size differing in one middle byte, 40
+files with a second name (hard link) and 1 500 files of sizes no other
+file has, 4 KiB to 2 MiB.
+
+Usage: make-dupes-tree.py DIR [--files N] [--seed S] [--shape mixed|deep]
 """
 import argparse
 import os
@@ -28,16 +36,75 @@ def size_of(rng):
     return int(10 * 1024 * 1024 * (4 ** rng.random()))    # 10 MiB .. 40 MiB
 
 
+def deep_tree(root, rng):
+    levels = len([p for p in os.path.abspath(root).split("/") if p])
+    if levels < 4:
+        raise SystemExit("make-dupes-tree.py: --shape deep needs DIR at least four levels below /")
+    folders = []
+    parents = [root]
+    while len(folders) < 300:
+        parent = rng.choice(parents)
+        depth = len(os.path.relpath(parent, root).split("/")) if parent != root else 0
+        if depth >= 6:
+            continue
+        folder = os.path.join(parent, "d%03d" % len(folders))
+        folders.append(folder)
+        parents.append(folder)
+    for f in folders:
+        os.makedirs(f, exist_ok=True)
+
+    counter = 0
+
+    def place(data, ext, folder=None):
+        nonlocal counter
+        counter += 1
+        path = os.path.join(folder or rng.choice(folders), "f%05d%s" % (counter, ext))
+        with open(path, "wb") as out:
+            out.write(data)
+        return path
+
+    exts = [".bin", ".png", ".mp3", ".mp4", ".pdf", ".txt", ".jpg", ".doc"]
+    used = set()
+
+    def fresh_size(low, high):
+        while True:
+            size = int(low * ((high / low) ** rng.random()))
+            if size not in used:
+                used.add(size)
+                return size
+
+    for _ in range(200):
+        data = content(rng, fresh_size(512 * 1024, 6 * 1024 * 1024))
+        ext = rng.choice(exts)
+        for _ in range(rng.choice([2, 2, 3, 3, 4, 5])):
+            place(data, ext)
+    for _ in range(60):
+        data = content(rng, fresh_size(512 * 1024, 6 * 1024 * 1024))
+        other = bytearray(data)
+        other[len(data) // 2] ^= 0xFF
+        place(data, ".bin")
+        place(bytes(other), ".bin")
+    for _ in range(40):
+        path = place(content(rng, fresh_size(512 * 1024, 6 * 1024 * 1024)), ".dat")
+        os.link(path, os.path.join(rng.choice(folders), "link-" + os.path.basename(path)))
+    for _ in range(1500):
+        place(content(rng, fresh_size(4096, 2 * 1024 * 1024)), rng.choice(exts))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("dir")
     ap.add_argument("--files", type=int, default=5000)
     ap.add_argument("--seed", type=int, default=7)
+    ap.add_argument("--shape", choices=["mixed", "deep"], default="mixed")
     a = ap.parse_args()
     rng = random.Random(a.seed)
     root = a.dir
     if os.path.exists(root):
         shutil.rmtree(root)
+    if a.shape == "deep":
+        deep_tree(root, rng)
+        return
 
     folders = []
     for t in range(20):

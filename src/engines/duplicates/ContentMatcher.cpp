@@ -159,12 +159,10 @@ QString endsDigest(const QByteArray &path, const InodeKey &id, qint64 size, qint
     return FileHash::hashOfData(buffer.data(), head + tail, FileHash::md5Context);
 }
 
-// One class of members found equal so far, with the digest of the bytes
-// they share.
+// One class of members found equal so far.
 struct EqualClass
 {
     std::vector<size_t> members;
-    std::optional<FileHash::Running> digest;
     std::unique_ptr<char[]> bytes; // this chunk, as its first member holds it
 };
 
@@ -178,19 +176,22 @@ struct GroupMember
 // and the chunks held stay few.
 constexpr size_t kSideBySide = 16;
 
+// Bytes compared at a time: the chunks of a whole group stay in the
+// processor's cache, where the kernel's copy into them is cheapest.
+constexpr qint64 kCompareChunk = 64 * 1024;
+
 // Reads the files of one group (equal sizes, equal ends) side by side, one
-// chunk at a time. A file that parts from the others is read no further,
-// and each class of equal files is hashed once, from its first member's
-// bytes, while the others are only compared with them: every file still
-// gets the MD5 of its own bytes. Gives the classes of two or more with their
-// digests; a file that cannot be read goes into none. `stop` is asked
+// chunk at a time, and compares them byte for byte: a file that parts from
+// the others is read no further, and no digest is taken, the comparison
+// being the proof. Gives the classes of two or more, each as the positions
+// of its members; a file that cannot be read goes into none. `stop` is asked
 // before every chunk.
-std::vector<std::pair<QString, std::vector<qsizetype>>> equalClasses(const std::vector<qsizetype> &group, qint64 size,
+std::vector<std::vector<qsizetype>> equalClasses(const std::vector<qsizetype> &group, qint64 size,
                                                                       const std::vector<QByteArray> &paths,
                                                                       const std::vector<Status> &status,
                                                                       const std::function<bool()> &stop)
 {
-    const qint64 chunk = std::min<qint64>(FileHash::readSize, std::max<qint64>(size, 1));
+    const qint64 chunk = std::min<qint64>(kCompareChunk, std::max<qint64>(size, 1));
     std::vector<GroupMember> members;
     for (qsizetype i : group)
         members.push_back({i, openSame(paths[size_t(i)], status[size_t(i)].id)});
@@ -199,7 +200,7 @@ std::vector<std::pair<QString, std::vector<qsizetype>>> equalClasses(const std::
     thread_local std::vector<std::unique_ptr<char[]>> spare;
     auto take = [&] {
         if (spare.empty())
-            return std::unique_ptr<char[]>(new char[size_t(FileHash::readSize)]);
+            return std::unique_ptr<char[]>(new char[size_t(kCompareChunk)]);
         std::unique_ptr<char[]> b = std::move(spare.back());
         spare.pop_back();
         return b;
@@ -213,7 +214,6 @@ std::vector<std::pair<QString, std::vector<qsizetype>>> equalClasses(const std::
     std::vector<EqualClass> classes;
     {
         EqualClass all;
-        all.digest.emplace(FileHash::md5Context);
         for (size_t m = 0; m < members.size(); ++m)
             if (members[m].fd >= 0)
                 all.members.push_back(m);
@@ -239,10 +239,7 @@ std::vector<std::pair<QString, std::vector<qsizetype>>> equalClasses(const std::
                     return std::memcmp(p.bytes.get(), scratch.get(), size_t(n)) == 0;
                 });
                 if (same == parts.end()) {
-                    // The digest so far is the class's: a part that splits off carries on from it.
                     EqualClass part;
-                    if (!parts.empty())
-                        part.digest.emplace(*cls.digest);
                     part.bytes = std::move(scratch);
                     parts.push_back(std::move(part));
                     scratch = take();
@@ -250,19 +247,13 @@ std::vector<std::pair<QString, std::vector<qsizetype>>> equalClasses(const std::
                 }
                 same->members.push_back(m);
             }
-            for (size_t k = 0; k < parts.size(); ++k) {
-                EqualClass &part = parts[k];
-                if (part.members.size() < 2) {
+            for (EqualClass &part : parts) {
+                if (part.members.size() < 2)
                     for (size_t m : part.members)
                         close(m);
-                    spare.push_back(std::move(part.bytes));
-                    continue;
-                }
-                if (k == 0)
-                    part.digest = std::move(cls.digest);
-                part.digest->update(part.bytes.get(), n);
                 spare.push_back(std::move(part.bytes));
-                next.push_back(std::move(part));
+                if (part.members.size() >= 2)
+                    next.push_back(std::move(part));
             }
         }
         classes = std::move(next);
@@ -273,15 +264,14 @@ std::vector<std::pair<QString, std::vector<qsizetype>>> equalClasses(const std::
         struct stat st;
         return ::fstat(members[m].fd, &st) == 0 && st.st_size == size;
     };
-    std::vector<std::pair<QString, std::vector<qsizetype>>> found;
+    std::vector<std::vector<qsizetype>> found;
     for (EqualClass &cls : classes) {
-        const QString digest = cls.digest->finish();
         std::vector<qsizetype> positions;
         for (size_t m : cls.members)
             if (unchanged(m))
                 positions.push_back(members[m].position);
-        if (!digest.isEmpty() && positions.size() >= 2)
-            found.emplace_back(digest, std::move(positions));
+        if (positions.size() >= 2)
+            found.push_back(std::move(positions));
     }
     for (size_t m = 0; m < members.size(); ++m)
         close(m);
@@ -533,6 +523,8 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
             for (qsizetype i : wholeGroups[g])
                 jobs.push_back({g, i});
     }
+    // A class proven by comparison has no digest (""); one of a large group
+    // has the MD5 its members were told apart by.
     std::vector<std::vector<std::pair<QString, std::vector<qsizetype>>>> classes(wholeGroups.size());
     std::vector<QString> digest(static_cast<size_t>(count));
     pool.run(jobs.size(), [&](size_t k, std::span<char> buffer) {
@@ -540,10 +532,12 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
         if (shouldStop())
             return;
         const std::vector<qsizetype> &group = wholeGroups[job.group];
-        if (job.file < 0)
-            classes[job.group] = equalClasses(group, status[size_t(group.front())].size, paths, status, shouldStop);
-        else
+        if (job.file < 0) {
+            for (auto &same : equalClasses(group, status[size_t(group.front())].size, paths, status, shouldStop))
+                classes[job.group].emplace_back(QString(), std::move(same));
+        } else {
             digest[size_t(job.file)] = wholeDigest(paths[size_t(job.file)], status[size_t(job.file)].id, buffer);
+        }
     });
     for (size_t g = 0; g < wholeGroups.size(); ++g) {
         if (wholeGroups[g].size() <= kSideBySide)
@@ -553,12 +547,26 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
                  [&](qsizetype i) { return !digest[size_t(i)].isEmpty(); }))
             classes[g].emplace_back(digest[size_t(same.front())], same);
     }
-    std::unordered_map<InodeKey, QString, InodeKeyHash> known;
+
+    // Every class of equal files, and the class of each file in one.
+    struct FileClass
+    {
+        qsizetype first;
+        QString digest; // taken only when a folder key needs it
+    };
+    std::vector<FileClass> fileClasses;
+    std::unordered_map<InodeKey, size_t, InodeKeyHash> classOf;
     for (const auto &found : classes) {
         for (const auto &[md5, positions] : found) {
+            const qsizetype first = *std::min_element(positions.begin(), positions.end());
             for (qsizetype i : positions)
-                known.emplace(status[size_t(i)].id, md5);
-            QList<qsizetype> &set = result.sets[md5];
+                classOf.emplace(status[size_t(i)].id, fileClasses.size());
+            fileClasses.push_back({first, md5});
+            // Without a digest the identity only has to be unique: the size and the first member.
+            const QString identity = md5.isEmpty()
+                ? QStringLiteral("same:%1:%2").arg(status[size_t(first)].size).arg(first)
+                : md5;
+            QList<qsizetype> &set = result.sets[identity];
             set.append(QList<qsizetype>(positions.begin(), positions.end()));
             std::sort(set.begin(), set.end());
         }
@@ -584,20 +592,32 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
         const auto shapeGroups = groupsOfTwoOrMore<QString, QStringStdHash>(
             folders, [&](qsizetype i) { return shape[size_t(i)]; }, [&](qsizetype i) { return !shape[size_t(i)].isEmpty(); });
 
+        // A file of a class takes its class's digest, read once from the
+        // class's first member; any other file is read itself.
         struct Needed
         {
             QByteArray path;
             InodeKey id;
             qint64 size;
+            std::optional<size_t> fileClass;
         };
         std::vector<Needed> needed;
         std::unordered_set<InodeKey, InodeKeyHash> queued;
+        std::unordered_set<size_t> queuedClasses;
         for (const auto &g : shapeGroups)
             for (qsizetype i : g)
                 for (const Member &m : *listing[size_t(i)]) {
                     const InodeKey id{m.device, m.inode};
-                    if (m.type == 'f' && !known.contains(id) && queued.insert(id).second)
-                        needed.push_back({paths[size_t(i)] + '/' + m.relativePath, id, m.size});
+                    if (m.type != 'f')
+                        continue;
+                    if (const auto c = classOf.find(id); c != classOf.end()) {
+                        const FileClass &fc = fileClasses[c->second];
+                        if (fc.digest.isEmpty() && queuedClasses.insert(c->second).second)
+                            needed.push_back({paths[size_t(fc.first)], status[size_t(fc.first)].id,
+                                              status[size_t(fc.first)].size, c->second});
+                    } else if (queued.insert(id).second) {
+                        needed.push_back({paths[size_t(i)] + '/' + m.relativePath, id, m.size, std::nullopt});
+                    }
                 }
         std::stable_sort(needed.begin(), needed.end(), [](const Needed &a, const Needed &b) { return a.size > b.size; });
         std::vector<QString> neededDigest(needed.size());
@@ -606,14 +626,22 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
                 return;
             neededDigest[k] = wholeDigest(needed[k].path, needed[k].id, buffer);
         });
-        for (size_t k = 0; k < needed.size(); ++k)
-            known.emplace(needed[k].id, neededDigest[k]);
+        std::unordered_map<InodeKey, QString, InodeKeyHash> known;
+        for (size_t k = 0; k < needed.size(); ++k) {
+            if (needed[k].fileClass)
+                fileClasses[*needed[k].fileClass].digest = neededDigest[k];
+            else
+                known.emplace(needed[k].id, neededDigest[k]);
+        }
 
         std::vector<QString> identity(static_cast<size_t>(count));
         for (const auto &g : shapeGroups)
             for (qsizetype i : g) {
                 const auto key = folderKey(*listing[size_t(i)], [&](const Member &m) {
-                    const auto it = known.find({m.device, m.inode});
+                    const InodeKey id{m.device, m.inode};
+                    if (const auto c = classOf.find(id); c != classOf.end())
+                        return fileClasses[c->second].digest;
+                    const auto it = known.find(id);
                     return it == known.end() ? QString() : it->second;
                 });
                 if (key)

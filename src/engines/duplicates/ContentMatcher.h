@@ -18,13 +18,15 @@
 //    whole (the sets found are those of hashing everything);
 //  - whole files are read on a bounded pool of serial queues, in large
 //    sequential reads, largest groups first, and a stop is honoured between
-//    files. The files of a group are read side by side: one that parts from
-//    the others is read no further, and each class of equal files has its
-//    MD5 taken once while the others are compared with it byte for byte;
+//    files. The files of a group are read side by side and compared byte for
+//    byte, which proves a class of equal files without any digest; one that
+//    parts from the others is read no further. Only groups too large to read
+//    side by side are told apart by each file's MD5;
 //  - folders (compared whatever their sizes) match when they hold the same
-//    relative paths, kinds and sizes and every file the same MD5; the
-//    digests already computed for files are reused. A folder with anything
-//    unreadable below it, or with no file at all, matches nothing.
+//    relative paths, kinds and sizes and every file the same MD5; a file of
+//    a class found above takes the MD5 of its class, read once from the
+//    class's first member and only when a folder needs it. A folder with
+//    anything unreadable below it, or with no file at all, matches nothing.
 // Symbolic links, pipes and devices given as candidates match nothing.
 class ContentMatcher
 {
@@ -45,9 +47,11 @@ public:
 
     struct Result
     {
-        // Content identity (a file's MD5, or "folder:" and the MD5 of a
-        // folder's key) -> positions in the candidate list, ascending.
-        // Only identities held by two or more candidates are listed.
+        // Content identity -> positions in the candidate list, ascending.
+        // A set of files proven equal byte for byte is "same:", its size, ":"
+        // and its first position; one told apart by digests is that MD5; a
+        // folder set is "folder:" and the MD5 of the folders' key. Only
+        // identities held by two or more candidates are listed; none is empty.
         QHash<QString, QList<qsizetype>> sets;
         bool stopped = false;
     };

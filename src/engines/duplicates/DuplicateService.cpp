@@ -48,6 +48,17 @@ QString pathOf(const DetailInfoRef &record)
     return Service::localFilePath(record->url);
 }
 
+// The kind text the walker gives an item: its MIME type's description, by
+// the name's extension, or the folder type's.
+QString kindTextOf(const QString &path)
+{
+    static const QMimeDatabase db;
+    struct stat st{};
+    if (::stat(Service::encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return db.mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    return db.mimeTypeForFile(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), QMimeDatabase::MatchExtension).comment();
+}
+
 // Positions of the categories by title; the first of a title wins.
 QHash<QString, qsizetype> positionsByTitle(const QList<CategoryInfo> &categories)
 {
@@ -237,6 +248,13 @@ void DuplicateService::analysisDataForDuplicate(SizeTable sizeAndPath, const Fea
             QList<DetailInfoRef> &holders = table[it.key()];
             for (qsizetype p : *it)
                 holders.append(records[p]);
+            // The walk leaves kind texts out; only a set's first copy, whose
+            // text the set shows, has one looked up.
+            const auto first = std::min_element(holders.cbegin(), holders.cend(), [](const DetailInfoRef &a, const DetailInfoRef &b) {
+                return pathOf(a) < pathOf(b);
+            });
+            if (first != holders.cend())
+                (*first)->description = kindTextOf(pathOf(*first));
         }
         dispatch->async([table = std::move(table), featureInfo, progress, showPercent, singleDone, done, dispatch] {
             if (progress)

@@ -24,7 +24,7 @@ const URLResourceKeys &duplicateKeys()
     static const URLResourceKeys keys{
         URLResourceKey::LocalizedName, URLResourceKey::FileSize,  URLResourceKey::EffectiveIcon,
         URLResourceKey::IsRegularFile, URLResourceKey::IsDirectory, URLResourceKey::IsPackage,
-        URLResourceKey::IsHidden,      URLResourceKey::Path,      URLResourceKey::LocalizedTypeDescription};
+        URLResourceKey::IsHidden,      URLResourceKey::Path};
     return keys;
 }
 

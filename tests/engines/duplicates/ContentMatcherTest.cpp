@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -86,14 +85,24 @@ TEST_F(ContentMatcherTest, EqualFilesFormOneSetAndEqualSizesAloneDoNot)
     EXPECT_EQ(match(files), (Sets{{"a/one", "b/two", "c/three"}, {"small1", "small2"}}));
 }
 
-TEST_F(ContentMatcherTest, TheIdentityOfAFileSetIsItsMD5)
+TEST_F(ContentMatcherTest, FileSetsHaveDistinctIdentitiesThatAreNeverEmpty)
 {
-    const QByteArray bytes = pattern(100 * 1024, 3);
-    const ContentMatcher::Result result =
-        ContentMatcher::match(candidates({write("x", bytes), write("y", bytes)}), {});
-    ASSERT_EQ(result.sets.size(), 1);
-    EXPECT_EQ(result.sets.cbegin().key(), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
-    EXPECT_EQ(result.sets.cbegin().value(), (QList<qsizetype>{0, 1}));
+    // The grouping takes an empty identity for "no digest": a file set never has one,
+    // whether its files were compared side by side or, in a large group, hashed one by one.
+    for (const int copies : {2, 20}) {
+        QList<ContentMatcher::Candidate> list;
+        for (int i = 0; i < copies; ++i) {
+            list += candidates({write(QStringLiteral("n%1/a%2").arg(copies).arg(i), pattern(100 * 1024, 3)),
+                                write(QStringLiteral("n%1/b%2").arg(copies).arg(i), pattern(100 * 1024, 4))});
+        }
+        const ContentMatcher::Result result = ContentMatcher::match(list, options());
+        ASSERT_EQ(result.sets.size(), 2) << copies;
+        for (auto it = result.sets.cbegin(); it != result.sets.cend(); ++it) {
+            EXPECT_FALSE(it.key().isEmpty()) << copies;
+            EXPECT_FALSE(it.key().startsWith(QLatin1String("folder:"))) << copies;
+            EXPECT_EQ(it->size(), copies) << copies;
+        }
+    }
 }
 
 namespace {
@@ -132,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Difference{"just_before_tail", 1 << 20, (1 << 20) - 4097}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ContentMatcherTest, FilesWithEqualEndsSplitIntoClassesEachWithItsOwnDigest)
+TEST_F(ContentMatcherTest, FilesWithEqualEndsSplitIntoClassesOfEqualBytes)
 {
     // One size, equal first and last KiB: three contents parting at 300 KiB
     // and at 700 KiB (past the first chunks), and one odd file.
@@ -144,10 +153,8 @@ TEST_F(ContentMatcherTest, FilesWithEqualEndsSplitIntoClassesEachWithItsOwnDiges
     const QStringList names{write("a1", a), write("b1", b), write("c1", c), write("a2", a),
                             write("b2", b), write("odd", odd),  write("c2", c), write("a3", a)};
     const ContentMatcher::Result result = ContentMatcher::match(candidates(names), options());
-    auto md5 = [](const QByteArray &bytes) {
-        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-    };
-    EXPECT_EQ(result.sets, (QHash<QString, QList<qsizetype>>{{md5(a), {0, 3, 7}}, {md5(b), {1, 4}}, {md5(c), {2, 6}}}));
+    std::set<QList<qsizetype>> sets(result.sets.cbegin(), result.sets.cend());
+    EXPECT_EQ(sets, (std::set<QList<qsizetype>>{{0, 3, 7}, {1, 4}, {2, 6}}));
 }
 
 TEST_F(ContentMatcherTest, LargeGroupsAreHashedFileByFileToTheSameSets)
@@ -346,6 +353,41 @@ TEST_F(ContentMatcherTest, FoldersAndFilesAreMatchedInOneRunWithoutMixing)
     for (auto it = result.sets.cbegin(); it != result.sets.cend(); ++it)
         EXPECT_EQ(it.key().startsWith(QLatin1String("folder:")), it->contains(0));
 }
+
+namespace {
+
+// Two folders, each holding "data": the left one's is also a file candidate
+// in a set with "loose", the right one's is no candidate and is read itself.
+struct ClassInFolder
+{
+    const char *name;
+    qsizetype changedAt; // where the right folder's copy differs; -1: nowhere
+};
+
+class FolderWithClassMember : public ContentMatcherTest, public ::testing::WithParamInterface<ClassInFolder>
+{
+};
+
+} // namespace
+
+TEST_P(FolderWithClassMember, AFileProvenEqualByBytesStillKeysItsFolderByItsContent)
+{
+    const QByteArray bytes = pattern(200 * 1024, 12);
+    QByteArray other = bytes;
+    if (GetParam().changedAt >= 0)
+        other[GetParam().changedAt] = char(other[GetParam().changedAt] ^ 1);
+    write("left/data", bytes);
+    write("right/data", other);
+    write("loose", bytes);
+    const Sets expected = GetParam().changedAt < 0 ? Sets{{"left", "right"}, {"left/data", "loose"}}
+                                                   : Sets{{"left/data", "loose"}};
+    EXPECT_EQ(match({"left", "right", "left/data", "loose"}), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, FolderWithClassMember,
+                         ::testing::Values(ClassInFolder{"same", -1}, ClassInFolder{"middle_byte", 100 * 1024},
+                                           ClassInFolder{"last_byte", 200 * 1024 - 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ContentMatcherTest, FolderKeysFollowPathOrderAndRefuseMissingDigests)
 {

@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -277,6 +279,34 @@ TEST_F(DuplicateScanTest, DuplicatesHardLinksAndFoldersEndToEnd)
     EXPECT_EQ(total, 40000 + 25000 + 20000 + 5000); // what the sets free
     EXPECT_EQ(result->categoryInfo[5].title, QStringLiteral("Folder"));
     EXPECT_EQ(result->categoryInfo[5].details.size(), 1);
+}
+
+TEST_F(DuplicateScanTest, EachSetShowsTheKindTextOfItsFirstCopy)
+{
+    DuplicateService::setLimitSize(1);
+    write("a/song.mp3", 30000, 1);
+    write("b/song.mp3", 30000, 1);
+    write("a/notes.txt", 9000, 2);
+    write("b/notes.txt", 9000, 2);
+    write("c/x/data.bin", 7000, 3);
+    write("d/x/data.bin", 7000, 3);
+    scan();
+    const QMimeDatabase db;
+    auto textOf = [&](const char *mime) { return db.mimeTypeForName(QLatin1String(mime)).comment(); };
+    const std::map<QString, QString> expected{{"a/song.mp3", textOf("audio/mpeg")},
+                                              {"a/notes.txt", textOf("text/plain")},
+                                              {"c/x/data.bin", textOf("application/octet-stream")},
+                                              {"c/x", textOf("inode/directory")}};
+    std::map<QString, QString> found;
+    for (const DetailInfoRef &set : result->categoryInfo.front().details) {
+        ASSERT_FALSE(set->children.isEmpty());
+        EXPECT_EQ(set->description, set->children.front()->description);
+        QString path = relative(Service::handleURLToString(set->children.front()->url));
+        while (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        found[path] = set->description;
+    }
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(DuplicateScanTest, SettingsAreReadWhenTheScanIsAskedFor)
