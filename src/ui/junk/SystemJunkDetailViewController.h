@@ -120,19 +120,18 @@ protected:
     void loadView() override;
     void resizeEvent(QResizeEvent *event) override;
 
-private:
+    // What the duplicate result screen, built on this one, replaces.
+    virtual void refreshSelectedSize();
+    virtual void finishClean(const QList<CategoryInfo> &finishCategory);
+    virtual void setSelectionEnabled(bool enabled);
+
     void categoryClick(int row);
-    void refreshSelectedSize();
     // What both header boxes do after writing their marks.
     void redrawAfterHeaderBox();
     void setProgressValue(double value);
-    // Clean and every check box stay off while a clean runs: the engine is
-    // reading the marks.
-    void setSelectionEnabled(bool enabled);
     void layoutViews();
     std::optional<CategoryInfo> currentShownCategory() const;
     qint64 currentCategoryFinder() const;
-    void finishClean(const QList<CategoryInfo> &finishCategory);
 
     int m_currentCategoryIndex = 0;
     double m_progressValue = 0;

@@ -1,0 +1,277 @@
+#include "ui/duplicates/DuplicateDetailViewController.h"
+
+#include "core/ByteCount.h"
+#include "core/DispatchQueue.h"
+#include "core/SwitchLanguageService.h"
+#include "engines/duplicates/DuplicateService.h"
+#include "ui/duplicates/DuplicateDetailDD.h"
+#include "ui/junk/CleanScreens.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+
+namespace {
+
+QString L(const QString &text)
+{
+    return SwitchLanguageService::getLocalString(text);
+}
+
+const QString kSetCell = QStringLiteral("DuplicateDetailCellView");
+
+CheckBtn *checkBox(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    Q_ASSERT(cb);
+    return cb;
+}
+
+// A click never writes the mixed state.
+void normalise(CheckBtn *cb)
+{
+    if (cb && cb->state() == -1)
+        cb->setState(1);
+}
+
+} // namespace
+
+DuplicateDetailViewController::DuplicateDetailViewController(QWidget *parent) : SystemJunkDetailViewController(parent)
+{
+    setObjectName(QStringLiteral("DuplicateDetailViewController"));
+}
+
+DuplicateDetailViewController::~DuplicateDetailViewController() = default;
+
+void DuplicateDetailViewController::loadView()
+{
+    SystemJunkDetailViewController::loadView();
+    detailOutlineView->registerCellView(kSetCell, [this, outline = detailOutlineView.data()] {
+        auto *cell = new DuplicateDetailCellView;
+        QObject::connect(cell->checkBtn, &QAbstractButton::clicked, outline,
+                         [this, box = cell->checkBtn] { rightDetailClickAction(box); });
+        return cell;
+    });
+    // The right side lists sets, not one category's description.
+    detailDescTextField->hide();
+}
+
+void DuplicateDetailViewController::initData()
+{
+    SystemJunkDetailViewController::initData();
+    allFinder = 0;
+    for (const CategoryInfo &category : windowCategories()) {
+        if (category.title == QLatin1String("All")) {
+            allFinder = category.finder;
+            break;
+        }
+    }
+}
+
+void DuplicateDetailViewController::reloadCategoryTableView()
+{
+    if (!categoryTableDD) {
+        categoryTableDD =
+            new DuplicateDetailCategoryDD(windowCategories(), QStringLiteral("DetailCategoryCellView"), this, this);
+        categoryTableDD->categoryClickEvent = [this](int row) { categoryClick(row); };
+        categoryTableView->setDataSource(categoryTableDD);
+    }
+    SystemJunkDetailViewController::reloadCategoryTableView();
+}
+
+void DuplicateDetailViewController::reloadDetailOutlineView()
+{
+    if (!detailOutlineDD) {
+        if (const std::optional<CategoryInfo> current = currentShownCategory()) {
+            detailOutlineDD = new DuplicateDetailDetailDD(current->details, kSetCell, this, this);
+            detailOutlineView->setDataSource(detailOutlineDD);
+        }
+    }
+    SystemJunkDetailViewController::reloadDetailOutlineView();
+}
+
+void DuplicateDetailViewController::refreshSelectedSize()
+{
+    updateDuplicateSelectSizeTextFieldInCategory(windowCategories(), cleanSizeTextField);
+}
+
+void DuplicateDetailViewController::leftCategoryClickAction(QObject *sender)
+{
+    CheckBtn *cb = checkBox(sender);
+    normalise(cb);
+    const QList<CategoryInfo> shown = categoryTableDD ? categoryTableDD->filterCategories : QList<CategoryInfo>();
+    duplicateLeftCategoryClickState(categoryTableView, cb, m_currentCategoryIndex, allFinder, &shown);
+    duplicateUpdateLeftCategoryState();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    const int row = m_currentCategoryIndex;
+    reloadCategoryTableView();
+    reloadDetailOutlineView();
+    if (row >= 0)
+        categoryTableView->selectRow(row);
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryTableDD ? currentCategoryFinder() : 0);
+    refreshSelectedSize();
+}
+
+void DuplicateDetailViewController::rightDetailClickAction(QObject *sender)
+{
+    CheckBtn *cb = checkBox(sender);
+    normalise(cb);
+    duplicateRightDetailClickState(detailOutlineView, cb, allFinder);
+    duplicateUpdateLeftCategoryState();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryTableDD ? currentCategoryFinder() : 0);
+    const int row = m_currentCategoryIndex;
+    reloadCategoryTableView();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    if (row >= 0)
+        categoryTableView->selectRow(row);
+    reloadDetailOutlineView();
+    refreshSelectedSize();
+}
+
+void DuplicateDetailViewController::leftCategoryAction(QObject *sender)
+{
+    CheckBtn *cb = checkBox(sender);
+    normalise(cb);
+    duplicateLeftCategoryClickUpdateInfo(allFinder, cb, allFinder, std::nullopt);
+    duplicateUpdateLeftCategoryState();
+    redrawAfterHeaderBox();
+}
+
+void DuplicateDetailViewController::rightDetailAction(QObject *sender)
+{
+    CheckBtn *cb = checkBox(sender);
+    normalise(cb);
+    duplicateRightDetailClickUpdateInfo(cb, currentCategoryFinder(), allFinder, detailOutlineView);
+    duplicateUpdateLeftCategoryState();
+    redrawAfterHeaderBox();
+}
+
+void DuplicateDetailViewController::setSelectionEnabled(bool enabled)
+{
+    SystemJunkDetailViewController::setSelectionEnabled(enabled);
+    // Nothing that rebuilds or rewrites the lists runs while the engine reads them.
+    for (QWidget *w : {static_cast<QWidget *>(searchField), static_cast<QWidget *>(sortBtn)})
+        w->setEnabled(enabled);
+}
+
+void DuplicateDetailViewController::cleanAction()
+{
+    if (m_cleaning)
+        return;
+    const QList<CategoryInfo> categories = windowCategories();
+    if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")),
+                                cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")),
+                                                               categories, searchField->text())))
+        return;
+    // Nothing holds back one copy of a set: say plainly what would be lost.
+    if (const qsizetype lost = MultipleCleanService::contentsLostEntirely(categories); lost > 0) {
+        const QString text =
+            L(QStringLiteral("Every copy of %1 file(s) is selected. Cleaning deletes them entirely, with no copy left. Delete them all the same?"))
+                .arg(lost);
+        if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")), text))
+            return;
+    }
+    m_cleaning = true;
+    setSelectionEnabled(false);
+    setProgressValue(0);
+    cleanProgrss->show();
+    rightHorizationLine->hide();
+    m_skipped.clear();
+    m_checkedAtClean = MultipleCleanService::checkedCopies(categories);
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    if (!m_receiver)
+        m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(this);
+    QPointer<DuplicateDetailViewController> self(this);
+    MultipleCleanService::multipleSameFileCleanModel(
+        feature ? feature->finder : 0, categories, m_receiver,
+        [self](const QList<MultipleCleanService::SkippedCopy> &copies) {
+            if (self)
+                self->skipped(copies);
+        });
+}
+
+void DuplicateDetailViewController::skipped(const QList<MultipleCleanService::SkippedCopy> &copies)
+{
+    m_skipped += copies;
+}
+
+void DuplicateDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
+{
+    cleanFinsh(finishCategory);
+}
+
+void DuplicateDetailViewController::cleanFinsh(const QList<CategoryInfo> &finishCategory)
+{
+    // The rebuild reads every set's kind from the disk: off the main thread.
+    QPointer<DuplicateDetailViewController> self(this);
+    const qint64 all = allFinder;
+    DispatchQueue::global()->async([self, finishCategory, all] {
+        const QList<CategoryInfo> rebuilt = DuplicateService::filterAllFile(finishCategory, all);
+        DispatchQueue::main()->async([self, rebuilt] {
+            if (self)
+                self->showCleaned(rebuilt);
+        });
+    });
+}
+
+void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebuilt)
+{
+    setProgressValue(0);
+    cleanProgrss->hide();
+    rightHorizationLine->show();
+    if (windowDelegate && windowDelegate->featureInfo()) {
+        std::optional<FeatureInfo> feature = windowDelegate->featureInfo();
+        feature->categoryInfo = updateLeftCategoryState(rebuilt);
+        windowDelegate->setFeatureInfo(feature);
+    }
+    // What really left the disk, not the fall of the lists' totals.
+    const qint64 cleaned = MultipleCleanService::removedSize(m_checkedAtClean, windowCategories());
+    m_checkedAtClean.clear();
+    cleanSizeTextField->setText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(cleaned));
+    UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
+                             Qt::AlignRight | Qt::AlignVCenter);
+    if (categoryTableDD)
+        categoryTableDD->reloadCategory(windowCategories());
+    if (categoryTableDD && !categoryTableDD->filterCategories.isEmpty()) {
+        if (categoryTableDD->filterCategories.size() <= m_currentCategoryIndex || m_currentCategoryIndex < 0)
+            m_currentCategoryIndex = 0;
+        duplicateUpdateLeftCategoryState();
+        reloadCategoryTableView();
+        reloadDetailOutlineView();
+        updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+    } else {
+        categoryTableView->reloadData();
+        m_currentCategoryIndex = -1;
+        reloadDetailOutlineViewFromDetail({});
+        if (detailOutlineDD)
+            detailOutlineDD->filterDetails(QString());
+        rightDetailBtn->setState(0);
+        rightDetailSelectTextField->setText(QStringLiteral("Select All"));
+        UIUtil::setTextAttribute(rightDetailSelectTextField,
+                                 UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
+    }
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    m_cleaning = false;
+    setSelectionEnabled(true);
+    QStringList notes;
+    qsizetype changed = 0, system = 0;
+    for (const MultipleCleanService::SkippedCopy &copy : m_skipped)
+        ++(copy.reason == MultipleCleanService::SkippedCopy::Reason::Changed ? changed : system);
+    if (changed)
+        notes << L(QStringLiteral("%1 copies changed since the scan and were not deleted.")).arg(changed);
+    if (system)
+        notes << L(QStringLiteral("%1 copies lie in the system's own folders and were not deleted.")).arg(system);
+    if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
+        notes << L(HelperFailures::text(*failure));
+    if (!notes.isEmpty())
+        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
+}

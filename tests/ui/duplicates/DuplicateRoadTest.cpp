@@ -1,0 +1,264 @@
+// The duplicate finder's road through its window on a temporary home: scan,
+// view the sets, open one, check copies, search, sort, clean, "Cleaned".
+// Every file lives in the test's temporary home.
+#include "JunkScreenFixture.h"
+
+#include "core/ByteCount.h"
+#include "engines/duplicates/DuplicateService.h"
+#include "support/TestSupport.h"
+#include "ui/clean/CleanBottomTabViewController.h"
+#include "ui/duplicates/DuplicateDetailDD.h"
+#include "ui/duplicates/DuplicateDetailViewController.h"
+#include "ui/duplicates/DuplicateScenes.h"
+#include "ui/junk/ConcisionScanViewController.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/UIUtil.h"
+
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace junktest;
+
+namespace {
+
+QByteArray pattern(qsizetype size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(seed + (i * 7) % 251);
+    return bytes;
+}
+
+class DuplicateRoad : public JunkScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        JunkScreenTest::SetUp();
+        registerDuplicateScenes();
+        DuplicateService::resetForTesting();
+        DuplicateService::setScanPath(home());
+        DuplicateService::setLimitSize(1);
+        // Every dialog takes the next answer, "Confirm" (0) once they run out.
+        UIUtil::setDialogPresenterForTesting([this](const UIUtil::Alert &alert) {
+            dialogTexts << alert.messageText + QLatin1Char('|') + alert.informativeText;
+            return answers.isEmpty() ? 0 : answers.takeFirst();
+        });
+        // A music file kept three times, a photo twice, a report twice.
+        for (const char *p : {"Music/song.mp3", "Backup/song.mp3", "Downloads/song (1).mp3"})
+            testsupport::writeFile(home(QLatin1String(p)), pattern(40'000, 'a'));
+        for (const char *p : {"Pictures/beach.jpg", "Desktop/beach copy.jpg"})
+            testsupport::writeFile(home(QLatin1String(p)), pattern(30'000, 'b'));
+        for (const char *p : {"Documents/report.pdf", "Documents/old/report.pdf"})
+            testsupport::writeFile(home(QLatin1String(p)), pattern(20'000, 'c'));
+        testsupport::writeFile(home(QStringLiteral("Documents/alone.txt")), pattern(5'000, 'd'));
+    }
+    void TearDown() override
+    {
+        JunkScreenTest::TearDown();
+        DuplicateService::resetForTesting();
+    }
+
+    DuplicateDetailViewController *screen() const { return qobject_cast<DuplicateDetailViewController *>(tab(5)); }
+
+    qint64 bytesOnDisk() const
+    {
+        qint64 total = 0;
+        QDirIterator it(home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            total += QFileInfo(it.next()).size();
+        return total;
+    }
+
+    QModelIndex setRow(const QString &title) const
+    {
+        OutlineView *outline = screen()->detailOutlineView;
+        for (int r = 0; r < outline->model()->rowCount(); ++r) {
+            const QModelIndex index = outline->model()->index(r, 0);
+            if (screen()->detailOutlineDD->itemAt(index)->title == title)
+                return index;
+        }
+        return {};
+    }
+    DetailInfoRef set(const QString &title) const
+    {
+        const QModelIndex index = setRow(title);
+        return index.isValid() ? screen()->detailOutlineDD->itemRefAt(index) : nullptr;
+    }
+    QStringList shownTitles() const
+    {
+        QStringList titles;
+        for (const DetailInfoRef &d : screen()->detailOutlineDD->filterDetailsList)
+            titles << d->title;
+        return titles;
+    }
+    // Clicks the box of a row, as the user does.
+    void clickRow(const QModelIndex &index)
+    {
+        OutlineView *outline = screen()->detailOutlineView;
+        outline->scrollTo(index);
+        settle();
+        const QRect row = outline->visualRect(index);
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(23, row.height() / 2));
+        settle();
+    }
+    // Opens a set and clicks the box of its copy at `path`.
+    void clickCopy(const QString &setTitle, const QString &path)
+    {
+        const QModelIndex parent = setRow(setTitle);
+        ASSERT_TRUE(parent.isValid()) << setTitle.toStdString();
+        screen()->detailOutlineView->expand(parent);
+        settle();
+        const QModelIndex refreshed = setRow(setTitle);
+        QAbstractItemModel *model = screen()->detailOutlineView->model();
+        for (int r = 0; r < model->rowCount(refreshed); ++r) {
+            const QModelIndex child = model->index(r, 0, refreshed);
+            if (screen()->detailOutlineDD->itemAt(child)->url.toLocalFile() == path) {
+                clickRow(child);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no copy " << path.toStdString();
+    }
+    void pickSort(const QString &title)
+    {
+        QComboBox *sort = screen()->sortBtn;
+        sort->setCurrentIndex(sort->findText(title));
+        emit sort->activated(sort->currentIndex());
+        settle();
+    }
+    bool cleanAndWait()
+    {
+        DuplicateDetailViewController *s = screen();
+        s->cleanBtn->click();
+        const bool done = testsupport::spinUntil([s] { return !s->isCleaning(); });
+        settle();
+        return done;
+    }
+    bool scanAndView()
+    {
+        if (!open(QStringLiteral("Duplicate Finder")) || !scanToCompletion())
+            return false;
+        scanScreen()->scanBtn->click(); // "View"
+        settle();
+        return tabs()->selectedTabViewItemIndex() == 5 && screen();
+    }
+
+    QList<int> answers;
+};
+
+TEST_F(DuplicateRoad, FromScanToCleanedWithOneCopyOfEveryContentLeft)
+{
+    ASSERT_TRUE(scanAndView());
+    DuplicateDetailViewController *s = screen();
+    const std::optional<FeatureInfo> f = feature();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->categoryInfo.at(s->allFinder).title, "All");
+    EXPECT_EQ(s->currentCategoryIndex(), 0);
+    EXPECT_EQ(shownTitles().size(), 3);
+    const DetailInfoRef song = set(QStringLiteral("song.mp3"));
+    ASSERT_TRUE(song);
+    ASSERT_EQ(song->children.size(), 3);
+    // What the set frees: two of its three copies.
+    EXPECT_EQ(song->size, 2 * 40'000);
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Selection " + ByteCount::string(0));
+
+    // Check two copies of the song: the set reads mixed, wherever it is listed.
+    clickCopy(QStringLiteral("song.mp3"), home(QStringLiteral("Backup/song.mp3")));
+    clickCopy(QStringLiteral("song.mp3"), home(QStringLiteral("Downloads/song (1).mp3")));
+    EXPECT_EQ(song->state, -1);
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Selection " + ByteCount::string(80'000));
+    EXPECT_EQ(s->leftCategoryBtn->state(), -1);
+
+    // Search narrows the sets by title and turns the sets' box off.
+    s->searchField->setText(QStringLiteral("BEACH"));
+    settle();
+    EXPECT_EQ(shownTitles().size(), 1);
+    EXPECT_FALSE(s->rightDetailBtn->isEnabled());
+    s->searchField->clear();
+    settle();
+    EXPECT_EQ(shownTitles().size(), 3);
+    EXPECT_TRUE(s->rightDetailBtn->isEnabled());
+
+    // Sort by size, largest first.
+    pickSort(QStringLiteral("Size"));
+    pickSort(QStringLiteral("Descending"));
+    ASSERT_EQ(shownTitles().size(), 3);
+    EXPECT_EQ(shownTitles().first(), "song.mp3");
+
+    // The whole photo set: its content would be lost. The second question says so; "Cancel" keeps all.
+    const DetailInfoRef photo = set(shownTitles().at(1));
+    ASSERT_TRUE(photo);
+    clickRow(setRow(photo->title));
+    EXPECT_EQ(photo->state, 1);
+    const qint64 before = bytesOnDisk();
+    dialogTexts.clear();
+    answers = {0, 1};
+    s->cleanBtn->click();
+    settle();
+    ASSERT_EQ(dialogTexts.size(), 2);
+    EXPECT_TRUE(dialogTexts.at(1).contains(QLatin1String("Every copy of 1 file(s)"))) << dialogTexts.at(1).toStdString();
+    EXPECT_FALSE(s->isCleaning());
+    EXPECT_EQ(bytesOnDisk(), before);
+
+    // Keep one photo, then clean: the screen is off from "Confirm" to the rebuilt lists.
+    clickCopy(photo->title, photo->children.first()->url.toLocalFile());
+    EXPECT_EQ(photo->state, -1);
+    dialogTexts.clear();
+    answers.clear();
+    s->cleanBtn->click();
+    EXPECT_TRUE(s->isCleaning());
+    for (QWidget *control : {static_cast<QWidget *>(s->cleanBtn), static_cast<QWidget *>(s->searchField),
+                             static_cast<QWidget *>(s->sortBtn), static_cast<QWidget *>(s->detailOutlineView),
+                             static_cast<QWidget *>(s->leftCategoryBtn), static_cast<QWidget *>(s->rightDetailBtn)})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    ASSERT_TRUE(testsupport::spinUntil([s] { return !s->isCleaning(); }));
+    settle();
+    EXPECT_EQ(dialogTexts.size(), 1); // the confirmation alone
+    EXPECT_TRUE(s->cleanBtn->isEnabled());
+
+    // "Cleaned" is what left the disk; one copy of each content stays.
+    const qint64 gone = before - bytesOnDisk();
+    EXPECT_EQ(gone, 2 * 40'000 + 30'000);
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(gone));
+    EXPECT_TRUE(QFile::exists(home(QStringLiteral("Music/song.mp3"))));
+    EXPECT_EQ(QFile::exists(home(QStringLiteral("Pictures/beach.jpg")))
+                  + QFile::exists(home(QStringLiteral("Desktop/beach copy.jpg"))),
+              1);
+    // Sets left with one copy are gone from the lists; the report stays.
+    EXPECT_EQ(shownTitles(), QStringList{"report.pdf"});
+}
+
+TEST_F(DuplicateRoad, ACopyChangedAfterTheScanIsNotDeletedAndIsReported)
+{
+    ASSERT_TRUE(scanAndView());
+    const QString changed = home(QStringLiteral("Documents/old/report.pdf"));
+    clickCopy(QStringLiteral("report.pdf"), changed);
+    // Someone edits the file between the scan and the clean; its size stays.
+    QByteArray edited = pattern(20'000, 'c');
+    edited[100] = 'X';
+    testsupport::writeFile(changed, edited);
+    dialogTexts.clear();
+
+    ASSERT_TRUE(cleanAndWait());
+
+    QFile file(changed);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), edited);
+    EXPECT_TRUE(QFile::exists(home(QStringLiteral("Documents/report.pdf"))));
+    ASSERT_EQ(screen()->skippedCopies().size(), 1);
+    EXPECT_EQ(screen()->skippedCopies().first().path, changed);
+    ASSERT_EQ(dialogTexts.size(), 2);
+    EXPECT_TRUE(dialogTexts.at(1).contains(QLatin1String("changed since the scan"))) << dialogTexts.at(1).toStdString();
+    EXPECT_EQ(screen()->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
+    EXPECT_TRUE(shownTitles().contains(QStringLiteral("report.pdf")));
+}
+
+} // namespace
