@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <sys/stat.h>
 
@@ -24,14 +25,15 @@ QString lastComponent(QString path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Direct entries of a folder, hidden ones skipped; a folder that is a link
-// (or missing, or unreadable) lists nothing.
-QFileInfoList listing(const QString &folder)
+// Direct entries of a folder by name, hidden ones skipped; a folder that is
+// a link (or missing, or unreadable) lists nothing. Names only: an entry is
+// looked at on the disk once its name matches.
+QStringList listing(const QString &folder)
 {
     const QFileInfo info(folder);
     if (info.isSymLink() || !info.isDir())
         return {};
-    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
 }
 
 // A folder's path text ends in "/", a file's does not.
@@ -68,19 +70,37 @@ QString withoutLastDotPart(const QString &text)
 }
 
 template<typename Accept>
-QSet<QString> nameRule(const QString &path, const QString &root, Accept accept)
+QSet<QString> nameRule(const QString &path, const QStringList &names, const QString &root, Accept accept)
 {
     QSet<QString> found;
     const QString bound = root.isEmpty() ? QFileInfo(path).path() : root;
-    for (const QFileInfo &entry : listing(path)) {
-        const QString name = entry.fileName();
+    for (const QString &name : names) {
         if (name.startsWith(QLatin1Char('.')) || !accept(name))
             continue;
-        if (!UninstallFolderInfo::liesBelowWithoutLinks(bound, entry.filePath()))
+        const QString entryPath = path + QLatin1Char('/') + name;
+        if (!UninstallFolderInfo::liesBelowWithoutLinks(bound, entryPath))
             continue;
-        found.insert(pathText(entry));
+        found.insert(pathText(QFileInfo(entryPath)));
     }
     return found;
+}
+
+QSet<QString> equalOrContainRule(const QString &fileName, const QString &path, const QStringList &names,
+                                 bool equalORContain, const QString &root)
+{
+    if (fileName.size() < UninstallFolderInfo::minimumTermLength)
+        return {};
+    const QString withDot = fileName + QLatin1Char('.');
+    return nameRule(path, names, root, [&](const QString &name) {
+        return equalORContain ? name == fileName : name.contains(withDot);
+    });
+}
+
+QSet<QString> wordRule(const QString &fileName, const QString &path, const QStringList &names, const QString &root)
+{
+    if (fileName.size() < UninstallFolderInfo::minimumTermLength)
+        return {};
+    return nameRule(path, names, root, [&](const QString &name) { return containsWord(name, fileName); });
 }
 
 } // namespace
@@ -201,20 +221,13 @@ QString UninstallFolderInfo::rootOf(const QString &folder, const Paths &paths)
 QSet<QString> UninstallFolderInfo::matchesForFileName(const QString &fileName, const QString &path,
                                                       bool equalORContain, const QString &root)
 {
-    if (fileName.size() < minimumTermLength)
-        return {};
-    const QString withDot = fileName + QLatin1Char('.');
-    return nameRule(path, root, [&](const QString &name) {
-        return equalORContain ? name == fileName : name.contains(withDot);
-    });
+    return equalOrContainRule(fileName, path, listing(path), equalORContain, root);
 }
 
 QSet<QString> UninstallFolderInfo::extraMatchesForFileName(const QString &fileName, const QString &path,
                                                            const QString &root)
 {
-    if (fileName.size() < minimumTermLength)
-        return {};
-    return nameRule(path, root, [&](const QString &name) { return containsWord(name, fileName); });
+    return wordRule(fileName, path, listing(path), root);
 }
 
 QSet<QString> UninstallFolderInfo::matchPreferencePances(const QString &app, const QString &path,
@@ -225,8 +238,9 @@ QSet<QString> UninstallFolderInfo::matchPreferencePances(const QString &app, con
     const QString bound = root.isEmpty() ? QFileInfo(path).path() : root;
     const QString shortApp = withoutLastDotPart(app);
     QSet<QString> found;
-    for (const QFileInfo &entry : listing(path)) {
-        if (entry.fileName().startsWith(QLatin1Char('.')) || !entry.isDir() || entry.isSymLink())
+    for (const QString &name : listing(path)) {
+        const QFileInfo entry(path + QLatin1Char('/') + name);
+        if (name.startsWith(QLatin1Char('.')) || !entry.isDir() || entry.isSymLink())
             continue;
         const auto pane = AppBundle::open(entry.filePath());
         if (!pane || pane->identifier.isEmpty() || blackPances().contains(pane->identifier))
@@ -265,6 +279,15 @@ QSet<QString> UninstallFolderInfo::match(const QString &appPath, const std::opti
         terms.append(bundle->identifier);
     terms.append(nameTerm);
 
+    // Each folder is listed once per application: the passes only differ in
+    // how they compare names, and the result is a set.
+    QHash<QString, QStringList> names;
+    const auto namesOf = [&](const QString &folder) -> const QStringList & {
+        auto it = names.find(folder);
+        if (it == names.end())
+            it = names.insert(folder, listing(folder));
+        return *it;
+    };
     QSet<QString> found;
     for (const QString &term : terms) {
         if (term.size() < minimumTermLength)
@@ -273,16 +296,16 @@ QSet<QString> UninstallFolderInfo::match(const QString &appPath, const std::opti
             for (const QString &folder : folders) {
                 const QString root = rootOf(folder, paths);
                 if (term.contains(prefix)) {
-                    found.unite(matchesForFileName(term, folder, false, root));
+                    found.unite(equalOrContainRule(term, folder, namesOf(folder), false, root));
                     continue;
                 }
                 const QString last = lastComponent(folder);
                 if (last == QLatin1String("PreferencePanes"))
                     found.unite(matchPreferencePances(term, folder, root));
                 else if (last == QLatin1String("Shared"))
-                    found.unite(extraMatchesForFileName(term, folder, root));
+                    found.unite(wordRule(term, folder, namesOf(folder), root));
                 else
-                    found.unite(matchesForFileName(term, folder, true, root));
+                    found.unite(equalOrContainRule(term, folder, namesOf(folder), true, root));
             }
         }
     }
