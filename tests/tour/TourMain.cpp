@@ -13,6 +13,7 @@
 #include "platform/Workspace.h"
 #include "support/TestBundle.h"
 #include "tour/CleanSamples.h"
+#include "tour/DuplicatesTour.h"
 #include "tour/JunkTour.h"
 #include "tour/KitSamples.h"
 #include "tour/ToolkitTour.h"
@@ -182,6 +183,7 @@ int main(int argc, char *argv[])
     kitsamples::registerKitSamples();
     cleansamples::registerCleanSamples();
     junktour::registerJunkTourScenes();
+    duplicatestour::registerDuplicatesTourScenes();
     toolkittour::registerToolkitTourScenes();
     QStringList written;
     for (const bool dark : {false, true}) {
