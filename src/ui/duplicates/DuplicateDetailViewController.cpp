@@ -249,15 +249,7 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
         reloadDetailOutlineView();
         updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
     } else {
-        categoryTableView->reloadData();
-        m_currentCategoryIndex = -1;
-        reloadDetailOutlineViewFromDetail({});
-        if (detailOutlineDD)
-            detailOutlineDD->filterDetails(QString());
-        rightDetailBtn->setState(0);
-        rightDetailSelectTextField->setText(QStringLiteral("Select All"));
-        UIUtil::setTextAttribute(rightDetailSelectTextField,
-                                 UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
+        showNoCategoryLeft(QStringLiteral("Select All"));
     }
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
     m_cleaning = false;

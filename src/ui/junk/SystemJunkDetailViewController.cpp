@@ -471,21 +471,26 @@ void SystemJunkDetailViewController::finishClean(const QList<CategoryInfo> &fini
         reloadCategoryTableView();
         updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
     } else {
-        categoryTableView->reloadData();
-        m_currentCategoryIndex = -1;
-        reloadDetailOutlineViewFromDetail({});
-        if (detailOutlineDD)
-            detailOutlineDD->filterDetails(QString());
-        rightDetailBtn->setState(0);
-        rightDetailSelectTextField->setText(L(QStringLiteral("Select All")));
-        UIUtil::setTextAttribute(rightDetailSelectTextField,
-                                 UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
+        showNoCategoryLeft(L(QStringLiteral("Select All")));
     }
     m_cleaning = false;
     setSelectionEnabled(true);
     // "Cleaned" alone would hide that the helper's items stayed: say why.
     if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
         UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), L(HelperFailures::text(*failure)));
+}
+
+void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAllText)
+{
+    categoryTableView->reloadData();
+    m_currentCategoryIndex = -1;
+    reloadDetailOutlineViewFromDetail({});
+    if (detailOutlineDD)
+        detailOutlineDD->filterDetails(QString());
+    rightDetailBtn->setState(0);
+    rightDetailSelectTextField->setText(selectAllText);
+    UIUtil::setTextAttribute(rightDetailSelectTextField,
+                             UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
 }
 
 void SystemJunkDetailViewController::backAction()

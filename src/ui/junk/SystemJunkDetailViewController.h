@@ -124,6 +124,9 @@ protected:
     virtual void refreshSelectedSize();
     virtual void finishClean(const QList<CategoryInfo> &finishCategory);
     virtual void setSelectionEnabled(bool enabled);
+    // After a clean that leaves no category shown: both lists empty, the
+    // item header off and reading `selectAllText`.
+    void showNoCategoryLeft(const QString &selectAllText);
 
     void categoryClick(int row);
     // What both header boxes do after writing their marks.
