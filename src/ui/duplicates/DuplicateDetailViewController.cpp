@@ -230,7 +230,8 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
     rightHorizationLine->show();
     if (windowDelegate && windowDelegate->featureInfo()) {
         std::optional<FeatureInfo> feature = windowDelegate->featureInfo();
-        feature->categoryInfo = updateLeftCategoryState(rebuilt);
+        // The sets keep the sizes the rebuild gave them: what each still frees.
+        feature->categoryInfo = duplicateUpdateLeftCategoryState(rebuilt);
         windowDelegate->setFeatureInfo(feature);
     }
     // What really left the disk, not the fall of the lists' totals.

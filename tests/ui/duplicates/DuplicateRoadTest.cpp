@@ -258,7 +258,9 @@ TEST_F(DuplicateRoad, ACopyChangedAfterTheScanIsNotDeletedAndIsReported)
     ASSERT_EQ(dialogTexts.size(), 2);
     EXPECT_TRUE(dialogTexts.at(1).contains(QLatin1String("changed since the scan"))) << dialogTexts.at(1).toStdString();
     EXPECT_EQ(screen()->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
-    EXPECT_TRUE(shownTitles().contains(QStringLiteral("report.pdf")));
+    // Still two copies: the set frees one.
+    ASSERT_TRUE(set(QStringLiteral("report.pdf")));
+    EXPECT_EQ(set(QStringLiteral("report.pdf"))->size, 20'000);
 }
 
 } // namespace
