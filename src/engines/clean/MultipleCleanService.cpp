@@ -119,12 +119,10 @@ std::optional<SkippedCopy::Reason> recheck(const DetailInfoRef &copy, const QLis
         return std::nullopt; // already gone: the clean reports it as failed
     if (info.isFile() && !info.isSymLink() && info.size() != copy->size)
         return SkippedCopy::Reason::Changed;
-    // The scan dates a copy by its birth time, or by its modification time
-    // where the file system keeps no birth time: a copy replaced since then
-    // (or touched, there) reads another date.
-    const QDateTime born = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+    // A duplicate record is dated when the scan met the copy: written to
+    // since then, the copy is no longer what was compared.
     if (copy->date.isValid() && copy->date != scanrecords::distantPast()
-        && born.toSecsSinceEpoch() != copy->date.toSecsSinceEpoch())
+        && info.lastModified().toMSecsSinceEpoch() > copy->date.toMSecsSinceEpoch())
         return SkippedCopy::Reason::Changed;
     for (const DetailInfoRef &keeper : keepers) {
         const QString keeperPath = pathOf(keeper);

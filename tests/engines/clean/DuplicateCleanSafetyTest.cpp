@@ -154,19 +154,19 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedCopyTest,
                                            ChangeCase{"Shrunk", QByteArray(10, 'a')}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(DuplicateCleanSafetyTest, ACopyReplacedSinceTheScanStaysEvenWithoutACopyToCompare)
+TEST_F(DuplicateCleanSafetyTest, ACopyWrittenToSinceTheScanStaysEvenWithoutACopyToCompare)
 {
-    // Dated as the scan dates them: birth time, else modification time.
-    auto dated = [this](const QString &relative) {
-        const QFileInfo info(m_fixture.path(relative));
-        return info.birthTime().isValid() ? info.birthTime() : info.lastModified();
-    };
     const QByteArray bytes(200, 'z');
     auto first = copy(QStringLiteral("one/f"), bytes, 0, 1);
     auto second = copy(QStringLiteral("two/f"), bytes, 1, 1);
-    first->date = dated(QStringLiteral("one/f"));
-    // The scan saw an older file at the second place: this one came later.
-    second->date = dated(QStringLiteral("two/f")).addSecs(-3600);
+    // Dated as the scan dates them: when it met them, after their last write.
+    const QDateTime scanned = QFileInfo(m_fixture.path(QStringLiteral("two/f"))).lastModified().addSecs(1);
+    first->date = scanned;
+    second->date = scanned;
+    QFile written(m_fixture.path(QStringLiteral("two/f")));
+    ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(written.setFileTime(scanned.addSecs(60), QFileDevice::FileModificationTime));
+    written.close();
 
     clean({Fixture::parent(QStringLiteral("f"), 0, {first, second})});
 
