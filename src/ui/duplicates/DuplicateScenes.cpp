@@ -13,7 +13,7 @@ void registerDuplicateScenes()
     SceneFactory::registerScene(QStringLiteral("Main"), QStringLiteral("DuplicateConfigureWindowController"), [] {
         auto *controller = new SharedSettingsWindowController(
             QStringLiteral("DuplicateConfigureWindowController"), &DuplicateConfigureWindowController::windowController,
-            [] { return new DuplicateConfigureViewController; });
+            [] { return new DuplicateConfigureViewController; }, QStringLiteral("Duplicate Configure"));
         return controller;
     });
 }

@@ -28,19 +28,21 @@ public:
 };
 
 // A window whose content a later part supplies; it takes its class's
-// shared slot when its window loads.
+// shared slot when its window loads, shows `title` (when given) and restyles
+// its content on every change of appearance while it exists.
 class SharedSettingsWindowController : public WindowController
 {
     Q_OBJECT
 public:
     SharedSettingsWindowController(QString identifier, QPointer<WindowController> *slot, ContentMaker content,
-                                   QObject *parent = nullptr);
+                                   QString title = QString(), QObject *parent = nullptr);
 
 protected:
     void windowDidLoad() override;
 
 private:
     QPointer<WindowController> *m_slot;
+    QString m_title;
 };
 
 class DuplicateConfigureWindowController

@@ -1,9 +1,17 @@
 #include "ShellTestEnvironment.h"
 
 #include "engines/duplicates/DuplicateService.h"
+#include "platform/Appearance.h"
 #include "ui/duplicates/DuplicateConfigureViewController.h"
+#include "ui/duplicates/DuplicateScenes.h"
 #include "ui/kit/BtnView.h"
+#include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
+#include "ui/shell/NeighbourScreens.h"
+#include "ui/shell/SceneFactory.h"
+#include "ui/shell/WindowController.h"
+
+#include <QMainWindow>
 
 #include <QLineEdit>
 
@@ -64,5 +72,28 @@ INSTANTIATE_TEST_SUITE_P(Entries, DuplicateConfigure,
                                            EntryCase{"TooLarge", "8796093022209", std::nullopt},
                                            EntryCase{"Hexadecimal", "0x10", std::nullopt}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DuplicateConfigure, TheWindowIsTitledAndRestyledOnAnAppearanceChange)
+{
+    registerDuplicateScenes();
+    WindowController *controller =
+        SceneFactory::instantiateWindowController(QStringLiteral("Main"), QStringLiteral("DuplicateConfigureWindowController"));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(DuplicateConfigureWindowController::windowController, controller);
+    EXPECT_EQ(controller->window()->windowTitle(), "Duplicate Configure");
+    auto *screen = qobject_cast<DuplicateConfigureViewController *>(controller->contentViewController());
+    ASSERT_NE(screen, nullptr);
+    screen->viewWillAppear();
+    screen->bottomEnterValueTextField->setText(QStringLiteral("77"));
+
+    const std::optional<QString> forced = Appearance::shared().forcedName();
+    Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameDarkAqua"));
+    EXPECT_EQ(UIInfo::colorModel(), "Dark");
+    EXPECT_EQ(screen->bottomEnterValueTextField->text(), "512") << "restyled, so the stored value is shown again";
+    Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameAqua"));
+    EXPECT_EQ(UIInfo::colorModel(), "Light");
+    Appearance::shared().setForcedName(forced);
+    delete controller;
+}
 
 } // namespace
