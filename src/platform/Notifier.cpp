@@ -3,7 +3,8 @@
 #include "core/LogUtil.h"
 
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QVariantMap>
 
 namespace {
@@ -42,23 +43,59 @@ DBusNotifier::DBusNotifier(QDBusConnection bus, QObject *parent) : Notifier(pare
 
 void DBusNotifier::deliver(const Notification &notification)
 {
+    const auto pending = m_pending.find(notification.identifier);
+    if (pending != m_pending.end()) {
+        pending->next = notification; // only the newest one waiting is worth showing
+        return;
+    }
+    send(notification);
+}
+
+void DBusNotifier::send(const Notification &notification)
+{
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QStringList actions{kDefaultKey, QString(), kActionKey, notification.actionButtonTitle, kOtherKey,
                               notification.otherButtonTitle};
     const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
     call << QStringLiteral("Zentidy") << m_shown.value(notification.identifier, 0u) << QString()
          << notification.title << notification.subtitle << actions << hints << qint32(-1);
-    const QDBusReply<uint> reply = m_bus.call(call, QDBus::Block, 5000);
-    if (!reply.isValid()) {
-        ZENTIDY_LOG(QStringLiteral("notification \"%1\" not shown: %2").arg(notification.title, reply.error().message()));
-        return;
+    m_pending.insert(notification.identifier, Pending{m_withdrawals, std::nullopt});
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, identifier = notification.identifier, title = notification.title](QDBusPendingCallWatcher *w) {
+                const QDBusPendingReply<uint> reply = *w;
+                if (reply.isError())
+                    ZENTIDY_LOG(QStringLiteral("notification \"%1\" not shown: %2").arg(title, reply.error().message()));
+                onNotifyAnswered(identifier, w);
+            });
+}
+
+void DBusNotifier::onNotifyAnswered(const QString &identifier, QDBusPendingCallWatcher *watcher)
+{
+    watcher->deleteLater();
+    const Pending pending = m_pending.take(identifier);
+    const QDBusPendingReply<uint> reply = *watcher;
+    if (reply.isValid()) {
+        if (pending.withdrawals != m_withdrawals) {
+            // Everything shown was withdrawn while this one was on its way.
+            QDBusMessage close =
+                QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+            close << reply.value();
+            m_bus.call(close, QDBus::NoBlock);
+        } else {
+            m_shown.insert(identifier, reply.value());
+            emit didDeliver(identifier);
+        }
     }
-    m_shown.insert(notification.identifier, reply.value());
-    emit didDeliver(notification.identifier);
+    if (pending.next)
+        deliver(*pending.next);
 }
 
 void DBusNotifier::removeAllDeliveredNotifications()
 {
+    ++m_withdrawals;
+    for (Pending &pending : m_pending)
+        pending.next.reset(); // asked before the withdrawal: it would have been withdrawn with the rest
     const QHash<QString, uint> shown = std::exchange(m_shown, {});
     for (const uint id : shown) {
         QDBusMessage call =

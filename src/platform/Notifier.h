@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+
+class QDBusPendingCallWatcher;
 
 // User notifications with two buttons (the desktop's notification service).
 // A newer notification with the same identifier replaces an older one still
@@ -40,7 +43,8 @@ signals:
 };
 
 // org.freedesktop.Notifications. Without a server on the bus nothing is
-// shown and the attempt is logged.
+// shown and the attempt is logged. `deliver` never waits for the server:
+// `didDeliver` follows its answer.
 class DBusNotifier : public Notifier
 {
     Q_OBJECT
@@ -55,7 +59,19 @@ private slots:
     void onClosed(uint id, uint reason);
 
 private:
+    struct Pending
+    {
+        quint64 withdrawals = 0; // m_withdrawals when it was sent
+        std::optional<Notification> next;
+    };
+    void send(const Notification &notification);
+    void onNotifyAnswered(const QString &identifier, QDBusPendingCallWatcher *watcher);
+
     QDBusConnection m_bus;
     // Our identifier -> the server's number of the notification shown for it.
     QHash<QString, uint> m_shown;
+    // Identifiers whose notification the server has not numbered yet. A newer
+    // one with the same identifier waits for that number so it can replace it.
+    QHash<QString, Pending> m_pending;
+    quint64 m_withdrawals = 0;
 };

@@ -65,7 +65,8 @@ TEST_F(DBusNotifierTest, DeliversWithButtonsAndReplacesBySameIdentifier)
     DBusNotifier notifier(bus.bus());
     QSignalSpy delivered(&notifier, &Notifier::didDeliver);
     notifier.deliver(kTrash);
-    notifier.deliver(kTrash);
+    notifier.deliver(kTrash); // before the server has numbered the first: waits for that number
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() >= 2; }, 10000));
     EXPECT_EQ(delivered.size(), 2);
     EXPECT_EQ(lines("calls"),
               (QStringList{"0|New App move to Trash|Open our app to clean association file|default,,action,Clean,other,Cancel",
@@ -82,7 +83,9 @@ TEST_F(DBusNotifierTest, ButtonsAndBodyReportTheirActivation)
     QObject::connect(&notifier, &Notifier::didActivate, [&](const QString &id, Notifier::Activation a) {
         activations.append({id, a});
     });
+    QSignalSpy delivered(&notifier, &Notifier::didDeliver);
     notifier.deliver(kTrash);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isEmpty(); }, 10000));
     emitAction(7, "action");
     emitAction(7, "other");
     emitAction(7, "default");
@@ -93,6 +96,61 @@ TEST_F(DBusNotifierTest, ButtonsAndBodyReportTheirActivation)
     EXPECT_EQ(activations.at(0), std::make_pair(kTrash.identifier, Notifier::Activation::ActionButtonClicked));
     EXPECT_EQ(activations.at(1).second, Notifier::Activation::OtherButtonClicked);
     EXPECT_EQ(activations.at(2).second, Notifier::Activation::ContentsClicked);
+}
+
+// The server answers only once the test opens the gate (a file): a caller
+// that waited for the answer would never get to open it.
+class SlowDBusNotifierTest : public DBusNotifierTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isUp());
+        ASSERT_TRUE(bus.mock(kService, kPath, kService));
+        ASSERT_TRUE(bus.addMethod(kService, kPath, kService, "Notify", "susssasa{sv}i", "u",
+                                  QStringLiteral("import os, time\n"
+                                                 "for _ in range(3000):\n"
+                                                 "    if os.path.exists('%1'): break\n"
+                                                 "    time.sleep(0.01)\n"
+                                                 "ret = 7")
+                                      .arg(dir.filePath("gate"))));
+        ASSERT_TRUE(bus.addMethod(kService, kPath, kService, "CloseNotification", "u", "",
+                                  QStringLiteral("open('%1', 'a').write(str(args[0]) + '\\n')").arg(dir.filePath("closed"))));
+    }
+
+    void openGate()
+    {
+        QFile gate(dir.filePath("gate"));
+        ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
+    }
+};
+
+TEST_F(SlowDBusNotifierTest, DeliverReturnsBeforeTheServerAnswers)
+{
+    DBusNotifier notifier(bus.bus());
+    QSignalSpy delivered(&notifier, &Notifier::didDeliver);
+    notifier.deliver(kTrash);
+    EXPECT_TRUE(delivered.isEmpty());
+    openGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isEmpty(); }, 10000));
+    EXPECT_EQ(delivered.first().first().toString(), kTrash.identifier);
+
+    notifier.removeAllDeliveredNotifications();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines("closed") == QStringList{"7"}; }, 10000));
+}
+
+TEST_F(SlowDBusNotifierTest, WithdrawnWhileOnItsWayIsClosedWhenNumbered)
+{
+    DBusNotifier notifier(bus.bus());
+    QSignalSpy delivered(&notifier, &Notifier::didDeliver);
+    notifier.deliver(kTrash);
+    notifier.deliver(kTrash); // waiting behind the first: withdrawn with it, never sent
+    notifier.removeAllDeliveredNotifications();
+    openGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines("closed") == QStringList{"7"}; }, 10000));
+    QTest::qWait(100);
+    EXPECT_TRUE(delivered.isEmpty());
+    EXPECT_EQ(lines("closed"), QStringList{"7"});
 }
 
 TEST(DBusNotifierWithoutServer, ShowsNothingAndDeliversNothing)
