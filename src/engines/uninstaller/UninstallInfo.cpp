@@ -2,10 +2,13 @@
 
 #include "engines/uninstaller/AppBundle.h"
 #include "engines/uninstaller/UninstallFolderInfo.h"
+#include "engines/uninstaller/UninstallService.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +64,25 @@ QStringList UninstallInfo::withoutWhiteListed(const QStringList &candidates, con
             kept.append(name);
     }
     return kept;
+}
+
+QList<Category> UninstallInfo::checkForNewApplicationBundlesInTrash(const QString &path,
+                                                                   const QStringList &candidates,
+                                                                   const QStringList &whiteList, const Paths &paths)
+{
+    QList<Category> categories;
+    for (const QString &name : withoutWhiteListed(candidates, whiteList)) {
+        // Only an entry of the folder: a name with a "/" reaches elsewhere.
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+            || name.contains(QLatin1Char('/')))
+            continue;
+        const QSet<QString> found = matchesForApplication(name, path, paths);
+        QStringList leftovers(found.begin(), found.end());
+        std::sort(leftovers.begin(), leftovers.end());
+        categories.append(
+            UninstallService::appCategory(path + QLatin1Char('/') + name, leftovers, categories.size()));
+    }
+    return categories;
 }
 
 QSet<QString> UninstallInfo::matchesForApplication(const QString &application, const QString &path,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Module.h"
 #include "platform/Paths.h"
 
 #include <QSet>
@@ -28,6 +29,14 @@ public:
     // The candidates without every copy of a white-listed name (exact,
     // case-sensitive).
     static QStringList withoutWhiteListed(const QStringList &candidates, const QStringList &whiteList);
+
+    // The check over the candidates (entry names of the folder `path`):
+    // white-listed ones dropped, then one category per candidate in order,
+    // numbered from 0 (UninstallService::appCategory). The leftovers are
+    // listed in path order.
+    static QList<Category> checkForNewApplicationBundlesInTrash(const QString &path, const QStringList &candidates,
+                                                                const QStringList &whiteList,
+                                                                const Paths &paths = Paths::current());
 
     // Leftovers of the application `application` held in `path`. Google
     // Chrome's fixed list goes only to Chrome's identifier.

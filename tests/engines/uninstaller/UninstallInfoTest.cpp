@@ -156,3 +156,37 @@ TEST(UninstallInfo, CountsVisibleItemsAndFindsNestedApplications)
     EXPECT_EQ(UninstallInfo::visibleItemsCountAtPath(d + QStringLiteral("/missing")), 0);
     EXPECT_TRUE(UninstallInfo::applicationInDirectory(d + QStringLiteral("/missing")).isEmpty());
 }
+
+TEST(UninstallInfo, CheckNumbersCategoriesInCandidateOrder)
+{
+    UninstallerFixture f;
+    const QString trash = f.inHome(QStringLiteral(".Trash"));
+    UninstallerFixture::makeBundle(trash + QStringLiteral("/Foo.app"), QStringLiteral("com.example.foo"));
+    UninstallerFixture::makeBundle(trash + QStringLiteral("/Bar.app"), QStringLiteral("com.example.bar"));
+    UninstallerFixture::makeBundle(trash + QStringLiteral("/Kept.app"), QStringLiteral("com.example.kept"));
+    UninstallerFixture::makeFolderWithFile(f.inHome(QStringLiteral("Library/Application Support/Foo")), 40);
+    writeFile(f.inHome(QStringLiteral("Library/Containers/com.example.foo")), QByteArray(25, 'c'));
+
+    const QList<Category> categories = UninstallInfo::checkForNewApplicationBundlesInTrash(
+        trash,
+        {QStringLiteral("Foo.app"), QStringLiteral("Kept.app"), QStringLiteral("Bar.app"),
+         QStringLiteral("../Elsewhere.app")},
+        {QStringLiteral("Kept.app")}, f.paths);
+    ASSERT_EQ(categories.size(), 2);
+    EXPECT_EQ(categories.at(0).description, trash + QStringLiteral("/Foo.app"));
+    EXPECT_EQ(categories.at(1).description, trash + QStringLiteral("/Bar.app"));
+    EXPECT_EQ(categories.at(0).finder, 0);
+    EXPECT_EQ(categories.at(1).finder, 1);
+    const Category &foo = categories.at(0);
+    ASSERT_EQ(foo.files.size(), 3);
+    qint64 sum = 0;
+    for (int i = 0; i < foo.files.size(); ++i) {
+        EXPECT_EQ(foo.files.at(i)->findex, i);
+        sum += foo.files.at(i)->size;
+    }
+    EXPECT_EQ(foo.size, sum);
+    EXPECT_EQ(foo.files.at(2)->size, 25); // a single file counts its own size
+    EXPECT_EQ(categories.at(1).files.size(), 1);
+
+    EXPECT_TRUE(UninstallInfo::checkForNewApplicationBundlesInTrash(trash, {}, {}, f.paths).isEmpty());
+}
