@@ -63,29 +63,26 @@ void DBusNotifier::send(const Notification &notification)
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 5000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, identifier = notification.identifier, title = notification.title](QDBusPendingCallWatcher *w) {
-                const QDBusPendingReply<uint> reply = *w;
-                if (reply.isError())
-                    ZENTIDY_LOG(QStringLiteral("notification \"%1\" not shown: %2").arg(title, reply.error().message()));
-                onNotifyAnswered(identifier, w);
+                onNotifyAnswered(identifier, title, w);
             });
 }
 
-void DBusNotifier::onNotifyAnswered(const QString &identifier, QDBusPendingCallWatcher *watcher)
+void DBusNotifier::onNotifyAnswered(const QString &identifier, const QString &title, QDBusPendingCallWatcher *watcher)
 {
     watcher->deleteLater();
     const Pending pending = m_pending.take(identifier);
     const QDBusPendingReply<uint> reply = *watcher;
-    if (reply.isValid()) {
-        if (pending.withdrawals != m_withdrawals) {
-            // Everything shown was withdrawn while this one was on its way.
-            QDBusMessage close =
-                QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
-            close << reply.value();
-            m_bus.call(close, QDBus::NoBlock);
-        } else {
-            m_shown.insert(identifier, reply.value());
-            emit didDeliver(identifier);
-        }
+    if (reply.isError()) {
+        ZENTIDY_LOG(QStringLiteral("notification \"%1\" not shown: %2").arg(title, reply.error().message()));
+    } else if (pending.withdrawals != m_withdrawals) {
+        // Everything shown was withdrawn while this one was on its way.
+        QDBusMessage close =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+        close << reply.value();
+        m_bus.call(close, QDBus::NoBlock);
+    } else {
+        m_shown.insert(identifier, reply.value());
+        emit didDeliver(identifier);
     }
     if (pending.next)
         deliver(*pending.next);

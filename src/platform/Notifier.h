@@ -65,7 +65,7 @@ private:
         std::optional<Notification> next;
     };
     void send(const Notification &notification);
-    void onNotifyAnswered(const QString &identifier, QDBusPendingCallWatcher *watcher);
+    void onNotifyAnswered(const QString &identifier, const QString &title, QDBusPendingCallWatcher *watcher);
 
     QDBusConnection m_bus;
     // Our identifier -> the server's number of the notification shown for it.
