@@ -70,26 +70,24 @@ std::optional<QString> WiFiInfo::interfaceName() const
     return interfaces.first().interfaceName;
 }
 
-std::optional<QString> WiFiInfo::ipAddress() const
+std::optional<WifiHostFiles::Ipv4> WiFiInfo::ipv4() const
 {
     const auto name = interfaceName();
     if (!name || !m_files)
         return std::nullopt;
-    const auto v4 = m_files->ipv4(*name);
-    if (!v4)
-        return std::nullopt;
-    return v4->address;
+    return m_files->ipv4(*name);
+}
+
+std::optional<QString> WiFiInfo::ipAddress() const
+{
+    const auto v4 = ipv4();
+    return v4 ? std::optional<QString>(v4->address) : std::nullopt;
 }
 
 std::optional<quint32> WiFiInfo::netmask() const
 {
-    const auto name = interfaceName();
-    if (!name || !m_files)
-        return std::nullopt;
-    const auto v4 = m_files->ipv4(*name);
-    if (!v4)
-        return std::nullopt;
-    return v4->mask;
+    const auto v4 = ipv4();
+    return v4 ? std::optional<quint32>(v4->mask) : std::nullopt;
 }
 
 std::optional<QString> WiFiInfo::subway() const

@@ -52,6 +52,9 @@ public:
     static QString getWIFIEN();
 
 private:
+    // The Wi-Fi interface's own IPv4 address and mask.
+    std::optional<WifiHostFiles::Ipv4> ipv4() const;
+
     WifiBackendRef m_backend;
     std::shared_ptr<WifiHostFiles> m_files;
 };
