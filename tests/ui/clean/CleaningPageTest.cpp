@@ -45,16 +45,7 @@ protected:
     // with both layouts, shown with the module's variant.
     BottomCleanMainViewController *showPage(const QString &version)
     {
-        auto *tabs = new BottomCleanMainTabView;
-        tabs->addTabViewItem(SceneFactory::instantiateViewController("Main", MainPageScene::regularClean));
-        tabs->addTabViewItem(SceneFactory::instantiateViewController("Main", MainPageScene::proClean));
-        tabs->version = version;
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(tabs);
-        host.resize(980, 600);
-        host.show();
-        return qobject_cast<BottomCleanMainViewController *>(tabs->childViewController(tabs->currentIndex));
+        return shelltest::showMainPage<BottomCleanMainTabView, BottomCleanMainViewController>(host, MainPageScene::regularClean, MainPageScene::proClean, version);
     }
 
     CleanEnvironment env;

@@ -5,6 +5,7 @@
 #include "platform/UsageReporter.h"
 #include "support/TestBundle.h"
 #include "ui/shell/DarkBottomProtocol.h"
+#include "ui/shell/SceneFactory.h"
 #include "ui/shell/SuperViewController.h"
 #include "ui/shell/TabViewController.h"
 
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <memory>
 #include <mutex>
@@ -99,5 +102,23 @@ private:
 // cleaning- or toolkit-like page with "regular" and "pro" layouts for every
 // other module.
 TabViewController *makePages(const QList<ModuleInfoRef> &modules, QStringList *log);
+
+// A page of the main window as it shows it: the page's tab controller
+// (`Tabs`) holding both layouts in `host`, shown with the module's variant;
+// the layout it picks.
+template <class Tabs, class Page>
+Page *showMainPage(QWidget &host, const char *regularScene, const char *proScene, const QString &version)
+{
+    auto *tabs = new Tabs;
+    tabs->addTabViewItem(SceneFactory::instantiateViewController("Main", regularScene));
+    tabs->addTabViewItem(SceneFactory::instantiateViewController("Main", proScene));
+    tabs->version = version;
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabs);
+    host.resize(980, 600);
+    host.show();
+    return qobject_cast<Page *>(tabs->childViewController(tabs->currentIndex));
+}
 
 } // namespace shelltest

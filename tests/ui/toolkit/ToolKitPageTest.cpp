@@ -24,16 +24,7 @@ protected:
     // with both layouts, shown with the module's variant.
     BottomToolKitMainController *showPage(const QString &version)
     {
-        auto *tabs = new BottomToolKitTabView;
-        tabs->addTabViewItem(SceneFactory::instantiateViewController("Main", MainPageScene::regularToolKit));
-        tabs->addTabViewItem(SceneFactory::instantiateViewController("Main", MainPageScene::proToolKit));
-        tabs->version = version;
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(tabs);
-        host.resize(980, 600);
-        host.show();
-        return qobject_cast<BottomToolKitMainController *>(tabs->childViewController(tabs->currentIndex));
+        return shelltest::showMainPage<BottomToolKitTabView, BottomToolKitMainController>(host, MainPageScene::regularToolKit, MainPageScene::proToolKit, version);
     }
 
     ToolKitEnvironment env;
