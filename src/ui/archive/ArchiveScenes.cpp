@@ -1,0 +1,5 @@
+#include "ui/archive/ArchiveScenes.h"
+
+void registerArchiveScenes()
+{
+}

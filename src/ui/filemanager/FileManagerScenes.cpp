@@ -1,0 +1,5 @@
+#include "ui/filemanager/FileManagerScenes.h"
+
+void registerFileManagerScenes()
+{
+}

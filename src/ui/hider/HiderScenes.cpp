@@ -1,0 +1,5 @@
+#include "ui/hider/HiderScenes.h"
+
+void registerHiderScenes()
+{
+}

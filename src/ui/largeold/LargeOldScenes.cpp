@@ -1,0 +1,5 @@
+#include "ui/largeold/LargeOldScenes.h"
+
+void registerLargeOldScenes()
+{
+}

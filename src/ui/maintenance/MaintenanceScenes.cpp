@@ -1,0 +1,5 @@
+#include "ui/maintenance/MaintenanceScenes.h"
+
+void registerMaintenanceScenes()
+{
+}

@@ -1,0 +1,2 @@
+#include "ui/maintenance/panes/MaintenanceBatteryViewController.h"
+

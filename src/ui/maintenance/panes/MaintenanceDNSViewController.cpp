@@ -1,0 +1,6 @@
+#include "ui/maintenance/panes/MaintenanceDNSViewController.h"
+
+void MaintenanceDNSViewController::flushDNSAction(QObject *)
+{
+}
+

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ui/shell/DarkBottomProtocol.h"
+#include "ui/toolkit/ToolKitSuperViewController.h"
+
+class MaintenanceSleepViewController : public ToolKitSuperViewController, public DarkBottomProtocol
+{
+    Q_OBJECT
+public:
+    using ToolKitSuperViewController::ToolKitSuperViewController;
+
+    // True while a keep-awake run this pane started is in force (one for the application).
+    static bool isSleep();
+    // Starts keep-awake for the chosen duration; false (nothing started) when none is chosen.
+    bool sleepAction(QObject *sender);
+    void stopSleepAction(QObject *sender);
+    void setDrakTopShadowView() override {}
+};

@@ -1,0 +1,5 @@
+#include "ui/ntfs/NTFSScenes.h"
+
+void registerNTFSScenes()
+{
+}

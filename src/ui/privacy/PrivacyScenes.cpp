@@ -1,0 +1,5 @@
+#include "ui/privacy/PrivacyScenes.h"
+
+void registerPrivacyScenes()
+{
+}

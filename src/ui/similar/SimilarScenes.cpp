@@ -1,0 +1,5 @@
+#include "ui/similar/SimilarScenes.h"
+
+void registerSimilarScenes()
+{
+}

@@ -1,0 +1,5 @@
+#include "ui/status/StatusScenes.h"
+
+void registerStatusScenes()
+{
+}

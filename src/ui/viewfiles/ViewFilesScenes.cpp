@@ -1,0 +1,5 @@
+#include "ui/viewfiles/ViewFilesScenes.h"
+
+void registerViewFilesScenes()
+{
+}

@@ -1,0 +1,5 @@
+#include "ui/wifi/WifiScenes.h"
+
+void registerWifiScenes()
+{
+}
