@@ -17,6 +17,18 @@
 #include "tour/JunkTour.h"
 #include "tour/KitSamples.h"
 #include "tour/ToolkitTour.h"
+#include "tour/LargeOldTour.h"
+#include "tour/SimilarTour.h"
+#include "tour/PrivacyTour.h"
+#include "tour/MaintenanceTour.h"
+#include "tour/StatusTour.h"
+#include "tour/HiderTour.h"
+#include "tour/WifiTour.h"
+#include "tour/NTFSTour.h"
+#include "tour/ViewFilesTour.h"
+#include "tour/FileManagerTour.h"
+#include "tour/ArchiveTour.h"
+#include "tour/UninstallerTour.h"
 #include "ui/kit/AnimationSettings.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -185,6 +197,18 @@ int main(int argc, char *argv[])
     junktour::registerJunkTourScenes();
     duplicatestour::registerDuplicatesTourScenes();
     toolkittour::registerToolkitTourScenes();
+    largeoldtour::registerLargeOldTourScenes();
+    similartour::registerSimilarTourScenes();
+    privacytour::registerPrivacyTourScenes();
+    maintenancetour::registerMaintenanceTourScenes();
+    statustour::registerStatusTourScenes();
+    hidertour::registerHiderTourScenes();
+    wifitour::registerWifiTourScenes();
+    ntfstour::registerNTFSTourScenes();
+    viewfilestour::registerViewFilesTourScenes();
+    filemanagertour::registerFileManagerTourScenes();
+    archivetour::registerArchiveTourScenes();
+    uninstallertour::registerUninstallerTourScenes();
     QStringList written;
     for (const bool dark : {false, true}) {
         const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");

@@ -1,0 +1,9 @@
+#include "tour/ArchiveTour.h"
+
+namespace archivetour {
+
+void registerArchiveTourScenes()
+{
+}
+
+} // namespace archivetour

@@ -1,0 +1,9 @@
+#include "tour/FileManagerTour.h"
+
+namespace filemanagertour {
+
+void registerFileManagerTourScenes()
+{
+}
+
+} // namespace filemanagertour

@@ -1,0 +1,9 @@
+#include "tour/HiderTour.h"
+
+namespace hidertour {
+
+void registerHiderTourScenes()
+{
+}
+
+} // namespace hidertour

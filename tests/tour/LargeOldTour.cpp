@@ -1,0 +1,9 @@
+#include "tour/LargeOldTour.h"
+
+namespace largeoldtour {
+
+void registerLargeOldTourScenes()
+{
+}
+
+} // namespace largeoldtour

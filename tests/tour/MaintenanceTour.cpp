@@ -1,0 +1,9 @@
+#include "tour/MaintenanceTour.h"
+
+namespace maintenancetour {
+
+void registerMaintenanceTourScenes()
+{
+}
+
+} // namespace maintenancetour

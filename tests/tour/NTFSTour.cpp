@@ -1,0 +1,9 @@
+#include "tour/NTFSTour.h"
+
+namespace ntfstour {
+
+void registerNTFSTourScenes()
+{
+}
+
+} // namespace ntfstour

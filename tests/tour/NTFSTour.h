@@ -1,0 +1,8 @@
+#pragma once
+
+// The NTFS drive tool screens for the screenshot tour, on fixture records.
+namespace ntfstour {
+
+void registerNTFSTourScenes();
+
+} // namespace ntfstour

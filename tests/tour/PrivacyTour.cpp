@@ -1,0 +1,9 @@
+#include "tour/PrivacyTour.h"
+
+namespace privacytour {
+
+void registerPrivacyTourScenes()
+{
+}
+
+} // namespace privacytour

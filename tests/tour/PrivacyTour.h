@@ -1,0 +1,8 @@
+#pragma once
+
+// The privacy screens for the screenshot tour, on fixture records.
+namespace privacytour {
+
+void registerPrivacyTourScenes();
+
+} // namespace privacytour

@@ -1,0 +1,9 @@
+#include "tour/SimilarTour.h"
+
+namespace similartour {
+
+void registerSimilarTourScenes()
+{
+}
+
+} // namespace similartour

@@ -1,0 +1,9 @@
+#include "tour/StatusTour.h"
+
+namespace statustour {
+
+void registerStatusTourScenes()
+{
+}
+
+} // namespace statustour

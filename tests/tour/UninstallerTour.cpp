@@ -1,0 +1,9 @@
+#include "tour/UninstallerTour.h"
+
+namespace uninstallertour {
+
+void registerUninstallerTourScenes()
+{
+}
+
+} // namespace uninstallertour

@@ -1,0 +1,9 @@
+#include "tour/ViewFilesTour.h"
+
+namespace viewfilestour {
+
+void registerViewFilesTourScenes()
+{
+}
+
+} // namespace viewfilestour

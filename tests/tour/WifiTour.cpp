@@ -1,0 +1,9 @@
+#include "tour/WifiTour.h"
+
+namespace wifitour {
+
+void registerWifiTourScenes()
+{
+}
+
+} // namespace wifitour
