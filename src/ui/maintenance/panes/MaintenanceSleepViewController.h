@@ -15,4 +15,8 @@ public:
     bool sleepAction(QObject *sender);
     void stopSleepAction(QObject *sender);
     void setDrakTopShadowView() override {}
+
+signals:
+    // The keep-awake tool ended (time-out, stop or failure): the workspace refreshes its bar.
+    void sleepEnded();
 };
