@@ -127,15 +127,20 @@ TEST_P(RegistryContentsTest, CategoriesAreNumberedByPositionAndFitTheirScanners)
     EXPECT_EQ(byTitle["Similar Photo"].kind, FeatureKind::Similar);
 
     const FeatureInfo maintenance = byTitle["Maintenance"];
-    ASSERT_GE(maintenance.categoryInfo.size(), 9);
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(maintenance.categoryInfo[i].type, CategoryKind::Clean) << "list categories hold positions 0 to 5";
+    // The workspace's panes rely on this order: list categories at 0 to 6,
+    // then battery, keep-awake and DNS; every finder is its position.
+    ASSERT_EQ(maintenance.categoryInfo.size(), 10);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(maintenance.categoryInfo[i].type, CategoryKind::Clean) << "list categories hold positions 0 to 6";
         EXPECT_FALSE(maintenance.categoryURL[i].url.isEmpty());
     }
-    QSet<CategoryKind> panes;
-    for (int i = 6; i < maintenance.categoryInfo.size(); ++i)
-        panes.insert(maintenance.categoryInfo[i].type);
-    EXPECT_EQ(panes, (QSet<CategoryKind>{CategoryKind::Battery, CategoryKind::Sleep, CategoryKind::DNS}));
+    EXPECT_EQ(maintenance.categoryInfo[7].type, CategoryKind::Battery);
+    EXPECT_EQ(maintenance.categoryInfo[8].type, CategoryKind::Sleep);
+    EXPECT_EQ(maintenance.categoryInfo[9].type, CategoryKind::DNS);
+    for (int i = 0; i < maintenance.categoryInfo.size(); ++i) {
+        EXPECT_EQ(maintenance.categoryInfo[i].finder, i);
+        EXPECT_EQ(maintenance.categoryURL[i].finder, i);
+    }
 
     const FeatureInfo wifi = byTitle["WiFi"];
     ASSERT_EQ(wifi.categoryInfo.size(), 2);
