@@ -306,6 +306,11 @@ QString HostStats::model() const
     return SysFiles::readLine(path("/sys/class/dmi/id/product_name")).value_or(QString());
 }
 
+QString HostStats::firmwareName(const char *field) const
+{
+    return SysFiles::readLine(path("/sys/class/dmi/id/") + QLatin1String(field)).value_or(QString());
+}
+
 QString HostStats::machine() const
 {
     UnameInfo info;

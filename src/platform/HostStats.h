@@ -110,6 +110,9 @@ public:
     // The model identifier and the hardware class; empty when unknown.
     virtual QString model() const;
     virtual QString machine() const;
+    // One of the firmware's names (/sys/class/dmi/id/<field>: "sys_vendor",
+    // "product_name", "product_version"); empty when not published.
+    virtual QString firmwareName(const char *field) const;
 
     // Process ids of every running process, ascending.
     virtual int tasks(QList<qint64> &pids) const;

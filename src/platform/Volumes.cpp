@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 
@@ -73,11 +74,12 @@ std::optional<QList<Volumes::Mount>> Volumes::mounts() const
         // id parent major:minor root mount-point options [optional...] - type source super-options
         const QList<QByteArray> fields = line.split(' ');
         const qsizetype dash = fields.indexOf("-");
-        if (fields.size() < 6 || dash < 6 || dash + 2 >= fields.size())
+        if (fields.size() < 6 || dash < 6 || dash + 3 >= fields.size())
             continue;
         result.append({unescapeMountField(fields.at(4)), unescapeMountField(fields.at(3)),
                        unescapeMountField(fields.at(dash + 2)), QString::fromUtf8(fields.at(dash + 1)),
-                       QString::fromUtf8(fields.at(2))});
+                       QString::fromUtf8(fields.at(2)),
+                       fields.at(5).split(',').contains("ro") || fields.at(dash + 3).split(',').contains("ro")});
     }
     return result;
 }
@@ -163,7 +165,8 @@ std::optional<Volumes::Capacity> Volumes::capacity(const QString &mountPoint) co
     if (::statvfs(QFile::encodeName(root() + mountPoint).constData(), &fs) != 0)
         return std::nullopt;
     // "Available" is what an ordinary user may still write, as df shows it.
-    return Capacity{quint64(fs.f_blocks) * fs.f_frsize, quint64(fs.f_bavail) * fs.f_frsize};
+    return Capacity{quint64(fs.f_blocks) * fs.f_frsize, quint64(fs.f_bavail) * fs.f_frsize,
+                    quint64(fs.f_bfree) * fs.f_frsize};
 }
 
 bool Volumes::isRemovable(const Mount &mount) const
@@ -213,6 +216,12 @@ std::optional<QVariant> Volumes::resourceValue(const QString &path, Resource key
             return std::nullopt;
         return QVariant(qint64(key == Resource::TotalCapacity ? figures->total : figures->available));
     }
+    case Resource::FreeCapacity: {
+        const auto figures = capacity(mount->mountPoint);
+        if (!figures)
+            return std::nullopt;
+        return QVariant(qint64(figures->free.value_or(figures->available)));
+    }
     case Resource::IsRemovable:
         return QVariant(isRemovable(*mount));
     case Resource::IsLocal:
@@ -229,4 +238,60 @@ QString Volumes::iconName(const QString &path) const
     if (isNetworkFileSystem(mount->fsType))
         return QStringLiteral("folder-remote");
     return isRemovable(*mount) ? QStringLiteral("drive-removable-media") : QStringLiteral("drive-harddisk");
+}
+
+QString Volumes::udevFileSystemType(const Mount &mount) const
+{
+    const auto data = SysFiles::read(root() + QStringLiteral("/run/udev/data/b") + mount.majorMinor, 1 << 20);
+    if (!data)
+        return {};
+    for (const QByteArray &line : data->split('\n')) {
+        if (line.startsWith("E:ID_FS_TYPE="))
+            return QString::fromUtf8(line.mid(13));
+    }
+    return {};
+}
+
+std::optional<Volumes::FileSystemInfo> Volumes::fileSystemInfo(const QString &path, const QString &fuseMountPoint) const
+{
+    const auto mount = mountAt(path);
+    if (!mount)
+        return std::nullopt;
+    FileSystemInfo info;
+    info.device = mount->device.startsWith(QLatin1String("/dev/")) ? mount->device : QString();
+    info.removable = !info.device.isEmpty() && isRemovable(*mount);
+    info.writable = !mount->readOnly;
+    // The start-up volume and the system's own mounts are never offered for unmounting.
+    info.unmountable = mount->mountPoint != QLatin1String("/") && !isHidden(*mount);
+    const QString &kernel = mount->fsType;
+    const bool fuse = kernel == QLatin1String("fuseblk") || kernel.startsWith(QLatin1String("fuse."))
+        || kernel == QLatin1String("fuse");
+    if (fuse && !fuseMountPoint.isEmpty() && mount->mountPoint == QDir::cleanPath(fuseMountPoint)) {
+        info.type = fuseType();
+        info.description = QStringLiteral("NTFS (FUSE)");
+        return info;
+    }
+    QString udev;
+    if (kernel == QLatin1String("fuseblk") || kernel == QLatin1String("fuse.ntfs-3g"))
+        udev = udevFileSystemType(*mount);
+    // ntfs-3g mounts as "fuseblk"; without udev's word on the device it is taken for NTFS.
+    const bool ntfs = kernel == QLatin1String("ntfs") || kernel == QLatin1String("ntfs3")
+        || kernel == QLatin1String("fuse.ntfs-3g")
+        || (kernel == QLatin1String("fuseblk") && (udev.isEmpty() || udev == QLatin1String("ntfs")));
+    if (ntfs) {
+        info.type = QStringLiteral("ntfs");
+        info.description = QStringLiteral("NTFS");
+        return info;
+    }
+    info.type = kernel == QLatin1String("fuseblk") && !udev.isEmpty() ? udev : kernel;
+    static const QHash<QString, QString> names{
+        {QStringLiteral("vfat"), QStringLiteral("MS-DOS (FAT)")}, {QStringLiteral("exfat"), QStringLiteral("ExFAT")},
+        {QStringLiteral("ext4"), QStringLiteral("ext4")},        {QStringLiteral("ext3"), QStringLiteral("ext3")},
+        {QStringLiteral("ext2"), QStringLiteral("ext2")},        {QStringLiteral("btrfs"), QStringLiteral("Btrfs")},
+        {QStringLiteral("xfs"), QStringLiteral("XFS")},          {QStringLiteral("iso9660"), QStringLiteral("ISO 9660")},
+        {QStringLiteral("udf"), QStringLiteral("UDF")},          {QStringLiteral("hfsplus"), QStringLiteral("Mac OS Extended")},
+        {QStringLiteral("apfs"), QStringLiteral("APFS")},
+    };
+    info.description = names.value(info.type, info.type);
+    return info;
 }

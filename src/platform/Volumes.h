@@ -18,7 +18,9 @@
 class Volumes : public MachineReader<Volumes>
 {
 public:
-    enum class Resource { Name, TotalCapacity, AvailableCapacity, IsRemovable, IsLocal };
+    // FreeCapacity counts the blocks reserved for root too (df's "used" is
+    // total minus free); AvailableCapacity is what an ordinary user may write.
+    enum class Resource { Name, TotalCapacity, AvailableCapacity, IsRemovable, IsLocal, FreeCapacity };
 
     struct Mount {
         QString mountPoint;
@@ -26,7 +28,20 @@ public:
         QString device;     // the mount source, "/dev/sda1", "server:/share", ...
         QString fsType;
         QString majorMinor; // "8:1"
+        bool readOnly = false; // mounted "ro"
     };
+
+    // What the file manager's workspace tells of a mounted volume.
+    struct FileSystemInfo {
+        QString type;        // "ntfs", the kernel's type, or kFuseType at the tool's mount point
+        QString description; // the type as a person reads it ("NTFS", "FAT", "ext4"...)
+        bool removable = false;
+        bool writable = false;
+        bool unmountable = false;
+        QString device;      // "/dev/sdb1"; empty for a mount without a block device
+    };
+    // The type a FUSE mount at the NTFS tool's own mount point reads as.
+    static QString fuseType() { return QStringLiteral("osxfuse"); }
 
     explicit Volumes(QString root = {});
     virtual ~Volumes() = default;
@@ -41,6 +56,12 @@ public:
     // One resource of the volume mounted at `path`: none when the read fails
     // (no such mount, statvfs error); an invalid QVariant when it has no value.
     virtual std::optional<QVariant> resourceValue(const QString &path, Resource key) const;
+    // The file system of the mount in force at `path` (the mount point
+    // itself); none when nothing is mounted there. NTFS reads as "ntfs",
+    // whether the kernel mounted it or ntfs-3g did (a FUSE block mount
+    // udev knows as NTFS), except at `fuseMountPoint`, where any FUSE mount
+    // reads as fuseType().
+    std::optional<FileSystemInfo> fileSystemInfo(const QString &path, const QString &fuseMountPoint = {}) const;
     // A freedesktop icon name for the volume.
     QString iconName(const QString &path) const;
 
@@ -52,6 +73,7 @@ protected:
     struct Capacity {
         quint64 total = 0;
         quint64 available = 0;
+        std::optional<quint64> free; // none: the same as available
     };
     // statvfs of the mount point (under root); none on failure.
     virtual std::optional<Capacity> capacity(const QString &mountPoint) const;
@@ -59,6 +81,8 @@ protected:
 private:
     std::optional<Mount> mountAt(const QString &path) const;
     bool isRemovable(const Mount &mount) const;
+    // ID_FS_TYPE of the device in udev's database; empty when unknown.
+    QString udevFileSystemType(const Mount &mount) const;
     QString label(const Mount &mount) const;
     static bool isHidden(const Mount &mount);
 };

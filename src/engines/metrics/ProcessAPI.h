@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 // An unknown CPU type.
 constexpr qint32 CPU_TYPE_ANY = -1;
 
@@ -20,12 +22,13 @@ struct ProcessInfo {
 // Lists the running processes, one record per process, in ascending id
 // order. A process whose details cannot be read (it ended meanwhile, or
 // belongs to another user) still gives a record, with zeros where its
-// details would be and arch CPU_TYPE_ANY.
+// details would be and arch CPU_TYPE_ANY; one log line counts those whose
+// architecture could not be read.
 class ProcessAPI
 {
 public:
     static QList<ProcessInfo> list();
 
 private:
-    static qint32 arch(qint64 pid);
+    static std::optional<qint32> arch(qint64 pid);
 };

@@ -5,11 +5,37 @@
 #include "engines/metrics/System.h"
 #include "engines/metrics/VolumeInfo.h"
 
+namespace {
+
+// One sampler for the run: each call splits the ticks since the call before,
+// so the rows show the present load (the first call: since start-up).
+System &cpuSampler()
+{
+    static System sampler;
+    return sampler;
+}
+
+// Firmware texts that name nothing.
+bool isPlaceholder(const QString &text)
+{
+    static const QStringList placeholders{QStringLiteral("to be filled by o.e.m."), QStringLiteral("default string"),
+                                          QStringLiteral("system product name"), QStringLiteral("system version"),
+                                          QStringLiteral("not specified"), QStringLiteral("none"),
+                                          QStringLiteral("not applicable"), QStringLiteral("o.e.m."),
+                                          QStringLiteral("system manufacturer"), QStringLiteral("to be filled by oem")};
+    return text.trimmed().isEmpty() || placeholders.contains(text.trimmed().toLower());
+}
+
+} // namespace
+
+void SystemStatusService::resetCPUSampleForTesting()
+{
+    cpuSampler() = System();
+}
+
 QList<StatusRow> SystemStatusService::getCPUInfo()
 {
-    // A fresh sampler holds a zero sample: the split covers every tick since start-up.
-    System system;
-    const System::CPUUsage usage = system.usageCPU();
+    const System::CPUUsage usage = cpuSampler().usageCPU();
     return {{QStringLiteral("System"), usage.system},
             {QStringLiteral("User"), usage.user},
             {QStringLiteral("Idle"), usage.idle},
@@ -19,14 +45,15 @@ QList<StatusRow> SystemStatusService::getCPUInfo()
 QList<StatusRow> SystemStatusService::getMemoryInfo()
 {
     const System::MemoryUsage memory = System::memoryUsage();
-    QList<StatusRow> rows{{QStringLiteral("Wired"), memory.wired * 10.0},
-                          {QStringLiteral("Active"), memory.active * 10.0},
-                          {QStringLiteral("Inactive"), memory.inactive * 10.0},
-                          {QStringLiteral("Compressed"), memory.compressed * 10.0}};
-    const double rest = (10.0 - memory.wired - memory.active - memory.inactive - memory.compressed) * 10.0;
-    // Past the reference the free memory is shown as its own share of it, in
-    // the same unit as the other rows.
-    rows.append({QStringLiteral("Free"), rest < 0.0 ? memory.free * 10.0 : rest});
+    const double total = System::physicalMemory(System::Unit::Gigabyte);
+    // Shares of the machine's own memory; without its size there are no shares.
+    const auto percent = [total](double gigabytes) { return total > 0.0 ? gigabytes / total * 100.0 : 0.0; };
+    QList<StatusRow> rows{{QStringLiteral("Wired"), percent(memory.wired)},
+                          {QStringLiteral("Active"), percent(memory.active)},
+                          {QStringLiteral("Inactive"), percent(memory.inactive)},
+                          {QStringLiteral("Compressed"), percent(memory.compressed)}};
+    const double rest = total - memory.wired - memory.active - memory.inactive - memory.compressed;
+    rows.append({QStringLiteral("Free"), percent(rest < 0.0 ? memory.free : rest)});
     return rows;
 }
 
@@ -48,8 +75,31 @@ SystemStatusService::ModelData SystemStatusService::getModelData()
 {
     const QString identifier = System::model();
     ModelData data;
+    const ModelData listed = listedModelData(identifier);
+    if (listed.model != QLatin1String("Unknown") || listed.marketingModel != QLatin1String("Unknown"))
+        return listed;
+    // A machine the model list does not know (every PC): the firmware's own names.
+    const HostStats &stats = HostStats::current();
+    const QString vendor = stats.firmwareName("sys_vendor");
+    const QString product = stats.firmwareName("product_name");
+    const QString version = stats.firmwareName("product_version");
+    if (!isPlaceholder(product))
+        data.model = product.trimmed();
+    QStringList marketing;
+    for (const QString &part : {vendor, version}) {
+        if (!isPlaceholder(part))
+            marketing.append(part.trimmed());
+    }
+    if (!marketing.isEmpty())
+        data.marketingModel = marketing.join(QLatin1Char(' '));
+    return data;
+}
+
+SystemStatusService::ModelData SystemStatusService::listedModelData(const QString &identifier)
+{
+    ModelData data;
     const QString path = Bundle::main().pathForResource(QStringLiteral("SIMachineAttributes"), QStringLiteral("plist"));
-    if (path.isEmpty())
+    if (path.isEmpty() || identifier.isEmpty())
         return data;
     const auto attributes = PropertyList::readFile(path);
     if (!attributes || attributes->typeId() != QMetaType::QVariantMap)

@@ -3,8 +3,7 @@
 #include <QList>
 #include <QString>
 
-// A named figure of the status page: a percentage (the memory rows: of a
-// fixed 10 GB reference).
+// A named figure of the status page: a percentage.
 struct StatusRow {
     QString name;
     double size = 0.0;
@@ -20,13 +19,21 @@ public:
         QString marketingModel = QStringLiteral("Unknown"); // "MacBook Pro (14-inch, 2021)"
     };
 
-    // "System", "User", "Idle", "Nice": percent of all ticks since start-up.
+    // "System", "User", "Idle", "Nice": percent of the ticks since the call
+    // before (the first call of a run: since start-up).
     static QList<StatusRow> getCPUInfo();
-    // "Wired", "Active", "Inactive", "Compressed", "Free": percent of 10 GB.
+    static void resetCPUSampleForTesting();
+    // "Wired", "Active", "Inactive", "Compressed", "Free": percent of the
+    // physical memory; all 0 when its size is unknown.
     static QList<StatusRow> getMemoryInfo();
     // One row per slice of the main volume's usage, percent of its capacity;
     // empty when it has none.
     static QList<StatusRow> getDiskInfo();
-    // From the bundle's "SIMachineAttributes.plist"; "Unknown" for a name not found.
+    // From the bundle's "SIMachineAttributes.plist"; for a model it does not
+    // list, the firmware's product name, and its vendor with the product's
+    // version as the longer name; "Unknown" for a name neither gives.
     static ModelData getModelData();
+
+private:
+    static ModelData listedModelData(const QString &identifier);
 };

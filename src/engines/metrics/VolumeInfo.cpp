@@ -51,14 +51,19 @@ QString name(FileTypeName kind)
     return {};
 }
 
+qint64 FileDistribution::used() const
+{
+    return qMax<qint64>(0, capacity - free.value_or(available));
+}
+
 std::optional<FileType> FileDistribution::other() const
 {
     qint64 attributed = 0;
     for (const FileType &slice : distribution) {
-        if (slice.name != FileTypeName::Calculating)
+        if (slice.name != FileTypeName::Calculating && slice.name != FileTypeName::Available)
             attributed += slice.bytes;
     }
-    const qint64 rest = capacity - attributed;
+    const qint64 rest = qMax<qint64>(0, used() - attributed);
     return FileType{FileTypeName::Other, rest, fraction(rest, capacity)};
 }
 
@@ -78,6 +83,7 @@ void VolumeInfo::readResourceValues()
     image.reset();
     capacity = 0;
     available = 0;
+    free.reset();
     removable = false;
     fileDistribution.reset();
     isLocal = true;
@@ -109,17 +115,34 @@ void VolumeInfo::readResourceValues()
     removable = flag(*values[2]);
     available = number(*values[3]);
     isLocal = flag(*values[4]);
-    fileDistribution = initDistributionWithCapacity(capacity, available);
+    if (const auto freeBlocks = volumes.resourceValue(path, R::FreeCapacity); freeBlocks && freeBlocks->isValid())
+        free = number(*freeBlocks);
+    fileDistribution = initDistributionWithCapacity(capacity, available, free);
     image = volumes.iconName(path);
 }
 
-FileDistribution VolumeInfo::initDistributionWithCapacity(qint64 capacity, qint64 available)
+FileDistribution VolumeInfo::initDistributionWithCapacity(qint64 capacity, qint64 available, std::optional<qint64> free)
 {
-    const double x = fraction(available, capacity);
-    FileDistribution distribution{capacity, available, {}};
-    distribution.distribution.append({FileTypeName::Calculating, capacity - available, capacity > 0 ? 1.0 - x : 0.0});
-    distribution.distribution.append({FileTypeName::Available, available, x});
+    FileDistribution distribution{capacity, available, {}, free};
+    const qint64 used = distribution.used();
+    distribution.distribution.append({FileTypeName::Calculating, used, fraction(used, capacity)});
+    distribution.distribution.append({FileTypeName::Available, available, fraction(available, capacity)});
     return distribution;
+}
+
+QStringList VolumeInfo::softwareFolders(const Paths &paths)
+{
+    if (paths.table() == Paths::Table::MacOS)
+        return {paths.path(Paths::Location::Applications)};
+    const QString r = paths.root();
+    QStringList folders;
+    for (const QString &folder : {r + QStringLiteral("/usr"), r + QStringLiteral("/opt"),
+                                  r + QStringLiteral("/var/lib/flatpak"), r + QStringLiteral("/var/lib/snapd/snaps"),
+                                  paths.home() + QStringLiteral("/.local/share/flatpak")}) {
+        if (QFileInfo(folder).isDir())
+            folders.append(folder);
+    }
+    return folders;
 }
 
 QList<VolumeInfoRef> VolumeInfo::mountedVolumes()
@@ -192,8 +215,25 @@ void VolumeInfo::calculatingDistributionForLocalVolume()
         };
     };
 
-    const QString apps = paths.path(Paths::Location::Applications);
-    folderSizer()(QUrl::fromLocalFile(apps + QLatin1Char('/')), deliver(&VolumeInfo::doneApps));
+    // Every software folder is sized; Apps arrives once, with their sum.
+    const QStringList software = softwareFolders(paths);
+    if (software.isEmpty()) {
+        doneApps(0);
+    } else {
+        struct Sum {
+            qsizetype waiting;
+            qint64 total = 0;
+        };
+        auto sum = std::make_shared<Sum>(Sum{software.size()});
+        auto apps = deliver(&VolumeInfo::doneApps);
+        for (const QString &folder : software) {
+            folderSizer()(QUrl::fromLocalFile(folder + QLatin1Char('/')), [sum, apps](qint64 size) {
+                sum->total += size;
+                if (--sum->waiting == 0)
+                    apps(sum->total);
+            });
+        }
+    }
 
     const QString support = paths.path(Paths::Location::ApplicationSupport);
     const QString backups = support.isEmpty() ? QString() : support + QStringLiteral("/MobileSync/Backup/");

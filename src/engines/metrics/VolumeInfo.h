@@ -26,8 +26,12 @@ struct FileDistribution {
     qint64 capacity = 0;
     qint64 available = 0;
     QList<FileType> distribution;
+    // Blocks nobody holds, root's reserve included; none: the same as available.
+    std::optional<qint64> free;
 
-    // The capacity not held by any slice except "Calculating". Always present.
+    // Used space as df counts it: capacity minus free blocks.
+    qint64 used() const;
+    // The used space not held by a measured slice. Always present.
     std::optional<FileType> other() const;
 };
 
@@ -37,8 +41,10 @@ using VolumeInfoRef = std::shared_ptr<VolumeInfo>;
 // One mounted volume with its usage by kind. The process keeps one list of
 // the mounted volumes (built on first use; its first entry, "/", is the main
 // volume). The first getDistribution() starts measuring the Applications
-// folder and the device-backup folder off the main thread; until both sizes
-// are in, the used space not yet attributed is "Calculating", then "Other".
+// software folders and the device-backup folder off the main thread; until
+// both sizes are in, the used space not yet attributed is "Calculating",
+// then "Other". Used space is what df shows: capacity minus free blocks, so
+// root's reserve is neither used nor available.
 // Used on the main thread only.
 class VolumeInfo : public std::enable_shared_from_this<VolumeInfo>
 {
@@ -55,6 +61,7 @@ public:
     std::optional<QString> image; // a freedesktop icon name
     qint64 capacity = 0;
     qint64 available = 0;
+    std::optional<qint64> free; // none when the volume does not say
     bool removable = false;
     std::optional<FileDistribution> fileDistribution;
     bool isLocal = true;
@@ -68,7 +75,11 @@ public:
     // every field at its initial value.
     static VolumeInfoRef create(const QUrl &volumeURL);
 
-    static FileDistribution initDistributionWithCapacity(qint64 capacity, qint64 available);
+    static FileDistribution initDistributionWithCapacity(qint64 capacity, qint64 available,
+                                                         std::optional<qint64> free = std::nullopt);
+    // Where installed software lives: the Applications folder on the macOS
+    // table; /usr, /opt and the Flatpak and Snap folders on Linux.
+    static QStringList softwareFolders(const class Paths &paths);
     static QList<VolumeInfoRef> mountedVolumes();
     // Null when no volume is mounted at all.
     static VolumeInfoRef getMainVolume();

@@ -57,10 +57,38 @@ TEST(ProcessAPI, OneRecordPerProcessEvenWhenItsDetailsAreGone)
     EXPECT_EQ(processes[1].command, QString());
     EXPECT_EQ(processes[1].ppid + processes[1].pgid + processes[1].uid + processes[1].status, 0);
     EXPECT_EQ(processes[1].arch, CPU_TYPE_ANY);
-    // Exactly one line, for the unreadable CPU type.
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
-    EXPECT_EQ(out.rfind("ERROR - " + kSource + ":arch(pid:):", 0), 0u) << out;
-    EXPECT_NE(out.find(" - -2\n"), std::string::npos) << out;
+    EXPECT_EQ(out, "ERROR - " + kSource + ":list() - architecture unreadable for 1 of 2 processes\n");
+}
+
+TEST(ProcessAPI, UnreadableProcessesAreCountedInOneLine)
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("proc/1/stat"), "1 (init) S 0 1 1 0 -1\n");
+    writeFile(root.filePath("proc/1/exe"), elfX86_64());
+    // Other users' processes: listed, their executables unreadable.
+    for (int pid = 100; pid < 140; ++pid)
+        writeFile(root.filePath(QStringLiteral("proc/%1/stat").arg(pid)), QStringLiteral("%1 (other) S 1 1 1 0 -1\n").arg(pid).toUtf8());
+    HostStats stats(root.path());
+    ScopedCurrent<HostStats> use(stats);
+    QList<ProcessInfo> processes;
+    const std::string out = capturedStdout([&] { processes = ProcessAPI::list(); });
+    ASSERT_EQ(processes.size(), 41);
+    EXPECT_EQ(processes[0].arch, 0x1000007);
+    EXPECT_EQ(processes[40].arch, CPU_TYPE_ANY);
+    EXPECT_EQ(processes[40].command, QStringLiteral("other"));
+    EXPECT_EQ(out, "ERROR - " + kSource + ":list() - architecture unreadable for 40 of 41 processes\n");
+}
+
+TEST(ProcessAPI, AllReadableWritesNothing)
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("proc/1/stat"), "1 (init) S 0 1 1 0 -1\n");
+    writeFile(root.filePath("proc/1/exe"), elfX86_64());
+    HostStats stats(root.path());
+    ScopedCurrent<HostStats> use(stats);
+    QList<ProcessInfo> processes;
+    EXPECT_EQ(capturedStdout([&] { processes = ProcessAPI::list(); }), "");
+    EXPECT_EQ(processes.size(), 1);
 }
 
 TEST(ProcessAPI, NoProcessTableGivesAnEmptyListAndOneLine)

@@ -32,6 +32,7 @@ void expectRows(const QList<StatusRow> &rows, const QList<std::pair<const char *
 class StatusRowsTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { SystemStatusService::resetCPUSampleForTesting(); }
     QTemporaryDir root;
     HostStats stats{root.path()};
     ScopedCurrent<HostStats> use{stats};
@@ -39,14 +40,18 @@ protected:
 
 } // namespace
 
-TEST_F(StatusRowsTest, CpuRowsSplitEveryTickSinceStartUp)
+TEST_F(StatusRowsTest, CpuRowsSplitTheTicksSinceTheCallBefore)
 {
+    // The first call of a run has no sample before it: since start-up.
     writeProcStat(root.path(), {.user = 600, .nice = 100, .system = 300, .idle = 9000});
     expectRows(SystemStatusService::getCPUInfo(), {{"System", 3.0}, {"User", 6.0}, {"Idle", 90.0}, {"Nice", 1.0}});
-    // Three seconds later: still the split since start-up, not of the three seconds.
+    // Three seconds of full user load show as such, not diluted by the hours before.
     writeProcStat(root.path(), {.user = 900, .nice = 100, .system = 300, .idle = 9000});
-    expectRows(SystemStatusService::getCPUInfo(), {{"System", 300.0 / 103}, {"User", 900.0 / 103},
-                                                   {"Idle", 9000.0 / 103}, {"Nice", 100.0 / 103}});
+    expectRows(SystemStatusService::getCPUInfo(), {{"System", 0.0}, {"User", 100.0}, {"Idle", 0.0}, {"Nice", 0.0}});
+    writeProcStat(root.path(), {.user = 950, .nice = 100, .system = 350, .idle = 9100});
+    expectRows(SystemStatusService::getCPUInfo(), {{"System", 25.0}, {"User", 25.0}, {"Idle", 50.0}, {"Nice", 0.0}});
+    // No tick between two calls: zeros, never NaN.
+    expectRows(SystemStatusService::getCPUInfo(), {{"System", 0.0}, {"User", 0.0}, {"Idle", 0.0}, {"Nice", 0.0}});
 }
 
 TEST_F(StatusRowsTest, UnreadableTicksGiveZeroRowsNotNaN)
@@ -58,36 +63,40 @@ TEST_F(StatusRowsTest, UnreadableTicksGiveZeroRowsNotNaN)
 
 struct MemoryCase {
     const char *name;
-    double wired, active, inactive, compressed, free; // GiB
-    double freeRow;
+    double total, wired, active, inactive, compressed, free; // GiB
+    double wiredRow, activeRow, inactiveRow, compressedRow, freeRow;
     friend void PrintTo(const MemoryCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class StatusMemoryRows : public StatusRowsTest, public ::testing::WithParamInterface<MemoryCase> {};
 
-TEST_P(StatusMemoryRows, SharesOfTenGigabytes)
+TEST_P(StatusMemoryRows, SharesOfThePhysicalMemory)
 {
     const MemoryCase &c = GetParam();
     const auto kb = [](double gib) { return quint64(std::llround(gib * 1048576)); };
-    writeMeminfo(root.path(), {{"MemFree", kb(c.free)}, {"Active", kb(c.active)}, {"Inactive", kb(c.inactive)},
-                               {"Unevictable", kb(c.wired)}, {"Zswap", kb(c.compressed)}});
+    writeFile(root.filePath("sys/devices/system/cpu/online"), "0\n");
+    writeMeminfo(root.path(), {{"MemTotal", kb(c.total)}, {"MemFree", kb(c.free)}, {"Active", kb(c.active)},
+                               {"Inactive", kb(c.inactive)}, {"Unevictable", kb(c.wired)},
+                               {"Zswap", kb(c.compressed)}});
     expectRows(SystemStatusService::getMemoryInfo(),
-               {{"Wired", c.wired * 10}, {"Active", c.active * 10}, {"Inactive", c.inactive * 10},
-                {"Compressed", c.compressed * 10}, {"Free", c.freeRow}});
+               {{"Wired", c.wiredRow}, {"Active", c.activeRow}, {"Inactive", c.inactiveRow},
+                {"Compressed", c.compressedRow}, {"Free", c.freeRow}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, StatusMemoryRows, ::testing::Values(
-    MemoryCase{"BelowReference", 2.0, 3.0, 1.5, 0.5, 1.0, 30.0},
-    MemoryCase{"ExactlyReference", 4.0, 3.0, 2.5, 0.5, 1.0, 0.0},
-    // Past the reference the free memory is still a share of it, like every other row.
-    MemoryCase{"PastReference", 6.0, 4.0, 2.0, 0.5, 0.75, 7.5}),
+INSTANTIATE_TEST_SUITE_P(Machines, StatusMemoryRows, ::testing::Values(
+    MemoryCase{"Sixteen", 16, 2.0, 3.0, 1.5, 0.5, 1.0, 12.5, 18.75, 9.375, 3.125, 56.25},
+    // Far more than 10 GiB in use stays within 100 %.
+    MemoryCase{"SixtyFourBusy", 64, 8.0, 40.0, 12.0, 0.0, 2.0, 12.5, 62.5, 18.75, 0.0, 6.25},
+    MemoryCase{"ExactlyFull", 8, 4.0, 3.0, 0.5, 0.5, 0.25, 50.0, 37.5, 6.25, 6.25, 0.0},
+    // Counted pages past the total: the kernel's own free figure.
+    MemoryCase{"PastTotal", 4, 2.0, 2.0, 1.0, 0.0, 0.5, 50.0, 50.0, 25.0, 0.0, 12.5}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(StatusRowsTest, UnreadableMemoryLeavesEverythingFree)
+TEST_F(StatusRowsTest, UnreadableMemoryGivesNoShares)
 {
     QList<StatusRow> rows;
     capturedStdout([&] { rows = SystemStatusService::getMemoryInfo(); });
-    expectRows(rows, {{"Wired", 0}, {"Active", 0}, {"Inactive", 0}, {"Compressed", 0}, {"Free", 100}});
+    expectRows(rows, {{"Wired", 0}, {"Active", 0}, {"Inactive", 0}, {"Compressed", 0}, {"Free", 0}});
 }
 
 TEST(StatusDiskRows, ProvisionalSlicesOfTheMainVolume)
@@ -169,15 +178,58 @@ INSTANTIATE_TEST_SUITE_P(Resources, StatusModelData, ::testing::Values(
               "Unknown", "Fast"},
     ModelCase{"NotListed",
               attributes(QVariantMap{{"MacBookAir10,1", entry({{"model", "MacBook Air"}})}}),
-              "Unknown", "Unknown"},
+              "MacBookPro18,3", "Unknown"},
     ModelCase{"NoLocalizable",
               attributes(QVariantMap{{"MacBookPro18,3", QVariantMap{{"model", "MacBook Pro"}}}}),
-              "Unknown", "Unknown"},
+              "MacBookPro18,3", "Unknown"},
     ModelCase{"EntryNotADictionary",
-              attributes(QVariantMap{{"MacBookPro18,3", "MacBook Pro"}}), "Unknown", "Unknown"},
-    ModelCase{"TopLevelNotADictionary", attributes(QVariantList{"MacBookPro18,3"}), "Unknown", "Unknown"},
-    ModelCase{"Garbled", "<plist><dict><key>MacBookPro18,3", "Unknown", "Unknown"},
-    ModelCase{"Missing", {}, "Unknown", "Unknown"}),
+              attributes(QVariantMap{{"MacBookPro18,3", "MacBook Pro"}}), "MacBookPro18,3", "Unknown"},
+    ModelCase{"TopLevelNotADictionary", attributes(QVariantList{"MacBookPro18,3"}), "MacBookPro18,3", "Unknown"},
+    ModelCase{"Garbled", "<plist><dict><key>MacBookPro18,3", "MacBookPro18,3", "Unknown"},
+    ModelCase{"Missing", {}, "MacBookPro18,3", "Unknown"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct FirmwareCase {
+    const char *name;
+    const char *vendor, *product, *version; // nullptr: not published
+    const char *model, *marketing;
+    friend void PrintTo(const FirmwareCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class StatusFirmwareNames : public ::testing::TestWithParam<FirmwareCase> {};
+
+// A PC is in no model list: its firmware names it.
+TEST_P(StatusFirmwareNames, NameAMachineTheModelListDoesNotKnow)
+{
+    const FirmwareCase &c = GetParam();
+    QTemporaryDir root;
+    const auto dmi = [&](const char *field, const char *value) {
+        if (value)
+            writeFile(root.filePath(QStringLiteral("sys/class/dmi/id/") + QLatin1String(field)), QByteArray(value) + "\n");
+    };
+    dmi("sys_vendor", c.vendor);
+    dmi("product_name", c.product);
+    dmi("product_version", c.version);
+    HostStats stats(root.path());
+    ScopedCurrent<HostStats> use(stats);
+    QTemporaryDir bundle;
+    writeFile(bundle.filePath("Info.plist"), attributes(QVariantMap{}));
+    writeFile(bundle.filePath("SIMachineAttributes.plist"),
+              attributes(QVariantMap{{"MacBookAir10,1", entry({{"model", "MacBook Air"}, {"marketingModel", "M1"}})}}));
+    const QString previous = Bundle::main().root();
+    Bundle::setMainRoot(bundle.path());
+    const SystemStatusService::ModelData data = SystemStatusService::getModelData();
+    Bundle::setMainRoot(previous);
+    EXPECT_EQ(data.model, QString::fromUtf8(c.model));
+    EXPECT_EQ(data.marketingModel, QString::fromUtf8(c.marketing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dmi, StatusFirmwareNames, ::testing::Values(
+    FirmwareCase{"AllThree", "LENOVO", "20XW0055GE", "ThinkPad X1 Carbon Gen 9", "20XW0055GE", "LENOVO ThinkPad X1 Carbon Gen 9"},
+    FirmwareCase{"NoVersion", "Dell Inc.", "XPS 13 9310", nullptr, "XPS 13 9310", "Dell Inc."},
+    FirmwareCase{"Placeholders", "To Be Filled By O.E.M.", "System Product Name", "Default string", "Unknown", "Unknown"},
+    FirmwareCase{"NothingPublished", nullptr, nullptr, nullptr, "Unknown", "Unknown"},
+    FirmwareCase{"ListedWins", "Apple Inc.", "MacBookAir10,1", "1.0", "MacBook Air", "M1"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StatusModelNamesResource, EveryEntryNamesTheModelAndItsMarketingName)

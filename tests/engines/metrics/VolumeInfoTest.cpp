@@ -310,3 +310,69 @@ TEST(VolumeInfoFolderSizer, SumsEveryFileBelowOnTheMainThread)
     EXPECT_EQ(*missing, 0);
     EXPECT_TRUE(onMain);
 }
+
+// df's figures: used is capacity minus free blocks, so root's reserve
+// (free but not available) is neither used nor available.
+TEST_F(VolumeInfoTest, UsedSpaceIsCapacityMinusFreeBlocks)
+{
+    // 100 GB disk, 7.5 GB used, 5 GB reserved for root.
+    volumes.figures.insert("/", {100 * GB, 87'500'000'000, 92'500'000'000});
+    const VolumeInfoRef main = VolumeInfo::getMainVolume();
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->free, 92'500'000'000);
+    std::optional<QList<FileType>> slices;
+    capturedStdout([&] { slices = main->getDistribution(); });
+    expectSlices(*slices, {{FileTypeName::Calculating, 7'500'000'000, 0.075},
+                           {FileTypeName::Available, 87'500'000'000, 0.875},
+                           {FileTypeName::IOS, 0, 0.0}});
+    answer(applications(), 2 * GB);
+    expectSlices(*main->getDistribution(), {{FileTypeName::Other, 5'500'000'000, 0.055},
+                                            {FileTypeName::Available, 87'500'000'000, 0.875},
+                                            {FileTypeName::IOS, 0, 0.0},
+                                            {FileTypeName::Apps, 2 * GB, 0.02}});
+}
+
+TEST(VolumeInfoDistribution, MeasuredSlicesLargerThanTheUsedSpaceLeaveNoNegativeOther)
+{
+    const FileDistribution distribution{100, 40, {{FileTypeName::Apps, 80, 0.8}}, 50};
+    EXPECT_EQ(distribution.used(), 50);
+    EXPECT_EQ(distribution.other()->bytes, 0);
+    EXPECT_EQ(distribution.other()->percent, 0.0);
+}
+
+// Installed software on Linux is what the package managers put down, not
+// the few kilobytes of desktop entries.
+TEST(VolumeInfoSoftware, LinuxSoftwareFoldersThatExist)
+{
+    QTemporaryDir root;
+    const Paths paths = Paths::forRoot(root.path(), Paths::Table::Linux);
+    makeDir(root.filePath("usr/bin"));
+    makeDir(root.filePath("var/lib/flatpak"));
+    makeDir(paths.home() + "/.local/share/flatpak");
+    EXPECT_EQ(VolumeInfo::softwareFolders(paths),
+              (QStringList{root.filePath("usr"), root.filePath("var/lib/flatpak"), paths.home() + "/.local/share/flatpak"}));
+    makeDir(root.filePath("opt"));
+    makeDir(root.filePath("var/lib/snapd/snaps"));
+    EXPECT_EQ(VolumeInfo::softwareFolders(paths).size(), 5);
+    EXPECT_EQ(VolumeInfo::softwareFolders(Paths::forRoot(root.path(), Paths::Table::MacOS)),
+              QStringList{root.filePath("Applications")});
+}
+
+TEST_F(VolumeInfoTest, AppsIsTheSumOfEverySoftwareFolder)
+{
+    Paths linux = Paths::forRoot(root.path(), Paths::Table::Linux);
+    ScopedCurrent<Paths> useLinux{linux};
+    makeDir(root.filePath("usr"));
+    makeDir(root.filePath("opt"));
+    const VolumeInfoRef main = VolumeInfo::getMainVolume();
+    capturedStdout([&] { main->getDistribution(); });
+    ASSERT_EQ(requests.size(), 2);
+    answer(root.filePath("usr") + "/", 6 * GB);
+    // One folder in: Apps waits for the other.
+    EXPECT_EQ(main->getDistribution()->size(), 3);
+    EXPECT_EQ(answer(root.filePath("opt") + "/", 4 * GB), "THE Apps SIZE IS 10000000000\n");
+    expectSlices(*main->getDistribution(), {{FileTypeName::Other, 290 * GB, 0.58},
+                                            {FileTypeName::Available, 200 * GB, 0.4},
+                                            {FileTypeName::IOS, 0, 0.0},
+                                            {FileTypeName::Apps, 10 * GB, 0.02}});
+}
