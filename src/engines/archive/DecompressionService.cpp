@@ -1,0 +1,174 @@
+#include "engines/archive/DecompressionService.h"
+
+#include "core/Bundle.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+
+#include <sys/stat.h>
+
+namespace {
+
+QMutex g_toolLock;
+QString g_toolForTesting;
+
+bool existsAt(const QString &path)
+{
+    struct stat st;
+    return ::lstat(Service::encodeFileName(path).constData(), &st) == 0;
+}
+
+QString parentOf(const QString &path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : p.left(slash);
+}
+
+QString lastComponent(const QString &path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+QStringList DecompressionService::createRARArguments(const QString &password, const QStringList &paths,
+                                                     const QString &goalPath)
+{
+    QStringList args{QStringLiteral("a"), QStringLiteral("-u"), QStringLiteral("-ep1"), QStringLiteral("-m0")};
+    if (!password.isEmpty())
+        args.append(QStringLiteral("-p") + password);
+    args.append(goalPath);
+    args.append(paths);
+    return args;
+}
+
+std::pair<bool, QString> DecompressionService::toolResult(bool started, bool exitedNormally, int exitCode,
+                                                          const QByteArray &output)
+{
+    if (!started)
+        return {false, QStringLiteral("Fail")};
+    const QString text = QString::fromUtf8(output);
+    const bool ok = exitedNormally && exitCode == 0 && text.contains(QLatin1String("Done\n"));
+    return {ok, text};
+}
+
+std::pair<bool, QString> DecompressionService::createRAR(const QString &password, const QStringList &paths,
+                                                         const QString &goalPath)
+{
+    const QString tool = toolPath();
+    if (tool.isEmpty())
+        return toolResult(false, false, -1, {});
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process.start(tool, createRARArguments(password, paths, goalPath), QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1))
+        return toolResult(false, false, -1, {});
+    // Waiting for the end reaps the child; the output is read as it comes.
+    QByteArray output;
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(-1);
+        output += process.readAllStandardOutput();
+    }
+    process.waitForFinished(-1);
+    output += process.readAllStandardOutput();
+    return toolResult(true, process.exitStatus() == QProcess::NormalExit, process.exitCode(), output);
+}
+
+QString DecompressionService::toolPath()
+{
+    {
+        QMutexLocker lock(&g_toolLock);
+        if (!g_toolForTesting.isEmpty())
+            return g_toolForTesting;
+    }
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/CreateRAR");
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
+    const QString resource = Bundle::main().pathForResource(QStringLiteral("CreateRAR"), QString());
+    return QFileInfo(resource).isExecutable() ? resource : QString();
+}
+
+void DecompressionService::setToolPathForTesting(const QString &path)
+{
+    QMutexLocker lock(&g_toolLock);
+    g_toolForTesting = path;
+}
+
+bool DecompressionService::RaRIsPasswordProtected(const QString &path)
+{
+    return ArchiveExtractor::isPasswordProtected(path);
+}
+
+void DecompressionService::uncompressionRAR(const QString &password, const QString &rarPath,
+                                            const QString &extraPath, const Progress &progress,
+                                            ArchiveExtractor::Result *why)
+{
+    const bool existed = existsAt(extraPath);
+    ArchiveExtractor::Progress forward;
+    if (progress)
+        forward = [&progress](double f) { progress(f); };
+    const ArchiveExtractor::Result result = ArchiveExtractor::extract(rarPath, extraPath, password.toUtf8(), forward);
+    if (!result.ok) {
+        // A folder made for this extraction and left empty goes again.
+        if (!existed)
+            QDir().rmdir(extraPath);
+        if (progress)
+            progress(-1);
+    }
+    if (why)
+        *why = result;
+}
+
+ArchiveExtractor::Result DecompressionService::uncompression7z(const QString &path, const QString &extraPath,
+                                                               const Progress &progress)
+{
+    ArchiveExtractor::Progress forward;
+    if (progress)
+        forward = [&progress](double f) { progress(f); };
+    return ArchiveExtractor::extract(path, extraPath, {}, forward);
+}
+
+QString DecompressionService::rarDestination(const QString &rarPath)
+{
+    QString name = lastComponent(rarPath);
+    name.remove(QStringLiteral(".rar"));
+    const QString base = joined(parentOf(rarPath), name);
+    if (!existsAt(base))
+        return base;
+    for (int n = 0; n < 1000; ++n) {
+        const QString candidate = base + QLatin1Char(' ') + QString::number(n);
+        if (!existsAt(candidate))
+            return candidate;
+    }
+    return base;
+}
+
+QString DecompressionService::freeArchivePath(const QString &itemPath)
+{
+    const QString folder = parentOf(itemPath);
+    const QString archiveName = lastComponent(itemPath) + QStringLiteral(".rar");
+    for (qint64 n = 0;; ++n) {
+        const QString candidate = joined(folder, QString::number(n) + archiveName);
+        if (!existsAt(candidate))
+            return candidate;
+    }
+}

@@ -1,0 +1,632 @@
+#include "engines/archive/Rar5Format.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+#include <zlib.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace Rar5 {
+
+namespace {
+
+constexpr quint64 kFlagExtra = 0x0001;
+constexpr quint64 kFlagData = 0x0002;
+constexpr quint64 kFlagDataFromPrevious = 0x0008;
+constexpr quint64 kFlagDataToNext = 0x0010;
+
+constexpr quint64 kFileDirectory = 0x0001;
+constexpr quint64 kFileUnixTime = 0x0002;
+constexpr quint64 kFileCrc = 0x0004;
+
+constexpr quint64 kExtraEncryption = 0x01;
+constexpr quint64 kExtraRedirection = 0x05;
+
+constexpr quint64 kEncryptionHasCheck = 0x0001;
+constexpr quint64 kEncryptionTweaked = 0x0002;
+
+constexpr quint64 kHostUnix = 1;
+constexpr qsizetype kChunk = 1 << 16;
+
+void appendLe32(QByteArray &out, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xff));
+}
+
+bool readLe32(const QByteArray &in, qsizetype &pos, quint32 &v)
+{
+    if (pos + 4 > in.size())
+        return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= quint32(quint8(in[pos + i])) << (8 * i);
+    pos += 4;
+    return true;
+}
+
+QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, int rounds)
+{
+    QByteArray out(32, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), rounds,
+                          EVP_sha256(), int(out.size()), reinterpret_cast<unsigned char *>(out.data()))
+        != 1)
+        return {};
+    return out;
+}
+
+QByteArray randomBytes(int n)
+{
+    QByteArray out(n, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), n) != 1)
+        return {};
+    return out;
+}
+
+struct CipherDeleter {
+    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
+
+Cipher makeCipher(const QByteArray &key, const QByteArray &iv, bool encrypt)
+{
+    Cipher ctx(EVP_CIPHER_CTX_new());
+    if (!ctx
+        || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
+                             reinterpret_cast<const unsigned char *>(key.constData()),
+                             reinterpret_cast<const unsigned char *>(iv.constData()), encrypt ? 1 : 0)
+            != 1)
+        return {};
+    // Entries are padded with zeros to whole blocks; the unpacked size tells
+    // where the contents end.
+    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    return ctx;
+}
+
+bool cipherUpdate(EVP_CIPHER_CTX *ctx, const char *in, qsizetype size, QByteArray &out)
+{
+    out.resize(size + 32);
+    int n = 0;
+    if (EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &n,
+                         reinterpret_cast<const unsigned char *>(in), int(size))
+        != 1)
+        return false;
+    out.resize(n);
+    return true;
+}
+
+} // namespace
+
+QByteArray signature()
+{
+    return QByteArray("Rar!\x1a\x07\x01\x00", 8);
+}
+
+void appendVint(QByteArray &out, quint64 value)
+{
+    do {
+        quint8 byte = value & 0x7f;
+        value >>= 7;
+        if (value)
+            byte |= 0x80;
+        out.append(char(byte));
+    } while (value);
+}
+
+bool readVint(const QByteArray &in, qsizetype &pos, quint64 &value)
+{
+    value = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (pos >= in.size())
+            return false;
+        const quint8 byte = quint8(in[pos++]);
+        value |= quint64(byte & 0x7f) << (7 * i);
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+quint32 crc32(quint32 crc, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const uInt n = uInt(qMin<qsizetype>(size, 1 << 30));
+        crc = quint32(::crc32(crc, reinterpret_cast<const Bytef *>(data), n));
+        data += n;
+        size -= n;
+    }
+    return crc;
+}
+
+std::optional<Keys> deriveKeys(const QByteArray &password, const QByteArray &salt, int log2Count)
+{
+    if (log2Count < 0 || log2Count > kMaxLog2Count || salt.size() != 16)
+        return std::nullopt;
+    // PBKDF2's output after n rounds is the running XOR of the chain, so the
+    // values "16 and 32 rounds further on" are PBKDF2 with those counts.
+    const int rounds = 1 << log2Count;
+    Keys keys;
+    keys.key = pbkdf2(password, salt, rounds);
+    keys.hashKey = pbkdf2(password, salt, rounds + 16);
+    const QByteArray check = pbkdf2(password, salt, rounds + 32);
+    if (keys.key.isEmpty() || keys.hashKey.isEmpty() || check.isEmpty())
+        return std::nullopt;
+    keys.passwordCheck = QByteArray(8, '\0');
+    for (int i = 0; i < check.size(); ++i)
+        keys.passwordCheck[i % 8] = char(keys.passwordCheck[i % 8] ^ check[i]);
+    return keys;
+}
+
+quint32 tweakedCrc(quint32 crc, const QByteArray &hashKey)
+{
+    QByteArray raw;
+    appendLe32(raw, crc);
+    unsigned char digest[32];
+    unsigned int len = 0;
+    HMAC(EVP_sha256(), hashKey.constData(), int(hashKey.size()), reinterpret_cast<const unsigned char *>(raw.constData()),
+         size_t(raw.size()), digest, &len);
+    quint32 out = 0;
+    for (unsigned int i = 0; i < len; ++i)
+        out ^= quint32(digest[i]) << ((i & 3) * 8);
+    return out;
+}
+
+QByteArray checkValue(const QByteArray &passwordCheck)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char *>(passwordCheck.constData()), size_t(passwordCheck.size()), digest);
+    return passwordCheck + QByteArray(reinterpret_cast<const char *>(digest), 4);
+}
+
+quint32 Entry::mode() const
+{
+    if (hostOs == kHostUnix)
+        return quint32(attributes);
+    // Windows attributes: only "directory" and "read-only" have a meaning here.
+    if (directory)
+        return S_IFDIR | 0755;
+    return S_IFREG | ((attributes & 0x1) ? 0444 : 0644);
+}
+
+// --- Reader ---
+
+bool Reader::open(const QString &path)
+{
+    m_path = path;
+    m_entries.clear();
+    m_error.clear();
+    m_headersEncrypted = false;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot open the archive: %1").arg(file.errorString());
+        return false;
+    }
+    if (file.read(8) != signature()) {
+        m_error = QStringLiteral("not a RAR 5 archive");
+        return false;
+    }
+    const qint64 fileSize = file.size();
+    qint64 offset = 8;
+    bool ended = false;
+    while (offset < fileSize) {
+        file.seek(offset);
+        // The CRC and the header size come first; the size is at most three
+        // bytes for any header the format allows.
+        const QByteArray head = file.read(4 + 10);
+        qsizetype pos = 0;
+        quint32 storedCrc = 0;
+        quint64 headerSize = 0;
+        if (!readLe32(head, pos, storedCrc) || !readVint(head, pos, headerSize) || headerSize == 0
+            || headerSize > kMaxHeaderSize) {
+            m_error = QStringLiteral("damaged header at offset %1").arg(offset);
+            return false;
+        }
+        const qsizetype sizeLen = pos - 4;
+        file.seek(offset + 4);
+        const QByteArray header = file.read(qint64(sizeLen + headerSize));
+        if (header.size() != qsizetype(sizeLen + headerSize)
+            || crc32(0, header.constData(), header.size()) != storedCrc) {
+            m_error = QStringLiteral("damaged header at offset %1").arg(offset);
+            return false;
+        }
+        pos = sizeLen;
+        quint64 type = 0, flags = 0, extraSize = 0, dataSize = 0;
+        bool ok = readVint(header, pos, type) && readVint(header, pos, flags);
+        if (ok && (flags & kFlagExtra))
+            ok = readVint(header, pos, extraSize);
+        if (ok && (flags & kFlagData))
+            ok = readVint(header, pos, dataSize);
+        const qsizetype headerEnd = header.size();
+        if (!ok || extraSize > quint64(headerEnd - pos)) {
+            m_error = QStringLiteral("damaged header at offset %1").arg(offset);
+            return false;
+        }
+        const qsizetype extraStart = headerEnd - qsizetype(extraSize);
+        const qint64 blockSize = 4 + header.size() + qint64(dataSize);
+        if (dataSize > quint64(fileSize) || offset + blockSize > fileSize) {
+            m_error = QStringLiteral("the archive is cut short");
+            return false;
+        }
+
+        if (type == EncryptionHeader) {
+            // Everything after this header is encrypted, names included.
+            m_headersEncrypted = true;
+            return true;
+        }
+        if (type == EndHeader) {
+            ended = true;
+            break;
+        }
+        if (type == FileHeader || type == ServiceHeader) {
+            Entry e;
+            e.headerType = int(type);
+            quint64 fileFlags = 0, nameLen = 0;
+            ok = readVint(header, pos, fileFlags) && readVint(header, pos, e.unpackedSize)
+                 && readVint(header, pos, e.attributes);
+            quint32 v = 0;
+            if (ok && (fileFlags & kFileUnixTime)) {
+                ok = readLe32(header, pos, v);
+                e.mtime = v;
+            }
+            if (ok && (fileFlags & kFileCrc)) {
+                ok = readLe32(header, pos, v);
+                e.crc = v;
+            }
+            ok = ok && readVint(header, pos, e.compressionInfo) && readVint(header, pos, e.hostOs)
+                 && readVint(header, pos, nameLen) && nameLen <= quint64(extraStart - pos);
+            if (!ok) {
+                m_error = QStringLiteral("damaged file header at offset %1").arg(offset);
+                return false;
+            }
+            e.name = header.mid(pos, qsizetype(nameLen));
+            e.directory = fileFlags & kFileDirectory;
+            e.splitAcrossVolumes = flags & (kFlagDataFromPrevious | kFlagDataToNext);
+
+            // The extra area: records of (size, type, data).
+            qsizetype rp = extraStart;
+            while (rp < headerEnd) {
+                quint64 recSize = 0, recType = 0;
+                if (!readVint(header, rp, recSize) || recSize == 0 || recSize > quint64(headerEnd - rp)) {
+                    m_error = QStringLiteral("damaged extra record at offset %1").arg(offset);
+                    return false;
+                }
+                const qsizetype recEnd = rp + qsizetype(recSize);
+                const QByteArray rec = header.left(recEnd);
+                readVint(rec, rp, recType);
+                if (recType == kExtraEncryption) {
+                    Encryption enc;
+                    quint64 version = 0, encFlags = 0;
+                    ok = readVint(rec, rp, version) && readVint(rec, rp, encFlags) && rp + 33 <= recEnd;
+                    if (ok) {
+                        enc.log2Count = quint8(rec[rp]);
+                        enc.salt = rec.mid(rp + 1, 16);
+                        enc.iv = rec.mid(rp + 17, 16);
+                        rp += 33;
+                        if (encFlags & kEncryptionHasCheck) {
+                            ok = rp + 12 <= recEnd;
+                            enc.check = rec.mid(rp, 12);
+                        }
+                        enc.tweakedChecksums = encFlags & kEncryptionTweaked;
+                    }
+                    if (!ok || version != 0) {
+                        m_error = QStringLiteral("unknown encryption at offset %1").arg(offset);
+                        return false;
+                    }
+                    e.encryption = enc;
+                } else if (recType == kExtraRedirection) {
+                    quint64 redirFlags = 0, len = 0;
+                    if (readVint(rec, rp, e.redirectionType) && readVint(rec, rp, redirFlags) && readVint(rec, rp, len)
+                        && len <= quint64(recEnd - rp))
+                        e.redirectionTarget = rec.mid(rp, qsizetype(len));
+                }
+                rp = recEnd;
+            }
+            e.blockOffset = offset;
+            e.blockSize = blockSize;
+            e.dataOffset = offset + 4 + header.size();
+            e.dataSize = dataSize;
+            m_entries.append(e);
+        }
+        offset += blockSize;
+    }
+    if (!ended) {
+        m_error = QStringLiteral("the archive is cut short");
+        return false;
+    }
+    return true;
+}
+
+bool Reader::hasEncryptedEntries() const
+{
+    if (m_headersEncrypted)
+        return true;
+    for (const Entry &e : m_entries)
+        if (e.headerType == FileHeader && e.encryption)
+            return true;
+    return false;
+}
+
+bool Reader::canReadAllData() const
+{
+    if (m_headersEncrypted)
+        return false;
+    for (const Entry &e : m_entries)
+        if (e.headerType == FileHeader && !e.directory && !e.isSymlink() && (e.method() != 0 || e.splitAcrossVolumes))
+            return false;
+    return true;
+}
+
+std::optional<Keys> Reader::keysFor(const Encryption &encryption, const QByteArray &password)
+{
+    for (const CachedKeys &c : std::as_const(m_keys))
+        if (c.salt == encryption.salt && c.log2Count == encryption.log2Count && c.password == password)
+            return c.keys;
+    std::optional<Keys> keys = deriveKeys(password, encryption.salt, encryption.log2Count);
+    if (keys)
+        m_keys.append({encryption.salt, encryption.log2Count, password, *keys});
+    return keys;
+}
+
+bool Reader::readData(const Entry &entry, const QByteArray &password,
+                      const std::function<bool(const char *, qsizetype)> &sink, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (entry.method() != 0)
+        return fail(QStringLiteral("compressed entries are not read here"));
+    if (entry.splitAcrossVolumes)
+        return fail(QStringLiteral("the entry continues in another volume"));
+
+    std::optional<Keys> keys;
+    Cipher cipher;
+    if (entry.encryption) {
+        const Encryption &enc = *entry.encryption;
+        if (enc.log2Count > kMaxLog2Count)
+            return fail(QStringLiteral("the archive asks for too many key rounds"));
+        if (enc.check && checkValue(enc.check->left(8)) != *enc.check)
+            return fail(QStringLiteral("damaged password check"));
+        keys = keysFor(enc, password);
+        if (!keys)
+            return fail(QStringLiteral("cannot derive the key"));
+        if (enc.check && keys->passwordCheck != enc.check->left(8))
+            return fail(QStringLiteral("wrong password"));
+        if (entry.dataSize % 16 != 0 || entry.dataSize < entry.unpackedSize)
+            return fail(QStringLiteral("damaged encrypted data"));
+        cipher = makeCipher(keys->key, enc.iv, false);
+        if (!cipher)
+            return fail(QStringLiteral("cannot start the decryption"));
+    } else if (entry.dataSize != entry.unpackedSize) {
+        return fail(QStringLiteral("damaged entry sizes"));
+    }
+
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(entry.dataOffset))
+        return fail(QStringLiteral("cannot read the archive"));
+    quint64 left = entry.dataSize;
+    quint64 plainLeft = entry.unpackedSize;
+    quint32 crc = 0;
+    QByteArray plain;
+    while (left > 0) {
+        const QByteArray chunk = file.read(qint64(qMin<quint64>(left, kChunk)));
+        if (chunk.isEmpty())
+            return fail(QStringLiteral("the archive is cut short"));
+        left -= quint64(chunk.size());
+        if (cipher) {
+            if (!cipherUpdate(cipher.get(), chunk.constData(), chunk.size(), plain))
+                return fail(QStringLiteral("cannot decrypt"));
+        } else {
+            plain = chunk;
+        }
+        const qsizetype take = qsizetype(qMin<quint64>(plainLeft, quint64(plain.size())));
+        plainLeft -= quint64(take);
+        crc = crc32(crc, plain.constData(), take);
+        if (take > 0 && !sink(plain.constData(), take))
+            return fail(QStringLiteral("cannot write the contents"));
+    }
+    if (entry.crc) {
+        const quint32 expected = *entry.crc;
+        const quint32 got = entry.encryption && entry.encryption->tweakedChecksums ? tweakedCrc(crc, keys->hashKey) : crc;
+        if (got != expected)
+            return fail(entry.encryption && !entry.encryption->check ? QStringLiteral("wrong password or damaged data")
+                                                                     : QStringLiteral("checksum error"));
+    }
+    return true;
+}
+
+QByteArray Reader::rawBlock(const Entry &entry)
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(entry.blockOffset))
+        return {};
+    const QByteArray block = file.read(entry.blockSize);
+    return block.size() == entry.blockSize ? block : QByteArray();
+}
+
+// --- Writer ---
+
+Writer::Writer(QIODevice *out) : m_out(out) {}
+
+void Writer::setPassword(const QByteArray &password, int log2Count)
+{
+    m_password = password;
+    m_log2Count = log2Count;
+    m_keys.reset();
+}
+
+bool Writer::write(const QByteArray &bytes)
+{
+    if (m_out->write(bytes) != bytes.size()) {
+        m_error = QStringLiteral("cannot write the archive: %1").arg(m_out->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool Writer::writeBlock(int type, quint64 flags, const QByteArray &fields, const QByteArray &extra,
+                        std::optional<quint64> dataSize)
+{
+    QByteArray body;
+    if (!extra.isEmpty())
+        flags |= kFlagExtra;
+    if (dataSize)
+        flags |= kFlagData;
+    appendVint(body, quint64(type));
+    appendVint(body, flags);
+    if (!extra.isEmpty())
+        appendVint(body, quint64(extra.size()));
+    if (dataSize)
+        appendVint(body, *dataSize);
+    body += fields;
+    body += extra;
+    QByteArray sized;
+    appendVint(sized, quint64(body.size()));
+    sized += body;
+    QByteArray block;
+    appendLe32(block, crc32(0, sized.constData(), sized.size()));
+    block += sized;
+    return write(block);
+}
+
+QByteArray Writer::fileFields(quint64 fileFlags, quint64 unpackedSize, quint32 mode, quint32 mtime,
+                              std::optional<quint32> crc, const QByteArray &name) const
+{
+    QByteArray f;
+    appendVint(f, fileFlags | kFileUnixTime | (crc ? kFileCrc : 0));
+    appendVint(f, unpackedSize);
+    appendVint(f, mode);
+    appendLe32(f, mtime);
+    if (crc)
+        appendLe32(f, *crc);
+    appendVint(f, 0); // compression: version 0, stored
+    appendVint(f, kHostUnix);
+    appendVint(f, quint64(name.size()));
+    f += name;
+    return f;
+}
+
+bool Writer::begin()
+{
+    if (!write(signature()))
+        return false;
+    QByteArray fields;
+    appendVint(fields, 0); // archive flags
+    return writeBlock(MainHeader, 0, fields, {}, std::nullopt);
+}
+
+bool Writer::addDirectory(const QByteArray &name, quint32 mtime, quint32 mode)
+{
+    // Readers expect a data size in every file header, even an empty one.
+    return writeBlock(FileHeader, 0, fileFields(kFileDirectory, 0, mode, mtime, std::nullopt, name), {},
+                      quint64(0));
+}
+
+bool Writer::addSymlink(const QByteArray &name, const QByteArray &target, quint32 mtime, quint32 mode)
+{
+    QByteArray rec;
+    appendVint(rec, kExtraRedirection);
+    appendVint(rec, 1); // Unix symbolic link
+    appendVint(rec, 0);
+    appendVint(rec, quint64(target.size()));
+    rec += target;
+    QByteArray extra;
+    appendVint(extra, quint64(rec.size()));
+    extra += rec;
+    return writeBlock(FileHeader, 0, fileFields(0, 0, mode, mtime, crc32(0, nullptr, 0), name), extra, quint64(0));
+}
+
+bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODevice *source, qint64 size)
+{
+    // First pass: the CRC, which the header carries ahead of the data.
+    quint32 crc = 0;
+    qint64 seen = 0;
+    if (!source->seek(0)) {
+        m_error = QStringLiteral("cannot read %1").arg(QString::fromUtf8(name));
+        return false;
+    }
+    while (true) {
+        const QByteArray chunk = source->read(kChunk);
+        if (chunk.isEmpty())
+            break;
+        crc = crc32(crc, chunk.constData(), chunk.size());
+        seen += chunk.size();
+    }
+    if (seen != size || !source->seek(0)) {
+        m_error = QStringLiteral("%1 changed while it was read").arg(QString::fromUtf8(name));
+        return false;
+    }
+
+    QByteArray extra;
+    Cipher cipher;
+    quint64 dataSize = quint64(size);
+    if (!m_password.isEmpty()) {
+        if (!m_keys) {
+            m_salt = randomBytes(16);
+            m_keys = m_salt.isEmpty() ? std::nullopt : deriveKeys(m_password, m_salt, m_log2Count);
+        }
+        const QByteArray iv = randomBytes(16);
+        if (!m_keys || iv.isEmpty() || !(cipher = makeCipher(m_keys->key, iv, true))) {
+            m_error = QStringLiteral("cannot set up the encryption");
+            return false;
+        }
+        QByteArray rec;
+        appendVint(rec, kExtraEncryption);
+        appendVint(rec, 0); // AES-256
+        appendVint(rec, kEncryptionHasCheck | kEncryptionTweaked);
+        rec.append(char(m_log2Count));
+        rec += m_salt;
+        rec += iv;
+        rec += checkValue(m_keys->passwordCheck);
+        appendVint(extra, quint64(rec.size()));
+        extra += rec;
+        crc = tweakedCrc(crc, m_keys->hashKey);
+        dataSize = (dataSize + 15) / 16 * 16;
+    }
+    if (!writeBlock(FileHeader, 0, fileFields(0, quint64(size), mode, mtime, crc, name), extra, dataSize))
+        return false;
+
+    qint64 written = 0;
+    QByteArray out;
+    while (written < size) {
+        QByteArray chunk = source->read(qMin<qint64>(kChunk, size - written));
+        if (chunk.isEmpty()) {
+            m_error = QStringLiteral("%1 changed while it was read").arg(QString::fromUtf8(name));
+            return false;
+        }
+        written += chunk.size();
+        if (cipher) {
+            if (written == size && chunk.size() % 16)
+                chunk.append(QByteArray(16 - chunk.size() % 16, '\0'));
+            if (!cipherUpdate(cipher.get(), chunk.constData(), chunk.size(), out) || !write(out))
+                return false;
+        } else if (!write(chunk)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Writer::addRaw(const QByteArray &block)
+{
+    return write(block);
+}
+
+bool Writer::finish()
+{
+    QByteArray fields;
+    appendVint(fields, 0); // the last volume
+    return writeBlock(EndHeader, 0, fields, {}, std::nullopt);
+}
+
+} // namespace Rar5

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The "CreateRAR" command line, our own small archiver for the one call the
+// application makes:  a -u -ep1 -m0 [-p<password>] <archive> <items...>
+// It adds the items (folders with everything below them; symbolic links as
+// links, never followed) to a RAR 5 archive, stored, creating the archive or
+// updating an existing one; with -u an item already stored is replaced only
+// when the file on disk is newer. The new archive is written beside the old
+// one and renamed over it, so a failed run leaves the old one as it was.
+// Standard output ends with "Done\n" on success only.
+namespace RarCommand {
+
+enum ExitCode { Success = 0, FatalError = 2, BadCommandLine = 7, NoFiles = 10 };
+
+struct Options {
+    bool update = false;
+    bool relativeToParent = false; // -ep1
+    QByteArray password;
+    QString archive;
+    QStringList items;
+};
+
+// None (with the reason in `error`) for a command line outside the contract.
+std::optional<Options> parse(const QStringList &arguments, QString *error);
+
+using Print = std::function<void(const QByteArray &)>;
+int run(const Options &options, const Print &out, const Print &err);
+
+// The whole program: parse, then run.
+int main(const QStringList &arguments, const Print &out, const Print &err);
+
+} // namespace RarCommand

@@ -1,0 +1,275 @@
+// The "CreateRAR" tool and the service that runs it: the command line it is
+// given, how its outcome is read, and what it writes, checked with
+// libarchive on its own (plain archives) and with our reader (encrypted).
+
+#include "ArchiveOracle.h"
+#include "support/TestSupport.h"
+
+#include "engines/archive/ArchiveExtractor.h"
+#include "engines/archive/DecompressionService.h"
+#include "engines/archive/Rar5Format.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using testsupport::makeDir;
+using testsupport::writeFile;
+
+namespace {
+
+class ToolEnvironment : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        DecompressionService::setToolPathForTesting(QStringLiteral(CREATERAR_PATH));
+    }
+    void TearDown() override { DecompressionService::setToolPathForTesting({}); }
+    QString at(const QString &rel) const { return dir.filePath(rel); }
+    QTemporaryDir dir;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+// --- the command line and its outcome ---
+
+struct ArgumentCase {
+    const char *label;
+    QString password;
+    QStringList paths;
+    QString goal;
+    QStringList expected;
+};
+
+class CreateRarArguments : public ::testing::TestWithParam<ArgumentCase>
+{
+};
+
+TEST_P(CreateRarArguments, FollowTheContract)
+{
+    const ArgumentCase &c = GetParam();
+    EXPECT_EQ(DecompressionService::createRARArguments(c.password, c.paths, c.goal), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CreateRarArguments,
+    ::testing::Values(
+        ArgumentCase{"no_password", {}, {"/a/b", "/a/c"}, "/a/b.rar", {"a", "-u", "-ep1", "-m0", "/a/b.rar", "/a/b", "/a/c"}},
+        ArgumentCase{"password", "pw", {"/a/b"}, "/a/b.rar", {"a", "-u", "-ep1", "-m0", "-ppw", "/a/b.rar", "/a/b"}},
+        ArgumentCase{"spaces_stay_one_argument", " two words", {"/a/my file"}, "/a/my file.rar",
+                     {"a", "-u", "-ep1", "-m0", "-p two words", "/a/my file.rar", "/a/my file"}}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+struct OutcomeCase {
+    const char *label;
+    bool started;
+    bool normal;
+    int code;
+    QByteArray output;
+    bool ok;
+    QString text;
+};
+
+class CreateRarOutcome : public ::testing::TestWithParam<OutcomeCase>
+{
+};
+
+TEST_P(CreateRarOutcome, IsReadFromStatusAndOutput)
+{
+    const OutcomeCase &c = GetParam();
+    const auto [ok, text] = DecompressionService::toolResult(c.started, c.normal, c.code, c.output);
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CreateRarOutcome,
+    ::testing::Values(
+        OutcomeCase{"done_in_the_middle", true, true, 0, "Adding a OK\nDone\nmore", true, "Adding a OK\nDone\nmore"},
+        OutcomeCase{"done_without_line_break", true, true, 0, "Adding a OK\nDone", false, "Adding a OK\nDone"},
+        OutcomeCase{"non_ascii_name", true, true, 0, "Adding \xc3\xb1" "a OK\nDone\n", true,
+                    QString::fromUtf8("Adding \xc3\xb1" "a OK\nDone\n")},
+        OutcomeCase{"failure_status", true, true, 2, "Done\n", false, "Done\n"},
+        OutcomeCase{"crashed", true, false, 0, "Done\n", false, "Done\n"},
+        OutcomeCase{"not_started", false, false, -1, {}, false, "Fail"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(ToolEnvironment, AMissingToolFailsWithoutRunningAnything)
+{
+    DecompressionService::setToolPathForTesting(at("no-such-tool"));
+    writeFile(at("a.txt"), "x");
+    const auto [ok, text] = DecompressionService::createRAR({}, {at("a.txt")}, at("a.rar"));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(text, "Fail");
+    EXPECT_FALSE(QFile::exists(at("a.rar")));
+}
+
+// --- round trips ---
+
+struct RoundTripCase {
+    const char *label;
+    QList<QPair<QString, QByteArray>> files; // relative to the item; "/" ending: a folder
+    QString item;                            // what is packed
+    QString password;
+    QMap<QByteArray, QByteArray> expected;   // names as stored
+};
+
+class CreateRarRoundTrip : public ToolEnvironment, public ::testing::WithParamInterface<RoundTripCase>
+{
+};
+
+TEST_P(CreateRarRoundTrip, ComesBackUnchanged)
+{
+    const RoundTripCase &c = GetParam();
+    for (const auto &[rel, contents] : c.files) {
+        if (rel.endsWith(QLatin1Char('/')))
+            makeDir(at("in/" + rel));
+        else
+            writeFile(at("in/" + rel), contents);
+    }
+    const QString archive = at("out.rar");
+    const auto [ok, text] = DecompressionService::createRAR(c.password, {at("in/" + c.item)}, archive);
+    ASSERT_TRUE(ok) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QLatin1String("Done\n")));
+
+    const OracleListing listing = oracleRead(archive);
+    if (c.password.isEmpty()) {
+        ASSERT_TRUE(listing.ok) << listing.error.toStdString();
+        EXPECT_EQ(listing.entries, c.expected);
+        EXPECT_FALSE(DecompressionService::RaRIsPasswordProtected(archive));
+    } else {
+        // libarchive cannot decrypt: it must not give the plain contents.
+        for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it)
+            if (it.value() != "/" && !it.value().isEmpty())
+                EXPECT_NE(listing.entries.value(it.key()), it.value());
+        EXPECT_TRUE(DecompressionService::RaRIsPasswordProtected(archive));
+        EXPECT_FALSE(readAll(archive).contains(c.expected.last()));
+    }
+
+    // Our extraction gives the same tree back.
+    const QString out = at("extracted");
+    const ArchiveExtractor::Result r = ArchiveExtractor::extract(archive, out, c.password.toUtf8());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it) {
+        const QString path = out + QLatin1Char('/') + QString::fromUtf8(it.key());
+        if (it.value() == "/")
+            EXPECT_TRUE(QFileInfo(path).isDir()) << it.key().toStdString();
+        else
+            EXPECT_EQ(readAll(path), it.value()) << it.key().toStdString();
+    }
+}
+
+namespace {
+const QByteArray kBig = [] {
+    QByteArray b;
+    for (int i = 0; i < 200003; ++i)
+        b.append(char('a' + i % 23));
+    return b;
+}();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CreateRarRoundTrip,
+    ::testing::Values(
+        RoundTripCase{"one_file", {{"a.txt", "hello\n"}}, "a.txt", {}, {{"a.txt", "hello\n"}}},
+        RoundTripCase{"empty_file", {{"empty", ""}}, "empty", {}, {{"empty", ""}}},
+        RoundTripCase{"folder_tree_spaces_and_non_ascii",
+                      {{"Docs/a.txt", "A"}, {"Docs/sub dir/\xc3\xb1" "ame.txt", "N"}, {"Docs/empty dir/", {}}},
+                      "Docs",
+                      {},
+                      {{"Docs", "/"},
+                       {"Docs/a.txt", "A"},
+                       {"Docs/empty dir", "/"},
+                       {"Docs/sub dir", "/"},
+                       {"Docs/sub dir/\xc3\xb1" "ame.txt", "N"}}},
+        RoundTripCase{"large_file_over_several_chunks", {{"big.bin", kBig}}, "big.bin", {}, {{"big.bin", kBig}}},
+        RoundTripCase{"password_one_file", {{"secret.txt", "the plain secret text"}}, "secret.txt", "pw",
+                      {{"secret.txt", "the plain secret text"}}},
+        RoundTripCase{"password_tree_non_ascii_password",
+                      {{"P/x.txt", "0123456789abcdef"}, {"P/e", ""}, {"P/big.bin", kBig}},
+                      "P",
+                      QString::fromUtf8("p\xc3\xa4ss word"),
+                      {{"P", "/"}, {"P/big.bin", kBig}, {"P/e", ""}, {"P/x.txt", "0123456789abcdef"}}}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(ToolEnvironment, LinksAreStoredAsLinksNotFollowed)
+{
+    writeFile(at("outside.txt"), "not to be packed");
+    makeDir(at("in/F"));
+    ASSERT_TRUE(QFile::link(at("outside.txt"), at("in/F/link")));
+    const auto [ok, text] = DecompressionService::createRAR({}, {at("in/F")}, at("f.rar"));
+    ASSERT_TRUE(ok) << text.toStdString();
+    const OracleListing listing = oracleRead(at("f.rar"));
+    ASSERT_TRUE(listing.ok) << listing.error.toStdString();
+    EXPECT_EQ(listing.entries.value("F/link"), "->" + QFile::encodeName(at("outside.txt")));
+    EXPECT_FALSE(readAll(at("f.rar")).contains("not to be packed"));
+}
+
+TEST_F(ToolEnvironment, WrongOrMissingPasswordExtractsNothing)
+{
+    writeFile(at("in/s.txt"), "secret");
+    ASSERT_TRUE(DecompressionService::createRAR(QStringLiteral("right"), {at("in/s.txt")}, at("s.rar")).first);
+    for (const QByteArray &pw : {QByteArray("wrong"), QByteArray()}) {
+        const QString out = at("out-" + QString::fromUtf8(pw));
+        const ArchiveExtractor::Result r = ArchiveExtractor::extract(at("s.rar"), out, pw);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.wrongPassword) << r.error.toStdString();
+        EXPECT_FALSE(QFile::exists(out + "/s.txt"));
+    }
+}
+
+// --- updating an archive ---
+
+TEST_F(ToolEnvironment, UpdateKeepsOtherEntriesAndRefreshesOnlyNewerItems)
+{
+    const QDateTime old = QDateTime::currentDateTime().addDays(-2);
+    writeFile(at("in/a.txt"), "a1");
+    writeFile(at("in/b.txt"), "b1");
+    testsupport::setModified(at("in/a.txt"), old);
+    testsupport::setModified(at("in/b.txt"), old);
+    const QString archive = at("u.rar");
+    ASSERT_TRUE(DecompressionService::createRAR({}, {at("in/a.txt")}, archive).first);
+    ASSERT_TRUE(DecompressionService::createRAR({}, {at("in/b.txt")}, archive).first);
+
+    // b changes and is newer; a changes but keeps its old time: -u keeps the stored a.
+    writeFile(at("in/b.txt"), "b2");
+    writeFile(at("in/a.txt"), "a2");
+    testsupport::setModified(at("in/a.txt"), old);
+    writeFile(at("in/c.txt"), "c1");
+    ASSERT_TRUE(DecompressionService::createRAR({}, {at("in/a.txt"), at("in/b.txt"), at("in/c.txt")}, archive).first);
+
+    const OracleListing listing = oracleRead(archive);
+    ASSERT_TRUE(listing.ok) << listing.error.toStdString();
+    const QMap<QByteArray, QByteArray> expected{{"a.txt", "a1"}, {"b.txt", "b2"}, {"c.txt", "c1"}};
+    EXPECT_EQ(listing.entries, expected);
+}
+
+TEST_F(ToolEnvironment, NeverRewritesAFileThatIsNotAnArchiveOfItsOwn)
+{
+    writeFile(at("in/a.txt"), "a");
+    const QByteArray unrelated = "an unrelated document that happens to end in .rar";
+    writeFile(at("doc.rar"), unrelated);
+    const auto [ok, text] = DecompressionService::createRAR({}, {at("in/a.txt")}, at("doc.rar"));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(text.contains(QLatin1String("Done\n")));
+    EXPECT_EQ(readAll(at("doc.rar")), unrelated);
+}
+
+TEST_F(ToolEnvironment, AMissingItemWritesNothing)
+{
+    writeFile(at("in/a.txt"), "a");
+    const auto [ok, text] = DecompressionService::createRAR({}, {at("in/a.txt"), at("in/gone")}, at("m.rar"));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(QFile::exists(at("m.rar")));
+}

@@ -1,0 +1,319 @@
+// Extraction: hostile archives write nothing outside the destination,
+// nothing is overwritten, failures are failures, and the places the archive
+// tool picks for its results.
+
+#include "ArchiveOracle.h"
+#include "support/TestSupport.h"
+
+#include "engines/archive/ArchiveExtractor.h"
+#include "engines/archive/DecompressionService.h"
+#include "engines/archive/Rar5Format.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using testsupport::makeDir;
+using testsupport::writeFile;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A RAR 5 archive of stored entries written by our writer with raw names,
+// so that names no archiver of ours would write can be tried.
+struct RawEntry {
+    QByteArray name;
+    QByteArray contents; // "->target": a link
+};
+void writeRar(const QString &path, const QList<RawEntry> &entries, const QByteArray &password = {})
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    Rar5::Writer w(&f);
+    w.setPassword(password, 4);
+    ASSERT_TRUE(w.begin());
+    for (const RawEntry &e : entries) {
+        if (e.contents.startsWith("->")) {
+            ASSERT_TRUE(w.addSymlink(e.name, e.contents.mid(2), 1700000000, S_IFLNK | 0777));
+        } else {
+            QByteArray data = e.contents;
+            QBuffer b(&data);
+            b.open(QIODevice::ReadOnly);
+            ASSERT_TRUE(w.addFile(e.name, 1700000000, S_IFREG | 0644, &b, data.size()));
+        }
+    }
+    ASSERT_TRUE(w.finish());
+}
+
+enum class Kind { Rar, EncryptedRar, SevenZip };
+
+struct HostileCase {
+    const char *label;
+    Kind kind;
+    QList<RawEntry> entries;
+    QStringList expectedInside; // what the destination holds afterwards
+};
+
+} // namespace
+
+class HostileArchive : public ::testing::TestWithParam<HostileCase>
+{
+};
+
+TEST_P(HostileArchive, WritesNothingOutsideAndFails)
+{
+    const HostileCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The archive sits in "box/in"; the destination is "box/in/dest"; the
+    // entries aim at "box", "box/in" and an absolute path under the temporary folder.
+    const QString box = dir.filePath("box");
+    makeDir(box + "/in");
+    QList<RawEntry> entries;
+    for (RawEntry e : c.entries) {
+        e.name.replace("@ABS@", QFile::encodeName(box));
+        e.contents.replace("@ABS@", QFile::encodeName(box));
+        entries.append(e);
+    }
+    const QString archive = box + "/in/a." + (c.kind == Kind::SevenZip ? "7z" : "rar");
+    if (c.kind == Kind::SevenZip) {
+        QList<QPair<QByteArray, QByteArray>> pairs;
+        for (const RawEntry &e : entries)
+            pairs.append({e.name, e.contents});
+        write7z(archive, pairs);
+    } else {
+        writeRar(archive, entries, c.kind == Kind::EncryptedRar ? "pw" : "");
+    }
+    const QStringList before = treeOf(box);
+
+    const ArchiveExtractor::Result r =
+        ArchiveExtractor::extract(archive, box + "/in/dest", c.kind == Kind::EncryptedRar ? "pw" : "");
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+
+    QStringList after = treeOf(box);
+    after.removeIf([](const QString &p) { return p.startsWith(QLatin1String("in/dest")); });
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(treeOf(box + "/in/dest"), c.expectedInside);
+}
+
+namespace {
+QList<RawEntry> manyEntries()
+{
+    QList<RawEntry> out;
+    for (int i = 0; i < 1500; ++i) {
+        out.append({"many/" + QByteArray::number(i), "x"});
+        out.append({"../../escape" + QByteArray::number(i), "y"});
+    }
+    return out;
+}
+QStringList manyNames()
+{
+    QStringList out{"many"};
+    for (int i = 0; i < 1500; ++i)
+        out.append("many/" + QString::number(i));
+    out.sort();
+    return out;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileArchive,
+    ::testing::Values(
+        HostileCase{"rar_dotdot", Kind::Rar, {{"ok.txt", "ok"}, {"../up.txt", "evil"}, {"sub/../../up2.txt", "evil"}}, {"ok.txt"}},
+        HostileCase{"rar_absolute", Kind::Rar, {{"@ABS@/abs.txt", "evil"}, {"ok.txt", "ok"}}, {"ok.txt"}},
+        HostileCase{"rar_link_out_then_through_it",
+                    Kind::Rar,
+                    {{"out", "->.."}, {"out/through.txt", "evil"}, {"abs", "->@ABS@"}, {"abs/through2.txt", "evil"}},
+                    {"abs", "abs/through2.txt", "out", "out/through.txt"}},
+        HostileCase{"rar_link_inside_is_kept", Kind::Rar, {{"d/t.txt", "t"}, {"d/l", "->t.txt"}, {"bad", "->../../x"}},
+                    {"d", "d/l", "d/t.txt"}},
+        HostileCase{"encrypted_rar_dotdot", Kind::EncryptedRar, {{"../up.txt", "evil"}, {"ok.txt", "ok"}}, {"ok.txt"}},
+        HostileCase{"sevenzip_dotdot_and_absolute", Kind::SevenZip,
+                    {{"../up.txt", "evil"}, {"@ABS@/abs.txt", "evil"}, {"ok.txt", "ok"}}, {"ok.txt"}},
+        HostileCase{"sevenzip_link_out_then_through_it", Kind::SevenZip,
+                    {{"out", "->.."}, {"out/through.txt", "evil"}}, {"out", "out/through.txt"}},
+        HostileCase{"bomb_of_many_entries", Kind::Rar, manyEntries(), manyNames()}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(Extraction, NothingThatExistsIsOverwrittenAndTheResultIsAFailure)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Kind kind : {Kind::Rar, Kind::SevenZip}) {
+        const QString base = dir.filePath(kind == Kind::Rar ? "rar" : "7z");
+        const QString archive = base + "/a." + (kind == Kind::Rar ? "rar" : "7z");
+        makeDir(base);
+        if (kind == Kind::Rar)
+            writeRar(archive, {{"keep.txt", "from archive"}, {"new.txt", "new"}});
+        else
+            write7z(archive, {{"keep.txt", "from archive"}, {"new.txt", "new"}});
+        writeFile(base + "/dest/keep.txt", "the user's own");
+
+        const ArchiveExtractor::Result r = ArchiveExtractor::extract(archive, base + "/dest", {});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(readAll(base + "/dest/keep.txt"), "the user's own");
+        EXPECT_EQ(readAll(base + "/dest/new.txt"), "new");
+    }
+}
+
+TEST(Extraction, ForeignEncryptedArchiveIsToldApart)
+{
+    // A RAR 5 entry that is encrypted and compressed: only the format's own
+    // tools read it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray rec;
+    Rar5::appendVint(rec, 0x01);
+    Rar5::appendVint(rec, 0);
+    Rar5::appendVint(rec, 0);
+    rec.append(char(4));
+    rec += QByteArray(32, '\x22');
+    QByteArray extra;
+    Rar5::appendVint(extra, quint64(rec.size()));
+    extra += rec;
+    QByteArray fields;
+    Rar5::appendVint(fields, 0);   // file flags
+    Rar5::appendVint(fields, 5);   // unpacked size
+    Rar5::appendVint(fields, 0644);
+    Rar5::appendVint(fields, 3 << 7); // compressed
+    Rar5::appendVint(fields, 1);
+    Rar5::appendVint(fields, 1);
+    fields += "x";
+    QByteArray body;
+    Rar5::appendVint(body, 2);
+    Rar5::appendVint(body, 0x3);
+    Rar5::appendVint(body, quint64(extra.size()));
+    Rar5::appendVint(body, 16);
+    body += fields + extra;
+    QByteArray sized;
+    Rar5::appendVint(sized, quint64(body.size()));
+    sized += body;
+    QByteArray file = Rar5::signature();
+    {
+        QByteArray main;
+        Rar5::appendVint(main, 3);
+        Rar5::appendVint(main, 1);
+        Rar5::appendVint(main, 0);
+        Rar5::appendVint(main, 0);
+        const quint32 crc = Rar5::crc32(0, main.constData(), main.size());
+        for (int i = 0; i < 4; ++i)
+            file.append(char(crc >> (8 * i)));
+        file += main;
+    }
+    const quint32 crc = Rar5::crc32(0, sized.constData(), sized.size());
+    for (int i = 0; i < 4; ++i)
+        file.append(char(crc >> (8 * i)));
+    file += sized + QByteArray(16, '\x33');
+    {
+        QByteArray end;
+        Rar5::appendVint(end, 3);
+        Rar5::appendVint(end, 5);
+        Rar5::appendVint(end, 0);
+        Rar5::appendVint(end, 0);
+        const quint32 c2 = Rar5::crc32(0, end.constData(), end.size());
+        for (int i = 0; i < 4; ++i)
+            file.append(char(c2 >> (8 * i)));
+        file += end;
+    }
+    writeFile(dir.filePath("foreign.rar"), file);
+
+    EXPECT_TRUE(DecompressionService::RaRIsPasswordProtected(dir.filePath("foreign.rar")));
+    const ArchiveExtractor::Result r = ArchiveExtractor::extract(dir.filePath("foreign.rar"), dir.filePath("out"), "pw");
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.foreignEncryption);
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/x")));
+}
+
+TEST(Extraction, AnArchiveThatCannotBeOpenedReportsOneFailure)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath("junk.rar"), "this is no archive");
+    for (const QString &path : {dir.filePath("missing.rar"), dir.filePath("junk.rar")}) {
+        QList<double> calls;
+        DecompressionService::uncompressionRAR({}, path, dir.filePath("dest"), [&](double f) { calls.append(f); });
+        EXPECT_EQ(calls, QList<double>{-1.0}) << path.toStdString();
+        EXPECT_FALSE(DecompressionService::RaRIsPasswordProtected(path));
+        EXPECT_FALSE(QFile::exists(dir.filePath("dest")));
+    }
+}
+
+TEST(Extraction, ProgressEndsAtExactlyOneOnSuccess)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeRar(dir.filePath("p.rar"), {{"a", "1"}, {"b", "2"}, {"c", "3"}});
+    QList<double> calls;
+    DecompressionService::uncompressionRAR({}, dir.filePath("p.rar"), dir.filePath("p"), [&](double f) { calls.append(f); });
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.last(), 1.0);
+    for (qsizetype i = 0; i + 1 < calls.size(); ++i) {
+        EXPECT_GE(calls[i], 0.0);
+        EXPECT_LT(calls[i], 1.0);
+    }
+    EXPECT_EQ(readAll(dir.filePath("p/c")), "3");
+}
+
+// --- the places results go ---
+
+struct PlaceCase {
+    const char *label;
+    QStringList existing; // relative to the folder
+    QString item;
+    QString expected;
+};
+
+class RarDestination : public ::testing::TestWithParam<PlaceCase>
+{
+};
+
+TEST_P(RarDestination, IsTheFirstFreeName)
+{
+    const PlaceCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString &e : c.existing)
+        writeFile(dir.filePath(e), "x");
+    EXPECT_EQ(DecompressionService::rarDestination(dir.filePath(c.item)), dir.filePath(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RarDestination,
+    ::testing::Values(PlaceCase{"plain", {}, "x.rar", "x"},
+                      PlaceCase{"parts", {}, "x.part1.rar", "x.part1"},
+                      PlaceCase{"every_rar_removed", {}, "a.rar.b.rar", "a.b"},
+                      PlaceCase{"taken", {"x"}, "x.rar", "x 0"},
+                      PlaceCase{"taken_twice", {"x", "x 0"}, "x.rar", "x 1"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+class FreeArchivePath : public ::testing::TestWithParam<PlaceCase>
+{
+};
+
+TEST_P(FreeArchivePath, NumbersFromZero)
+{
+    const PlaceCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString &e : c.existing)
+        writeFile(dir.filePath(e), "x");
+    EXPECT_EQ(DecompressionService::freeArchivePath(dir.filePath(c.item)), dir.filePath(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FreeArchivePath,
+    ::testing::Values(PlaceCase{"file", {}, "report.pdf", "0report.pdf.rar"},
+                      PlaceCase{"folder_with_slash", {}, "Photos/", "0Photos.rar"},
+                      PlaceCase{"taken", {"0Photos.rar", "1Photos.rar"}, "Photos", "2Photos.rar"}),
+    [](const auto &info) { return std::string(info.param.label); });
