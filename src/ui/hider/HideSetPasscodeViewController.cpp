@@ -1,0 +1,343 @@
+#include "ui/hider/HideSetPasscodeViewController.h"
+
+#include "engines/hider/HideService.h"
+#include "platform/Appearance.h"
+#include "ui/hider/HiddenOverViewViewController.h"
+#include "ui/hider/HiderShared.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/ButtonCell.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+#include "ui/shell/RootMainWindowController.h"
+#include "ui/toolkit/ToolKitBottomViewTabViewController.h"
+#include "ui/toolkit/ToolKitRootViewController.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+
+using hider::L;
+
+HideSetPasscodeWindowController::HideSetPasscodeWindowController(ContentMaker content, QObject *parent)
+    : WindowController(QStringLiteral("HideSetPasscodeWindowController"), std::move(content), QSize(440, 280), parent)
+{
+}
+
+void HideSetPasscodeWindowController::windowDidLoad()
+{
+    WindowController::windowDidLoad();
+    if (QMainWindow *w = window()) {
+        w->setWindowOpacity(0.98);
+        w->setWindowTitle(L(QStringLiteral("Hide Passcode")));
+    }
+    windowController = this;
+    connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this, [this] {
+        if (!window() || !RootMainWindowController::takeColorModelFrom(this))
+            return;
+        if (auto *screen = dynamic_cast<DarkBottomProtocol *>(contentViewController())) {
+            screen->setDrakTopShadowView();
+            if (screen->respondsToUpdateView())
+                screen->updateView();
+        }
+    });
+}
+
+HideSetPasscodeViewController::HideSetPasscodeViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+{
+    setObjectName(QStringLiteral("HideSetPasscodeViewController"));
+}
+
+namespace {
+
+QLineEdit *makeEntry(QWidget *parent, const char *name)
+{
+    auto *entry = new QLineEdit(parent);
+    entry->setObjectName(QLatin1String(name));
+    entry->setEchoMode(QLineEdit::Password);
+    entry->setContextMenuPolicy(Qt::NoContextMenu);
+    return entry;
+}
+
+Button *makeEyeButton(QWidget *parent, const char *name)
+{
+    auto *button = new BtnView(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setText(QStringLiteral("👁"));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+void HideSetPasscodeViewController::loadView()
+{
+    firstEnterPasscodeCustomView = hider::makePanel(this, "firstEnterPasscodeCustomView");
+    firstEnterPasscodeTextField = hider::makeLabel(firstEnterPasscodeCustomView, "firstEnterPasscodeTextField");
+    fisrtEnterSercurePasscodeLabel = makeEntry(firstEnterPasscodeCustomView, "fisrtEnterSercurePasscodeLabel");
+    firstEnterShowOrHideBtn = makeEyeButton(firstEnterPasscodeCustomView, "firstEnterShowOrHideBtn");
+    fisrtReenterPasscodeTextField = hider::makeLabel(firstEnterPasscodeCustomView, "fisrtReenterPasscodeTextField");
+    firstReenterSercurePasscodeLabel = makeEntry(firstEnterPasscodeCustomView, "firstReenterSercurePasscodeLabel");
+    firstReenterShowOrHideBtn = makeEyeButton(firstEnterPasscodeCustomView, "firstReenterShowOrHideBtn");
+
+    defaultView = hider::makePanel(this, "defaultView");
+    defaultDescTextField = hider::makeLabel(defaultView, "defaultDescTextField");
+    defaultEnterPasswordTextFiled = hider::makeLabel(defaultView, "defaultEnterPasswordTextFiled");
+    defaultSecureTextField = makeEntry(defaultView, "defaultSecureTextField");
+    defaultShowOrHideBtn = makeEyeButton(defaultView, "defaultShowOrHideBtn");
+
+    confirmBgView = hider::makePanel(this, "confirmBgView");
+    confirmBtn = new BtnView(this);
+    confirmBtn->setObjectName(QStringLiteral("confirmBtn"));
+    confirmBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    connect(confirmBtn, &QAbstractButton::clicked, this, [this] { confirmAction(); });
+    connect(defaultShowOrHideBtn, &QAbstractButton::clicked, this, [this] { defaultShowOrHideAction(); });
+    connect(firstEnterShowOrHideBtn, &QAbstractButton::clicked, this, [this] { firstEnterShowOrHideAction(); });
+    connect(firstReenterShowOrHideBtn, &QAbstractButton::clicked, this, [this] { firstReenterShowOrHideAction(); });
+    // Return confirms from any entry.
+    for (QLineEdit *entry : {fisrtEnterSercurePasscodeLabel.data(), firstReenterSercurePasscodeLabel.data(),
+                             defaultSecureTextField.data()})
+        connect(entry, &QLineEdit::returnPressed, this, [this] { confirmAction(); });
+    layoutViews();
+}
+
+void HideSetPasscodeViewController::viewDidLoad()
+{
+    ToolKitSuperViewController::viewDidLoad();
+    confirmBtn->setCell(std::make_unique<CenterBtnCellView>());
+}
+
+void HideSetPasscodeViewController::resizeEvent(QResizeEvent *event)
+{
+    ToolKitSuperViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void HideSetPasscodeViewController::layoutViews()
+{
+    if (!defaultView)
+        return;
+    const int w = std::max(width(), 360);
+    const int h = std::max(height(), 240);
+    const QRect pane(0, 0, w, h - 76);
+    defaultView->setGeometry(pane);
+    firstEnterPasscodeCustomView->setGeometry(pane);
+    const int fieldLeft = 150, eye = 30, fieldWidth = w - fieldLeft - eye - 34;
+    defaultDescTextField->setGeometry(20, 30, w - 40, 30);
+    defaultEnterPasswordTextFiled->setGeometry(24, 90, fieldLeft - 30, 30);
+    defaultSecureTextField->setGeometry(fieldLeft, 90, fieldWidth, 30);
+    defaultShowOrHideBtn->setGeometry(fieldLeft + fieldWidth + 4, 90, eye, 30);
+    firstEnterPasscodeTextField->setGeometry(24, 50, fieldLeft - 30, 30);
+    fisrtEnterSercurePasscodeLabel->setGeometry(fieldLeft, 50, fieldWidth, 30);
+    firstEnterShowOrHideBtn->setGeometry(fieldLeft + fieldWidth + 4, 50, eye, 30);
+    fisrtReenterPasscodeTextField->setGeometry(24, 104, fieldLeft - 30, 30);
+    firstReenterSercurePasscodeLabel->setGeometry(fieldLeft, 104, fieldWidth, 30);
+    firstReenterShowOrHideBtn->setGeometry(fieldLeft + fieldWidth + 4, 104, eye, 30);
+    confirmBgView->setGeometry((w - 150) / 2, h - 60, 150, 40);
+    confirmBtn->setGeometry((w - 150) / 2, h - 60, 150, 40);
+}
+
+void HideSetPasscodeViewController::viewWillAppear()
+{
+    loadViewIfNeeded();
+    ToolKitSuperViewController::viewWillAppear();
+    setView();
+    setWindowWithoutTitle();
+}
+
+void HideSetPasscodeViewController::viewDidDisappear()
+{
+    ToolKitSuperViewController::viewDidDisappear();
+    clearEntries();
+}
+
+void HideSetPasscodeViewController::clearEntries()
+{
+    for (QLineEdit *entry : {fisrtEnterSercurePasscodeLabel.data(), firstReenterSercurePasscodeLabel.data(),
+                             defaultSecureTextField.data()})
+        if (entry)
+            entry->clear();
+    // Each showing starts masked.
+    showPassword = true;
+    showEntries();
+}
+
+void HideSetPasscodeViewController::setDrakTopShadowView()
+{
+    viewWillAppear();
+}
+
+void HideSetPasscodeViewController::SwitchLanguage()
+{
+    setView();
+}
+
+void HideSetPasscodeViewController::setWindowWithoutTitle()
+{
+    // The window manager draws the title bar here; only its text is ours.
+    if (QWidget *w = window(); w && w != this)
+        w->setWindowTitle(L(QStringLiteral("Hide Passcode")));
+}
+
+void HideSetPasscodeViewController::setTextField(QLineEdit *textField)
+{
+    const QColor back = UIInfo::nsColor(QStringLiteral("hide_entertextfield_bg_color"));
+    const QColor border = UIInfo::nsColor(QStringLiteral("unarchive_view_path_border_color"));
+    const QColor text = UIInfo::nsFontColor(QStringLiteral("hide_enterPasswordTopCUstomViewTextFiled_font"));
+    textField->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 4px;"
+                                            " padding: 0 6px; color: %3; }")
+                                 .arg(back.name(QColor::HexArgb), border.name(QColor::HexArgb), text.name(QColor::HexArgb)));
+}
+
+void HideSetPasscodeViewController::showEntries()
+{
+    const QLineEdit::EchoMode mode = showPassword ? QLineEdit::Password : QLineEdit::Normal;
+    for (QLineEdit *entry : {fisrtEnterSercurePasscodeLabel.data(), firstReenterSercurePasscodeLabel.data(),
+                             defaultSecureTextField.data()})
+        if (entry)
+            entry->setEchoMode(mode);
+}
+
+void HideSetPasscodeViewController::setView()
+{
+    loadViewIfNeeded();
+    GradientLayer pane = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("hide_setpascode_topview_bg_gradual")),
+                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    const MyUI captionFont = UIInfo::nsMyUI(QStringLiteral("hide_enterPasswordTopCUstomViewTextFiled_font"));
+    if (HideService::hadHidePlist()) {
+        defaultView->show();
+        firstEnterPasscodeCustomView->hide();
+        defaultView->setLayer(pane);
+        defaultDescTextField->setText(L(QStringLiteral("Please enter your password.")));
+        UIUtil::setTextAttribute(defaultDescTextField, UIInfo::nsMyUI(QStringLiteral("hide_descTopCustomViewTextField_font")),
+                                 Qt::AlignHCenter);
+        defaultEnterPasswordTextFiled->setText(L(QStringLiteral("Enter Password :")));
+        UIUtil::setTextAttribute(defaultEnterPasswordTextFiled, captionFont, Qt::AlignLeft | Qt::AlignVCenter);
+        setTextField(defaultSecureTextField);
+        status = 1;
+        defaultSecureTextField->setFocus();
+    } else {
+        defaultView->hide();
+        firstEnterPasscodeCustomView->show();
+        firstEnterPasscodeCustomView->setLayer(pane);
+        firstEnterPasscodeTextField->setText(L(QStringLiteral("Enter Password :")));
+        fisrtReenterPasscodeTextField->setText(L(QStringLiteral("Confirm Password :")));
+        UIUtil::setTextAttribute(firstEnterPasscodeTextField, captionFont, Qt::AlignLeft | Qt::AlignVCenter);
+        UIUtil::setTextAttribute(fisrtReenterPasscodeTextField, captionFont, Qt::AlignLeft | Qt::AlignVCenter);
+        setTextField(fisrtEnterSercurePasscodeLabel);
+        setTextField(firstReenterSercurePasscodeLabel);
+        status = 0;
+        fisrtEnterSercurePasscodeLabel->setFocus();
+    }
+    showEntries();
+    GradientLayer button = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
+                                            {0.0, 1.0}, QPointF(1, 0), QPointF(0, 0));
+    button.cornerRadius = 20;
+    button.masksToBounds = true;
+    btnBGLayer = button;
+    confirmBtn->setEnabled(true);
+    confirmBtn->setAttributedTitle(UIUtil::getStringAttribute(
+        L(QStringLiteral("Confirm")), UIInfo::nsMyUI(QStringLiteral("clean_scan_button_font")), Qt::AlignHCenter));
+    confirmBgView->setLayer(button);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
+void HideSetPasscodeViewController::defaultShowOrHideAction()
+{
+    showPassword = !showPassword;
+    showEntries();
+}
+
+void HideSetPasscodeViewController::firstEnterShowOrHideAction()
+{
+    showPassword = !showPassword;
+    showEntries();
+}
+
+void HideSetPasscodeViewController::firstReenterShowOrHideAction()
+{
+    firstEnterShowOrHideAction();
+}
+
+QString HideSetPasscodeViewController::getPasscode() const
+{
+    return HideService::hadHidePlist() ? defaultSecureTextField->text() : fisrtEnterSercurePasscodeLabel->text();
+}
+
+QString HideSetPasscodeViewController::getReEnterPasscode() const
+{
+    return firstReenterSercurePasscodeLabel->text();
+}
+
+void HideSetPasscodeViewController::confirmAction()
+{
+    if (hider::vaultBusy())
+        return;
+    const QString passcode = getPasscode();
+    if (passcode.isEmpty()) {
+        UIUtil::dialogAlert(L(QStringLiteral("Please Enter Password")), QString());
+        return;
+    }
+    if (status != 0) {
+        bool accepted = false;
+        {
+            hider::VaultOperation operation;
+            // A passcode that does not open the index is refused; the one
+            // held before stays.
+            accepted = HideService::setHidePassword(passcode) && HideService::checkPassword().first;
+        }
+        if (!accepted) {
+            UIUtil::dialogAlert(L(QStringLiteral("Enter Password Error")), L(QStringLiteral("Please enter again")));
+            return;
+        }
+    } else {
+        if (getReEnterPasscode() != passcode) {
+            UIUtil::dialogAlert(L(QStringLiteral("Enter Password Error")), L(QStringLiteral("Please enter again")));
+            return;
+        }
+        HideResult created;
+        {
+            hider::VaultOperation operation;
+            if (HideService::hadHidePlist()) {
+                // Made meanwhile (by another window of this run): it has to open.
+                created = {HideService::setHidePassword(passcode) && HideService::checkPassword().first,
+                           QStringLiteral("decrypt file fail")};
+            } else {
+                HideService::setHidePassword(passcode);
+                created = HideService::createHidePlist();
+                // Nothing was sealed: the next try starts from the beginning.
+                if (!created.first)
+                    HideService::setHidePassword(QString());
+            }
+        }
+        if (!created.first) {
+            UIUtil::dialogAlert(QStringLiteral("Create Encrypt File Failed ") + created.second, QString());
+            return;
+        }
+    }
+    convert();
+}
+
+void HideSetPasscodeViewController::convert()
+{
+    ToolKitBottomViewTabViewController *tabs = controller ? controller->tabController() : nullptr;
+    if (tabs) {
+        ToolKitWindowProtocol *window = controller->toolkitWindow();
+        const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+        const QString key = (feature ? feature->title : QString()) + rawValue(statusEnum::hideHideView);
+        if (ViewDictionary().contains(key)) {
+            if (tabs->rootViewController && feature)
+                tabs->rootViewController->viewStatus.insert(feature->title, statusEnum::hideHideView);
+            tabs->HideTransition(tabs->selectedTabViewItemIndex(), ViewDictionary().value(key),
+                                 TabViewController::Transition::SlideLeft,
+                                 kind == 0 ? HideService::HideKind::hide : HideService::HideKind::encrypt);
+        }
+    }
+    if (QWidget *w = window(); w && w != this)
+        w->close();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/SwitchLanguageService.h"
+#include "ui/kit/Layer.h"
+#include "ui/shell/DarkBottomProtocol.h"
+#include "ui/shell/WindowController.h"
+#include "ui/toolkit/ToolKitSuperViewController.h"
+
+#include <QPointer>
+
+#include <optional>
+
+class BtnView;
+class Button;
+class HiddenOverViewViewController;
+class QLabel;
+class QLineEdit;
+class View;
+
+// The passcode window: one per run, hidden when closed and shown again by
+// the hider's entry page.
+class HideSetPasscodeWindowController : public WindowController
+{
+    Q_OBJECT
+public:
+    explicit HideSetPasscodeWindowController(ContentMaker content, QObject *parent = nullptr);
+
+    static inline QPointer<WindowController> windowController;
+
+protected:
+    void windowDidLoad() override;
+};
+
+// The passcode window's content. Status 0 (no vault index yet) takes a new
+// passcode twice and makes the index sealed with it; status 1 takes the
+// passcode once and lets it in only when it opens the index. Then the
+// toolkit window slides to the list page of the chosen kind and the window
+// closes.
+//
+// The passcode lives in the entry fields (masked unless the user asks to
+// see it, for this showing only) and in the engine's memory; the fields are
+// emptied whenever the window goes, and it is never logged or stored.
+class HideSetPasscodeViewController : public ToolKitSuperViewController,
+                                      public SwitchLanguageProtocol,
+                                      public DarkBottomProtocol
+{
+    Q_OBJECT
+public:
+    explicit HideSetPasscodeViewController(QWidget *parent = nullptr);
+
+    // 0: set a passcode; 1: enter it. Decided each time the window shows.
+    static inline int status = 0;
+    // The kind chosen on the entry page: 0 Hide, anything else Encrypt.
+    static inline int kind = 0;
+
+    QPointer<QLabel> firstEnterPasscodeTextField;
+    QPointer<QLineEdit> fisrtEnterSercurePasscodeLabel;
+    QPointer<QLabel> fisrtReenterPasscodeTextField;
+    QPointer<QLineEdit> firstReenterSercurePasscodeLabel;
+    QPointer<View> firstEnterPasscodeCustomView;
+    QPointer<View> confirmBgView;
+    QPointer<BtnView> confirmBtn;
+    QPointer<QLabel> defaultDescTextField;
+    QPointer<QLabel> defaultEnterPasswordTextFiled;
+    QPointer<View> defaultView;
+    QPointer<QLineEdit> defaultSecureTextField;
+    QPointer<Button> defaultShowOrHideBtn;
+    QPointer<Button> firstEnterShowOrHideBtn;
+    QPointer<Button> firstReenterShowOrHideBtn;
+    // The entry page that opened the window.
+    QPointer<HiddenOverViewViewController> controller;
+    // True while the entries are masked.
+    bool showPassword = true;
+    std::optional<GradientLayer> btnBGLayer;
+
+    void setDrakTopShadowView() override;
+    virtual void setWindowWithoutTitle();
+    virtual void setView();
+    virtual void setTextField(QLineEdit *textField);
+    virtual void confirmAction();
+    virtual void defaultShowOrHideAction();
+    virtual void firstEnterShowOrHideAction();
+    virtual void firstReenterShowOrHideAction();
+    virtual QString getPasscode() const;
+    virtual QString getReEnterPasscode() const;
+
+    void viewWillAppear() override;
+    void viewDidDisappear() override;
+    void SwitchLanguage() override;
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutViews();
+    void showEntries();
+    void clearEntries();
+    // To the list page, then the window closes.
+    void convert();
+};

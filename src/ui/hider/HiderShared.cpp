@@ -1,0 +1,77 @@
+#include "ui/hider/HiderShared.h"
+
+#include "core/SwitchLanguageService.h"
+#include "ui/kit/View.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMimeDatabase>
+
+namespace hider {
+
+namespace {
+int g_operations = 0;
+} // namespace
+
+QString L(const QString &key)
+{
+    return SwitchLanguageService::getLocalString(key);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+View *makePanel(QWidget *parent, const char *name)
+{
+    auto *view = new View(parent);
+    view->setObjectName(QLatin1String(name));
+    return view;
+}
+
+HideService::HideType typeFromDescription(const QString &description)
+{
+    if (description.contains(QLatin1String("movie")) || description.contains(QLatin1String("video")))
+        return HideService::HideType::video;
+    if (description.contains(QLatin1String("audio")))
+        return HideService::HideType::music;
+    return HideService::HideType::file;
+}
+
+QString describeFile(const QString &path)
+{
+    // The comment follows the user's language; the MIME name is always English.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    return type.isValid() ? type.comment() + QLatin1Char(' ') + type.name() : QString();
+}
+
+bool vaultBusy()
+{
+    return g_operations > 0;
+}
+
+VaultOperation::VaultOperation()
+{
+    ++g_operations;
+}
+
+VaultOperation::~VaultOperation()
+{
+    --g_operations;
+}
+
+void prepareVaultForRun()
+{
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    HideService::removeStaleFiles();
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { HideService::removePreviewCopies(); });
+}
+
+} // namespace hider

@@ -1,0 +1,452 @@
+// Road tests of the file hider's screens in a real toolkit window, on a
+// temporary application-support folder: the passcode window, hiding and
+// encrypting files, showing them again, the preview copies, Reset, and
+// every refusal and engine failure shown as a text.
+#include "ToolKitTestEnvironment.h"
+
+#include "engines/crypto/PasswordContainer.h"
+#include "engines/hider/HideInfo.h"
+#include "engines/hider/HideService.h"
+#include "support/TestSupport.h"
+#include "ui/hider/HiddenHideViewController.h"
+#include "ui/hider/HiddenOverViewViewController.h"
+#include "ui/hider/HideLists.h"
+#include "ui/hider/HideSetPasscodeViewController.h"
+#include "ui/hider/HiderScenes.h"
+#include "ui/hider/HiderShared.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/PreviewPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Kind = HideService::HideKind;
+
+const QString kPasscode = QStringLiteral("correct horse");
+const QByteArray kPlain = QByteArray("a private letter\n").repeated(64);
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+unsigned modeOf(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+void pump()
+{
+    for (int i = 0; i < 6; ++i)
+        QApplication::processEvents();
+}
+
+class HiderScreens : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        env = std::make_unique<toolkittest::ToolKitEnvironment>();
+        PasswordContainer::setDefaultCostsForTesting(PasswordContainer::Costs{1, 8192, 1024});
+        HideService::setHidePassword(QString());
+        registerHiderScenes();
+        window = env->openWindow(toolkittest::ToolKitEnvironment::tool(QStringLiteral("Hide")));
+        tabs = toolkittest::ToolKitEnvironment::tabsOf(window);
+        pump();
+        entry = qobject_cast<HiddenOverViewViewController *>(tabs->childViewController(2));
+        list = qobject_cast<HiddenHideViewController *>(tabs->childViewController(3));
+        ASSERT_TRUE(entry && list);
+        home = QDir(env->temp.filePath(QStringLiteral("root"))).filePath(QStringLiteral("files"));
+        QDir().mkpath(home);
+    }
+
+    void TearDown() override
+    {
+        HideService::setStepHookForTesting(nullptr);
+        HideService::setHidePassword(QString());
+        delete HideSetPasscodeWindowController::windowController.data();
+        env.reset();
+        PasswordContainer::setDefaultCostsForTesting(std::nullopt);
+    }
+
+    // The passcode window as a click on Hide (0) or Encrypt (1) opens it.
+    HideSetPasscodeViewController *openPasscode(int kind)
+    {
+        entry->showWindow(kind);
+        pump();
+        WindowController *controller = HideSetPasscodeWindowController::windowController;
+        return controller ? qobject_cast<HideSetPasscodeViewController *>(controller->contentViewController()) : nullptr;
+    }
+
+    // Types the entries and confirms.
+    void confirm(HideSetPasscodeViewController *screen, const QString &first, const QString &second = {})
+    {
+        if (HideSetPasscodeViewController::status == 0) {
+            screen->fisrtEnterSercurePasscodeLabel->setText(first);
+            screen->firstReenterSercurePasscodeLabel->setText(second);
+        } else {
+            screen->defaultSecureTextField->setText(first);
+        }
+        screen->confirmAction();
+        pump();
+    }
+
+    // First use: a passcode set, the list page of `kind` shown.
+    void enter(Kind kind)
+    {
+        HideSetPasscodeViewController *screen = openPasscode(kind == Kind::hide ? 0 : 1);
+        ASSERT_TRUE(screen);
+        confirm(screen, kPasscode, kPasscode);
+        ASSERT_EQ(tabs->selectedTabViewItemIndex(), 3);
+        ASSERT_EQ(list->currentKind, kind);
+    }
+
+    QString userFile(const QString &name, const QByteArray &content = kPlain)
+    {
+        const QString path = QDir(home).filePath(name);
+        testsupport::writeFile(path, content);
+        return path;
+    }
+
+    void choose(const QString &path)
+    {
+        list->processURL({QUrl::fromLocalFile(path)});
+        pump();
+    }
+
+    QList<HideInfoRef> listed() const
+    {
+        QList<HideInfoRef> all;
+        if (list->hiddenService)
+            for (const HideTypeInfoRef &type : list->hiddenService->typeInfos)
+                all += type->hideInfo;
+        return all;
+    }
+
+    QStringList dialogTexts() const
+    {
+        QStringList out;
+        for (const auto &d : env->dialogs)
+            out << d.title + QStringLiteral(" / ") + d.text;
+        return out;
+    }
+
+    std::unique_ptr<toolkittest::ToolKitEnvironment> env;
+    ToolKitMainWindowController *window = nullptr;
+    ToolKitBottomViewTabViewController *tabs = nullptr;
+    HiddenOverViewViewController *entry = nullptr;
+    HiddenHideViewController *list = nullptr;
+    QString home;
+};
+
+TEST_F(HiderScreens, EntryPageOffersBothKinds)
+{
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 2);
+    EXPECT_EQ(entry->titleLabel->text(), QStringLiteral("Hide And Encrypt"));
+    EXPECT_FALSE(entry->descLabel->text().isEmpty());
+    // Encrypt chosen last wins, in the one passcode window.
+    HideSetPasscodeViewController *first = openPasscode(0);
+    HideSetPasscodeViewController *second = openPasscode(1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(HideSetPasscodeViewController::kind, 1);
+    EXPECT_EQ(first->controller, entry);
+}
+
+TEST_F(HiderScreens, FirstUseSetsThePasscodeAndSealsTheIndex)
+{
+    HideSetPasscodeViewController *screen = openPasscode(0);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(HideSetPasscodeViewController::status, 0);
+    EXPECT_TRUE(screen->firstEnterPasscodeCustomView->isVisible());
+    for (QLineEdit *field : {screen->fisrtEnterSercurePasscodeLabel.data(), screen->firstReenterSercurePasscodeLabel.data(),
+                             screen->defaultSecureTextField.data()})
+        EXPECT_EQ(field->echoMode(), QLineEdit::Password) << field->objectName().toStdString();
+
+    struct Case {
+        QString first, second, alert;
+    };
+    const QList<Case> refused{
+        {QString(), QString(), QStringLiteral("Please Enter Password / ")},
+        {QStringLiteral("one"), QString(), QStringLiteral("Enter Password Error / Please enter again")},
+        {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("Enter Password Error / Please enter again")},
+    };
+    for (const Case &c : refused) {
+        env->dialogs.clear();
+        confirm(screen, c.first, c.second);
+        EXPECT_EQ(dialogTexts(), QStringList{c.alert}) << c.first.toStdString() << "/" << c.second.toStdString();
+        EXPECT_FALSE(HideService::hadHidePlist());
+        EXPECT_EQ(tabs->selectedTabViewItemIndex(), 2);
+    }
+
+    env->dialogs.clear();
+    // Blanks are a passcode like any other.
+    confirm(screen, QStringLiteral("   "), QStringLiteral("   "));
+    EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 3);
+    EXPECT_EQ(list->currentKind, Kind::hide);
+    EXPECT_FALSE(HideSetPasscodeWindowController::windowController->window()->isVisible());
+    // The index is sealed with that passcode and opens with no other.
+    const QByteArray index = readAll(HideService::hidePath());
+    EXPECT_TRUE(PasswordContainer::decrypt(index, QStringLiteral("   ")).has_value());
+    EXPECT_FALSE(PasswordContainer::decrypt(index, QStringLiteral("  ")).has_value());
+    EXPECT_FALSE(index.contains("EncryptLabel"));
+    // The window forgot what was typed.
+    EXPECT_TRUE(screen->fisrtEnterSercurePasscodeLabel->text().isEmpty());
+    EXPECT_TRUE(screen->firstReenterSercurePasscodeLabel->text().isEmpty());
+}
+
+TEST_F(HiderScreens, LaterVisitsAskThePasscodeAndRefuseAWrongOne)
+{
+    enter(Kind::hide);
+    list->backAction();
+    pump();
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 2);
+
+    HideSetPasscodeViewController *screen = openPasscode(1);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(HideSetPasscodeViewController::status, 1);
+    EXPECT_TRUE(screen->defaultView->isVisible());
+    EXPECT_FALSE(screen->firstEnterPasscodeCustomView->isVisible());
+
+    env->dialogs.clear();
+    confirm(screen, QStringLiteral("wrong"));
+    EXPECT_EQ(dialogTexts(), QStringList{QStringLiteral("Enter Password Error / Please enter again")});
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 2);
+    // A mistyped passcode never replaces the one that opens the vault.
+    EXPECT_EQ(HideService::hidePassword(), kPasscode);
+    EXPECT_TRUE(HideService::checkPassword().first);
+
+    env->dialogs.clear();
+    confirm(screen, kPasscode);
+    EXPECT_TRUE(env->dialogs.isEmpty());
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 3);
+    EXPECT_EQ(list->currentKind, Kind::encrypt);
+    EXPECT_EQ(list->featureTextField->text(), QStringLiteral("Encrypt"));
+}
+
+TEST_F(HiderScreens, AFailedFirstSealLeavesTheHiderOpenForAnotherTry)
+{
+    HideSetPasscodeViewController *screen = openPasscode(0);
+    ASSERT_TRUE(screen);
+    HideService::setStepHookForTesting([](HideService::Step, const QString &) { return false; });
+    confirm(screen, kPasscode, kPasscode);
+    ASSERT_EQ(env->dialogs.size(), 1);
+    EXPECT_TRUE(env->dialogs[0].title.startsWith(QStringLiteral("Create Encrypt File Failed ")))
+        << env->dialogs[0].title.toStdString();
+    EXPECT_FALSE(HideService::hadHidePlist());
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 2);
+    EXPECT_TRUE(HideService::hidePassword().isEmpty());
+
+    HideService::setStepHookForTesting(nullptr);
+    env->dialogs.clear();
+    EXPECT_EQ(HideSetPasscodeViewController::status, 0);
+    confirm(screen, kPasscode, kPasscode);
+    EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
+    EXPECT_TRUE(HideService::checkPassword().first);
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 3);
+}
+
+class HiderKindRoad : public HiderScreens, public ::testing::WithParamInterface<Kind>
+{
+};
+
+TEST_P(HiderKindRoad, ProtectShowProtectAgainAndReset)
+{
+    const Kind kind = GetParam();
+    enter(kind);
+    const QString file = userFile(QStringLiteral("letters/report.final.txt"));
+
+    choose(file);
+    EXPECT_EQ(list->addFileTitleTextField->text(), QStringLiteral("report.final.txt"));
+    EXPECT_EQ(list->addFileDescTextField->text(), file);
+    list->hideAction();
+    pump();
+    EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
+
+    // Listed under File, titled without its extension.
+    ASSERT_EQ(listed().size(), 1);
+    HideInfoRef info = listed().first();
+    EXPECT_EQ(info->title, QStringLiteral("report.final"));
+    EXPECT_EQ(info->type, HideService::HideType::file);
+    ASSERT_TRUE(list->detailDD);
+    EXPECT_EQ(list->detailDD->filterFiles.size(), 1);
+    EXPECT_EQ(list->addFileTitleTextField->text(), QStringLiteral("File Name"));
+
+    // Only sealed bytes are left: in the vault (Hide) or in place (Encrypt).
+    const QString sealed = HideService::handleURLToString(info->encryptPath);
+    if (kind == Kind::hide) {
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(QFileInfo(sealed).absolutePath(), HideService::vaultFolder());
+    } else {
+        EXPECT_EQ(sealed, file);
+    }
+    const QByteArray stored = readAll(sealed);
+    EXPECT_FALSE(stored.contains("private letter"));
+    EXPECT_EQ(PasswordContainer::decrypt(stored, kPasscode).value_or(QByteArray()), kPlain);
+
+    // The same file again is refused.
+    env->dialogs.clear();
+    list->hideAction();
+    EXPECT_EQ(dialogTexts(), QStringList{QStringLiteral("Fail / The file has hidden or encrypted.")});
+
+    // Shown again: byte-identical at its place.
+    CheckBtn toggle;
+    toggle.setState(0);
+    env->dialogs.clear();
+    list->updateHideShowStatus(info, &toggle);
+    EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
+    EXPECT_EQ(readAll(file), kPlain);
+    EXPECT_FALSE(info->showOrHide);
+
+    // Protected again.
+    toggle.setState(1);
+    list->updateHideShowStatus(info, &toggle);
+    EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
+    EXPECT_TRUE(info->showOrHide);
+    EXPECT_NE(readAll(HideService::handleURLToString(info->encryptPath)), kPlain);
+
+    // Checked and reset: back for good, the list empty.
+    CheckBtn all;
+    all.setState(1);
+    list->rightDetailAllClickAction(&all);
+    EXPECT_NE(list->cleanSizeTextField->text(), QStringLiteral("Selection Zero KB"));
+    list->cleanAction();
+    EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
+    EXPECT_EQ(readAll(file), kPlain);
+    EXPECT_TRUE(listed().isEmpty());
+    QStringList numbered;
+    for (const QString &name : QDir(HideService::vaultFolder()).entryList(QDir::Files))
+        if (name.front().isDigit())
+            numbered << name;
+    EXPECT_TRUE(numbered.isEmpty()) << numbered.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HiderKindRoad, ::testing::Values(Kind::hide, Kind::encrypt),
+                         [](const auto &info) { return HideService::rawValue(info.param).toStdString(); });
+
+TEST_F(HiderScreens, RefusalsAreShownAsTexts)
+{
+    enter(Kind::hide);
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        QString alert;
+    };
+    const QString folder = QDir(home).filePath(QStringLiteral("a folder"));
+    QDir().mkpath(folder);
+    const QList<Case> cases{
+        {"nothing chosen", [&] { list->hideAction(); }, QStringLiteral("Fail / Please add or choose file.")},
+        {"a folder dropped", [&] { choose(folder); }, QStringLiteral("Error / Cann't Hide Or Encrypt Folder.")},
+        {"after a folder, nothing is chosen", [&] { list->hideAction(); },
+         QStringLiteral("Fail / Please add or choose file.")},
+    };
+    for (const Case &c : cases) {
+        env->dialogs.clear();
+        c.act();
+        pump();
+        EXPECT_EQ(dialogTexts(), QStringList{c.alert}) << c.name;
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(HiderScreens, AFileStepThatFailsLeavesTheFileInTheClearAndSaysSo)
+{
+    enter(Kind::encrypt);
+    const QString file = userFile(QStringLiteral("notes.txt"));
+    choose(file);
+    // The index is stored (its entry first), then the file step is refused.
+    HideService::setStepHookForTesting([file](HideService::Step step, const QString &path) {
+        return !(step == HideService::Step::Publish && path == file);
+    });
+    list->hideAction();
+    HideService::setStepHookForTesting(nullptr);
+    EXPECT_EQ(dialogTexts(), QStringList{QStringLiteral("Fail / Replace File Error")});
+    EXPECT_EQ(readAll(file), kPlain);
+    // No entry claims a protection that did not happen.
+    EXPECT_TRUE(listed().isEmpty());
+    auto [ok, dict, message] = HideService::decryptPlist();
+    ASSERT_TRUE(ok) << message.toStdString();
+    EXPECT_TRUE(HideService::getEncryptInfo(*dict).isEmpty());
+}
+
+TEST_F(HiderScreens, NoVaultActionRunsWhileAnotherDoes)
+{
+    enter(Kind::hide);
+    const QString file = userFile(QStringLiteral("busy.txt"));
+    choose(file);
+    {
+        hider::VaultOperation running;
+        list->hideAction();
+        list->cleanAction();
+    }
+    EXPECT_TRUE(env->dialogs.isEmpty());
+    EXPECT_EQ(readAll(file), kPlain);
+    EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(HiderScreens, PreviewCopyIsPrivateAndGoesWithThePanel)
+{
+    enter(Kind::hide);
+    const QString file = userFile(QStringLiteral("photo.txt"));
+    choose(file);
+    list->hideAction();
+    ASSERT_EQ(listed().size(), 1);
+
+    HidePreview::shared().show(*listed().first(), nullptr);
+    const QString copy = HidePreview::shared().copyPath();
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_EQ(readAll(copy), kPlain);
+    EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("photo.txt"));
+    EXPECT_EQ(modeOf(QFileInfo(copy).absolutePath()), 0700u);
+    EXPECT_TRUE(copy.startsWith(HideService::vaultFolder() + QLatin1Char('/')));
+    EXPECT_EQ(PreviewPanel::existingPanel()->shownItem(), QUrl::fromLocalFile(copy));
+
+    PreviewPanel::existingPanel()->hide();
+    pump();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+
+    // Leaving the page removes a copy too.
+    HidePreview::shared().show(*listed().first(), nullptr);
+    const QString second = HidePreview::shared().copyPath();
+    ASSERT_TRUE(QFileInfo::exists(second));
+    list->backAction();
+    pump();
+    EXPECT_FALSE(QFileInfo::exists(second));
+    PreviewPanel::existingPanel()->hide();
+}
+
+TEST(HiderFileType, KindWordsDecideTheList)
+{
+    struct Case {
+        QString description;
+        HideService::HideType type;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("MPEG-4 movie"), HideService::HideType::video},
+        {QStringLiteral("Matroska video"), HideService::HideType::video},
+        {QStringLiteral("video and audio"), HideService::HideType::video},
+        {QStringLiteral("MP3 audio audio/mpeg"), HideService::HideType::music},
+        {QStringLiteral("PDF document application/pdf"), HideService::HideType::file},
+        {QStringLiteral("Movie Audio"), HideService::HideType::file},
+        {QString(), HideService::HideType::file},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(hider::typeFromDescription(c.description), c.type) << c.description.toStdString();
+}
+
+} // namespace
