@@ -1,6 +1,146 @@
 #include "ui/maintenance/panes/MaintenanceDNSViewController.h"
 
-void MaintenanceDNSViewController::flushDNSAction(QObject *)
+#include "core/SwitchLanguageService.h"
+#include "core/UserDefaults.h"
+#include "privileged/DeleteFilesProgressProtocol.h"
+#include "privileged/XPCUtil.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/maintenance/panes/PaneSupport.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSettings>
+
+using namespace PaneSupport;
+
+namespace {
+
+// Replies come on the connection's thread; the pane hears them on the main
+// thread, and not at all once it is gone.
+class DNSReceiver final : public DeleteFilesProgressProtocol
 {
+public:
+    explicit DNSReceiver(MaintenanceDNSViewController *pane) : m_pane(pane) {}
+    void installFailWithError(const QString &, qint64) override {}
+    void processedWithUrl(const QString &, qint64, qint64) override {}
+    void finishedWithResult(bool result, const Folders &, qint64) override
+    {
+        QPointer<MaintenanceDNSViewController> pane = m_pane;
+        if (!pane)
+            return;
+        QMetaObject::invokeMethod(
+            pane, [pane, result] { if (pane) pane->finished(result); }, Qt::QueuedConnection);
+    }
+
+private:
+    QPointer<MaintenanceDNSViewController> m_pane;
+};
+
+QString tr_(const QString &key)
+{
+    return SwitchLanguageService::getLocalString(key);
 }
 
+} // namespace
+
+MaintenanceDNSViewController::MaintenanceDNSViewController(QWidget *parent)
+    : ToolKitSuperViewController(parent), m_receiver(std::make_shared<DNSReceiver>(this))
+{
+    setObjectName(QStringLiteral("MaintenanceDNSViewController"));
+}
+
+MaintenanceDNSViewController::~MaintenanceDNSViewController() = default;
+
+const QStringList &MaintenanceDNSViewController::featureInfo()
+{
+    // The first key starts with a lower-case L, as the tables spell it.
+    static const QStringList keys{QStringLiteral("(1) lnability to connect to some websites."),
+                                  QStringLiteral("(2) Network slows down randomly."),
+                                  QStringLiteral("(3) Use if any of the related issues occur.")};
+    return keys;
+}
+
+void MaintenanceDNSViewController::flushDNSAction(QObject *)
+{
+    XPCUtil::main()->operation({}, m_receiver, qint64(OperationType::Dns), -1);
+}
+
+void MaintenanceDNSViewController::finished(bool result)
+{
+    if (result) {
+        UserDefaults::standard()->setValue(dateKey(), QDateTime::currentDateTime());
+        UIUtil::dialogAlert(tr_(QStringLiteral("Clean Successfully")), QString());
+        setView();
+        emit DNSupdateCleanSizeText(tr_(QStringLiteral("Refresh DNS is complete!")));
+    } else {
+        UIUtil::dialogAlert(tr_(QStringLiteral("Clean Error")), QString());
+        emit DNSupdateCleanSizeText(tr_(QStringLiteral("Refresh DNS is Failed!")));
+    }
+}
+
+void MaintenanceDNSViewController::loadView()
+{
+    titleTextField = new QLabel(this);
+    titleTextField->setObjectName(QStringLiteral("titleTextField"));
+    titleTextField->setGeometry(40, 24, 600, 30);
+    descTextField = new QLabel(this);
+    descTextField->setObjectName(QStringLiteral("descTextField"));
+    descTextField->setWordWrap(true);
+    descTextField->setGeometry(40, 58, 620, 40);
+    featureTextField = new QLabel(this);
+    featureTextField->setObjectName(QStringLiteral("featureTextField"));
+    featureTextField->setGeometry(40, 116, 600, 24);
+    featureInfoCustomView = new QWidget(this);
+    featureInfoCustomView->setObjectName(QStringLiteral("featureInfoCustomView"));
+    featureInfoCustomView->setGeometry(40, 144, 680, 90);
+    cleanInfoCustomView = new QWidget(this);
+    cleanInfoCustomView->setObjectName(QStringLiteral("cleanInfoCustomView"));
+    cleanInfoCustomView->setGeometry(40, 250, 400, 40);
+}
+
+void MaintenanceDNSViewController::viewWillAppear()
+{
+    ToolKitSuperViewController::viewWillAppear();
+    loadViewIfNeeded();
+    setView();
+}
+
+void MaintenanceDNSViewController::updateView()
+{
+    viewWillAppear();
+}
+
+void MaintenanceDNSViewController::setView()
+{
+    setText(titleTextField, QStringLiteral("Flush DNS Cache"), QStringLiteral("maintanence_dns_title_category_font"));
+    setText(featureTextField, QStringLiteral("Recommendations:"), QStringLiteral("maintanence_dns_title_category_font1"));
+    const int index = categoryIndex(this, 9);
+    setText(descTextField, categoryDescription(this, index), QStringLiteral("maintanence_dns_desc_category_font"));
+
+    removeSubviews(featureInfoCustomView);
+    removeSubviews(cleanInfoCustomView);
+    const int width = featureInfoCustomView->width();
+    for (int i = 0; i < featureInfo().size(); ++i) {
+        QLabel *line = textField(featureInfoCustomView, featureInfo().at(i), QStringLiteral("maintanence_dns_desc_category_font1"));
+        line->setGeometry(0, i * 28, width, 28);
+    }
+
+    const int h = cleanInfoCustomView->height();
+    QLabel *label = textField(cleanInfoCustomView, QString(), QStringLiteral("maintanence_dns_desc_category_font2"));
+    setText(label, tr_(QStringLiteral("Last Clear Data")) + QLatin1Char(':'), QStringLiteral("maintanence_dns_desc_category_font2"), false);
+    label->setObjectName(QStringLiteral("lastFlushLabel"));
+    label->setGeometry(0, h / 2 - 15, 120, 30);
+
+    QString when = tr_(QStringLiteral("No cleanup history"));
+    const QVariant stored = UserDefaults::standard()->value(dateKey());
+    if (stored.typeId() == QMetaType::QDateTime && stored.toDateTime().isValid())
+        when = stored.toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QLabel *value = textField(cleanInfoCustomView, QString(), QStringLiteral("maintanence_dns_desc_category_font3"));
+    setText(value, when, QStringLiteral("maintanence_dns_desc_category_font3"), false);
+    value->setObjectName(QStringLiteral("lastFlushValue"));
+    value->setGeometry(120, h / 2 - 15, cleanInfoCustomView->width(), 30);
+
+    setBackground(this, QStringLiteral("main_detail_color_color"));
+}

@@ -1,15 +1,56 @@
 #pragma once
 
+#include "privileged/HelperProtocol.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
+#include <QStringList>
+
+#include <memory>
+
+class DeleteFilesProgressProtocol;
+class QLabel;
+
+// The DNS pane: recommendations, the date of the last flush, and the flush
+// itself, which the helper carries out (`dns`, module index -1).
 class MaintenanceDNSViewController : public ToolKitSuperViewController, public DarkBottomProtocol
 {
     Q_OBJECT
 public:
-    using ToolKitSuperViewController::ToolKitSuperViewController;
+    explicit MaintenanceDNSViewController(QWidget *parent = nullptr);
+    ~MaintenanceDNSViewController() override;
+
+    // The user default holding the date of the last successful flush.
+    static QString dateKey() { return QStringLiteral("Zentidy Clean DNS Date"); }
+    static const QStringList &featureInfo();
 
     // Asks the helper to flush the resolver cache.
     void flushDNSAction(QObject *sender);
+    // The helper's answer, on the main thread.
+    void finished(bool result);
     void setDrakTopShadowView() override {}
+    bool respondsToUpdateView() const override { return true; }
+    void updateView() override;
+    void setView();
+    void viewWillAppear() override;
+
+    // The receiver the helper's replies go to while this pane lives.
+    std::shared_ptr<DeleteFilesProgressProtocol> receiver() const { return m_receiver; }
+
+    QLabel *titleTextField = nullptr;
+    QLabel *descTextField = nullptr;
+    QLabel *featureTextField = nullptr;
+    QWidget *cleanInfoCustomView = nullptr;
+    QWidget *featureInfoCustomView = nullptr;
+
+signals:
+    // The workspace's status text after a flush ("Refresh DNS is complete!"
+    // or "Refresh DNS is Failed!", looked up).
+    void DNSupdateCleanSizeText(const QString &desc);
+
+protected:
+    void loadView() override;
+
+private:
+    std::shared_ptr<DeleteFilesProgressProtocol> m_receiver;
 };

@@ -1,16 +1,139 @@
 #include "ui/maintenance/panes/MaintenanceSleepViewController.h"
 
+#include "ui/maintenance/panes/KeepAwake.h"
+#include "ui/maintenance/panes/PaneSupport.h"
+
+#include <QLabel>
+#include <QSlider>
+
+using namespace PaneSupport;
+
+MaintenanceSleepViewController::MaintenanceSleepViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+{
+    setObjectName(QStringLiteral("MaintenanceSleepViewController"));
+    connect(&KeepAwake::instance(), &KeepAwake::ended, this, &MaintenanceSleepViewController::sleepEnded);
+}
+
+qint64 MaintenanceSleepViewController::secondsForValue(int value)
+{
+    static const qint64 seconds[] = {0, 1800, 3600, 7200, 14400, 28800, 43200, 86400, 172800, KeepAwake::kAlways};
+    return value >= 0 && value < 10 ? seconds[value] : 0;
+}
+
+const QStringList &MaintenanceSleepViewController::tickMask()
+{
+    static const QStringList labels{QStringLiteral("Never"), QStringLiteral("30"),  QStringLiteral("1h"),
+                                    QStringLiteral("2h"),    QStringLiteral("4h"),  QStringLiteral("8h"),
+                                    QStringLiteral("12h"),   QStringLiteral("24h"), QStringLiteral("48h"),
+                                    QStringLiteral("Always")};
+    return labels;
+}
+
+const QStringList &MaintenanceSleepViewController::featureInfo()
+{
+    static const QStringList lines{
+        QStringLiteral("(1) Make your Mac stay awake when a certain App is running to ensure your work gets done."),
+        QStringLiteral("(2) Make your Mac stay awake in a set time to avoid interrupting your entertainment."),
+        QStringLiteral("(3) Make your Mac st\u00e0y awake when using the power adapter.")};
+    return lines;
+}
+
 bool MaintenanceSleepViewController::isSleep()
 {
-    return false;
+    return KeepAwake::instance().isRunning();
 }
 
 bool MaintenanceSleepViewController::sleepAction(QObject *)
 {
-    return false;
+    if (m_sleepIntTimer == 0)
+        return false;
+    // A tool that fails to start reports its end at once (sleepEnded), so
+    // the workspace's button goes back by itself.
+    KeepAwake::instance().start(m_sleepIntTimer);
+    return true;
 }
 
 void MaintenanceSleepViewController::stopSleepAction(QObject *)
 {
+    KeepAwake::instance().stop();
 }
 
+void MaintenanceSleepViewController::SleepAction(int value)
+{
+    m_sleepIntTimer = secondsForValue(value);
+}
+
+void MaintenanceSleepViewController::loadView()
+{
+    titleTextField = new QLabel(this);
+    titleTextField->setObjectName(QStringLiteral("titleTextField"));
+    titleTextField->setGeometry(40, 24, 600, 30);
+    descTextField = new QLabel(this);
+    descTextField->setObjectName(QStringLiteral("descTextField"));
+    descTextField->setWordWrap(true);
+    descTextField->setGeometry(40, 58, 620, 40);
+
+    dropCustomView = new QWidget(this);
+    dropCustomView->setObjectName(QStringLiteral("dropCustomView"));
+    dropCustomView->setGeometry(40, 110, 680, 110);
+    activeTextField = new QLabel(dropCustomView);
+    activeTextField->setObjectName(QStringLiteral("activeTextField"));
+    activeTextField->setGeometry(20, 10, 300, 24);
+    sleepSilder = new QSlider(Qt::Horizontal, dropCustomView);
+    sleepSilder->setObjectName(QStringLiteral("sleepSilder"));
+    sleepSilder->setRange(0, 9);
+    sleepSilder->setPageStep(1);
+    sleepSilder->setTickPosition(QSlider::TicksBelow);
+    sleepSilder->setTickInterval(1);
+    // The ends of the groove line up with the middles of the first and last labels.
+    sleepSilder->setGeometry(35 + 20, 40, 610 - 61 + 12, 24);
+    connect(sleepSilder, &QSlider::valueChanged, this, &MaintenanceSleepViewController::SleepAction);
+    sleepTickMaskCustomView = new QWidget(dropCustomView);
+    sleepTickMaskCustomView->setObjectName(QStringLiteral("sleepTickMaskCustomView"));
+    sleepTickMaskCustomView->setGeometry(35, 70, 610, 28);
+
+    descTitletextField = new QLabel(this);
+    descTitletextField->setObjectName(QStringLiteral("descTitletextField"));
+    descTitletextField->setGeometry(40, 236, 600, 24);
+    descCustomView = new QWidget(this);
+    descCustomView->setObjectName(QStringLiteral("descCustomView"));
+    descCustomView->setGeometry(40, 264, 680, 90);
+}
+
+void MaintenanceSleepViewController::viewWillAppear()
+{
+    ToolKitSuperViewController::viewWillAppear();
+    loadViewIfNeeded();
+    setView();
+}
+
+void MaintenanceSleepViewController::updateView()
+{
+    viewWillAppear();
+}
+
+void MaintenanceSleepViewController::setView()
+{
+    setText(titleTextField, QStringLiteral("No Sleep"), QStringLiteral("maintanence_sleep_title_font"));
+    const int index = categoryIndex(this, 8);
+    setText(descTextField, categoryDescription(this, index), QStringLiteral("maintanence_sleep_desc_font"));
+    setText(descTitletextField, QStringLiteral("Recommendations :"), QStringLiteral("maintanence_sleep_title_font1"));
+    setText(activeTextField, QStringLiteral("Active for"), QStringLiteral("maintanence_sleep_activeTitle_font"));
+
+    removeSubviews(descCustomView);
+    const int width = descCustomView->width();
+    for (int i = 0; i < featureInfo().size(); ++i) {
+        QLabel *line = textField(descCustomView, featureInfo().at(i), QStringLiteral("maintanence_dns_desc_category_font1"));
+        line->setGeometry(0, i * 28, width, 28);
+    }
+
+    setBackground(this, QStringLiteral("main_detail_color_color"));
+    setBackground(dropCustomView, QStringLiteral("maintanence_sleep_dropCustomView_color"));
+
+    removeSubviews(sleepTickMaskCustomView);
+    for (int i = 0; i < tickMask().size(); ++i) {
+        QLabel *tick = textField(sleepTickMaskCustomView, tickMask().at(i), QStringLiteral("maintanence_sleep_tickmask_font1"));
+        tick->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        tick->setGeometry(61 * i, 0, 61, 20);
+    }
+}
