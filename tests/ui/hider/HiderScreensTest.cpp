@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "ui/hider/HiddenHideViewController.h"
 #include "ui/hider/HiddenOverViewViewController.h"
+#include "ui/hider/HideLabels.h"
 #include "ui/hider/HideLists.h"
 #include "ui/hider/HideSetPasscodeViewController.h"
 #include "ui/hider/HiderScenes.h"
@@ -428,6 +429,51 @@ TEST_F(HiderScreens, PreviewCopyIsPrivateAndGoesWithThePanel)
     pump();
     EXPECT_FALSE(QFileInfo::exists(second));
     PreviewPanel::existingPanel()->hide();
+}
+
+TEST_F(HiderScreens, LabelSheetAddsANameOncePerKind)
+{
+    enter(Kind::hide);
+    HideWindowController sheet([] { return new HideAddLabelViewController; });
+    sheet.showWindow();
+    pump();
+    auto *add = qobject_cast<HideAddLabelViewController *>(sheet.contentViewController());
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->titleTextField->text(), QStringLiteral("Add Label Name:"));
+    // Without a model nothing happens.
+    add->labelTextField->setText(QStringLiteral("Work"));
+    add->addAction();
+    EXPECT_TRUE(sheet.window()->isVisible());
+
+    struct Case {
+        Kind kind;
+        QString label, title;
+        bool closes;
+    };
+    const QList<Case> cases{
+        {Kind::hide, QStringLiteral("Work"), QString(), true},
+        {Kind::hide, QStringLiteral("Work"), QStringLiteral("Add Fail!had same the hide label on plist"), false},
+        {Kind::encrypt, QStringLiteral("Work"), QString(), true},
+        {Kind::encrypt, QStringLiteral("Work"), QStringLiteral("Add Fail!had same the encrypt label on plist"), false},
+    };
+    for (const Case &c : cases) {
+        HideModel model(c.kind);
+        ASSERT_TRUE(model.reloadData().first);
+        sheet.showWindow();
+        pump();
+        add->hideServie = &model;
+        add->labelTextField->setText(c.label);
+        add->addAction();
+        pump();
+        EXPECT_EQ(!sheet.window()->isVisible(), c.closes) << c.title.toStdString();
+        if (!c.closes)
+            EXPECT_EQ(add->titleTextField->text(), c.title);
+        add->hideServie = nullptr;
+    }
+    auto [ok, dict, message] = HideService::decryptPlist();
+    ASSERT_TRUE(ok) << message.toStdString();
+    EXPECT_EQ(HideService::getHideLabelInfo(*dict), QStringList{QStringLiteral("Work")});
+    EXPECT_EQ(HideService::getEncrpytLabelInfo(*dict), QStringList{QStringLiteral("Work")});
 }
 
 TEST(HiderFileType, KindWordsDecideTheList)
