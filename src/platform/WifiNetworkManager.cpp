@@ -1,5 +1,7 @@
 #include "platform/WifiNetworkManager.h"
 
+#include "core/DispatchQueue.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -8,6 +10,7 @@
 #include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QThread>
 
 namespace {
@@ -295,15 +298,19 @@ bool WifiNetworkManager::associate(const QString &name, const WifiNetwork &netwo
     return false;
 }
 
-void WifiNetworkManager::savedSecret(const QString &ssid, SecretCallback done)
+namespace {
+
+// The saved connection of `ssid`: one question per saved connection, so it
+// runs on a worker.
+QString connectionOf(QDBusConnection bus, const QString &ssid)
 {
-    const QDBusMessage list = m_bus.call(QDBusMessage::createMethodCall(kService, kSettingsPath, kSettings,
+    const QDBusMessage list = bus.call(QDBusMessage::createMethodCall(kService, kSettingsPath, kSettings,
                                                                         QStringLiteral("ListConnections")),
                                          QDBus::Block, kCallTimeoutMs);
     QString found;
     if (list.type() == QDBusMessage::ReplyMessage && !list.arguments().isEmpty()) {
         for (const QDBusObjectPath &connection : paths(list.arguments().first())) {
-            const QDBusMessage reply = m_bus.call(QDBusMessage::createMethodCall(kService, connection.path(),
+            const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(kService, connection.path(),
                                                                                  kConnection,
                                                                                  QStringLiteral("GetSettings")),
                                                   QDBus::Block, kCallTimeoutMs);
@@ -317,10 +324,30 @@ void WifiNetworkManager::savedSecret(const QString &ssid, SecretCallback done)
             }
         }
     }
-    if (found.isEmpty()) {
-        done(std::nullopt);
-        return;
-    }
+    return found;
+}
+
+} // namespace
+
+void WifiNetworkManager::savedSecret(const QString &ssid, SecretCallback done)
+{
+    // The caller's thread never waits for NetworkManager: the search runs on
+    // a worker and the secret is asked for from this object's thread.
+    QPointer<WifiNetworkManager> self(this);
+    DispatchQueue::global()->async([self, bus = m_bus, ssid, done = std::move(done)]() mutable {
+        const QString found = connectionOf(bus, ssid);
+        DispatchQueue::main()->async([self, found, done = std::move(done)]() mutable {
+            if (!self || found.isEmpty()) {
+                done(std::nullopt);
+                return;
+            }
+            self->requestSecret(found, std::move(done));
+        });
+    });
+}
+
+void WifiNetworkManager::requestSecret(const QString &found, SecretCallback done)
+{
     QDBusMessage call = QDBusMessage::createMethodCall(kService, found, kConnection, QStringLiteral("GetSecrets"));
     call << kSecuritySetting;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs), this);

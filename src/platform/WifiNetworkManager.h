@@ -31,6 +31,7 @@ public:
     static std::optional<WifiChannel> channelOf(uint frequencyMHz, uint bandwidthMHz);
 
 private:
+    void requestSecret(const QString &connection, SecretCallback done);
     QString devicePath(const QString &name);
     WifiNetwork accessPoint(const QString &path);
     QVariantMap properties(const QString &path, const QString &interface);

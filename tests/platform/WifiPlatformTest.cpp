@@ -246,6 +246,9 @@ TEST_F(MockedNetworkManager, InterfaceScanJoinAndSecret)
 
     std::optional<std::optional<QString>> none;
     nm.savedSecret(QStringLiteral("Unknown"), [&none](std::optional<QString> s) { none = s; });
+    const QDeadlineTimer noneDeadline(10000);
+    while (!none && !noneDeadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
 }

@@ -290,7 +290,13 @@ void WIFIService::getNearbyWIFI(WIFIInfos *wifiInfos)
 {
     if (!wifiInfos)
         return;
-    const SsidMap nearby = getNeartByWIFI();
+    getNearbyWIFI(wifiInfos, getNeartByWIFI());
+}
+
+void WIFIService::getNearbyWIFI(WIFIInfos *wifiInfos, const SsidMap &nearby)
+{
+    if (!wifiInfos)
+        return;
     QHash<QString, WIFIInfos::Row> index;
     for (const auto &row : wifiInfos->plistCategory) {
         row->kind = WIFIInfos::wifiCateogry::Nearby;

@@ -54,6 +54,9 @@ public:
 
     // Nearby: the stored rows in range, and new rows for the others.
     static void getNearbyWIFI(WIFIInfos *wifiInfos);
+    // The same merge for a scan already made (a scan takes long: screens
+    // make it on a worker and merge on their own thread).
+    static void getNearbyWIFI(WIFIInfos *wifiInfos, const SsidMap &nearby);
     static SsidMap getNeartByWIFI();
     // History: asks the helper (operation 16, module index -1); the answer
     // reaches `protocols` only, matched by the request's id.

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/SwitchLanguageService.h"
+#include "ui/toolkit/ToolKitSuperViewController.h"
+
+#include <QPointer>
+
+class Button;
+class QLabel;
+class View;
+
+// The network-list page: the "Nearby WiFi" and "Historical Connection"
+// cards, each with "Show", which open the known-network window in that mode.
+class WIFINetworkSweepingViewController : public ToolKitSuperViewController, public SwitchLanguageProtocol
+{
+    Q_OBJECT
+public:
+    explicit WIFINetworkSweepingViewController(QWidget *parent = nullptr);
+
+    QPointer<View> nearbyCustomView;
+    QPointer<View> historyCustomView;
+    QPointer<Button> nearbyBtn;
+    QPointer<QLabel> nearbyTextField;
+    QPointer<QLabel> historyTextField;
+    QPointer<Button> historyBtn;
+
+    virtual void setView();
+    virtual void nearByAction();
+    virtual void historyAction();
+
+    void viewWillAppear() override;
+    void SwitchLanguage() override;
+
+protected:
+    void loadView() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutViews();
+    void showListWindow(int kind);
+};

@@ -1,0 +1,34 @@
+#include "ui/wifi/WifiScreens.h"
+
+#include "core/SwitchLanguageService.h"
+#include "ui/toolkit/ToolKitBottomViewTabViewController.h"
+#include "ui/toolkit/ToolKitRootViewController.h"
+
+#include <QWidget>
+
+namespace wifiscreens {
+
+QString L(const QString &key)
+{
+    return SwitchLanguageService::getLocalString(key);
+}
+
+std::optional<FeatureInfo> featureOf(const ViewController *screen)
+{
+    auto *tabs = screen ? qobject_cast<ToolKitBottomViewTabViewController *>(screen->parentViewController()) : nullptr;
+    ToolKitRootViewController *root = tabs ? tabs->rootViewController : nullptr;
+    ToolKitWindowProtocol *window = root ? root->windowDelegate : nullptr;
+    return window ? window->featureInfo() : std::nullopt;
+}
+
+void setBackground(QWidget *widget, const QColor &color)
+{
+    if (!widget)
+        return;
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+}
+
+} // namespace wifiscreens
