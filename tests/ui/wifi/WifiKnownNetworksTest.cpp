@@ -185,8 +185,8 @@ TEST_F(KnownNetworks, LookUpsWithoutASecretSayWhyAndChangeNothing)
         c.act(index(QStringLiteral("Cafe")));
         ASSERT_TRUE(waitForChange());
         ASSERT_EQ(env.dialogs.size(), 1);
-        EXPECT_EQ(env.dialogs.first().title, c.title);
-        EXPECT_EQ(env.dialogs.first().text, c.text);
+        EXPECT_EQ(env.dialogs.first().title, SwitchLanguageService::getLocalString(c.title));
+        EXPECT_EQ(env.dialogs.first().text, SwitchLanguageService::getLocalString(c.text));
         EXPECT_TRUE(row(QStringLiteral("Cafe"))->password.isEmpty());
         EXPECT_EQ(stored(), before);
     }
@@ -222,7 +222,8 @@ TEST_F(KnownNetworks, ConnectJoinsWithTheStoredPasswordOffTheMainThread)
     screen->connectToWiFiAction(index(QStringLiteral("Cafe")), 0);
     EXPECT_EQ(backend->joins.size(), 1);
     ASSERT_EQ(env.dialogs.size(), 1);
-    EXPECT_EQ(env.dialogs.first().text, QStringLiteral("This feature cannot be used above macOS 10.14"));
+    EXPECT_EQ(env.dialogs.first().text,
+              SwitchLanguageService::getLocalString(QStringLiteral("This feature cannot be used above macOS 10.14")));
 }
 
 TEST_F(KnownNetworks, TheJoinPromptJoinsItsOwnNetworkAndStoresThePassword)
