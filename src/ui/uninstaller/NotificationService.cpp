@@ -4,8 +4,9 @@
 #include "core/LogUtil.h"
 #include "engines/uninstaller/UninstallerService.h"
 #include "ui/shell/FolderEventMonitor.h"
-#include "ui/shell/PlaceholderPage.h"
 #include "ui/shell/SceneFactory.h"
+#include "ui/uninstaller/UninstallerEjectViewController.h"
+#include "ui/uninstaller/UninstallerScenes.h"
 #include "ui/uninstaller/UninstallerWindowController.h"
 
 #include <QCoreApplication>
@@ -84,9 +85,9 @@ void registerUninstallerScenes()
 {
     SceneFactory::registerScene(QStringLiteral("proToolKitModel"), QStringLiteral("UninstallerWindowController"),
                                 []() -> QObject * {
-                                    return new UninstallerWindowController([] {
-                                        return new PlaceholderScreen(QStringLiteral("UninstallerEjectViewController"));
-                                    });
+                                    return new UninstallerWindowController(
+                                        [] { return new UninstallerEjectViewController; });
                                 });
+    registerUninstallerScreens();
     FolderEventMonitor::setAnnouncer(&NotificationService::showNotification);
 }

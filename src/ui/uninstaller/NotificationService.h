@@ -32,6 +32,6 @@ private:
     QPointer<Notifier> m_center;
 };
 
-// Registers the leftovers window's scene and makes the Trash watch announce
-// through this service.
+// Registers the leftovers window's scene and the uninstaller's toolkit
+// screens, and makes the Trash watch announce through this service.
 void registerUninstallerScenes();

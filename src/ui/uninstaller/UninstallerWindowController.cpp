@@ -4,6 +4,7 @@
 #include "engines/uninstaller/UninstallerService.h"
 #include "platform/Appearance.h"
 #include "ui/kit/UIInfo.h"
+#include "ui/uninstaller/UninstallerEjectViewController.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -42,6 +43,8 @@ void UninstallerWindowController::windowDidLoad()
                 &UninstallerWindowController::observeValue);
         w->installEventFilter(this);
     }
+    if (auto *screen = qobject_cast<UninstallerEjectViewController *>(contentViewController()))
+        screen->owner = this;
     s_windowController = this;
 }
 

@@ -1,0 +1,526 @@
+#include "ui/uninstaller/UninstallerListViewController.h"
+
+#include "core/ByteCount.h"
+#include "core/DispatchQueue.h"
+#include "core/Modules.h"
+#include "core/SwitchLanguageService.h"
+#include "engines/clean/CleanServices.h"
+#include "engines/uninstaller/UninstallerService.h"
+#include "ui/clean/CleanSelection.h"
+#include "ui/junk/CleanScreens.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/ImageView.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+#include "ui/uninstaller/UninstallerDetailDD.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+namespace {
+
+QString L(const QString &text) { return SwitchLanguageService::getLocalString(text); }
+
+MyUI theme(const char *key) { return UIInfo::nsMyUI(QLatin1String(key)); }
+
+} // namespace
+
+UninstallerListViewController::UninstallerListViewController(QWidget *parent) : ToolKitSuperViewController(parent) {}
+
+UninstallerListViewController::~UninstallerListViewController() = default;
+
+void UninstallerListViewController::loadView()
+{
+    using cleanscreens::makeLabel;
+    using cleanscreens::makePanel;
+    leftTopCustomView = makePanel(this, "leftTopCustomView");
+    leftBottomCustomView = makePanel(this, "leftBottomCustomView");
+    categoryScrollView = makePanel(this, "categoryScrollView");
+    rightTopCustomView = makePanel(this, "rightTopCustomView");
+    rightBottomCustomView = makePanel(this, "rightBottomCustomView");
+    detailScrollView = makePanel(this, "detailScrollView");
+    categoryTableView =
+        cleanscreens::makeCategoryTable(categoryScrollView, [this](CheckBtn *box) { leftCategoryClickAction(box); });
+    detailOutlineView = cleanscreens::makeItemOutline(detailScrollView, QStringLiteral("DetailDetailCellView"),
+                                                      [this](CheckBtn *box) { rightDetailClickAction(box); });
+
+    backBtn = new NewBackBtnView(leftTopCustomView);
+    backBtn->setObjectName(QStringLiteral("backBtn"));
+    homeBtn = new HomeBackView(leftTopCustomView);
+    homeBtn->setObjectName(QStringLiteral("homeBtn"));
+    for (Button *b : {static_cast<Button *>(backBtn), static_cast<Button *>(homeBtn)}) {
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setIconSize(QSize(24, 24));
+    }
+    logoImageView = new ImageView(leftTopCustomView);
+    logoImageView->setObjectName(QStringLiteral("logoImageView"));
+    featureTextField = makeLabel(leftTopCustomView, "featureTextField");
+    leftCategoryBtn = new CheckBtn(leftTopCustomView);
+    leftCategoryBtn->setObjectName(QStringLiteral("leftCategoryBtn"));
+    leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
+
+    rightDetailBtn = new CheckBtn(rightTopCustomView);
+    rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
+    rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
+    searchField = new QLineEdit(rightTopCustomView);
+    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField->setClearButtonEnabled(true);
+    sortBtn = cleanscreens::makeSortMenu(rightTopCustomView);
+
+    rightHorizationLine = new QFrame(this);
+    rightHorizationLine->setObjectName(QStringLiteral("rightHorizationLine"));
+    rightHorizationLine->setFrameShape(QFrame::HLine);
+    rightHorizationLine->setFrameShadow(QFrame::Plain);
+    cleanProgressIndicator = new QProgressBar(this);
+    cleanProgressIndicator->setObjectName(QStringLiteral("cleanProgressIndicator"));
+    cleanProgressIndicator->setRange(0, cleanscreens::kProgressScale);
+    cleanProgressIndicator->setTextVisible(false);
+    cleanProgressIndicator->hide();
+
+    cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
+    cleanBtnBg = makePanel(rightBottomCustomView, "cleanBtnBg");
+    cleanBtn = new BtnView(rightBottomCustomView);
+    cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
+    cleanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    connect(leftCategoryBtn, &QAbstractButton::clicked, this, [this] { leftCategoryAction(leftCategoryBtn); });
+    connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
+    connect(cleanBtn, &QAbstractButton::clicked, this, [this] { cleanAction(); });
+    connect(searchField, &QLineEdit::textChanged, this, [this] { searchKeyAction(searchField); });
+    connect(sortBtn, &QComboBox::activated, this, [this] { sortByAction(sortBtn); });
+    layoutViews();
+}
+
+void UninstallerListViewController::resizeEvent(QResizeEvent *event)
+{
+    ToolKitSuperViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void UninstallerListViewController::layoutViews()
+{
+    if (!categoryTableView)
+        return;
+    const int w = std::max(width(), 640);
+    const int h = std::max(height(), 400);
+    const int left = 300;
+    const int top = 110;
+    const int bottom = 72;
+    leftTopCustomView->setGeometry(0, 0, left, top);
+    backBtn->setGeometry(14, 12, 32, 32);
+    homeBtn->setGeometry(50, 12, 32, 32);
+    logoImageView->setGeometry(left - 50, 10, 36, 36);
+    featureTextField->setGeometry(18, 44, left - 36, 28);
+    leftCategoryBtn->setGeometry(18, 80, 22, 22);
+    leftCategorySelectTextField->setGeometry(48, 76, left - 60, 30);
+    categoryScrollView->setGeometry(0, top, left, h - top - 16);
+    categoryTableView->setGeometry(0, 0, left, h - top - 16);
+    leftBottomCustomView->setGeometry(0, h - 16, left, 16);
+
+    const int rw = w - left;
+    rightTopCustomView->setGeometry(left, 0, rw, top);
+    searchField->setGeometry(rw - 250, 16, 230, 28);
+    rightDetailBtn->setGeometry(26, 80, 22, 22);
+    rightDetailSelectTextField->setGeometry(56, 76, 220, 30);
+    sortBtn->setGeometry(rw - 170, 76, 150, 28);
+    rightHorizationLine->setGeometry(left, top - 1, rw, 1);
+    cleanProgressIndicator->setGeometry(left, top - 2, rw, 4);
+    detailScrollView->setGeometry(left, top, rw, h - top - bottom);
+    detailOutlineView->setGeometry(0, 0, rw, h - top - bottom);
+    rightBottomCustomView->setGeometry(left, h - bottom, rw, bottom);
+    cleanSizeTextField->setGeometry(24, 18, rw - 240, 36);
+    cleanBtnBg->setGeometry(rw - 196, 11, 172, 50);
+    cleanBtn->setGeometry(rw - 190, 17, 160, 38);
+    if (m_darkTopShadowView)
+        m_darkTopShadowView->setGeometry(0, 0, w, 8);
+}
+
+void UninstallerListViewController::setView()
+{
+    loadViewIfNeeded();
+    const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
+    for (View *v : {rightBottomCustomView.data(), rightTopCustomView.data(), detailScrollView.data()}) {
+        v->setWantsLayer(true);
+        v->layer()->backgroundColor = right;
+        v->update();
+    }
+    leftTopCustomView->setWantsLayer(true);
+    leftTopCustomView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
+    leftTopCustomView->update();
+    categoryScrollView->setWantsLayer(true);
+    categoryScrollView->setLayer(
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
+    cleanscreens::setBackground(this, right);
+
+    ToolKitWindowProtocol *window = toolkitWindow();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    featureTextField->setText(feature ? L(feature->title) : QString());
+    UIUtil::setTextAttribute(featureTextField, theme("clean_detail_feature_font"), Qt::AlignLeft);
+
+    UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Clean")), theme("clean_junkfile_clean_font"));
+    GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
+                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    face.masksToBounds = true;
+    face.cornerRadius = 12;
+    cleanBtn->setWantsLayer(true);
+    cleanBtn->setLayer(face);
+    GradientLayer plate = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
+                                           {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    plate.masksToBounds = true;
+    plate.cornerRadius = 15;
+    cleanBtnBg->setWantsLayer(true);
+    cleanBtnBg->setLayer(plate);
+    QPalette line = rightHorizationLine->palette();
+    line.setColor(QPalette::WindowText, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
+    rightHorizationLine->setPalette(line);
+
+    setSearchTitle(searchField);
+    setSortTitle(sortBtn, popUpItemName);
+    setPopup(sortBtn);
+    logoImageView->setImage(Images::named(QStringLiteral("logo")));
+    UIUtil::setTextAttribute(rightDetailSelectTextField, theme("detail_junkfile_right_top_selectall_font"));
+    rightDetailBtn->setFocusPolicy(Qt::NoFocus);
+    if (!m_cleaning) {
+        cleanProgressIndicator->hide();
+        updateSelectionLabel();
+    }
+    backBtn->setImage(Images::named(QStringLiteral("Back")));
+    backBtn->setToolTip(L(QStringLiteral("Back")));
+    homeBtn->setImage(Images::named(QStringLiteral("Home")));
+    homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
+}
+
+void UninstallerListViewController::initData()
+{
+    reloadCategoryTableView();
+    reloadDetailOutlineView();
+    updateLeftHeader();
+    updateRightHeader();
+    if (categoryTableDD && m_currentCategoryIndex >= 0 && m_currentCategoryIndex < categoryTableDD->filterCategories.size())
+        categoryTableView->selectRow(m_currentCategoryIndex);
+    // A clean still running keeps its controls off through a theme switch.
+    setControlsEnabled(!m_cleaning);
+}
+
+std::optional<CategoryInfo> UninstallerListViewController::currentShownCategory() const
+{
+    if (!categoryTableDD || m_currentCategoryIndex < 0 || m_currentCategoryIndex >= categoryTableDD->filterCategories.size())
+        return std::nullopt;
+    return categoryTableDD->filterCategories.at(m_currentCategoryIndex);
+}
+
+qint64 UninstallerListViewController::selectedFinder() const
+{
+    const std::optional<CategoryInfo> current = currentShownCategory();
+    return current ? current->finder : -1;
+}
+
+void UninstallerListViewController::reloadCategoryTableView()
+{
+    if (!categoryTableDD) {
+        categoryTableDD =
+            new UninstallerDetailCategoryDD(listCategories(), QStringLiteral("DetailCategoryCellView"), this, this);
+        categoryTableDD->categoryClickEvent = [this](int row) { categoryClick(row); };
+        categoryTableView->setDataSource(categoryTableDD);
+    }
+    categoryTableDD->reloadCategory(listCategories());
+    categoryTableView->reloadData();
+    const int rows = int(categoryTableDD->filterCategories.size());
+    if (rows == 0)
+        return;
+    if (m_currentCategoryIndex < 0 || m_currentCategoryIndex >= rows)
+        m_currentCategoryIndex = 0;
+    const int row = m_currentCategoryIndex;
+    categoryTableDD->shouldSelectRow(categoryTableView, row);
+    categoryTableView->selectRow(row);
+}
+
+void UninstallerListViewController::categoryClick(int row)
+{
+    m_currentCategoryIndex = row;
+    reloadDetailOutlineView();
+    updateRightHeader();
+}
+
+void UninstallerListViewController::reloadDetailOutlineView()
+{
+    const std::optional<CategoryInfo> current = currentShownCategory();
+    if (!current) {
+        reloadDetailOutlineViewFromDetail({});
+        if (detailOutlineDD)
+            detailOutlineDD->filterDetails(QString());
+        return;
+    }
+    if (!detailOutlineDD) {
+        detailOutlineDD = new UninstallerDetailDetailDD(current->details, QStringLiteral("DetailDetailCellView"), this, this);
+        // The search term typed before the outline existed still applies.
+        if (searchField)
+            detailOutlineDD->keyword = searchField->text();
+        detailOutlineView->setDataSource(detailOutlineDD);
+    }
+    detailOutlineDD->reloadDetails(current->details);
+    detailOutlineView->reloadData();
+}
+
+void UninstallerListViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
+{
+    if (detailOutlineDD)
+        detailOutlineDD->reloadDetails(details);
+    detailOutlineView->reloadData();
+}
+
+void UninstallerListViewController::updateLeftHeader()
+{
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField, listCategories());
+}
+
+void UninstallerListViewController::updateRightHeader()
+{
+    const qint64 finder = selectedFinder();
+    if (finder < 0) {
+        resetRightHeader();
+        return;
+    }
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finder, listCategories());
+}
+
+void UninstallerListViewController::resetRightHeader()
+{
+    rightDetailBtn->setState(0);
+    rightDetailSelectTextField->setText(L(QStringLiteral("Select All")));
+    UIUtil::setTextAttribute(rightDetailSelectTextField, theme("detail_junkfile_right_top_selectall_font"));
+}
+
+void UninstallerListViewController::updateSelectionLabel()
+{
+    updateSelectSizeTextFieldInCategory(listCategories(), cleanSizeTextField);
+}
+
+void UninstallerListViewController::leftCategoryClickAction(QObject *sender)
+{
+    auto *box = qobject_cast<CheckBtn *>(sender);
+    if (!box || m_cleaning)
+        return;
+    box->setState(CleanSelection::clicked(box->state()));
+    const int row = categoryTableView->rowForView(box);
+    if (row < 0 || !categoryTableDD)
+        return;
+    m_currentCategoryIndex = row;
+    QList<CategoryInfo> categories = listCategories();
+    CleanSelection::categoryClick(categories, categoryTableDD->filterCategories, row, box->state());
+    setListCategories(categories);
+    updateLeftHeader();
+    reloadCategoryTableView();
+    reloadDetailOutlineView();
+    updateRightHeader();
+    updateSelectionLabel();
+}
+
+void UninstallerListViewController::rightDetailClickAction(QObject *sender)
+{
+    auto *box = qobject_cast<CheckBtn *>(sender);
+    if (!box || m_cleaning || !detailOutlineDD)
+        return;
+    box->setState(CleanSelection::clicked(box->state()));
+    const QModelIndex index = detailOutlineView->indexForView(box);
+    const DetailInfoRef item = index.isValid() ? detailOutlineDD->itemRefAt(index) : nullptr;
+    const qint64 finder = selectedFinder();
+    if (!item || finder < 0)
+        return;
+    const DetailInfoRef parent = index.parent().isValid() ? detailOutlineDD->itemRefAt(index.parent()) : nullptr;
+    QList<CategoryInfo> categories = listCategories();
+    CleanSelection::itemClick(categories, finder, item, parent, box->state());
+    setListCategories(categories);
+    updateRightHeader();
+    categoryTableDD->reloadCategory(listCategories());
+    categoryTableView->reloadData();
+    if (m_currentCategoryIndex >= 0)
+        categoryTableView->selectRow(m_currentCategoryIndex);
+    updateLeftHeader();
+    reloadDetailOutlineView();
+    updateSelectionLabel();
+}
+
+void UninstallerListViewController::leftCategoryAction(QObject *sender)
+{
+    auto *box = qobject_cast<CheckBtn *>(sender);
+    if (!box || m_cleaning)
+        return;
+    box->setState(CleanSelection::clicked(box->state()));
+    // Every application, also those the search hides.
+    QList<CategoryInfo> categories = listCategories();
+    for (qsizetype i = 0; i < categories.size(); ++i)
+        Modules::updateState(box->state(), categories, categories.at(i).finder, -1, -1);
+    setListCategories(categories);
+    reloadCategoryTableView();
+    updateLeftHeader();
+    reloadDetailOutlineView();
+    updateRightHeader();
+    updateSelectionLabel();
+}
+
+void UninstallerListViewController::rightDetailAction(QObject *sender)
+{
+    auto *box = qobject_cast<CheckBtn *>(sender);
+    if (!box || m_cleaning)
+        return;
+    box->setState(CleanSelection::clicked(box->state()));
+    const qint64 finder = selectedFinder();
+    if (finder < 0) {
+        resetRightHeader();
+        return;
+    }
+    QList<CategoryInfo> categories = listCategories();
+    CleanSelection::itemHeaderClick(categories, finder, box->state());
+    setListCategories(categories);
+    reloadCategoryTableView();
+    updateLeftHeader();
+    reloadDetailOutlineView();
+    updateRightHeader();
+    updateSelectionLabel();
+}
+
+void UninstallerListViewController::searchKeyAction(QObject *sender)
+{
+    auto *field = qobject_cast<QLineEdit *>(sender);
+    if (!field)
+        return;
+    const QString term = field->text();
+    // The item header works on the whole application, which a search hides part of.
+    rightDetailBtn->setEnabled(term.isEmpty() && !m_cleaning);
+    if (!categoryTableDD)
+        reloadCategoryTableView();
+    categoryTableDD->filterCategory(term);
+    if (categoryTableDD->filterCategories.isEmpty()) {
+        m_currentCategoryIndex = -1;
+        reloadCategoryTableView();
+        reloadDetailOutlineViewFromDetail({});
+        if (detailOutlineDD)
+            detailOutlineDD->filterDetails(term);
+        resetRightHeader();
+        return;
+    }
+    m_currentCategoryIndex = 0;
+    if (detailOutlineDD)
+        detailOutlineDD->filterDetails(term);
+    reloadCategoryTableView();
+    reloadDetailOutlineView();
+}
+
+void UninstallerListViewController::sortByAction(QObject *sender)
+{
+    auto *menu = qobject_cast<QComboBox *>(sender);
+    if (!menu)
+        return;
+    const cleanscreens::SortChoice choice = cleanscreens::pickSortItem(
+        menu, menu->currentIndex(), [this](const QString &title) { return popUpItemName.value(title, title); });
+    if (choice.sorts && detailOutlineDD)
+        detailOutlineDD->sortData(choice.direction, choice.key);
+    detailOutlineView->reloadData();
+}
+
+void UninstallerListViewController::setControlsEnabled(bool enabled)
+{
+    for (QWidget *w : {static_cast<QWidget *>(cleanBtn), static_cast<QWidget *>(categoryTableView),
+                       static_cast<QWidget *>(detailOutlineView), static_cast<QWidget *>(leftCategoryBtn),
+                       static_cast<QWidget *>(searchField), static_cast<QWidget *>(sortBtn),
+                       static_cast<QWidget *>(backBtn), static_cast<QWidget *>(homeBtn)})
+        if (w)
+            w->setEnabled(enabled);
+    rightDetailBtn->setEnabled(enabled && searchField->text().isEmpty());
+}
+
+void UninstallerListViewController::setProgressValue(double value)
+{
+    m_progressValue = value;
+    cleanProgressIndicator->setValue(int(std::clamp(value, 0.0, 1.0) * cleanscreens::kProgressScale));
+}
+
+void UninstallerListViewController::cleanAction()
+{
+    if (m_cleaning)
+        return;
+    if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")),
+                                L(QStringLiteral("Are you sure to delete the selected files?"))))
+        return;
+    setProgressValue(0);
+    cleanProgressIndicator->show();
+    rightHorizationLine->hide();
+    const QList<CategoryInfo> categories = listCategories();
+    m_sizeBeforeClean = cleanscreens::heldSize(categories);
+    // From here until the finish has rebuilt the lists, the records are the
+    // clean engine's: nothing may check, search or start another clean.
+    m_cleaning = true;
+    setControlsEnabled(false);
+    if (!m_receiver)
+        m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<UninstallerListViewController>>(this);
+    CleanServices::cleanModule(cleanFeatureIndex(), categories, m_receiver);
+}
+
+void UninstallerListViewController::percent(float percent)
+{
+    if (!m_cleaning)
+        return;
+    setProgressValue(m_progressValue + double(percent));
+}
+
+void UninstallerListViewController::helperFailed(HelperFailure reason)
+{
+    m_helperFailure = reason;
+}
+
+void UninstallerListViewController::allFinish(const QList<CategoryInfo> &finishCategory)
+{
+    finishClean(finishCategory);
+}
+
+void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finishCategory)
+{
+    rightHorizationLine->show();
+    setProgressValue(0);
+    cleanProgressIndicator->hide();
+    cleanSizeTextField->show();
+    const QList<CategoryInfo> categories =
+        updateLeftCategoryState(UninstallerService::updateCategory(finishCategory));
+    setListCategories(categories);
+    // What the list held at "Confirm" less what it holds now: only what
+    // really went away counts.
+    const qint64 freed = std::max<qint64>(m_sizeBeforeClean - cleanscreens::heldSize(categories), 0);
+    cleanSizeTextField->setText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(freed));
+    UIUtil::setTextAttribute(cleanSizeTextField, theme("detail_detail_size_textfiled_font"),
+                             Qt::AlignRight | Qt::AlignVCenter);
+    updateLeftHeader();
+    categoryTableDD->reloadCategory(categories);
+    if (!categoryTableDD->filterCategories.isEmpty()) {
+        if (m_currentCategoryIndex < 0 || m_currentCategoryIndex >= categoryTableDD->filterCategories.size())
+            m_currentCategoryIndex = 0;
+        reloadCategoryTableView();
+        updateRightHeader();
+    } else {
+        categoryTableView->reloadData();
+        m_currentCategoryIndex = -1;
+        reloadDetailOutlineViewFromDetail({});
+        if (detailOutlineDD)
+            detailOutlineDD->filterDetails(QString());
+        resetRightHeader();
+    }
+    m_cleaning = false;
+    setControlsEnabled(true);
+    // "Cleaned" alone would hide that the helper's items stayed: say why.
+    if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
+        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), L(HelperFailures::text(*failure)));
+}
+
+void UninstallerListViewController::setDrakTopShadowView()
+{
+    ToolKitSuperViewController::setDrakTopShadowView(m_darkTopShadowView);
+    layoutViews();
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "engines/clean/CleanServiceProtocol.h"
+#include "privileged/HelperFailure.h"
+#include "ui/kit/DetailCategoryDD.h"
+#include "ui/shell/DarkBottomProtocol.h"
+#include "ui/toolkit/ToolKitSuperViewController.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class BtnView;
+class CheckBtn;
+class HomeBackView;
+class ImageView;
+class NewBackBtnView;
+class OutlineView;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class TableView;
+class UninstallerDetailCategoryDD;
+class UninstallerDetailDetailDD;
+class View;
+
+// The two-pane list of the uninstaller, shared by its result page and the
+// leftovers window: applications on the left, the chosen application's
+// files on the right, three-state boxes at every level, one search term
+// for both lists, a sort menu for the files, and "Clean", which hands every
+// checked file to the clean engine and shows what really went away.
+//
+// Where the list lives is the subclass's: the result page keeps it in its
+// window's feature record, the leftovers window in its window controller.
+// From "Confirm" until the clean's finish has rebuilt the lists, every
+// control is disabled: the records are the clean engine's meanwhile.
+class UninstallerListViewController : public ToolKitSuperViewController,
+                                      public DetailCategoryDDProtocol,
+                                      public DarkBottomProtocol
+{
+    Q_OBJECT
+public:
+    explicit UninstallerListViewController(QWidget *parent = nullptr);
+    ~UninstallerListViewController() override;
+
+    // Outlets.
+    QPointer<TableView> categoryTableView;
+    QPointer<View> categoryScrollView;
+    QPointer<OutlineView> detailOutlineView;
+    QPointer<View> detailScrollView;
+    QPointer<View> leftTopCustomView;
+    QPointer<View> leftBottomCustomView;
+    QPointer<View> rightTopCustomView;
+    QPointer<View> rightBottomCustomView;
+    QPointer<CheckBtn> leftCategoryBtn;
+    QPointer<QLabel> leftCategorySelectTextField;
+    QPointer<CheckBtn> rightDetailBtn;
+    QPointer<QLabel> rightDetailSelectTextField;
+    QPointer<QLabel> cleanSizeTextField;
+    QPointer<BtnView> cleanBtn;
+    QPointer<View> cleanBtnBg;
+    QPointer<NewBackBtnView> backBtn;
+    QPointer<HomeBackView> homeBtn;
+    QPointer<QLabel> featureTextField;
+    QPointer<ImageView> logoImageView;
+    QPointer<QLineEdit> searchField;
+    QPointer<QComboBox> sortBtn;
+    QPointer<QProgressBar> cleanProgressIndicator;
+    QPointer<QFrame> rightHorizationLine;
+
+    UninstallerDetailCategoryDD *categoryTableDD = nullptr;
+    UninstallerDetailDetailDD *detailOutlineDD = nullptr;
+
+    int currentCategoryIndex() const override { return m_currentCategoryIndex; }
+    void setCurrentCategoryIndex(int index) override { m_currentCategoryIndex = index; }
+
+    // The list shown and cleaned, and where it is written back.
+    virtual QList<CategoryInfo> listCategories() const = 0;
+    virtual void setListCategories(const QList<CategoryInfo> &categories) = 0;
+    // The module index the clean files its helper request under.
+    virtual qint64 cleanFeatureIndex() const { return 0; }
+
+    virtual void setView();
+    virtual void initData();
+    void reloadCategoryTableView();
+    void reloadDetailOutlineView();
+    void reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details);
+    void leftCategoryClickAction(QObject *sender);
+    void rightDetailClickAction(QObject *sender);
+    void leftCategoryAction(QObject *sender);
+    void rightDetailAction(QObject *sender);
+    void searchKeyAction(QObject *sender);
+    void sortByAction(QObject *sender);
+    void cleanAction();
+
+    // The clean engine's reports, on the main queue.
+    void allFinish(const QList<CategoryInfo> &finishCategory);
+    void percent(float percent);
+    void helperFailed(HelperFailure reason);
+
+    bool isCleaning() const { return m_cleaning; }
+    double cleanProgressValue() const { return m_progressValue; }
+
+    void setDrakTopShadowView() override;
+    bool respondsToUpdateView() const override { return false; }
+    void updateView() override {}
+
+protected:
+    void loadView() override;
+    void resizeEvent(QResizeEvent *event) override;
+    void layoutViews();
+
+    void categoryClick(int row);
+    std::optional<CategoryInfo> currentShownCategory() const;
+    // The selected application's position in the list; -1 when none.
+    qint64 selectedFinder() const;
+    void updateLeftHeader();
+    void updateRightHeader();
+    void resetRightHeader();
+    void updateSelectionLabel();
+    void setControlsEnabled(bool enabled);
+    void setProgressValue(double value);
+    void finishClean(const QList<CategoryInfo> &finishCategory);
+
+    int m_currentCategoryIndex = 0;
+    bool m_cleaning = false;
+    double m_progressValue = 0;
+    qint64 m_sizeBeforeClean = 0;
+    std::optional<HelperFailure> m_helperFailure;
+    std::shared_ptr<CleanServiceProtocol> m_receiver;
+    QPointer<QWidget> m_darkTopShadowView;
+};
