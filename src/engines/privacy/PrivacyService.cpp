@@ -5,6 +5,36 @@
 
 #include <QFileInfo>
 
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// The one database connection's guard, and how many runs hold or await it.
+std::mutex &connectionLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::atomic<int> g_runs{0};
+
+// Counts a run from its creation to its end.
+class RunCount
+{
+public:
+    RunCount() { ++g_runs; }
+    ~RunCount() { --g_runs; }
+    RunCount(const RunCount &) = delete;
+    RunCount &operator=(const RunCount &) = delete;
+};
+
+} // namespace
+
+bool PrivacyService::isRunning()
+{
+    return g_runs.load() > 0;
+}
+
 bool PrivacyService::chromeFound()
 {
     const QString support = PrivacyInfos::chromeSupportPath();
@@ -30,7 +60,11 @@ void PrivacyService::scanProPrivacy(const FeatureInfo &featureInfo, Progress pro
                                     SingleDone singleDone, Done done, DispatchQueueRef dispatch)
 {
     Q_UNUSED(singleDone);
+    // Counted from now: a screen asking between the queueing and the start
+    // must already see the run.
+    ++g_runs;
     dispatch->async([featureInfo, progress, showPercent, done] {
+        std::unique_lock held(connectionLock());
         QList<CategoryInfo> categories;
         qint64 total = 0;
         auto keep = [&](CategoryInfo category) {
@@ -58,6 +92,8 @@ void PrivacyService::scanProPrivacy(const FeatureInfo &featureInfo, Progress pro
 
         FeatureInfo result = featureInfo;
         result.categoryInfo = categories;
+        held.unlock();
+        --g_runs;
         DispatchQueue::main()->async([result, total, done] {
             ScanStatus::setValue(result.finder, ScanState::end);
             if (done)
@@ -68,6 +104,8 @@ void PrivacyService::scanProPrivacy(const FeatureInfo &featureInfo, Progress pro
 
 void PrivacyService::cleanBrowser(FeatureInfo &feature, CleanProgress progress, CleanDone done)
 {
+    const RunCount running;
+    const std::lock_guard held(connectionLock());
     qint64 size = 0;
     int count = 0;
     auto eraseAll = [&](const QString &title, PrivacyFolderInfo::Erased (*erase)(CategoryInfo &)) {

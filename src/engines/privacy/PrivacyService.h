@@ -12,8 +12,9 @@
 // of Google Chrome, Firefox and Safari, one category per browser found; the
 // privacy clean erases what the user checked. Class-level members only.
 //
-// The scan and the clean share one database connection: never run them at
-// the same time (the privacy screens keep to one at a time).
+// The scan and the clean share one database connection: each holds one
+// lock for its whole work, so a second scan or a clean started meanwhile
+// waits for it; isRunning() tells the screens that one is queued or running.
 class PrivacyService : public Service
 {
 public:
@@ -39,6 +40,9 @@ public:
     // returns; `progress` (1/3, 2/3, absolute) and `done` arrive later on the
     // main queue. The caller must leave `feature` alone until `done`.
     static void cleanBrowser(FeatureInfo &feature, CleanProgress progress, CleanDone done);
+
+    // A scan queued or working, or a clean working.
+    static bool isRunning();
 
     // Whether each browser is examined: Chrome's support folder exists; a
     // Firefox profile exists. Safari is always examined.

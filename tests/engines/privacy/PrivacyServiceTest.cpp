@@ -67,6 +67,23 @@ QStringList categoryTitles(const FeatureInfo &f)
     return list;
 }
 
+// A queue that keeps its items until the test runs them.
+class HeldQueue : public DispatchQueue
+{
+public:
+    HeldQueue() : DispatchQueue(QStringLiteral("held"), DispatchQoS::Default) {}
+    bool isSerial() const override { return true; }
+    void async(Work work) override { items.append(std::move(work)); }
+    void sync(Work work) override { work(); }
+    void runAll()
+    {
+        const QList<Work> now = std::exchange(items, {});
+        for (const Work &work : now)
+            work();
+    }
+    QList<Work> items;
+};
+
 } // namespace
 
 class PrivacyServiceTest : public ::testing::Test
@@ -205,4 +222,28 @@ TEST_F(PrivacyServiceTest, CleanGivesCategoriesToTheirBrowserByTitleOnly)
     ASSERT_TRUE(testsupport::spinUntil([&] { return done.has_value(); }));
     EXPECT_EQ(*done, (std::pair<qint64, int>{0, 0})) << "no eraser for another title";
     EXPECT_EQ(progress, (QList<double>{1.0 / 3.0, 2.0 / 3.0}));
+}
+
+TEST_F(PrivacyServiceTest, ARunIsKnownFromItsQueueingToItsEnd)
+{
+    Home home(Paths::Table::MacOS);
+    makeChromeProfile(home);
+    ASSERT_FALSE(PrivacyService::isRunning());
+    auto queue = std::make_shared<HeldQueue>();
+    std::optional<FeatureInfo> result;
+    PrivacyService::scanPrivacy(privacyFeature(), "pro", {}, {}, {},
+                                [&](const FeatureInfo &f, qint64) { result = f; }, queue);
+    EXPECT_TRUE(PrivacyService::isRunning()) << "queued, not started yet";
+
+    // A clean meanwhile neither waits for the queued scan nor ends its run.
+    FeatureInfo nothingChecked = privacyFeature();
+    bool cleaned = false;
+    PrivacyService::cleanBrowser(nothingChecked, {}, [&](qint64, int) { cleaned = true; });
+    EXPECT_TRUE(PrivacyService::isRunning());
+
+    queue->runAll();
+    EXPECT_FALSE(PrivacyService::isRunning());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return result.has_value() && cleaned; }));
+    EXPECT_EQ(categoryTitles(*result), (QStringList{"Chrome", "Safari"}));
+    EXPECT_FALSE(PrivacyService::isRunning());
 }
