@@ -1,0 +1,264 @@
+#include "ui/status/BottomStatusMainViewController.h"
+
+#include "engines/metrics/Battery.h"
+#include "engines/metrics/BatteryFigures.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/shell/RootMainWindowController.h"
+#include "ui/status/StatusRingView.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace {
+
+// A section card: the theme's gradient in a rounded rectangle with a soft shadow.
+class SectionCard : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor shadow = UIInfo::nsColor(QStringLiteral("status_shadow_color"));
+        painter.setPen(Qt::NoPen);
+        for (int i = 3; i > 0; --i) {
+            QColor ring = shadow;
+            ring.setAlphaF(shadow.alphaF() * 0.12f * float(4 - i));
+            painter.setBrush(ring);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(7 - i, 7 - i, -7 + i, -5 + i), 6, 6);
+        }
+        const QRectF card = QRectF(rect()).adjusted(7, 7, -7, -9);
+        QLinearGradient gradient(card.bottomLeft(), card.topLeft());
+        const QList<QColor> colors = UIInfo::nsGradualColor(QStringLiteral("status_bg_gradual"));
+        for (qsizetype i = 0; i < colors.size(); ++i)
+            gradient.setColorAt(colors.size() == 1 ? 0.0 : double(i) / double(colors.size() - 1), colors.at(i));
+        if (colors.isEmpty())
+            gradient.setColorAt(0, palette().color(QPalette::Base));
+        painter.setBrush(gradient);
+        painter.drawRoundedRect(card, 4, 4);
+    }
+};
+
+QString tr_(const QString &key)
+{
+    return SwitchLanguageService::getLocalString(key);
+}
+
+} // namespace
+
+BottomStatusMainViewController::BottomStatusMainViewController(QWidget *parent) : SuperViewController(parent)
+{
+    setObjectName(QStringLiteral("BottomStatusMainViewController"));
+}
+
+BottomStatusMainViewController::Section BottomStatusMainViewController::makeSection(const QString &name)
+{
+    Section section;
+    section.card = new SectionCard(this);
+    section.card->setObjectName(name + QStringLiteral("BackgroundCustomView"));
+    section.ring = new StatusRingView(section.card);
+    section.ring->setObjectName(name + QStringLiteral("CustomView"));
+    section.table = new StatusTableView(section.card);
+    section.table->setObjectName(name + QStringLiteral("TableView"));
+    return section;
+}
+
+void BottomStatusMainViewController::loadView()
+{
+    setAutoFillBackground(true);
+    computerImageView = new QLabel(this);
+    computerImageView->setObjectName(QStringLiteral("computerImageView"));
+    computerName = new QLabel(this);
+    computerName->setObjectName(QStringLiteral("computerName"));
+    computerDesc = new QLabel(this);
+    computerDesc->setObjectName(QStringLiteral("computerDesc"));
+    batteryImageView = new QLabel(this);
+    batteryImageView->setObjectName(QStringLiteral("batteryImageView"));
+    batteryTextField = new QLabel(this);
+    batteryTextField->setObjectName(QStringLiteral("batteryTextField"));
+    cpu = makeSection(QStringLiteral("cpu"));
+    memory = makeSection(QStringLiteral("memory"));
+    disk = makeSection(QStringLiteral("disk"));
+    m_darkTopShadowView = new QWidget(this);
+    m_darkTopShadowView->setObjectName(QStringLiteral("darkTopShadowView"));
+    m_darkTopShadowView->setAutoFillBackground(true);
+    m_darkTopShadowView->hide();
+    layoutSections();
+}
+
+void BottomStatusMainViewController::resizeEvent(QResizeEvent *event)
+{
+    SuperViewController::resizeEvent(event);
+    if (isViewLoaded())
+        layoutSections();
+}
+
+void BottomStatusMainViewController::layoutSections()
+{
+    const int w = qMax(width(), 600);
+    const int h = qMax(height(), 400);
+    // The machine on the left, the three sections side by side on the right.
+    const int left = 40;
+    computerImageView->setGeometry(left, h / 2 - 110, 160, 140);
+    computerName->setGeometry(left - 20, h / 2 + 36, 200, 26);
+    computerDesc->setGeometry(left - 20, h / 2 + 62, 200, 40);
+    computerName->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    computerDesc->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    computerDesc->setWordWrap(true);
+    batteryImageView->setGeometry(w - 130, 14, 36, 18);
+    batteryTextField->setGeometry(w - 90, 12, 80, 22);
+
+    const int area = left + 210;
+    const int gap = 14;
+    const int cardWidth = qMax(160, (w - area - 20 - 2 * gap) / 3);
+    const int cardHeight = qMin(h - 80, cardWidth + 150);
+    const int top = qMax(44, (h - cardHeight) / 2);
+    int x = area;
+    for (Section *section : {&cpu, &memory, &disk}) {
+        section->card->setGeometry(x, top, cardWidth, cardHeight);
+        const int ring = qMin(cardWidth - 20, cardHeight - 150);
+        section->ring->setGeometry((cardWidth - ring) / 2, 14, ring, ring);
+        section->table->setGeometry(22, 14 + ring + 6, cardWidth - 44, cardHeight - ring - 34);
+        x += cardWidth + gap;
+    }
+    m_darkTopShadowView->setGeometry(0, 0, width(), 8);
+}
+
+void BottomStatusMainViewController::viewWillAppear()
+{
+    SuperViewController::viewWillAppear();
+    loadViewIfNeeded();
+    setView();
+    startTimer(cpuTimer, 3000, &BottomStatusMainViewController::setCPU, QStringLiteral("cpuTimer"));
+    startTimer(memoryTimer, 3000, &BottomStatusMainViewController::setMemory, QStringLiteral("memoryTimer"));
+    startTimer(diskTimer, 3000, &BottomStatusMainViewController::setDisk, QStringLiteral("diskTimer"));
+    startTimer(batteryTimer, 5000, &BottomStatusMainViewController::setBattery, QStringLiteral("batteryTimer"));
+}
+
+void BottomStatusMainViewController::viewDidAppear()
+{
+    SuperViewController::viewDidAppear();
+    setCPU();
+    setMemory();
+    setDisk();
+    setBattery();
+    setDrakTopShadowView();
+}
+
+void BottomStatusMainViewController::viewDidDisappear()
+{
+    SuperViewController::viewDidDisappear();
+    stopTimers();
+}
+
+QTimer *BottomStatusMainViewController::startTimer(QPointer<QTimer> &timer, int interval,
+                                                   void (BottomStatusMainViewController::*refresh)(),
+                                                   const QString &name)
+{
+    // One timer of each kind: a running one is stopped before its successor starts.
+    delete timer;
+    timer = new QTimer(this);
+    timer->setObjectName(name);
+    timer->setInterval(interval);
+    connect(timer, &QTimer::timeout, this, refresh);
+    timer->start();
+    return timer;
+}
+
+void BottomStatusMainViewController::stopTimers()
+{
+    for (QPointer<QTimer> *timer : {&memoryTimer, &cpuTimer, &diskTimer, &batteryTimer}) {
+        delete *timer;
+        *timer = nullptr;
+    }
+}
+
+void BottomStatusMainViewController::setView()
+{
+    const SystemStatusService::ModelData names = SystemStatusService::getModelData();
+    computerImageView->setPixmap(Images::named(QStringLiteral("Mac")).pixmap(QSize(140, 140)));
+    computerImageView->setAlignment(Qt::AlignCenter);
+    computerName->setText(names.model);
+    computerDesc->setText(names.marketingModel);
+    const MyUI font = UIInfo::nsMyUI(QStringLiteral("status_computer_title_font"));
+    UIUtil::setTextAttribute(computerName, font, Qt::AlignHCenter | Qt::AlignVCenter);
+    UIUtil::setTextAttribute(computerDesc, font, Qt::AlignHCenter | Qt::AlignTop);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
+    setPalette(palette);
+    for (Section *section : {&cpu, &memory, &disk})
+        section->card->update();
+}
+
+void BottomStatusMainViewController::refresh(Section &section, const QList<StatusRow> &rows, const QString &titleKey)
+{
+    const QList<StatusRow> shown = StatusRows::prepare(rows);
+    section.ring->setRows(shown, tr_(titleKey));
+    section.table->reload(shown);
+}
+
+void BottomStatusMainViewController::setCPU()
+{
+    refresh(cpu, SystemStatusService::getCPUInfo(), QStringLiteral("CPU"));
+}
+
+void BottomStatusMainViewController::setMemory()
+{
+    refresh(memory, SystemStatusService::getMemoryInfo(), QStringLiteral("Memory"));
+}
+
+void BottomStatusMainViewController::setDisk()
+{
+    refresh(disk, SystemStatusService::getDiskInfo(), QStringLiteral("Disk"));
+}
+
+void BottomStatusMainViewController::setBattery()
+{
+    if (!showBattery)
+        return;
+    Battery battery;
+    if (battery.open() != Battery::kIOReturnSuccess) {
+        batteryImageView->hide();
+        batteryTextField->hide();
+        showBattery = false;
+        return;
+    }
+    batteryTextField->setText(battery.timeRemainingFormatted().value_or(BatteryFigures::kUnavailable));
+    const QString fontKey = QStringLiteral("status_battery_title_font");
+    UIUtil::setTextAttribute(batteryTextField, UIInfo::AllUIs().contains(fontKey) ? UIInfo::nsMyUI(fontKey) : MyUI(),
+                             Qt::AlignLeft | Qt::AlignVCenter);
+    const int index = BatteryFigures::iconIndex(battery.charge());
+    batteryImageView->setPixmap(Images::named(QStringLiteral("Battery-%1").arg(index)).pixmap(QSize(36, 18)));
+    batteryImageView->setProperty("imageName", QStringLiteral("Battery-%1").arg(index));
+    batteryImageView->show();
+    batteryTextField->show();
+    battery.close();
+}
+
+void BottomStatusMainViewController::setDrakTopShadowView()
+{
+    const QString name = RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
+    if (name == QLatin1String("NSAppearanceNameDarkAqua")) {
+        QPalette palette = m_darkTopShadowView->palette();
+        palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("dark_status_shadow_top_color")));
+        m_darkTopShadowView->setPalette(palette);
+        m_darkTopShadowView->show();
+        m_darkTopShadowView->raise();
+    } else {
+        m_darkTopShadowView->hide();
+    }
+}
+
+void BottomStatusMainViewController::SwitchLanguage()
+{
+    setCPU();
+    setMemory();
+    setDisk();
+    setBattery();
+}

@@ -1,0 +1,112 @@
+#include "ui/status/StatusViewController.h"
+
+#include "core/SwitchLanguageService.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/shell/RootMainWindowController.h"
+#include "ui/shell/SceneFactory.h"
+#include "ui/shell/WindowController.h"
+#include "ui/status/StatusDetailMemoryView.h"
+#include "ui/status/UsageGraphView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+StatusViewController::StatusViewController(QWidget *parent) : ViewController(parent)
+{
+    setObjectName(QStringLiteral("StatusViewController"));
+}
+
+void StatusViewController::loadView()
+{
+    setFixedSize(470, 470);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
+    setPalette(palette);
+
+    rippleView = new StatusDetailMemoryView(this);
+    rippleView->setGeometry(20, 16, 100, 100);
+    memoryLable = new QLabel(this);
+    memoryLable->setObjectName(QStringLiteral("memoryLable"));
+    memoryLable->setText(SwitchLanguageService::getLocalString(QStringLiteral("Battery")));
+    memoryLable->setGeometry(140, 40, 300, 24);
+    optimizeBtn = new QPushButton(this);
+    optimizeBtn->setObjectName(QStringLiteral("optimizeBtn"));
+    optimizeBtn->setText(SwitchLanguageService::getLocalString(QStringLiteral("Open")) + QLatin1Char(' ')
+                         + WindowController::productName());
+    optimizeBtn->setGeometry(140, 70, 200, 30);
+    connect(optimizeBtn, &QPushButton::clicked, this, [this] { showMainWindow(optimizeBtn); });
+
+    int y = 130;
+    for (auto [field, kind] : {std::pair{&cpuView, UsageGraphView::Kind::CPU},
+                               std::pair{&memoryView, UsageGraphView::Kind::Memory},
+                               std::pair{&dbView, UsageGraphView::Kind::Disk},
+                               std::pair{&batteryView, UsageGraphView::Kind::Battery}}) {
+        *field = new UsageGraphView(kind, this);
+        (*field)->setGeometry(0, y, 470, 80);
+        y += 82;
+    }
+}
+
+QTimer *StatusViewController::makeTimer(QPointer<QTimer> &timer, int interval, const QString &tag)
+{
+    delete timer;
+    timer = new QTimer(this);
+    timer->setObjectName(tag + QStringLiteral("Timer"));
+    timer->setInterval(interval);
+    connect(timer, &QTimer::timeout, this, [this, tag] { startTimer(tag); });
+    timer->start();
+    return timer;
+}
+
+void StatusViewController::viewDidAppear()
+{
+    ViewController::viewDidAppear();
+    makeTimer(cpuTimer, 2000, QStringLiteral("cpu"));
+    makeTimer(memoryTimer, 2000, QStringLiteral("memory"));
+    makeTimer(dbTimer, 5000, QStringLiteral("disk"));
+    makeTimer(batteryTimer, 5000, QStringLiteral("battery"));
+}
+
+void StatusViewController::viewDidDisappear()
+{
+    ViewController::viewDidDisappear();
+    stopTimers();
+}
+
+void StatusViewController::stopTimers()
+{
+    for (QPointer<QTimer> *timer : {&cpuTimer, &memoryTimer, &dbTimer, &batteryTimer}) {
+        delete *timer;
+        *timer = nullptr;
+    }
+}
+
+void StatusViewController::startTimer(const QString &tag)
+{
+    if (tag == QLatin1String("cpu"))
+        cpuView->redraw();
+    else if (tag == QLatin1String("disk"))
+        dbView->redraw();
+    else if (tag == QLatin1String("battery"))
+        batteryView->redraw();
+    else if (tag == QLatin1String("memory"))
+        memoryView->redraw();
+}
+
+void StatusViewController::showMainWindow(QObject *)
+{
+    WindowController *main = RootMainWindowController::rootMainWindowController();
+    if (!main)
+        main = SceneFactory::instantiateWindowController(QStringLiteral("Main"), QStringLiteral("RootMainWindowController"));
+    if (main) {
+        main->showWindow();
+        if (QWidget *window = main->window()) {
+            window->raise();
+            window->activateWindow();
+        }
+    }
+    if (QWidget *popover = window(); popover && popover != this)
+        popover->hide();
+}

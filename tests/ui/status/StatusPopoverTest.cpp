@@ -1,0 +1,177 @@
+// The menu-bar popover's graphs, gauge and timers.
+#include "ui/status/StatusDetailMemoryView.h"
+#include "ui/status/StatusViewController.h"
+#include "ui/status/UsageGraphView.h"
+
+#include "StatusFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+using namespace statustest;
+
+namespace {
+
+class StatusPopoverTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { UsageGraphView::resetBatteryForTesting(); }
+    void TearDown() override { UsageGraphView::resetBatteryForTesting(); }
+    StatusMachine machine;
+};
+
+TEST_F(StatusPopoverTest, TimersRunOnlyWhileTheContentIsShown)
+{
+    StatusViewController content;
+    content.loadViewIfNeeded();
+    EXPECT_FALSE(content.cpuTimer);
+    content.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(content.cpuTimer && content.memoryTimer && content.dbTimer && content.batteryTimer);
+    EXPECT_EQ(content.cpuTimer->interval(), 2000);
+    EXPECT_EQ(content.memoryTimer->interval(), 2000);
+    EXPECT_EQ(content.dbTimer->interval(), 5000);
+    EXPECT_EQ(content.batteryTimer->interval(), 5000);
+    content.hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(content.cpuTimer || content.memoryTimer || content.dbTimer || content.batteryTimer);
+    content.show();
+    content.hide();
+    content.show();
+    QCoreApplication::processEvents();
+    int running = 0;
+    for (QTimer *timer : content.findChildren<QTimer *>())
+        running += timer->isActive() && timer->objectName().startsWith(QLatin1String("cpu"));
+    EXPECT_EQ(running, 1);
+}
+
+TEST_F(StatusPopoverTest, EachTagRedrawsItsOwnGraph)
+{
+    machine.addBattery(3000, 6000);
+    StatusViewController content;
+    content.loadViewIfNeeded();
+    for (const char *tag : {"cpu", "cpu", "memory", "disk", "battery", "network"})
+        content.startTimer(QLatin1String(tag));
+    EXPECT_EQ(content.cpuView->redraws(), 2);
+    EXPECT_EQ(content.memoryView->redraws(), 1);
+    EXPECT_EQ(content.dbView->redraws(), 1);
+    EXPECT_EQ(content.batteryView->redraws(), 1);
+}
+
+TEST_F(StatusPopoverTest, ProcessorShowsTheLoadSinceTheSampleBefore)
+{
+    UsageGraphView cpu(UsageGraphView::Kind::CPU);
+    // Since start-up: 6 % user.
+    EXPECT_EQ(cpu.figures().usedText, QStringLiteral("6.0%"));
+    EXPECT_EQ(cpu.figures().categoryText, QStringLiteral("4 Core"));
+    hostfixtures::writeProcStat(machine.root.path(), {.user = 700, .nice = 0, .system = 700, .idle = 9600});
+    cpu.redraw();
+    // 100 user ticks of 1000 since the sample before; system time is not "used".
+    EXPECT_EQ(cpu.figures().usedText, QStringLiteral("10.0%"));
+    EXPECT_EQ(cpu.figures().freeText, QStringLiteral("90.0%"));
+    EXPECT_DOUBLE_EQ(cpu.figures().share, 0.1);
+    // No tick at all: a share of 0, not NaN.
+    cpu.redraw();
+    EXPECT_EQ(cpu.figures().usedText, QStringLiteral("0.0%"));
+}
+
+TEST_F(StatusPopoverTest, MemoryOfThePhysicalMemory)
+{
+    const GraphFigures f = UsageGraphView::memoryFigures();
+    EXPECT_EQ(f.usedText, QStringLiteral("10.00 GB"));
+    EXPECT_EQ(f.freeText, QStringLiteral("2.00 GB"));
+    EXPECT_EQ(f.categoryText, QStringLiteral("16.0 GB"));
+    EXPECT_DOUBLE_EQ(f.share, 10.0 / 16.0);
+}
+
+TEST_F(StatusPopoverTest, DiskFiguresAreReadOncePerRunAsDfCountsThem)
+{
+    UsageGraphView disk(UsageGraphView::Kind::Disk);
+    EXPECT_DOUBLE_EQ(disk.figures().share, 0.55);
+    machine.volumes.figures.insert("/", {100 * GB, 10 * GB, 10 * GB});
+    disk.redraw();
+    EXPECT_DOUBLE_EQ(disk.figures().share, 0.55);
+}
+
+struct BatteryCase {
+    const char *name;
+    qint64 now, full;
+    const char *status;
+    double share;
+    const char *used, *left;
+};
+
+class StatusBatteryGraph : public StatusPopoverTest, public ::testing::WithParamInterface<BatteryCase> {};
+
+TEST_P(StatusBatteryGraph, TheBarIsTheChargeAsItsLegendSays)
+{
+    const BatteryCase &c = GetParam();
+    machine.addBattery(c.now, c.full, c.status);
+    const GraphFigures f = UsageGraphView::batteryFigures();
+    ASSERT_TRUE(f.drawn);
+    EXPECT_DOUBLE_EQ(f.share, c.share);
+    EXPECT_EQ(f.usedText, QString::fromUtf8(c.used));
+    EXPECT_EQ(f.freeText, QString::fromUtf8(c.left));
+    EXPECT_EQ(f.freeTitleKey, QStringLiteral("Left"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Batteries, StatusBatteryGraph, ::testing::Values(
+    BatteryCase{"Charging", 3000, 6000, "Charging", 0.5, "3000 mAh", "3000 mAh"},
+    BatteryCase{"Discharging", 4500, 6000, "Discharging", 0.75, "4500 mAh", "1500 mAh"},
+    BatteryCase{"NoFullCharge", 0, 0, "Discharging", 0.0, "0 mAh", "0 mAh"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StatusPopoverTest, NoBatteryDrawsNothingForTheRestOfTheRun)
+{
+    UsageGraphView battery(UsageGraphView::Kind::Battery);
+    EXPECT_FALSE(battery.figures().drawn);
+    EXPECT_FALSE(UsageGraphView::batteryIsOpen());
+    machine.addBattery(3000, 6000);
+    battery.redraw();
+    EXPECT_EQ(battery.redraws(), 0);
+    EXPECT_FALSE(battery.figures().drawn);
+}
+
+TEST(StatusWaveLevel, LevelAndBand)
+{
+    const std::tuple<std::optional<double>, double, int> cases[] = {
+        {0.16, 20.0, 1}, {0.36, 40.0, 2}, {0.76, 80.0, 3}, {0.96, 100.0, 3}, {1.0, 100.0, 3},
+        {0.0, 4.0, 0}, {std::nullopt, 4.0, 0}, {0.10, 14.0, 0}};
+    for (const auto &[ratio, level, band] : cases) {
+        EXPECT_NEAR(StatusDetailMemoryView::levelFor(ratio), level, 1e-9);
+        EXPECT_EQ(StatusDetailMemoryView::bandFor(StatusDetailMemoryView::levelFor(ratio)), band);
+    }
+}
+
+TEST_F(StatusPopoverTest, TheWaveAnimatesOnlyWhileShown)
+{
+    machine.addBattery(3000, 6000);
+    StatusDetailMemoryView wave;
+    wave.resize(100, 100);
+    EXPECT_FALSE(wave.waveTime());
+    wave.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(wave.waveTime() && wave.batteryTimer());
+    EXPECT_EQ(wave.waveTime()->interval(), 50);
+    EXPECT_EQ(wave.batteryTimer()->interval(), 1000);
+    EXPECT_NEAR(wave.level(), 54.0, 1e-9);
+    wave.hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(wave.waveTime());
+    EXPECT_FALSE(wave.batteryTimer());
+    wave.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wave.findChildren<QTimer *>(QStringLiteral("waveTime")).size(), 1);
+}
+
+TEST_F(StatusPopoverTest, WithoutABatteryTheWaveNeverStarts)
+{
+    StatusDetailMemoryView wave;
+    wave.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(wave.waveTime());
+    EXPECT_FALSE(wave.batteryTimer());
+}
+
+} // namespace
