@@ -19,14 +19,29 @@ void Helper::getWIFIInfo(const DeleteFilesProgressRef &progress, qint64 moduleIn
         progress->finishedWithResult(true, answer, moduleIndex);
 }
 
+namespace {
+
+// systemd-resolved runs when its runtime folder holds its socket; resolvectl
+// alone (installed, service stopped) has no cache to flush.
+bool resolvedRuns(const QString &root)
+{
+    const QString runtime = root + QStringLiteral("/run/systemd/resolve/");
+    return QFileInfo::exists(runtime + QStringLiteral("io.systemd.Resolve"))
+        || QFileInfo::exists(runtime + QStringLiteral("stub-resolv.conf"));
+}
+
+} // namespace
+
 void Helper::flushDNS(const DeleteFilesProgressRef &progress, qint64 moduleIndex)
 {
-    // The first resolver cache present on this machine is flushed; success
-    // is its tool's own word, the exit status 0.
-    const HelperLocations::Command candidates[] = {HelperLocations::Command::ResolvectlFlush,
-                                                   HelperLocations::Command::NscdInvalidate};
-    QString failure = QStringLiteral("Error");
-    for (const auto command : candidates) {
+    // The resolver cache running on this machine is flushed; success is its
+    // tool's own word, the exit status 0. Without one nothing is cached.
+    QList<HelperLocations::Command> candidates;
+    if (resolvedRuns(m_locations.root()))
+        candidates.append(HelperLocations::Command::ResolvectlFlush);
+    candidates.append(HelperLocations::Command::NscdInvalidate);
+    QString failure = QStringLiteral("No DNS cache runs on this machine");
+    for (const auto command : std::as_const(candidates)) {
         const QString program = m_locations.program(command);
         if (!QFileInfo::exists(program))
             continue;
@@ -36,6 +51,7 @@ void Helper::flushDNS(const DeleteFilesProgressRef &progress, qint64 moduleIndex
                 progress->finishedWithResult(true, {}, moduleIndex);
             return;
         }
+        failure = QStringLiteral("Error");
         const auto output = result.outputText();
         if (output && !output->isEmpty())
             failure = *output;

@@ -94,6 +94,7 @@ struct DnsCase {
     const char *key;        // the failure's one key
     const char *ran;        // which program's arguments were logged
     QStringList arguments;
+    bool resolvedRuns = true; // systemd-resolved's socket is in its runtime folder
 };
 
 void PrintTo(const DnsCase &c, std::ostream *os)
@@ -107,6 +108,8 @@ class HelperDns : public HelperSystem, public ::testing::WithParamInterface<DnsC
 
 TEST_P(HelperDns, SucceedsOnlyOnExitStatusZero)
 {
+    if (GetParam().resolvedRuns)
+        testsupport::writeFile(helper.root() + QStringLiteral("/run/systemd/resolve/io.systemd.Resolve"), QByteArray());
     if (GetParam().resolvectl)
         writeScript(helper.root() + QStringLiteral("/usr/bin/resolvectl"), helper.folder() + QStringLiteral("/resolvectl.log"),
                     QString::fromUtf8(GetParam().resolvectl));
@@ -125,6 +128,8 @@ TEST_P(HelperDns, SucceedsOnlyOnExitStatusZero)
         EXPECT_EQ(readLines(helper.folder() + QLatin1Char('/') + QLatin1String(GetParam().ran) + QStringLiteral(".log")),
                   GetParam().arguments);
     }
+    if (!GetParam().resolvedRuns)
+        EXPECT_FALSE(QFile::exists(helper.folder() + QStringLiteral("/resolvectl.log")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
         DnsCase{"KilledIsAFailure", "kill -9 $$", nullptr, false, "Error", "resolvectl", {QStringLiteral("flush-caches")}},
         DnsCase{"UndecodableOutput", "printf '\\377\\376'; exit 1", nullptr, false, "Error", nullptr, {}},
         DnsCase{"NscdWhenNoResolved", nullptr, "exit 0", true, "", "nscd", {QStringLiteral("-i"), QStringLiteral("hosts")}},
-        DnsCase{"NoToolAtAll", nullptr, nullptr, false, "Error", nullptr, {}}),
+        DnsCase{"NoToolAtAll", nullptr, nullptr, false, "No DNS cache runs on this machine", nullptr, {}},
+        // resolvectl installed while systemd-resolved is stopped: nothing to flush there.
+        DnsCase{"ResolvedStopped", "exit 0", nullptr, false, "No DNS cache runs on this machine", nullptr, {}, false},
+        DnsCase{"ResolvedStoppedNscdFlushes", "exit 0", "exit 0", true, "", "nscd",
+                {QStringLiteral("-i"), QStringLiteral("hosts")}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelperSystem, DnsToolThatOthersCouldChangeIsNotRun)
@@ -148,6 +157,7 @@ TEST_F(HelperSystem, DnsToolThatOthersCouldChangeIsNotRun)
     const QString program = helper.root() + QStringLiteral("/usr/bin/resolvectl");
     const QString log = helper.folder() + QStringLiteral("/resolvectl.log");
     writeScript(program, log, QStringLiteral("exit 0"));
+    testsupport::writeFile(helper.root() + QStringLiteral("/run/systemd/resolve/io.systemd.Resolve"), QByteArray());
     QFile::setPermissions(program, QFile::permissions(program) | QFile::WriteOther);
     const auto outcome = run(OperationType::Dns);
     ASSERT_TRUE(outcome.finished);
