@@ -1,0 +1,329 @@
+#include "ui/filemanager/FileManagerShredViewController.h"
+
+#include "core/DispatchQueue.h"
+#include "core/Service.h"
+#include "platform/Appearance.h"
+#include "privileged/XPCUtil.h"
+#include "ui/kit/BtnBackgroundView.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/ImageView.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+#include "ui/shell/RootMainWindowController.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString L(const QString &key)
+{
+    return SwitchLanguageService::getLocalString(key);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+View *makePanel(QWidget *parent, const char *name)
+{
+    auto *view = new View(parent);
+    view->setObjectName(QLatin1String(name));
+    return view;
+}
+
+} // namespace
+
+// --- the window ---
+
+FileManagerShredWindowController::FileManagerShredWindowController(ContentMaker content, QObject *parent)
+    : WindowController(QStringLiteral("FileManagerShredWindowController"), std::move(content), QSize(760, 440), parent)
+{
+}
+
+void FileManagerShredWindowController::windowDidLoad()
+{
+    WindowController::windowDidLoad();
+    if (QMainWindow *w = window())
+        w->setWindowOpacity(0.98);
+    windowController = this;
+    connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this, [this] {
+        if (!window() || !RootMainWindowController::takeColorModelFrom(this))
+            return;
+        if (auto *screen = dynamic_cast<DarkBottomProtocol *>(contentViewController())) {
+            screen->setDrakTopShadowView();
+            if (screen->respondsToUpdateView())
+                screen->updateView();
+        }
+    });
+}
+
+// --- the helper's answers ---
+
+// Holds the screen weakly and hands each answer to the main thread.
+class FileManagerShredViewController::Receiver : public DeleteFilesProgressProtocol
+{
+public:
+    explicit Receiver(FileManagerShredViewController *screen) : m_screen(screen) {}
+
+    void installFailWithError(const QString &error, qint64) override
+    {
+        QPointer<FileManagerShredViewController> screen = m_screen;
+        DispatchQueue::main()->async([screen, error] {
+            if (screen)
+                screen->installFail(error);
+        });
+    }
+    void processedWithUrl(const QString &, qint64, qint64) override {}
+    void finishedWithResult(bool result, const Folders &, qint64) override
+    {
+        QPointer<FileManagerShredViewController> screen = m_screen;
+        DispatchQueue::main()->async([screen, result] {
+            if (screen)
+                screen->finished(result);
+        });
+    }
+
+private:
+    QPointer<FileManagerShredViewController> m_screen;
+};
+
+// --- the screen ---
+
+FileManagerShredViewController::FileManagerShredViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+{
+    setObjectName(QStringLiteral("FileManagerShredViewController"));
+}
+
+FileManagerShredViewController::~FileManagerShredViewController() = default;
+
+QString FileManagerShredViewController::descriptionText()
+{
+    // Flash disks and copy-on-write file systems write elsewhere than the
+    // place overwritten: no promise of "unrecoverable" can be kept there.
+    return QStringLiteral("Overwrites files with random data, then removes them. SSDs and copy-on-write file systems may keep earlier copies.");
+}
+
+void FileManagerShredViewController::loadView()
+{
+    leftCustomView = makePanel(this, "leftCustomView");
+    rightCustomView = makePanel(this, "rightCustomView");
+    dropImageView = new ImageView(leftCustomView);
+    dropImageView->setObjectName(QStringLiteral("dropImageView"));
+    dropDescTextField = makeLabel(leftCustomView, "dropDescTextField");
+    dropDescTextField->setWordWrap(true);
+    destinationView = new DestinationView(leftCustomView);
+    destinationView->setObjectName(QStringLiteral("destinationView"));
+    destinationView->awakeFromNib();
+    titleTextField = makeLabel(rightCustomView, "titleTextField");
+    descTextField = makeLabel(rightCustomView, "descTextField");
+    descTextField->setWordWrap(true);
+    shredStatusTextField = makeLabel(rightCustomView, "shredStatusTextField");
+    shredBtnBgView = new ScanBtnBGView(rightCustomView);
+    shredBtnBgView->setObjectName(QStringLiteral("shredBtnBgView"));
+    shredBtn = new BtnView(rightCustomView);
+    shredBtn->setObjectName(QStringLiteral("shredBtn"));
+    shredBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    homeBtn = new HomeBackView(rightCustomView);
+    homeBtn->setObjectName(QStringLiteral("homeBtn"));
+    homeBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    homeBtn->setIconSize(QSize(24, 24));
+    connect(shredBtn, &QAbstractButton::clicked, this, [this] { shredFilesAction(); });
+    connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
+    layoutViews();
+}
+
+void FileManagerShredViewController::resizeEvent(QResizeEvent *event)
+{
+    ToolKitSuperViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void FileManagerShredViewController::layoutViews()
+{
+    if (!leftCustomView)
+        return;
+    const int w = std::max(width(), 600);
+    const int h = std::max(height(), 360);
+    const int left = w * 2 / 5;
+    leftCustomView->setGeometry(0, 0, left, h);
+    destinationView->setGeometry(24, 24, left - 48, h - 48);
+    const int image = std::min(128, left - 80);
+    dropImageView->setGeometry((left - image) / 2, h / 2 - image + 10, image, image);
+    dropDescTextField->setGeometry(36, h / 2 + 24, left - 72, 60);
+    rightCustomView->setGeometry(left, 0, w - left, h);
+    const int rw = w - left;
+    homeBtn->setGeometry(rw - 52, 16, 32, 32);
+    titleTextField->setGeometry(40, h / 2 - 120, rw - 80, 44);
+    descTextField->setGeometry(40, h / 2 - 70, rw - 80, 64);
+    shredStatusTextField->setGeometry(40, h / 2 + 4, rw - 80, 28);
+    shredBtnBgView->setGeometry(40, h / 2 + 56, 170, 48);
+    shredBtn->setGeometry(40, h / 2 + 56, 170, 48);
+}
+
+void FileManagerShredViewController::viewWillAppear()
+{
+    loadViewIfNeeded();
+    ToolKitSuperViewController::viewWillAppear();
+    setWindowWithoutTitle();
+    setView();
+    destinationView->canChooseFile = true;
+    destinationView->delegate = this;
+    destinationView->registerForDraggedTypes(DropTargetBehaviour::acceptableTypes());
+}
+
+void FileManagerShredViewController::viewDidDisappear()
+{
+    ToolKitSuperViewController::viewDidDisappear();
+    shredFile.reset();
+}
+
+void FileManagerShredViewController::setWindowWithoutTitle()
+{
+    ToolKitWindowProtocol *window = toolkitWindow();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    if (QWidget *w = this->window(); w && w != this)
+        w->setWindowTitle(feature ? feature->title : QStringLiteral("Shred"));
+}
+
+void FileManagerShredViewController::setDrakTopShadowView()
+{
+    viewWillAppear();
+}
+
+void FileManagerShredViewController::SwitchLanguage()
+{
+    setView();
+}
+
+void FileManagerShredViewController::showPrompt()
+{
+    dropDescTextField->show();
+    dropImageView->setImage(Images::named(QStringLiteral("DropAddFile")));
+    dropDescTextField->setText(L(QStringLiteral("Drag the file to here and shred it.")));
+    UIUtil::setTextAttribute(dropDescTextField, UIInfo::nsMyUI(QStringLiteral("filemanager_shred_dropdesc_font")),
+                             Qt::AlignHCenter);
+}
+
+void FileManagerShredViewController::showStatus(const QString &text, bool failed)
+{
+    shredStatusTextField->show();
+    shredStatusTextField->setText(L(text));
+    UIUtil::setTextAttribute(shredStatusTextField,
+                             UIInfo::nsMyUI(failed ? QStringLiteral("filemanager_shred_shredstatus_fail_font")
+                                                   : QStringLiteral("filemanager_shred_shredstatus_font")),
+                             Qt::AlignLeft);
+}
+
+void FileManagerShredViewController::setView()
+{
+    loadViewIfNeeded();
+    for (auto [view, key] : {std::pair{leftCustomView.data(), "filemanager_shred_view_leftbg_color"},
+                             std::pair{rightCustomView.data(), "filemanager_shred_view_rightbg_color"}}) {
+        view->setWantsLayer(true);
+        view->layer()->backgroundColor = UIInfo::nsColor(QLatin1String(key));
+        view->update();
+    }
+    if (!shredFile)
+        showPrompt();
+    titleTextField->setText(L(QStringLiteral("File Shredder")));
+    UIUtil::setTextAttribute(titleTextField, UIInfo::nsMyUI(QStringLiteral("filemanager_shred_title_font")), Qt::AlignLeft);
+    descTextField->setText(L(descriptionText()));
+    UIUtil::setTextAttribute(descTextField, UIInfo::nsMyUI(QStringLiteral("filemanager_shred_desc_font")),
+                             Qt::AlignLeft | Qt::AlignTop);
+    descTextField->setWordWrap(true);
+    UIUtil::setBtnAttribute(shredBtn, L(QStringLiteral("Crush")), UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
+    GradientLayer gradient = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
+                                              {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    gradient.cornerRadius = 15;
+    gradient.masksToBounds = true;
+    shredBtnBgView->setLayer(gradient);
+    if (!isShredding)
+        shredStatusTextField->hide();
+    homeBtn->setImage(Images::named(QStringLiteral("Home")));
+    homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
+}
+
+void FileManagerShredViewController::processURL(const QList<QUrl> &urls)
+{
+    loadViewIfNeeded();
+    shredStatusTextField->hide();
+    if (urls.isEmpty())
+        return;
+    const QUrl url = urls.first();
+    // Decoded once: the URL's own encoding is undone here and nowhere else.
+    const QString path = Service::localFilePath(url);
+    struct stat st;
+    if (path.isEmpty() || ::lstat(Service::encodeFileName(path).constData(), &st) != 0)
+        return;
+    shredFile = url;
+    dropImageView->setImage(QFileIconProvider().icon(QFileInfo(path)));
+    QString name = path;
+    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    dropDescTextField->show();
+    dropDescTextField->setText(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1));
+    UIUtil::setTextAttribute(dropDescTextField, UIInfo::nsMyUI(QStringLiteral("filemanager_shred_dropdesc_font")),
+                             Qt::AlignHCenter);
+    updateView();
+}
+
+void FileManagerShredViewController::shredFilesAction()
+{
+    if (isShredding) {
+        UIUtil::dialogAlert(L(QStringLiteral("Shredding Files")), QString());
+        return;
+    }
+    if (!shredFile) {
+        UIUtil::dialogAlert(L(QStringLiteral("Please choose file or folder to shred")), QString());
+        return;
+    }
+    ShredPlan plan;
+    if (!plan.build(Service::localFilePath(*shredFile)))
+        return; // moved or deleted since it was chosen
+    m_sent = plan;
+    showStatus(QStringLiteral("File shredding..."), false);
+    isShredding = true;
+    // A receiver per request: an answer meant for an earlier one, or for
+    // another feature, never reaches this screen.
+    m_receiver = std::make_shared<Receiver>(this);
+    XPCUtil::main()->operation(plan.request(), m_receiver, qint64(OperationType::Shredder), 0);
+}
+
+void FileManagerShredViewController::finished(bool result)
+{
+    isShredding = false;
+    m_receiver.reset();
+    if (result) {
+        m_sent.removeEmptiedFolders();
+        shredFile.reset();
+        showPrompt();
+        showStatus(QStringLiteral("Shred Success"), false);
+        UIUtil::dialogAlert(L(QStringLiteral("Shred Success")), QString());
+    } else {
+        showStatus(QStringLiteral("Shred Failed"), true);
+        UIUtil::dialogAlert(L(QStringLiteral("Shred Failed")), QString());
+    }
+}
+
+void FileManagerShredViewController::installFail(const QString &)
+{
+    m_receiver.reset();
+    showStatus(QStringLiteral("Shred Failed"), true);
+    UIUtil::dialogAlert(L(QStringLiteral("Shred Failed")), QString());
+    isShredding = false;
+}
+
+void FileManagerShredViewController::backHomeAction()
+{
+    backToMainWindow(window());
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/SwitchLanguageService.h"
+#include "ui/filemanager/ShredPlan.h"
+#include "ui/kit/DestinationView.h"
+#include "ui/shell/DarkBottomProtocol.h"
+#include "ui/shell/WindowController.h"
+#include "ui/toolkit/ToolKitSuperViewController.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class BtnView;
+class HomeBackView;
+class ImageView;
+class QLabel;
+class ScanBtnBGView;
+class View;
+
+// The shredder's window: one for the run, brought forward again by the file
+// manager page; it follows the system's light and dark appearance.
+class FileManagerShredWindowController : public WindowController
+{
+    Q_OBJECT
+public:
+    explicit FileManagerShredWindowController(ContentMaker content, QObject *parent = nullptr);
+
+    static inline QPointer<WindowController> windowController;
+
+protected:
+    void windowDidLoad() override;
+};
+
+// "File Shredder": the user drops or picks one file or folder and presses
+// "Crush"; the screen asks the helper to overwrite and remove the chosen
+// file, or every regular visible file below the chosen folder (ShredPlan),
+// and shows the outcome. After a success only the folders the shred left
+// empty are removed here.
+class FileManagerShredViewController : public ToolKitSuperViewController,
+                                       public DestinationViewDelegate,
+                                       public SwitchLanguageProtocol,
+                                       public DarkBottomProtocol
+{
+    Q_OBJECT
+public:
+    explicit FileManagerShredViewController(QWidget *parent = nullptr);
+    ~FileManagerShredViewController() override;
+
+    QPointer<View> leftCustomView;
+    QPointer<View> rightCustomView;
+    QPointer<DestinationView> destinationView;
+    QPointer<ImageView> dropImageView;
+    QPointer<QLabel> dropDescTextField;
+    QPointer<QLabel> titleTextField;
+    QPointer<QLabel> descTextField;
+    QPointer<QLabel> shredStatusTextField;
+    QPointer<ScanBtnBGView> shredBtnBgView;
+    QPointer<BtnView> shredBtn;
+    QPointer<HomeBackView> homeBtn;
+    // The chosen item.
+    std::optional<QUrl> shredFile;
+    // A request is out and its answer not yet handled.
+    bool isShredding = false;
+
+    virtual void setWindowWithoutTitle();
+    void setDrakTopShadowView() override;
+    virtual void setView();
+    bool respondsToUpdateView() const override { return true; }
+    void updateView() override {}
+    virtual void shredFilesAction();
+    virtual void backHomeAction();
+
+    void processURL(const QList<QUrl> &urls) override;
+    void SwitchLanguage() override;
+    void viewWillAppear() override;
+    void viewDidDisappear() override;
+
+    // The helper's answers, on the main thread.
+    void installFail(const QString &error);
+    void finished(bool result);
+
+    // The English key of the description: what a shred can promise.
+    static QString descriptionText();
+
+protected:
+    void loadView() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    class Receiver;
+    void layoutViews();
+    void showPrompt();
+    void showStatus(const QString &text, bool failed);
+
+    ShredPlan m_sent;
+    std::shared_ptr<Receiver> m_receiver;
+};

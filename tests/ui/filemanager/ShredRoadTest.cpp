@@ -1,0 +1,178 @@
+// The shredder from the file manager page to the real helper on a
+// temporary socket, and back.
+
+#include "helper/HelperHarness.h"
+#include "privileged/ClientTestSupport.h"
+#include "privileged/XPCUtil.h"
+#include "support/TestSupport.h"
+#include "ToolKitTestEnvironment.h"
+
+#include "ui/filemanager/FileManagerOverViewViewController.h"
+#include "ui/filemanager/FileManagerScenes.h"
+#include "ui/filemanager/FileManagerShredViewController.h"
+#include "ui/kit/BtnView.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using testsupport::makeDir;
+using testsupport::writeFile;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class ShredRoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerFileManagerScenes();
+        installer = std::make_shared<clienttest::FakeInstaller>();
+        ASSERT_TRUE(helper.start());
+        auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), installer, printed);
+        c.timeLimit = std::chrono::milliseconds(5000);
+        XPCUtil::setMainForTesting(XPCUtil::create(c));
+        ASSERT_TRUE(files.isValid());
+    }
+    void TearDown() override
+    {
+        delete FileManagerShredWindowController::windowController.data();
+        XPCUtil::setMainForTesting(nullptr);
+    }
+
+    FileManagerShredViewController *openShredder()
+    {
+        auto *page = new FileManagerOverViewViewController;
+        pages.emplace_back(page);
+        page->viewWillAppear();
+        page->watchShredView();
+        WindowController *w = FileManagerShredWindowController::windowController;
+        if (!w)
+            return nullptr;
+        return qobject_cast<FileManagerShredViewController *>(w->contentViewController());
+    }
+
+    // Presses "Crush" on `item`; runs `meanwhile` right after the request
+    // went out; waits for the answer.
+    bool shred(FileManagerShredViewController *screen, const QString &item, const std::function<void()> &meanwhile = {})
+    {
+        screen->processURL({QUrl::fromLocalFile(item)});
+        QTest::mouseClick(screen->shredBtn, Qt::LeftButton);
+        if (meanwhile)
+            meanwhile();
+        return testsupport::spinUntil([screen] { return !screen->isShredding; });
+    }
+
+    QString at(const QString &rel) const { return files.filePath(rel); }
+
+    toolkittest::ToolKitEnvironment env;
+    helpertest::HelperProcess helper;
+    std::shared_ptr<clienttest::FakeInstaller> installer;
+    clienttest::PrintedLines printed;
+    QTemporaryDir files;
+    std::vector<std::unique_ptr<FileManagerOverViewViewController>> pages;
+};
+
+} // namespace
+
+TEST_F(ShredRoad, AFolderIsShreddedWithoutFollowingLinksOrTouchingNewFiles)
+{
+    writeFile(at("keep/target.txt"), "the link's target");
+    writeFile(at("F/a.txt"), "secret a");
+    writeFile(at("F/sub/b.txt"), "secret b");
+    writeFile(at("F/later/c.txt"), "secret c");
+    ASSERT_TRUE(QFile::link(at("keep/target.txt"), at("F/link")));
+    writeFile(at("F/.hidden"), "hidden");
+
+    FileManagerShredViewController *screen = openShredder();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(shred(screen, at("F"), [this] { writeFile(at("F/later/new.txt"), "added meanwhile"); }));
+
+    EXPECT_EQ(screen->shredStatusTextField->text(), "Shred Success");
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Shred Success");
+    EXPECT_FALSE(QFileInfo::exists(at("F/a.txt")));
+    EXPECT_FALSE(QFileInfo::exists(at("F/sub/b.txt")));
+    EXPECT_FALSE(QFileInfo::exists(at("F/later/c.txt")));
+    EXPECT_FALSE(QFileInfo::exists(at("F/sub")));
+    // The link's target, the file added meanwhile and what was never sent stay.
+    EXPECT_EQ(readAll(at("keep/target.txt")), "the link's target");
+    EXPECT_EQ(readAll(at("F/later/new.txt")), "added meanwhile");
+    EXPECT_EQ(readAll(at("F/.hidden")), "hidden");
+    EXPECT_FALSE(screen->shredFile.has_value());
+}
+
+TEST_F(ShredRoad, ThePathIsDecodedOnce)
+{
+    writeFile(at("a%41.txt"), "chosen");
+    writeFile(at("aA.txt"), "not chosen");
+    FileManagerShredViewController *screen = openShredder();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(shred(screen, at("a%41.txt")));
+    EXPECT_EQ(screen->shredStatusTextField->text(), "Shred Success");
+    EXPECT_FALSE(QFileInfo::exists(at("a%41.txt")));
+    EXPECT_EQ(readAll(at("aA.txt")), "not chosen");
+}
+
+TEST_F(ShredRoad, AChosenLinkLeavesItsTargetAlone)
+{
+    writeFile(at("target.txt"), "the target");
+    ASSERT_TRUE(QFile::link(at("target.txt"), at("link")));
+    FileManagerShredViewController *screen = openShredder();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(shred(screen, at("link")));
+    EXPECT_EQ(readAll(at("target.txt")), "the target");
+}
+
+TEST_F(ShredRoad, AHelperThatCannotBeReachedFailsAndKeepsTheItem)
+{
+    installer->result = 1;
+    auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), at("no-helper.sock"), installer, printed);
+    c.timeLimit = std::chrono::milliseconds(3000);
+    XPCUtil::setMainForTesting(XPCUtil::create(c));
+    writeFile(at("x.txt"), "x");
+    FileManagerShredViewController *screen = openShredder();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(shred(screen, at("x.txt")));
+    EXPECT_EQ(screen->shredStatusTextField->text(), "Shred Failed");
+    EXPECT_EQ(env.dialogs.last().title, "Shred Failed");
+    EXPECT_TRUE(screen->shredFile.has_value());
+    EXPECT_EQ(readAll(at("x.txt")), "x");
+}
+
+TEST_F(ShredRoad, CrushWithoutItemOrDuringAShredOnlyAlerts)
+{
+    FileManagerShredViewController *screen = openShredder();
+    ASSERT_NE(screen, nullptr);
+    QTest::mouseClick(screen->shredBtn, Qt::LeftButton);
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Please choose file or folder to shred");
+
+    writeFile(at("x.txt"), "x");
+    screen->processURL({QUrl::fromLocalFile(at("x.txt"))});
+    QTest::mouseClick(screen->shredBtn, Qt::LeftButton);
+    ASSERT_TRUE(screen->isShredding);
+    QTest::mouseClick(screen->shredBtn, Qt::LeftButton);
+    EXPECT_EQ(env.dialogs.last().title, "Shredding Files");
+    ASSERT_TRUE(testsupport::spinUntil([screen] { return !screen->isShredding; }));
+}
+
+TEST_F(ShredRoad, TheOverviewBringsTheSameShredderForward)
+{
+    FileManagerShredViewController *first = openShredder();
+    ASSERT_NE(first, nullptr);
+    WindowController *window = FileManagerShredWindowController::windowController;
+    pages.back()->watchShredView();
+    EXPECT_EQ(FileManagerShredWindowController::windowController.data(), window);
+    EXPECT_TRUE(window->window()->isVisible());
+}
