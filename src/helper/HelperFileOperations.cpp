@@ -38,6 +38,25 @@ QString nameOf(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// The start-up folders whose items may be switched off and on, by the end of
+// their path: the maintenance lists' roots on both systems. Anything else
+// (a user's documents, another program's settings) is never moved.
+bool isSwitchableFolder(const QString &folder)
+{
+    static const QStringList tails{
+        QStringLiteral("/Library/LaunchAgents"),       QStringLiteral("/Library/LaunchDaemons"),
+        QStringLiteral("/Library/Internet Plug-Ins"),  QStringLiteral("/Library/PreferencePanes"),
+        QStringLiteral("/Library/QuickLook"),          QStringLiteral("/Library/StartupItems"),
+        QStringLiteral("/.config/autostart"),          QStringLiteral("/etc/xdg/autostart"),
+        QStringLiteral("/.config/systemd/user"),       QStringLiteral("/.config/systemd/user/default.target.wants"),
+        QStringLiteral("/.mozilla/plugins"),           QStringLiteral("/.local/share/thumbnailers"),
+    };
+    for (const QString &tail : tails)
+        if (folder.endsWith(tail))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex)
@@ -105,12 +124,12 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
             const QString itemFolder = parentOf(item);
             const QString folderName = nameOf(itemFolder);
             HelperLog::log(folderName);
+            // Switched off means held in the twin whose name ends in the marker.
+            const bool switchOn = folderName.endsWith(kMarker);
+            const QString activeFolder = switchOn ? itemFolder.chopped(kMarker.size()) : itemFolder;
             QString targetName;
-            if (folderName.contains(kMarker))
-                targetName = QString(folderName).remove(kMarker);
-            else if (!folderName.isEmpty())
-                targetName = folderName + kMarker;
-            const bool switchOn = folderName.contains(kMarker);
+            if (isSwitchableFolder(activeFolder))
+                targetName = switchOn ? folderName.chopped(kMarker.size()) : folderName + kMarker;
             // The target is a sibling of the item's folder, reached through
             // the same descriptor of their parent: never anywhere else.
             moved = !targetName.isEmpty() && FileRemoval::moveBeside(*path, targetName, !switchOn, protection);

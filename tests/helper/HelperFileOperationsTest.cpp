@@ -285,10 +285,10 @@ TEST_F(HelperFiles, ShredOfMissingFileCreatesNothing)
 
 TEST_F(HelperFiles, MoveSwitchesItemsOffAndOnAgain)
 {
-    const QString agents = home + QStringLiteral("/Agents");
-    const QString first = file(QStringLiteral("Agents/one.plist"), "12");
-    const QString second = file(QStringLiteral("Agents/two.plist"), "345");
-    const QString off = home + QStringLiteral("/Agents Display");
+    const QString agents = home + QStringLiteral("/Library/LaunchAgents");
+    const QString first = file(QStringLiteral("Library/LaunchAgents/one.plist"), "12");
+    const QString second = file(QStringLiteral("Library/LaunchAgents/two.plist"), "345");
+    const QString off = home + QStringLiteral("/Library/LaunchAgents Display");
 
     auto outcome = run({{second, {3, 2}}, {first, {3, 1}}}, OperationType::Move, 21);
     ASSERT_TRUE(outcome.finished);
@@ -341,11 +341,20 @@ TEST_P(HelperMoveFailure, KeepsTheItemAndFilesTheRowUnderTheOldKey)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HelperMoveFailure,
-    ::testing::Values(MoveFailure{"SwitchOnWithoutFolder", {QStringLiteral("Agents Display/x")}, "Agents Display/x"},
+    ::testing::Values(MoveFailure{"SwitchOnWithoutFolder", {QStringLiteral(".config/autostart Display/x")},
+                                  ".config/autostart Display/x"},
                       MoveFailure{"NameTakenInMarkedFolder",
-                                  {QStringLiteral("Agents/x"), QStringLiteral("Agents Display/x")},
-                                  "Agents/x"},
-                      MoveFailure{"MissingItem", {}, "Agents/none"}),
+                                  {QStringLiteral(".config/autostart/x"), QStringLiteral(".config/autostart Display/x")},
+                                  ".config/autostart/x"},
+                      MoveFailure{"MissingItem", {}, ".config/autostart/none"},
+                      // only the start-up folders' items are ever moved
+                      MoveFailure{"NotAStartupFolder", {QStringLiteral("Documents/x")}, "Documents/x"},
+                      MoveFailure{"NotAStartupFolderSwitchedOn",
+                                  {QStringLiteral("Documents Display/x"), QStringLiteral("Documents/keep")},
+                                  "Documents Display/x"},
+                      // the marker counts only at the end of the folder's name
+                      MoveFailure{"MarkerInsideTheName", {QStringLiteral("LaunchAgents Displays/x")},
+                                  "LaunchAgents Displays/x"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelperFiles, MoveRefusesAFolderNameThatIsNotUtf8)
@@ -377,20 +386,50 @@ TEST_F(HelperFiles, MoveRefusesAFolderNameThatIsNotUtf8)
     ::rmdir(folderBytes.constData());
 }
 
-TEST_F(HelperFiles, MoveTreatsAnyMarkedNameAsSwitchedOff)
+struct MoveDirection {
+    const char *name;
+    const char *item;   // created under home
+    const char *target; // where it lands, under home
+};
+
+void PrintTo(const MoveDirection &c, std::ostream *os)
 {
-    const QString item = file(QStringLiteral("My Display Settings Display/item"));
-    testsupport::makeDir(home + QStringLiteral("/My Settings"));
+    *os << c.name;
+}
+
+class HelperMoveDirection : public HelperFiles, public ::testing::WithParamInterface<MoveDirection>
+{
+};
+
+// Switched off means held in the folder whose name ends in " Display"; the
+// marker anywhere else in a name does not count.
+TEST_P(HelperMoveDirection, TheFolderNamesEndDecidesTheWay)
+{
+    const QString item = file(QLatin1String(GetParam().item));
+    testsupport::makeDir(home + QStringLiteral("/.config/autostart"));
     const auto outcome = run({{item, {0, 0}}}, OperationType::Move);
     ASSERT_TRUE(outcome.finished);
     EXPECT_TRUE(outcome.finished->result);
-    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/My Settings/item")));
+    const QString target = home + QLatin1Char('/') + QLatin1String(GetParam().target);
+    EXPECT_EQ(outcome.finished->folders, (Folders{{target, {0, 0, 1}}}));
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_FALSE(QFileInfo::exists(item));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HelperMoveDirection,
+    ::testing::Values(MoveDirection{"Off", ".config/autostart/a.desktop", ".config/autostart Display/a.desktop"},
+                      MoveDirection{"On", ".config/autostart Display/a.desktop", ".config/autostart/a.desktop"},
+                      MoveDirection{"PlainSystemdUnits", ".config/systemd/user/x.service",
+                                    ".config/systemd/user Display/x.service"},
+                      MoveDirection{"FolderWithADot", ".config/systemd/user/default.target.wants/x.service",
+                                    ".config/systemd/user/default.target.wants Display/x.service"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelperFiles, MoveNeverFollowsALinkInPlaceOfTheMarkedFolder)
 {
-    const QString item = file(QStringLiteral("Agents/x"));
-    ASSERT_TRUE(QFile::link(outside, home + QStringLiteral("/Agents Display")));
+    const QString item = file(QStringLiteral("Library/LaunchAgents/x"));
+    ASSERT_TRUE(QFile::link(outside, home + QStringLiteral("/Library/LaunchAgents Display")));
     const auto outcome = run({{item, {0, 0}}}, OperationType::Move);
     ASSERT_TRUE(outcome.finished);
     EXPECT_FALSE(outcome.finished->result);

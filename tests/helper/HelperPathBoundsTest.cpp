@@ -146,25 +146,26 @@ INSTANTIATE_TEST_SUITE_P(Operations, HelperSwapRace,
 TEST_F(HelperPathBounds, MoveRacingAParentSwapPlantsNothingElsewhere)
 {
     constexpr int kTries = 300;
-    // `outside` stands for a root-owned folder that holds a folder of the same name.
-    testsupport::makeDir(outside + QStringLiteral("/dir"));
-    const QString mine = work + QStringLiteral("/mine");
-    testsupport::makeDir(mine + QStringLiteral("/dir"));
+    // `outside` stands for a root-owned folder that holds a folder of the same
+    // name; the item's folder is a start-up folder, whose items are moved.
+    testsupport::makeDir(outside + QStringLiteral("/autostart"));
+    const QString mine = work + QStringLiteral("/.config");
+    testsupport::makeDir(mine + QStringLiteral("/autostart"));
     ASSERT_TRUE(QFile::link(outside, work + QStringLiteral("/other")));
     const QByteArray workDir = QFile::encodeName(work);
     std::atomic<bool> done{false};
     std::thread swapper([&] {
         const int dir = ::open(workDir.constData(), O_RDONLY | O_DIRECTORY);
         while (!done.load())
-            ::renameat2(dir, "mine", dir, "other", RENAME_EXCHANGE);
+            ::renameat2(dir, ".config", dir, "other", RENAME_EXCHANGE);
         ::close(dir);
     });
     const int minefd = ::open(QFile::encodeName(mine).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(minefd, 0);
-    const QString key = mine + QStringLiteral("/dir/planted");
+    const QString key = mine + QStringLiteral("/autostart/planted");
     for (int i = 0; i < kTries; ++i) {
-        ::unlinkat(minefd, "dir Display/planted", 0);
-        const int item = ::openat(minefd, "dir/planted", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::unlinkat(minefd, "autostart Display/planted", 0);
+        const int item = ::openat(minefd, "autostart/planted", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(item, 0);
         ::close(item);
         const auto outcome = run({{key, {1, 2}}}, OperationType::Move);
@@ -174,8 +175,8 @@ TEST_F(HelperPathBounds, MoveRacingAParentSwapPlantsNothingElsewhere)
     swapper.join();
     ::close(minefd);
     EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              (QStringList{"dir", "p"}));
-    EXPECT_TRUE(QDir(outside + QStringLiteral("/dir")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+              (QStringList{"autostart", "p"}));
+    EXPECT_TRUE(QDir(outside + QStringLiteral("/autostart")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 // The folders a system cannot lose, relative to the helper's root.
