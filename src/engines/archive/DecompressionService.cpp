@@ -75,20 +75,26 @@ std::pair<bool, QString> DecompressionService::createRAR(const QString &password
     if (tool.isEmpty())
         return toolResult(false, false, -1, {});
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.start(tool, createRARArguments(password, paths, goalPath), QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         return toolResult(false, false, -1, {});
     // Waiting for the end reaps the child; the output is read as it comes.
     QByteArray output;
+    QByteArray errors;
     while (process.state() != QProcess::NotRunning) {
         process.waitForReadyRead(-1);
         output += process.readAllStandardOutput();
+        errors += process.readAllStandardError();
     }
     process.waitForFinished(-1);
     output += process.readAllStandardOutput();
-    return toolResult(true, process.exitStatus() == QProcess::NormalExit, process.exitCode(), output);
+    errors += process.readAllStandardError();
+    auto result = toolResult(true, process.exitStatus() == QProcess::NormalExit, process.exitCode(), output);
+    // A failure tells why: the tool says so on its error output.
+    if (!result.first && !errors.isEmpty())
+        result.second += QString::fromUtf8(errors);
+    return result;
 }
 
 QString DecompressionService::toolPath()

@@ -20,7 +20,8 @@ public:
     static QStringList createRARArguments(const QString &password, const QStringList &paths, const QString &goalPath);
     // The tool's outcome: success when it exited normally with status 0 and
     // its output (UTF-8) holds "Done\n"; the text is the whole output, or
-    // "Fail" when the tool could not be run at all.
+    // "Fail" when the tool could not be run at all. createRAR adds the tool's
+    // error output to the text of a failure.
     static std::pair<bool, QString> toolResult(bool started, bool exitedNormally, int exitCode,
                                                const QByteArray &output);
     static std::pair<bool, QString> createRAR(const QString &password, const QStringList &paths,

@@ -1,0 +1,145 @@
+#include "ui/archive/CompressWindowContoller.h"
+
+#include "core/DispatchQueue.h"
+#include "core/Service.h"
+#include "engines/archive/DecompressionService.h"
+#include "ui/archive/DecompressionViewController.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/shell/SceneFactory.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+// The item a window is being made for; read once by the new content.
+std::optional<QUrl> g_handOver;
+} // namespace
+
+CompressWindowContoller::CompressWindowContoller(ContentMaker content, QObject *parent)
+    : WindowController(QStringLiteral("CompressWindowContoller"), std::move(content), QSize(460, 200), parent)
+{
+}
+
+void CompressWindowContoller::windowDidLoad()
+{
+    WindowController::windowDidLoad();
+    if (QMainWindow *w = window())
+        w->setWindowOpacity(0.98);
+    windowController = this;
+    if (QMainWindow *w = window())
+        w->setWindowTitle(QStringLiteral("Compress Folder"));
+}
+
+CompressWindowContoller *CompressWindowContoller::open(const QString &path)
+{
+    g_handOver = QUrl::fromLocalFile(path);
+    auto *controller = qobject_cast<CompressWindowContoller *>(
+        SceneFactory::instantiateWindowController(QStringLiteral("proToolKitModel"), QStringLiteral("CompressWindowContoller")));
+    g_handOver.reset();
+    if (controller)
+        controller->showWindow();
+    return controller;
+}
+
+CompressSingleViewViewController::CompressSingleViewViewController(QWidget *parent)
+    : ToolKitSuperViewController(parent), compressFiles(g_handOver)
+{
+    setObjectName(QStringLiteral("CompressSingleViewViewController"));
+}
+
+void CompressSingleViewViewController::loadView()
+{
+    passcodeTitleField = new QLabel(this);
+    passcodeTitleField->setObjectName(QStringLiteral("passcodeTitleField"));
+    passwordTextField = new QLineEdit(this);
+    passwordTextField->setObjectName(QStringLiteral("passwordTextField"));
+    passwordTextField->setEchoMode(QLineEdit::Password);
+    progressIndicator = new QProgressBar(this);
+    progressIndicator->setObjectName(QStringLiteral("progressIndicator"));
+    progressIndicator->setRange(0, 0);
+    progressIndicator->setTextVisible(false);
+    progressIndicator->hide();
+    doneBtn = new QPushButton(QStringLiteral("Done"), this);
+    doneBtn->setObjectName(QStringLiteral("doneBtn"));
+    connect(doneBtn, &QPushButton::clicked, this, [this] { doneAction(); });
+    connect(passwordTextField, &QLineEdit::returnPressed, this, [this] { doneAction(); });
+    layoutViews();
+}
+
+void CompressSingleViewViewController::resizeEvent(QResizeEvent *event)
+{
+    ToolKitSuperViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void CompressSingleViewViewController::layoutViews()
+{
+    if (!passcodeTitleField)
+        return;
+    const int w = std::max(width(), 360);
+    passcodeTitleField->setGeometry(28, 28, w - 56, 28);
+    passwordTextField->setGeometry(28, 64, w - 56, 30);
+    progressIndicator->setGeometry(28, 110, w - 160, 12);
+    doneBtn->setGeometry(w - 116, 104, 88, 30);
+}
+
+void CompressSingleViewViewController::viewDidAppear()
+{
+    ToolKitSuperViewController::viewDidAppear();
+    passcodeTitleField->setText(QStringLiteral("Enter the passcode(can empty):"));
+    UIUtil::setTextAttribute(passcodeTitleField, UIInfo::nsMyUI(QStringLiteral("decompression_view_title_font")),
+                             Qt::AlignLeft);
+}
+
+std::pair<QString, QString> CompressSingleViewViewController::pathsFor(const QString &itemPath)
+{
+    QString p = itemPath;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash <= 0 ? QStringLiteral("/") : p.left(slash);
+    const QString name = p.mid(slash + 1);
+    const QString item = parent + QLatin1Char('/') + name;
+    return {item, item + QStringLiteral(".rar")};
+}
+
+void CompressSingleViewViewController::doneAction()
+{
+    createRAR();
+}
+
+void CompressSingleViewViewController::createRAR()
+{
+    if (!compressFiles || m_packing)
+        return;
+    const auto [item, archive] = pathsFor(Service::localFilePath(*compressFiles));
+    const QString password = passwordTextField->text();
+    m_packing = true;
+    doneBtn->setEnabled(false);
+    passwordTextField->setEnabled(false);
+    progressIndicator->show();
+    QPointer<CompressSingleViewViewController> self(this);
+    DispatchQueue::global()->async([self, item, archive, password] {
+        const auto [ok, output] = DecompressionService::createRAR(password, {item}, archive);
+        DispatchQueue::main()->async([self, ok, output] {
+            if (!self)
+                return;
+            self->m_packing = false;
+            self->progressIndicator->hide();
+            self->passwordTextField->clear();
+            if (ok)
+                UIUtil::dialogAlert(SwitchLanguageService::getLocalString(QStringLiteral("Compress Successfully")), QString());
+            else
+                UIUtil::dialogAlert(SwitchLanguageService::getLocalString(QStringLiteral("Compress Failed")),
+                                    failureReason(output));
+            if (QWidget *w = self->window(); w && w != self)
+                w->close();
+            self->doneBtn->setEnabled(true);
+            self->passwordTextField->setEnabled(true);
+        });
+    });
+}

@@ -1,0 +1,320 @@
+#include "ui/archive/DecompressionWindowController.h"
+
+#include "core/DispatchQueue.h"
+#include "engines/archive/DecompressionService.h"
+#include "platform/Appearance.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+#include "ui/shell/NeighbourScreens.h"
+#include "ui/shell/RootMainWindowController.h"
+#include "ui/shell/SceneFactory.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+QLabel *makeLabel(QWidget *parent, const char *name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QProgressBar *makeProgress(QWidget *parent, const char *name)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(QLatin1String(name));
+    // Fractions from 0 to 1, in thousandths.
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+QString extensionOf(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+// --- the window ---
+
+DecompressionWindowController::DecompressionWindowController(ContentMaker content, QObject *parent)
+    : WindowController(QStringLiteral("DecompressionWindowController"), std::move(content), QSize(520, 220), parent)
+{
+}
+
+void DecompressionWindowController::windowDidLoad()
+{
+    WindowController::windowDidLoad();
+    windowController = this;
+    if (QMainWindow *w = window()) {
+        w->setWindowOpacity(0.98);
+        w->setWindowTitle(QStringLiteral("Decompression"));
+    }
+    connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this, [this] {
+        if (!window() || !RootMainWindowController::takeColorModelFrom(this))
+            return;
+        if (auto *screen = qobject_cast<DecompressionContentViewController *>(contentViewController()))
+            screen->setView(screen->enterPasscodeView && !screen->enterPasscodeView->isHidden());
+    });
+}
+
+DecompressionWindowController *DecompressionWindowController::open(const QString &archive,
+                                                                   std::function<void(bool)> done)
+{
+    DecompressionSignleViewController::decompressionFiles = archive;
+    auto *controller = qobject_cast<DecompressionWindowController *>(SceneFactory::instantiateWindowController(
+        QStringLiteral("proToolKitModel"), QStringLiteral("DecompressionWindowController")));
+    if (!controller)
+        return nullptr;
+    controller->loadWindowIfNeeded();
+    if (auto *screen = qobject_cast<DecompressionContentViewController *>(controller->contentViewController()))
+        screen->delegate = std::move(done);
+    controller->showWindow();
+    return controller;
+}
+
+// --- the content ---
+
+DecompressionContentViewController::DecompressionContentViewController(QWidget *parent)
+    : ToolKitSuperViewController(parent),
+      // The archive handed over by whoever opens this window; this window
+      // keeps its own copy from now on.
+      decompressionFiles(DecompressionSignleViewController::decompressionFiles)
+{
+    setObjectName(QStringLiteral("DecompressionSignleViewController"));
+}
+
+DecompressionContentViewController::~DecompressionContentViewController() = default;
+
+void DecompressionContentViewController::loadView()
+{
+    defaultView = new View(this);
+    defaultView->setObjectName(QStringLiteral("defaultView"));
+    defaultpasswordTextField = makeLabel(defaultView, "defaultpasswordTextField");
+    defaultProgressIndicator = makeProgress(defaultView, "defaultProgressIndicator");
+    enterPasscodeView = new View(this);
+    enterPasscodeView->setObjectName(QStringLiteral("enterPasscodeView"));
+    passcodeTitleField = makeLabel(enterPasscodeView, "passcodeTitleField");
+    passwordTextField = new QLineEdit(enterPasscodeView);
+    passwordTextField->setObjectName(QStringLiteral("passwordTextField"));
+    passwordTextField->setEchoMode(QLineEdit::Password);
+    passcodeDescTextField = makeLabel(enterPasscodeView, "passcodeDescTextField");
+    doneBtn = new QPushButton(QStringLiteral("Done"), enterPasscodeView);
+    doneBtn->setObjectName(QStringLiteral("doneBtn"));
+    progressIndicator = makeProgress(this, "progressIndicator");
+    connect(doneBtn, &QPushButton::clicked, this, [this] { doneAction(); });
+    connect(passwordTextField, &QLineEdit::returnPressed, this, [this] { doneAction(); });
+    layoutViews();
+}
+
+void DecompressionContentViewController::resizeEvent(QResizeEvent *event)
+{
+    ToolKitSuperViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void DecompressionContentViewController::layoutViews()
+{
+    if (!defaultView)
+        return;
+    const int w = std::max(width(), 400);
+    const int h = std::max(height(), 180);
+    defaultView->setGeometry(0, 0, w, h);
+    enterPasscodeView->setGeometry(0, 0, w, h);
+    defaultpasswordTextField->setGeometry(32, h / 2 - 40, w - 64, 28);
+    defaultProgressIndicator->setGeometry(32, h / 2 + 30, w - 64, 0); // never set: kept out of sight
+    passcodeTitleField->setGeometry(32, 28, w - 64, 28);
+    passwordTextField->setGeometry(32, 62, w - 150, 30);
+    doneBtn->setGeometry(w - 108, 62, 76, 30);
+    passcodeDescTextField->setGeometry(32, h / 2 + 6, w - 64, 28);
+    progressIndicator->setGeometry(32, h - 56, w - 64, 12);
+    progressIndicator->raise();
+}
+
+QString DecompressionContentViewController::failureText(bool foreignEncryption, bool wrongPassword)
+{
+    if (foreignEncryption)
+        return QStringLiteral("This archive is encrypted by another program. Encrypted RAR archives can be opened here only when Zentidy made them.");
+    if (wrongPassword)
+        return QStringLiteral("The password is not right.");
+    return QString();
+}
+
+void DecompressionContentViewController::setView(bool isPassword)
+{
+    loadViewIfNeeded();
+    defaultView->setVisible(!isPassword);
+    enterPasscodeView->setVisible(isPassword);
+    View *shown = isPassword ? enterPasscodeView.data() : defaultView.data();
+    shown->setLayer(UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("decompression_bg_gradual")),
+                                     {0.0, 0.5, 1.0}, QPointF(0, 0), QPointF(1, 0)));
+    const MyUI font = UIInfo::nsMyUI(QStringLiteral("decompression_view_title_font"));
+    if (isPassword) {
+        passcodeTitleField->setText(QStringLiteral("Enter Password :"));
+        passwordTextField->clear();
+        passcodeDescTextField->setText(QStringLiteral("Decompression Progress :"));
+        UIUtil::setTextAttribute(passcodeTitleField, font, Qt::AlignLeft);
+        UIUtil::setTextAttribute(passcodeDescTextField, font, Qt::AlignLeft);
+        passwordTextField->setFocus();
+    } else {
+        defaultpasswordTextField->setText(QStringLiteral("Decompress Progress :"));
+        UIUtil::setTextAttribute(defaultpasswordTextField, font, Qt::AlignLeft);
+    }
+}
+
+void DecompressionContentViewController::viewDidAppear()
+{
+    ToolKitSuperViewController::viewDidAppear();
+    if (!m_working)
+        setView(false);
+    startExtraction();
+}
+
+void DecompressionContentViewController::viewDidDisappear()
+{
+    ToolKitSuperViewController::viewDidDisappear();
+    passcode.reset();
+}
+
+void DecompressionContentViewController::finish(bool result)
+{
+    m_finished = true;
+    m_working = false;
+    if (delegate)
+        delegate(result);
+    if (QWidget *w = window(); w && w != this)
+        w->close();
+}
+
+void DecompressionContentViewController::startExtraction()
+{
+    if (m_working || m_finished || !decompressionFiles)
+        return;
+    const QString path = *decompressionFiles;
+    const QString extension = extensionOf(path);
+    QPointer<DecompressionContentViewController> self(this);
+
+    if (extension.contains(QLatin1String("7z"))) {
+        m_working = true;
+        // The path is used as it was handed over: it was decoded once already.
+        DispatchQueue::global()->async([self, path] {
+            const ArchiveExtractor::Result r = DecompressionService::uncompression7z(path, folderOf(path), [self](double f) {
+                DispatchQueue::main()->async([self, f] {
+                    if (self)
+                        self->progress(f < 1 ? f : 0.999);
+                });
+            });
+            DispatchQueue::main()->async([self, r] {
+                if (!self)
+                    return;
+                if (r.ok) {
+                    self->finish(true);
+                    return;
+                }
+                self->m_working = false;
+                if (self->delegate)
+                    self->delegate(false);
+                self->delegate = nullptr;
+                UIUtil::dialogOKCancel(QStringLiteral("Decompress Failed"),
+                                       QStringLiteral("Can't Decompress: ") + r.error);
+                self->finish(false);
+            });
+        });
+        return;
+    }
+    if (!extension.contains(QLatin1String("rar")))
+        return;
+    m_working = true;
+    const std::optional<QString> typed = passcode;
+    DispatchQueue::global()->async([self, path, typed] {
+        const bool needsPassword = DecompressionService::RaRIsPasswordProtected(path);
+        DispatchQueue::main()->async([self, needsPassword, typed] {
+            if (!self)
+                return;
+            if (needsPassword && !typed) {
+                self->m_working = false;
+                self->setView(true);
+                return;
+            }
+            self->extractRar(typed.value_or(QString()));
+        });
+    });
+}
+
+void DecompressionContentViewController::extractRar(const QString &password)
+{
+    const QString path = *decompressionFiles;
+    QPointer<DecompressionContentViewController> self(this);
+    m_working = true;
+    DispatchQueue::global()->async([self, path, password] {
+        const QString destination = DecompressionService::rarDestination(path);
+        ArchiveExtractor::Result result;
+        bool failed = false;
+        DecompressionService::uncompressionRAR(password, path, destination, [self, &failed](double f) {
+            if (f < 0) {
+                failed = true;
+                return;
+            }
+            DispatchQueue::main()->async([self, f] {
+                if (self && f < 1)
+                    self->progress(f);
+            });
+        }, &result);
+        DispatchQueue::main()->async([self, failed, result] {
+            if (!self)
+                return;
+            self->m_working = false;
+            if (!failed) {
+                self->progress(1);
+                return;
+            }
+            const bool confirmed = UIUtil::dialogOKCancel(
+                QStringLiteral("Compress Failed"), failureText(result.foreignEncryption, result.wrongPassword));
+            if (confirmed) {
+                self->finish(false);
+            } else {
+                self->passcode.reset();
+                self->setView(false);
+            }
+        });
+    });
+}
+
+void DecompressionContentViewController::progress(double fraction)
+{
+    if (fraction == 1.0) {
+        progressIndicator->setValue(1000);
+        finish(true);
+        return;
+    }
+    if (fraction >= 0)
+        progressIndicator->setValue(int(fraction * 1000));
+}
+
+void DecompressionContentViewController::doneAction()
+{
+    if (m_working)
+        return;
+    passcode = passwordTextField->text();
+    setView(false);
+    startExtraction();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ui/shell/WindowController.h"
+#include "ui/toolkit/ToolKitSuperViewController.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class View;
+
+// Told how an extraction ended: true when the archive was extracted.
+class DecompressionSignleViewDelete
+{
+public:
+    virtual ~DecompressionSignleViewDelete() = default;
+    virtual void done(bool reuslt) = 0;
+};
+
+// The extraction window of one archive. The archive and the receiver of the
+// result belong to the window (given when it is made), so two windows never
+// share or overwrite each other's.
+class DecompressionWindowController : public WindowController
+{
+    Q_OBJECT
+public:
+    explicit DecompressionWindowController(ContentMaker content, QObject *parent = nullptr);
+
+    // The window loaded last (the theme's fallback when there is no main window).
+    static inline QPointer<WindowController> windowController;
+
+    // A new window for `archive`, shown; `done` hears the result (the
+    // caller guards its own lifetime).
+    static DecompressionWindowController *open(const QString &archive, std::function<void(bool)> done = {});
+
+protected:
+    void windowDidLoad() override;
+};
+
+// The window's content: extracts a 7z archive beside itself, or a RAR
+// archive into a new folder beside it (asking for a password when it needs
+// one), off the main thread, and reports the end.
+class DecompressionContentViewController : public ToolKitSuperViewController
+{
+    Q_OBJECT
+public:
+    explicit DecompressionContentViewController(QWidget *parent = nullptr);
+    ~DecompressionContentViewController() override;
+
+    // The archive, a plain path; none: nothing to do.
+    std::optional<QString> decompressionFiles;
+    // Hears the result.
+    std::function<void(bool)> delegate;
+
+    QPointer<View> enterPasscodeView;
+    QPointer<QProgressBar> progressIndicator;
+    QPointer<QPushButton> doneBtn;
+    QPointer<QLabel> passcodeTitleField;
+    QPointer<QLineEdit> passwordTextField;
+    QPointer<QLabel> passcodeDescTextField;
+    QPointer<View> defaultView;
+    QPointer<QLabel> defaultpasswordTextField;
+    QPointer<QProgressBar> defaultProgressIndicator;
+    std::optional<QString> passcode;
+
+    virtual void setView(bool isPassword);
+    virtual void progress(double fraction);
+    virtual void doneAction();
+    // Starts the extraction road (nothing while one runs or after the end).
+    void startExtraction();
+    bool isWorking() const { return m_working; }
+
+    void viewDidAppear() override;
+    void viewDidDisappear() override;
+
+    // What the window says when a RAR archive fails; the reason is told
+    // when it is one the user can act on.
+    static QString failureText(bool foreignEncryption, bool wrongPassword);
+
+protected:
+    void loadView() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutViews();
+    void finish(bool result);
+    void extractRar(const QString &password);
+
+    bool m_working = false;
+    bool m_finished = false;
+};

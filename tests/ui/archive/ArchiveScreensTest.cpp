@@ -1,0 +1,306 @@
+// The unarchiver page, the extraction window and the compression window,
+// on archives made at test time by our own tool.
+
+#include "ToolKitTestEnvironment.h"
+#include "support/TestSupport.h"
+
+#include "engines/archive/ArchiveExtractor.h"
+#include "engines/archive/DecompressionService.h"
+#include "ui/archive/ArchiveScenes.h"
+#include "ui/archive/CompressWindowContoller.h"
+#include "ui/archive/DecompressionViewController.h"
+#include "ui/archive/DecompressionWindowController.h"
+#include "ui/kit/BtnView.h"
+#include "ui/shell/NeighbourScreens.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using testsupport::makeDir;
+using testsupport::writeFile;
+
+// SevenZipFixture.cpp
+void write7zForTest(const QString &path, const QByteArray &name, const QByteArray &contents);
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class ArchiveScreens : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerArchiveScenes();
+        DecompressionService::setToolPathForTesting(QStringLiteral(CREATERAR_PATH));
+        ASSERT_TRUE(files.isValid());
+    }
+    void TearDown() override
+    {
+        for (QPointer<WindowController> &w : windows)
+            delete w.data();
+        DecompressionService::setToolPathForTesting({});
+    }
+    QString at(const QString &rel) const { return files.filePath(rel); }
+
+    // An archive of `item` (under "src"), made by our tool.
+    QString packed(const QString &item, const QString &archive, const QString &password = {})
+    {
+        makeDir(QFileInfo(at(archive)).path());
+        const auto [ok, text] = DecompressionService::createRAR(password, {at("src/" + item)}, at(archive));
+        EXPECT_TRUE(ok) << text.toStdString();
+        return at(archive);
+    }
+
+    // An extraction window for `archive`, its result recorded.
+    DecompressionContentViewController *extract(const QString &archive)
+    {
+        DecompressionWindowController *w = DecompressionWindowController::open(archive, [this](bool r) { results << r; });
+        windows << w;
+        return w ? qobject_cast<DecompressionContentViewController *>(w->contentViewController()) : nullptr;
+    }
+
+    toolkittest::ToolKitEnvironment env;
+    QTemporaryDir files;
+    QList<bool> results;
+    QList<QPointer<WindowController>> windows;
+};
+
+} // namespace
+
+// --- the unarchiver page ---
+
+struct DropCase {
+    const char *label;
+    QString item;     // made under the folder; "/" ending: a folder
+    QStringList existing;
+    int mode;
+    QString field;    // relative to the folder
+    QString button;
+};
+
+class UnarchiverDrop : public ArchiveScreens, public ::testing::WithParamInterface<DropCase>
+{
+};
+
+TEST_P(UnarchiverDrop, ChoosesTheRoadByName)
+{
+    const DropCase &c = GetParam();
+    if (c.item.endsWith(QLatin1Char('/')))
+        makeDir(at("d/" + c.item));
+    else
+        writeFile(at("d/" + c.item), "x");
+    for (const QString &e : c.existing)
+        writeFile(at("d/" + e), "x");
+    DecompressionViewController page;
+    page.viewWillAppear();
+    page.processURL({QUrl::fromLocalFile(at("d/" + c.item))});
+    EXPECT_EQ(page.currentStatus, c.mode);
+    EXPECT_EQ(page.decompressionTextField->text(), at("d/" + c.field));
+    EXPECT_EQ(page.archiveBtn->attributedTitle().string, c.button);
+    EXPECT_TRUE(page.destinationImageView->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnarchiverDrop,
+    ::testing::Values(DropCase{"rar", "x.rar", {}, 0, "x", "Decompression"},
+                      DropCase{"parts", "a.rar.b.rar", {}, 0, "a.b", "Decompression"},
+                      DropCase{"sevenzip", "y.7z", {}, 0, "y", "Decompression"},
+                      DropCase{"upper_case_is_not_an_archive", "x.RAR", {}, 1, "0x.RAR.rar", "Compression"},
+                      DropCase{"folder", "Photos/", {"0Photos.rar"}, 1, "1Photos.rar", "Compression"},
+                      DropCase{"non_ascii_and_spaces", "r\xc3\xa9sum\xc3\xa9 v2.pdf", {}, 1,
+                               "0r\xc3\xa9sum\xc3\xa9 v2.pdf.rar", "Compression"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(ArchiveScreens, PackingNamesTheArchiveAtThePressAndNeverAddsToAnother)
+{
+    writeFile(at("d/na\xc3\xafve notes.txt"), "notes");
+    DecompressionViewController page;
+    page.viewWillAppear();
+    page.processURL({QUrl::fromLocalFile(at("d/na\xc3\xafve notes.txt"))});
+    ASSERT_EQ(page.decompressionTextField->text(), at("d/0na\xc3\xafve notes.txt.rar"));
+    // Taken after the drop: an unrelated file of that name.
+    writeFile(at("d/0na\xc3\xafve notes.txt.rar"), "someone else's");
+
+    QTest::mouseClick(page.archiveBtn, Qt::LeftButton);
+    EXPECT_FALSE(page.archiveBtn->isEnabled());
+    page.setView(); // restyling while packing keeps the button off
+    EXPECT_FALSE(page.archiveBtn->isEnabled());
+    ASSERT_TRUE(testsupport::spinUntil([&page] { return !page.isPacking; }));
+
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Compress Successfully");
+    EXPECT_EQ(readAll(at("d/0na\xc3\xafve notes.txt.rar")), "someone else's");
+    EXPECT_TRUE(ArchiveExtractor::extract(at("d/1na\xc3\xafve notes.txt.rar"), at("check"), {}).ok);
+    EXPECT_EQ(readAll(at("check/na\xc3\xafve notes.txt")), "notes");
+    // Reset, in the compression mode.
+    EXPECT_FALSE(page.currentPath.has_value());
+    EXPECT_TRUE(page.decompressionTextField->text().isEmpty());
+    EXPECT_EQ(page.currentStatus, 1);
+    EXPECT_TRUE(page.archiveBtn->isEnabled());
+}
+
+TEST_F(ArchiveScreens, AFailedPackingSaysWhy)
+{
+    DecompressionService::setToolPathForTesting(at("missing-tool"));
+    writeFile(at("d/a.txt"), "a");
+    DecompressionViewController page;
+    page.viewWillAppear();
+    page.processURL({QUrl::fromLocalFile(at("d/a.txt"))});
+    QTest::mouseClick(page.archiveBtn, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::spinUntil([&page] { return !page.isPacking; }));
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Compress Failed");
+    EXPECT_EQ(env.dialogs.last().text, "Unkown");
+}
+
+TEST_F(ArchiveScreens, AnExtractionFromThePageResetsIt)
+{
+    writeFile(at("src/a.txt"), "a");
+    const QString archive = packed("a.txt", "d/a.rar");
+    DecompressionViewController page;
+    page.viewWillAppear();
+    page.processURL({QUrl::fromLocalFile(archive)});
+    QTest::mouseClick(page.archiveBtn, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::spinUntil([&page] { return !page.currentPath.has_value(); }));
+    EXPECT_EQ(readAll(at("d/a/a.txt")), "a");
+    EXPECT_FALSE(page.destinationImageView->isHidden());
+    EXPECT_EQ(page.currentStatus, 0);
+}
+
+// --- the extraction window ---
+
+TEST_F(ArchiveScreens, APlainRarIsExtractedBesideItInAFreeFolder)
+{
+    writeFile(at("src/F/a.txt"), "a");
+    writeFile(at("src/F/sub/b.txt"), "b");
+    const QString archive = packed("F", "out/x.rar");
+    makeDir(at("out/x")); // taken: the next free name is "x 0"
+    DecompressionContentViewController *screen = extract(archive);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
+    EXPECT_EQ(results, QList<bool>{true});
+    EXPECT_EQ(readAll(at("out/x 0/F/sub/b.txt")), "b");
+    EXPECT_TRUE(env.dialogs.isEmpty());
+}
+
+TEST_F(ArchiveScreens, AProtectedRarAsksForThePassword)
+{
+    writeFile(at("src/s.txt"), "secret");
+    const QString archive = packed("s.txt", "out/s.rar", QStringLiteral("open sesame"));
+    DecompressionContentViewController *screen = extract(archive);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([screen] { return screen->enterPasscodeView->isVisible(); }));
+    EXPECT_TRUE(results.isEmpty());
+    screen->passwordTextField->setText(QStringLiteral("open sesame"));
+    QTest::mouseClick(screen->doneBtn, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
+    EXPECT_EQ(results, QList<bool>{true});
+    EXPECT_EQ(readAll(at("out/s/s.txt")), "secret");
+}
+
+TEST_F(ArchiveScreens, AWrongPasswordFailsPlainlyAndExtractsNothing)
+{
+    writeFile(at("src/s.txt"), "secret");
+    const QString archive = packed("s.txt", "out/s.rar", QStringLiteral("right"));
+    DecompressionContentViewController *screen = extract(archive);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([screen] { return screen->enterPasscodeView->isVisible(); }));
+    screen->passwordTextField->setText(QStringLiteral("wrong"));
+    QTest::mouseClick(screen->doneBtn, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
+    EXPECT_EQ(results, QList<bool>{false});
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Compress Failed");
+    EXPECT_EQ(env.dialogs.last().text, DecompressionContentViewController::failureText(false, true));
+    EXPECT_FALSE(QFileInfo::exists(at("out/s/s.txt")));
+}
+
+TEST_F(ArchiveScreens, ASevenZipPathIsDecodedOnlyOnce)
+{
+    // libarchive writes the 7z; the name holds what looks like an escape.
+    writeFile(at("src/in.txt"), "inside");
+    const QString archive = at("out/b%41.7z");
+    makeDir(at("out"));
+    write7zForTest(archive, "in.txt", "inside");
+    writeFile(at("out/bA.7z"), "not an archive");
+    extract(archive);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
+    EXPECT_EQ(results, QList<bool>{true});
+    EXPECT_EQ(readAll(at("out/in.txt")), "inside");
+}
+
+TEST_F(ArchiveScreens, AWindowKeepsItsOwnArchive)
+{
+    writeFile(at("src/a.txt"), "a");
+    writeFile(at("src/b.txt"), "b");
+    const QString first = packed("a.txt", "one/a.rar");
+    const QString second = packed("b.txt", "two/b.rar");
+    DecompressionContentViewController *a = extract(first);
+    // Another opener hands over an archive of its own meanwhile.
+    DecompressionSignleViewController::decompressionFiles = second;
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->decompressionFiles, first);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
+    EXPECT_EQ(readAll(at("one/a/a.txt")), "a");
+    EXPECT_FALSE(QFileInfo::exists(at("two/b")));
+}
+
+// --- the compression window ---
+
+struct CompressCase {
+    const char *label;
+    QString item;
+    QString expectedItem;
+    QString expectedArchive;
+};
+
+class CompressPaths : public ::testing::TestWithParam<CompressCase>
+{
+};
+
+TEST_P(CompressPaths, AreBesideTheItem)
+{
+    const CompressCase &c = GetParam();
+    const auto [item, archive] = CompressSingleViewViewController::pathsFor(c.item);
+    EXPECT_EQ(item, c.expectedItem);
+    EXPECT_EQ(archive, c.expectedArchive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CompressPaths,
+                         ::testing::Values(CompressCase{"folder_with_slash", "/Users/ann/Photos/", "/Users/ann/Photos", "/Users/ann/Photos.rar"},
+                                           CompressCase{"file", "/Users/ann/Docs/report.pdf", "/Users/ann/Docs/report.pdf",
+                                                        "/Users/ann/Docs/report.pdf.rar"},
+                                           CompressCase{"in_the_root", "/x", "//x", "//x.rar"}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(ArchiveScreens, TheCompressionWindowPacksWithThePasscodeAndShowsTheResult)
+{
+    writeFile(at("d/My Folder/a.txt"), "a");
+    CompressWindowContoller *w = CompressWindowContoller::open(at("d/My Folder"));
+    windows << w;
+    ASSERT_NE(w, nullptr);
+    auto *screen = qobject_cast<CompressSingleViewViewController *>(w->contentViewController());
+    ASSERT_NE(screen, nullptr);
+    screen->passwordTextField->setText(QStringLiteral(" "));
+    QTest::mouseClick(screen->doneBtn, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::spinUntil([screen] { return !screen->isPacking(); }));
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Compress Successfully");
+    EXPECT_FALSE(w->window()->isVisible());
+    EXPECT_TRUE(DecompressionService::RaRIsPasswordProtected(at("d/My Folder.rar")));
+    EXPECT_FALSE(ArchiveExtractor::extract(at("d/My Folder.rar"), at("x1"), {}).ok);
+    EXPECT_TRUE(ArchiveExtractor::extract(at("d/My Folder.rar"), at("x2"), " ").ok);
+    EXPECT_EQ(readAll(at("x2/My Folder/a.txt")), "a");
+}
