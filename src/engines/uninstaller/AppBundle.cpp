@@ -28,7 +28,7 @@ std::optional<AppBundle> openDesktopEntry(const QString &path)
     if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     bool inEntry = false;
-    QString name, type;
+    QString name, type, icon;
     bool hidden = false;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
@@ -47,6 +47,8 @@ std::optional<AppBundle> openDesktopEntry(const QString &path)
             name = value;
         else if (key == QLatin1String("Type"))
             type = value;
+        else if (key == QLatin1String("Icon"))
+            icon = value;
         else if ((key == QLatin1String("Hidden") || key == QLatin1String("NoDisplay")) && value == QLatin1String("true"))
             hidden = true;
     }
@@ -54,7 +56,7 @@ std::optional<AppBundle> openDesktopEntry(const QString &path)
         return std::nullopt;
     QString id = lastComponent(path);
     id.chop(int(qstrlen(".desktop")));
-    return AppBundle{path, id, name};
+    return AppBundle{path, id, name, icon};
 }
 
 } // namespace

@@ -13,6 +13,7 @@ struct AppBundle
     QString path;       // as given, without a trailing "/"
     QString identifier; // empty when the bundle has none
     QString name;       // the name term the leftovers are matched by
+    QString icon;       // a desktop entry's Icon: a theme name or a file path
 
     // Nothing when no application can be opened at `path`: nothing there, a
     // plain file that is no desktop entry, an entry that is no visible

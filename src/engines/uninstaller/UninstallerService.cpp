@@ -208,6 +208,9 @@ FeatureInfo UninstallerService::groupApplications(const FeatureInfo &featureInfo
             if (!v.ok)
                 continue;
             DetailInfoRef record = bundleRecord(path, v, details.size());
+            // A desktop entry names its own icon.
+            if (const auto opened = AppBundle::open(path); opened && !opened->icon.isEmpty())
+                record->icon = ImageRef(opened->icon);
             // The regular scan leaves to the user what the user may delete.
             if (!pro && variant == QLatin1String("regular"))
                 record->canModify = ::access(Service::encodeFileName(QFileInfo(path).path()).constData(), W_OK) == 0;

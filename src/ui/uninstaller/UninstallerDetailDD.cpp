@@ -9,6 +9,8 @@
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
 
+#include <QFileInfo>
+
 void UninstallerDetailCategoryDD::filterCategory(const QString &keyword)
 {
     ResetScope reset(*this);
@@ -22,9 +24,15 @@ void UninstallerDetailCategoryDD::filterCategory(const QString &keyword)
 QIcon UninstallerDetailCategoryDD::iconOf(const CategoryInfo &category)
 {
     if (!category.details.isEmpty() && category.details.constFirst()) {
-        const QIcon icon = Images::fromRef(category.details.constFirst()->icon);
-        if (!icon.isNull())
-            return icon;
+        const ImageRef &ref = category.details.constFirst()->icon;
+        // A theme name the current icon theme lacks draws nothing.
+        const bool readable = ref.isFile() ? QFileInfo(ref.source).isFile()
+                                           : !ref.isEmpty() && QIcon::hasThemeIcon(ref.source);
+        if (readable) {
+            const QIcon icon = Images::fromRef(ref);
+            if (!icon.isNull())
+                return icon;
+        }
     }
     return category.image.isEmpty() ? QIcon() : Images::named(category.image);
 }

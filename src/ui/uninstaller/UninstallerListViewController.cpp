@@ -111,7 +111,7 @@ void UninstallerListViewController::layoutViews()
         return;
     const int w = std::max(width(), 640);
     const int h = std::max(height(), 400);
-    const int left = 300;
+    const int left = 340;
     const int top = 110;
     const int bottom = 72;
     leftTopCustomView->setGeometry(0, 0, left, top);
