@@ -59,16 +59,6 @@ QLineEdit *makeEntry(QWidget *parent, const char *name)
     return entry;
 }
 
-Button *makeEyeButton(QWidget *parent, const char *name)
-{
-    auto *button = new BtnView(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setText(QStringLiteral("👁"));
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
 } // namespace
 
 void HideSetPasscodeViewController::loadView()
@@ -76,16 +66,13 @@ void HideSetPasscodeViewController::loadView()
     firstEnterPasscodeCustomView = hider::makePanel(this, "firstEnterPasscodeCustomView");
     firstEnterPasscodeTextField = hider::makeLabel(firstEnterPasscodeCustomView, "firstEnterPasscodeTextField");
     fisrtEnterSercurePasscodeLabel = makeEntry(firstEnterPasscodeCustomView, "fisrtEnterSercurePasscodeLabel");
-    firstEnterShowOrHideBtn = makeEyeButton(firstEnterPasscodeCustomView, "firstEnterShowOrHideBtn");
     fisrtReenterPasscodeTextField = hider::makeLabel(firstEnterPasscodeCustomView, "fisrtReenterPasscodeTextField");
     firstReenterSercurePasscodeLabel = makeEntry(firstEnterPasscodeCustomView, "firstReenterSercurePasscodeLabel");
-    firstReenterShowOrHideBtn = makeEyeButton(firstEnterPasscodeCustomView, "firstReenterShowOrHideBtn");
 
     defaultView = hider::makePanel(this, "defaultView");
     defaultDescTextField = hider::makeLabel(defaultView, "defaultDescTextField");
     defaultEnterPasswordTextFiled = hider::makeLabel(defaultView, "defaultEnterPasswordTextFiled");
     defaultSecureTextField = makeEntry(defaultView, "defaultSecureTextField");
-    defaultShowOrHideBtn = makeEyeButton(defaultView, "defaultShowOrHideBtn");
 
     confirmBgView = hider::makePanel(this, "confirmBgView");
     confirmBtn = new BtnView(this);
@@ -93,9 +80,6 @@ void HideSetPasscodeViewController::loadView()
     confirmBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     connect(confirmBtn, &QAbstractButton::clicked, this, [this] { confirmAction(); });
-    connect(defaultShowOrHideBtn, &QAbstractButton::clicked, this, [this] { defaultShowOrHideAction(); });
-    connect(firstEnterShowOrHideBtn, &QAbstractButton::clicked, this, [this] { firstEnterShowOrHideAction(); });
-    connect(firstReenterShowOrHideBtn, &QAbstractButton::clicked, this, [this] { firstReenterShowOrHideAction(); });
     // Return confirms from any entry.
     for (QLineEdit *entry : {fisrtEnterSercurePasscodeLabel.data(), firstReenterSercurePasscodeLabel.data(),
                              defaultSecureTextField.data()})
@@ -124,17 +108,14 @@ void HideSetPasscodeViewController::layoutViews()
     const QRect pane(0, 0, w, h - 76);
     defaultView->setGeometry(pane);
     firstEnterPasscodeCustomView->setGeometry(pane);
-    const int fieldLeft = 150, eye = 30, fieldWidth = w - fieldLeft - eye - 34;
+    const int fieldLeft = 150, fieldWidth = w - fieldLeft - 30;
     defaultDescTextField->setGeometry(20, 30, w - 40, 30);
     defaultEnterPasswordTextFiled->setGeometry(24, 90, fieldLeft - 30, 30);
     defaultSecureTextField->setGeometry(fieldLeft, 90, fieldWidth, 30);
-    defaultShowOrHideBtn->setGeometry(fieldLeft + fieldWidth + 4, 90, eye, 30);
     firstEnterPasscodeTextField->setGeometry(24, 50, fieldLeft - 30, 30);
     fisrtEnterSercurePasscodeLabel->setGeometry(fieldLeft, 50, fieldWidth, 30);
-    firstEnterShowOrHideBtn->setGeometry(fieldLeft + fieldWidth + 4, 50, eye, 30);
     fisrtReenterPasscodeTextField->setGeometry(24, 104, fieldLeft - 30, 30);
     firstReenterSercurePasscodeLabel->setGeometry(fieldLeft, 104, fieldWidth, 30);
-    firstReenterShowOrHideBtn->setGeometry(fieldLeft + fieldWidth + 4, 104, eye, 30);
     confirmBgView->setGeometry((w - 150) / 2, h - 60, 150, 40);
     confirmBtn->setGeometry((w - 150) / 2, h - 60, 150, 40);
 }
@@ -159,9 +140,6 @@ void HideSetPasscodeViewController::clearEntries()
                              defaultSecureTextField.data()})
         if (entry)
             entry->clear();
-    // Each showing starts masked.
-    showPassword = true;
-    showEntries();
 }
 
 void HideSetPasscodeViewController::setDrakTopShadowView()
@@ -189,15 +167,6 @@ void HideSetPasscodeViewController::setTextField(QLineEdit *textField)
     textField->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 4px;"
                                             " padding: 0 6px; color: %3; }")
                                  .arg(back.name(QColor::HexArgb), border.name(QColor::HexArgb), text.name(QColor::HexArgb)));
-}
-
-void HideSetPasscodeViewController::showEntries()
-{
-    const QLineEdit::EchoMode mode = showPassword ? QLineEdit::Password : QLineEdit::Normal;
-    for (QLineEdit *entry : {fisrtEnterSercurePasscodeLabel.data(), firstReenterSercurePasscodeLabel.data(),
-                             defaultSecureTextField.data()})
-        if (entry)
-            entry->setEchoMode(mode);
 }
 
 void HideSetPasscodeViewController::setView()
@@ -231,7 +200,6 @@ void HideSetPasscodeViewController::setView()
         status = 0;
         fisrtEnterSercurePasscodeLabel->setFocus();
     }
-    showEntries();
     GradientLayer button = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
                                             {0.0, 1.0}, QPointF(1, 0), QPointF(0, 0));
     button.cornerRadius = 20;
@@ -245,23 +213,6 @@ void HideSetPasscodeViewController::setView()
     palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
     setPalette(palette);
     setAutoFillBackground(true);
-}
-
-void HideSetPasscodeViewController::defaultShowOrHideAction()
-{
-    showPassword = !showPassword;
-    showEntries();
-}
-
-void HideSetPasscodeViewController::firstEnterShowOrHideAction()
-{
-    showPassword = !showPassword;
-    showEntries();
-}
-
-void HideSetPasscodeViewController::firstReenterShowOrHideAction()
-{
-    firstEnterShowOrHideAction();
 }
 
 QString HideSetPasscodeViewController::getPasscode() const

@@ -11,7 +11,6 @@
 #include <optional>
 
 class BtnView;
-class Button;
 class HiddenOverViewViewController;
 class QLabel;
 class QLineEdit;
@@ -37,9 +36,9 @@ protected:
 // toolkit window slides to the list page of the chosen kind and the window
 // closes.
 //
-// The passcode lives in the entry fields (masked unless the user asks to
-// see it, for this showing only) and in the engine's memory; the fields are
-// emptied whenever the window goes, and it is never logged or stored.
+// The passcode lives in the entry fields (always masked, never copied
+// out) and in the engine's memory; the fields are emptied whenever the
+// window goes, and it is never logged, stored or shown.
 class HideSetPasscodeViewController : public ToolKitSuperViewController,
                                       public SwitchLanguageProtocol,
                                       public DarkBottomProtocol
@@ -64,13 +63,8 @@ public:
     QPointer<QLabel> defaultEnterPasswordTextFiled;
     QPointer<View> defaultView;
     QPointer<QLineEdit> defaultSecureTextField;
-    QPointer<Button> defaultShowOrHideBtn;
-    QPointer<Button> firstEnterShowOrHideBtn;
-    QPointer<Button> firstReenterShowOrHideBtn;
     // The entry page that opened the window.
     QPointer<HiddenOverViewViewController> controller;
-    // True while the entries are masked.
-    bool showPassword = true;
     std::optional<GradientLayer> btnBGLayer;
 
     void setDrakTopShadowView() override;
@@ -78,9 +72,6 @@ public:
     virtual void setView();
     virtual void setTextField(QLineEdit *textField);
     virtual void confirmAction();
-    virtual void defaultShowOrHideAction();
-    virtual void firstEnterShowOrHideAction();
-    virtual void firstReenterShowOrHideAction();
     virtual QString getPasscode() const;
     virtual QString getReEnterPasscode() const;
 
@@ -95,7 +86,6 @@ protected:
 
 private:
     void layoutViews();
-    void showEntries();
     void clearEntries();
     // To the list page, then the window closes.
     void convert();

@@ -466,8 +466,9 @@ TEST_F(HiderScreens, LabelSheetAddsANameOncePerKind)
         add->addAction();
         pump();
         EXPECT_EQ(!sheet.window()->isVisible(), c.closes) << c.title.toStdString();
-        if (!c.closes)
+        if (!c.closes) {
             EXPECT_EQ(add->titleTextField->text(), c.title);
+        }
         add->hideServie = nullptr;
     }
     auto [ok, dict, message] = HideService::decryptPlist();
