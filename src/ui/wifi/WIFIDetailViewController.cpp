@@ -238,7 +238,7 @@ void WIFIDetailViewController::setView()
     categoryScrollView->setWantsLayer(true);
     categoryScrollView->setLayer(
         UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
-    setTableView(categoryTableView);
+    wifiscreens::setClearList(categoryTableView);
     wifiscreens::setBackground(this, right);
 
     const std::optional<FeatureInfo> f = feature();
@@ -268,6 +268,13 @@ void WIFIDetailViewController::setBtn()
                             UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
     cleanBtn->show();
     cleanBtnBg->show();
+    // The button wears the main actions' gradient inside its halo.
+    GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
+                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    face.masksToBounds = true;
+    face.cornerRadius = 12;
+    cleanBtn->setWantsLayer(true);
+    cleanBtn->setLayer(face);
     GradientLayer layer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
                                            {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
     layer.masksToBounds = true;

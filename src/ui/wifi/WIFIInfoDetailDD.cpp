@@ -32,8 +32,7 @@ WIFISweepTableCellView::WIFISweepTableCellView(QWidget *parent) : TableCellView(
     connectWifiTextField = new QLabel(this);
     updatePasswordBtn = new Button(this);
     updatePasswordBtn->setObjectName(QStringLiteral("updatePasswordBtn"));
-    updatePasswordBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    updatePasswordBtn->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
+    updatePasswordBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
     isShowPasswordBtn = new Button(this);
     isShowPasswordBtn->setObjectName(QStringLiteral("isShowPasswordBtn"));
     isShowPasswordBtn->setCheckable(true);
@@ -55,8 +54,8 @@ void WIFISweepTableCellView::layoutSubviews()
     const int name = std::max(120, w * 34 / 100);
     const int password = std::max(120, w * 30 / 100);
     titleTextField->setGeometry(20, 0, name - 24, h);
-    passwordTextField->setGeometry(20 + name, 0, password - 40, h);
-    updatePasswordBtn->setGeometry(20 + name + password - 38, (h - 28) / 2, 28, 28);
+    passwordTextField->setGeometry(20 + name, 0, password - 90, h);
+    updatePasswordBtn->setGeometry(20 + name + password - 84, (h - 28) / 2, 72, 28);
     const int show = 20 + name + password;
     showPasswordTextField->setGeometry(show, 0, 120, h);
     isShowPasswordBtn->setGeometry(show + 20, (h - 32) / 2, 40, 32);
@@ -137,6 +136,8 @@ QWidget *WIFIInfoDetailDD::viewFor(TableView *tableView, int row)
     cell->connectToWIFIBtn->setImage(Images::named(joined && *joined == record->ssid ? QStringLiteral("MaintanenceOn")
                                                                                      : QStringLiteral("MaintanenceOff")));
     cell->connectToWIFIBtn->setToolTip(L(QStringLiteral("Connect WiFi")));
+    UIUtil::setBtnAttribute(cell->updatePasswordBtn, L(QStringLiteral("Update")),
+                            UIInfo::nsMyUI(QStringLiteral("wifi_sweepview_btn_font")));
     cell->updatePasswordBtn->setToolTip(L(QStringLiteral("Update Password")));
     cell->titleTextField->setText(record->ssid);
     style(cell->titleTextField, QStringLiteral("wifi_sweepview_tableview_title_font"));

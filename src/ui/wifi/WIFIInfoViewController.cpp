@@ -155,7 +155,7 @@ void WIFIInfoViewController::setView()
     bottomView->setLayer(UIUtil::getLayer(QRectF(detailScrollView->geometry()),
                                           UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual")),
                                           {0.0, 0.5, 1.0}, QPointF(0, 1), QPointF(0, 0)));
-    setTableView(detailTableView);
+    wifiscreens::setClearList(detailTableView);
     const QString heading = L(kind != 0 ? QStringLiteral("History WiFi") : QStringLiteral("Nearby WiFi"));
     if (QWidget *w = window(); w && w != this)
         w->setWindowTitle(heading);

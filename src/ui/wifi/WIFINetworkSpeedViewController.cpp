@@ -149,6 +149,7 @@ void WIFINetworkSpeedViewController::setTestInfoTextFeild()
             field->setText(kNoValue);
         UIUtil::setTextAttribute(field, UIInfo::nsMyUI(QStringLiteral("wifi_speedview_testinfo_textfield_font1")),
                                  Qt::AlignLeft | Qt::AlignVCenter);
+        fitText(field);
     }
 }
 
@@ -344,7 +345,18 @@ void WIFINetworkSpeedViewController::showValues(const SpeedTestOutput::Values &v
         field->setText(*value);
         UIUtil::setTextAttribute(field, UIInfo::nsMyUI(QStringLiteral("wifi_speedview_testinfo_textfield_font1")),
                                  Qt::AlignRight | Qt::AlignVCenter);
+        fitText(field);
     }
+}
+
+void WIFINetworkSpeedViewController::fitText(QLabel *field)
+{
+    // A long value steps its font down rather than being cut.
+    QFont font = field->font();
+    const int room = std::max(40, field->width() - 4);
+    while (font.pointSizeF() > 10 && QFontMetrics(font).horizontalAdvance(field->text()) > room)
+        font.setPointSizeF(font.pointSizeF() - 1);
+    field->setFont(font);
 }
 
 void WIFINetworkSpeedViewController::endTest(const QString &failure)

@@ -50,6 +50,8 @@ public:
     // until it ends.
     virtual void testSpeed();
     bool isTesting() const { return m_process != nullptr; }
+    // Shows a test's values, each fitted to its field.
+    void showValues(const SpeedTestOutput::Values &values);
 
     // The value of a detail row, worked out afresh (slow: "Connecting
     // Device" sweeps the network). "Unkown" when the source has none.
@@ -79,7 +81,7 @@ protected:
 
 private:
     void layoutViews();
-    void showValues(const SpeedTestOutput::Values &values);
+    static void fitText(QLabel *field);
     void endTest(const QString &failure);
     class WIFIDetailViewController *shell() const;
 

@@ -4,6 +4,7 @@
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 #include "ui/toolkit/ToolKitRootViewController.h"
 
+#include <QAbstractItemView>
 #include <QWidget>
 
 namespace wifiscreens {
@@ -29,6 +30,19 @@ void setBackground(QWidget *widget, const QColor &color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
+}
+
+void setClearList(QAbstractItemView *list)
+{
+    if (!list)
+        return;
+    for (QWidget *w : {static_cast<QWidget *>(list), list->viewport()}) {
+        w->setAutoFillBackground(false);
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Window, Qt::transparent);
+        w->setPalette(palette);
+    }
 }
 
 } // namespace wifiscreens

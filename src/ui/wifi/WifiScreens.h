@@ -8,6 +8,7 @@
 #include <optional>
 
 class ViewController;
+class QAbstractItemView;
 class QWidget;
 
 // What the Wi-Fi tool's screens share: texts, the window's feature record
@@ -19,5 +20,7 @@ QString L(const QString &key);
 // tab controller's root screen), or none.
 std::optional<FeatureInfo> featureOf(const ViewController *screen);
 void setBackground(QWidget *widget, const QColor &color);
+// A list drawn over what lies behind it: no background of its own.
+void setClearList(QAbstractItemView *list);
 
 } // namespace wifiscreens
