@@ -6,9 +6,22 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <unordered_set>
 
 namespace {
+
+// When the file's content last changed, read without following a link. A
+// copy, a restore or an unpacked archive keeps this date but gets a new
+// birth time, so the age categories go by it, as the candidate rule does.
+std::optional<QDateTime> lastModified(const QUrl &url)
+{
+    struct stat st{};
+    if (::lstat(QFile::encodeName(url.toLocalFile()).constData(), &st) != 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
+}
 
 const URLResourceKeys &largeKeys()
 {
@@ -119,6 +132,9 @@ void scan(const FeatureInfo &featureInfo, bool deletableOnly, ScanProgress progr
                                          });
         }
 
+        for (const DetailInfoRef &d : all)
+            if (const std::optional<QDateTime> modified = lastModified(d->url))
+                d->date = *modified;
         // Classification and hand-out; an empty home folder gets here at once.
         const Classified c = classify(all);
         const QUrl homeURL = QUrl::fromLocalFile(home + QLatin1Char('/'));
