@@ -501,3 +501,34 @@ std::optional<std::vector<unsigned char>> PictureReducer::reduce(const QString &
         return std::nullopt;
     }
 }
+
+QImage PictureReducer::thumbnail(const QString &path, int max)
+{
+    if (max <= 0)
+        return {};
+    // The header alone gives the proportions; the decoder reads the rest.
+    QSize natural;
+    {
+        const int fd = openRegularFile(path);
+        if (fd < 0)
+            return {};
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return {};
+        }
+        natural = QImageReader(&file).size();
+    }
+    if (!natural.isValid() || natural.isEmpty())
+        return {};
+    const QSize fitted = natural.width() <= max && natural.height() <= max
+        ? natural
+        : natural.scaled(max, max, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const std::optional<std::vector<unsigned char>> pixels = reduce(path, fitted.width(), fitted.height());
+    if (!pixels)
+        return {};
+    QImage image(fitted, QImage::Format_RGB888);
+    for (int y = 0; y < fitted.height(); ++y)
+        std::memcpy(image.scanLine(y), pixels->data() + size_t(y) * size_t(fitted.width()) * 3, size_t(fitted.width()) * 3);
+    return image;
+}

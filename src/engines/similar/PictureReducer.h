@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -30,6 +31,12 @@ public:
     // completely (missing, empty, damaged or cut short; a JPEG that only warns
     // of a harmless fault still decodes).
     static std::optional<std::vector<unsigned char>> reduce(const QString &path, int width, int height);
+
+    // The picture fitted into max x max pixels, its proportions kept and
+    // never enlarged, by the same decoding (JPEG at a DCT scale near the
+    // size); a null image when the file is no readable picture. For list
+    // thumbnails, off the interface thread.
+    static QImage thumbnail(const QString &path, int max);
 
     // A read-only descriptor of the file when it is a regular file, opened
     // without waiting (a pipe or device named like a picture cannot hold the

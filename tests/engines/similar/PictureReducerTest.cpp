@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -99,3 +100,51 @@ TEST(PictureReducer, ALinkIsNotOpened)
     EXPECT_TRUE(PictureReducer::reduce(target, 9, 8).has_value());
     EXPECT_FALSE(PictureReducer::reduce(link, 9, 8).has_value());
 }
+
+// Thumbnails keep the picture's proportions, fit the asked size and are
+// never enlarged; what is no picture gives none.
+struct ThumbnailCase
+{
+    const char *name;
+    int width, height;
+    const char *format; // null: a text file named like a picture
+    int max;
+    QSize expected; // empty: no thumbnail
+};
+
+class PictureThumbnail : public ::testing::TestWithParam<ThumbnailCase>
+{
+};
+
+TEST_P(PictureThumbnail, FitsTheSizeAndKeepsTheProportions)
+{
+    const ThumbnailCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("picture.") + QLatin1String(c.format ? c.format : "jpg"));
+    if (c.format)
+        pictures::save(pictures::scene(3, c.width, c.height), path, c.format);
+    else
+        testsupport::writeFile(path, "not a picture at all");
+    const QImage thumbnail = PictureReducer::thumbnail(path, c.max);
+    if (c.expected.isEmpty())
+        EXPECT_TRUE(thumbnail.isNull());
+    else
+        EXPECT_EQ(thumbnail.size(), c.expected);
+    if (!c.expected.isEmpty()) {
+        // A picture, not a blank: its pixels differ.
+        QSet<QRgb> colours;
+        for (int y = 0; y < thumbnail.height(); y += 4)
+            for (int x = 0; x < thumbnail.width(); x += 4)
+                colours.insert(thumbnail.pixel(x, y));
+        EXPECT_GT(colours.size(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PictureThumbnail,
+    ::testing::Values(ThumbnailCase{"WideJpeg", 640, 320, "jpg", 128, QSize(128, 64)},
+                      ThumbnailCase{"TallPng", 300, 600, "png", 128, QSize(64, 128)},
+                      ThumbnailCase{"SmallerThanAskedStaysAsItIs", 50, 30, "png", 128, QSize(50, 30)},
+                      ThumbnailCase{"NotAPicture", 0, 0, nullptr, 128, QSize()}),
+    [](const ::testing::TestParamInfo<ThumbnailCase> &info) { return std::string(info.param.name); });

@@ -1,0 +1,374 @@
+#include "ui/similar/SimilarDetailViewController.h"
+
+#include "core/ByteCount.h"
+#include "core/Modules.h"
+#include "core/SwitchLanguageService.h"
+#include "engines/clean/MultipleCleanService.h"
+#include "engines/similar/SimilarService.h"
+#include "ui/junk/CleanScreens.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+#include "ui/largeold/LargeAndOldFileDetailCategoryDD.h"
+#include "ui/similar/SimilarDetailBlockStyleViewController.h"
+#include "ui/similar/SimilarDetailCategoryDD.h"
+#include "ui/similar/SimilarDetailListStyleViewController.h"
+#include "ui/similar/SimilarDetailTabViewController.h"
+#include "ui/similar/ThumbnailLoader.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSet>
+
+namespace {
+
+QString L(const QString &text)
+{
+    return SwitchLanguageService::getLocalString(text);
+}
+
+const QString kGroupCell = QStringLiteral("LargeAndOldFileDetailCategoryCellView");
+
+CheckBtn *checkBox(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    Q_ASSERT(cb);
+    return cb;
+}
+
+// Bytes of the pictures listed before and no longer listed after, each once.
+qint64 removedBytes(const QList<CategoryInfo> &before, const QList<CategoryInfo> &after)
+{
+    QSet<const DetailInfo *> left;
+    for (const CategoryInfo &group : after)
+        for (const DetailInfoRef &picture : group.details)
+            left.insert(picture.get());
+    QSet<const DetailInfo *> counted;
+    qint64 total = 0;
+    for (const CategoryInfo &group : before)
+        for (const DetailInfoRef &picture : group.details)
+            if (!left.contains(picture.get()) && !counted.contains(picture.get())) {
+                counted.insert(picture.get());
+                total += picture->size;
+            }
+    return total;
+}
+
+} // namespace
+
+SimilarDetailViewController::SimilarDetailViewController(QWidget *parent) : SystemJunkDetailViewController(parent)
+{
+    setObjectName(QStringLiteral("SimilarDetailViewController"));
+}
+
+SimilarDetailViewController::~SimilarDetailViewController() = default;
+
+SimilarDetailCategoryDD *SimilarDetailViewController::groupList() const
+{
+    return static_cast<SimilarDetailCategoryDD *>(categoryTableDD);
+}
+
+void SimilarDetailViewController::loadView()
+{
+    SystemJunkDetailViewController::loadView();
+    TableView *table = categoryTableView;
+    table->registerCellView(kGroupCell, [this, table] {
+        auto *cell = new LargeAndOldFileDetailCategoryCellView;
+        QObject::connect(cell->stateBtn, &QAbstractButton::clicked, table,
+                         [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
+        return cell;
+    });
+    // The right side shows the pictures in the pane below, not a category's texts.
+    detailOutlineView->hide();
+    detailNameTextField->hide();
+    detailDescTextField->hide();
+    // Nothing to sort: blocks keep the group's order, the list goes by name.
+    sortBtn->hide();
+    childrenTabView = new SimilarDetailTabViewController;
+    childrenTabView->addTabViewItem(new SimilarDetailBlockStyleViewController);
+    childrenTabView->addTabViewItem(new SimilarDetailListStyleViewController);
+    addChildViewController(childrenTabView);
+    childrenTabView->setParent(detailScrollView);
+    childrenTabView->setSelectedTabViewItemIndex(0);
+    blockBtn = new BtnView(rightTopCustomView);
+    blockBtn->setObjectName(QStringLiteral("blockBtn"));
+    listBtn = new BtnView(rightTopCustomView);
+    listBtn->setObjectName(QStringLiteral("listBtn"));
+    for (BtnView *b : {blockBtn.data(), listBtn.data()}) {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setCheckable(true);
+    }
+    connect(blockBtn, &QAbstractButton::clicked, this, [this] { changeBlockAction(); });
+    connect(listBtn, &QAbstractButton::clicked, this, [this] { changeListAction(); });
+    layoutViews();
+}
+
+void SimilarDetailViewController::resizeEvent(QResizeEvent *event)
+{
+    SystemJunkDetailViewController::resizeEvent(event);
+    if (!childrenTabView)
+        return;
+    childrenTabView->setGeometry(detailScrollView->rect());
+    const int rw = rightTopCustomView->width();
+    blockBtn->setGeometry(rw - 190, 90, 80, 28);
+    listBtn->setGeometry(rw - 104, 90, 80, 28);
+}
+
+void SimilarDetailViewController::styleButtons()
+{
+    const MyUI look = UIInfo::nsMyUI(QStringLiteral("sortby_button_font"));
+    UIUtil::setBtnAttribute(blockBtn, L(QStringLiteral("Block")), look);
+    UIUtil::setBtnAttribute(listBtn, L(QStringLiteral("List")), look);
+    blockBtn->setChecked(currentDetailStyleID == 0);
+    listBtn->setChecked(currentDetailStyleID == 1);
+    for (BtnView *b : {blockBtn.data(), listBtn.data()}) {
+        b->setWantsLayer(true);
+        b->layer()->backgroundColor = b->isChecked() ? UIInfo::nsColor(QStringLiteral("similar_configure_sort_color"))
+                                                     : QColor(Qt::transparent);
+        b->layer()->cornerRadius = 6;
+        b->update();
+    }
+}
+
+void SimilarDetailViewController::initData()
+{
+    windowDelegate = featureWindow();
+    m_currentCategoryIndex = windowCategories().isEmpty() ? -1 : 0;
+    reloadCategoryTableView();
+    reloadDetailOutlineView();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    if (m_currentCategoryIndex >= 0)
+        categoryTableView->selectRow(m_currentCategoryIndex);
+    else
+        categoryTableView->clearSelection();
+    styleButtons();
+}
+
+void SimilarDetailViewController::reloadCategoryTableView()
+{
+    if (!categoryTableDD) {
+        categoryTableDD = new SimilarDetailCategoryDD(windowCategories(), kGroupCell, this, this);
+        categoryTableDD->categoryClickEvent = [this](int row) { categoryClick(row); };
+        categoryTableView->setDataSource(categoryTableDD);
+    }
+    int index = m_currentCategoryIndex;
+    categoryTableDD->reloadCategory(windowCategories());
+    categoryTableView->reloadData();
+    if (m_currentCategoryIndex < 0)
+        return;
+    if (categoryTableDD->filterCategories.isEmpty()) {
+        m_currentCategoryIndex = -1;
+        return;
+    }
+    // A remembered row past the end of the list: the first group is taken.
+    if (index >= categoryTableDD->filterCategories.size())
+        index = 0;
+    m_currentCategoryIndex = index;
+    categoryTableDD->shouldSelectRow(categoryTableView, index);
+    categoryTableView->selectRow(index);
+}
+
+void SimilarDetailViewController::reloadDetailOutlineView()
+{
+    if (currentDetailStyleID == 0)
+        changeBlockAction();
+    else
+        changeListAction();
+}
+
+void SimilarDetailViewController::changeStyle(const QString &style)
+{
+    if (!childrenTabView)
+        return;
+    const int to = SimilarDetailTabViewController::dict().value(style);
+    childrenTabView->transition(childrenTabView->selectedTabViewItemIndex(), to,
+                                style == QLatin1String("Block") ? TabViewController::Transition::SlideRight
+                                                                : TabViewController::Transition::SlideLeft,
+                                m_currentCategoryIndex, groupList());
+    currentDetailStyleID = to;
+    styleButtons();
+}
+
+void SimilarDetailViewController::changeBlockAction()
+{
+    changeStyle(QStringLiteral("Block"));
+}
+
+void SimilarDetailViewController::changeListAction()
+{
+    changeStyle(QStringLiteral("List"));
+}
+
+void SimilarDetailViewController::rightDetailClickAction()
+{
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryTableDD ? currentCategoryFinder() : 0);
+    if (categoryTableDD)
+        categoryTableDD->reloadCategory(windowCategories());
+    categoryTableView->reloadData();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    if (m_currentCategoryIndex >= 0)
+        categoryTableView->selectRow(m_currentCategoryIndex);
+    refreshSelectedSize();
+}
+
+void SimilarDetailViewController::leftCategoryAction(QObject *sender)
+{
+    CheckBtn *cb = checkBox(sender);
+    if (m_currentCategoryIndex == -1) {
+        cb->setState(0);
+        return;
+    }
+    SystemJunkDetailViewController::leftCategoryAction(sender);
+}
+
+void SimilarDetailViewController::rightDetailAction(QObject *sender)
+{
+    CheckBtn *cb = checkBox(sender);
+    if (m_currentCategoryIndex == -1) {
+        cb->setState(0);
+        return;
+    }
+    if (cb->state() == -1)
+        cb->setState(1);
+    rightHeaderBoxClicked(cb, categoryTableDD ? currentCategoryFinder() : 0, nullptr);
+    redrawAfterHeaderBox();
+}
+
+void SimilarDetailViewController::sortByAction(QObject *) {}
+
+void SimilarDetailViewController::searchKeyAction(QObject *sender)
+{
+    auto *field = qobject_cast<QLineEdit *>(sender);
+    if (!field)
+        return;
+    const QString text = field->text();
+    // The pictures' box works on a whole group: not while a search narrows the list.
+    rightDetailBtn->setEnabled(text.isEmpty() && !m_cleaning);
+    if (categoryTableDD)
+        categoryTableDD->filterCategory(text);
+    m_currentCategoryIndex = categoryTableDD && !categoryTableDD->filterCategories.isEmpty() ? 0 : -1;
+    reloadCategoryTableView();
+    reloadDetailOutlineView();
+    if (m_currentCategoryIndex < 0) {
+        categoryTableView->clearSelection();
+        updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, -1);
+    }
+}
+
+void SimilarDetailViewController::setSelectionEnabled(bool enabled)
+{
+    SystemJunkDetailViewController::setSelectionEnabled(enabled);
+    // Nothing that rewrites or rebuilds the groups runs while the engine reads them.
+    for (QWidget *w : {static_cast<QWidget *>(childrenTabView), static_cast<QWidget *>(searchField)})
+        if (w)
+            w->setEnabled(enabled);
+}
+
+void SimilarDetailViewController::cleanAction()
+{
+    if (m_cleaning)
+        return;
+    const QList<CategoryInfo> groups = windowCategories();
+    const qint64 total = getSelectSizeInCategory(groups).first;
+    if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")),
+                                cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")),
+                                                               groups, searchField->text())))
+        return;
+    selectSize = total;
+    m_cleaning = true;
+    setSelectionEnabled(false);
+    setProgressValue(0);
+    cleanProgrss->show();
+    rightHorizationLine->hide();
+    m_beforeClean = groups;
+    // Pictures the user may not delete are not handed to the root helper
+    // from here: they stay, and the user is told.
+    m_withheld.clear();
+    QList<CategoryInfo> sent = groups;
+    for (CategoryInfo &group : sent) {
+        QList<DetailInfoRef> deletable;
+        for (const DetailInfoRef &picture : group.details) {
+            if (picture->canModify)
+                deletable.append(picture);
+            else if (picture->state == 1)
+                m_withheld.append(picture);
+        }
+        group.details = deletable;
+    }
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    if (!m_receiver)
+        m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(this);
+    MultipleCleanService::SimilarCleanModel(feature ? feature->finder : 0, sent, m_receiver);
+}
+
+void SimilarDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
+{
+    // What is left of each group: what the engine kept, and what was never sent.
+    QSet<const DetailInfo *> kept;
+    for (const CategoryInfo &group : finishCategory)
+        for (const DetailInfoRef &picture : group.details)
+            kept.insert(picture.get());
+    QList<CategoryInfo> left = m_beforeClean;
+    for (CategoryInfo &group : left) {
+        QList<DetailInfoRef> pictures;
+        for (const DetailInfoRef &picture : group.details)
+            if (!picture->canModify || kept.contains(picture.get()))
+                pictures.append(picture);
+        group.details = pictures;
+    }
+    const qint64 freed = removedBytes(m_beforeClean, left);
+    for (const CategoryInfo &group : m_beforeClean)
+        for (const DetailInfoRef &picture : group.details)
+            if (!kept.contains(picture.get()) && picture->canModify)
+                ThumbnailLoader::shared()->forget(picture->url.toLocalFile());
+    m_beforeClean.clear();
+    // On the main thread: the renumbering rewrites the records the pages read.
+    const QList<CategoryInfo> groups = SimilarService::updateCateogry(left);
+
+    setProgressValue(0);
+    cleanProgrss->hide();
+    cleanSizeTextField->show();
+    rightHorizationLine->show();
+    if (windowDelegate && windowDelegate->featureInfo()) {
+        std::optional<FeatureInfo> feature = windowDelegate->featureInfo();
+        feature->categoryInfo = updateLeftCategoryState(groups);
+        windowDelegate->setFeatureInfo(feature);
+    }
+    cleanSizeTextField->setText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(freed));
+    UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
+                             Qt::AlignRight | Qt::AlignVCenter);
+    if (categoryTableDD)
+        categoryTableDD->reloadCategory(windowCategories());
+    if (!categoryTableDD || categoryTableDD->filterCategories.isEmpty()) {
+        m_currentCategoryIndex = -1;
+        categoryTableView->reloadData();
+        reloadDetailOutlineView();
+        rightDetailBtn->setState(0);
+        rightDetailSelectTextField->setText(L(QStringLiteral("Select All")));
+        UIUtil::setTextAttribute(rightDetailSelectTextField,
+                                 UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
+    } else {
+        m_currentCategoryIndex = 0;
+        reloadCategoryTableView();
+        reloadDetailOutlineView();
+        updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+    }
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    m_cleaning = false;
+    setSelectionEnabled(true);
+    QStringList notes;
+    if (!m_withheld.isEmpty())
+        notes << L(QStringLiteral("%1 picture(s) you may not delete were left in place.")).arg(m_withheld.size());
+    if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
+        notes << L(HelperFailures::text(*failure));
+    if (!notes.isEmpty())
+        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
+}
