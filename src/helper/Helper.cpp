@@ -35,6 +35,7 @@ std::optional<OperationRule> ruleOf(qint64 type)
         return OperationRule{1, false};
     case OperationType::Usb:
     case OperationType::HandleUSB:
+        return OperationRule{0, true};
     case OperationType::Stop:
     case OperationType::Start:
         return OperationRule{0, false};
@@ -43,6 +44,25 @@ std::optional<OperationRule> ruleOf(qint64 type)
 }
 
 } // namespace
+
+namespace {
+thread_local std::optional<uint> t_requester;
+} // namespace
+
+std::optional<uint> Helper::requester()
+{
+    return t_requester;
+}
+
+Helper::RequesterScope::RequesterScope(uint uid)
+{
+    t_requester = uid;
+}
+
+Helper::RequesterScope::~RequesterScope()
+{
+    t_requester.reset();
+}
 
 Helper::Helper(QVariantMap info, HelperLocations locations)
     : m_info(std::move(info)), m_locations(std::move(locations))

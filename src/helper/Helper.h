@@ -60,6 +60,19 @@ public:
     void moveFileToNTFS(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex);
     void handleUSB(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex);
 
+    // The user whose request the calling worker runs (the peer's uid), for
+    // the operations that act with the requester's rights; none outside a
+    // request.
+    static std::optional<uint> requester();
+    class RequesterScope
+    {
+    public:
+        explicit RequesterScope(uint uid);
+        ~RequesterScope();
+        RequesterScope(const RequesterScope &) = delete;
+        RequesterScope &operator=(const RequesterScope &) = delete;
+    };
+
     // Ticks the delete and shred watchdogs allow each item.
     static constexpr qint64 outTime = 20;
 

@@ -4,7 +4,10 @@
 #include <QProcess>
 #include <QStringDecoder>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -62,11 +65,50 @@ QString HelperCommand::trustedExecutable(const QString &program, QString *why)
 CommandResult HelperCommand::run(const QString &program, const QStringList &arguments,
                                  std::chrono::milliseconds limit)
 {
+    return runWith(program, arguments, limit, std::nullopt);
+}
+
+CommandResult HelperCommand::runAsUser(const QString &program, const QStringList &arguments, uint uid,
+                                       std::chrono::milliseconds limit)
+{
+    if (uid == ::geteuid())
+        return runWith(program, arguments, limit, std::nullopt);
+    // Everything the child needs is looked up here: after fork only
+    // async-signal-safe calls may run.
+    struct passwd entry{};
+    struct passwd *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+        CommandResult result;
+        result.error = QStringLiteral("user %1 unknown").arg(uid);
+        return result;
+    }
+    Identity identity{uid_t(uid), found->pw_gid, {}};
+    int count = 64;
+    identity.groups.resize(count);
+    if (::getgrouplist(found->pw_name, found->pw_gid, identity.groups.data(), &count) < 0) {
+        identity.groups.resize(count);
+        ::getgrouplist(found->pw_name, found->pw_gid, identity.groups.data(), &count);
+    }
+    identity.groups.resize(qMax(count, 0));
+    return runWith(program, arguments, limit, identity);
+}
+
+CommandResult HelperCommand::runWith(const QString &program, const QStringList &arguments,
+                                     std::chrono::milliseconds limit, const std::optional<Identity> &identity)
+{
     CommandResult result;
     const QString executable = trustedExecutable(program, &result.error);
     if (executable.isEmpty())
         return result;
     QProcess process;
+    if (identity) {
+        process.setChildProcessModifier([id = *identity] {
+            if (::setgroups(id.groups.size(), id.groups.data()) != 0 || ::setgid(id.gid) != 0 || ::setuid(id.uid) != 0
+                || ::setuid(0) == 0)
+                ::_exit(126);
+        });
+    }
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(executable, arguments, QIODevice::ReadWrite);
     if (!process.waitForStarted()) {

@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include <chrono>
+#include <vector>
+
+#include <sys/types.h>
 #include <optional>
 
 struct CommandResult {
@@ -30,9 +33,23 @@ public:
     // Standard error goes to the helper's; standard input is closed.
     static CommandResult run(const QString &program, const QStringList &arguments,
                              std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // The same with the rights of user `uid` (its groups and no others);
+    // a user the password database does not know runs nothing.
+    static CommandResult runAsUser(const QString &program, const QStringList &arguments, uint uid,
+                                   std::chrono::milliseconds limit = std::chrono::seconds(60));
     // Starts the program and lets it run on by itself.
     static bool startDetached(const QString &program, const QStringList &arguments, QString *error);
 
+private:
+    struct Identity {
+        uid_t uid;
+        gid_t gid;
+        std::vector<gid_t> groups;
+    };
+    static CommandResult runWith(const QString &program, const QStringList &arguments, std::chrono::milliseconds limit,
+                                 const std::optional<Identity> &identity);
+
+public:
     // The resolved path when the file is an executable owned by root or the
     // helper's user and neither it nor its folder is writable by others.
     static QString trustedExecutable(const QString &program, QString *why = nullptr);

@@ -562,6 +562,7 @@ void HelperListener::handle(const privileged::ClientMessage &message, const std:
             }
             return;
         }
+        const Helper::RequesterScope requester(connection->peer.uid);
         m_helper.operation(operation->folders, foldersValid, progress, operation->type, operation->moduleIndex);
     } else if (const auto *version = std::get_if<privileged::GetVersion>(&message)) {
         socket->send(privileged::toJson(privileged::GetVersionReply{version->requestId, m_helper.version()}));

@@ -1,5 +1,4 @@
-// The NTFS mount and copy, and the NTFS write switch.
-#include "helper/FileSystemTable.h"
+// The NTFS mount and copy, and the NTFS write switch (not supported here).
 #include "helper/Helper.h"
 #include "helper/HelperCommand.h"
 #include "helper/HelperLog.h"
@@ -9,11 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 #include <algorithm>
-#include <mutex>
 
 #include <sys/stat.h>
 
@@ -21,8 +17,6 @@ namespace {
 
 constexpr qint64 kDeviceMarker = -2;
 constexpr qint64 kVolumeMarker = -3;
-
-std::mutex g_fileSystemTableMutex;
 
 bool isDeviceName(const QString &name)
 {
@@ -62,18 +56,6 @@ bool isBlockDevice(const QString &path)
     return ::stat(path.toUtf8().constData(), &st) == 0 && S_ISBLK(st.st_mode);
 }
 
-std::optional<QString> readUtf8(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(file.readAll());
-    if (decoder.hasError() || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return text;
-}
-
 // The mount now visible at `path` (the last one made there), if any.
 std::optional<Volumes::Mount> mountAt(const HelperLocations &locations, const QString &path)
 {
@@ -88,17 +70,12 @@ std::optional<Volumes::Mount> mountAt(const HelperLocations &locations, const QS
     return std::nullopt;
 }
 
-QString volumeName(const QString &volumePath)
-{
-    return QFileInfo(QDir::cleanPath(volumePath)).fileName();
-}
-
 } // namespace
 
 void Helper::addFileToNTFS(const Folders &folder, const DeleteFilesProgressRef &, qint64)
 {
     const QString mountPoint = m_locations.path(HelperLocations::Location::NTFSMountPoint);
-    if (!QFileInfo::exists(mountPoint) && !QDir().mkdir(mountPoint))
+    if (!QFileInfo::exists(mountPoint) && !QDir().mkpath(mountPoint))
         return;
     const NtfsEntries entries = readEntries(folder, m_locations);
     if (entries.devicePath.isEmpty() || entries.volumePath.isEmpty() || entries.sourcePath.isEmpty())
@@ -107,12 +84,23 @@ void Helper::addFileToNTFS(const Folders &folder, const DeleteFilesProgressRef &
         HelperLog::log(QStringLiteral("Error ") + entries.devicePath + QStringLiteral(": not a block device"));
         return;
     }
+    // A mount left at the tool's mount point (an earlier remount, whatever
+    // device) would pass for the new one: it goes first, and nothing is
+    // mounted over one that stays.
+    if (mountAt(m_locations, mountPoint)) {
+        HelperCommand::run(m_locations.program(HelperLocations::Command::Umount), {QStringLiteral("--"), mountPoint});
+        if (mountAt(m_locations, mountPoint)) {
+            HelperLog::log(QStringLiteral("Error ") + mountPoint + QStringLiteral(": still mounted"));
+            return;
+        }
+    }
     // Only the partition's own mount is taken away, never whatever else the path names.
     const QString volume = QDir::cleanPath(entries.volumePath);
     const auto mount = mountAt(m_locations, volume);
     if (mount && mount->device == entries.devicePath)
         HelperCommand::run(m_locations.program(HelperLocations::Command::Umount), {QStringLiteral("--"), volume});
     QString error;
+    // Only a root-owned ntfs-3g runs (HelperCommand refuses any other).
     if (!HelperCommand::startDetached(m_locations.program(HelperLocations::Command::Ntfs3g),
                                       {entries.devicePath, mountPoint, QStringLiteral("-oallow_other")}, &error))
         HelperLog::log(QStringLiteral("Error ") + error);
@@ -131,8 +119,13 @@ void Helper::moveFileToNTFS(const Folders &folder, const DeleteFilesProgressRef 
     if (mounted && !entries.sourcePath.isEmpty()) {
         QStringList arguments = m_locations.fixedArguments(HelperLocations::Command::Rsync);
         arguments << QStringLiteral("--") << entries.sourcePath << mountPoint;
-        const CommandResult result = HelperCommand::run(m_locations.program(HelperLocations::Command::Rsync),
-                                                        arguments, HelperCommand::kNoLimit);
+        // With the requester's rights: the helper never reads for a user what
+        // the user may not read.
+        const std::optional<uint> user = requester();
+        const CommandResult result =
+            user ? HelperCommand::runAsUser(m_locations.program(HelperLocations::Command::Rsync), arguments, *user,
+                                            HelperCommand::kNoLimit)
+                 : CommandResult{};
         if (result.succeeded())
             key = QStringLiteral("Finish");
         else if (!result.outputText())
@@ -142,40 +135,13 @@ void Helper::moveFileToNTFS(const Folders &folder, const DeleteFilesProgressRef 
         progress->finishedWithResult(key == QLatin1String("Finish"), {{key, {}}}, moduleIndex);
 }
 
-void Helper::handleUSB(const Folders &folder, const DeleteFilesProgressRef &, qint64)
+void Helper::handleUSB(const Folders &, const DeleteFilesProgressRef &progress, qint64 moduleIndex)
 {
-    QStringList volumes;
-    QStringList names;
-    for (const QString &volume : sortedKeys(folder)) {
-        const QString name = volumeName(volume);
-        if (!volume.startsWith(QLatin1Char('/')) || !FileSystemTable::escapeField(name))
-            continue;
-        volumes.append(QDir::cleanPath(volume));
-        names.append(name);
-    }
-    {
-        std::lock_guard lock(g_fileSystemTableMutex);
-        const QString tablePath = m_locations.path(HelperLocations::Location::FileSystemTable);
-        if (!QFileInfo::exists(tablePath)) {
-            QFile create(tablePath);
-            create.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        }
-        const auto text = readUtf8(tablePath);
-        if (!text)
-            return;
-        QSaveFile save(tablePath);
-        const QByteArray updated = FileSystemTable::withVolumes(*text, names).toUtf8();
-        if (save.open(QIODevice::WriteOnly) && save.write(updated) == updated.size() && save.commit())
-            HelperLog::log(QStringLiteral("helptoolWriteSuccess"));
-        else
-            HelperLog::log(QStringLiteral("helptoolFailSuccess"));
-    }
-    for (const QString &volume : volumes) {
-        const auto mount = mountAt(m_locations, volume);
-        if (!mount)
-            continue;
-        HelperCommand::run(m_locations.program(HelperLocations::Command::Umount), {QStringLiteral("--"), volume});
-        HelperCommand::run(m_locations.program(HelperLocations::Command::Mount),
-                           {QStringLiteral("--"), mount->device, volume});
-    }
+    // The macOS switch writes a line per volume into the file-system table
+    // and remounts. Here udisks2 already mounts NTFS read-write, and such a
+    // line (a label with no mount point) would stop the next boot: the
+    // table is never written.
+    HelperLog::log(QStringLiteral("handleUSB: not supported here"));
+    if (progress)
+        progress->finishedWithResult(false, {{QStringLiteral("not supported here"), {}}}, moduleIndex);
 }

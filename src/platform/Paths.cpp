@@ -144,6 +144,7 @@ QStringList Paths::paths(Location location) const
         case Location::MailPersistenceInfo: return {h + QStringLiteral("/Library/Mail/PersistenceInfo.plist")};
         case Location::MobileSyncBackup: return {h + QStringLiteral("/Library/Application Support/MobileSync/Backup")};
         case Location::PhotosLibrary: return {h + QStringLiteral("/Pictures/Photos Library.photoslibrary")};
+        case Location::NTFSMountPoint: return {r + QStringLiteral("/Volumes/NTFS")};
         }
         return {};
     }
@@ -176,6 +177,9 @@ QStringList Paths::paths(Location location) const
     case Location::MobileSyncBackup:
     case Location::PhotosLibrary:
         break; // Mail, iOS backups and Photos do not exist on Linux
+    // The application's own run folder: nothing there is the user's, and
+    // udisks2 never mounts there (the helper's constant names the same).
+    case Location::NTFSMountPoint: result = {r + QStringLiteral("/run/zentidy/NTFS")}; break;
     }
     result.removeAll(QString());
     return result;

@@ -37,6 +37,7 @@ public:
         MailPersistenceInfo, // Mail's "PersistenceInfo.plist", naming its data folders
         MobileSyncBackup,    // iOS device backups
         PhotosLibrary,       // the default Photos library
+        NTFSMountPoint,      // where the helper mounts an NTFS partition read-write for the NTFS tool
     };
 
     // Where current() takes the home folder from.

@@ -258,7 +258,7 @@ std::optional<Volumes::FileSystemInfo> Volumes::fileSystemInfo(const QString &pa
     if (!mount)
         return std::nullopt;
     FileSystemInfo info;
-    info.device = mount->device.startsWith(QLatin1String("/dev/")) ? mount->device : QString();
+    info.device = mount->device.startsWith(QLatin1Char('/')) ? mount->device : QString();
     info.removable = !info.device.isEmpty() && isRemovable(*mount);
     info.writable = !mount->readOnly;
     // The start-up volume and the system's own mounts are never offered for unmounting.

@@ -38,7 +38,7 @@ public:
         bool removable = false;
         bool writable = false;
         bool unmountable = false;
-        QString device;      // "/dev/sdb1"; empty for a mount without a block device
+        QString device;      // the mount's source path, "/dev/sdb1"; empty for a source that is no path
     };
     // The type a FUSE mount at the NTFS tool's own mount point reads as.
     static QString fuseType() { return QStringLiteral("osxfuse"); }

@@ -15,6 +15,6 @@ QString HelperProtocol::ntfsMountPoint()
 #ifdef Q_OS_MACOS
     return QStringLiteral("/Volumes/NTFS");
 #else
-    return QStringLiteral("/media/NTFS");
+    return QStringLiteral("/run/zentidy/NTFS");
 #endif
 }

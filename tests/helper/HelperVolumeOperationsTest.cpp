@@ -36,7 +36,7 @@ protected:
     QString program(const QString &name) const { return helper.root() + QStringLiteral("/usr/bin/") + name; }
     QString log(const QString &name) const { return helper.folder() + QLatin1Char('/') + name + QStringLiteral(".log"); }
     QString mountInfo() const { return helper.root() + QStringLiteral("/proc/self/mountinfo"); }
-    QString mountPoint() const { return helper.root() + QStringLiteral("/media/NTFS"); }
+    QString mountPoint() const { return helper.root() + QStringLiteral("/run/zentidy/NTFS"); }
     QString device() const { return helper.root() + QStringLiteral("/dev/sdz1"); }
 
     static QString mangled(QString path) { return path.replace(QLatin1Char(' '), QStringLiteral("\\040")); }
@@ -204,39 +204,76 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"UndecodableFailure", true, "fuseblk", "printf '\\377'; exit 1", "file.txt", "Unkown", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(HelperVolumes, WriteSwitchAddsEscapedLinesAndRemountsUnderCodes8And130)
+struct StaleCase {
+    const char *name;
+    bool umountClearsIt;
+    bool ntfs3gRuns;
+};
+
+void PrintTo(const StaleCase &c, std::ostream *os)
 {
-    const QString table = helper.root() + QStringLiteral("/etc/fstab");
-    testsupport::writeFile(table, "# LABEL=Old none ntfs rw\nLABEL=Data2 none ntfs rw,auto,nobrowse");
-    const QString data = helper.folder() + QStringLiteral("/volumes/Data");
-    const QString old = helper.folder() + QStringLiteral("/volumes/Old");
-    writeMountInfo(volume, QStringLiteral("ntfs3"), QStringLiteral("/dev/sdz1"));
-    HelperClient client(helper.socketPath());
-    client.operation({{volume, {}}}, OperationType::Usb, 0);
-    client.operation({{old, {0}}, {data + QLatin1Char('/'), {0}}, {QStringLiteral("relative/Thing"), {0}}},
-                     OperationType::HandleUSB, 0);
-    EXPECT_TRUE(client.barrier().isEmpty()) << "the switch sends no reply";
-    QFile file(table);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("# LABEL=Old none ntfs rw\nLABEL=Data2 none ntfs rw,auto,nobrowse\n"
-                                         "LABEL=My\\040Disk none ntfs rw,auto,nobrowse\n"
-                                         "LABEL=Data none ntfs rw,auto,nobrowse\n"
-                                         "LABEL=Old none ntfs rw,auto,nobrowse\n"));
-    EXPECT_EQ(readLines(log(QStringLiteral("umount"))), (QStringList{QStringLiteral("--"), volume}));
-    EXPECT_EQ(readLines(log(QStringLiteral("mount"))),
-              (QStringList{QStringLiteral("--"), QStringLiteral("/dev/sdz1"), volume}));
-    EXPECT_EQ(helper.standardError().count("helptoolWriteSuccess\n"), 2);
+    *os << c.name;
 }
 
-TEST_F(HelperVolumes, WriteSwitchRefusesANameThatWouldStartALine)
+class HelperStaleMount : public HelperVolumes, public ::testing::WithParamInterface<StaleCase>
+{
+};
+
+TEST_P(HelperStaleMount, IsUnmountedBeforeTheNewMountOrStopsIt)
+{
+    if (!makeDevice())
+        GTEST_SKIP() << "device nodes cannot be made here";
+    testsupport::makeDir(mountPoint());
+    // Another device's FUSE mount left at the tool's mount point by an earlier remount.
+    const QByteArray stale = "120 22 8:50 / " + mountPoint().toUtf8() + " rw - fuseblk /dev/sdy1 rw\n";
+    const QByteArray base = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n98 22 8:33 / "
+        + mangled(volume).toUtf8() + " rw - ntfs3 " + device().toUtf8() + " rw\n";
+    testsupport::writeFile(mountInfo(), base + stale);
+    if (GetParam().umountClearsIt) {
+        const QString cleared = helper.folder() + QStringLiteral("/mountinfo.cleared");
+        testsupport::writeFile(cleared, base);
+        writeScript(program(QStringLiteral("umount")), log(QStringLiteral("umount")),
+                    QStringLiteral("cp '%1' '%2'").arg(cleared, mountInfo()));
+    }
+    writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")));
+    HelperClient client(helper.socketPath());
+    client.operation({{QStringLiteral("sdz1"), {-2}}, {volume, {-3}}, {helper.folder() + QStringLiteral("/f"), {0}}},
+                     OperationType::AddFileToNTFS, -1);
+    client.barrier();
+    const QStringList umounts = readLines(log(QStringLiteral("umount")));
+    ASSERT_GE(umounts.size(), 2);
+    EXPECT_EQ(umounts.mid(0, 2), (QStringList{QStringLiteral("--"), mountPoint()})) << "the stale mount goes first";
+    if (GetParam().ntfs3gRuns) {
+        EXPECT_EQ(umounts.mid(2), (QStringList{QStringLiteral("--"), volume}));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return readLines(log(QStringLiteral("ntfs-3g"))).size() == 3; }));
+    } else {
+        QThread::msleep(100);
+        EXPECT_EQ(umounts.size(), 2) << "the chosen volume stays mounted";
+        EXPECT_FALSE(QFile::exists(log(QStringLiteral("ntfs-3g"))));
+        EXPECT_TRUE(helper.standardError().contains("still mounted"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HelperStaleMount,
+                         ::testing::Values(StaleCase{"Cleared", true, true}, StaleCase{"StaysMounted", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HelperVolumes, WriteSwitchIsNotSupportedAndLeavesTheTableAlone)
 {
     const QString table = helper.root() + QStringLiteral("/etc/fstab");
-    const QString evil = helper.folder() + QStringLiteral("/volumes/x\nLABEL=root none ext4 rw");
-    testsupport::makeDir(helper.root() + QStringLiteral("/etc"));
+    const QByteArray before = "# LABEL=Old none ntfs rw\nUUID=1234 / ext4 defaults 0 1\n";
+    testsupport::writeFile(table, before);
+    writeMountInfo(volume, QStringLiteral("ntfs3"), QStringLiteral("/dev/sdz1"));
     HelperClient client(helper.socketPath());
-    client.operation({{evil, {0}}, {volume, {0}}}, OperationType::HandleUSB, 0);
-    client.barrier();
+    for (OperationType type : {OperationType::Usb, OperationType::HandleUSB}) {
+        const auto outcome = client.waitFinished(client.operation({{volume, {0}}}, type, 0));
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_FALSE(outcome.finished->result);
+        EXPECT_EQ(outcome.finished->folders, (Folders{{QStringLiteral("not supported here"), {}}}));
+    }
     QFile file(table);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "a missing table is created";
-    EXPECT_EQ(file.readAll(), QByteArray("LABEL=My\\040Disk none ntfs rw,auto,nobrowse\n"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_FALSE(QFile::exists(log(QStringLiteral("umount"))));
+    EXPECT_FALSE(QFile::exists(log(QStringLiteral("mount"))));
 }

@@ -1,0 +1,104 @@
+#include "ui/ntfs/USBDetailLists.h"
+
+#include "core/ByteCount.h"
+#include "ui/kit/ImageView.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+
+USBDetailCategoryCellView::USBDetailCategoryCellView(QWidget *parent) : TableCellView(parent)
+{
+    leftSelectView = new View(this);
+    imageViews = new ImageView(this);
+    titleTextField = new QLabel(this);
+    sizeTextField = new QLabel(this);
+}
+
+void USBDetailCategoryCellView::layoutSubviews()
+{
+    const int h = height();
+    leftSelectView->setGeometry(0, 0, 4, h);
+    imageViews->setGeometry(18, (h - 32) / 2, 32, 32);
+    const int sizeWidth = 90;
+    sizeTextField->setGeometry(qMax(0, width() - sizeWidth - 12), 0, sizeWidth, h);
+    titleTextField->setGeometry(60, 0, qMax(0, width() - 60 - sizeWidth - 16), h);
+}
+
+USBDetailCategoryDD::USBDetailCategoryDD(QList<CategoryInfo> categories, QString cellName,
+                                         DetailCategoryDDProtocol *selectRow, QObject *parent)
+    : DetailCategoryDD(std::move(categories), std::move(cellName), selectRow, parent)
+{
+}
+
+void USBDetailCategoryDD::reloadCategory(const QList<USBModelsRef> &categories)
+{
+    ResetScope reset(*this);
+    nFilterCategories = categories;
+}
+
+void USBDetailCategoryDD::updateCellView(bool isSelect, USBDetailCategoryCellView *cell, int row)
+{
+    if (!cell || row < 0 || row >= nFilterCategories.size() || !nFilterCategories.at(row))
+        return;
+    const USBModels &disk = *nFilterCategories.at(row);
+    const QString size = byteString(disk.size);
+    cell->leftSelectView->setWantsLayer(true);
+    cell->leftSelectView->layer()->backgroundColor =
+        isSelect ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color")) : QColor(Qt::transparent);
+    cell->leftSelectView->update();
+    cell->imageViews->setImage(Images::named(isSelect ? QStringLiteral("c") + disk.icon : disk.icon));
+    cell->titleTextField->setText(disk.name);
+    UIUtil::setTextAttribute(cell->titleTextField,
+                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_title_font")
+                                                     : QStringLiteral("detail_category_title_unselect_font")),
+                             Qt::AlignLeft);
+    cell->sizeTextField->setText(size);
+    UIUtil::setTextAttribute(cell->sizeTextField,
+                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_size_select_font")
+                                                     : QStringLiteral("detail_category_size_font")),
+                             Qt::AlignRight);
+}
+
+int USBDetailCategoryDD::numberOfRows(TableView *) const
+{
+    return int(nFilterCategories.size());
+}
+
+QWidget *USBDetailCategoryDD::viewFor(TableView *tableView, int row)
+{
+    if (row < 0 || row >= nFilterCategories.size() || !tableView)
+        return nullptr;
+    auto *cell = qobject_cast<USBDetailCategoryCellView *>(tableView->makeView(cellName, this));
+    updateCellView(row == currentIndex(), cell, row);
+    return cell;
+}
+
+bool USBDetailCategoryDD::shouldSelectRow(TableView *tableView, int row)
+{
+    if (selectRow)
+        selectRow->setCurrentCategoryIndex(row);
+    if (categoryClickEvent)
+        categoryClickEvent(row);
+    if (tableView)
+        tableView->viewport()->update();
+    return true;
+}
+
+QString USBDetailCategoryDD::textOfRow(int row) const
+{
+    return row >= 0 && row < nFilterCategories.size() && nFilterCategories.at(row) ? nFilterCategories.at(row)->name
+                                                                                   : QString();
+}
+
+QString USBDetailCategoryDD::toolTipOfRow(int row) const
+{
+    return textOfRow(row);
+}
+
+QString USBDetailCategoryDD::identityOfRow(int row) const
+{
+    return row >= 0 && row < nFilterCategories.size() && nFilterCategories.at(row) ? nFilterCategories.at(row)->diskId
+                                                                                   : QString();
+}

@@ -1,0 +1,421 @@
+// The NTFS tool's screens in a real toolkit window on a fake machine: the
+// mount table, the device nodes and the volumes live under the helper's
+// temporary root, and the real helper runs the remount and the copy with
+// fake ntfs-3g, umount and rsync commands there. Nothing is mounted for real.
+#include "ToolKitTestEnvironment.h"
+
+#include "engines/ntfs/USBServices.h"
+#include "helper/HelperHarness.h"
+#include "privileged/ClientTestSupport.h"
+#include "privileged/XPCUtil.h"
+#include "support/TestSupport.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/DetailDetailDD.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
+#include "ui/ntfs/NTFSScenes.h"
+#include "ui/ntfs/USBDetailLists.h"
+#include "ui/ntfs/USBDetailViewController.h"
+#include "ui/ntfs/USBOverViewViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+void pump()
+{
+    for (int i = 0; i < 6; ++i)
+        QApplication::processEvents();
+}
+
+QStringList titles(const QList<DetailInfoRef> &files)
+{
+    QStringList result;
+    for (const DetailInfoRef &f : files)
+        result << f->title;
+    return result;
+}
+
+class NTFSScreens : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(helper.start());
+        env = std::make_unique<toolkittest::ToolKitEnvironment>();
+        // The application reads the same machine the helper works on.
+        paths = std::make_unique<Paths>(Paths::forRoot(root(), Paths::Table::Linux, QStringLiteral("tester")));
+        Paths::setCurrentForTesting(paths.get());
+        installer = std::make_shared<clienttest::FakeInstaller>();
+        auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), installer, printed);
+        c.timeLimit = std::chrono::milliseconds(5000);
+        XPCUtil::setMainForTesting(XPCUtil::create(c));
+        USBDetailViewController::setWatchIntervalForTesting(200);
+        // Leaving the page unmounts through the disk service: never the machine's in a test.
+        USBServices::setUnmounterForTesting([](const QString &, const QString &, USBServices::Done done) { done(false); });
+        registerNTFSScenes();
+        for (const char *name : {"umount", "mount"})
+            helpertest::writeScript(program(QLatin1String(name)), log(QLatin1String(name)));
+        // The fake ntfs-3g "mounts" the device it is given at the mount point by adding its line.
+        helpertest::writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")),
+                                QStringLiteral("printf '120 22 8:33 / %1 rw - fuseblk %2 rw\\n' >> '%3'")
+                                    .arg(mountPoint(), root() + QStringLiteral("/dev/sdz1"), mountInfo()));
+        helpertest::writeScript(program(QStringLiteral("rsync")), log(QStringLiteral("rsync")),
+                                QStringLiteral("cp \"$4\" \"$5\"/ && echo 'sent 100%'"));
+        testsupport::makeDir(root() + QStringLiteral("/dev"));
+        devicesMade = makeDevice(QStringLiteral("sdz1"), 77) && makeDevice(QStringLiteral("sdy1"), 78);
+        writeVolumes();
+        testsupport::writeFile(volume(QStringLiteral("DATA")) + QStringLiteral("/old.txt"), "old");
+        testsupport::writeFile(volume(QStringLiteral("OTHER")) + QStringLiteral("/b.txt"), "b");
+        testsupport::writeFile(volume(QStringLiteral("OTHER")) + QStringLiteral("/a.txt"), "a");
+        source = helper.folder() + QStringLiteral("/report.txt");
+        testsupport::writeFile(source, "the report\n");
+    }
+
+    void TearDown() override
+    {
+        window = nullptr;
+        env.reset();
+        USBServices::setUnmounterForTesting({});
+        XPCUtil::setMainForTesting(nullptr);
+        Paths::setCurrentForTesting(nullptr);
+    }
+
+    QString root() const { return helper.root(); }
+    QString program(const QString &name) const { return root() + QStringLiteral("/usr/bin/") + name; }
+    QString log(const QString &name) const { return helper.folder() + QLatin1Char('/') + name + QStringLiteral(".log"); }
+    QString mountInfo() const { return root() + QStringLiteral("/proc/self/mountinfo"); }
+    QString mountPoint() const { return root() + QStringLiteral("/run/zentidy/NTFS"); }
+    QString volume(const QString &name) const { return root() + QStringLiteral("/media/tester/") + name; }
+
+    bool makeDevice(const QString &name, int minor)
+    {
+        const QString path = root() + QStringLiteral("/dev/") + name;
+        return ::mknod(path.toUtf8().constData(), S_IFBLK | 0600, makedev(240, minor)) == 0;
+    }
+
+    // Two NTFS partitions, named in the table as the helper sees them.
+    void writeVolumes(bool any = true)
+    {
+        QByteArray table = "22 1 8:1 / / rw - ext4 /dev/vda1 rw\n";
+        if (any) {
+            table += "90 22 8:17 / " + volume(QStringLiteral("DATA")).toUtf8() + " rw - ntfs3 " + root().toUtf8()
+                + "/dev/sdz1 rw\n";
+            table += "91 22 8:18 / " + volume(QStringLiteral("OTHER")).toUtf8() + " rw - ntfs3 " + root().toUtf8()
+                + "/dev/sdy1 rw\n";
+        }
+        testsupport::writeFile(mountInfo(), table);
+        testsupport::makeDir(mountPoint());
+    }
+
+    void installComponents()
+    {
+        // The fake ntfs-3g is already in place; the FUSE device is all that is missing.
+        testsupport::writeFile(root() + QStringLiteral("/dev/fuse"), "");
+    }
+
+    void openWindow()
+    {
+        window = env->openWindow(toolkittest::ToolKitEnvironment::tool(QStringLiteral("NTFS")));
+        tabs = toolkittest::ToolKitEnvironment::tabsOf(window);
+        pump();
+        overview = qobject_cast<USBOverViewViewController *>(tabs->childViewController(0));
+        page = qobject_cast<USBDetailViewController *>(tabs->childViewController(14));
+        ASSERT_TRUE(overview && page);
+    }
+
+    void openDiskPage()
+    {
+        installComponents();
+        openWindow();
+        overview->viewFileBtn->click();
+        pump();
+        ASSERT_EQ(tabs->selectedTabViewItemIndex(), 14);
+    }
+
+    QStringList dialogTitles() const
+    {
+        QStringList result;
+        for (const auto &d : env->dialogs)
+            result << d.title;
+        return result;
+    }
+
+    void clickDisk(int row)
+    {
+        page->categoryTableDD->shouldSelectRow(page->categoryTableView, row);
+        pump();
+    }
+
+    QStringList shownFiles() const
+    {
+        return page->detailOutlineDD ? titles(page->detailOutlineDD->filterDetailsList) : QStringList();
+    }
+
+    bool waitIdle()
+    {
+        return testsupport::spinUntil([&]() -> bool {
+            QApplication::processEvents();
+            return page->addBtn->isEnabled();
+        });
+    }
+
+    helpertest::HelperProcess helper;
+    std::unique_ptr<toolkittest::ToolKitEnvironment> env;
+    std::unique_ptr<Paths> paths;
+    std::shared_ptr<clienttest::FakeInstaller> installer;
+    clienttest::PrintedLines printed;
+    ToolKitMainWindowController *window = nullptr;
+    ToolKitBottomViewTabViewController *tabs = nullptr;
+    USBOverViewViewController *overview = nullptr;
+    USBDetailViewController *page = nullptr;
+    bool devicesMade = false;
+    QString source;
+};
+
+struct InstallCase {
+    const char *name;
+    QStringList files;
+    bool slides;
+};
+
+void PrintTo(const InstallCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NTFSLanding : public NTFSScreens, public ::testing::WithParamInterface<InstallCase>
+{
+};
+
+TEST_P(NTFSLanding, WriteSlidesOnOnlyWithNtfs3gAndFuse)
+{
+    QFile::remove(program(QStringLiteral("ntfs-3g")));
+    openWindow();
+    for (const QString &file : GetParam().files)
+        testsupport::writeFile(root() + file, "");
+    env->writeSettings({{QStringLiteral("quorvexntfs-guide_link"), QStringLiteral("https://guide.example/ntfs")}});
+    overview->viewFileBtn->click();
+    pump();
+    if (GetParam().slides) {
+        EXPECT_EQ(tabs->selectedTabViewItemIndex(), 14);
+        EXPECT_TRUE(env->dialogs.isEmpty());
+        return;
+    }
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 0);
+    ASSERT_EQ(env->dialogs.size(), 1);
+    EXPECT_EQ(env->dialogs[0].title, QStringLiteral("Fail"));
+    EXPECT_EQ(env->dialogs[0].buttons, (QStringList{QStringLiteral("Guide"), QStringLiteral("OK")}));
+    // The test's answer is the first button: the edition's guide page opens.
+    EXPECT_EQ(env->opened, QList<QUrl>{QUrl(QStringLiteral("https://guide.example/ntfs"))});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, NTFSLanding,
+    ::testing::Values(InstallCase{"NothingInstalled", {}, false},
+                      InstallCase{"FuseWithoutNtfs3g", {QStringLiteral("/dev/fuse")}, false},
+                      InstallCase{"Ntfs3gWithoutFuse", {QStringLiteral("/usr/bin/ntfs-3g")}, false},
+                      InstallCase{"Both", {QStringLiteral("/usr/bin/ntfs-3g"), QStringLiteral("/dev/fuse")}, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(NTFSScreens, DiskPageListsTheVolumesAndFollowsAClick)
+{
+    openDiskPage();
+    QStringList names;
+    for (const USBModelsRef &disk : page->usbCategory)
+        names << disk->name + QLatin1Char(':') + disk->diskId;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("DATA:sdz1"), QStringLiteral("OTHER:sdy1")}));
+    EXPECT_EQ(page->currentCategoryIndex(), 0);
+    EXPECT_EQ(shownFiles(), QStringList{QStringLiteral("old.txt")});
+    clickDisk(1);
+    EXPECT_EQ(page->currentCategoryIndex(), 1);
+    EXPECT_EQ(shownFiles(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(page->dropTitleLabel->text(), QStringLiteral("File Name"));
+}
+
+struct RefusalCase {
+    const char *name;
+    bool volumes;
+    const char *drop; // "" none, "file" or "folder"
+    const char *action;
+    const char *message;
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NTFSRefusal : public NTFSScreens, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(NTFSRefusal, ShowsItsTextAndSendsNothing)
+{
+    writeVolumes(GetParam().volumes);
+    openDiskPage();
+    const QString drop = QString::fromUtf8(GetParam().drop);
+    if (drop == QLatin1String("file"))
+        page->processURL({QUrl::fromLocalFile(source)});
+    else if (drop == QLatin1String("folder"))
+        page->processURL({QUrl::fromLocalFile(helper.folder())});
+    const QString action = QString::fromUtf8(GetParam().action);
+    if (action == QLatin1String("write"))
+        page->addBtn->click();
+    else if (action == QLatin1String("delete"))
+        page->cleanBtn->click();
+    else if (action == QLatin1String("check"))
+        page->rightDetailCtion(new CheckBtn(page));
+    pump();
+    EXPECT_EQ(dialogTitles(), QStringList{QString::fromUtf8(GetParam().message)});
+    EXPECT_TRUE(page->addBtn->isEnabled());
+    EXPECT_FALSE(QFile::exists(log(QStringLiteral("ntfs-3g"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NTFSRefusal,
+    ::testing::Values(RefusalCase{"NoDisk", false, "file", "write", "Please choose disk"},
+                      RefusalCase{"NoFile", true, "", "write", "Please Add Files"},
+                      RefusalCase{"Folder", true, "folder", "", "Cann't choose this file!"},
+                      RefusalCase{"CheckBeforeRemount", true, "", "check", "Cann't Select Files"},
+                      RefusalCase{"DeleteBeforeRemount", true, "", "delete", "Cann't Select File"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(NTFSScreens, WriteRemountsCopiesAndListsTheFileOnTheChosenDevice)
+{
+    if (!devicesMade)
+        GTEST_SKIP() << "device nodes cannot be made here";
+    openDiskPage();
+    page->processURL({QUrl::fromLocalFile(source)});
+    EXPECT_EQ(page->dropTitleLabel->text(), QStringLiteral("report.txt"));
+    page->addBtn->click();
+    EXPECT_FALSE(page->addBtn->isEnabled());
+    // Another row chosen while the remount runs: the write stays with the first device.
+    clickDisk(1);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTitles().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(helpertest::readLines(log(QStringLiteral("umount"))),
+              (QStringList{QStringLiteral("--"), volume(QStringLiteral("DATA"))}));
+    EXPECT_EQ(helpertest::readLines(log(QStringLiteral("ntfs-3g"))),
+              (QStringList{root() + QStringLiteral("/dev/sdz1"), mountPoint(), QStringLiteral("-oallow_other")}));
+    EXPECT_EQ(helpertest::readLines(log(QStringLiteral("rsync"))),
+              (QStringList{QStringLiteral("-v"), QStringLiteral("--progress"), QStringLiteral("--"), source, mountPoint()}));
+    EXPECT_TRUE(QFile::exists(mountPoint() + QStringLiteral("/report.txt")));
+    EXPECT_TRUE(page->hadReset);
+    EXPECT_EQ(page->remountedDisk, QStringLiteral("sdz1"));
+    EXPECT_EQ(titles(page->usbCategory[0]->files), QStringList{QStringLiteral("report.txt")});
+    EXPECT_EQ(titles(page->usbCategory[1]->files), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(page->dropTitleLabel->text(), QStringLiteral("File Name"));
+    EXPECT_FALSE(page->currentSelectURL);
+    // On the other row nothing can be written while the first is remounted.
+    page->processURL({QUrl::fromLocalFile(source)});
+    page->addBtn->click();
+    EXPECT_EQ(dialogTitles(), QStringList{QStringLiteral("Cann't Add file to this disk")});
+}
+
+TEST_F(NTFSScreens, ACopyRsyncRefusesEndsInError)
+{
+    if (!devicesMade)
+        GTEST_SKIP() << "device nodes cannot be made here";
+    // "100%" in the output no longer passes for success.
+    helpertest::writeScript(program(QStringLiteral("rsync")), log(QStringLiteral("rsync")),
+                            QStringLiteral("echo 'file 100%'; exit 23"));
+    openDiskPage();
+    page->processURL({QUrl::fromLocalFile(source)});
+    page->addBtn->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(dialogTitles(), QStringList{QStringLiteral("Error")});
+    EXPECT_EQ(page->dropTitleLabel->text(), QStringLiteral("File Name"));
+    EXPECT_FALSE(page->isWrite);
+}
+
+TEST_F(NTFSScreens, AMountThatNeverComesEndsInEnableFailed)
+{
+    if (!devicesMade)
+        GTEST_SKIP() << "device nodes cannot be made here";
+    // ntfs-3g mounts another device there: not the chosen one, so not the remount.
+    helpertest::writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")),
+                            QStringLiteral("printf '120 22 8:34 / %1 rw - fuseblk %2 rw\\n' >> '%3'")
+                                .arg(mountPoint(), root() + QStringLiteral("/dev/sdy1"), mountInfo()));
+    openDiskPage();
+    page->processURL({QUrl::fromLocalFile(source)});
+    page->addBtn->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(dialogTitles(), QStringList{QStringLiteral("Enable Failed")});
+    EXPECT_FALSE(page->hadReset);
+    EXPECT_FALSE(QFile::exists(log(QStringLiteral("rsync"))));
+}
+
+struct UnmountCase {
+    const char *name;
+    bool unmounted;
+};
+
+void PrintTo(const UnmountCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NTFSUnmount : public NTFSScreens, public ::testing::WithParamInterface<UnmountCase>
+{
+};
+
+TEST_P(NTFSUnmount, IsReportedOnlyWhenTheDiskServiceDidIt)
+{
+    if (!devicesMade)
+        GTEST_SKIP() << "device nodes cannot be made here";
+    QStringList asked;
+    USBServices::setUnmounterForTesting([&](const QString &device, const QString &path, USBServices::Done done) {
+        asked << device + QLatin1Char('@') + path;
+        done(GetParam().unmounted);
+    });
+    openDiskPage();
+    page->processURL({QUrl::fromLocalFile(source)});
+    page->addBtn->click();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(page->hadReset);
+    page->unmountBtn->click();
+    pump();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("/dev/sdz1@/run/zentidy/NTFS")});
+    EXPECT_EQ(page->hadReset, !GetParam().unmounted);
+    EXPECT_EQ(dialogTitles(), GetParam().unmounted ? QStringList{QStringLiteral(
+                                                         "Unmount finished! Please re-mount the disk on 'disk utility' tool.")}
+                                                   : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, NTFSUnmount,
+                         ::testing::Values(UnmountCase{"Done", true}, UnmountCase{"Refused", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(NTFSScreens, CheckedFilesOnTheRemountedDiskAreDeleted)
+{
+    if (!devicesMade)
+        GTEST_SKIP() << "device nodes cannot be made here";
+    openDiskPage();
+    page->processURL({QUrl::fromLocalFile(source)});
+    page->addBtn->click();
+    ASSERT_TRUE(waitIdle());
+    testsupport::writeFile(mountPoint() + QStringLiteral("/keep.txt"), "keep");
+    USBServices::refreshRemounted(QStringLiteral("sdz1"), page->usbCategory);
+    page->reloadDetailOutlineView();
+    for (const DetailInfoRef &file : page->usbCategory[0]->files)
+        file->state = file->title == QLatin1String("report.txt") ? 1 : 0;
+    page->cleanBtn->click();
+    pump();
+    EXPECT_EQ(dialogTitles(), QStringList{QStringLiteral("Are you sure to delete files?")});
+    EXPECT_FALSE(QFile::exists(mountPoint() + QStringLiteral("/report.txt")));
+    EXPECT_TRUE(QFile::exists(mountPoint() + QStringLiteral("/keep.txt")));
+    EXPECT_EQ(shownFiles(), QStringList{QStringLiteral("keep.txt")});
+}
+
+} // namespace
