@@ -5,6 +5,8 @@
 
 #include "core/ByteCount.h"
 #include "core/Service.h"
+#include "platform/Appearance.h"
+#include "ui/kit/UIInfo.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/OutlineView.h"
@@ -217,6 +219,44 @@ TEST_F(UninstallerResultPage, CleanAlwaysAsksAndCancelKeepsEverything)
     EXPECT_EQ(dialogTexts.size(), 2);
     EXPECT_EQ(page->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
     EXPECT_EQ(shownApplications(page).size(), 3);
+}
+
+TEST_F(UninstallerResultPage, ASwitchOfAppearanceRestylesAndKeepsTheChoice)
+{
+    UninstallerDetailViewController *page = openResults();
+    ASSERT_TRUE(page);
+    chooseApplication(page, "Maps.app");
+    clickItem(page, "maps-cache");
+    for (const QString &name : {Appearance::darkAqua, Appearance::aqua}) {
+        Appearance::shared().setForcedName(name);
+        settle();
+        EXPECT_EQ(UIInfo::colorModel(), name == Appearance::darkAqua ? "Dark" : "Light");
+        EXPECT_EQ(page->currentCategoryIndex(), 2);
+        EXPECT_EQ(shownItems(page), (QStringList{"Maps.app", "maps-cache"}));
+        EXPECT_EQ(page->rightDetailBtn->state(), -1);
+        EXPECT_TRUE(page->searchField->isVisible());
+    }
+    Appearance::shared().setForcedName(std::nullopt);
+}
+
+TEST_F(UninstallerResultPage, WhileAScanRunsTheButtonStopsItOnce)
+{
+    openUninstaller();
+    UninstallerScanOverViewController *page = scanPage();
+    ASSERT_TRUE(page);
+    // A scan of this run still going, as the engine marks it.
+    Service::ScanStatus::setValue(UninstallerScanOverViewController::kUninstallerFinder, ScanState::start);
+    page->setView();
+    EXPECT_EQ(page->scanBtn->attributedTitle().string, "Stop");
+    EXPECT_FALSE(page->canScan());
+    const auto entry = [] { return Service::ScanStatus::value(UninstallerScanOverViewController::kUninstallerFinder); };
+    page->scanBtn->click();
+    EXPECT_EQ(entry(), ::rawValue(ScanState::suspend));
+    // Pressed again while stopping: nothing starts, nothing changes.
+    page->scanBtn->click();
+    page->rescanAction();
+    EXPECT_EQ(entry(), ::rawValue(ScanState::suspend));
+    EXPECT_EQ(page->scanDoneStatus, 0);
 }
 
 TEST_F(UninstallerResultPage, AScanPageNeverScannedOffersScanAndAnEmptyRow)
