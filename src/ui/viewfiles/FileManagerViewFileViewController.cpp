@@ -1,0 +1,458 @@
+#include "ui/viewfiles/FileManagerViewFileViewController.h"
+
+#include "core/ByteCount.h"
+#include "core/DispatchQueue.h"
+#include "engines/ntfs/ItemFigures.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/ImageView.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+#include "ui/ntfs/NTFSScreens.h"
+#include "ui/toolkit/ToolKitBottomViewTabViewController.h"
+#include "ui/viewfiles/FileManagerHistoryTableViewDD.h"
+#include "ui/viewfiles/MyQLPreviewView.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+using ntfsscreens::L;
+
+namespace {
+
+QString dateText(const QDateTime &date)
+{
+    return (date.isValid() ? date : QDateTime::currentDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QLabel *makeField(QWidget *parent, const QRect &frame, const QString &text, const QString &style)
+{
+    auto *field = new QLabel(parent);
+    field->setGeometry(frame);
+    field->setText(text);
+    field->setAttribute(Qt::WA_TranslucentBackground);
+    UIUtil::setTextAttribute(field, UIInfo::nsMyUI(style), Qt::AlignLeft | Qt::AlignVCenter);
+    field->show();
+    return field;
+}
+
+// A digest value: selectable so it can be copied, wrapped anywhere (hexadecimal has no spaces).
+class DigestField : public QPlainTextEdit
+{
+public:
+    explicit DigestField(QWidget *parent) : QPlainTextEdit(parent)
+    {
+        setReadOnly(true);
+        setFrameShape(QFrame::NoFrame);
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAnywhere);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::ClickFocus);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("background: transparent;"));
+        document()->setDocumentMargin(0);
+    }
+    void setValue(const QString &text)
+    {
+        const MyUI style = UIInfo::nsMyUI(QStringLiteral("filemanager_view_filedesc_font"));
+        setFont(UIUtil::fontOf(style));
+        QPalette p = palette();
+        p.setColor(QPalette::Text, UIInfo::nsColor(QStringLiteral("filemanager_view_filedesc_font")));
+        setPalette(p);
+        setPlainText(text);
+    }
+};
+
+} // namespace
+
+QList<QUrl> &FileManagerViewFileViewController::historyURL()
+{
+    static QList<QUrl> history;
+    return history;
+}
+
+FileManagerViewFileViewController::FileManagerViewFileViewController(QWidget *parent)
+    : ToolKitSuperViewController(parent)
+{
+    setObjectName(QStringLiteral("FileManagerViewFileViewController"));
+}
+
+FileManagerViewFileViewController::~FileManagerViewFileViewController() = default;
+
+void FileManagerViewFileViewController::loadView()
+{
+    auto panel = [this](QWidget *parent, const char *name) {
+        auto *view = new View(parent);
+        view->setObjectName(QLatin1String(name));
+        return view;
+    };
+    leftCustomView = panel(this, "leftCustomView");
+    leftTopCustomView = panel(leftCustomView, "leftTopCustomView");
+    middleCustomView = panel(this, "middleCustomView");
+    rightCustomView = panel(this, "rightCustomView");
+    rightTopCustomView = panel(rightCustomView, "rightTopCustomView");
+    rightDetailCustomView = panel(rightCustomView, "rightDetailCustomView");
+    backBtn = new NewBackBtnView(leftTopCustomView);
+    backBtn->setObjectName(QStringLiteral("backBtn"));
+    homeBtn = new HomeBackView(leftTopCustomView);
+    homeBtn->setObjectName(QStringLiteral("homeBtn"));
+    for (Button *b : {static_cast<Button *>(backBtn), static_cast<Button *>(homeBtn)}) {
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setIconSize(QSize(24, 24));
+    }
+    featureTextField = new QLabel(leftTopCustomView);
+    featureTextField->setObjectName(QStringLiteral("featureTextField"));
+    subFeaturetextField = new QLabel(leftTopCustomView);
+    subFeaturetextField->setObjectName(QStringLiteral("subFeaturetextField"));
+    logoImageView = new ImageView(rightTopCustomView);
+    logoImageView->setObjectName(QStringLiteral("logoImageView"));
+    fileNameTextField = new QLabel(rightTopCustomView);
+    fileNameTextField->setObjectName(QStringLiteral("fileNameTextField"));
+    historyCategoryTableView = new TableView(leftCustomView);
+    historyCategoryTableView->setObjectName(QStringLiteral("historyCategoryTableView"));
+    historyCategoryTableView->registerCellView(QStringLiteral("FileManagerViewFileCategoryCellView"),
+                                               [] { return new FileManagerViewFileCategoryCellView; });
+    ToolKitSuperViewController::setTableView(historyCategoryTableView);
+    dropImageViews = new ImageView(middleCustomView);
+    dropImageViews->setObjectName(QStringLiteral("dropImageViews"));
+    dropLabel = new QLabel(middleCustomView);
+    dropLabel->setObjectName(QStringLiteral("dropLabel"));
+    dropLabel->setWordWrap(true);
+    destinationView = new DestinationView(middleCustomView);
+    destinationView->setObjectName(QStringLiteral("destinationView"));
+    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
+    connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
+    layoutViews();
+}
+
+void FileManagerViewFileViewController::resizeEvent(QResizeEvent *event)
+{
+    ToolKitSuperViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void FileManagerViewFileViewController::layoutViews()
+{
+    if (!leftCustomView)
+        return;
+    const int w = std::max(width(), 760);
+    const int h = std::max(height(), 520);
+    const int left = 220;
+    const int right = 300;
+    leftCustomView->setGeometry(0, 0, left, h);
+    leftTopCustomView->setGeometry(0, 0, left, 96);
+    backBtn->setGeometry(14, 14, 32, 32);
+    homeBtn->setGeometry(50, 14, 32, 32);
+    featureTextField->setGeometry(16, 50, left - 24, 22);
+    subFeaturetextField->setGeometry(16, 72, left - 24, 20);
+    historyCategoryTableView->setGeometry(0, 96, left, h - 96);
+    middleCustomView->setGeometry(left, 0, w - left - right, h);
+    const int mw = middleCustomView->width();
+    dropImageViews->setGeometry((mw - 120) / 2, h / 2 - 110, 120, 120);
+    dropLabel->setGeometry(30, h / 2 + 20, mw - 60, 50);
+    destinationView->setGeometry(0, 0, mw, h);
+    destinationView->raise();
+    if (pView)
+        pView->setGeometry(middleCustomView->rect());
+    rightCustomView->setGeometry(w - right, 0, right, h);
+    rightTopCustomView->setGeometry(0, 0, right, 60);
+    logoImageView->setGeometry(right - 52, 10, 40, 40);
+    fileNameTextField->setGeometry(30, 16, right - 90, 28);
+    rightDetailCustomView->setGeometry(0, 60, right, h - 60);
+    if (darkTopShadowView)
+        darkTopShadowView->setGeometry(0, 0, w, 8);
+}
+
+void FileManagerViewFileViewController::setView()
+{
+    loadViewIfNeeded();
+    const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
+    ntfsscreens::setBackground(this, right);
+    ntfsscreens::setBackground(rightTopCustomView, right);
+    ntfsscreens::setBackground(leftTopCustomView, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
+    ntfsscreens::setBackground(leftCustomView, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
+    ntfsscreens::setBackground(middleCustomView, right);
+    ntfsscreens::setBackground(rightCustomView, right);
+    const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
+    featureTextField->setText(L(feature ? feature->title : QString()));
+    UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
+    subFeaturetextField->setText(L(QStringLiteral("View Files")));
+    UIUtil::setTextAttribute(subFeaturetextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")),
+                             Qt::AlignLeft);
+    logoImageView->setImage(Images::named(QStringLiteral("logo")));
+    backBtn->setImage(Images::named(QStringLiteral("Back")));
+    backBtn->setToolTip(L(QStringLiteral("Back")));
+    homeBtn->setImage(Images::named(QStringLiteral("Home")));
+    homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
+    const bool empty = historyURL().isEmpty();
+    dropImageViews->setVisible(empty);
+    dropLabel->setVisible(empty);
+    if (empty) {
+        dropImageViews->setImage(Images::named(QStringLiteral("DropAddFile")));
+        dropLabel->setText(L(QStringLiteral("Drag the file to here and view the information.")));
+        UIUtil::setTextAttribute(dropLabel, UIInfo::nsMyUI(QStringLiteral("filemanager_view_dropDesc_font")),
+                                 Qt::AlignHCenter);
+    }
+}
+
+void FileManagerViewFileViewController::processURL(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return;
+    const QUrl url = urls.first();
+    addPathToHistoryList(url);
+    categoryClickEvent(int(historyURL().indexOf(url)));
+    reloadHistoryTableView();
+    dropImageViews->hide();
+    dropLabel->hide();
+}
+
+void FileManagerViewFileViewController::addPathToHistoryList(const QUrl &urls)
+{
+    if (!historyURL().contains(urls))
+        historyURL().append(urls);
+}
+
+void FileManagerViewFileViewController::categoryClickEvent(int clickRow)
+{
+    if (clickRow < 0 || clickRow >= historyURL().size())
+        return;
+    m_currentCategoryIndex = clickRow;
+    setConectView(historyURL().at(clickRow));
+    reloadRightInfoView();
+}
+
+void FileManagerViewFileViewController::reloadHistoryTableView()
+{
+    if (!historyDD) {
+        historyDD = new FileManagerHistoryTableViewDD({}, QStringLiteral("FileManagerViewFileCategoryCellView"), this, this);
+        historyDD->clickEvent = [this](int row) {
+            categoryClickEvent(row);
+            historyCategoryTableView->reloadData();
+            historyCategoryTableView->selectRow(row);
+        };
+        historyCategoryTableView->setDataSource(historyDD);
+    }
+    const int current = m_currentCategoryIndex;
+    historyDD->reloadData(historyURL());
+    historyCategoryTableView->reloadData();
+    if (historyURL().isEmpty())
+        return;
+    m_currentCategoryIndex = current;
+    historyCategoryTableView->selectRow(current);
+}
+
+void FileManagerViewFileViewController::removePreviews()
+{
+    for (MyQLPreviewView *preview : middleCustomView->findChildren<MyQLPreviewView *>(Qt::FindDirectChildrenOnly)) {
+        preview->hide();
+        preview->deleteLater();
+        preview->setParent(nullptr);
+    }
+    pView = nullptr;
+}
+
+void FileManagerViewFileViewController::setConectView(const QUrl &path)
+{
+    removePreviews();
+    pView = new MyQLPreviewView(middleCustomView->rect(), MyQLPreviewView::Style::normal, middleCustomView);
+    pView->lower();
+    JPQuickLookItem item;
+    item.previewItemURL = path;
+    item.previewItemTitle = QFileInfo(path.toLocalFile()).fileName();
+    pView->previewItem = item;
+    pView->show();
+    pView->refreshPreviewItem();
+}
+
+void FileManagerViewFileViewController::reloadRightInfoView()
+{
+    const QList<QUrl> &history = historyURL();
+    fileNameTextField->setText(history.isEmpty() ? L(QStringLiteral("None"))
+                                                 : QFileInfo(history.value(m_currentCategoryIndex).toLocalFile()).fileName());
+    UIUtil::setTextAttribute(fileNameTextField, UIInfo::nsMyUI(QStringLiteral("filemanager_view_filename_font")),
+                             Qt::AlignLeft | Qt::AlignVCenter);
+    if (history.isEmpty())
+        return;
+    for (QWidget *child : rightDetailCustomView->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->deleteLater();
+        child->setParent(nullptr);
+    }
+    const int W = rightDetailCustomView->width();
+    const int H = rightDetailCustomView->height();
+    for (int i = 0; i < baseInfo.size(); ++i) {
+        const int d = 56 * i;
+        makeField(rightDetailCustomView, QRect(30, d + 17, 150, 20), L(baseInfo.at(i)) + QStringLiteral(" :"),
+                  QStringLiteral("filemanager_view_filename_font"));
+        QLabel *value = makeField(rightDetailCustomView, QRect(30, d + 43, W - 50, 20), QString(),
+                                  QStringLiteral("filemanager_view_filedesc_font"));
+        value->setText(getInfo(baseInfo.at(i), value));
+        UIUtil::setTextAttribute(value, UIInfo::nsMyUI(QStringLiteral("filemanager_view_filedesc_font")),
+                                 Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    auto *line = new View(rightDetailCustomView);
+    line->setObjectName(QStringLiteral("separator"));
+    line->setWantsLayer(true);
+    line->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("filemanager_view_line_color"));
+    line->setGeometry(0, qMax(56 * int(baseInfo.size()) + 24, H - 56 * int(baseInfo.size()) - 23), W, 1);
+    line->show();
+    const int m = int(addInfo.size());
+    const int base = line->y();
+    for (int j = 0; j < m; ++j) {
+        const int y = (m - j) * 58 - 12 * j + 90;
+        // Stands on the bottom edge, never above the separator.
+        const int top = qMax(H - y - 20, base + 12 + j * 76);
+        makeField(rightDetailCustomView, QRect(30, top, 150, 20), addInfo.at(j) + QStringLiteral(" :"),
+                  QStringLiteral("filemanager_view_filename_font"));
+        auto *value = new DigestField(rightDetailCustomView);
+        value->setObjectName(QStringLiteral("digest:") + addInfo.at(j));
+        value->setGeometry(30, top + 26, W - 50, 48);
+        value->show();
+        getAddInfo(addInfo.at(j), value);
+    }
+}
+
+QString FileManagerViewFileViewController::getInfo(const QString &title, QLabel *textView)
+{
+    const QUrl u = historyURL().value(m_currentCategoryIndex);
+    const QFileInfo item(u.toLocalFile());
+    if (!item.exists() && !item.isSymLink())
+        return QStringLiteral("None");
+    if (title == QLatin1String("Path")) {
+        const QString path = item.absoluteFilePath();
+        textView->setToolTip(path);
+        return ItemFigures::shortPath(path);
+    }
+    if (title == QLatin1String("Size")) {
+        if (item.isDir()) {
+            QPointer<QLabel> field(textView);
+            const QString path = item.absoluteFilePath();
+            DispatchQueue::global()->async([field, path] {
+                const qint64 total = ItemFigures::folderSize(path);
+                DispatchQueue::main()->async([field, total] {
+                    if (!field)
+                        return;
+                    field->setText(ByteCount::string(total));
+                    UIUtil::setTextAttribute(field, UIInfo::nsMyUI(QStringLiteral("filemanager_view_filedesc_font")),
+                                             Qt::AlignLeft | Qt::AlignVCenter);
+                });
+            });
+            return QStringLiteral("Calculating");
+        }
+        const QString size = ByteCount::string(item.size());
+        textView->setToolTip(size);
+        return size;
+    }
+    if (title == QLatin1String("Create") || title == QLatin1String("Last Modified")) {
+        const QString date = dateText(title == QLatin1String("Create") ? item.birthTime() : item.lastModified());
+        textView->setToolTip(date);
+        return date;
+    }
+    return QStringLiteral("None");
+}
+
+void FileManagerViewFileViewController::getAddInfo(const QString &title, QPlainTextEdit *textView)
+{
+    auto *field = static_cast<DigestField *>(textView);
+    field->setValue(QStringLiteral("Calculating"));
+    ItemFigures::Digest kind;
+    if (title == QLatin1String("MD5"))
+        kind = ItemFigures::Digest::MD5;
+    else if (title == QLatin1String("SHA 512"))
+        kind = ItemFigures::Digest::SHA512;
+    else
+        return;
+    const QString path = historyURL().value(m_currentCategoryIndex).toLocalFile();
+    QPointer<QPlainTextEdit> target(textView);
+    // Never cancelled: a result for a page rebuilt since lands in a field no longer shown.
+    DispatchQueue::global()->async([target, path, kind] {
+        const QString digest = ItemFigures::digest(path, kind);
+        DispatchQueue::main()->async([target, digest] {
+            if (target)
+                static_cast<DigestField *>(target.data())->setValue(digest);
+        });
+    });
+}
+
+void FileManagerViewFileViewController::backAction()
+{
+    if (!qobject_cast<ToolKitBottomViewTabViewController *>(parentViewController()))
+        return;
+    const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
+    if (!feature || !ViewDictionary().contains(feature->title + rawValue(statusEnum::overview)))
+        return;
+    showScreen(statusEnum::overview, TabViewController::Transition::SlideRight);
+}
+
+void FileManagerViewFileViewController::backHomeAction()
+{
+    backToMainWindow(window());
+}
+
+void FileManagerViewFileViewController::SwitchLanguage()
+{
+    setView();
+    reloadRightInfoView();
+}
+
+void FileManagerViewFileViewController::setDrakTopShadowView()
+{
+    ToolKitSuperViewController::setDrakTopShadowView(darkTopShadowView);
+    QPointer<FileManagerViewFileViewController> self(this);
+    DispatchQueue::main()->async([self] {
+        if (self)
+            self->reloadRightInfoView();
+    });
+}
+
+void FileManagerViewFileViewController::updateView()
+{
+    ToolKitBottomViewTabViewController *tabs = tabController();
+    const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
+    if (!tabs || !feature)
+        return;
+    const QString key = feature->title + rawValue(statusEnum::overview);
+    if (!ViewDictionary().contains(key))
+        return;
+    if (auto *overview = dynamic_cast<DarkBottomProtocol *>(tabs->childViewController(ViewDictionary().value(key))))
+        if (overview->respondsToUpdateView())
+            overview->updateView();
+}
+
+void FileManagerViewFileViewController::viewWillAppear()
+{
+    ToolKitSuperViewController::viewWillAppear();
+    setView();
+    windowDelegate = toolkitWindow();
+    destinationView->delegate = this;
+    destinationView->canChooseFile = true;
+    destinationView->canOpenPanel = false;
+    destinationView->registerForDraggedTypes(DropTargetBehaviour::acceptableTypes());
+}
+
+void FileManagerViewFileViewController::viewDidAppear()
+{
+    ToolKitSuperViewController::viewDidAppear();
+    ntfsscreens::setTopBarShown(this, false);
+    if (historyURL().isEmpty())
+        return;
+    // Every time the page is shown the oldest item is current again.
+    m_currentCategoryIndex = 0;
+    reloadHistoryTableView();
+    setConectView(historyURL().at(0));
+    reloadRightInfoView();
+}
+
+void FileManagerViewFileViewController::viewDidDisappear()
+{
+    removePreviews();
+    ntfsscreens::setTopBarShown(this, true);
+    ToolKitSuperViewController::viewDidDisappear();
+}
