@@ -311,15 +311,18 @@ void WIFINetworkSpeedViewController::testSpeed()
         showValues(m_output.append(process->readAllStandardOutput()));
         showValues(m_output.finish());
         const QString error = QString::fromUtf8(process->readAllStandardError()).trimmed();
-        if (status != QProcess::NormalExit || code != 0)
-            ZENTIDY_LOG(QStringLiteral("speed test ended with %1: %2").arg(code).arg(error.right(400)));
-        endTest(QString());
+        if (status == QProcess::NormalExit && code == 0) {
+            endTest(QString());
+            return;
+        }
+        ZENTIDY_LOG(QStringLiteral("speed test ended with %1: %2").arg(code).arg(error.right(400)));
+        endTest(QStringLiteral("The speed test could not reach its server. Check the network connection."));
     });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (process != m_process || error != QProcess::FailedToStart)
             return;
         ZENTIDY_LOG(QStringLiteral("speed test could not start: %1").arg(process->errorString()));
-        endTest(QString());
+        endTest(QStringLiteral("The speed test could not be started."));
     });
     m_testLimit = new QTimer(this);
     m_testLimit->setSingleShot(true);

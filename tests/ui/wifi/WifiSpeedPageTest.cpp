@@ -238,9 +238,15 @@ TEST_F(SpeedPage, ATestPastItsTimeLimitIsStoppedAndSaysSo)
     EXPECT_EQ(alerts().first(), QStringLiteral("Error / The speed test took too long and was stopped."));
 }
 
-TEST_F(SpeedPage, AMissingOrFailingToolGivesThePageBack)
+TEST_F(SpeedPage, AMissingOrFailingToolGivesThePageBackAndSaysSo)
 {
-    for (const QString &program : {dir.filePath(QStringLiteral("missing")), writeProgram("echo oops >&2\nexit 3\n")}) {
+    const QList<std::pair<QString, QString>> cases{
+        {dir.filePath(QStringLiteral("missing")), QStringLiteral("The speed test could not be started.")},
+        {writeProgram("echo 'Error: no route' >&2\nexit 1\n"),
+         QStringLiteral("The speed test could not reach its server. Check the network connection.")},
+    };
+    for (const auto &[program, message] : cases) {
+        env.dialogs.clear();
         WIFINetworkSpeedViewController::setSpeedTestProgramForTesting(program);
         WIFINetworkSpeedViewController page;
         page.show();
@@ -249,6 +255,7 @@ TEST_F(SpeedPage, AMissingOrFailingToolGivesThePageBack)
         ASSERT_TRUE(ended.count() == 1 || ended.wait(10000)) << program.toStdString();
         EXPECT_FALSE(page.isTesting());
         EXPECT_EQ(page.downloadTextField->text(), QStringLiteral("----"));
+        EXPECT_EQ(alerts(), QStringList{QStringLiteral("Error / ") + message}) << program.toStdString();
     }
 }
 
