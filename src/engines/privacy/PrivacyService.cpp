@@ -10,23 +10,16 @@
 
 namespace {
 
-// The one database connection's guard, and how many runs hold or await it.
+// The one database connection's guard, and how many runs are under way: a
+// run counts from its start until its completion has been handed over on
+// the main queue, so a screen never starts a second run while the first
+// one's results are still on their way.
 std::mutex &connectionLock()
 {
     static std::mutex lock;
     return lock;
 }
 std::atomic<int> g_runs{0};
-
-// Counts a run from its creation to its end.
-class RunCount
-{
-public:
-    RunCount() { ++g_runs; }
-    ~RunCount() { --g_runs; }
-    RunCount(const RunCount &) = delete;
-    RunCount &operator=(const RunCount &) = delete;
-};
 
 } // namespace
 
@@ -60,8 +53,6 @@ void PrivacyService::scanProPrivacy(const FeatureInfo &featureInfo, Progress pro
                                     SingleDone singleDone, Done done, DispatchQueueRef dispatch)
 {
     Q_UNUSED(singleDone);
-    // Counted from now: a screen asking between the queueing and the start
-    // must already see the run.
     ++g_runs;
     dispatch->async([featureInfo, progress, showPercent, done] {
         std::unique_lock held(connectionLock());
@@ -93,8 +84,8 @@ void PrivacyService::scanProPrivacy(const FeatureInfo &featureInfo, Progress pro
         FeatureInfo result = featureInfo;
         result.categoryInfo = categories;
         held.unlock();
-        --g_runs;
         DispatchQueue::main()->async([result, total, done] {
+            --g_runs;
             ScanStatus::setValue(result.finder, ScanState::end);
             if (done)
                 done(result, total);
@@ -102,10 +93,24 @@ void PrivacyService::scanProPrivacy(const FeatureInfo &featureInfo, Progress pro
     });
 }
 
+void PrivacyService::cleanBrowser(std::shared_ptr<FeatureInfo> feature, CleanProgress progress, CleanDone done,
+                                  const DispatchQueueRef &queue)
+{
+    ++g_runs;
+    queue->async([feature, progress, done] {
+        // The clean counts itself until its completion is handed over.
+        cleanBrowser(*feature, progress, [feature, done](qint64 size, int count) {
+            if (done)
+                done(size, count);
+        });
+        --g_runs;
+    });
+}
+
 void PrivacyService::cleanBrowser(FeatureInfo &feature, CleanProgress progress, CleanDone done)
 {
-    const RunCount running;
-    const std::lock_guard held(connectionLock());
+    ++g_runs;
+    std::unique_lock held(connectionLock());
     qint64 size = 0;
     int count = 0;
     auto eraseAll = [&](const QString &title, PrivacyFolderInfo::Erased (*erase)(CategoryInfo &)) {
@@ -131,6 +136,10 @@ void PrivacyService::cleanBrowser(FeatureInfo &feature, CleanProgress progress, 
     eraseAll(QStringLiteral("Safari"), &PrivacyFolderInfo::cleanSafari);
 
     feature.categoryInfo = PrivacyFolderInfo::updateLeftCategoryState(feature.categoryInfo);
-    if (done)
-        DispatchQueue::main()->async([done, size, count] { done(size, count); });
+    held.unlock();
+    DispatchQueue::main()->async([done, size, count] {
+        --g_runs;
+        if (done)
+            done(size, count);
+    });
 }

@@ -14,7 +14,7 @@
 //
 // The scan and the clean share one database connection: each holds one
 // lock for its whole work, so a second scan or a clean started meanwhile
-// waits for it; isRunning() tells the screens that one is queued or running.
+// waits for it; isRunning() tells the screens that one is under way.
 class PrivacyService : public Service
 {
 public:
@@ -40,8 +40,13 @@ public:
     // returns; `progress` (1/3, 2/3, absolute) and `done` arrive later on the
     // main queue. The caller must leave `feature` alone until `done`.
     static void cleanBrowser(FeatureInfo &feature, CleanProgress progress, CleanDone done);
+    // The same as one work item on `queue`, under way from this call on;
+    // `feature` is the clean's own record until `done`.
+    static void cleanBrowser(std::shared_ptr<FeatureInfo> feature, CleanProgress progress, CleanDone done,
+                             const DispatchQueueRef &queue);
 
-    // A scan queued or working, or a clean working.
+    // A scan or a clean under way: from its start until its completion has
+    // been handed over on the main queue.
     static bool isRunning();
 
     // Whether each browser is examined: Chrome's support folder exists; a

@@ -238,12 +238,36 @@ TEST_F(PrivacyServiceTest, ARunIsKnownFromItsQueueingToItsEnd)
     // A clean meanwhile neither waits for the queued scan nor ends its run.
     FeatureInfo nothingChecked = privacyFeature();
     bool cleaned = false;
-    PrivacyService::cleanBrowser(nothingChecked, {}, [&](qint64, int) { cleaned = true; });
+    PrivacyService::cleanBrowser(nothingChecked, {}, [&](qint64, int) {
+        cleaned = true;
+        EXPECT_TRUE(PrivacyService::isRunning()) << "the scan is still queued";
+    });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cleaned; }));
     EXPECT_TRUE(PrivacyService::isRunning());
 
     queue->runAll();
-    EXPECT_FALSE(PrivacyService::isRunning());
-    ASSERT_TRUE(testsupport::spinUntil([&] { return result.has_value() && cleaned; }));
+    EXPECT_TRUE(PrivacyService::isRunning()) << "until its result has been handed over";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return result.has_value(); }));
     EXPECT_EQ(categoryTitles(*result), (QStringList{"Chrome", "Safari"}));
+    EXPECT_FALSE(PrivacyService::isRunning());
+
+    // A clean counts until its completion has been handed over.
+    bool again = false;
+    PrivacyService::cleanBrowser(nothingChecked, {}, [&](qint64, int) {
+        again = true;
+        EXPECT_FALSE(PrivacyService::isRunning()) << "handed over";
+    });
+    EXPECT_TRUE(PrivacyService::isRunning());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return again; }));
+    EXPECT_FALSE(PrivacyService::isRunning());
+
+    // Queued on a worker, from the queueing on.
+    auto later = std::make_shared<HeldQueue>();
+    bool queuedDone = false;
+    PrivacyService::cleanBrowser(std::make_shared<FeatureInfo>(privacyFeature()), {},
+                                 [&](qint64, int) { queuedDone = true; }, later);
+    EXPECT_TRUE(PrivacyService::isRunning());
+    later->runAll();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return queuedDone; }));
     EXPECT_FALSE(PrivacyService::isRunning());
 }

@@ -1,0 +1,133 @@
+#include "ui/privacy/PrivacyDetailLists.h"
+
+#include "core/Service.h"
+#include "core/SwitchLanguageService.h"
+#include "engines/privacy/PrivacyInfos.h"
+#include "platform/Workspace.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+
+#include <QFileInfo>
+
+PrivacyDetailCategoryDD::PrivacyDetailCategoryDD(QList<CategoryInfo> categories, QString cellName,
+                                                 DetailCategoryDDProtocol *selectRow, QObject *parent)
+    : DetailCategoryDD(std::move(categories), std::move(cellName), selectRow, parent)
+{
+}
+
+PrivacyDetailDetailTitleTextField::PrivacyDetailDetailTitleTextField(QWidget *parent)
+    : DetailDetailPathTextField(parent)
+{
+}
+
+PrivacyDetailCellView::PrivacyDetailCellView(QWidget *parent) : TableCellView(parent)
+{
+    backgroundView = new View(this);
+    backgroundView->setObjectName(QStringLiteral("backgroundView"));
+    checkBtn = new CheckBtn(this);
+    checkBtn->setObjectName(QStringLiteral("checkBtn"));
+    titleTextField = new PrivacyDetailDetailTitleTextField(this);
+    titleTextField->setObjectName(QStringLiteral("titleTextField"));
+    sizeTextField = new QLabel(this);
+    sizeTextField->setObjectName(QStringLiteral("sizeTextField"));
+    watchPathBtn = new Button(this);
+    watchPathBtn->setObjectName(QStringLiteral("watchPathBtn"));
+    watchPathBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    watchPathBtn->setIconSize(QSize(16, 16));
+    watchPathBtn->setFocusPolicy(Qt::NoFocus);
+    connect(watchPathBtn, &QAbstractButton::clicked, this, [this] { watchPathAction(); });
+}
+
+void PrivacyDetailCellView::layoutSubviews()
+{
+    const int w = width();
+    const int h = height();
+    backgroundView->setGeometry(3, 4, qMax(0, w - 20), qMax(0, h - 8));
+    const int right = 3 + qMax(0, w - 20);
+    checkBtn->setGeometry(12, (h - 22) / 2, 22, 22);
+    watchPathBtn->setGeometry(right - 30, (h - 24) / 2, 24, 24);
+    const int sizeWidth = 84;
+    sizeTextField->setGeometry(right - 36 - sizeWidth, 0, sizeWidth, h);
+    titleTextField->setGeometry(42, 0, qMax(0, right - 36 - sizeWidth - 8 - 42), h);
+}
+
+void PrivacyDetailCellView::watchPathAction()
+{
+    if (!path || path->isEmpty())
+        return;
+    const QString file = Service::handleURLToString(*path);
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        const auto tell = [](bool shown) {
+            if (!shown)
+                UIUtil::dialogAlert(QStringLiteral("Error"), QStringLiteral("Open file failed"));
+        };
+        if (!Workspace::selectFile(file, {}, tell))
+            tell(false);
+        return;
+    }
+    if (!Workspace::openURL(*path))
+        UIUtil::dialogAlert(QStringLiteral("Error"), QStringLiteral("Open url failed"));
+}
+
+PrivacyDetailDetailDD::PrivacyDetailDetailDD(QList<DetailInfoRef> details, QString cellName, QWidget *controller,
+                                             QObject *parent)
+    : DetailDetailDD(std::move(details), std::move(cellName), controller, parent)
+{
+}
+
+void PrivacyDetailDetailDD::reloadDetails(const QList<DetailInfoRef> &details)
+{
+    ResetScope reset(*this);
+    this->details = details;
+    filterDetails(keyword);
+}
+
+QString PrivacyDetailDetailDD::shownTitle(const DetailInfo &item)
+{
+    QString text = SwitchLanguageService::getLocalString(item.title);
+    if (item.title.size() > kTitleLength)
+        text = text.left(kTitleLength) + QStringLiteral("...");
+    if (PrivacyInfos::isHeldByBrowser(item))
+        text += QStringLiteral(" (") + SwitchLanguageService::getLocalString(heldNote()) + QLatin1Char(')');
+    return text;
+}
+
+QWidget *PrivacyDetailDetailDD::viewForItem(OutlineView *outlineView, const DetailInfo *item)
+{
+    if (!item || !outlineView)
+        return nullptr;
+    auto *cell = qobject_cast<PrivacyDetailCellView *>(outlineView->makeView(cellName, this));
+    if (!cell || !cell->checkBtn || !cell->titleTextField || !cell->watchPathBtn || !cell->sizeTextField)
+        qFatal("the privacy item list has no complete cell \"%s\"", qPrintable(cellName));
+
+    cell->checkBtn->setState(item->state);
+    cell->watchPathBtn->hide();
+    cell->titleTextField->setEnabled(false);
+    if (item->kind == DetailKind::PrivacyHistory || item->kind == DetailKind::PrivacySearch
+        || item->kind == DetailKind::PrivacyDownloadFile) {
+        cell->watchPathBtn->setImage(Images::named(QStringLiteral("SearchPath")));
+        cell->watchPathBtn->show();
+        cell->path = item->url;
+    }
+    cell->titleTextField->setText(shownTitle(*item));
+    UIUtil::setTextAttribute(cell->titleTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_title_font")),
+                             Qt::AlignLeft | Qt::AlignVCenter);
+    cell->titleTextField->setToolTip(PrivacyInfos::isHeldByBrowser(*item)
+                                         ? SwitchLanguageService::getLocalString(heldNote())
+                                         : QString());
+    cell->sizeTextField->setText(byteString(item->size));
+    UIUtil::setTextAttribute(cell->sizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_font")),
+                             Qt::AlignRight | Qt::AlignVCenter);
+    if (cell->backgroundView) {
+        GradientLayer layer = cell->checkBtn->state() == 1 ? getSelectLayer(QRectF()) : getUnSelectLayer(QRectF());
+        layer.masksToBounds = true;
+        layer.cornerRadius = 6;
+        cell->backgroundView->setLayer(layer);
+    }
+    return cell;
+}

@@ -1,0 +1,597 @@
+#include "ui/privacy/PrivateDetailViewController.h"
+
+#include "core/ByteCount.h"
+#include "core/DispatchQueue.h"
+#include "core/Modules.h"
+#include "core/SettingInfo.h"
+#include "engines/privacy/PrivacyService.h"
+#include "ui/junk/CleanScreens.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/ButtonCell.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+#include "ui/privacy/PrivacyDetailLists.h"
+#include "ui/toolkit/ToolKitBottomViewTabViewController.h"
+#include "ui/toolkit/ToolKitRootViewController.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSplitter>
+
+namespace {
+
+QString loc(const QString &text) { return SwitchLanguageService::getLocalString(text); }
+
+MyUI theme(const char *key) { return UIInfo::nsMyUI(QLatin1String(key)); }
+
+void fill(View *view, const char *colorKey)
+{
+    view->setWantsLayer(true);
+    view->layer()->backgroundColor = UIInfo::nsColor(QLatin1String(colorKey));
+    view->update();
+}
+
+// The clean's own records: the worker erases and prunes these while the
+// screen's lists keep showing (and painting) the window's records.
+QList<DetailInfoRef> copied(const QList<DetailInfoRef> &records)
+{
+    QList<DetailInfoRef> out;
+    out.reserve(records.size());
+    for (const DetailInfoRef &record : records) {
+        auto copy = std::make_shared<DetailInfo>(*record);
+        copy->children = copied(record->children);
+        out.append(std::move(copy));
+    }
+    return out;
+}
+
+FeatureInfo deepCopy(FeatureInfo feature)
+{
+    for (CategoryInfo &category : feature.categoryInfo)
+        category.details = copied(category.details);
+    return feature;
+}
+
+} // namespace
+
+PrivateDetailViewController::PrivateDetailViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+{
+    setObjectName(QStringLiteral("PrivateDetailViewController"));
+}
+
+PrivateDetailViewController::~PrivateDetailViewController()
+{
+    // The lists first: their views must not ask a data source that is gone.
+    if (categoryTableView)
+        categoryTableView->setModel(nullptr);
+    if (detailOutlineView)
+        detailOutlineView->setModel(nullptr);
+}
+
+void PrivateDetailViewController::loadView()
+{
+    using cleanscreens::makeLabel;
+    using cleanscreens::makePanel;
+    setAutoFillBackground(true);
+    leftTopCustomView = makePanel(this, "leftTopCustomView");
+    categoryScrollView = makePanel(this, "categoryScrollView");
+    leftBottomCustomView = makePanel(this, "leftBottomCustomView");
+    rightTopCustomView = makePanel(this, "rightTopCustomView");
+    rightBottomCustomView = makePanel(this, "rightBottomCustomView");
+    detailScrollView = makePanel(this, "detailScrollView");
+    categoryTableView =
+        cleanscreens::makeCategoryTable(categoryScrollView, [this](CheckBtn *box) { leftCategoryClickAction(box); });
+    detailOutlineView = new OutlineView(detailScrollView);
+    detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
+    detailOutlineView->setAutoFillBackground(false);
+    detailOutlineView->viewport()->setAutoFillBackground(false);
+    detailOutlineView->registerCellView(QStringLiteral("PrivacyDetailCellView"), [this] {
+        auto *cell = new PrivacyDetailCellView;
+        connect(cell->checkBtn, &QAbstractButton::clicked, this,
+                [this, box = cell->checkBtn] { rightDetailClickAction(box); });
+        return cell;
+    });
+
+    backBtn = new NewBackBtnView(leftTopCustomView);
+    backBtn->setObjectName(QStringLiteral("backBtn"));
+    backBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    backBtn->setIconSize(QSize(22, 22));
+    homeBtn = new HomeBackView(leftTopCustomView);
+    homeBtn->setObjectName(QStringLiteral("homeBtn"));
+    homeBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    homeBtn->setIconSize(QSize(22, 22));
+    logoImageView = makeLabel(leftTopCustomView, "logoImageView");
+    featureTextField = makeLabel(leftTopCustomView, "featureTextField");
+    leftCategoryBtn = new CheckBtn(leftTopCustomView);
+    leftCategoryBtn->setObjectName(QStringLiteral("leftCategoryBtn"));
+    leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
+
+    rightDetailBtn = new CheckBtn(rightTopCustomView);
+    rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
+    rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
+    searchField = new QLineEdit(rightTopCustomView);
+    searchField->setObjectName(QStringLiteral("searchField"));
+    sortBtn = cleanscreens::makeSortMenu(rightTopCustomView);
+
+    rightHorizationLine = new QFrame(rightBottomCustomView);
+    rightHorizationLine->setObjectName(QStringLiteral("rightHorizationLine"));
+    rightHorizationLine->setFrameShape(QFrame::HLine);
+    cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
+    cleanProgressIndicator = new QProgressBar(rightBottomCustomView);
+    cleanProgressIndicator->setObjectName(QStringLiteral("cleanProgressIndicator"));
+    cleanProgressIndicator->setRange(0, cleanscreens::kProgressScale);
+    cleanProgressIndicator->setTextVisible(false);
+    cleanBtnBg = makePanel(rightBottomCustomView, "cleanBtnBg");
+    cleanBtn = new BtnView(rightBottomCustomView);
+    cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
+    cleanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    connect(leftCategoryBtn, &QAbstractButton::clicked, this, [this] { leftCategoryAction(leftCategoryBtn); });
+    connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
+    connect(searchField, &QLineEdit::textChanged, this, [this] { searchKeyAction(searchField); });
+    connect(sortBtn, &QComboBox::activated, this, [this] { sortByAction(sortBtn); });
+    connect(cleanBtn, &QAbstractButton::clicked, this, &PrivateDetailViewController::cleanAction);
+    connect(backBtn, &QAbstractButton::clicked, this, &PrivateDetailViewController::backAction);
+    connect(homeBtn, &QAbstractButton::clicked, this, &PrivateDetailViewController::backHomeAction);
+    layoutViews();
+}
+
+void PrivateDetailViewController::resizeEvent(QResizeEvent *event)
+{
+    ToolKitSuperViewController::resizeEvent(event);
+    if (isViewLoaded())
+        layoutViews();
+}
+
+void PrivateDetailViewController::layoutViews()
+{
+    const int w = std::max(width(), 720);
+    const int h = std::max(height(), 420);
+    const int left = 260;
+    const int top = 110;
+    const int bottom = 70;
+    leftTopCustomView->setGeometry(0, 0, left, top);
+    backBtn->setGeometry(16, 14, 30, 30);
+    homeBtn->setGeometry(52, 14, 30, 30);
+    logoImageView->setGeometry(left - 46, 14, 30, 30);
+    featureTextField->setGeometry(18, 44, left - 36, 30);
+    leftCategoryBtn->setGeometry(18, 80, 22, 22);
+    leftCategorySelectTextField->setGeometry(48, 76, left - 60, 30);
+    categoryScrollView->setGeometry(0, top, left, h - top - 40);
+    categoryTableView->setGeometry(0, 0, left, h - top - 40);
+    leftBottomCustomView->setGeometry(0, h - 40, left, 40);
+
+    const int rw = w - left;
+    rightTopCustomView->setGeometry(left, 0, rw, top);
+    rightDetailBtn->setGeometry(24, 80, 22, 22);
+    rightDetailSelectTextField->setGeometry(54, 76, 240, 30);
+    searchField->setGeometry(rw - 250, 16, 230, 26);
+    sortBtn->setGeometry(rw - 170, 76, 150, 28);
+    detailScrollView->setGeometry(left, top, rw, h - top - bottom);
+    detailOutlineView->setGeometry(0, 0, rw, h - top - bottom);
+    rightBottomCustomView->setGeometry(left, h - bottom, rw, bottom);
+    rightHorizationLine->setGeometry(0, 0, rw, 1);
+    cleanProgressIndicator->setGeometry(24, 31, rw - 220, 8);
+    cleanSizeTextField->setGeometry(24, 17, rw - 220, 36);
+    cleanBtnBg->setGeometry(rw - 160, 17, 136, 36);
+    cleanBtn->setGeometry(cleanBtnBg->geometry());
+    cleanBtn->raise();
+}
+
+ToolKitWindowProtocol *PrivateDetailViewController::delegate() const
+{
+    ToolKitBottomViewTabViewController *tabs = tabController();
+    return tabs && tabs->rootViewController ? tabs->rootViewController->windowDelegate : nullptr;
+}
+
+qint64 PrivateDetailViewController::finderAt(int position) const
+{
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    if (!feature || position < 0 || position >= feature->categoryInfo.size())
+        return 0;
+    return feature->categoryInfo.at(position).finder;
+}
+
+// --- life cycle and layout ---
+
+void PrivateDetailViewController::viewWillAppear()
+{
+    ToolKitSuperViewController::viewWillAppear();
+    loadViewIfNeeded();
+    searchField->hide();
+    setView();
+    initData();
+}
+
+void PrivateDetailViewController::viewDidAppear()
+{
+    ToolKitSuperViewController::viewDidAppear();
+    showTopPane(false);
+}
+
+void PrivateDetailViewController::viewDidDisappear()
+{
+    ToolKitSuperViewController::viewDidDisappear();
+    showTopPane(true);
+}
+
+void PrivateDetailViewController::showTopPane(bool shown)
+{
+    // The results take the window's whole height while they are shown.
+    ToolKitRootViewController *root = rootScreen();
+    QSplitter *split = root ? root->splitView.data() : nullptr;
+    if (split && split->count() > 0 && split->widget(0))
+        split->widget(0)->setVisible(shown);
+}
+
+void PrivateDetailViewController::setView()
+{
+    fill(rightBottomCustomView, "clean_junkfile_detail_right_table_color");
+    fill(rightTopCustomView, "clean_junkfile_detail_right_table_color");
+    fill(leftTopCustomView, "clean_junkfile_detail_left_table_color");
+    fill(leftBottomCustomView, "clean_junkfile_detail_left_table_color");
+    categoryScrollView->setWantsLayer(true);
+    GradientLayer pane = UIUtil::getLayer(
+        QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual")), {0.0, 0.5, 1.0},
+        QPointF(0, 0), QPointF(0, 1));
+    categoryScrollView->setLayer(pane);
+    fill(detailScrollView, "clean_junkfile_detail_right_table_color");
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color")));
+    setPalette(palette);
+
+    ToolKitWindowProtocol *window = delegate();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    featureTextField->setText(loc(feature ? feature->title : QString()));
+    UIUtil::setTextAttribute(featureTextField, theme("clean_detail_feature_font"), Qt::AlignLeft | Qt::AlignVCenter);
+
+    searchField->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 11px; background: transparent; }")
+            .arg(UIInfo::nsColor(QStringLiteral("clean_junkfile_seachfield_color")).name()));
+    backBtn->setImage(Images::named(QStringLiteral("Back")));
+    cleanBtn->setAttributedTitle(
+        UIUtil::getStringAttribute(loc(QStringLiteral("Clean")), theme("clean_junkfile_clean_font"), Qt::AlignHCenter));
+    cleanBtnBg->setWantsLayer(true);
+    GradientLayer plate = UIUtil::getLayer(
+        QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")), {0.0, 1.0}, QPointF(0, 0),
+        QPointF(1, 0));
+    plate.masksToBounds = true;
+    plate.cornerRadius = 15;
+    cleanBtnBg->setLayer(plate);
+    setPopup(sortBtn);
+    logoImageView->setPixmap(Images::named(QStringLiteral("logo")).pixmap(28, 28));
+    UIUtil::setTextAttribute(rightDetailSelectTextField, theme("detail_junkfile_right_top_selectall_font"));
+    refreshSelectionSize();
+    cleanProgressIndicator->setVisible(m_cleaning);
+    homeBtn->setImage(Images::named(QStringLiteral("Home")));
+    homeBtn->setToolTip(loc(QStringLiteral("Back to Home")));
+    backBtn->setToolTip(loc(QStringLiteral("Back")));
+}
+
+void PrivateDetailViewController::refreshSelectionSize()
+{
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    updateSelectSizeTextFieldInCategory(feature ? feature->categoryInfo : QList<CategoryInfo>(), cleanSizeTextField);
+}
+
+// --- data ---
+
+void PrivateDetailViewController::initData()
+{
+    windowDelegate = delegate();
+    reloadCategoryTableView();
+    reloadDetailOutlineView();
+    if (m_currentCategoryIndex >= 0)
+        categoryTableView->selectRow(m_currentCategoryIndex);
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex));
+}
+
+void PrivateDetailViewController::reloadCategoryTableView()
+{
+    if (!categoryTableDD) {
+        categoryTableDD = std::make_unique<PrivacyDetailCategoryDD>(
+            windowCategories(), QStringLiteral("DetailCategoryCellView"), this);
+        categoryTableDD->categoryClickEvent = [this](int row) { categoryClickEvent(row); };
+        categoryTableView->setDataSource(categoryTableDD.get());
+    }
+    categoryTableDD->reloadCategory(windowCategories());
+    // A new scan may have found fewer browsers than the row kept from
+    // before: the first browser is shown then.
+    if (m_currentCategoryIndex >= categoryTableDD->filterCategories.size())
+        m_currentCategoryIndex = 0;
+    const int row = m_currentCategoryIndex;
+    categoryTableView->reloadData();
+    if (row < 0)
+        return;
+    if (row < categoryTableDD->filterCategories.size())
+        categoryTableDD->shouldSelectRow(categoryTableView, row);
+    categoryTableView->selectRow(row);
+}
+
+void PrivateDetailViewController::categoryClickEvent(int row)
+{
+    m_currentCategoryIndex = row;
+    reloadDetailOutlineView();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex));
+}
+
+void PrivateDetailViewController::reloadDetailOutlineView()
+{
+    QList<DetailInfoRef> records;
+    if (categoryTableDD && m_currentCategoryIndex >= 0
+        && m_currentCategoryIndex < categoryTableDD->filterCategories.size())
+        records = categoryTableDD->filterCategories.at(m_currentCategoryIndex).details;
+    if (!detailOutlineDD) {
+        detailOutlineDD =
+            std::make_unique<PrivacyDetailDetailDD>(records, QStringLiteral("PrivacyDetailCellView"), this);
+        detailOutlineView->setDataSource(detailOutlineDD.get());
+    }
+    detailOutlineDD->reloadDetails(records);
+    detailOutlineView->reloadData();
+}
+
+void PrivateDetailViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
+{
+    if (detailOutlineDD)
+        detailOutlineDD->reloadDetails(details);
+    detailOutlineView->reloadData();
+}
+
+// --- check boxes ---
+
+void PrivateDetailViewController::leftCategoryClickAction(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    if (!cb || !windowDelegate || m_cleaning)
+        return;
+    if (cb->state() == -1)
+        cb->setState(1);
+    const int row = categoryTableView->rowForView(cb);
+    if (row < 0)
+        return;
+    m_currentCategoryIndex = row;
+    Modules::updateState(cb->state(), *windowDelegate, finderAt(row), -1, -1);
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    reloadCategoryTableView();
+    reloadDetailOutlineView();
+    categoryTableView->selectRow(m_currentCategoryIndex);
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex));
+    refreshSelectionSize();
+}
+
+void PrivateDetailViewController::rightDetailClickAction(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    if (!cb || !windowDelegate || m_cleaning || !detailOutlineDD)
+        return;
+    if (cb->state() == -1)
+        cb->setState(1);
+    const int state = cb->state();
+    const QModelIndex index = detailOutlineView->indexForView(cb);
+    const DetailInfo *item = detailOutlineDD->itemAt(index);
+    if (!item)
+        return;
+    const qint64 category = finderAt(m_currentCategoryIndex);
+    if (!index.parent().isValid()) {
+        if (!item->children.isEmpty())
+            Modules::updateState(state, *windowDelegate, category, item->findex, -1);
+        else
+            Modules::updateState(state, *windowDelegate, category, item->findex, std::nullopt);
+    } else if (const DetailInfo *group = detailOutlineDD->itemAt(index.parent())) {
+        Modules::updateState(state, *windowDelegate, category, group->findex, item->findex);
+    }
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, category);
+    if (categoryTableDD)
+        categoryTableDD->reloadCategory(windowCategories());
+    categoryTableView->reloadData();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    categoryTableView->selectRow(m_currentCategoryIndex);
+    reloadDetailOutlineView();
+    refreshSelectionSize();
+}
+
+void PrivateDetailViewController::leftCategoryAction(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    if (!cb || !windowDelegate || m_cleaning)
+        return;
+    if (cb->state() == -1)
+        cb->setState(1);
+    const qsizetype count = windowCategories().size();
+    for (int i = 0; i < count; ++i)
+        Modules::updateState(cb->state(), *windowDelegate, finderAt(i), -1, -1);
+    reloadCategoryTableView();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    reloadDetailOutlineView();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex));
+    categoryTableView->selectRow(m_currentCategoryIndex);
+    refreshSelectionSize();
+}
+
+void PrivateDetailViewController::rightDetailAction(QObject *sender)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    if (!cb || !windowDelegate || m_cleaning)
+        return;
+    if (cb->state() == -1)
+        cb->setState(1);
+    rightDetailClickUpdateInfo(cb, finderAt(m_currentCategoryIndex), detailOutlineView);
+    reloadCategoryTableView();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    reloadDetailOutlineView();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex));
+    categoryTableView->selectRow(m_currentCategoryIndex);
+    refreshSelectionSize();
+}
+
+// --- clean ---
+
+void PrivateDetailViewController::setProgressValue(double value)
+{
+    m_progressValue = value;
+    cleanProgressIndicator->setValue(int(std::clamp(value, 0.0, 1.0) * cleanscreens::kProgressScale));
+}
+
+void PrivateDetailViewController::setControlsEnabled(bool enabled)
+{
+    for (QWidget *w : {static_cast<QWidget *>(cleanBtn), static_cast<QWidget *>(categoryTableView),
+                       static_cast<QWidget *>(detailOutlineView), static_cast<QWidget *>(leftCategoryBtn),
+                       static_cast<QWidget *>(rightDetailBtn), static_cast<QWidget *>(sortBtn),
+                       static_cast<QWidget *>(searchField), static_cast<QWidget *>(backBtn),
+                       static_cast<QWidget *>(homeBtn)})
+        w->setEnabled(enabled);
+}
+
+void PrivateDetailViewController::cleanAction()
+{
+    // One run on the engine's connection at a time, and this screen's
+    // records are not handed out twice.
+    if (m_cleaning || PrivacyService::isRunning())
+        return;
+    if (!UIUtil::dialogOKCancel(loc(QStringLiteral("Confirmation")),
+                                loc(SettingInfo::valueOf(QStringLiteral("Are you sure to delete the selected files?")))))
+        return;
+    setProgressValue(0);
+    cleanProgressIndicator->show();
+    rightHorizationLine->hide();
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    if (!feature) {
+        setProgressValue(0);
+        cleanProgressIndicator->hide();
+        rightHorizationLine->show();
+        return;
+    }
+    m_cleaning = true;
+    setControlsEnabled(false);
+    QPointer<PrivateDetailViewController> self(this);
+    auto work = std::make_shared<FeatureInfo>(deepCopy(*feature));
+    PrivacyService::cleanBrowser(
+        work,
+        [self](double fraction) {
+            if (self)
+                self->percent(fraction);
+        },
+        // The engine is done with the copy when this arrives.
+        [self, work](qint64 size, int) {
+            if (self)
+                self->cleanDone(*work, size);
+        },
+        DispatchQueue::global());
+}
+
+void PrivateDetailViewController::percent(double fraction)
+{
+    setProgressValue(fraction);
+}
+
+void PrivateDetailViewController::cleanDone(const FeatureInfo &cleaned, qint64 totalSize)
+{
+    setProgressValue(0);
+    cleanProgressIndicator->hide();
+    cleanSizeTextField->show();
+    rightHorizationLine->show();
+    if (windowDelegate && windowDelegate->featureInfo())
+        windowDelegate->setFeatureInfo(cleaned);
+    m_cleaning = false;
+    setControlsEnabled(true);
+    cleanSizeTextField->setText(loc(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(totalSize));
+    UIUtil::setTextAttribute(cleanSizeTextField, theme("detail_detail_size_textfiled_font"),
+                             Qt::AlignRight | Qt::AlignVCenter);
+    reloadCategoryTableView();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex));
+    reloadDetailOutlineView();
+    categoryTableView->selectRow(m_currentCategoryIndex);
+}
+
+// --- navigation, search, sort ---
+
+void PrivateDetailViewController::backAction()
+{
+    if (m_cleaning)
+        return;
+    showScreen(statusEnum::overview, TabViewController::Transition::SlideRight);
+}
+
+void PrivateDetailViewController::backHomeAction()
+{
+    if (m_cleaning)
+        return;
+    backToMainWindow(window() != this ? window() : nullptr);
+}
+
+void PrivateDetailViewController::searchKeyAction(QObject *sender)
+{
+    auto *field = qobject_cast<QLineEdit *>(sender);
+    if (!field || m_cleaning)
+        return;
+    const QString keyword = field->text();
+    if (categoryTableDD)
+        categoryTableDD->filterCategory(keyword);
+    categoryTableView->reloadData();
+    if (!categoryTableDD || categoryTableDD->filterCategories.isEmpty()) {
+        reloadDetailOutlineViewFromDetail({});
+        if (detailOutlineDD)
+            detailOutlineDD->filterDetails(keyword);
+        return;
+    }
+    m_currentCategoryIndex = 0;
+    categoryTableView->selectRow(0);
+    if (detailOutlineDD)
+        detailOutlineDD->filterDetails(keyword);
+    reloadDetailOutlineView();
+}
+
+void PrivateDetailViewController::sortByAction(QObject *sender)
+{
+    auto *menu = qobject_cast<QComboBox *>(sender);
+    if (!menu || m_cleaning)
+        return;
+    // The menu's titles are not translated here: they name the sort as shown.
+    const cleanscreens::SortChoice choice =
+        cleanscreens::pickSortItem(menu, menu->currentIndex(), [](const QString &title) { return title; });
+    if (choice.sorts && detailOutlineDD)
+        detailOutlineDD->sortData(choice.direction, choice.key);
+    detailOutlineView->reloadData();
+}
+
+// --- language and appearance ---
+
+void PrivateDetailViewController::SwitchLanguage()
+{
+    setView();
+    initData();
+}
+
+void PrivateDetailViewController::setDrakTopShadowView()
+{
+    // The results draw no shadow strip; the application is brought forward
+    // once the appearance change has been handled.
+    DispatchQueue::main()->async([] {
+        if (QWidget *w = QApplication::activeWindow())
+            w->activateWindow();
+    });
+}
+
+void PrivateDetailViewController::updateView()
+{
+    // The scan screen behind this one is not shown: it restyles its rings now.
+    ToolKitBottomViewTabViewController *tabs = tabController();
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    const int tab = tabFor(feature ? feature->title : QStringLiteral("Privacy"), statusEnum::overview);
+    if (!tabs)
+        return;
+    if (auto *scan = dynamic_cast<DarkBottomProtocol *>(tabs->childViewController(tab)))
+        if (scan->respondsToUpdateView())
+            scan->updateView();
+}

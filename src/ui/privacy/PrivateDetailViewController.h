@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/SwitchLanguageService.h"
+#include "ui/kit/DetailCategoryDD.h"
+#include "ui/shell/DarkBottomProtocol.h"
+#include "ui/toolkit/ToolKitSuperViewController.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class BtnView;
+class Button;
+class CheckBtn;
+class HomeBackView;
+class NewBackBtnView;
+class OutlineView;
+class PrivacyDetailCategoryDD;
+class PrivacyDetailDetailDD;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class TableView;
+class View;
+
+// The privacy tool's result screen ("PrivacyDetail"): the browsers on the
+// left, the chosen browser's kinds of trace and their traces on the right,
+// three-state check boxes written into the window's feature record, a sort
+// menu, "Selection <size>", and Clean. The clean works on a copy of the
+// record on a worker; every list and box is off until it has ended, then
+// the window takes the cleaned record and the lists are rebuilt here, on
+// the main thread, with "Cleaned <size>" as the engine erased it.
+class PrivateDetailViewController : public ToolKitSuperViewController,
+                                    public DetailCategoryDDProtocol,
+                                    public SwitchLanguageProtocol,
+                                    public DarkBottomProtocol
+{
+    Q_OBJECT
+public:
+    explicit PrivateDetailViewController(QWidget *parent = nullptr);
+    ~PrivateDetailViewController() override;
+
+    // Outlets.
+    QPointer<TableView> categoryTableView;
+    QPointer<View> categoryScrollView;
+    QPointer<OutlineView> detailOutlineView;
+    QPointer<View> detailScrollView;
+    QPointer<View> leftTopCustomView;
+    QPointer<View> leftBottomCustomView;
+    QPointer<View> rightTopCustomView;
+    QPointer<View> rightBottomCustomView;
+    QPointer<CheckBtn> leftCategoryBtn;
+    QPointer<QLabel> leftCategorySelectTextField;
+    QPointer<CheckBtn> rightDetailBtn;
+    QPointer<QLabel> rightDetailSelectTextField;
+    QPointer<QLabel> cleanSizeTextField;
+    QPointer<BtnView> cleanBtn;
+    QPointer<View> cleanBtnBg;
+    QPointer<NewBackBtnView> backBtn;
+    QPointer<QLabel> featureTextField;
+    QPointer<QLabel> logoImageView;
+    QPointer<QLineEdit> searchField;
+    QPointer<QComboBox> sortBtn;
+    QPointer<QProgressBar> cleanProgressIndicator;
+    QPointer<QFrame> rightHorizationLine;
+    QPointer<HomeBackView> homeBtn;
+
+    // The window through the tab controller's root screen.
+    ToolKitWindowProtocol *delegate() const;
+
+    std::unique_ptr<PrivacyDetailCategoryDD> categoryTableDD;
+    std::unique_ptr<PrivacyDetailDetailDD> detailOutlineDD;
+
+    int currentCategoryIndex() const override { return m_currentCategoryIndex; }
+    void setCurrentCategoryIndex(int index) override { m_currentCategoryIndex = index; }
+
+    virtual void setView();
+    virtual void initData();
+    virtual void reloadCategoryTableView();
+    virtual void reloadDetailOutlineView();
+    virtual void reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details);
+    virtual void leftCategoryClickAction(QObject *sender);
+    virtual void rightDetailClickAction(QObject *sender);
+    virtual void leftCategoryAction(QObject *sender);
+    virtual void rightDetailAction(QObject *sender);
+    virtual void cleanAction();
+    virtual void backAction();
+    virtual void searchKeyAction(QObject *sender);
+    virtual void sortByAction(QObject *sender);
+    virtual void backHomeAction();
+
+    void viewWillAppear() override;
+    void viewDidAppear() override;
+    void viewDidDisappear() override;
+    void SwitchLanguage() override;
+    void setDrakTopShadowView() override;
+    bool respondsToUpdateView() const override { return true; }
+    void updateView() override;
+
+    bool isCleaning() const { return m_cleaning; }
+    double cleanProgressValue() const { return m_progressValue; }
+
+protected:
+    void loadView() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutViews();
+    void categoryClickEvent(int row);
+    qint64 finderAt(int position) const;
+    void percent(double fraction);
+    void cleanDone(const FeatureInfo &cleaned, qint64 totalSize);
+    void setControlsEnabled(bool enabled);
+    void setProgressValue(double value);
+    void refreshSelectionSize();
+    void showTopPane(bool shown);
+
+    int m_currentCategoryIndex = 0;
+    bool m_cleaning = false;
+    double m_progressValue = 0;
+};

@@ -1,0 +1,376 @@
+// The privacy tool's road through its window on a temporary home holding
+// small Chrome and Firefox profiles: scan, view, check a whole kind and
+// single traces, clean, and what is left in the browsers' databases.
+#include "../toolkit/ToolKitTestEnvironment.h"
+
+#include "PrivacyFixtures.h"
+
+#include "core/ByteCount.h"
+#include "core/Service.h"
+#include "engines/privacy/PrivacyService.h"
+#include "engines/privacy/SQLiteUtil.h"
+#include "support/TestSupport.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/privacy/PrivacyDetailLists.h"
+#include "ui/privacy/PrivacyOverViewViewController.h"
+#include "ui/privacy/PrivacyScenes.h"
+#include "ui/privacy/PrivateDetailViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+using namespace toolkittest;
+using namespace privacyfixtures;
+
+namespace {
+
+class PrivacyRoad : public ::testing::Test
+{
+protected:
+    PrivacyRoad()
+    {
+        Service::ScanStatus::resetForTesting();
+        SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50));
+        registerPrivacyScenes();
+        UIUtil::setDialogPresenterForTesting([this](const UIUtil::Alert &alert) {
+            asked << alert.messageText;
+            return answer;
+        });
+    }
+    ~PrivacyRoad() override { Service::ScanStatus::resetForTesting(); }
+
+    void open(std::optional<FeatureInfo> feature = std::nullopt)
+    {
+        window = env.openWindow(feature ? feature : ToolKitEnvironment::tool("Privacy"));
+        settle();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    ToolKitBottomViewTabViewController *tabs() const { return ToolKitEnvironment::tabsOf(window); }
+    PrivacyOverViewViewController *scanScreen() const
+    {
+        return qobject_cast<PrivacyOverViewViewController *>(
+            tabs()->childViewController(ToolKitSuperViewController::ViewDictionary().value("PrivacyOverview")));
+    }
+    PrivateDetailViewController *results() const
+    {
+        return qobject_cast<PrivateDetailViewController *>(
+            tabs()->childViewController(ToolKitSuperViewController::ViewDictionary().value("PrivacyDetail")));
+    }
+    void scanAndView()
+    {
+        PrivacyOverViewViewController *s = scanScreen();
+        ASSERT_NE(s, nullptr);
+        s->scanBtn->click();
+        ASSERT_TRUE(testsupport::spinUntil([s] { return s->scanDoneStatus == 1; }));
+        EXPECT_EQ(s->scanPercent->text(), "Complete");
+        EXPECT_EQ(s->scanBtn->attributedTitle().string, "View");
+        s->scanBtn->click();
+        settle();
+        ASSERT_EQ(tabs()->selectedTabViewItemIndex(), ToolKitSuperViewController::ViewDictionary().value("PrivacyDetail"));
+    }
+    QList<CategoryInfo> categories() const
+    {
+        const std::optional<FeatureInfo> feature = window->featureInfo();
+        return feature ? feature->categoryInfo : QList<CategoryInfo>();
+    }
+    QStringList categoryTitles() const
+    {
+        QStringList list;
+        for (const CategoryInfo &c : categories())
+            list << c.title;
+        return list;
+    }
+    // The row of the shown kind (or, under it, the trace at `child`).
+    QModelIndex row(const QString &kind, int child = -1) const
+    {
+        OutlineView *outline = results()->detailOutlineView;
+        QAbstractItemModel *model = outline->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, 0);
+            if (results()->detailOutlineDD->itemAt(index)->title != kind)
+                continue;
+            if (child < 0)
+                return index;
+            outline->expand(index);
+            return model->index(child, 0, index);
+        }
+        return {};
+    }
+    // Clicks the box of a row, as the user does.
+    void clickRow(const QModelIndex &index)
+    {
+        ASSERT_TRUE(index.isValid());
+        OutlineView *outline = results()->detailOutlineView;
+        outline->scrollTo(index);
+        settle();
+        const QRect r = outline->visualRect(index);
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, r.topLeft() + QPoint(23, r.height() / 2));
+        settle();
+    }
+    void clickBrowser(int browserRow)
+    {
+        TableView *table = results()->categoryTableView;
+        const QRect r = table->visualRect(table->model()->index(browserRow, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center() + QPoint(40, 0));
+        settle();
+    }
+    void clean()
+    {
+        PrivateDetailViewController *s = results();
+        s->cleanBtn->click();
+        ASSERT_TRUE(testsupport::spinUntil([s] { return !s->isCleaning(); }));
+        settle();
+    }
+    // The window's category of a browser (its records are the shared ones).
+    CategoryInfo browser(const QString &title) const
+    {
+        for (const CategoryInfo &c : categories())
+            if (c.title == title)
+                return c;
+        return {};
+    }
+
+    ToolKitEnvironment env;
+    Home home; // after the environment: its home is the one the engine reads
+    ToolKitMainWindowController *window = nullptr;
+    QStringList asked;
+    int answer = 0; // "Confirm"
+};
+
+TEST_F(PrivacyRoad, ScanViewCheckAndCleanLeaveTheOtherRowsAndTablesAlone)
+{
+    const ChromeProfile chrome = makeChromeProfile(home);
+    const FirefoxProfile firefox = makeFirefoxProfile(home);
+    ASSERT_EQ(ToolKitEnvironment::tool("Privacy").finder, PrivacyOverViewViewController::kPrivacyFinder);
+    open();
+    scanAndView();
+    EXPECT_EQ(categoryTitles(), (QStringList{"Chrome", "Firefox", "Safari"}));
+    PrivateDetailViewController *s = results();
+    EXPECT_EQ(s->currentCategoryIndex(), 0);
+    EXPECT_EQ(s->detailOutlineDD->filterDetailsList.size(), 8) << "the eight kinds of trace";
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Selection " + ByteCount::string(0));
+    EXPECT_FALSE(s->searchField->isVisible());
+
+    // A whole kind of Chrome.
+    clickRow(row("Cookies"));
+    const DetailInfoRef cookies = group(browser("Chrome"), "Cookies");
+    ASSERT_EQ(cookies->children.size(), 3);
+    EXPECT_EQ(cookies->state, 1);
+    for (const DetailInfoRef &c : cookies->children)
+        EXPECT_EQ(c->state, 1);
+    EXPECT_EQ(browser("Chrome").state, -1);
+    EXPECT_EQ(s->rightDetailBtn->state(), -1);
+    EXPECT_EQ(s->rightDetailSelectTextField->text(), "Select All");
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Selection " + ByteCount::string(cookies->size));
+
+    // One trace of Firefox: that browser becomes the current one first.
+    clickBrowser(1);
+    EXPECT_EQ(s->currentCategoryIndex(), 1);
+    clickRow(row("Cookies", 0));
+    const DetailInfoRef ffCookies = group(browser("Firefox"), "Cookies");
+    ASSERT_EQ(ffCookies->children.size(), 3);
+    EXPECT_EQ(ffCookies->children[0]->state, 1);
+    EXPECT_EQ(ffCookies->children[1]->state, 0);
+    EXPECT_EQ(ffCookies->state, -1);
+    EXPECT_EQ(browser("Firefox").state, -1);
+    EXPECT_EQ(s->cleanSizeTextField->text(),
+              "Selection " + ByteCount::string(cookies->size + ffCookies->children[0]->size));
+
+    // A trace checked and unchecked again leaves nothing of it checked.
+    clickRow(row("Cookies", 1));
+    EXPECT_EQ(ffCookies->children[1]->state, 1);
+    clickRow(row("Cookies", 1));
+    EXPECT_EQ(ffCookies->children[1]->state, 0);
+
+    const int visits = countRows(chrome.history, "visits");
+    const int terms = countRows(chrome.history, "keyword_search_terms");
+    const int chromeLogins = countRows(chrome.logins, "logins");
+    const int ffVisits = countRows(firefox.places, "moz_historyvisits");
+    const int forms = countRows(firefox.formHistory, "moz_formhistory");
+    clean();
+    EXPECT_EQ(asked, (QStringList{"Confirmation"}));
+    // What the engine erased: the three Chrome cookies and one of Firefox's.
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(4 * 512));
+    EXPECT_EQ(countRows(chrome.cookies, "cookies"), 0);
+    EXPECT_EQ(countRows(firefox.cookies, "moz_cookies"), 2);
+    EXPECT_EQ(countRows(chrome.history, "visits"), visits);
+    EXPECT_EQ(countRows(chrome.history, "keyword_search_terms"), terms);
+    EXPECT_EQ(countRows(chrome.logins, "logins"), chromeLogins);
+    EXPECT_EQ(countRows(firefox.places, "moz_historyvisits"), ffVisits);
+    EXPECT_EQ(countRows(firefox.formHistory, "moz_formhistory"), forms);
+
+    // The lists were rebuilt from what is left, on the same browser.
+    EXPECT_EQ(s->currentCategoryIndex(), 1);
+    EXPECT_EQ(group(browser("Firefox"), "Cookies")->children.size(), 2);
+    EXPECT_TRUE(group(browser("Chrome"), "Cookies")->children.isEmpty());
+    EXPECT_EQ(s->detailOutlineDD->filterDetailsList.size(), 8);
+    EXPECT_EQ(s->leftCategoryBtn->state(), 0);
+    EXPECT_EQ(s->leftCategorySelectTextField->text(), "Select All");
+    for (const CategoryInfo &c : categories())
+        EXPECT_EQ(c.state, 0) << c.title.toStdString();
+
+    // Back shows the scan screen ready to show the results again.
+    s->backBtn->click();
+    settle();
+    EXPECT_EQ(tabs()->selectedTabViewItemIndex(),
+              ToolKitSuperViewController::ViewDictionary().value("PrivacyOverview"));
+    EXPECT_EQ(scanScreen()->scanBtn->attributedTitle().string, "View");
+}
+
+TEST_F(PrivacyRoad, NothingIsEnabledWhileTheCleanWorksAndCancelChangesNothing)
+{
+    makeChromeProfile(home);
+    open();
+    scanAndView();
+    PrivateDetailViewController *s = results();
+    clickRow(row("Visit History"));
+    answer = 1; // "Cancel"
+    s->cleanBtn->click();
+    EXPECT_FALSE(s->isCleaning());
+    EXPECT_FALSE(s->cleanProgressIndicator->isVisible());
+    EXPECT_EQ(group(browser("Chrome"), "Visit History")->state, 1);
+
+    answer = 0;
+    s->cleanBtn->click();
+    ASSERT_TRUE(s->isCleaning());
+    EXPECT_TRUE(s->cleanProgressIndicator->isVisible());
+    for (QWidget *w : {static_cast<QWidget *>(s->cleanBtn), static_cast<QWidget *>(s->categoryTableView),
+                       static_cast<QWidget *>(s->detailOutlineView), static_cast<QWidget *>(s->leftCategoryBtn),
+                       static_cast<QWidget *>(s->rightDetailBtn), static_cast<QWidget *>(s->sortBtn)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    // A box clicked meanwhile changes no record, and no scan can start.
+    s->rightDetailAction(s->rightDetailBtn);
+    EXPECT_FALSE(scanScreen()->canScan());
+    ASSERT_TRUE(testsupport::spinUntil([s] { return !s->isCleaning(); }));
+    EXPECT_TRUE(s->cleanBtn->isEnabled());
+    EXPECT_TRUE(s->detailOutlineView->isEnabled());
+    EXPECT_FALSE(s->cleanProgressIndicator->isVisible());
+    EXPECT_TRUE(group(browser("Chrome"), "Visit History")->children.isEmpty());
+    EXPECT_TRUE(s->cleanSizeTextField->text().startsWith("Cleaned "));
+}
+
+TEST_F(PrivacyRoad, ADatabaseTheBrowserHoldsKeepsItsKindListedAndSaysSo)
+{
+    const ChromeProfile chrome = makeChromeProfile(home);
+    open();
+    {
+        const Lock held(chrome.cookies);
+        scanAndView();
+    }
+    PrivateDetailViewController *s = results();
+    const QModelIndex cookies = row("Cookies");
+    ASSERT_TRUE(cookies.isValid()) << "the kind stays listed";
+    const QString note = PrivacyDetailDetailDD::heldNote();
+    const DetailInfo *item = s->detailOutlineDD->itemAt(cookies);
+    EXPECT_TRUE(PrivacyDetailDetailDD::shownTitle(*item).contains(note));
+    EXPECT_FALSE(PrivacyDetailDetailDD::shownTitle(*s->detailOutlineDD->itemAt(row("Visit History"))).contains(note));
+    EXPECT_EQ(countRows(chrome.cookies, "cookies"), 3);
+
+    // Held again while the clean runs: nothing is erased, and the traces stay.
+    s->initData();
+    clickRow(row("Visit History"));
+    const int visits = countRows(chrome.history, "visits");
+    ASSERT_GT(visits, 0);
+    {
+        const Lock held(chrome.history);
+        clean();
+    }
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
+    EXPECT_EQ(countRows(chrome.history, "visits"), visits);
+    EXPECT_FALSE(group(browser("Chrome"), "Visit History")->children.isEmpty());
+}
+
+TEST_F(PrivacyRoad, ARescanWithFewerBrowsersShowsTheFirstOne)
+{
+    const ChromeProfile chrome = makeChromeProfile(home);
+    const FirefoxProfile firefox = makeFirefoxProfile(home);
+    open();
+    scanAndView();
+    clickBrowser(2);
+    ASSERT_EQ(results()->currentCategoryIndex(), 2);
+    results()->backBtn->click();
+    settle();
+
+    // Chrome's support folder and Firefox's profiles go.
+    QDir chromeSupport(chrome.folder);
+    chromeSupport.cdUp();
+    ASSERT_TRUE(chromeSupport.removeRecursively());
+    QDir profiles(firefox.folder);
+    profiles.cdUp();
+    ASSERT_TRUE(profiles.removeRecursively());
+    PrivacyOverViewViewController *scan = scanScreen();
+    scan->rescanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([scan] { return scan->scanDoneStatus == 1; }));
+    EXPECT_EQ(categoryTitles(), (QStringList{"Safari"}));
+    scan->scanBtn->click();
+    settle();
+    EXPECT_EQ(results()->currentCategoryIndex(), 0);
+    EXPECT_EQ(results()->categoryTableView->currentIndex().row(), 0);
+    EXPECT_EQ(results()->detailOutlineDD->filterDetailsList.size(), 8);
+}
+
+TEST_F(PrivacyRoad, AFeatureTheScanDoesNotAnswerForStillEnds)
+{
+    FeatureInfo other = ToolKitEnvironment::tool("Privacy");
+    other.finder = 77;
+    open(other);
+    PrivacyOverViewViewController *s = scanScreen();
+    s->scanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([s] { return s->scanDoneStatus == 1; }));
+    EXPECT_EQ(s->scanBtn->attributedTitle().string, "View");
+    EXPECT_EQ(qobject_cast<QLabel *>(s->cateArray.value(0).value(2))->text(), ByteCount::string(0));
+    EXPECT_TRUE(categories().isEmpty());
+    EXPECT_EQ(Service::ScanStatus::value(77), rawValue(ScanState::end));
+    EXPECT_FALSE(s->scanRunning());
+}
+
+TEST_F(PrivacyRoad, NoScanStartsWhileAnotherPrivacyRunHoldsTheConnection)
+{
+    open();
+    // A queue that keeps the other run's work until the test lets it go.
+    struct Held : DispatchQueue
+    {
+        Held() : DispatchQueue(QStringLiteral("held"), DispatchQoS::Default) {}
+        bool isSerial() const override { return true; }
+        void async(Work work) override { items.append(std::move(work)); }
+        void sync(Work work) override { work(); }
+        QList<Work> items;
+    };
+    auto queue = std::make_shared<Held>();
+    FeatureInfo elsewhere = ToolKitEnvironment::tool("Privacy");
+    elsewhere.finder = 55;
+    bool otherDone = false;
+    PrivacyService::scanPrivacy(elsewhere, "pro", {}, {}, {}, [&](const FeatureInfo &, qint64) { otherDone = true; },
+                                queue);
+    PrivacyOverViewViewController *s = scanScreen();
+    EXPECT_FALSE(s->canScan());
+    s->scanBtn->click();
+    settle();
+    EXPECT_EQ(s->scanBtn->attributedTitle().string, "Scan");
+    EXPECT_FALSE(Service::ScanStatus::contains(PrivacyOverViewViewController::kPrivacyFinder));
+
+    for (const auto &work : std::exchange(queue->items, {}))
+        work();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return otherDone; }));
+    EXPECT_TRUE(s->canScan());
+    s->scanBtn->click();
+    EXPECT_EQ(s->scanBtn->attributedTitle().string, "Stop");
+    ASSERT_TRUE(testsupport::spinUntil([s] { return s->scanDoneStatus == 1; }));
+}
+
+} // namespace
