@@ -1,9 +1,91 @@
 #include "tour/MaintenanceTour.h"
 
+#include "core/Modules.h"
+#include "core/Service.h"
+#include "ui/shell/SceneFactory.h"
+#include "ui/toolkit/ToolKitBottomViewTabViewController.h"
+#include "ui/toolkit/ToolKitMainWindowController.h"
+#include "ui/toolkit/ToolKitRootViewController.h"
+#include "ui/toolkit/ToolKitScenes.h"
+
+#include <QPointer>
+#include <QTimer>
+
 namespace maintenancetour {
+
+namespace {
+
+DetailInfoRef item(qint64 findex, const QString &path, qint64 size, int state)
+{
+    DetailInfo::Init init{.state = state, .findex = findex, .title = path.section(QLatin1Char('/'), -1), .size = size,
+                          .description = {}, .childrenInfos = {}};
+    init.url = QUrl::fromLocalFile(path);
+    init.kind = DetailKind::File;
+    return DetailInfo::make(std::move(init));
+}
+
+// The start-up items of a user's machine, one of them switched off.
+FeatureInfo withItems(FeatureInfo feature)
+{
+    const QString h = QStringLiteral("/home/alex/.config");
+    const QList<QList<DetailInfoRef>> found{
+        {item(0, h + "/autostart/discord.desktop", 312, 0), item(1, h + "/autostart Display/dropbox.desktop", 274, 0),
+         item(2, h + "/autostart/nextcloud.desktop", 9'870, 1), item(3, h + "/autostart/redshift-gtk.desktop", 1'420, 0)},
+        {item(0, "/etc/xdg/autostart/at-spi-dbus-bus.desktop", 290, 0),
+         item(1, "/etc/xdg/autostart/xdg-user-dirs.desktop", 364, 0)},
+    };
+    for (qsizetype i = 0; i < feature.categoryInfo.size() && i < found.size(); ++i) {
+        CategoryInfo &category = feature.categoryInfo[i];
+        category.details = found[i];
+        category.size = 0;
+        for (const DetailInfoRef &d : found[i])
+            category.size += d->size;
+        category.state = Modules::calculateParentState(category.details);
+    }
+    return feature;
+}
+
+void prepare(QObject *scene, bool workspace)
+{
+    auto *window = qobject_cast<ToolKitMainWindowController *>(scene);
+    const QList<ModuleInfoRef> modules = Modules::modelInfo();
+    if (!window || modules.size() < 3)
+        return;
+    for (const FeatureInfo &f : modules[2]->featureInfo) {
+        if (f.title != QLatin1String("Maintenance"))
+            continue;
+        const FeatureInfo feature = withItems(f);
+        window->setFeatureInfo(feature);
+        window->setModelInfo(modules[2]);
+        Service::ScanStatus::setValue(feature.finder, ScanState::end);
+        if (!workspace)
+            return;
+        // Once shown, the window moves on to the workspace, as "View" does.
+        QPointer<ToolKitMainWindowController> w(window);
+        QTimer::singleShot(0, window, [w] {
+            ViewController *root = w ? w->contentViewController() : nullptr;
+            auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1))
+                              : nullptr;
+            if (tabs)
+                tabs->transition(tabs->selectedTabViewItemIndex(), 7, TabViewController::Transition::None);
+        });
+        return;
+    }
+}
+
+} // namespace
 
 void registerMaintenanceTourScenes()
 {
+    const QString storyboard = QStringLiteral("MaintenanceScreens");
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("MaintenanceScanned"),
+        [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+        [](QObject *scene) { prepare(scene, false); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("MaintenanceWorkspace"),
+        [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+        [](QObject *scene) { prepare(scene, true); });
 }
 
 } // namespace maintenancetour

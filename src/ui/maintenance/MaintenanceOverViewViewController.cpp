@@ -1,0 +1,66 @@
+#include "ui/maintenance/MaintenanceOverViewViewController.h"
+
+#include "engines/maintenance/MaintenanceServices.h"
+
+MaintenanceOverViewViewController::MaintenanceOverViewViewController(QWidget *parent)
+    : ToolKitScanLandingViewController(QString(), parent)
+{
+    setObjectName(QStringLiteral("MaintenanceOverViewViewController"));
+}
+
+QString MaintenanceOverViewViewController::mainButtonTitle(Look look) const
+{
+    return look == Look::scanning ? QStringLiteral("Stop") : QStringLiteral("View");
+}
+
+std::optional<QString> MaintenanceOverViewViewController::rescanTitle(Look look) const
+{
+    switch (look) {
+    case Look::fresh: return QStringLiteral("Scan");
+    case Look::done: return QStringLiteral("Re-scan");
+    case Look::scanning: break;
+    }
+    return std::nullopt;
+}
+
+void MaintenanceOverViewViewController::scanAction()
+{
+    if (canSuspend())
+        stopScan();
+    else
+        viewResults();
+}
+
+void MaintenanceOverViewViewController::viewResults()
+{
+    showScreen(statusEnum::rootView, TabViewController::Transition::SlideLeft);
+}
+
+void MaintenanceOverViewViewController::startScan(const FeatureInfo &feature, const ModuleInfoRef &module)
+{
+    QPointer<MaintenanceOverViewViewController> self(this);
+    // Every category's records and size go into the window's record; the
+    // ones the scan did not return keep what they had.
+    ScanDone done = [self](const ScanResults &results) {
+        if (!self)
+            return;
+        qint64 total = 0;
+        ToolKitWindowProtocol *window = self->toolkitWindow();
+        std::optional<FeatureInfo> record = window ? window->featureInfo() : std::nullopt;
+        for (auto it = results.cbegin(); it != results.cend(); ++it) {
+            const qint64 size = it->second ? it->second->fileSize + it->second->folderSize : 0;
+            total += size;
+            if (record && it.key() >= 0 && it.key() < record->categoryInfo.size()) {
+                record->categoryInfo[it.key()].details = it->first;
+                record->categoryInfo[it.key()].size = size;
+            }
+        }
+        if (record)
+            window->setFeatureInfo(record);
+        self->finishScan(total);
+    };
+    scanDispatch->async([feature, version = module->version, progress = progressHandler(),
+                         percent = percentHandler(), single = singleDoneHandler(), done, queue = scanDispatch] {
+        MaintenanceServices::scanMaintenance(feature, version, progress, percent, single, done, queue);
+    });
+}

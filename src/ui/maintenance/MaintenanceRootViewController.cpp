@@ -1,0 +1,499 @@
+#include "ui/maintenance/MaintenanceRootViewController.h"
+
+#include "core/ByteCount.h"
+#include "core/DispatchQueue.h"
+#include "ui/junk/CleanScreens.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/ImageView.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+#include "ui/maintenance/MaintenanceCommonViewController.h"
+#include "ui/maintenance/MaintenanceRootLeftCategoryDD.h"
+#include "ui/maintenance/MaintenanceTabViewController.h"
+#include "ui/maintenance/panes/MaintenanceDNSViewController.h"
+#include "ui/maintenance/panes/MaintenanceSleepViewController.h"
+#include "ui/toolkit/ToolKitBottomViewTabViewController.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+namespace {
+
+QString L(const QString &text)
+{
+    return SwitchLanguageService::getLocalString(text);
+}
+
+} // namespace
+
+MaintenanceRootViewController::MaintenanceRootViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+{
+    setObjectName(QStringLiteral("MaintenanceRootViewController"));
+}
+
+MaintenanceRootViewController::~MaintenanceRootViewController() = default;
+
+const QHash<CategoryKind, int> &MaintenanceRootViewController::type()
+{
+    static const QHash<CategoryKind, int> table{{CategoryKind::Clean, MaintenanceTabViewController::CommonPane},
+                                                {CategoryKind::Battery, MaintenanceTabViewController::BatteryPane},
+                                                {CategoryKind::Sleep, MaintenanceTabViewController::SleepPane},
+                                                {CategoryKind::DNS, MaintenanceTabViewController::DNSPane}};
+    return table;
+}
+
+void MaintenanceRootViewController::loadView()
+{
+    using cleanscreens::makeLabel;
+    using cleanscreens::makePanel;
+    leftTopCustomView = makePanel(this, "leftTopCustomView");
+    leftBottomCustomView = makePanel(this, "leftBottomCustomView");
+    categoryScrollView = makePanel(this, "categoryScrollView");
+    rightTopCustomView = makePanel(this, "rightTopCustomView");
+    rightBottomCustomView = makePanel(this, "rightBottomCustomView");
+    rightGapCustomView = makePanel(this, "rightGapCustomView");
+    categoryTableView = cleanscreens::makeCategoryTable(categoryScrollView,
+                                                        [this](CheckBtn *box) { leftCategoryClickAction(box); });
+
+    backBtn = new NewBackBtnView(leftTopCustomView);
+    backBtn->setObjectName(QStringLiteral("backBtn"));
+    homeBtn = new HomeBackView(leftTopCustomView);
+    homeBtn->setObjectName(QStringLiteral("homeBtn"));
+    for (Button *b : {static_cast<Button *>(backBtn), static_cast<Button *>(homeBtn)}) {
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setIconSize(QSize(24, 24));
+    }
+    logoImageView = new ImageView(leftTopCustomView);
+    logoImageView->setObjectName(QStringLiteral("logoImageView"));
+    featureTextField = makeLabel(leftTopCustomView, "featureTextField");
+    leftCategoryBtn = new CheckBtn(leftTopCustomView);
+    leftCategoryBtn->setObjectName(QStringLiteral("leftCategoryBtn"));
+    leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
+
+    rightDetailBtn = new CheckBtn(rightTopCustomView);
+    rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
+    rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
+    searchField = new QLineEdit(rightTopCustomView);
+    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField->setClearButtonEnabled(true);
+    sortBtn = cleanscreens::makeSortMenu(rightTopCustomView);
+
+    m_tabs = new MaintenanceTabViewController;
+    addChildViewController(m_tabs);
+    connect(qobject_cast<MaintenanceSleepViewController *>(m_tabs->childViewController(MaintenanceTabViewController::SleepPane)),
+            &MaintenanceSleepViewController::sleepEnded, this, [this] { hideFeature(); });
+    // The DNS pane reports its outcome text; connected by name, as the pane
+    // may be built without that report.
+    if (QObject *dns = m_tabs->childViewController(MaintenanceTabViewController::DNSPane);
+        dns && dns->metaObject()->indexOfSignal("DNSupdateCleanSizeText(QString)") >= 0)
+        connect(dns, SIGNAL(DNSupdateCleanSizeText(QString)), this, SLOT(DNSupdateCleanSizeText(QString)));
+
+    rightHorizationLine = new QFrame(this);
+    rightHorizationLine->setObjectName(QStringLiteral("rightHorizationLine"));
+    rightHorizationLine->setFrameShape(QFrame::HLine);
+    rightHorizationLine->setFrameShadow(QFrame::Plain);
+    cleanProgressIndicator = new QProgressBar(this);
+    cleanProgressIndicator->setObjectName(QStringLiteral("cleanProgressIndicator"));
+    cleanProgressIndicator->setTextVisible(false);
+    cleanProgressIndicator->hide();
+
+    cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
+    cleanBtnBg = makePanel(rightBottomCustomView, "cleanBtnBg");
+    cleanBtn = new BtnView(rightBottomCustomView);
+    cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
+    cleanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    connect(leftCategoryBtn, &QAbstractButton::clicked, this, [this] { leftCategoryAction(leftCategoryBtn); });
+    connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
+    connect(cleanBtn, &QAbstractButton::clicked, this, [this] { cleanAction(); });
+    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
+    connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
+    connect(searchField, &QLineEdit::textChanged, this, [this] { searchKeyAction(searchField); });
+    connect(sortBtn, &QComboBox::activated, this, [this] { sortByAction(sortBtn); });
+    layoutViews();
+}
+
+void MaintenanceRootViewController::resizeEvent(QResizeEvent *event)
+{
+    ToolKitSuperViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void MaintenanceRootViewController::layoutViews()
+{
+    if (!categoryTableView)
+        return;
+    const int w = std::max(width(), 720);
+    const int h = std::max(height(), 400);
+    const int left = 300;
+    const int top = 124;
+    const int headerTop = 64;
+    const int bottom = 72;
+    leftTopCustomView->setGeometry(0, 0, left, top);
+    backBtn->setGeometry(14, 14, 32, 32);
+    homeBtn->setGeometry(50, 14, 32, 32);
+    logoImageView->setGeometry(left - 50, 12, 36, 36);
+    featureTextField->setGeometry(18, 52, left - 36, 32);
+    leftCategoryBtn->setGeometry(18, 94, 22, 22);
+    leftCategorySelectTextField->setGeometry(48, 90, left - 60, 30);
+    categoryScrollView->setGeometry(0, top, left, h - top - 16);
+    categoryTableView->setGeometry(0, 0, left, h - top - 16);
+    leftBottomCustomView->setGeometry(0, h - 16, left, 16);
+
+    const int rw = w - left;
+    rightTopCustomView->setGeometry(left, 0, rw, headerTop);
+    rightDetailBtn->setGeometry(26, 22, 22, 22);
+    rightDetailSelectTextField->setGeometry(56, 18, 200, 30);
+    searchField->setGeometry(rw - 420, 18, 230, 28);
+    sortBtn->setGeometry(rw - 170, 18, 150, 28);
+    rightHorizationLine->setGeometry(left, headerTop - 1, rw, 1);
+    cleanProgressIndicator->setGeometry(left, headerTop - 2, rw, 4);
+    m_tabs->setGeometry(left, headerTop, rw, h - headerTop - bottom);
+    rightGapCustomView->setGeometry(left, h - bottom, rw, 0);
+    rightBottomCustomView->setGeometry(left, h - bottom, rw, bottom);
+    cleanSizeTextField->setGeometry(24, 18, rw - 240, 36);
+    cleanBtnBg->setGeometry(rw - 196, 11, 172, 50);
+    cleanBtn->setGeometry(rw - 190, 17, 160, 38);
+    if (m_darkTopShadowView)
+        m_darkTopShadowView->setGeometry(0, 0, w, 8);
+}
+
+std::optional<FeatureInfo> MaintenanceRootViewController::feature() const
+{
+    return windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+}
+
+CategoryKind MaintenanceRootViewController::kindAt(int position) const
+{
+    const std::optional<FeatureInfo> f = feature();
+    return f && position >= 0 && position < f->categoryInfo.size() ? f->categoryInfo.at(position).type
+                                                                     : CategoryKind::Clean;
+}
+
+qint64 MaintenanceRootViewController::finderAt(int position) const
+{
+    const std::optional<FeatureInfo> f = feature();
+    return f && position >= 0 && position < f->categoryInfo.size() ? f->categoryInfo.at(position).finder : 0;
+}
+
+int MaintenanceRootViewController::paneOf(int position) const
+{
+    return type().value(kindAt(position), -1);
+}
+
+int MaintenanceRootViewController::currentPaneIndex() const
+{
+    return paneOf(m_currentCategoryIndex);
+}
+
+void MaintenanceRootViewController::viewWillAppear()
+{
+    ToolKitSuperViewController::viewWillAppear();
+    loadViewIfNeeded();
+    windowDelegate = toolkitWindow();
+    if (MaintenanceCommonViewController *common = m_tabs->commonView())
+        common->delegate = windowDelegate;
+    setView();
+    reloadTableView();
+}
+
+void MaintenanceRootViewController::setView()
+{
+    loadViewIfNeeded();
+    const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
+    for (View *v : {rightBottomCustomView.data(), rightTopCustomView.data()}) {
+        v->setWantsLayer(true);
+        v->layer()->backgroundColor = right;
+        v->update();
+    }
+    leftTopCustomView->setWantsLayer(true);
+    leftTopCustomView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
+    leftTopCustomView->update();
+    categoryScrollView->setWantsLayer(true);
+    categoryScrollView->setLayer(
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
+    cleanscreens::setBackground(this, right);
+
+    const std::optional<FeatureInfo> f = feature();
+    featureTextField->setText(L(f ? f->title : QString()));
+    UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
+    backBtn->setImage(Images::named(QStringLiteral("Back")));
+    UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Clean")), UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
+    GradientLayer cleanLayer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
+                                                {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    cleanLayer.masksToBounds = true;
+    cleanLayer.cornerRadius = 15;
+    cleanBtnBg->setWantsLayer(true);
+    cleanBtnBg->setLayer(cleanLayer);
+    GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
+                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    face.masksToBounds = true;
+    face.cornerRadius = 12;
+    cleanBtn->setWantsLayer(true);
+    cleanBtn->setLayer(face);
+    QPalette line = rightHorizationLine->palette();
+    line.setColor(QPalette::WindowText, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
+    rightHorizationLine->setPalette(line);
+    setSearchTitle(searchField);
+    setSortTitle(sortBtn, popUpItemName);
+    setPopup(sortBtn);
+    logoImageView->setImage(Images::named(QStringLiteral("logo")));
+    UIUtil::setTextAttribute(rightDetailSelectTextField,
+                             UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
+    updateSelectSizeTextFieldInCategory(f ? f->categoryInfo : QList<CategoryInfo>(), cleanSizeTextField);
+    rightDetailBtn->setFocusPolicy(Qt::NoFocus);
+    cleanProgressIndicator->hide();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex), emptyCateogry);
+    homeBtn->setImage(Images::named(QStringLiteral("Home")));
+    homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
+    backBtn->setToolTip(L(QStringLiteral("Back")));
+}
+
+void MaintenanceRootViewController::reloadTableView()
+{
+    loadViewIfNeeded();
+    if (!tableDD) {
+        tableDD = new MaintenanceRootLeftCategoryDD({}, QStringLiteral("DetailCategoryCellView"), this, this);
+        tableDD->categoryClickEvent = [this](int row) { categoryClickEvent(row); };
+        categoryTableView->setDataSource(tableDD);
+    }
+    const int index = m_currentCategoryIndex;
+    const std::optional<FeatureInfo> f = feature();
+    tableDD->reloadCategory(f ? f->categoryInfo : QList<CategoryInfo>());
+    categoryTableView->reloadData();
+    m_currentCategoryIndex = index;
+    tableDD->shouldSelectRow(categoryTableView, index);
+    if (index >= 0 && index < tableDD->filterCategories.size())
+        categoryTableView->selectRow(index);
+}
+
+void MaintenanceRootViewController::hideFeature()
+{
+    const int pane = currentPaneIndex();
+    cleanSizeTextField->show();
+    cleanBtn->show();
+    cleanBtnBg->show();
+    const MyUI font = UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font"));
+    // The item list's header, search and sort have nothing to act on elsewhere.
+    const bool list = pane == type().value(CategoryKind::Clean);
+    for (QWidget *w : {static_cast<QWidget *>(rightDetailBtn), static_cast<QWidget *>(rightDetailSelectTextField),
+                       static_cast<QWidget *>(searchField), static_cast<QWidget *>(sortBtn)})
+        w->setVisible(list);
+    if (list) {
+        const std::optional<FeatureInfo> f = feature();
+        updateSelectSizeTextFieldInCategory(f ? f->categoryInfo : QList<CategoryInfo>(), cleanSizeTextField);
+        UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Clean")), font);
+    } else if (pane == type().value(CategoryKind::DNS)) {
+        cleanSizeTextField->clear();
+        UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Clean")), font);
+    } else if (pane == type().value(CategoryKind::Sleep)) {
+        cleanSizeTextField->clear();
+        UIUtil::setBtnAttribute(cleanBtn, L(MaintenanceSleepViewController::isSleep() ? QStringLiteral("Stop")
+                                                                                        : QStringLiteral("No Sleep")),
+                                font);
+    } else {
+        cleanSizeTextField->hide();
+        cleanBtn->hide();
+        cleanBtnBg->hide();
+    }
+}
+
+void MaintenanceRootViewController::categoryClickEvent(int row)
+{
+    m_currentCategoryIndex = row;
+    const int pane = paneOf(row);
+    hideFeature();
+    if (!m_tabs)
+        return;
+    if (m_tabs->selectedTabViewItemIndex() == pane && pane == MaintenanceTabViewController::CommonPane) {
+        updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(row), emptyCateogry);
+        m_tabs->reloadCommonView(pane, row);
+        return;
+    }
+    m_tabs->transition(m_tabs->selectedTabViewItemIndex(), pane, TabViewController::Transition::None, row);
+    if (pane == MaintenanceTabViewController::CommonPane)
+        updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(row), emptyCateogry);
+}
+
+void MaintenanceRootViewController::refreshAfterCheck(qint64 categoryNumber)
+{
+    reloadTableView();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryNumber, emptyCateogry);
+    categoryTableView->selectRow(m_currentCategoryIndex);
+    const std::optional<FeatureInfo> f = feature();
+    updateSelectSizeTextFieldInCategory(f ? f->categoryInfo : QList<CategoryInfo>(), cleanSizeTextField);
+}
+
+void MaintenanceRootViewController::rightDetailClickAction()
+{
+    reloadTableView();
+    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField, emptyCateogry);
+    categoryTableView->selectRow(m_currentCategoryIndex);
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex), emptyCateogry);
+    const std::optional<FeatureInfo> f = feature();
+    updateSelectSizeTextFieldInCategory(f ? f->categoryInfo : QList<CategoryInfo>(), cleanSizeTextField);
+}
+
+void MaintenanceRootViewController::leftCategoryClickAction(QObject *sender)
+{
+    auto *box = qobject_cast<CheckBtn *>(sender);
+    const int row = box ? categoryTableView->rowForView(box) : -1;
+    // Only list categories have items to check.
+    if (row < 0 || kindAt(row) != CategoryKind::Clean)
+        return;
+    if (m_tabs && kindAt(m_currentCategoryIndex) != CategoryKind::Clean)
+        m_tabs->transition(m_tabs->selectedTabViewItemIndex(), paneOf(row), TabViewController::Transition::None, row);
+    m_currentCategoryIndex = row;
+    hideFeature();
+    if (!m_tabs)
+        return;
+    QPointer<MaintenanceRootViewController> self(this);
+    m_tabs->leftCategoryClickAction(currentPaneIndex(), m_currentCategoryIndex, box, windowDelegate, [self] {
+        DispatchQueue::main()->async([self] {
+            if (self)
+                self->refreshAfterCheck(self->m_currentCategoryIndex);
+        });
+    });
+}
+
+void MaintenanceRootViewController::leftCategoryAction(QObject *)
+{
+    // The workspace has no select-all over categories.
+}
+
+void MaintenanceRootViewController::rightDetailAction(QObject *sender)
+{
+    auto *box = qobject_cast<CheckBtn *>(sender);
+    if (!box || kindAt(m_currentCategoryIndex) != CategoryKind::Clean || !m_tabs)
+        return;
+    QPointer<MaintenanceRootViewController> self(this);
+    m_tabs->rightDetailAction(currentPaneIndex(), m_currentCategoryIndex, box, windowDelegate, [self] {
+        if (self)
+            self->refreshAfterCheck(self->finderAt(self->m_currentCategoryIndex));
+    });
+}
+
+void MaintenanceRootViewController::searchKeyAction(QObject *sender)
+{
+    if (kindAt(m_currentCategoryIndex) != CategoryKind::Clean || !m_tabs)
+        return;
+    m_tabs->searchKeyAction(currentPaneIndex(), m_currentCategoryIndex, sender, windowDelegate);
+}
+
+void MaintenanceRootViewController::sortByAction(QObject *sender)
+{
+    if (kindAt(m_currentCategoryIndex) != CategoryKind::Clean || !m_tabs)
+        return;
+    m_tabs->sortByAction(currentPaneIndex(), m_currentCategoryIndex, sender, windowDelegate);
+}
+
+void MaintenanceRootViewController::backAction()
+{
+    showScreen(statusEnum::overview, TabViewController::Transition::SlideRight);
+}
+
+void MaintenanceRootViewController::backHomeAction()
+{
+    backToMainWindow(window());
+}
+
+void MaintenanceRootViewController::cleanAction()
+{
+    if (!m_tabs)
+        return;
+    const int pane = currentPaneIndex();
+    const MyUI font = UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font"));
+    if (pane == type().value(CategoryKind::Clean)) {
+        if (MaintenanceCommonViewController *common = m_tabs->commonView())
+            common->deleteAction();
+    } else if (pane == type().value(CategoryKind::Sleep)) {
+        auto *sleep = qobject_cast<MaintenanceSleepViewController *>(
+            m_tabs->childViewController(MaintenanceTabViewController::SleepPane));
+        if (!sleep)
+            return;
+        if (MaintenanceSleepViewController::isSleep()) {
+            UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("No Sleep")), font);
+            sleep->stopSleepAction(this);
+        } else if (sleep->sleepAction(this)) {
+            UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Stop")), font);
+        } else {
+            UIUtil::dialogOKCancel(QStringLiteral("Please choose no sleep timer!"), QString());
+        }
+    } else if (auto *dns = qobject_cast<MaintenanceDNSViewController *>(
+                   m_tabs->childViewController(MaintenanceTabViewController::DNSPane))) {
+        dns->flushDNSAction(this);
+    }
+}
+
+void MaintenanceRootViewController::updateCleanSizeText(qint64 size)
+{
+    QPointer<MaintenanceRootViewController> self(this);
+    DispatchQueue::main()->async([self, size] {
+        if (!self)
+            return;
+        self->cleanSizeTextField->setText(L(QStringLiteral("Clean")) + QLatin1Char(' ') + ByteCount::string(size));
+        UIUtil::setTextAttribute(self->cleanSizeTextField,
+                                 UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
+                                 Qt::AlignRight | Qt::AlignVCenter);
+    });
+}
+
+void MaintenanceRootViewController::DNSupdateCleanSizeText(const QString &desc)
+{
+    QPointer<MaintenanceRootViewController> self(this);
+    DispatchQueue::main()->async([self, desc] {
+        if (!self)
+            return;
+        self->cleanSizeTextField->setText(desc);
+        UIUtil::setTextAttribute(self->cleanSizeTextField,
+                                 UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
+                                 Qt::AlignRight | Qt::AlignVCenter);
+    });
+}
+
+void MaintenanceRootViewController::SwitchLanguage()
+{
+    setView();
+    reloadTableView();
+}
+
+void MaintenanceRootViewController::setDrakTopShadowView()
+{
+    QPointer<MaintenanceRootViewController> self(this);
+    DispatchQueue::main()->async([self] {
+        if (!self)
+            return;
+        if (QWidget *w = self->window())
+            w->activateWindow();
+        self->searchField->setVisible(self->currentPaneIndex() == MaintenanceTabViewController::CommonPane);
+    });
+    ToolKitSuperViewController::setDrakTopShadowView(m_darkTopShadowView);
+    layoutViews();
+}
+
+void MaintenanceRootViewController::updateView()
+{
+    categoryClickEvent(m_currentCategoryIndex);
+    if (ToolKitBottomViewTabViewController *tabs = tabController()) {
+        const std::optional<FeatureInfo> f = feature();
+        const auto overview = ViewDictionary().constFind((f ? f->title : QString()) + rawValue(statusEnum::overview));
+        if (overview != ViewDictionary().constEnd())
+            if (auto *dark = dynamic_cast<DarkBottomProtocol *>(tabs->childViewController(*overview));
+                dark && dark->respondsToUpdateView())
+                dark->updateView();
+    }
+    if (m_tabs)
+        m_tabs->updateView(m_tabs->selectedTabViewItemIndex(), m_currentCategoryIndex);
+}
+
+MaintenanceTabViewController *MaintenanceRootViewController::paneSwitcher() const
+{
+    return m_tabs;
+}

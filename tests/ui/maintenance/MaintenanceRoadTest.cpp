@@ -1,0 +1,284 @@
+// The maintenance tool's whole road against the real helper process on a
+// temporary socket: scan from the landing screen, open the workspace,
+// switch a start-up item off and on, check one and delete it. The shipped
+// registry's feature is used with its roots moved into the test's folder;
+// every file lives there.
+#include "ToolKitTestEnvironment.h"
+
+#include "core/ByteCount.h"
+#include "core/Service.h"
+#include "helper/HelperHarness.h"
+#include "privileged/ClientTestSupport.h"
+#include "privileged/XPCUtil.h"
+#include "support/TestSupport.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/maintenance/MaintenanceCommonViewController.h"
+#include "ui/maintenance/MaintenanceDetailDetailDD.h"
+#include "ui/maintenance/MaintenanceOverViewViewController.h"
+#include "ui/maintenance/MaintenanceRootViewController.h"
+#include "ui/maintenance/MaintenanceScenes.h"
+#include "ui/maintenance/MaintenanceTabViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+
+using namespace toolkittest;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+}
+
+class MaintenanceRoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        env = std::make_unique<ToolKitEnvironment>();
+        registerMaintenanceScenes();
+        Service::ScanStatus::resetForTesting();
+        ASSERT_TRUE(helper.start());
+        installer = std::make_shared<clienttest::FakeInstaller>();
+        auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), installer, printed);
+        c.timeLimit = std::chrono::milliseconds(5000);
+        XPCUtil::setMainForTesting(XPCUtil::create(c));
+
+        home = helper.folder() + QStringLiteral("/home");
+        autostart = home + QStringLiteral("/.config/autostart");
+        testsupport::writeFile(autostart + QStringLiteral("/chat.desktop"), QByteArray(300, 'c'));
+        testsupport::writeFile(autostart + QStringLiteral("/sync.desktop"), QByteArray(500, 's'));
+        testsupport::writeFile(home + QStringLiteral("/.config/systemd/user/backup.service"), QByteArray(200, 'b'));
+        testsupport::writeFile(helper.folder() + QStringLiteral("/outside/precious"), "keep me");
+        before = listing();
+    }
+    void TearDown() override
+    {
+        env.reset();
+        settle();
+        XPCUtil::setMainForTesting(nullptr);
+        Service::ScanStatus::resetForTesting();
+    }
+
+    // The shipped feature, each list category's roots moved into the test's
+    // home: the user's autostart folder and its twin for the first, the
+    // user's services for the last list category, missing folders elsewhere.
+    FeatureInfo fixtureFeature() const
+    {
+        FeatureInfo f = ToolKitEnvironment::tool(QStringLiteral("Maintenance"));
+        for (int i = 0; i < f.categoryInfo.size(); ++i) {
+            if (f.categoryInfo[i].type != CategoryKind::Clean)
+                continue;
+            QStringList roots{home + QStringLiteral("/missing%1").arg(i)};
+            if (i == 0)
+                roots = {autostart + '/', autostart + QStringLiteral(" Display/")};
+            else if (i == 6)
+                roots = {home + QStringLiteral("/.config/systemd/user/")};
+            QList<urlInfo> urls;
+            for (const QString &r : roots)
+                urls.append(urlInfo(1, QUrl::fromLocalFile(r), QStringLiteral("Folder")));
+            f.categoryURL[i].url = urls;
+        }
+        return f;
+    }
+
+    QStringList listing() const
+    {
+        QStringList all;
+        QDirIterator it(helper.folder(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.startsWith(home + '/') && !path.endsWith(QLatin1String(".sock")))
+                all << path;
+        }
+        all.sort();
+        return all;
+    }
+
+    // Opens the tool, scans, and opens the workspace on the first category.
+    void scanAndView()
+    {
+        window = env->openWindow(fixtureFeature());
+        settle();
+        tabs = ToolKitEnvironment::tabsOf(window);
+        landing = qobject_cast<MaintenanceOverViewViewController *>(tabs->childViewController(6));
+        ASSERT_TRUE(landing);
+        landing->rescanBtn->click(); // "Scan"
+        ASSERT_TRUE(testsupport::spinUntil(
+            [this] { return landing->look() == ToolKitScanLandingViewController::Look::done; }));
+        settle();
+        landing->scanBtn->click(); // "View"
+        settle();
+        ASSERT_EQ(tabs->selectedTabViewItemIndex(), 7);
+        workspace = qobject_cast<MaintenanceRootViewController *>(tabs->childViewController(7));
+        ASSERT_TRUE(workspace);
+        pane = workspace->paneSwitcher()->commonView();
+        ASSERT_TRUE(pane);
+    }
+
+    DetailInfoRef record(int category, const QString &name) const
+    {
+        const std::optional<FeatureInfo> f = window->featureInfo();
+        for (const DetailInfoRef &d : f->categoryInfo[category].details)
+            if (QFileInfo(Service::handleURLToString(d->url)).fileName() == name)
+                return d;
+        return nullptr;
+    }
+
+    // Clicks a control of the item row showing `name`, as the user does.
+    void clickInRow(const QString &name, bool onSwitch)
+    {
+        OutlineView *outline = pane->tableView;
+        for (int r = 0; r < outline->model()->rowCount(); ++r) {
+            const QModelIndex index = outline->model()->index(r, 0);
+            const DetailInfoRef item = pane->detailDD->itemRefAt(index);
+            if (!item || QFileInfo(Service::handleURLToString(item->url)).fileName() != name)
+                continue;
+            const QRect rect = outline->visualRect(index);
+            auto *cell = qobject_cast<MaintenceCommonTableCellView *>(outline->cellHost()->fillCell(index, rect));
+            ASSERT_TRUE(cell);
+            const QWidget *control = onSwitch ? static_cast<QWidget *>(cell->stateBtn) : cell->checkBtn;
+            QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, rect.topLeft() + control->geometry().center());
+            settle();
+            return;
+        }
+        FAIL() << "no row for " << name.toStdString();
+    }
+
+    bool shownOn(const QString &name)
+    {
+        OutlineView *outline = pane->tableView;
+        for (int r = 0; r < outline->model()->rowCount(); ++r) {
+            const QModelIndex index = outline->model()->index(r, 0);
+            const DetailInfoRef item = pane->detailDD->itemRefAt(index);
+            if (item && QFileInfo(Service::handleURLToString(item->url)).fileName() == name) {
+                auto *cell = qobject_cast<MaintenceCommonTableCellView *>(
+                    outline->cellHost()->fillCell(index, outline->visualRect(index)));
+                return cell && cell->stateBtn->state() == 1;
+            }
+        }
+        ADD_FAILURE() << "no row for " << name.toStdString();
+        return false;
+    }
+
+    std::unique_ptr<ToolKitEnvironment> env;
+    helpertest::HelperProcess helper;
+    std::shared_ptr<clienttest::FakeInstaller> installer;
+    clienttest::PrintedLines printed;
+    QString home;
+    QString autostart;
+    QStringList before;
+    ToolKitMainWindowController *window = nullptr;
+    ToolKitBottomViewTabViewController *tabs = nullptr;
+    MaintenanceOverViewViewController *landing = nullptr;
+    MaintenanceRootViewController *workspace = nullptr;
+    MaintenanceCommonViewController *pane = nullptr;
+};
+
+} // namespace
+
+TEST_F(MaintenanceRoad, ScanSwitchOffAndOnThenDelete)
+{
+    scanAndView();
+    // The scan filled the window's record: both autostart entries, the service.
+    ASSERT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 2);
+    ASSERT_EQ(window->featureInfo()->categoryInfo[6].details.size(), 1);
+    EXPECT_EQ(window->featureInfo()->categoryInfo[0].size, 800);
+    EXPECT_EQ(pane->currentTabSelectIndex, 0);
+    EXPECT_TRUE(shownOn(QStringLiteral("chat.desktop")));
+
+    // Off: the helper moves the entry into the folder's twin.
+    clickInRow(QStringLiteral("chat.desktop"), true);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return QFileInfo::exists(autostart + QStringLiteral(" Display/chat.desktop")); }));
+    settle();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !maintenanceItemIsOn(record(0, "chat.desktop")->url); }));
+    settle();
+    EXPECT_FALSE(QFileInfo::exists(autostart + QStringLiteral("/chat.desktop")));
+    EXPECT_EQ(Service::handleURLToString(record(0, "chat.desktop")->url),
+              autostart + QStringLiteral(" Display/chat.desktop"));
+    EXPECT_FALSE(shownOn(QStringLiteral("chat.desktop")));
+
+    // On again: back in its folder.
+    clickInRow(QStringLiteral("chat.desktop"), true);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return maintenanceItemIsOn(record(0, "chat.desktop")->url); }));
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/chat.desktop")));
+    EXPECT_FALSE(QFileInfo::exists(autostart + QStringLiteral(" Display/chat.desktop")));
+    EXPECT_TRUE(shownOn(QStringLiteral("chat.desktop")));
+
+    // Check one entry and delete it: asked first, with what it covers.
+    clickInRow(QStringLiteral("sync.desktop"), false);
+    EXPECT_EQ(record(0, "sync.desktop")->state, 1);
+    EXPECT_EQ(window->featureInfo()->categoryInfo[0].state, -1);
+    env->dialogs.clear();
+    workspace->cleanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !QFileInfo::exists(autostart + QStringLiteral("/sync.desktop")); }));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !pane->isDelete; }));
+    settle();
+    ASSERT_EQ(env->dialogs.size(), 1);
+    EXPECT_EQ(env->dialogs[0].title, QStringLiteral("Confirmation"));
+    EXPECT_TRUE(env->dialogs[0].text.startsWith(QStringLiteral("Are you sure to delete the selected files?")));
+    EXPECT_TRUE(env->dialogs[0].text.contains(QStringLiteral("1 (")));
+
+    const CategoryInfo first = window->featureInfo()->categoryInfo[0];
+    ASSERT_EQ(first.details.size(), 1);
+    EXPECT_EQ(first.details[0]->findex, 0);
+    EXPECT_EQ(QFileInfo(Service::handleURLToString(first.details[0]->url)).fileName(), QStringLiteral("chat.desktop"));
+    EXPECT_EQ(first.state, 0);
+    EXPECT_EQ(first.size, 300);
+    EXPECT_EQ(workspace->cleanSizeTextField->text(), QStringLiteral("Clean ") + ByteCount::string(500));
+    EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/chat.desktop")));
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/.config/systemd/user/backup.service")));
+    EXPECT_EQ(listing(), before) << "nothing outside the home changed";
+}
+
+// Declining the question sends nothing.
+TEST_F(MaintenanceRoad, ACancelledDeletionLeavesEverything)
+{
+    scanAndView();
+    clickInRow(QStringLiteral("sync.desktop"), false);
+    UIUtil::setDialogPresenterForTesting([](const UIUtil::Alert &) { return 1; }); // "Cancel"
+    workspace->cleanBtn->click();
+    settle();
+    EXPECT_FALSE(pane->isDelete);
+    EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/sync.desktop")));
+    EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 2);
+}
+
+// One item the helper cannot delete: the others still leave the lists,
+// the one that stayed keeps its record, and the user is told.
+TEST_F(MaintenanceRoad, APartlyFailedDeletionPrunesWhatWasRemoved)
+{
+    scanAndView();
+    clickInRow(QStringLiteral("chat.desktop"), false);
+    clickInRow(QStringLiteral("sync.desktop"), false);
+    ASSERT_TRUE(QFile::remove(autostart + QStringLiteral("/chat.desktop"))); // gone behind the tool's back
+    env->dialogs.clear();
+    workspace->cleanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return env->dialogs.size() == 2; }));
+    settle();
+    EXPECT_FALSE(QFileInfo::exists(autostart + QStringLiteral("/sync.desktop")));
+    const CategoryInfo first = window->featureInfo()->categoryInfo[0];
+    ASSERT_EQ(first.details.size(), 1);
+    EXPECT_EQ(QFileInfo(Service::handleURLToString(first.details[0]->url)).fileName(), QStringLiteral("chat.desktop"));
+    EXPECT_EQ(first.details[0]->findex, 0);
+    EXPECT_EQ(first.size, 300);
+    EXPECT_EQ(env->dialogs[1].kind, QStringLiteral("Alert"));
+    EXPECT_EQ(env->dialogs[1].text, QStringLiteral("1 items could not be deleted."));
+    EXPECT_EQ(workspace->cleanSizeTextField->text(), QStringLiteral("Clean ") + ByteCount::string(500));
+}

@@ -1,0 +1,210 @@
+// The maintenance workspace without the helper: the shipped registry's
+// categories in the left list, the panes each kind shows, the bottom bar
+// that fits each pane, the way back, and the On/Off rule of the rows.
+#include "ToolKitTestEnvironment.h"
+
+#include "support/TestSupport.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/TableView.h"
+#include "ui/maintenance/MaintenanceCommonViewController.h"
+#include "ui/maintenance/MaintenanceDetailDetailDD.h"
+#include "ui/maintenance/MaintenanceOverViewViewController.h"
+#include "ui/maintenance/MaintenanceRootLeftCategoryDD.h"
+#include "ui/maintenance/MaintenanceRootViewController.h"
+#include "ui/maintenance/MaintenanceScenes.h"
+#include "ui/maintenance/MaintenanceTabViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace toolkittest;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+}
+
+struct OnOffCase
+{
+    const char *name;
+    const char *path;
+    bool on;
+};
+
+class MaintenanceOnOff : public ::testing::TestWithParam<OnOffCase>
+{
+};
+
+// Off exactly when the item's folder is named with the " Display" suffix.
+TEST_P(MaintenanceOnOff, FollowsTheNameOfTheItemsFolder)
+{
+    const QString path = QLatin1String(GetParam().path);
+    const QUrl url = path.startsWith(QLatin1String("file:")) ? QUrl(path) : QUrl::fromLocalFile(path);
+    EXPECT_EQ(maintenanceItemIsOn(url), GetParam().on);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MaintenanceOnOff,
+    ::testing::Values(OnOffCase{"SetAside", "/Library/LaunchAgents Display/com.a.plist", false},
+                      OnOffCase{"Active", "/Library/LaunchAgents/com.a.plist", true},
+                      OnOffCase{"SetAsideFolderItem", "/home/u/.config/autostart Display/app.desktop/", false},
+                      OnOffCase{"PluralWithoutSpace", "/x/Displays/item", true},
+                      OnOffCase{"MarkerInsideTheName", "/x/My Displays/item", true},
+                      OnOffCase{"LowerCase", "/x/Old display/item", true},
+                      OnOffCase{"AtTheRoot", "/item", true},
+                      OnOffCase{"EncodedBlank", "file:///x/LaunchAgents%20Display/item", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class MaintenanceWorkspace : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        env = std::make_unique<ToolKitEnvironment>();
+        registerMaintenanceScenes();
+        feature = ToolKitEnvironment::tool(QStringLiteral("Maintenance"));
+        ASSERT_EQ(feature.categoryInfo.size(), 10);
+        window = env->openWindow(feature);
+        settle();
+        tabs = ToolKitEnvironment::tabsOf(window);
+        landing = qobject_cast<MaintenanceOverViewViewController *>(
+            tabs->childViewController(ToolKitSuperViewController::ViewDictionary().value("MaintenanceOverview")));
+        ASSERT_TRUE(landing);
+        landing->scanAction(); // "View", before any scan
+        settle();
+        workspace = qobject_cast<MaintenanceRootViewController *>(
+            tabs->childViewController(ToolKitSuperViewController::ViewDictionary().value("MaintenanceRootview")));
+        ASSERT_TRUE(workspace);
+        ASSERT_EQ(tabs->selectedTabViewItemIndex(), 7);
+    }
+    void TearDown() override
+    {
+        env.reset();
+        Service::ScanStatus::resetForTesting();
+    }
+
+    void choose(int row)
+    {
+        workspace->tableDD->shouldSelectRow(workspace->categoryTableView, row);
+        settle();
+    }
+
+    std::unique_ptr<ToolKitEnvironment> env;
+    FeatureInfo feature;
+    ToolKitMainWindowController *window = nullptr;
+    ToolKitBottomViewTabViewController *tabs = nullptr;
+    MaintenanceOverViewViewController *landing = nullptr;
+    MaintenanceRootViewController *workspace = nullptr;
+};
+
+} // namespace
+
+// The left list holds every category of the registry in its order, with no
+// size for the three that hold no items.
+TEST_F(MaintenanceWorkspace, ListsTheRegistrysCategoriesInOrder)
+{
+    ASSERT_TRUE(workspace->tableDD);
+    const QList<CategoryInfo> &rows = workspace->tableDD->filterCategories;
+    ASSERT_EQ(rows.size(), feature.categoryInfo.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].title, feature.categoryInfo[i].title);
+        auto *cell = qobject_cast<DetailCategoryCellView *>(workspace->tableDD->viewFor(workspace->categoryTableView, i));
+        ASSERT_TRUE(cell);
+        const bool panesKind = rows[i].type == CategoryKind::Battery || rows[i].type == CategoryKind::Sleep
+            || rows[i].type == CategoryKind::DNS;
+        EXPECT_EQ(cell->sizeTextField->isVisibleTo(cell), !panesKind) << rows[i].title.toStdString();
+    }
+}
+
+struct PaneCase
+{
+    const char *name;
+    CategoryKind kind;
+    int pane;
+    bool barShown;
+    const char *button;     // title of the action button when shown
+    bool sizeTextEmpty;
+};
+
+class MaintenancePanes : public MaintenanceWorkspace, public ::testing::WithParamInterface<PaneCase>
+{
+};
+
+// Choosing a category shows the pane of its kind and fits the bottom bar;
+// choosing a list category afterwards brings the list and its bar back.
+TEST_P(MaintenancePanes, EachKindShowsItsPaneAndBar)
+{
+    int row = -1;
+    for (int i = 0; i < feature.categoryInfo.size(); ++i)
+        if (feature.categoryInfo[i].type == GetParam().kind)
+            row = i;
+    ASSERT_GE(row, 0);
+    choose(row);
+    MaintenanceTabViewController *panes = workspace->paneSwitcher();
+    EXPECT_EQ(panes->selectedTabViewItemIndex(), GetParam().pane);
+    EXPECT_EQ(workspace->currentCategoryIndex(), row);
+    EXPECT_EQ(workspace->cleanBtn->isVisibleTo(workspace), GetParam().barShown);
+    EXPECT_EQ(workspace->cleanSizeTextField->isVisibleTo(workspace), GetParam().barShown);
+    if (GetParam().barShown) {
+        EXPECT_EQ(workspace->cleanBtn->text(), QLatin1String(GetParam().button));
+        EXPECT_EQ(workspace->cleanSizeTextField->text().isEmpty(), GetParam().sizeTextEmpty);
+    }
+
+    choose(3);
+    EXPECT_EQ(panes->selectedTabViewItemIndex(), MaintenanceTabViewController::CommonPane);
+    EXPECT_TRUE(workspace->cleanBtn->isVisibleTo(workspace));
+    EXPECT_EQ(workspace->cleanBtn->text(), QStringLiteral("Clean"));
+    EXPECT_TRUE(workspace->cleanSizeTextField->text().startsWith(QStringLiteral("Selection")));
+    EXPECT_EQ(panes->commonView()->currentTabSelectIndex, 3);
+    EXPECT_EQ(panes->commonView()->titleTextField->text(), feature.categoryInfo[3].title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MaintenancePanes,
+    ::testing::Values(PaneCase{"List", CategoryKind::Clean, 0, true, "Clean", false},
+                      PaneCase{"Battery", CategoryKind::Battery, 1, false, "", true},
+                      PaneCase{"KeepAwake", CategoryKind::Sleep, 2, true, "No Sleep", true},
+                      PaneCase{"DNS", CategoryKind::DNS, 3, true, "Clean", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Back returns to the landing screen sliding right, notes the landing
+// screen for the tool, and the next visit finds the same category current.
+TEST_F(MaintenanceWorkspace, BackKeepsTheCurrentCategoryForTheNextVisit)
+{
+    choose(8);
+    workspace->backBtn->click();
+    settle();
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 6);
+    EXPECT_EQ(tabs->rootViewController->viewStatus.value(QStringLiteral("Maintenance")),
+              ToolKitSuperViewController::statusEnum::overview);
+    landing->scanAction();
+    settle();
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 7);
+    EXPECT_EQ(workspace->currentCategoryIndex(), 8);
+    EXPECT_EQ(workspace->paneSwitcher()->selectedTabViewItemIndex(), MaintenanceTabViewController::SleepPane);
+}
+
+// The select-all header, the search and the sort act on list categories
+// only; on a pane category they change nothing.
+TEST_F(MaintenanceWorkspace, ListCommandsAreIgnoredOnPaneCategories)
+{
+    choose(9);
+    const std::optional<FeatureInfo> before = window->featureInfo();
+    workspace->rightDetailBtn->setState(1);
+    workspace->rightDetailAction(workspace->rightDetailBtn);
+    workspace->searchField->setText(QStringLiteral("x"));
+    settle();
+    EXPECT_EQ(workspace->paneSwitcher()->selectedTabViewItemIndex(), MaintenanceTabViewController::DNSPane);
+    for (int i = 0; i < before->categoryInfo.size(); ++i)
+        EXPECT_EQ(window->featureInfo()->categoryInfo[i].state, before->categoryInfo[i].state);
+}
