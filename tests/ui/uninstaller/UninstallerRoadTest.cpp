@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QSplitter>
 
 #include <cstdio>
 
@@ -69,6 +70,8 @@ protected:
     {
         UninstallerScreenTest::TearDown();
         XPCUtil::setMainForTesting(nullptr);
+        FolderEventMonitor::resetForTesting();
+        Notifier::setDefaultCenterForTesting(nullptr);
     }
 
     void useHelper(const QString &socket)
@@ -83,6 +86,7 @@ protected:
     std::shared_ptr<clienttest::FakeInstaller> installer;
     clienttest::PrintedLines printed;
     helpertest::HelperProcess helper;
+    SilentNotifier notifier;
 };
 
 TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
@@ -123,6 +127,9 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
     EXPECT_EQ(shownApplications(result), (QStringList{"org.example.Maps.desktop", "org.example.Editor.desktop"}));
     EXPECT_EQ(result->currentCategoryIndex(), 0);
     EXPECT_EQ(shownItems(result), (QStringList{"org.example.Maps.desktop", "Maps"}));
+    // The lists take the window's whole height: the top bar makes room.
+    QWidget *topBar = toolkittest::ToolKitEnvironment::rootOf(window)->splitView->widget(0);
+    EXPECT_TRUE(topBar->isHidden());
 
     // The whole of Editor (which becomes the current application), and
     // only the leftover of Maps.
@@ -171,6 +178,7 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
     settle();
     EXPECT_EQ(selectedTab(), 9);
     EXPECT_EQ(page->scanBtn->attributedTitle().string, "View");
+    EXPECT_FALSE(topBar->isHidden());
 }
 
 TEST_F(UninstallerRoad, WithoutTheHelperNothingGoesAndTheFigureSaysSo)
@@ -196,7 +204,6 @@ TEST_F(UninstallerRoad, TheLeftoversWindowOfATrashedApplication)
 {
     ASSERT_TRUE(helper.start());
     useHelper(helper.socketPath());
-    SilentNotifier notifier;
     Notifier::setDefaultCenterForTesting(&notifier);
     const QString trash = home(".local/share/Trash/files");
     testsupport::makeDir(trash);
@@ -240,9 +247,61 @@ TEST_F(UninstallerRoad, TheLeftoversWindowOfATrashedApplication)
     EXPECT_EQ(screen->rightDetailSelectTextField->text(), "Select All");
 
     controller->window()->close();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return controller.isNull(); }));
-    FolderEventMonitor::resetForTesting();
-    Notifier::setDefaultCenterForTesting(nullptr);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return controller.isNull(); }));
+}
+
+// Two leftovers windows clean at once under the same module index: each
+// hears the helper's answer to its own request, removes its own files and
+// tells its own figure.
+TEST_F(UninstallerRoad, TwoLeftoversWindowsCleaningAtOnceEachHearTheirOwnAnswer)
+{
+    ASSERT_TRUE(helper.start());
+    useHelper(helper.socketPath());
+    Notifier::setDefaultCenterForTesting(&notifier);
+    const QString trash = home(".local/share/Trash/files");
+    testsupport::makeDir(trash);
+    makeEntry(home(".local/share/applications/org.example.Notes.desktop"), "Notes");
+    makeLeftover(home(".config/Notes"), 9'000);
+    QList<QPointer<UninstallerWindowController>> windows;
+    QList<qint64> expected;
+    {
+        FolderEventMonitor monitor(trash);
+        for (const QString &id : {QStringLiteral("org.example.Editor"), QStringLiteral("org.example.Notes")}) {
+            const QString entry = home(".local/share/applications/" + id + ".desktop");
+            expected << sizeOf(entry) + (id.endsWith("Editor") ? 42'000 : 9'000);
+            const int before = notifier.delivered;
+            ASSERT_EQ(std::rename(QFile::encodeName(entry).constData(),
+                                  QFile::encodeName(trash + '/' + id + ".desktop").constData()),
+                      0);
+            ASSERT_TRUE(testsupport::spinUntil([&] { return notifier.delivered == before + 1; }));
+            emit notifier.didActivate("New App move to Trash", Notifier::Activation::ActionButtonClicked);
+            windows << UninstallerWindowController::windowController();
+            ASSERT_TRUE(windows.last());
+        }
+    }
+    settle();
+    QList<UninstallerEjectViewController *> screens;
+    for (const QPointer<UninstallerWindowController> &w : windows) {
+        auto *screen = qobject_cast<UninstallerEjectViewController *>(w->contentViewController());
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(shownApplications(screen).size(), 1);
+        screen->leftCategoryBtn->click();
+        screens << screen;
+    }
+    settle();
+    for (UninstallerEjectViewController *screen : screens)
+        screen->cleanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !screens[0]->isCleaning() && !screens[1]->isCleaning(); }));
+    settle();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(screens[i]->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(expected[i])) << i;
+        EXPECT_TRUE(windows[i]->categories().isEmpty()) << i;
+    }
+    for (const QString &gone : {home(".config/Editor"), home(".cache/Editor"), home(".config/Notes"),
+                                trash + "/org.example.Editor.desktop", trash + "/org.example.Notes.desktop"})
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    for (const QPointer<UninstallerWindowController> &w : windows)
+        delete w.data();
 }
 
 } // namespace
