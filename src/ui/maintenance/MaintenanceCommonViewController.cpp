@@ -4,6 +4,7 @@
 #include "core/DispatchQueue.h"
 #include "core/Modules.h"
 #include "core/Service.h"
+#include "privileged/HelperFailure.h"
 #include "core/SwitchLanguageService.h"
 #include "privileged/XPCUtil.h"
 #include "ui/junk/CleanScreens.h"
@@ -52,12 +53,12 @@ class MaintenanceCommonViewController::Request final : public DeleteFilesProgres
 public:
     Request(MaintenanceCommonViewController *pane, bool isDelete) : m_pane(pane), m_isDelete(isDelete) {}
 
-    void installFailWithError(const QString &, qint64) override
+    void installFailWithError(const QString &error, qint64) override
     {
-        DispatchQueue::main()->async([pane = m_pane, isDelete = m_isDelete, self = this] {
+        DispatchQueue::main()->async([pane = m_pane, isDelete = m_isDelete, self = this, error] {
             if (!pane)
                 return;
-            pane->requestFailed(isDelete);
+            pane->requestFailed(isDelete, error);
             pane->forget(self);
         });
     }
@@ -410,8 +411,12 @@ void MaintenanceCommonViewController::moveFinished(bool, const Folders &folders)
         tableView->reloadData();
 }
 
-void MaintenanceCommonViewController::requestFailed(bool wasDelete)
+void MaintenanceCommonViewController::requestFailed(bool wasDelete, const QString &error)
 {
-    if (wasDelete)
-        isDelete = false;
+    if (!wasDelete)
+        return;
+    isDelete = false;
+    // Nothing was deleted: the checked items stay, and the user hears why.
+    UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")),
+                        L(HelperFailures::text(HelperFailures::ofInstallFailure(error))));
 }

@@ -68,7 +68,7 @@ public:
     // A request's replies, on the main thread.
     void deleteFinished(bool result, const Folders &folders);
     void moveFinished(bool result, const Folders &folders);
-    void requestFailed(bool wasDelete);
+    void requestFailed(bool wasDelete, const QString &error);
 
     void viewWillAppear() override;
 

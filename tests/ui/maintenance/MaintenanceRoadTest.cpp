@@ -282,3 +282,29 @@ TEST_F(MaintenanceRoad, APartlyFailedDeletionPrunesWhatWasRemoved)
     EXPECT_EQ(env->dialogs[1].text, QStringLiteral("1 items could not be deleted."));
     EXPECT_EQ(workspace->cleanSizeTextField->text(), QStringLiteral("Clean ") + ByteCount::string(500));
 }
+
+// Without a helper nothing is deleted or moved: the records stay as they
+// were, a deletion says why, and a new deletion can be asked for.
+TEST_F(MaintenanceRoad, WithoutTheHelperNothingChangesAndTheUserIsTold)
+{
+    scanAndView();
+    installer->result = 1010; // the helper cannot be put in place
+    auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), home + QStringLiteral("/no-helper.sock"),
+                                       installer, printed);
+    XPCUtil::setMainForTesting(XPCUtil::create(c));
+
+    clickInRow(QStringLiteral("chat.desktop"), true);
+    clickInRow(QStringLiteral("sync.desktop"), false);
+    env->dialogs.clear();
+    workspace->cleanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !pane->isDelete; }));
+    settle();
+    ASSERT_EQ(env->dialogs.size(), 2);
+    EXPECT_EQ(env->dialogs[1].kind, QStringLiteral("Alert"));
+    EXPECT_EQ(env->dialogs[1].title, QStringLiteral("Not everything was cleaned"));
+    EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/sync.desktop")));
+    EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/chat.desktop")));
+    EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 2);
+    EXPECT_TRUE(maintenanceItemIsOn(record(0, "chat.desktop")->url));
+    EXPECT_EQ(record(0, "sync.desktop")->state, 1);
+}
