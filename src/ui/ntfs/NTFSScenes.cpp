@@ -1,7 +1,10 @@
 #include "ui/ntfs/NTFSScenes.h"
 
 #include "ui/ntfs/USBDetailViewController.h"
+#include "ui/ntfs/USBGuideViewController.h"
 #include "ui/ntfs/USBOverViewViewController.h"
+#include "ui/ntfs/USBViewController.h"
+#include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 
 void registerNTFSScenes()
@@ -10,4 +13,12 @@ void registerNTFSScenes()
                                                        [] { return new USBOverViewViewController; });
     ToolKitBottomViewTabViewController::registerScreen(QStringLiteral("NTFSDetail"),
                                                        [] { return new USBDetailViewController; });
+    for (const QString storyboard : {QStringLiteral("proToolKitModel"), QStringLiteral("regularToolKitModel")}) {
+        SceneFactory::registerScene(storyboard, QStringLiteral("USBGuideWindowController"), [] {
+            return new USBGuideWindowController([] { return new USBGuideViewController; });
+        });
+        SceneFactory::registerScene(storyboard, QStringLiteral("USBWindowController"), [] {
+            return new USBWindowController([] { return new USBViewController; });
+        });
+    }
 }
