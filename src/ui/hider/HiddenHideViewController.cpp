@@ -358,6 +358,15 @@ void HiddenHideViewController::setBtn()
     const MyUI font = UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font"));
     UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Reset")), font, false);
     UIUtil::setBtnAttribute(hideBtn, featureTextField->text(), font, false);
+    // Each button wears the main actions' gradient inside its lighter halo.
+    for (BtnView *button : {cleanBtn.data(), hideBtn.data()}) {
+        GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
+                                              {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+        face.masksToBounds = true;
+        face.cornerRadius = 12;
+        button->setWantsLayer(true);
+        button->setLayer(face);
+    }
     for (View *background : {cleanBtnBg.data(), hideBtnBg.data()}) {
         GradientLayer layer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
                                                {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
@@ -387,12 +396,12 @@ void HiddenHideViewController::checkSize()
         const HideTypeInfoRef &type = types.at(i);
         qint64 on = 0, off = 0, mixed = 0;
         for (const HideInfoRef &info : type->hideInfo) {
+            // A shown Hide item has no vault file: it still counts by its box,
+            // with no size, so an unchecked list never reads as half checked.
             const QFileInfo file(pathOf(info->encryptPath));
-            if (!file.isFile())
-                continue;
             if (info->state == 1) {
                 ++on;
-                totalSize += file.size();
+                totalSize += file.isFile() ? file.size() : 0;
             } else if (info->state != 0) {
                 ++mixed;
             } else {

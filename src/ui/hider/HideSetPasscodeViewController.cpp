@@ -20,7 +20,7 @@
 using hider::L;
 
 HideSetPasscodeWindowController::HideSetPasscodeWindowController(ContentMaker content, QObject *parent)
-    : WindowController(QStringLiteral("HideSetPasscodeWindowController"), std::move(content), QSize(440, 280), parent)
+    : WindowController(QStringLiteral("HideSetPasscodeWindowController"), std::move(content), QSize(560, 280), parent)
 {
 }
 
@@ -103,12 +103,12 @@ void HideSetPasscodeViewController::layoutViews()
 {
     if (!defaultView)
         return;
-    const int w = std::max(width(), 360);
+    const int w = std::max(width(), 420);
     const int h = std::max(height(), 240);
     const QRect pane(0, 0, w, h - 76);
     defaultView->setGeometry(pane);
     firstEnterPasscodeCustomView->setGeometry(pane);
-    const int fieldLeft = 150, fieldWidth = w - fieldLeft - 30;
+    const int fieldLeft = 240, fieldWidth = w - fieldLeft - 30;
     defaultDescTextField->setGeometry(20, 30, w - 40, 30);
     defaultEnterPasswordTextFiled->setGeometry(24, 90, fieldLeft - 30, 30);
     defaultSecureTextField->setGeometry(fieldLeft, 90, fieldWidth, 30);

@@ -312,6 +312,9 @@ TEST_P(HiderKindRoad, ProtectShowProtectAgainAndReset)
     EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
     EXPECT_EQ(readAll(file), kPlain);
     EXPECT_FALSE(info->showOrHide);
+    // Nothing is checked: a shown item leaves the list unchecked, not half checked.
+    EXPECT_EQ(list->rightDetailBtn->state(), 0);
+    EXPECT_EQ(list->hiddenService->typeInfos.first()->status, 0);
 
     // Protected again.
     toggle.setState(1);
