@@ -125,6 +125,7 @@ void PrivateDetailViewController::loadView()
     rightHorizationLine = new QFrame(rightBottomCustomView);
     rightHorizationLine->setObjectName(QStringLiteral("rightHorizationLine"));
     rightHorizationLine->setFrameShape(QFrame::HLine);
+    rightHorizationLine->setFrameShadow(QFrame::Plain);
     cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
     cleanProgressIndicator = new QProgressBar(rightBottomCustomView);
     cleanProgressIndicator->setObjectName(QStringLiteral("cleanProgressIndicator"));
@@ -182,8 +183,8 @@ void PrivateDetailViewController::layoutViews()
     rightHorizationLine->setGeometry(0, 0, rw, 1);
     cleanProgressIndicator->setGeometry(24, 31, rw - 220, 8);
     cleanSizeTextField->setGeometry(24, 17, rw - 220, 36);
-    cleanBtnBg->setGeometry(rw - 160, 17, 136, 36);
-    cleanBtn->setGeometry(cleanBtnBg->geometry());
+    cleanBtnBg->setGeometry(rw - 164, 13, 144, 44);
+    cleanBtn->setGeometry(cleanBtnBg->geometry().adjusted(4, 4, -4, -4));
     cleanBtn->raise();
 }
 
@@ -260,6 +261,16 @@ void PrivateDetailViewController::setView()
     backBtn->setImage(Images::named(QStringLiteral("Back")));
     cleanBtn->setAttributedTitle(
         UIUtil::getStringAttribute(loc(QStringLiteral("Clean")), theme("clean_junkfile_clean_font"), Qt::AlignHCenter));
+    // The button wears the main actions' gradient inside the plate's halo.
+    GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
+                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    face.masksToBounds = true;
+    face.cornerRadius = 12;
+    cleanBtn->setWantsLayer(true);
+    cleanBtn->setLayer(face);
+    QPalette line = rightHorizationLine->palette();
+    line.setColor(QPalette::WindowText, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
+    rightHorizationLine->setPalette(line);
     cleanBtnBg->setWantsLayer(true);
     GradientLayer plate = UIUtil::getLayer(
         QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")), {0.0, 1.0}, QPointF(0, 0),
