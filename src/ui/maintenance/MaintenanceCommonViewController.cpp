@@ -154,7 +154,8 @@ void MaintenanceCommonViewController::viewWillAppear()
 void MaintenanceCommonViewController::setView()
 {
     loadViewIfNeeded();
-    cleanscreens::setBackground(this, UIInfo::nsColor(QStringLiteral("main_detail_color_color")));
+    // The pane lies on the workspace's right side and wears its colour.
+    cleanscreens::setBackground(this, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color")));
     tableScrollView->setWantsLayer(true);
     tableScrollView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
     tableScrollView->update();

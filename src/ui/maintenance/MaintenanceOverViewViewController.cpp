@@ -1,5 +1,6 @@
 #include "ui/maintenance/MaintenanceOverViewViewController.h"
 
+#include "core/DispatchQueue.h"
 #include "engines/maintenance/MaintenanceServices.h"
 
 MaintenanceOverViewViewController::MaintenanceOverViewViewController(QWidget *parent)
@@ -57,7 +58,11 @@ void MaintenanceOverViewViewController::startScan(const FeatureInfo &feature, co
         }
         if (record)
             window->setFeatureInfo(record);
-        self->finishScan(total);
+        // After the category reports already queued, so the total is shown last.
+        DispatchQueue::main()->async([self, total] {
+            if (self)
+                self->finishScan(total);
+        });
     };
     scanDispatch->async([feature, version = module->version, progress = progressHandler(),
                          percent = percentHandler(), single = singleDoneHandler(), done, queue = scanDispatch] {

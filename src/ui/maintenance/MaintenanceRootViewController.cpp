@@ -132,7 +132,7 @@ void MaintenanceRootViewController::layoutViews()
         return;
     const int w = std::max(width(), 720);
     const int h = std::max(height(), 400);
-    const int left = 300;
+    const int left = 330;
     const int top = 124;
     const int headerTop = 64;
     const int bottom = 72;

@@ -198,6 +198,11 @@ TEST_F(MaintenanceRoad, ScanSwitchOffAndOnThenDelete)
     ASSERT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 2);
     ASSERT_EQ(window->featureInfo()->categoryInfo[6].details.size(), 1);
     EXPECT_EQ(window->featureInfo()->categoryInfo[0].size, 800);
+    // The landing screen's row ends on the scan's total, after every category's report.
+    ASSERT_FALSE(landing->cateArray.value(0).isEmpty());
+    auto *found = qobject_cast<QLabel *>(landing->cateArray.value(0).last());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->text(), ByteCount::string(1000));
     EXPECT_EQ(pane->currentTabSelectIndex, 0);
     EXPECT_TRUE(shownOn(QStringLiteral("chat.desktop")));
 
