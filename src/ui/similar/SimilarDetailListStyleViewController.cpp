@@ -65,10 +65,10 @@ QWidget *SimilarDetailListDD::viewForItem(OutlineView *outlineView, const Detail
     cell->row = row;
     cell->checkBtn->setState(item->state);
     cell->icon = Images::fromRef(item->icon);
-    // Pictures only: the type the system gives the file says "image".
-    cell->picturePath = cellImageViewShowData && item->description.contains(QLatin1String("image"))
-        ? item->url.toLocalFile()
-        : QString();
+    // Every row of a group is a picture; one that does not decode keeps its
+    // icon. (The type's description is in the user's language: no word in
+    // it tells a picture everywhere.)
+    cell->picturePath = cellImageViewShowData ? item->url.toLocalFile() : QString();
     cell->showThumbnail();
     cell->openBtn->path = item->url;
     cell->viewBtn->path = item->url;

@@ -251,6 +251,12 @@ TEST_F(SimilarRoad, TicksInBlocksAndListWriteTheSamePicture)
     for (const DetailInfoRef &d : list()->detailOutlineDD->filterDetailsList)
         rows << d->title;
     EXPECT_EQ(rows, (QStringList{"beach small.jpg", "beach.jpg", "beach.png"}));
+    // The rows asked for their thumbnails at their own size; they arrive in the background.
+    ThumbnailLoader *loader = ThumbnailLoader::shared();
+    ASSERT_TRUE(testsupport::spinUntil([loader] { return loader->idle(); }));
+    for (const DetailInfoRef &d : list()->detailOutlineDD->filterDetailsList)
+        EXPECT_FALSE(loader->thumbnail(d->url.toLocalFile(), SimilarDetailListDD::kThumbnailSize).isNull())
+            << d->title.toStdString();
     clickListRow(QStringLiteral("beach.png"));
     EXPECT_EQ(record(QStringLiteral("beach.png"))->state, 1);
     EXPECT_EQ(record(QStringLiteral("beach.jpg"))->state, 0);
