@@ -118,6 +118,8 @@ void Popover::show(const QRect &anchor, int preferredEdge)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    // The content's own size, laid out before the first showing, keeps it on screen.
+    m_panel->adjustSize();
     const QSize size = m_panel->size();
     const QRect at = anchor.isValid() ? anchor : QRect(area.right() - 40, area.top(), 30, 0);
     int x = at.center().x() - size.width() / 2;

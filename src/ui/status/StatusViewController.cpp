@@ -19,7 +19,7 @@ StatusViewController::StatusViewController(QWidget *parent) : ViewController(par
 
 void StatusViewController::loadView()
 {
-    setFixedSize(470, 470);
+    setFixedSize(440, 470);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
@@ -44,7 +44,7 @@ void StatusViewController::loadView()
                                std::pair{&dbView, UsageGraphView::Kind::Disk},
                                std::pair{&batteryView, UsageGraphView::Kind::Battery}}) {
         *field = new UsageGraphView(kind, this);
-        (*field)->setGeometry(0, y, 470, 80);
+        (*field)->setGeometry(0, y, 440, 80);
         y += 82;
     }
 }
