@@ -5,6 +5,7 @@
 #include "engines/metrics/VolumeInfo.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
+#include "ui/archive/CompressWindowContoller.h"
 #include "ui/shell/AppDelegate.h"
 
 #include <QApplication>
@@ -24,8 +25,18 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Archives to open."),
                                  QStringLiteral("[files...]"));
+    const QCommandLineOption createRar(QStringLiteral("create-rar"),
+                                       QStringLiteral("Pack the first item into a RAR archive beside it."));
+    parser.addOption(createRar);
     parser.process(app);
     const QStringList files = parser.positionalArguments();
+
+    // The desktop's "CreateRAR" action: the compression window on its own,
+    // never handed to a running Zentidy (which would take it for an archive to open).
+    if (parser.isSet(createRar)) {
+        registerAllScenes();
+        return CompressWindowContoller::runOnItems(files);
+    }
 
     SingleInstance guard(Bundle::main().bundleIdentifier());
     switch (guard.claim(files)) {

@@ -236,6 +236,13 @@ Result extractWithOwnReader(Rar5::Reader &reader, const QString &path, const QSt
         r.foreignEncryption = true;
         return r;
     }
+    // A wrong password is told before anything is written.
+    for (const Rar5::Entry &e : reader.entries())
+        if (e.headerType == Rar5::FileHeader && !reader.passwordMatches(e, password)) {
+            Result r = failure(QStringLiteral("wrong password"));
+            r.wrongPassword = true;
+            return r;
+        }
     QString why;
     const std::optional<QByteArray> root = preparedRoot(destination, &why);
     if (!root)

@@ -445,6 +445,14 @@ bool Reader::readData(const Entry &entry, const QByteArray &password,
     return true;
 }
 
+bool Reader::passwordMatches(const Entry &entry, const QByteArray &password)
+{
+    if (!entry.encryption || !entry.encryption->check)
+        return true;
+    const std::optional<Keys> keys = keysFor(*entry.encryption, password);
+    return keys && keys->passwordCheck == entry.encryption->check->left(8);
+}
+
 QByteArray Reader::rawBlock(const Entry &entry)
 {
     QFile file(m_path);

@@ -106,6 +106,9 @@ public:
     // a wrong one is told from the password check before any data is read.
     bool readData(const Entry &entry, const QByteArray &password,
                   const std::function<bool(const char *, qsizetype)> &sink, QString *error);
+    // False when the entry's password check says `password` is wrong (an
+    // entry without a check, or not encrypted, passes).
+    bool passwordMatches(const Entry &entry, const QByteArray &password);
     // The block's bytes as stored, to copy into another archive unchanged.
     QByteArray rawBlock(const Entry &entry);
 

@@ -8,6 +8,8 @@
 #include "ui/kit/UIUtil.h"
 #include "ui/shell/SceneFactory.h"
 
+#include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -43,6 +45,19 @@ CompressWindowContoller *CompressWindowContoller::open(const QString &path)
     if (controller)
         controller->showWindow();
     return controller;
+}
+
+int CompressWindowContoller::runOnItems(const QStringList &items)
+{
+    if (items.isEmpty())
+        return 1;
+    QApplication::setQuitOnLastWindowClosed(true);
+    CompressWindowContoller *controller = open(QFileInfo(items.first()).absoluteFilePath());
+    if (!controller)
+        return 1;
+    const int status = QApplication::exec();
+    delete controller;
+    return status;
 }
 
 CompressSingleViewViewController::CompressSingleViewViewController(QWidget *parent)

@@ -26,6 +26,10 @@ public:
 
     // A new window for the item at `path`, shown.
     static CompressWindowContoller *open(const QString &path);
+    // The desktop action's run: a window for the first item (relative to
+    // the working folder), the application ending when it closes. 1 when
+    // there is no item.
+    static int runOnItems(const QStringList &items);
 
 protected:
     void windowDidLoad() override;

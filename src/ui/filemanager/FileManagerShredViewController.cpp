@@ -242,7 +242,8 @@ void FileManagerShredViewController::setView()
                              Qt::AlignLeft | Qt::AlignTop);
     descTextField->setWordWrap(true);
     UIUtil::setBtnAttribute(shredBtn, L(QStringLiteral("Crush")), UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
-    GradientLayer gradient = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
+    // The stronger of the two button gradients: the pale one reads as a disabled button here.
+    GradientLayer gradient = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
                                               {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
     gradient.cornerRadius = 15;
     gradient.masksToBounds = true;

@@ -218,14 +218,18 @@ TEST_F(ToolEnvironment, LinksAreStoredAsLinksNotFollowed)
 
 TEST_F(ToolEnvironment, WrongOrMissingPasswordExtractsNothing)
 {
-    writeFile(at("in/s.txt"), "secret");
-    ASSERT_TRUE(DecompressionService::createRAR(QStringLiteral("right"), {at("in/s.txt")}, at("s.rar")).first);
-    for (const QByteArray &pw : {QByteArray("wrong"), QByteArray()}) {
-        const QString out = at("out-" + QString::fromUtf8(pw));
-        const ArchiveExtractor::Result r = ArchiveExtractor::extract(at("s.rar"), out, pw);
-        EXPECT_FALSE(r.ok);
+    writeFile(at("in/F/s.txt"), "secret");
+    makeDir(at("in/F/sub"));
+    ASSERT_TRUE(DecompressionService::createRAR(QStringLiteral("right"), {at("in/F")}, at("s.rar")).first);
+    for (const QString &pw : {QStringLiteral("wrong"), QString()}) {
+        const QString out = at("out-" + pw);
+        QList<double> calls;
+        ArchiveExtractor::Result r;
+        DecompressionService::uncompressionRAR(pw, at("s.rar"), out, [&](double f) { calls.append(f); }, &r);
+        EXPECT_EQ(calls, QList<double>{-1.0});
         EXPECT_TRUE(r.wrongPassword) << r.error.toStdString();
-        EXPECT_FALSE(QFile::exists(out + "/s.txt"));
+        // Not even the folders: the password is checked first.
+        EXPECT_FALSE(QFileInfo::exists(out));
     }
 }
 
