@@ -232,6 +232,46 @@ TEST_F(PrivacyRoad, ScanViewCheckAndCleanLeaveTheOtherRowsAndTablesAlone)
     EXPECT_EQ(scanScreen()->scanBtn->attributedTitle().string, "View");
 }
 
+TEST_F(PrivacyRoad, SortOrdersTheShownKindsUntilTheNextBrowserIsShown)
+{
+    makeChromeProfile(home);
+    makeFirefoxProfile(home);
+    open();
+    scanAndView();
+    PrivateDetailViewController *s = results();
+    const auto pick = [s](const QString &title) {
+        s->sortBtn->setCurrentIndex(s->sortBtn->findText(title));
+        emit s->sortBtn->activated(s->sortBtn->currentIndex());
+        settle();
+    };
+    const auto shown = [s] {
+        QList<qint64> sizes;
+        QStringList titles;
+        for (const DetailInfoRef &d : s->detailOutlineDD->filterDetailsList) {
+            sizes << d->size;
+            titles << d->title;
+        }
+        return std::pair{sizes, titles};
+    };
+    const QStringList engineOrder = shown().second;
+    pick("Descending");
+    pick("Size");
+    const QList<qint64> sizes = shown().first;
+    ASSERT_EQ(sizes.size(), 8);
+    EXPECT_TRUE(std::is_sorted(sizes.rbegin(), sizes.rend())) << "largest first";
+    EXPECT_NE(shown().second, engineOrder);
+    pick("Ascending");
+    pick("Name");
+    QStringList byName = engineOrder;
+    std::sort(byName.begin(), byName.end(),
+              [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+    EXPECT_EQ(shown().second, byName);
+
+    // Another browser is shown in the order the scan gave.
+    clickBrowser(1);
+    EXPECT_EQ(shown().second, engineOrder);
+}
+
 TEST_F(PrivacyRoad, NothingIsEnabledWhileTheCleanWorksAndCancelChangesNothing)
 {
     makeChromeProfile(home);
