@@ -16,6 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
 using testsupport::makeDir;
 using testsupport::writeFile;
 
@@ -276,4 +281,57 @@ TEST_F(ToolEnvironment, AMissingItemWritesNothing)
     const auto [ok, text] = DecompressionService::createRAR({}, {at("in/a.txt"), at("in/gone")}, at("m.rar"));
     EXPECT_FALSE(ok);
     EXPECT_FALSE(QFile::exists(at("m.rar")));
+}
+
+// --- the password on the command line ---
+
+TEST_F(ToolEnvironment, ThePasswordLeavesTheArgumentListAtOnce)
+{
+    // Enough names that the report fills the pipe: the tool then waits,
+    // still running, until its output is read.
+    const QByteArray padding(120, 'n');
+    for (int i = 0; i < 1500; ++i)
+        writeFile(at("in/F/" + QString::fromLatin1(padding) + QString::number(i)), "x");
+    const QByteArray tool = QByteArrayLiteral(CREATERAR_PATH);
+    const QByteArray archive = QFile::encodeName(at("p.rar"));
+    const QByteArray item = QFile::encodeName(at("in/F"));
+    const QByteArray secret = "-pvery secret words";
+    QList<QByteArray> args{tool, "a", "-u", "-ep1", "-m0", secret, archive, item};
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::execv(tool.constData(), argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    // The first byte of the report comes after the password was read.
+    char first = 0;
+    ASSERT_EQ(::read(out[0], &first, 1), 1);
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray shown = cmdline.readAll();
+    EXPECT_TRUE(shown.contains(archive));
+    EXPECT_FALSE(shown.contains("very secret"));
+    EXPECT_FALSE(shown.contains("secret words"));
+
+    QByteArray report(1, first);
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+        report.append(buf, n);
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(report.endsWith("Done\n"));
+    EXPECT_TRUE(ArchiveExtractor::extract(at("p.rar"), at("x"), "very secret words").ok);
 }
