@@ -49,14 +49,30 @@ void MaintenanceBatteryViewController::loadView()
 {
     titleTextField = new QLabel(this);
     titleTextField->setObjectName(QStringLiteral("titleTextField"));
-    titleTextField->setGeometry(40, 24, 600, 30);
     descTextField = new QLabel(this);
     descTextField->setObjectName(QStringLiteral("descTextField"));
     descTextField->setWordWrap(true);
-    descTextField->setGeometry(40, 58, 620, 40);
     batteryInfoCustomView = new QWidget(this);
     batteryInfoCustomView->setObjectName(QStringLiteral("batteryInfoCustomView"));
-    batteryInfoCustomView->setGeometry(40, 110, 680, 300);
+    layoutPane();
+}
+
+void MaintenanceBatteryViewController::resizeEvent(QResizeEvent *event)
+{
+    ToolKitSuperViewController::resizeEvent(event);
+    if (!isViewLoaded())
+        return;
+    layoutPane();
+    if (m_timer)
+        updateViews();
+}
+
+void MaintenanceBatteryViewController::layoutPane()
+{
+    const int w = qMax(width(), 420) - 60;
+    titleTextField->setGeometry(40, 24, w - 20, 30);
+    descTextField->setGeometry(40, 58, w - 20, 40);
+    batteryInfoCustomView->setGeometry(30, 110, w, 300);
 }
 
 void MaintenanceBatteryViewController::viewDidLoad()
@@ -92,7 +108,7 @@ void MaintenanceBatteryViewController::updateView()
 
 void MaintenanceBatteryViewController::showSteps()
 {
-    setBackground(this, QStringLiteral("main_detail_color_color"));
+    setBackground(this, QLatin1String(kPaneBackground));
     const int index = categoryIndex(this, 7);
     setText(descTextField, categoryDescription(this, index), QStringLiteral("clean_detail_feature_desc_font"));
     setText(titleTextField, categoryTitle(this, index), QStringLiteral("clean_detail_feature_name_font"));

@@ -39,8 +39,10 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void layoutPane();
     void showSteps();
     void setInfoView();
     void drawBatteryProgressView();

@@ -84,20 +84,35 @@ void MaintenanceDNSViewController::loadView()
 {
     titleTextField = new QLabel(this);
     titleTextField->setObjectName(QStringLiteral("titleTextField"));
-    titleTextField->setGeometry(40, 24, 600, 30);
     descTextField = new QLabel(this);
     descTextField->setObjectName(QStringLiteral("descTextField"));
     descTextField->setWordWrap(true);
-    descTextField->setGeometry(40, 58, 620, 40);
     featureTextField = new QLabel(this);
     featureTextField->setObjectName(QStringLiteral("featureTextField"));
-    featureTextField->setGeometry(40, 116, 600, 24);
     featureInfoCustomView = new QWidget(this);
     featureInfoCustomView->setObjectName(QStringLiteral("featureInfoCustomView"));
-    featureInfoCustomView->setGeometry(40, 144, 680, 90);
     cleanInfoCustomView = new QWidget(this);
     cleanInfoCustomView->setObjectName(QStringLiteral("cleanInfoCustomView"));
-    cleanInfoCustomView->setGeometry(40, 250, 400, 40);
+    layoutPane();
+}
+
+void MaintenanceDNSViewController::resizeEvent(QResizeEvent *event)
+{
+    ToolKitSuperViewController::resizeEvent(event);
+    if (isViewLoaded()) {
+        layoutPane();
+        setView();
+    }
+}
+
+void MaintenanceDNSViewController::layoutPane()
+{
+    const int w = qMax(width(), 420) - 80;
+    titleTextField->setGeometry(40, 24, w, 30);
+    descTextField->setGeometry(40, 58, w, 40);
+    featureTextField->setGeometry(40, 116, w, 24);
+    featureInfoCustomView->setGeometry(40, 144, w, 3 * 28);
+    cleanInfoCustomView->setGeometry(40, 250, qMin(w, 400), 40);
 }
 
 void MaintenanceDNSViewController::viewWillAppear()
@@ -142,5 +157,5 @@ void MaintenanceDNSViewController::setView()
     value->setObjectName(QStringLiteral("lastFlushValue"));
     value->setGeometry(120, h / 2 - 15, cleanInfoCustomView->width(), 30);
 
-    setBackground(this, QStringLiteral("main_detail_color_color"));
+    setBackground(this, QLatin1String(kPaneBackground));
 }

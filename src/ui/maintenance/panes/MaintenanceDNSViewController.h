@@ -50,7 +50,10 @@ signals:
 
 protected:
     void loadView() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void layoutPane();
+
     std::shared_ptr<DeleteFilesProgressProtocol> m_receiver;
 };

@@ -85,19 +85,41 @@ void MaintenanceSleepViewController::loadView()
     sleepSilder->setPageStep(1);
     sleepSilder->setTickPosition(QSlider::TicksBelow);
     sleepSilder->setTickInterval(1);
-    // The ends of the groove line up with the middles of the first and last labels.
-    sleepSilder->setGeometry(35 + 20, 40, 610 - 61 + 12, 24);
     connect(sleepSilder, &QSlider::valueChanged, this, &MaintenanceSleepViewController::SleepAction);
     sleepTickMaskCustomView = new QWidget(dropCustomView);
     sleepTickMaskCustomView->setObjectName(QStringLiteral("sleepTickMaskCustomView"));
-    sleepTickMaskCustomView->setGeometry(35, 70, 610, 28);
 
     descTitletextField = new QLabel(this);
     descTitletextField->setObjectName(QStringLiteral("descTitletextField"));
     descTitletextField->setGeometry(40, 236, 600, 24);
     descCustomView = new QWidget(this);
     descCustomView->setObjectName(QStringLiteral("descCustomView"));
-    descCustomView->setGeometry(40, 264, 680, 90);
+    layoutPane();
+}
+
+void MaintenanceSleepViewController::resizeEvent(QResizeEvent *event)
+{
+    ToolKitSuperViewController::resizeEvent(event);
+    if (isViewLoaded()) {
+        layoutPane();
+        setView();
+    }
+}
+
+void MaintenanceSleepViewController::layoutPane()
+{
+    const int w = qMax(width(), 420) - 80;
+    titleTextField->setGeometry(40, 24, w, 30);
+    descTextField->setGeometry(40, 58, w, 40);
+    dropCustomView->setGeometry(40, 110, w, 110);
+    activeTextField->setGeometry(20, 10, w - 40, 24);
+    const int strip = w - 40;
+    sleepTickMaskCustomView->setGeometry(20, 70, strip, 28);
+    // The ends of the groove line up with the middles of the first and last labels.
+    const int cell = strip / 10;
+    sleepSilder->setGeometry(20 + cell / 2 - 8, 40, strip - cell + 16, 24);
+    descTitletextField->setGeometry(40, 236, w, 24);
+    descCustomView->setGeometry(40, 264, w, 3 * 40);
 }
 
 void MaintenanceSleepViewController::viewWillAppear()
@@ -124,16 +146,18 @@ void MaintenanceSleepViewController::setView()
     const int width = descCustomView->width();
     for (int i = 0; i < featureInfo().size(); ++i) {
         QLabel *line = textField(descCustomView, featureInfo().at(i), QStringLiteral("maintanence_dns_desc_category_font1"));
-        line->setGeometry(0, i * 28, width, 28);
+        line->setWordWrap(true);
+        line->setGeometry(0, i * 40, width, 40);
     }
 
-    setBackground(this, QStringLiteral("main_detail_color_color"));
+    setBackground(this, QLatin1String(kPaneBackground));
     setBackground(dropCustomView, QStringLiteral("maintanence_sleep_dropCustomView_color"));
 
     removeSubviews(sleepTickMaskCustomView);
+    const int cell = sleepTickMaskCustomView->width() / 10;
     for (int i = 0; i < tickMask().size(); ++i) {
         QLabel *tick = textField(sleepTickMaskCustomView, tickMask().at(i), QStringLiteral("maintanence_sleep_tickmask_font1"));
         tick->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        tick->setGeometry(61 * i, 0, 61, 20);
+        tick->setGeometry(cell * i, 0, cell, 20);
     }
 }

@@ -51,7 +51,10 @@ signals:
 
 protected:
     void loadView() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void layoutPane();
+
     qint64 m_sleepIntTimer = 0;
 };

@@ -1,6 +1,7 @@
 #include "ui/maintenance/panes/PaneSupport.h"
 
 #include "core/SwitchLanguageService.h"
+#include "ui/kit/DetailCategoryDD.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
@@ -14,11 +15,10 @@ int categoryIndex(const ToolKitSuperViewController *pane, int fallback)
 {
     const ViewController *parent = pane->parentViewController();
     const ViewController *workspace = parent ? parent->parentViewController() : nullptr;
-    if (!workspace)
-        return fallback;
-    bool ok = false;
-    const int index = workspace->property("currentCategoryIndex").toInt(&ok);
-    return ok ? index : fallback;
+    // The workspace owns the category list, which keeps the selected row.
+    if (const auto *owner = dynamic_cast<const DetailCategoryDDProtocol *>(workspace))
+        return owner->currentCategoryIndex();
+    return fallback;
 }
 
 namespace {

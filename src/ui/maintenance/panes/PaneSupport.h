@@ -10,8 +10,8 @@ class ToolKitSuperViewController;
 // how their text fields look.
 namespace PaneSupport {
 
-// The workspace's selected category (the pane's parent's parent, which
-// publishes "currentCategoryIndex"); `fallback` outside the workspace.
+// The workspace's selected category (the pane's parent's parent, owner of
+// the category list); `fallback` outside the workspace.
 int categoryIndex(const ToolKitSuperViewController *pane, int fallback);
 // The category's title or description in the window's feature record;
 // empty when the window, the feature or the index is missing.
@@ -25,5 +25,7 @@ void setText(QLabel *field, const QString &key, const QString &themeEntry, bool 
 void removeSubviews(QWidget *container);
 // Paints the widget's background in a theme colour.
 void setBackground(QWidget *view, const QString &colorEntry);
+// The panes' own background: the workspace's right-hand side.
+inline const char *kPaneBackground = "clean_junkfile_detail_right_table_color";
 
 } // namespace PaneSupport

@@ -99,7 +99,9 @@ TEST_P(BatteryReadings, RowsGaugeAndStatusFromTheReadings)
     if (c.band != 0)
         EXPECT_EQ(fill->property("band").toInt(), c.band);
     EXPECT_LE(fill->width(), track->width());
-    for (const QString &text : values(pane) << child(pane, "batteryPercent")->text()) {
+    QStringList shown = values(pane);
+    shown << child(pane, "batteryPercent")->text();
+    for (const QString &text : std::as_const(shown)) {
         EXPECT_FALSE(text.contains(QStringLiteral("nan"), Qt::CaseInsensitive)) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("inf"), Qt::CaseInsensitive)) << text.toStdString();
     }
