@@ -1,9 +1,130 @@
 #include "tour/HiderTour.h"
 
+#include "core/Modules.h"
+#include "engines/crypto/PasswordContainer.h"
+#include "engines/hider/HideInfo.h"
+#include "engines/hider/HideModel.h"
+#include "engines/hider/HideService.h"
+#include "platform/Paths.h"
+#include "support/TestSupport.h"
+#include "ui/hider/HiddenHideViewController.h"
+#include "ui/hider/HideSetPasscodeViewController.h"
+#include "ui/shell/SceneFactory.h"
+#include "ui/toolkit/ToolKitBottomViewTabViewController.h"
+#include "ui/toolkit/ToolKitMainWindowController.h"
+#include "ui/toolkit/ToolKitRootViewController.h"
+#include "ui/toolkit/ToolKitScenes.h"
+
+#include <QDir>
+#include <QFile>
+
 namespace hidertour {
+
+namespace {
+
+const QString kPasscode = QStringLiteral("tour passcode");
+
+// The tour's own vault, opened with its passcode; `fresh` starts it anew.
+void prepareVault(bool fresh)
+{
+    PasswordContainer::setDefaultCostsForTesting(PasswordContainer::Costs{1, 8192, 1024});
+    if (fresh) {
+        QDir(HideService::vaultFolder()).removeRecursively();
+        HideService::setHidePassword(QString());
+    }
+    HideService::setHidePassword(kPasscode);
+    if (!HideService::hadHidePlist())
+        HideService::createHidePlist();
+}
+
+// Three protected files of each kind, one per type.
+void protectSamples()
+{
+    prepareVault(true);
+    const QString home = Paths::current().home();
+    QVariantMap dict = std::get<1>(HideService::decryptPlist()).value_or(QVariantMap());
+    struct Sample {
+        const char *name;
+        HideService::HideType type;
+        HideService::HideKind kind;
+    };
+    const Sample samples[] = {
+        {"Documents/Tax return 2025.pdf", HideService::HideType::file, HideService::HideKind::hide},
+        {"Documents/Passport scan.png", HideService::HideType::file, HideService::HideKind::hide},
+        {"Music/Voice memo.m4a", HideService::HideType::music, HideService::HideKind::hide},
+        {"Videos/Birthday.mp4", HideService::HideType::video, HideService::HideKind::hide},
+        {"Documents/Contract draft.odt", HideService::HideType::file, HideService::HideKind::encrypt},
+    };
+    for (const Sample &s : samples) {
+        const QString path = home + QLatin1Char('/') + QLatin1String(s.name);
+        testsupport::writeFile(path, QByteArray("sample content of ") + s.name);
+        const QUrl url = QUrl::fromLocalFile(path);
+        HideInfo record(0, s.type, QFileInfo(path).completeBaseName(), url,
+                        s.kind == HideService::HideKind::hide ? HideService::newVaultPlace(dict) : url, s.kind,
+                        QString(), 0, true, -1);
+        HideService::protectFile(dict, record);
+    }
+}
+
+ToolKitMainWindowController *hiderWindow(QObject *scene)
+{
+    auto *window = qobject_cast<ToolKitMainWindowController *>(scene);
+    const QList<ModuleInfoRef> modules = Modules::modelInfo();
+    if (!window || modules.size() < 3)
+        return nullptr;
+    for (const FeatureInfo &f : modules[2]->featureInfo)
+        if (f.title == QLatin1String("Hide")) {
+            window->setFeatureInfo(f);
+            window->setModelInfo(modules[2]);
+        }
+    return window;
+}
+
+} // namespace
 
 void registerHiderTourScenes()
 {
+    const QString storyboard = QStringLiteral("HiderScreens");
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("HideOverview"),
+        [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+        [](QObject *scene) { hiderWindow(scene); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("PasscodeSet"),
+        [] { return new HideSetPasscodeWindowController([] { return new HideSetPasscodeViewController; }); },
+        [](QObject *) {
+            prepareVault(true);
+            QFile::remove(HideService::hidePath());
+            HideService::setHidePassword(QString());
+        });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("PasscodeEnter"),
+        [] { return new HideSetPasscodeWindowController([] { return new HideSetPasscodeViewController; }); },
+        [](QObject *) { prepareVault(true); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("HideHideview"),
+        [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+        [](QObject *scene) {
+            ToolKitMainWindowController *window = hiderWindow(scene);
+            if (!window)
+                return;
+            protectSamples();
+            window->showWindow();
+            auto *root = qobject_cast<ToolKitRootViewController *>(window->contentViewController());
+            auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
+            if (!tabs)
+                return;
+            tabs->HideTransition(tabs->selectedTabViewItemIndex(), 3, TabViewController::Transition::None,
+                                 HideService::HideKind::hide);
+            // One item checked, as after a click on its box.
+            if (auto *list = qobject_cast<HiddenHideViewController *>(tabs->childViewController(3));
+                list && list->hiddenService && !list->hiddenService->infos.isEmpty()) {
+                list->hiddenService->infos.first()->state = 1;
+                list->checkSize();
+                list->initData();
+                list->updateStatus();
+            }
+        });
 }
 
 } // namespace hidertour

@@ -41,6 +41,18 @@ void fill(View *view, const QString &colorKey)
     view->update();
 }
 
+// The panels behind a list paint its background, in the theme's mode.
+void clearList(QAbstractItemView *list)
+{
+    list->setAutoFillBackground(false);
+    list->viewport()->setAutoFillBackground(false);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Window, Qt::transparent);
+    list->setPalette(palette);
+    list->viewport()->setPalette(palette);
+}
+
 } // namespace
 
 HiddenHideViewController::HiddenHideViewController(QWidget *parent) : ToolKitSuperViewController(parent)
@@ -74,7 +86,7 @@ void HiddenHideViewController::loadView()
                 [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
         return cell;
     });
-    ToolKitSuperViewController::setTableView(categoryTableView);
+    clearList(categoryTableView);
 
     detailOutlineView = new OutlineView(detailScrollView);
     detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
@@ -87,7 +99,7 @@ void HiddenHideViewController::loadView()
                 [this, box = cell->checkBtn] { rightDetailClickAction(box); });
         return cell;
     });
-    ToolKitSuperViewController::setTableView(detailOutlineView);
+    clearList(detailOutlineView);
 
     backBtn = new NewBackBtnView(leftTopCustomView);
     backBtn->setObjectName(QStringLiteral("backBtn"));
