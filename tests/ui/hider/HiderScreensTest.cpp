@@ -17,6 +17,7 @@
 #include "ui/hider/HiderShared.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/PreviewPanel.h"
+#include "ui/kit/TableView.h"
 
 #include <gtest/gtest.h>
 
@@ -432,6 +433,54 @@ TEST_F(HiderScreens, PreviewCopyIsPrivateAndGoesWithThePanel)
     pump();
     EXPECT_FALSE(QFileInfo::exists(second));
     PreviewPanel::existingPanel()->hide();
+}
+
+TEST_F(HiderScreens, SearchAndTheCurrentTypeOutliveReloadsAndVisits)
+{
+    enter(Kind::hide);
+    for (const char *name : {"Report Q1.txt", "report q2.txt", "notes.txt", "song.mp3"}) {
+        choose(userFile(QString::fromLatin1(name)));
+        list->hideAction();
+    }
+    ASSERT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
+    ASSERT_EQ(list->typeDD->nFilterCategories.size(), 3);
+    EXPECT_EQ(list->typeDD->nFilterCategories.at(0)->hideInfo.size(), 3);
+    EXPECT_EQ(list->typeDD->nFilterCategories.at(1)->hideInfo.size(), 1);
+
+    struct Case {
+        QString search;
+        QStringList titles;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("REPORT"), {QStringLiteral("Report Q1"), QStringLiteral("report q2")}},
+        {QStringLiteral(" q"), {QStringLiteral("Report Q1"), QStringLiteral("report q2")}},
+        {QStringLiteral("q1"), {QStringLiteral("Report Q1")}},
+        {QStringLiteral("zzz"), {}},
+        {QString(), {QStringLiteral("Report Q1"), QStringLiteral("report q2"), QStringLiteral("notes")}},
+    };
+    for (const Case &c : cases) {
+        list->searchField->setText(c.search);
+        QStringList titles;
+        for (const HideInfoRef &info : list->detailDD->filterFiles)
+            titles << info->title;
+        titles.sort(Qt::CaseInsensitive);
+        QStringList expected = c.titles;
+        expected.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(titles, expected) << c.search.toStdString();
+    }
+
+    // The Music type chosen, then a new visit: it is still the current type.
+    list->typeDD->shouldSelectRow(list->categoryTableView, 1);
+    ASSERT_EQ(list->detailDD->filterFiles.size(), 1);
+    EXPECT_EQ(list->detailDD->filterFiles.first()->title, QStringLiteral("song"));
+    list->backAction();
+    pump();
+    HideSetPasscodeViewController *screen = openPasscode(0);
+    confirm(screen, kPasscode);
+    ASSERT_EQ(tabs->selectedTabViewItemIndex(), 3);
+    EXPECT_EQ(list->currentCategoryIndex(), 1);
+    ASSERT_EQ(list->detailDD->filterFiles.size(), 1);
+    EXPECT_EQ(list->detailDD->filterFiles.first()->title, QStringLiteral("song"));
 }
 
 TEST_F(HiderScreens, LabelSheetAddsANameOncePerKind)
