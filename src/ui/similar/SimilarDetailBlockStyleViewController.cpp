@@ -139,7 +139,9 @@ void SimilarBlockDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->fillPath(clip, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
     const QImage thumbnail = ThumbnailLoader::shared()->thumbnail(record->url.toLocalFile(), kThumbnailSize);
     if (!thumbnail.isNull()) {
-        const QSize fitted = thumbnail.size().scaled(frame.size(), Qt::KeepAspectRatio);
+        // The picture fills its frame, as a photo grid shows it; the edges
+        // that do not fit are cut.
+        const QSize fitted = thumbnail.size().scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
         const QRect target(frame.center().x() - fitted.width() / 2 + 1, frame.center().y() - fitted.height() / 2 + 1,
                            fitted.width(), fitted.height());
         painter->setClipPath(clip);
@@ -262,7 +264,7 @@ void SimilarDetailBlockStyleViewController::viewWillAppear()
     loadViewIfNeeded();
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("main_detail_color_color")));
+    p.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color")));
     setPalette(p);
     collectionView->viewport()->setAutoFillBackground(false);
     collectionView->setAutoFillBackground(false);
