@@ -25,7 +25,13 @@ namespace {
 
 std::optional<CategoryInfo> category(const ToolKitSuperViewController *pane, int index)
 {
-    const ToolKitWindowProtocol *window = pane->toolkitWindow();
+    // The window's record is reached through the nearest toolkit screen above
+    // the pane that knows its window (the workspace, a tab of the window).
+    const ToolKitWindowProtocol *window = nullptr;
+    for (const ViewController *v = pane; v && !window; v = v->parentViewController()) {
+        if (const auto *screen = qobject_cast<const ToolKitSuperViewController *>(v))
+            window = screen->toolkitWindow();
+    }
     if (!window)
         return std::nullopt;
     const auto feature = window->featureInfo();
@@ -82,3 +88,4 @@ void setBackground(QWidget *view, const QString &colorEntry)
 }
 
 } // namespace PaneSupport
+
