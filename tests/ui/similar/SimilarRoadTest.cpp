@@ -6,6 +6,8 @@
 
 #include "core/ByteCount.h"
 #include "engines/similar/SimilarService.h"
+#include "platform/Workspace.h"
+#include "ui/kit/PreviewPanel.h"
 #include "support/TestSupport.h"
 #include "support/Undeletable.h"
 #include "ui/clean/CleanBottomTabViewController.h"
@@ -268,6 +270,32 @@ TEST_F(SimilarRoad, TicksInBlocksAndListWriteTheSamePicture)
     s->blockBtn->click();
     settle();
     EXPECT_EQ(s->childrenTabView->selectedTabViewItemIndex(), 0);
+}
+
+TEST_F(SimilarRoad, ABlocksPictureOpensThePreviewAndItsNameRevealsTheFile)
+{
+    ASSERT_TRUE(scanAndView());
+    QStringList revealed;
+    Workspace::setRevealerForTesting([&revealed](const QString &path) {
+        revealed << path;
+        return true;
+    });
+    QListView *grid = blocks()->collectionView;
+    const QString title = blockTitles().last();
+    const QModelIndex index = grid->model()->index(int(blockTitles().size()) - 1, 0);
+    const QRect item = grid->visualRect(index);
+    const DetailInfoRef shown = record(title);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, SimilarBlockDelegate::imageRect(item).center());
+    settle();
+    ASSERT_NE(PreviewPanel::existingPanel(), nullptr);
+    EXPECT_EQ(PreviewPanel::existingPanel()->shownItem(), shown->url);
+    PreviewPanel::existingPanel()->hide();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, SimilarBlockDelegate::titleRect(item).center());
+    settle();
+    Workspace::setRevealerForTesting({});
+    EXPECT_EQ(revealed, QStringList{shown->url.toLocalFile()});
+    // Neither click ticks the picture.
+    EXPECT_EQ(shown->state, 0);
 }
 
 TEST_F(SimilarRoad, ASearchNarrowsTheGroupsAndTicksStillReachTheShownGroup)
