@@ -305,6 +305,9 @@ void PrivateDetailViewController::initData()
         categoryTableView->selectRow(m_currentCategoryIndex);
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex));
+    // The layout ran before the window was known: the size follows the marks
+    // from the first showing on.
+    refreshSelectionSize();
 }
 
 void PrivateDetailViewController::reloadCategoryTableView()

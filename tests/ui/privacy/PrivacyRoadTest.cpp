@@ -276,9 +276,17 @@ TEST_F(PrivacyRoad, NothingIsEnabledWhileTheCleanWorksAndCancelChangesNothing)
 {
     makeChromeProfile(home);
     open();
-    scanAndView();
+    PrivacyOverViewViewController *scan = scanScreen();
+    scan->scanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([scan] { return scan->scanDoneStatus == 1; }));
+    // Marked before the results are first shown: they tell the size at once.
+    const qint64 checked = group(browser("Chrome"), "Visit History")->size;
+    ASSERT_GT(checked, 0);
+    Modules::updateState(1, *window, 0, group(browser("Chrome"), "Visit History")->findex, -1);
+    scan->scanBtn->click();
+    settle();
     PrivateDetailViewController *s = results();
-    clickRow(row("Visit History"));
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Selection " + ByteCount::string(checked));
     answer = 1; // "Cancel"
     s->cleanBtn->click();
     EXPECT_FALSE(s->isCleaning());
