@@ -216,5 +216,5 @@ void MaintenanceBatteryViewController::drawBatteryProgressView()
     setText(percent, BatteryFigures::percentText(ratio), QStringLiteral("maintanence_battery_info_status_percent_font"), false);
     percent->setObjectName(QStringLiteral("batteryPercent"));
     // Centred on the track, 5 points past its right end.
-    percent->setGeometry(trackWidth + 44, top + 4 - kRowHeight / 2, 60, kRowHeight);
+    percent->setGeometry(trackWidth + 44, top + 4 - kRowHeight / 2, qMax(60, container->width() - trackWidth - 44), kRowHeight);
 }
