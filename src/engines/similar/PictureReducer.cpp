@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QTransform>
 
 #include <algorithm>
 #include <atomic>
@@ -508,6 +509,7 @@ QImage PictureReducer::thumbnail(const QString &path, int max)
         return {};
     // The header alone gives the proportions; the decoder reads the rest.
     QSize natural;
+    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
     {
         const int fd = openRegularFile(path);
         if (fd < 0)
@@ -517,7 +519,10 @@ QImage PictureReducer::thumbnail(const QString &path, int max)
             ::close(fd);
             return {};
         }
-        natural = QImageReader(&file).size();
+        QImageReader reader(&file);
+        natural = reader.size();
+        // A camera's orientation tag: the thumbnail shows the picture upright.
+        turn = reader.transformation();
     }
     if (!natural.isValid() || natural.isEmpty())
         return {};
@@ -530,5 +535,11 @@ QImage PictureReducer::thumbnail(const QString &path, int max)
     QImage image(fitted, QImage::Format_RGB888);
     for (int y = 0; y < fitted.height(); ++y)
         std::memcpy(image.scanLine(y), pixels->data() + size_t(y) * size_t(fitted.width()) * 3, size_t(fitted.width()) * 3);
+    if (turn == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    image = std::move(image).mirrored(turn & QImageIOHandler::TransformationMirror,
+                                      turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
     return image;
 }

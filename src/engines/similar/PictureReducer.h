@@ -34,8 +34,9 @@ public:
 
     // The picture fitted into max x max pixels, its proportions kept and
     // never enlarged, by the same decoding (JPEG at a DCT scale near the
-    // size); a null image when the file is no readable picture. For list
-    // thumbnails, off the interface thread.
+    // size), turned upright by its orientation tag; a null image when the
+    // file is no readable picture. For list thumbnails, off the interface
+    // thread.
     static QImage thumbnail(const QString &path, int max);
 
     // A read-only descriptor of the file when it is a regular file, opened

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImageWriter>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -139,6 +140,20 @@ TEST_P(PictureThumbnail, FitsTheSizeAndKeepsTheProportions)
                 colours.insert(thumbnail.pixel(x, y));
         EXPECT_GT(colours.size(), 1);
     }
+}
+
+TEST(PictureThumbnail, APhotoTakenSidewaysIsShownUpright)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("portrait.jpg"));
+    QImageWriter writer(path, "jpg");
+    if (!writer.supportsOption(QImageIOHandler::ImageTransformation))
+        GTEST_SKIP() << "this Qt writes no orientation tag";
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(pictures::scene(5, 640, 320)));
+    // Stored 640 x 320, seen 320 x 640.
+    EXPECT_EQ(PictureReducer::thumbnail(path, 128).size(), QSize(64, 128));
 }
 
 INSTANTIATE_TEST_SUITE_P(
