@@ -313,3 +313,44 @@ TEST_F(MaintenanceRoad, WithoutTheHelperNothingChangesAndTheUserIsTold)
     EXPECT_TRUE(maintenanceItemIsOn(record(0, "chat.desktop")->url));
     EXPECT_EQ(record(0, "sync.desktop")->state, 1);
 }
+
+namespace {
+
+// Another tool's receiver on the same module index (as the file shredder's).
+class OtherReceiver final : public DeleteFilesProgressProtocol
+{
+public:
+    void installFailWithError(const QString &, qint64) override {}
+    void processedWithUrl(const QString &, qint64, qint64) override {}
+    void finishedWithResult(bool, const Folders &folders, qint64) override
+    {
+        std::lock_guard lock(mutex);
+        finished.append(folders);
+    }
+    std::mutex mutex;
+    QList<Folders> finished;
+};
+
+} // namespace
+
+// A switch's reply reaches the list pane that asked, even when another
+// tool has sent a request under the same module index since.
+TEST_F(MaintenanceRoad, ASwitchsReplyIsItsOwnWhoeverSharesItsModuleIndex)
+{
+    scanAndView();
+    auto other = std::make_shared<OtherReceiver>();
+    clickInRow(QStringLiteral("chat.desktop"), true);
+    const QString missing = home + QStringLiteral("/not-there");
+    XPCUtil::main()->operation({{missing, {0}}}, other, qint64(OperationType::Shredder), 0);
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        std::lock_guard lock(other->mutex);
+        return !other->finished.isEmpty();
+    }));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !maintenanceItemIsOn(record(0, "chat.desktop")->url); }));
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral(" Display/chat.desktop")));
+    std::lock_guard lock(other->mutex);
+    ASSERT_EQ(other->finished.size(), 1);
+    EXPECT_TRUE(other->finished[0].contains(missing)) << "the shred's reply went to its own receiver";
+    EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 2);
+}

@@ -208,3 +208,55 @@ TEST_F(MaintenanceWorkspace, ListCommandsAreIgnoredOnPaneCategories)
     for (int i = 0; i < before->categoryInfo.size(); ++i)
         EXPECT_EQ(window->featureInfo()->categoryInfo[i].state, before->categoryInfo[i].state);
 }
+
+namespace {
+
+// The check box of category row `row` in the left list, as its cell holds it.
+CheckBtn *categoryBox(MaintenanceRootViewController *workspace, int row)
+{
+    TableView *table = workspace->categoryTableView;
+    const QModelIndex index = table->model()->index(row, 0);
+    auto *cell = qobject_cast<DetailCategoryCellView *>(table->cellHost()->fillCell(index, table->visualRect(index)));
+    return cell ? cell->stateBtn.data() : nullptr;
+}
+
+} // namespace
+
+// A list category's box checks the whole category, first bringing the item
+// list back when another pane is shown; the boxes of the battery,
+// keep-awake and DNS categories (told by kind, not by position) do nothing.
+TEST_F(MaintenanceWorkspace, CategoryBoxesCheckListCategoriesOnly)
+{
+    FeatureInfo withItems = feature;
+    for (int i = 0; i < 3; ++i) {
+        DetailInfo::Init init{.state = 0, .findex = i, .title = QStringLiteral("item%1").arg(i), .size = 10,
+                              .description = {}, .childrenInfos = {}};
+        init.url = QUrl::fromLocalFile(QStringLiteral("/x/autostart/item%1").arg(i));
+        init.kind = DetailKind::File;
+        withItems.categoryInfo[6].details.append(DetailInfo::make(std::move(init)));
+    }
+    window->setFeatureInfo(withItems);
+    workspace->reloadTableView();
+    choose(9);
+
+    CheckBtn *sleepBox = categoryBox(workspace, 8);
+    ASSERT_TRUE(sleepBox);
+    sleepBox->setState(1);
+    workspace->leftCategoryClickAction(sleepBox);
+    settle();
+    EXPECT_EQ(workspace->currentCategoryIndex(), 9);
+    EXPECT_EQ(window->featureInfo()->categoryInfo[8].state, 0);
+
+    CheckBtn *box = categoryBox(workspace, 6);
+    ASSERT_TRUE(box);
+    box->setState(1);
+    workspace->leftCategoryClickAction(box);
+    settle();
+    EXPECT_EQ(workspace->currentCategoryIndex(), 6);
+    EXPECT_EQ(workspace->paneSwitcher()->selectedTabViewItemIndex(), MaintenanceTabViewController::CommonPane);
+    const std::optional<FeatureInfo> after = window->featureInfo();
+    EXPECT_EQ(after->categoryInfo[6].state, 1);
+    for (const DetailInfoRef &d : after->categoryInfo[6].details)
+        EXPECT_EQ(d->state, 1);
+    EXPECT_EQ(workspace->cleanSizeTextField->text(), QStringLiteral("Selection 30 bytes"));
+}
