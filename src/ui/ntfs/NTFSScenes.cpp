@@ -13,7 +13,7 @@ void registerNTFSScenes()
                                                        [] { return new USBOverViewViewController; });
     ToolKitBottomViewTabViewController::registerScreen(QStringLiteral("NTFSDetail"),
                                                        [] { return new USBDetailViewController; });
-    for (const QString storyboard : {QStringLiteral("proToolKitModel"), QStringLiteral("regularToolKitModel")}) {
+    for (const QString &storyboard : {QStringLiteral("proToolKitModel"), QStringLiteral("regularToolKitModel")}) {
         SceneFactory::registerScene(storyboard, QStringLiteral("USBGuideWindowController"), [] {
             return new USBGuideWindowController([] { return new USBGuideViewController; });
         });

@@ -102,3 +102,11 @@ QString USBDetailCategoryDD::identityOfRow(int row) const
     return row >= 0 && row < nFilterCategories.size() && nFilterCategories.at(row) ? nFilterCategories.at(row)->diskId
                                                                                    : QString();
 }
+
+QWidget *USBDetailDetailDD::viewForItem(OutlineView *outlineView, const DetailInfo *item)
+{
+    QWidget *view = DetailDetailDD::viewForItem(outlineView, item);
+    if (auto *cell = qobject_cast<DetailDetailCellView *>(view); cell && cell->sizeTextField)
+        cell->sizeTextField->hide();
+    return view;
+}

@@ -2,6 +2,7 @@
 
 #include "engines/ntfs/USBModels.h"
 #include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/DetailDetailDD.h"
 #include "ui/kit/TableCellView.h"
 
 #include <QLabel>
@@ -44,4 +45,14 @@ public:
     QString textOfRow(int row) const override;
     QString toolTipOfRow(int row) const override;
     QString identityOfRow(int row) const override;
+};
+
+// The NTFS file outline: the item outline in the order given, without
+// sizes (entries of a volume are listed unsized).
+class USBDetailDetailDD : public DetailDetailDD
+{
+public:
+    using DetailDetailDD::DetailDetailDD;
+
+    QWidget *viewForItem(OutlineView *outlineView, const DetailInfo *item) override;
 };

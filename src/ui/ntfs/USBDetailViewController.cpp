@@ -108,13 +108,15 @@ void USBDetailViewController::loadView()
     logoImageView = new ImageView(rightTopCustomView);
     logoImageView->setObjectName(QStringLiteral("logoImageView"));
 
-    categoryTableView = new TableView(this);
+    categoryScrollView = panel("categoryScrollView");
+    categoryTableView = new TableView(categoryScrollView);
     categoryTableView->setObjectName(QStringLiteral("categoryTableView"));
     categoryTableView->registerCellView(QStringLiteral("USBDetailCategoryCellView"),
                                         [] { return new USBDetailCategoryCellView; });
-    ToolKitSuperViewController::setTableView(categoryTableView);
+    ToolKitSuperViewController::setTableView(categoryTableView, categoryScrollView);
 
-    detailOutlineView = new OutlineView(this);
+    detailScrollView = panel("detailScrollView");
+    detailOutlineView = new OutlineView(detailScrollView);
     detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
     detailOutlineView->setVerticalScrollBar(new VerticalScroller(detailOutlineView));
     detailOutlineView->registerCellView(QStringLiteral("DetailDetailCellView"), [this] {
@@ -124,7 +126,7 @@ void USBDetailViewController::loadView()
                 [this, button = cell->watchPathBtn] { watchPathAction(button); });
         return cell;
     });
-    ToolKitSuperViewController::setTableView(detailOutlineView);
+    ToolKitSuperViewController::setTableView(detailOutlineView, detailScrollView);
 
     topDropView = new View(rightTopCustomView);
     topDropView->setObjectName(QStringLiteral("topDropView"));
@@ -175,7 +177,8 @@ void USBDetailViewController::layoutViews()
     backBtn->setGeometry(14, 14, 32, 32);
     homeBtn->setGeometry(50, 14, 32, 32);
     featureTextField->setGeometry(92, 10, left - 100, 40);
-    categoryTableView->setGeometry(0, 60, left, h - 60);
+    categoryScrollView->setGeometry(0, 60, left, h - 60);
+    categoryTableView->setGeometry(categoryScrollView->rect());
     rightTopCustomView->setGeometry(left, 0, w - left, top);
     logoImageView->setGeometry(w - left - 56, 12, 40, 40);
     topDropView->setGeometry(20, 14, w - left - 90, top - 28);
@@ -184,13 +187,14 @@ void USBDetailViewController::layoutViews()
     dropPathLabel->setGeometry(84, 46, topDropView->width() - 100, 26);
     destinationView->setGeometry(0, 0, topDropView->width(), topDropView->height());
     destinationView->raise();
-    detailOutlineView->setGeometry(left, top, w - left, h - top - bottom);
+    detailScrollView->setGeometry(left, top, w - left, h - top - bottom);
+    detailOutlineView->setGeometry(detailScrollView->rect());
     rightBottomCustomView->setGeometry(left, h - bottom, w - left, bottom);
-    cleanSizeTextField->setGeometry(20, 0, 200, bottom);
     const int bw = 120;
     cleanBtn->setGeometry(w - left - bw - 20, 14, bw, 34);
     unmountBtn->setGeometry(cleanBtn->x() - bw - 12, 14, bw, 34);
     addBtn->setGeometry(unmountBtn->x() - bw - 12, 14, bw, 34);
+    cleanSizeTextField->setGeometry(20, 0, std::max(0, addBtn->x() - 32), bottom);
 }
 
 int USBDetailViewController::currentStartIndex() const
@@ -255,6 +259,12 @@ void USBDetailViewController::setView()
         v->setWantsLayer(true);
         v->layer()->backgroundColor = right;
     }
+    categoryScrollView->setWantsLayer(true);
+    categoryScrollView->setLayer(
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
+    detailScrollView->setWantsLayer(true);
+    detailScrollView->layer()->backgroundColor = right;
+    detailScrollView->update();
     leftTopCustomView->setWantsLayer(true);
     leftTopCustomView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
     const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
@@ -266,10 +276,11 @@ void USBDetailViewController::setView()
     homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
     logoImageView->setImage(Images::named(QStringLiteral("logo")));
     const MyUI buttonFont = UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font"));
-    const QList<QColor> plate = UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual"));
-    UIUtil::setBtnAttribute(addBtn, L(QStringLiteral("Write")), buttonFont, true);
-    UIUtil::setBtnAttribute(unmountBtn, L(QStringLiteral("Unmount")), buttonFont, true);
-    UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Delete")), buttonFont, true);
+    // The buttons wear the main actions' gradient.
+    const QList<QColor> plate = UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual"));
+    UIUtil::setBtnAttribute(addBtn, L(QStringLiteral("Write")), buttonFont);
+    UIUtil::setBtnAttribute(unmountBtn, L(QStringLiteral("Unmount")), buttonFont);
+    UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Delete")), buttonFont);
     for (Button *b : {static_cast<Button *>(addBtn), static_cast<Button *>(unmountBtn), static_cast<Button *>(cleanBtn)}) {
         GradientLayer layer = UIUtil::getLayer(QRectF(QPointF(0, 0), QSizeF(b->size())), plate, {0.0, 1.0}, QPointF(0, 0),
                                                QPointF(1, 0));
@@ -335,7 +346,7 @@ void USBDetailViewController::reloadTableView()
 void USBDetailViewController::reloadDetailOutlineView()
 {
     if (!detailOutlineDD) {
-        detailOutlineDD = new DetailDetailDD({}, QStringLiteral("DetailDetailCellView"), this, this);
+        detailOutlineDD = new USBDetailDetailDD({}, QStringLiteral("DetailDetailCellView"), this, this);
         detailOutlineView->setDataSource(detailOutlineDD);
     }
     if (const USBModelsRef disk = currentDisk()) {
@@ -458,6 +469,9 @@ void USBDetailViewController::rightDetailCtion(QObject *sender)
     auto *box = qobject_cast<CheckBtn *>(sender);
     if (!box)
         return;
+    // A click never writes the mixed state.
+    if (box->state() == -1)
+        box->setState(1);
     const int row = detailOutlineView->rowForView(box);
     if (row < 0 || row >= disk->files.size())
         return;

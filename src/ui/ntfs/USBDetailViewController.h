@@ -50,7 +50,9 @@ public:
 
     // Outlets.
     QPointer<TableView> categoryTableView;
+    QPointer<View> categoryScrollView;
     QPointer<OutlineView> detailOutlineView;
+    QPointer<View> detailScrollView;
     QPointer<View> leftTopCustomView;
     QPointer<View> rightTopCustomView;
     QPointer<View> rightBottomCustomView;

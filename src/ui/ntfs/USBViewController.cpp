@@ -110,15 +110,17 @@ void USBViewController::setView()
     ntfsscreens::setBackground(this, QColor(247, 247, 247));
     titleLabel->setText(QStringLiteral("NTFS"));
     UIUtil::setTextAttribute(titleLabel, UIInfo::nsMyUI(QStringLiteral("top_select_btn_font")), Qt::AlignHCenter);
-    const MyUI font = UIInfo::nsMyUI(QStringLiteral("clean_watch_click_button_font"));
+    // The tool's buttons as the disk page has them: white titles on the actions' gradient.
+    const MyUI font = UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font"));
     UIUtil::setBtnAttribute(writeBtn, QStringLiteral("Write"), font);
     UIUtil::setBtnAttribute(flashBtn, QStringLiteral("Eject"), font);
     for (WatchBtnView *b : {writeBtn.data(), flashBtn.data()}) {
-        b->setWantsLayer(true);
-        Layer layer;
-        layer.backgroundColor = QColor(116, 24, 116);
+        GradientLayer layer = UIUtil::getLayer(QRectF(QPointF(0, 0), QSizeF(b->size())),
+                                               UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
+                                               {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
         layer.cornerRadius = 20;
         layer.masksToBounds = true;
+        b->setWantsLayer(true);
         b->setLayer(layer);
     }
 }

@@ -114,11 +114,12 @@ void FileManagerViewFileViewController::loadView()
     logoImageView->setObjectName(QStringLiteral("logoImageView"));
     fileNameTextField = new QLabel(rightTopCustomView);
     fileNameTextField->setObjectName(QStringLiteral("fileNameTextField"));
-    historyCategoryTableView = new TableView(leftCustomView);
+    leftBottomScrollView = panel(leftCustomView, "leftBottomScrollView");
+    historyCategoryTableView = new TableView(leftBottomScrollView);
     historyCategoryTableView->setObjectName(QStringLiteral("historyCategoryTableView"));
     historyCategoryTableView->registerCellView(QStringLiteral("FileManagerViewFileCategoryCellView"),
                                                [] { return new FileManagerViewFileCategoryCellView; });
-    ToolKitSuperViewController::setTableView(historyCategoryTableView);
+    ToolKitSuperViewController::setTableView(historyCategoryTableView, leftBottomScrollView);
     dropImageViews = new ImageView(middleCustomView);
     dropImageViews->setObjectName(QStringLiteral("dropImageViews"));
     dropLabel = new QLabel(middleCustomView);
@@ -146,12 +147,13 @@ void FileManagerViewFileViewController::layoutViews()
     const int left = 220;
     const int right = 300;
     leftCustomView->setGeometry(0, 0, left, h);
-    leftTopCustomView->setGeometry(0, 0, left, 96);
+    leftTopCustomView->setGeometry(0, 0, left, 120);
     backBtn->setGeometry(14, 14, 32, 32);
     homeBtn->setGeometry(50, 14, 32, 32);
-    featureTextField->setGeometry(16, 50, left - 24, 22);
-    subFeaturetextField->setGeometry(16, 72, left - 24, 20);
-    historyCategoryTableView->setGeometry(0, 96, left, h - 96);
+    featureTextField->setGeometry(16, 52, left - 24, 30);
+    subFeaturetextField->setGeometry(16, 84, left - 24, 30);
+    leftBottomScrollView->setGeometry(0, 120, left, h - 120);
+    historyCategoryTableView->setGeometry(leftBottomScrollView->rect());
     middleCustomView->setGeometry(left, 0, w - left - right, h);
     const int mw = middleCustomView->width();
     dropImageViews->setGeometry((mw - 120) / 2, h / 2 - 110, 120, 120);
@@ -179,6 +181,9 @@ void FileManagerViewFileViewController::setView()
     ntfsscreens::setBackground(leftCustomView, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
     ntfsscreens::setBackground(middleCustomView, right);
     ntfsscreens::setBackground(rightCustomView, right);
+    leftBottomScrollView->setWantsLayer(true);
+    leftBottomScrollView->setLayer(
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
     const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
     featureTextField->setText(L(feature ? feature->title : QString()));
     UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
@@ -286,7 +291,6 @@ void FileManagerViewFileViewController::reloadRightInfoView()
         child->setParent(nullptr);
     }
     const int W = rightDetailCustomView->width();
-    const int H = rightDetailCustomView->height();
     for (int i = 0; i < baseInfo.size(); ++i) {
         const int d = 56 * i;
         makeField(rightDetailCustomView, QRect(30, d + 17, 150, 20), L(baseInfo.at(i)) + QStringLiteral(" :"),
@@ -301,19 +305,18 @@ void FileManagerViewFileViewController::reloadRightInfoView()
     line->setObjectName(QStringLiteral("separator"));
     line->setWantsLayer(true);
     line->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("filemanager_view_line_color"));
-    line->setGeometry(0, qMax(56 * int(baseInfo.size()) + 24, H - 56 * int(baseInfo.size()) - 23), W, 1);
+    line->setGeometry(0, 56 * int(baseInfo.size()) + 24, W, 1);
     line->show();
     const int m = int(addInfo.size());
     const int base = line->y();
     for (int j = 0; j < m; ++j) {
-        const int y = (m - j) * 58 - 12 * j + 90;
-        // Stands on the bottom edge, never above the separator.
-        const int top = qMax(H - y - 20, base + 12 + j * 76);
+        // Below the separator, each digest with room for 128 digits.
+        const int top = base + 14 + j * 104;
         makeField(rightDetailCustomView, QRect(30, top, 150, 20), addInfo.at(j) + QStringLiteral(" :"),
                   QStringLiteral("filemanager_view_filename_font"));
         auto *value = new DigestField(rightDetailCustomView);
         value->setObjectName(QStringLiteral("digest:") + addInfo.at(j));
-        value->setGeometry(30, top + 26, W - 50, 48);
+        value->setGeometry(30, top + 24, W - 50, 74);
         value->show();
         getAddInfo(addInfo.at(j), value);
     }

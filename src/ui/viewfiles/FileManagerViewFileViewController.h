@@ -49,6 +49,7 @@ public:
     QPointer<QLabel> featureTextField;
     QPointer<QLabel> subFeaturetextField;
     QPointer<ImageView> logoImageView;
+    QPointer<View> leftBottomScrollView;
     QPointer<TableView> historyCategoryTableView;
     QPointer<View> middleCustomView;
     QPointer<View> rightDetailCustomView;

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -181,6 +182,7 @@ protected:
     USBDetailViewController *page = nullptr;
     bool devicesMade = false;
     QString source;
+    QStringList unmountAsked;
 };
 
 struct InstallCase {
@@ -374,10 +376,12 @@ TEST_P(NTFSUnmount, IsReportedOnlyWhenTheDiskServiceDidIt)
 {
     if (!devicesMade)
         GTEST_SKIP() << "device nodes cannot be made here";
-    QStringList asked;
-    USBServices::setUnmounterForTesting([&](const QString &device, const QString &path, USBServices::Done done) {
-        asked << device + QLatin1Char('@') + path;
-        done(GetParam().unmounted);
+    // Recorded in the fixture: leaving the page at the end unmounts again.
+    QStringList &asked = unmountAsked;
+    USBServices::setUnmounterForTesting([this, ok = GetParam().unmounted](const QString &device, const QString &path,
+                                                                         USBServices::Done done) {
+        unmountAsked << device + QLatin1Char('@') + path;
+        done(ok);
     });
     openDiskPage();
     page->processURL({QUrl::fromLocalFile(source)});
@@ -408,8 +412,21 @@ TEST_F(NTFSScreens, CheckedFilesOnTheRemountedDiskAreDeleted)
     testsupport::writeFile(mountPoint() + QStringLiteral("/keep.txt"), "keep");
     USBServices::refreshRemounted(QStringLiteral("sdz1"), page->usbCategory);
     page->reloadDetailOutlineView();
+    // The box of report.txt's row, clicked as a hand would.
+    OutlineView *outline = page->detailOutlineView;
+    QModelIndex index;
+    for (int r = 0; r < outline->model()->rowCount(); ++r)
+        if (page->detailOutlineDD->itemAt(outline->model()->index(r, 0))->title == QLatin1String("report.txt"))
+            index = outline->model()->index(r, 0);
+    ASSERT_TRUE(index.isValid());
+    const QRect row = outline->visualRect(index);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(23, row.height() / 2));
+    pump();
+    QMap<QString, int> states;
     for (const DetailInfoRef &file : page->usbCategory[0]->files)
-        file->state = file->title == QLatin1String("report.txt") ? 1 : 0;
+        states.insert(file->title, file->state);
+    EXPECT_EQ(states, (QMap<QString, int>{{QStringLiteral("keep.txt"), 0}, {QStringLiteral("report.txt"), 1}}))
+        << "a click checks, never leaves the box mixed";
     page->cleanBtn->click();
     pump();
     EXPECT_EQ(dialogTitles(), QStringList{QStringLiteral("Are you sure to delete files?")});
