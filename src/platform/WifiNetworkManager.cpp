@@ -2,6 +2,7 @@
 
 #include "core/DispatchQueue.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -78,6 +79,10 @@ std::shared_ptr<WifiBackend> WifiBackend::system()
 WifiNetworkManager::WifiNetworkManager(const QDBusConnection &bus, QObject *parent) : QObject(parent), m_bus(bus)
 {
     registerTypes();
+    // Made on whichever thread asks first, often a worker without an event
+    // loop: the asynchronous replies are taken on the application's thread.
+    if (!parent && QCoreApplication::instance() && thread() != QCoreApplication::instance()->thread())
+        moveToThread(QCoreApplication::instance()->thread());
 }
 
 QVariantMap WifiNetworkManager::properties(const QString &path, const QString &interface)
@@ -332,17 +337,22 @@ QString connectionOf(QDBusConnection bus, const QString &ssid)
 void WifiNetworkManager::savedSecret(const QString &ssid, SecretCallback done)
 {
     // The caller's thread never waits for NetworkManager: the search runs on
-    // a worker and the secret is asked for from this object's thread.
+    // a worker and the secret is asked for on this object's thread.
     QPointer<WifiNetworkManager> self(this);
     DispatchQueue::global()->async([self, bus = m_bus, ssid, done = std::move(done)]() mutable {
         const QString found = connectionOf(bus, ssid);
-        DispatchQueue::main()->async([self, found, done = std::move(done)]() mutable {
-            if (!self || found.isEmpty()) {
-                done(std::nullopt);
-                return;
-            }
-            self->requestSecret(found, std::move(done));
-        });
+        if (!self || found.isEmpty()) {
+            DispatchQueue::main()->async([done = std::move(done)] { done(std::nullopt); });
+            return;
+        }
+        QMetaObject::invokeMethod(
+            self.data(), [self, found, done = std::move(done)]() mutable {
+                if (self)
+                    self->requestSecret(found, std::move(done));
+                else
+                    done(std::nullopt);
+            },
+            Qt::QueuedConnection);
     });
 }
 

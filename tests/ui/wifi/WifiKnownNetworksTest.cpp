@@ -190,13 +190,16 @@ TEST_F(KnownNetworks, LookUpsWithoutASecretSayWhyAndChangeNothing)
         EXPECT_TRUE(row(QStringLiteral("Cafe"))->password.isEmpty());
         EXPECT_EQ(stored(), before);
     }
-    // A row outside the list does nothing.
+    // A row outside the list does nothing: no look-up, join or prompt starts.
     env.dialogs.clear();
+    QSignalSpy changed(screen.get(), &WIFIInfoViewController::listChanged);
+    const qsizetype joins = backend->joins.size();
     screen->showPasswordAction(7, 1);
     screen->updatePasswordAction(-1, QString());
     screen->connectToWiFiAction(9, 0);
-    QTest::qWait(50);
     EXPECT_TRUE(env.dialogs.isEmpty());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(backend->joins.size(), joins);
 }
 
 TEST_F(KnownNetworks, UpdatePasswordTakesTheNewSecretAndKeepsVisibility)

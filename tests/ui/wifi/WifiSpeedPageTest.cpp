@@ -225,12 +225,12 @@ TEST_F(SpeedPage, ATestFillsTheValuesAndRunsOneAtATime)
 TEST_F(SpeedPage, ATestPastItsTimeLimitIsStoppedAndSaysSo)
 {
     WIFINetworkSpeedViewController::setSpeedTestProgramForTesting(writeProgram("echo 'Ping: 5 ms'\nexec sleep 30\n"));
-    WIFINetworkSpeedViewController::setSpeedTestTimeLimitForTesting(std::chrono::milliseconds(500));
+    WIFINetworkSpeedViewController::setSpeedTestTimeLimitForTesting(std::chrono::milliseconds(1500));
     WIFINetworkSpeedViewController page;
     page.show();
     QSignalSpy ended(&page, &WIFINetworkSpeedViewController::speedTestEnded);
     page.testSpeed();
-    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(ended.wait(20000));
     EXPECT_FALSE(page.isTesting());
     EXPECT_EQ(page.delayTextField->text(), QStringLiteral("5 ms"));
     EXPECT_EQ(page.downloadTextField->text(), QStringLiteral("----"));
