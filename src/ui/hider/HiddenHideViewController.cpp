@@ -34,6 +34,30 @@ QString pathOf(const QUrl &url)
     return HideService::handleURLToString(url);
 }
 
+// Runs on the vault's worker: a model of `kind` opened from the stored
+// index; when the index cannot be opened, the lists come from `known`, the
+// dictionary the last step left in memory and on disk.
+std::shared_ptr<HideModel> openedModel(HideService::HideKind kind, const std::optional<QVariantMap> &known)
+{
+    auto model = std::make_shared<HideModel>(kind);
+    const HideResult loaded = model->reloadData();
+    if (!loaded.first) {
+        qWarning("hider: the vault index could not be read: %s", qPrintable(loaded.second));
+        if (known) {
+            model->plistDictonary = *known;
+            model->infos = kind == HideService::HideKind::encrypt ? HideService::getEncryptInfo(*known)
+                                                                  : HideService::getHideInfo(*known);
+            std::tie(model->labelInfos, model->typeInfos) = HideService::filter(*known, model->infos, kind);
+        }
+    }
+    return model;
+}
+
+struct ModelOutcome {
+    HideResult done;
+    std::shared_ptr<HideModel> model;
+};
+
 void fill(View *view, const QString &colorKey)
 {
     view->setWantsLayer(true);
@@ -59,6 +83,8 @@ HiddenHideViewController::HiddenHideViewController(QWidget *parent) : ToolKitSup
 {
     setObjectName(QStringLiteral("HiddenHideViewController"));
     hider::prepareVaultForRun();
+    connect(&hider::VaultState::shared(), &hider::VaultState::busyChanged, this,
+            [this](bool busy) { setVaultControlsEnabled(!busy); });
 }
 
 HiddenHideViewController::~HiddenHideViewController() = default;
@@ -148,6 +174,7 @@ void HiddenHideViewController::loadView()
     connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
     connect(searchField, &QLineEdit::textChanged, this, [this] { searchAction(searchField); });
     layoutViews();
+    setVaultControlsEnabled(!hider::vaultBusy());
 }
 
 void HiddenHideViewController::resizeEvent(QResizeEvent *event)
@@ -268,15 +295,35 @@ void HiddenHideViewController::removeTempPath()
 
 void HiddenHideViewController::setHideService()
 {
+    // The lists of a running operation's owner come with its result.
+    if (hider::vaultBusy())
+        return;
     hiddenService = std::make_unique<HideModel>(currentKind);
-    if (!HideService::hadHidePlist()) {
-        const HideResult created = HideService::createHidePlist();
-        if (!created.first)
-            qWarning("hider: the vault index could not be made: %s", qPrintable(created.second));
-    }
-    const HideResult loaded = hiddenService->reloadData();
-    if (!loaded.first)
-        qWarning("hider: the vault index could not be read: %s", qPrintable(loaded.second));
+    const HideService::HideKind kind = currentKind;
+    hider::runVaultOperation<std::shared_ptr<HideModel>>(
+        this,
+        [kind] {
+            if (!HideService::hadHidePlist()) {
+                const HideResult created = HideService::createHidePlist();
+                if (!created.first)
+                    qWarning("hider: the vault index could not be made: %s", qPrintable(created.second));
+            }
+            return openedModel(kind, std::nullopt);
+        },
+        [this](std::shared_ptr<HideModel> &model) {
+            // A visit of the other kind started meanwhile takes its own lists.
+            if (model->kind != currentKind)
+                return;
+            adoptModel(*model);
+            initData();
+            checkSize();
+            updateStatus();
+        });
+}
+
+void HiddenHideViewController::adoptModel(HideModel &model)
+{
+    hiddenService = std::make_unique<HideModel>(std::move(model));
 }
 
 void HiddenHideViewController::initData()
@@ -487,29 +534,36 @@ void HiddenHideViewController::hideAction()
     if (!hiddenService)
         return;
     const QUrl file = *currentSelectURL;
-    const QString path = pathOf(file);
-    HideResult done;
-    {
-        hider::VaultOperation operation;
-        setVaultControlsEnabled(false);
-        const HideService::HideType type = hider::typeFromDescription(hider::describeFile(path));
-        const QUrl sealedAt =
-            currentKind == HideService::HideKind::hide ? HideService::newVaultPlace(hiddenService->plistDictonary) : file;
-        HideInfo record(0, type, QFileInfo(path).completeBaseName(), file, sealedAt, currentKind, QString(), 0, true, -1);
-        // The engine records the item, then protects the file, and takes the
-        // entry out again when the file step fails.
-        done = HideService::protectFile(hiddenService->plistDictonary, record);
-        hiddenService->reloadData();
-        setVaultControlsEnabled(true);
-    }
-    initData();
-    recoveryDropView();
-    checkSize();
-    updateStatus();
-    if (!done.first)
-        UIUtil::dialogAlert(L(QStringLiteral("Fail")), done.second == QLatin1String("Replace File Error")
-                                                           ? L(done.second)
-                                                           : done.second);
+    const HideService::HideKind kind = currentKind;
+    // The worker edits its own copy of the index; the page takes the result.
+    hider::runVaultOperation<ModelOutcome>(
+        this,
+        [file, kind, dictionary = hiddenService->plistDictonary]() mutable {
+            const QString path = pathOf(file);
+            const HideService::HideType type = hider::typeFromDescription(hider::describeFile(path));
+            const QUrl sealedAt = kind == HideService::HideKind::hide ? HideService::newVaultPlace(dictionary) : file;
+            HideInfo record(0, type, QFileInfo(path).completeBaseName(), file, sealedAt, kind, QString(), 0, true, -1);
+            // The engine records the item, then protects the file, and takes the
+            // entry out again when the file step fails.
+            ModelOutcome outcome;
+            outcome.done = HideService::protectFile(dictionary, record);
+            outcome.model = openedModel(kind, dictionary);
+            return outcome;
+        },
+        [this](ModelOutcome &outcome) {
+            adoptModel(*outcome.model);
+            initData();
+            recoveryDropView();
+            checkSize();
+            updateStatus();
+        },
+        [](const ModelOutcome &outcome) {
+            const HideResult &done = outcome.done;
+            if (!done.first)
+                UIUtil::dialogAlert(L(QStringLiteral("Fail")), done.second == QLatin1String("Replace File Error")
+                                                                   ? L(done.second)
+                                                                   : done.second);
+        });
 }
 
 void HiddenHideViewController::processURL(const QList<QUrl> &urls)
@@ -553,19 +607,30 @@ void HiddenHideViewController::updateHideShowStatus(const HideInfoRef &hideInfo,
             box->setState(1);
         protect = box->state() == 1;
     }
-    HideResult done;
-    {
-        hider::VaultOperation operation;
-        setVaultControlsEnabled(false);
-        // The engine changes the record only when both the file and the
-        // index changed.
-        done = HideService::setShowOrHide(hiddenService->plistDictonary, *hideInfo, protect);
-        setVaultControlsEnabled(true);
-    }
-    reloadDetail();
-    checkSize();
-    if (!done.first)
-        UIUtil::dialogAlert(L(QStringLiteral("Fail")), done.second);
+    struct Outcome {
+        HideResult done;
+        QVariantMap dictionary;
+        HideInfo record;
+    };
+    hider::runVaultOperation<Outcome>(
+        this,
+        [dictionary = hiddenService->plistDictonary, record = *hideInfo, protect]() mutable {
+            // The engine changes the record only when both the file and the
+            // index changed.
+            HideResult done = HideService::setShowOrHide(dictionary, record, protect);
+            return Outcome{std::move(done), std::move(dictionary), std::move(record)};
+        },
+        [this, hideInfo](Outcome &outcome) {
+            if (hiddenService)
+                hiddenService->plistDictonary = outcome.dictionary;
+            *hideInfo = outcome.record;
+            reloadDetail();
+            checkSize();
+        },
+        [](const Outcome &outcome) {
+            if (!outcome.done.first)
+                UIUtil::dialogAlert(L(QStringLiteral("Fail")), outcome.done.second);
+        });
 }
 
 void HiddenHideViewController::rightDetailClickAction(QObject *sender)
@@ -645,20 +710,29 @@ void HiddenHideViewController::cleanAction()
                 taken.insert(info->finder());
                 checked.append(info);
             }
-    HideResult done;
-    {
-        hider::VaultOperation operation;
-        setVaultControlsEnabled(false);
-        done = HideService::deleteFilesOnPlist(hiddenService->plistDictonary, checked);
-        hiddenService->reloadData();
-        setVaultControlsEnabled(true);
-    }
-    checkSize();
-    initData();
-    updateStatus();
-    // Files that did not come back are still listed; say so.
-    if (!done.first)
-        UIUtil::dialogAlert(L(QStringLiteral("Fail")), done.second);
+    // The worker gets records of its own: the lists keep showing theirs.
+    QList<HideInfoRef> records;
+    for (const HideInfoRef &info : checked)
+        records.append(std::make_shared<HideInfo>(*info));
+    hider::runVaultOperation<ModelOutcome>(
+        this,
+        [records, kind = hiddenService->kind, dictionary = hiddenService->plistDictonary]() mutable {
+            ModelOutcome outcome;
+            outcome.done = HideService::deleteFilesOnPlist(dictionary, records);
+            outcome.model = openedModel(kind, dictionary);
+            return outcome;
+        },
+        [this](ModelOutcome &outcome) {
+            adoptModel(*outcome.model);
+            checkSize();
+            initData();
+            updateStatus();
+        },
+        [](const ModelOutcome &outcome) {
+            // Files that did not come back are still listed; say so.
+            if (!outcome.done.first)
+                UIUtil::dialogAlert(L(QStringLiteral("Fail")), outcome.done.second);
+        });
 }
 
 // --- language and appearance ---

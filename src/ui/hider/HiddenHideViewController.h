@@ -134,6 +134,8 @@ private:
     void showChoice(const QUrl &url);
     // The vault's controls off while an operation runs.
     void setVaultControlsEnabled(bool enabled);
+    // Takes the lists a worker opened.
+    void adoptModel(HideModel &model);
     void showTopPane(bool shown);
     QList<HideTypeInfoRef> shownTypes() const;
 

@@ -135,23 +135,42 @@ HidePreview &HidePreview::shared()
 
 void HidePreview::show(const HideInfo &info, QObject *sender)
 {
-    removeCopies();
-    m_copy = HideService::previewCopy(info).value_or(QString());
-    PreviewPanel *panel = PreviewPanel::sharedPreviewPanel();
-    if (m_watched != panel) {
-        panel->installEventFilter(this);
-        m_watched = panel;
-    }
-    panel->setDataSource(this);
-    panel->setDelegate(this);
-    panel->makeKeyAndOrderFront(sender);
-    panel->reloadData();
+    if (hider::vaultBusy())
+        return;
+    m_copy.clear();
+    // Opening a large item takes a while: the worker makes the copy.
+    const QPointer<QObject> from(sender);
+    hider::runVaultOperation<std::optional<QString>>(
+        this,
+        [record = info] {
+            HideService::removePreviewCopies();
+            return HideService::previewCopy(record);
+        },
+        [this, from, fromSomewhere = sender != nullptr](std::optional<QString> &copy) {
+            // The row that asked went away meanwhile: nobody is to see it.
+            auto *row = qobject_cast<QWidget *>(from.data());
+            if (fromSomewhere && (!row || !row->isVisible())) {
+                removeCopies();
+                return;
+            }
+            m_copy = copy.value_or(QString());
+            PreviewPanel *panel = PreviewPanel::sharedPreviewPanel();
+            if (m_watched != panel) {
+                panel->installEventFilter(this);
+                m_watched = panel;
+            }
+            panel->setDataSource(this);
+            panel->setDelegate(this);
+            panel->makeKeyAndOrderFront(from.data());
+            panel->reloadData();
+        });
 }
 
 void HidePreview::removeCopies()
 {
     shared().m_copy.clear();
-    HideService::removePreviewCopies();
+    // After the operation that may be making one.
+    hider::vaultQueue()->async([] { HideService::removePreviewCopies(); });
 }
 
 int HidePreview::numberOfPreviewItems(PreviewPanel *)

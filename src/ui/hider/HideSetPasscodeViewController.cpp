@@ -46,6 +46,17 @@ void HideSetPasscodeWindowController::windowDidLoad()
 HideSetPasscodeViewController::HideSetPasscodeViewController(QWidget *parent) : ToolKitSuperViewController(parent)
 {
     setObjectName(QStringLiteral("HideSetPasscodeViewController"));
+    connect(&hider::VaultState::shared(), &hider::VaultState::busyChanged, this,
+            [this](bool busy) { setEntriesEnabled(!busy); });
+}
+
+void HideSetPasscodeViewController::setEntriesEnabled(bool enabled)
+{
+    for (QWidget *control : {static_cast<QWidget *>(confirmBtn), static_cast<QWidget *>(fisrtEnterSercurePasscodeLabel),
+                             static_cast<QWidget *>(firstReenterSercurePasscodeLabel),
+                             static_cast<QWidget *>(defaultSecureTextField)})
+        if (control)
+            control->setEnabled(enabled);
 }
 
 namespace {
@@ -205,7 +216,7 @@ void HideSetPasscodeViewController::setView()
     button.cornerRadius = 20;
     button.masksToBounds = true;
     btnBGLayer = button;
-    confirmBtn->setEnabled(true);
+    setEntriesEnabled(!hider::vaultBusy());
     confirmBtn->setAttributedTitle(UIUtil::getStringAttribute(
         L(QStringLiteral("Confirm")), UIInfo::nsMyUI(QStringLiteral("clean_scan_button_font")), Qt::AlignHCenter));
     confirmBgView->setLayer(button);
@@ -234,44 +245,45 @@ void HideSetPasscodeViewController::confirmAction()
         UIUtil::dialogAlert(L(QStringLiteral("Please Enter Password")), QString());
         return;
     }
-    if (status != 0) {
-        bool accepted = false;
-        {
-            hider::VaultOperation operation;
-            // A passcode that does not open the index is refused; the one
-            // held before stays.
-            accepted = HideService::setHidePassword(passcode) && HideService::checkPassword().first;
-        }
-        if (!accepted) {
-            UIUtil::dialogAlert(L(QStringLiteral("Enter Password Error")), L(QStringLiteral("Please enter again")));
-            return;
-        }
-    } else {
-        if (getReEnterPasscode() != passcode) {
-            UIUtil::dialogAlert(L(QStringLiteral("Enter Password Error")), L(QStringLiteral("Please enter again")));
-            return;
-        }
-        HideResult created;
-        {
-            hider::VaultOperation operation;
+    if (status == 0 && getReEnterPasscode() != passcode) {
+        UIUtil::dialogAlert(L(QStringLiteral("Enter Password Error")), L(QStringLiteral("Please enter again")));
+        return;
+    }
+    // Opening or sealing the index takes a while: the worker does it, with
+    // the passcode for this call only.
+    const bool entering = status != 0;
+    hider::runVaultOperation<HideResult>(
+        this,
+        [entering, passcode] {
+            if (entering) {
+                // A passcode that does not open the index is refused; the one
+                // held before stays.
+                return HideResult{HideService::setHidePassword(passcode) && HideService::checkPassword().first,
+                                  QString()};
+            }
             if (HideService::hadHidePlist()) {
                 // Made meanwhile (by another window of this run): it has to open.
-                created = {HideService::setHidePassword(passcode) && HideService::checkPassword().first,
-                           QStringLiteral("decrypt file fail")};
-            } else {
-                HideService::setHidePassword(passcode);
-                created = HideService::createHidePlist();
-                // Nothing was sealed: the next try starts from the beginning.
-                if (!created.first)
-                    HideService::setHidePassword(QString());
+                return HideResult{HideService::setHidePassword(passcode) && HideService::checkPassword().first,
+                                  QStringLiteral("decrypt file fail")};
             }
-        }
-        if (!created.first) {
-            UIUtil::dialogAlert(QStringLiteral("Create Encrypt File Failed ") + created.second, QString());
-            return;
-        }
-    }
-    convert();
+            HideService::setHidePassword(passcode);
+            HideResult created = HideService::createHidePlist();
+            // Nothing was sealed: the next try starts from the beginning.
+            if (!created.first)
+                HideService::setHidePassword(QString());
+            return created;
+        },
+        {},
+        [this, entering](const HideResult &done) {
+            if (!done.first) {
+                if (entering)
+                    UIUtil::dialogAlert(L(QStringLiteral("Enter Password Error")), L(QStringLiteral("Please enter again")));
+                else
+                    UIUtil::dialogAlert(QStringLiteral("Create Encrypt File Failed ") + done.second, QString());
+                return;
+            }
+            convert();
+        });
 }
 
 void HideSetPasscodeViewController::convert()

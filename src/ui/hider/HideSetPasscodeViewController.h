@@ -87,6 +87,8 @@ protected:
 private:
     void layoutViews();
     void clearEntries();
+    // The entries and Confirm off while the vault is busy.
+    void setEntriesEnabled(bool enabled);
     // To the list page, then the window closes.
     void convert();
 };

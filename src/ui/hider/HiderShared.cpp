@@ -3,6 +3,7 @@
 #include "core/SwitchLanguageService.h"
 #include "ui/kit/View.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMimeDatabase>
@@ -55,12 +56,33 @@ bool vaultBusy()
 
 VaultOperation::VaultOperation()
 {
-    ++g_operations;
+    if (g_operations++ == 0) {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        emit VaultState::shared().busyChanged(true);
+    }
 }
 
 VaultOperation::~VaultOperation()
 {
-    --g_operations;
+    if (--g_operations == 0) {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            QApplication::restoreOverrideCursor();
+        emit VaultState::shared().busyChanged(false);
+    }
+}
+
+VaultState &VaultState::shared()
+{
+    static VaultState *state = new VaultState;
+    return *state;
+}
+
+DispatchQueueRef vaultQueue()
+{
+    static const DispatchQueueRef queue =
+        DispatchQueue::create(QStringLiteral("hider.vault"), DispatchQueue::Attribute::Serial, DispatchQoS::UserInitiated);
+    return queue;
 }
 
 void prepareVaultForRun()
@@ -71,7 +93,9 @@ void prepareVaultForRun()
     prepared = true;
     HideService::removeStaleFiles();
     if (QCoreApplication *app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { HideService::removePreviewCopies(); });
+        // After whatever operation still runs.
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app,
+                         [] { vaultQueue()->sync([] { HideService::removePreviewCopies(); }); });
 }
 
 } // namespace hider

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "core/DispatchQueue.h"
 #include "engines/hider/HideService.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 class QLabel;
 class QWidget;
@@ -36,6 +42,47 @@ public:
     VaultOperation(const VaultOperation &) = delete;
     VaultOperation &operator=(const VaultOperation &) = delete;
 };
+
+// Tells the screens when the vault becomes busy and free again, so they
+// can turn their vault controls off and on.
+class VaultState : public QObject
+{
+    Q_OBJECT
+public:
+    static VaultState &shared();
+signals:
+    void busyChanged(bool busy);
+};
+
+// The vault's one worker. The engine is not thread-safe: while the vault is
+// busy, only this queue touches it.
+DispatchQueueRef vaultQueue();
+
+// Runs `work` on the vault's worker with the vault busy. Back on the main
+// thread `apply` takes the result while the vault is still busy (the screen
+// takes its new lists then), the vault is freed, and `report` shows what
+// has to be said (an alert may run its own event loop). Both are dropped
+// when `owner` is gone; the work itself always runs to its end, so the
+// vault stays whole.
+template<typename Result>
+void runVaultOperation(QObject *owner, std::function<Result()> work, std::function<void(Result &)> apply,
+                       std::function<void(const Result &)> report = {})
+{
+    auto operation = std::make_shared<std::unique_ptr<VaultOperation>>(std::make_unique<VaultOperation>());
+    const QPointer<QObject> guard(owner);
+    vaultQueue()->async([guard, operation, work = std::move(work), apply = std::move(apply),
+                         report = std::move(report)] {
+        auto result = std::make_shared<Result>(work());
+        DispatchQueue::main()->async([guard, operation, result, apply, report] {
+            if (guard && apply)
+                apply(*result);
+            // Freed here, on the main thread, whatever became of the owner.
+            operation->reset();
+            if (guard && report)
+                report(*result);
+        });
+    });
+}
 
 // Plain preview copies of an earlier run go the first time a hider screen
 // is made; those of this run go when the application quits.

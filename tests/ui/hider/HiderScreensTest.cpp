@@ -15,6 +15,7 @@
 #include "ui/hider/HideSetPasscodeViewController.h"
 #include "ui/hider/HiderScenes.h"
 #include "ui/hider/HiderShared.h"
+#include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/PreviewPanel.h"
 #include "ui/kit/TableView.h"
@@ -22,14 +23,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <future>
 
 namespace {
 
@@ -50,10 +56,26 @@ unsigned modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// Lets the window run until the vault's work is over and its result applied.
 void pump()
 {
+    QDeadlineTimer deadline(30000);
+    while (hider::vaultBusy() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(hider::vaultBusy()) << "a vault operation never finished";
+    // Work queued without the busy mark (removing preview copies) is done too.
+    hider::vaultQueue()->sync([] {});
     for (int i = 0; i < 6; ++i)
         QApplication::processEvents();
+}
+
+// Runs the window's events until `ready` says so, or the deadline passes.
+bool waitFor(const std::function<bool()> &ready)
+{
+    QDeadlineTimer deadline(30000);
+    while (!ready() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return ready();
 }
 
 class HiderScreens : public ::testing::Test
@@ -310,6 +332,7 @@ TEST_P(HiderKindRoad, ProtectShowProtectAgainAndReset)
     toggle.setState(0);
     env->dialogs.clear();
     list->updateHideShowStatus(info, &toggle);
+    pump();
     EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
     EXPECT_EQ(readAll(file), kPlain);
     EXPECT_FALSE(info->showOrHide);
@@ -320,6 +343,7 @@ TEST_P(HiderKindRoad, ProtectShowProtectAgainAndReset)
     // Protected again.
     toggle.setState(1);
     list->updateHideShowStatus(info, &toggle);
+    pump();
     EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
     EXPECT_TRUE(info->showOrHide);
     EXPECT_NE(readAll(HideService::handleURLToString(info->encryptPath)), kPlain);
@@ -330,6 +354,7 @@ TEST_P(HiderKindRoad, ProtectShowProtectAgainAndReset)
     list->rightDetailAllClickAction(&all);
     EXPECT_NE(list->cleanSizeTextField->text(), QStringLiteral("Selection Zero KB"));
     list->cleanAction();
+    pump();
     EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
     EXPECT_EQ(readAll(file), kPlain);
     EXPECT_TRUE(listed().isEmpty());
@@ -379,6 +404,7 @@ TEST_F(HiderScreens, AFileStepThatFailsLeavesTheFileInTheClearAndSaysSo)
         return !(step == HideService::Step::Publish && path == file);
     });
     list->hideAction();
+    pump();
     HideService::setStepHookForTesting(nullptr);
     EXPECT_EQ(dialogTexts(), QStringList{QStringLiteral("Fail / Replace File Error")});
     EXPECT_EQ(readAll(file), kPlain);
@@ -404,15 +430,80 @@ TEST_F(HiderScreens, NoVaultActionRunsWhileAnotherDoes)
     EXPECT_TRUE(listed().isEmpty());
 }
 
+TEST_F(HiderScreens, TheWindowStaysLiveWhileAFileIsSealed)
+{
+    enter(Kind::hide);
+    const QString first = userFile(QStringLiteral("large.bin"));
+    const QString second = userFile(QStringLiteral("next.txt"));
+    choose(first);
+    auto *passcode = qobject_cast<HideSetPasscodeViewController *>(
+        HideSetPasscodeWindowController::windowController->contentViewController());
+    ASSERT_TRUE(passcode);
+
+    // The worker stops at its first disk step until the test lets it go on.
+    std::promise<void> reachedPromise, releasePromise;
+    std::future<void> reached = reachedPromise.get_future();
+    std::shared_future<void> release = releasePromise.get_future().share();
+    std::atomic<bool> stopped{false};
+    HideService::setStepHookForTesting([&](HideService::Step, const QString &) {
+        if (!stopped.exchange(true)) {
+            reachedPromise.set_value();
+            release.wait();
+        }
+        return true;
+    });
+    list->hideAction();
+    const bool inside =
+        waitFor([&] { return reached.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(hider::vaultBusy());
+
+    // The window still answers its events.
+    bool answered = false;
+    QTimer::singleShot(0, list, [&] { answered = true; });
+    EXPECT_TRUE(waitFor([&] { return answered; }));
+    const QList<QWidget *> controls{list->hideBtn.data(),           list->cleanBtn.data(),
+                                    list->addFileDestinationView.data(), list->detailOutlineView.data(),
+                                    list->categoryTableView.data(),  list->rightDetailBtn.data(),
+                                    list->searchField.data(),        list->backBtn.data(),
+                                    list->homeBtn.data(),            passcode->confirmBtn.data(),
+                                    passcode->defaultSecureTextField.data()};
+    for (QWidget *control : controls)
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+    // Another file, a reset: refused without a word while the first is sealed.
+    list->currentSelectURL = QUrl::fromLocalFile(second);
+    list->hideAction();
+    list->cleanAction();
+    QApplication::processEvents();
+    EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
+
+    releasePromise.set_value();
+    pump();
+    HideService::setStepHookForTesting(nullptr);
+    EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
+    ASSERT_EQ(listed().size(), 1);
+    EXPECT_EQ(listed().first()->title, QStringLiteral("large"));
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(readAll(second), kPlain);
+    for (QWidget *control : controls)
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
 TEST_F(HiderScreens, PreviewCopyIsPrivateAndGoesWithThePanel)
 {
     enter(Kind::hide);
     const QString file = userFile(QStringLiteral("photo.txt"));
     choose(file);
     list->hideAction();
+    pump();
     ASSERT_EQ(listed().size(), 1);
 
     HidePreview::shared().show(*listed().first(), nullptr);
+    pump();
     const QString copy = HidePreview::shared().copyPath();
     ASSERT_FALSE(copy.isEmpty());
     EXPECT_EQ(readAll(copy), kPlain);
@@ -427,6 +518,7 @@ TEST_F(HiderScreens, PreviewCopyIsPrivateAndGoesWithThePanel)
 
     // Leaving the page removes a copy too.
     HidePreview::shared().show(*listed().first(), nullptr);
+    pump();
     const QString second = HidePreview::shared().copyPath();
     ASSERT_TRUE(QFileInfo::exists(second));
     list->backAction();
@@ -441,6 +533,7 @@ TEST_F(HiderScreens, SearchAndTheCurrentTypeOutliveReloadsAndVisits)
     for (const char *name : {"Report Q1.txt", "report q2.txt", "notes.txt", "song.mp3"}) {
         choose(userFile(QString::fromLatin1(name)));
         list->hideAction();
+        pump();
     }
     ASSERT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
     ASSERT_EQ(list->typeDD->nFilterCategories.size(), 3);
@@ -527,6 +620,50 @@ TEST_F(HiderScreens, LabelSheetAddsANameOncePerKind)
     ASSERT_TRUE(ok) << message.toStdString();
     EXPECT_EQ(HideService::getHideLabelInfo(*dict), QStringList{QStringLiteral("Work")});
     EXPECT_EQ(HideService::getEncrpytLabelInfo(*dict), QStringList{QStringLiteral("Work")});
+}
+
+TEST(HiderVaultWork, TheResultReachesOnlyAScreenThatIsStillThere)
+{
+    struct Case {
+        const char *name;
+        bool ownerStays;
+    };
+    for (const Case &c : {Case{"owner stays", true}, Case{"owner goes while the work runs", false}}) {
+        auto *owner = new QObject;
+        std::promise<void> releasePromise;
+        std::shared_future<void> release = releasePromise.get_future().share();
+        std::atomic<bool> ran{false};
+        int applied = -1;
+        bool busyWhileApplied = false, busyWhileReported = true, reported = false;
+        hider::runVaultOperation<int>(
+            owner,
+            [release, &ran] {
+                release.wait();
+                ran = true;
+                return 7;
+            },
+            [&](int &result) {
+                applied = result;
+                busyWhileApplied = hider::vaultBusy();
+            },
+            [&](const int &) {
+                reported = true;
+                busyWhileReported = hider::vaultBusy();
+            });
+        EXPECT_TRUE(hider::vaultBusy()) << c.name;
+        if (!c.ownerStays)
+            delete owner;
+        releasePromise.set_value();
+        EXPECT_TRUE(waitFor([] { return !hider::vaultBusy(); })) << c.name;
+        EXPECT_TRUE(ran) << c.name;
+        EXPECT_EQ(applied, c.ownerStays ? 7 : -1) << c.name;
+        EXPECT_EQ(reported, c.ownerStays) << c.name;
+        if (c.ownerStays) {
+            EXPECT_TRUE(busyWhileApplied) << c.name;
+            EXPECT_FALSE(busyWhileReported) << c.name;
+            delete owner;
+        }
+    }
 }
 
 TEST(HiderFileType, KindWordsDecideTheList)
