@@ -118,8 +118,10 @@ void Popover::show(const QRect &anchor, int preferredEdge)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    // The content's own size, laid out before the first showing, keeps it on screen.
-    m_panel->adjustSize();
+    // The content's own size, laid out before the first showing, keeps it on
+    // screen; content that asks for no size keeps the panel's.
+    if (const QSize hint = m_panel->sizeHint(); hint.isValid() && !hint.isEmpty())
+        m_panel->resize(hint);
     const QSize size = m_panel->size();
     const QRect at = anchor.isValid() ? anchor : QRect(area.right() - 40, area.top(), 30, 0);
     int x = at.center().x() - size.width() / 2;
