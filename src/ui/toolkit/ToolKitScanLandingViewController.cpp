@@ -258,7 +258,7 @@ void ToolKitScanLandingViewController::setView()
     descLabel->setWordWrap(true);
     scanBgView->show();
 
-    if (m_running) {
+    if (showsRunningScan()) {
         // A run of this screen still going keeps its "Stop": a done look now
         // would offer a second run beside it.
         const qint64 found = totalSize;
@@ -486,12 +486,15 @@ void ToolKitScanLandingViewController::showPercent(float step)
     if (scanDoneStatus == 1)
         return;
     percent += step;
-    const int shown = int(percent / 1.1f * 100.0f);
-    UIUtil::setAttributedValue(scanPercent,
-                               AttributedString{QString::number(shown) + QLatin1Char('%'), m_percentAttribute});
+    UIUtil::setAttributedValue(scanPercent, AttributedString{percentText(percent), m_percentAttribute});
     if (percent > 1.0f)
         percent = 1.0f;
     animaCycle->start(percent - 0.05f, false);
+}
+
+QString ToolKitScanLandingViewController::percentText(float percent) const
+{
+    return QString::number(int(percent / 1.1f * 100.0f)) + QLatin1Char('%');
 }
 
 void ToolKitScanLandingViewController::singleDone(qint64 index, qint64 size)

@@ -47,6 +47,8 @@ class ScanBtnBGView;
 //    differently (by default: main = view / scan / stop, second = scan).
 //  - stopScan() when the engine has its own stop (by default the scan-state
 //    entry is set to suspend).
+//  - showsRunningScan() when a run outlives the screen that started it;
+//    percentText() for another reading of the progress.
 // A subclass's loadView() may call the base's and then move or add views.
 class ToolKitScanLandingViewController : public ToolKitSuperViewController, public SwitchLanguageProtocol,
                                          public DarkBottomProtocol
@@ -149,6 +151,11 @@ protected:
     virtual std::optional<QString> rescanTitle(Look look) const;
     virtual QString plateGradient(Look look) const;
     virtual QString rowTitle() const { return QStringLiteral("Found Files"); }
+    // Whether the page shows a run going on (the scanning look, "Stop");
+    // by default only this screen's own run.
+    virtual bool showsRunningScan() const { return m_running; }
+    // The percentage label for the progress reached so far.
+    virtual QString percentText(float percent) const;
 
     // Main button title and plate of `look`, second button shown or hidden.
     void applyLook(Look look);
