@@ -128,6 +128,7 @@ void FileManagerShredViewController::loadView()
     descTextField = makeLabel(rightCustomView, "descTextField");
     descTextField->setWordWrap(true);
     shredStatusTextField = makeLabel(rightCustomView, "shredStatusTextField");
+    shredStatusTextField->setWordWrap(true);
     shredBtnBgView = new ScanBtnBGView(rightCustomView);
     shredBtnBgView->setObjectName(QStringLiteral("shredBtnBgView"));
     shredBtn = new BtnView(rightCustomView);
@@ -165,7 +166,7 @@ void FileManagerShredViewController::layoutViews()
     homeBtn->setGeometry(rw - 52, 16, 32, 32);
     titleTextField->setGeometry(40, h / 2 - 120, rw - 80, 44);
     descTextField->setGeometry(40, h / 2 - 70, rw - 80, 64);
-    shredStatusTextField->setGeometry(40, h / 2 + 4, rw - 80, 28);
+    shredStatusTextField->setGeometry(40, h / 2 + 4, rw - 80, 48);
     shredBtnBgView->setGeometry(40, h / 2 + 56, 170, 48);
     shredBtn->setGeometry(40, h / 2 + 56, 170, 48);
 }
@@ -288,12 +289,47 @@ void FileManagerShredViewController::shredFilesAction()
         UIUtil::dialogAlert(L(QStringLiteral("Please choose file or folder to shred")), QString());
         return;
     }
-    ShredPlan plan;
-    if (!plan.build(Service::localFilePath(*shredFile)))
-        return; // moved or deleted since it was chosen
-    m_sent = plan;
-    showStatus(QStringLiteral("File shredding..."), false);
+    // The walk of a large folder stays off the main thread; the controls
+    // wait for it, and the screen may be gone by the time it ends.
     isShredding = true;
+    setControlsEnabled(false);
+    showStatus(QStringLiteral("File shredding..."), false);
+    const QString path = Service::localFilePath(*shredFile);
+    QPointer<FileManagerShredViewController> self(this);
+    DispatchQueue::global()->async([self, path] {
+        auto plan = std::make_shared<ShredPlan>();
+        const bool examined = plan->build(path);
+        DispatchQueue::main()->async([self, plan, examined] {
+            if (self)
+                self->planBuilt(*plan, examined);
+        });
+    });
+}
+
+void FileManagerShredViewController::setControlsEnabled(bool enabled)
+{
+    shredBtn->setEnabled(enabled);
+    destinationView->setEnabled(enabled);
+}
+
+void FileManagerShredViewController::planBuilt(const ShredPlan &plan, bool examined)
+{
+    setControlsEnabled(true);
+    if (!examined) {
+        // Moved or deleted since it was chosen.
+        isShredding = false;
+        shredStatusTextField->hide();
+        return;
+    }
+    if (plan.files().isEmpty()) {
+        // Nothing would be overwritten: no request, no password asked for.
+        isShredding = false;
+        const QString nothing = QStringLiteral("Nothing to shred: hidden files and links are not shredded.");
+        showStatus(nothing, true);
+        UIUtil::dialogAlert(L(nothing), QString());
+        return;
+    }
+    m_sent = plan;
     // A receiver per request: an answer meant for an earlier one, or for
     // another feature, never reaches this screen.
     m_receiver = std::make_shared<Receiver>(this);
@@ -306,10 +342,18 @@ void FileManagerShredViewController::finished(bool result)
     m_receiver.reset();
     if (result) {
         m_sent.removeEmptiedFolders();
+        // Hidden items and links are never sent, so their folders stay:
+        // the success names what is still there.
+        const int left = m_sent.leftInPlace();
+        const QString leftText = left > 0
+            ? L(QStringLiteral("%1 items were left in place: hidden files and links are not shredded.")).arg(left)
+            : QString();
         shredFile.reset();
         showPrompt();
         showStatus(QStringLiteral("Shred Success"), false);
-        UIUtil::dialogAlert(L(QStringLiteral("Shred Success")), QString());
+        if (!leftText.isEmpty())
+            shredStatusTextField->setText(shredStatusTextField->text() + QLatin1Char('\n') + leftText);
+        UIUtil::dialogAlert(L(QStringLiteral("Shred Success")), leftText);
     } else {
         showStatus(QStringLiteral("Shred Failed"), true);
         UIUtil::dialogAlert(L(QStringLiteral("Shred Failed")), QString());

@@ -94,6 +94,8 @@ private:
     void layoutViews();
     void showPrompt();
     void showStatus(const QString &text, bool failed);
+    void setControlsEnabled(bool enabled);
+    void planBuilt(const ShredPlan &plan, bool examined);
 
     ShredPlan m_sent;
     std::shared_ptr<Receiver> m_receiver;

@@ -4,6 +4,7 @@
 #include "privileged/XPCUtil.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,4 +80,22 @@ int ShredPlan::removeEmptiedFolders() const
             ++remaining;
     }
     return remaining;
+}
+
+int ShredPlan::leftInPlace() const
+{
+    const QSet<QString> walked(m_folders.cbegin(), m_folders.cend());
+    int left = 0;
+    for (const QString &folder : m_folders) {
+        struct stat st;
+        if (!lstatOf(folder, st) || !S_ISDIR(st.st_mode))
+            continue;
+        const QStringList names = QDir(folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString &name : names) {
+            if (!walked.contains(folder + QLatin1Char('/') + name))
+                ++left;
+        }
+    }
+    return left;
 }

@@ -29,6 +29,10 @@ public:
 
     // Removes the walked folders that are empty now; returns how many remain.
     int removeEmptiedFolders() const;
+    // What still lies directly in a walked folder without being one of them
+    // (hidden items, links, files added meanwhile): what the user chose and
+    // is left in place. Zero once the chosen item is gone.
+    int leftInPlace() const;
 
 private:
     QString m_path;

@@ -102,3 +102,51 @@ TEST(ShredPlan, OnlyFoldersLeftEmptyAreRemoved)
     EXPECT_FALSE(QFileInfo::exists(root + "/F/s"));
     EXPECT_TRUE(QFileInfo::exists(root + "/F/t/new"));
 }
+
+namespace {
+struct LeftCase {
+    const char *label;
+    QStringList files; // as in PlanCase
+    QString chosen;
+    int left;
+};
+class ShredPlanLeft : public ::testing::TestWithParam<LeftCase>
+{
+};
+} // namespace
+
+// After the sent files are gone and the emptied folders removed, what of
+// the chosen item is still there.
+TEST_P(ShredPlanLeft, CountsWhatStaysInPlace)
+{
+    const LeftCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    for (const QString &f : c.files) {
+        if (f.contains(QLatin1String("->"))) {
+            const QStringList parts = f.split(QStringLiteral("->"));
+            ASSERT_TRUE(QFile::link(root + "/" + parts[1], root + "/" + parts[0]));
+        } else if (f.endsWith(QLatin1Char('/'))) {
+            makeDir(root + "/" + f);
+        } else {
+            writeFile(root + "/" + f, "x");
+        }
+    }
+    ShredPlan plan;
+    ASSERT_TRUE(plan.build(root + "/" + c.chosen));
+    for (const QString &f : plan.files())
+        ASSERT_TRUE(QFile::remove(f));
+    plan.removeEmptiedFolders();
+    EXPECT_EQ(plan.leftInPlace(), c.left);
+    EXPECT_EQ(QFileInfo::exists(root + "/" + c.chosen), c.left > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShredPlanLeft,
+    ::testing::Values(LeftCase{"one_file", {"a.txt"}, "a.txt", 0},
+                      LeftCase{"whole_folder", {"F/a", "F/s/b"}, "F", 0},
+                      LeftCase{"hidden_file_and_hidden_folder", {"F/a", "F/.x", "F/s/.h/in"}, "F", 2},
+                      LeftCase{"links_inside", {"t", "F/a", "F/s/b", "F/l->t", "F/s/dl->F"}, "F", 2},
+                      LeftCase{"dangling_link", {"F/a", "F/l->gone"}, "F", 1}),
+    [](const auto &info) { return std::string(info.param.label); });

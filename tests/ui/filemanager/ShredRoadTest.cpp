@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using testsupport::makeDir;
 using testsupport::writeFile;
 
@@ -62,14 +64,17 @@ protected:
         return qobject_cast<FileManagerShredViewController *>(w->contentViewController());
     }
 
-    // Presses "Crush" on `item`; runs `meanwhile` right after the request
-    // went out; waits for the answer.
+    // Presses "Crush" on `item`; runs `meanwhile` once the item has been
+    // examined and the request went out; waits for the answer.
     bool shred(FileManagerShredViewController *screen, const QString &item, const std::function<void()> &meanwhile = {})
     {
         screen->processURL({QUrl::fromLocalFile(item)});
         QTest::mouseClick(screen->shredBtn, Qt::LeftButton);
-        if (meanwhile)
+        if (meanwhile) {
+            if (!testsupport::spinUntil([screen] { return screen->shredBtn->isEnabled(); }))
+                return false;
             meanwhile();
+        }
         return testsupport::spinUntil([screen] { return !screen->isShredding; });
     }
 
@@ -98,9 +103,13 @@ TEST_F(ShredRoad, AFolderIsShreddedWithoutFollowingLinksOrTouchingNewFiles)
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(shred(screen, at("F"), [this] { writeFile(at("F/later/new.txt"), "added meanwhile"); }));
 
-    EXPECT_EQ(screen->shredStatusTextField->text(), "Shred Success");
+    // F keeps .hidden and the link, F/later the new file: the success says so.
+    const QString left = "3 items were left in place: hidden files and links are not shredded.";
+    EXPECT_EQ(screen->shredStatusTextField->text(), "Shred Success\n" + left);
     ASSERT_FALSE(env.dialogs.isEmpty());
     EXPECT_EQ(env.dialogs.last().title, "Shred Success");
+    EXPECT_EQ(env.dialogs.last().text, left);
+    EXPECT_TRUE(QFileInfo::exists(at("F")));
     EXPECT_FALSE(QFileInfo::exists(at("F/a.txt")));
     EXPECT_FALSE(QFileInfo::exists(at("F/sub/b.txt")));
     EXPECT_FALSE(QFileInfo::exists(at("F/later/c.txt")));
@@ -124,14 +133,54 @@ TEST_F(ShredRoad, ThePathIsDecodedOnce)
     EXPECT_EQ(readAll(at("aA.txt")), "not chosen");
 }
 
-TEST_F(ShredRoad, AChosenLinkLeavesItsTargetAlone)
+TEST_F(ShredRoad, AFolderEmptiedWholeIsRemovedWithAPlainSuccess)
 {
-    writeFile(at("target.txt"), "the target");
-    ASSERT_TRUE(QFile::link(at("target.txt"), at("link")));
+    writeFile(at("F/a.txt"), "a");
+    writeFile(at("F/sub/b.txt"), "b");
     FileManagerShredViewController *screen = openShredder();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(shred(screen, at("link")));
+    ASSERT_TRUE(shred(screen, at("F")));
+    EXPECT_EQ(screen->shredStatusTextField->text(), "Shred Success");
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Shred Success");
+    EXPECT_EQ(env.dialogs.last().text, "");
+    EXPECT_FALSE(QFileInfo::exists(at("F")));
+}
+
+// Items that hold nothing to overwrite: no request goes out (the helper
+// here cannot be reached, so one would fail) and the screen says why.
+TEST_F(ShredRoad, NothingToShredSendsNoRequest)
+{
+    installer->result = 1;
+    auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), at("no-helper.sock"), installer, printed);
+    c.timeLimit = std::chrono::milliseconds(3000);
+    XPCUtil::setMainForTesting(XPCUtil::create(c));
+    writeFile(at("target.txt"), "the target");
+    ASSERT_TRUE(QFile::link(at("target.txt"), at("link")));
+    writeFile(at("H/.hidden"), "hidden");
+    writeFile(at("H/.secret/inner.txt"), "inner");
+    ASSERT_TRUE(QFile::link(at("target.txt"), at("H/to-target")));
+    makeDir(at("Empty"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo")).constData(), 0600), 0);
+
+    const QString nothing = "Nothing to shred: hidden files and links are not shredded.";
+    for (const char *item : {"link", "H", "Empty", "fifo"}) {
+        SCOPED_TRACE(item);
+        const QString path = at(item);
+        FileManagerShredViewController *screen = openShredder();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(shred(screen, path));
+        EXPECT_EQ(screen->shredStatusTextField->text(), nothing);
+        ASSERT_FALSE(env.dialogs.isEmpty());
+        EXPECT_EQ(env.dialogs.last().title, nothing);
+        EXPECT_TRUE(screen->shredBtn->isEnabled());
+    }
+    EXPECT_EQ(installer->calls.load(), 0);
     EXPECT_EQ(readAll(at("target.txt")), "the target");
+    EXPECT_EQ(readAll(at("H/.hidden")), "hidden");
+    EXPECT_EQ(readAll(at("H/.secret/inner.txt")), "inner");
+    EXPECT_TRUE(QFileInfo(at("link")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(at("Empty")));
 }
 
 TEST_F(ShredRoad, AHelperThatCannotBeReachedFailsAndKeepsTheItem)
@@ -161,10 +210,17 @@ TEST_F(ShredRoad, CrushWithoutItemOrDuringAShredOnlyAlerts)
     writeFile(at("x.txt"), "x");
     screen->processURL({QUrl::fromLocalFile(at("x.txt"))});
     QTest::mouseClick(screen->shredBtn, Qt::LeftButton);
+    // The item is examined off the main thread; the controls wait for it.
     ASSERT_TRUE(screen->isShredding);
-    QTest::mouseClick(screen->shredBtn, Qt::LeftButton);
+    EXPECT_FALSE(screen->shredBtn->isEnabled());
+    EXPECT_FALSE(screen->destinationView->isEnabled());
+    const qsizetype before = env.dialogs.size();
+    screen->shredFilesAction();
+    ASSERT_EQ(env.dialogs.size(), before + 1);
     EXPECT_EQ(env.dialogs.last().title, "Shredding Files");
     ASSERT_TRUE(testsupport::spinUntil([screen] { return !screen->isShredding; }));
+    EXPECT_TRUE(screen->shredBtn->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(at("x.txt")));
 }
 
 TEST_F(ShredRoad, TheOverviewBringsTheSameShredderForward)
