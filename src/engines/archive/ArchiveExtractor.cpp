@@ -239,6 +239,11 @@ Result extractWithOwnReader(Rar5::Reader &reader, const QString &path, const QSt
     // A wrong password is told before anything is written.
     for (const Rar5::Entry &e : reader.entries())
         if (e.headerType == Rar5::FileHeader && !reader.passwordMatches(e, password)) {
+            if (reader.keyBudgetSpent()) {
+                Result r = failure(QStringLiteral("the archive asks for too many different keys"));
+                r.tooManyKeys = true;
+                return r;
+            }
             Result r = failure(QStringLiteral("wrong password"));
             r.wrongPassword = true;
             return r;
@@ -290,11 +295,15 @@ Result extractWithOwnReader(Rar5::Reader &reader, const QString &path, const QSt
             if (!ok) {
                 if (readError.contains(QLatin1String("password")))
                     result.wrongPassword = true;
+                if (reader.keyBudgetSpent()) {
+                    result.tooManyKeys = true;
+                    readError = QStringLiteral("the archive asks for too many different keys");
+                }
                 entryFailed(readError);
                 archive_write_finish_entry(disk.get());
                 // The partly written file is no use to anyone.
                 QFile::remove(Service::decodeFileName(QByteArray(archive_entry_pathname(entry.get()))));
-                if (result.wrongPassword)
+                if (result.wrongPassword || result.tooManyKeys)
                     break;
                 continue;
             }

@@ -23,6 +23,9 @@ struct Result {
     QString error;
     bool foreignEncryption = false;
     bool wrongPassword = false;
+    // The archive's keys would take longer to derive than a reader may
+    // spend (many salts, many rounds): refused, whatever the password.
+    bool tooManyKeys = false;
 };
 
 // Called with the fraction of the archive read so far (0 to 1, exactly 1 as

@@ -40,6 +40,18 @@ QString lastComponent(const QString &path)
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// The name without its one archive suffix: "a.rar.b.rar" -> "a.rar.b".
+QString withoutArchiveSuffix(QString name)
+{
+    for (const QLatin1String suffix : {QLatin1String(".rar"), QLatin1String(".7z")}) {
+        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive)) {
+            name.chop(suffix.size());
+            break;
+        }
+    }
+    return name;
+}
+
 QString joined(const QString &folder, const QString &name)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
@@ -147,16 +159,21 @@ void DecompressionService::uncompressionRAR(const QString &password, const QStri
 ArchiveExtractor::Result DecompressionService::uncompression7z(const QString &path, const QString &extraPath,
                                                                const Progress &progress)
 {
+    const bool existed = existsAt(extraPath);
     ArchiveExtractor::Progress forward;
     if (progress)
         forward = [&progress](double f) { progress(f); };
-    return ArchiveExtractor::extract(path, extraPath, {}, forward);
+    const ArchiveExtractor::Result result = ArchiveExtractor::extract(path, extraPath, {}, forward);
+    // A folder made for this extraction goes again with whatever part of
+    // the archive reached it (links inside are removed, never followed).
+    if (!result.ok && !existed)
+        QDir(extraPath).removeRecursively();
+    return result;
 }
 
 QString DecompressionService::rarDestination(const QString &rarPath)
 {
-    QString name = lastComponent(rarPath);
-    name.remove(QStringLiteral(".rar"));
+    const QString name = withoutArchiveSuffix(lastComponent(rarPath));
     const QString base = joined(parentOf(rarPath), name);
     if (!existsAt(base))
         return base;

@@ -40,12 +40,14 @@ public:
     using Progress = std::function<void(double fraction)>;
     static void uncompressionRAR(const QString &password, const QString &rarPath, const QString &extraPath,
                                  const Progress &progress, ArchiveExtractor::Result *why = nullptr);
-    // The same for a 7z archive; the result says how it went.
+    // The same for a 7z archive; the result says how it went. On a failure
+    // `extraPath` is removed with what reached it when this run made it.
     static ArchiveExtractor::Result uncompression7z(const QString &path, const QString &extraPath,
                                                     const Progress &progress);
 
-    // Where a RAR archive is extracted: its folder, then its name without
-    // ".rar"; when that is taken, the same followed by " 0", " 1", ... " 999".
+    // Where a RAR or 7z archive is extracted: its folder, then its name
+    // without its ".rar" or ".7z" suffix (any case); when that is taken, the
+    // same followed by " 0", " 1", ... " 999".
     static QString rarDestination(const QString &rarPath);
     // The archive the unarchiver page writes for an item: the item's folder,
     // then the first free number from 0, then the item's name and ".rar".

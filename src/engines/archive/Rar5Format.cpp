@@ -1,5 +1,7 @@
 #include "engines/archive/Rar5Format.h"
 
+#include <atomic>
+
 #include <QFile>
 #include <QIODevice>
 
@@ -365,11 +367,30 @@ bool Reader::canReadAllData() const
     return true;
 }
 
+namespace {
+std::atomic<quint64> g_roundBudget{0};
+} // namespace
+
+void setRoundBudgetForTesting(quint64 rounds)
+{
+    g_roundBudget = rounds;
+}
+
 std::optional<Keys> Reader::keysFor(const Encryption &encryption, const QByteArray &password)
 {
     for (const CachedKeys &c : std::as_const(m_keys))
         if (c.salt == encryption.salt && c.log2Count == encryption.log2Count && c.password == password)
             return c.keys;
+    if (encryption.log2Count < 0 || encryption.log2Count > kMaxLog2Count)
+        return std::nullopt;
+    const quint64 budget = g_roundBudget ? g_roundBudget.load() : kMaxRoundsPerReader;
+    // The chain runs 48 rounds past the key's own count.
+    const quint64 cost = (quint64(1) << encryption.log2Count) + 48;
+    if (m_roundsSpent + cost > budget) {
+        m_keyBudgetSpent = true;
+        return std::nullopt;
+    }
+    m_roundsSpent += cost;
     std::optional<Keys> keys = deriveKeys(password, encryption.salt, encryption.log2Count);
     if (keys)
         m_keys.append({encryption.salt, encryption.log2Count, password, *keys});

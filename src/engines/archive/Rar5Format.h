@@ -35,6 +35,12 @@ inline constexpr int kDefaultLog2Count = 15;
 // Archives asking for more rounds are refused (a hostile archive could
 // otherwise keep a reader busy for hours).
 inline constexpr int kMaxLog2Count = 24;
+// What one reader may spend on key derivations, in rounds: each entry may
+// carry its own salt, and a hostile archive could otherwise ask for the
+// largest count again for every entry. Four derivations at the largest
+// count, or thousands at the usual one.
+inline constexpr quint64 kMaxRoundsPerReader = quint64(4) << kMaxLog2Count;
+void setRoundBudgetForTesting(quint64 rounds); // 0: back to kMaxRoundsPerReader
 // The largest header the format allows.
 inline constexpr quint64 kMaxHeaderSize = 2 * 1024 * 1024;
 
@@ -111,6 +117,9 @@ public:
     bool passwordMatches(const Entry &entry, const QByteArray &password);
     // The block's bytes as stored, to copy into another archive unchanged.
     QByteArray rawBlock(const Entry &entry);
+    // A key was refused because the archive's distinct salts and counts
+    // asked for more rounds than a reader may spend.
+    bool keyBudgetSpent() const { return m_keyBudgetSpent; }
 
 private:
     std::optional<Keys> keysFor(const Encryption &encryption, const QByteArray &password);
@@ -126,6 +135,8 @@ private:
         Keys keys;
     };
     QList<CachedKeys> m_keys;
+    quint64 m_roundsSpent = 0;
+    bool m_keyBudgetSpent = false;
 };
 
 class Writer

@@ -16,9 +16,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 namespace {
-// The item a window is being made for; read once by the new content.
-std::optional<QUrl> g_handOver;
+// The items a window is being made for; read once by the new content.
+QList<QUrl> g_handOver;
 } // namespace
 
 CompressWindowContoller::CompressWindowContoller(ContentMaker content, QObject *parent)
@@ -38,10 +40,17 @@ void CompressWindowContoller::windowDidLoad()
 
 CompressWindowContoller *CompressWindowContoller::open(const QString &path)
 {
-    g_handOver = QUrl::fromLocalFile(path);
+    return open(QStringList{path});
+}
+
+CompressWindowContoller *CompressWindowContoller::open(const QStringList &paths)
+{
+    g_handOver.clear();
+    for (const QString &path : paths)
+        g_handOver.append(QUrl::fromLocalFile(path));
     auto *controller = qobject_cast<CompressWindowContoller *>(
         SceneFactory::instantiateWindowController(QStringLiteral("proToolKitModel"), QStringLiteral("CompressWindowContoller")));
-    g_handOver.reset();
+    g_handOver.clear();
     if (controller)
         controller->showWindow();
     return controller;
@@ -49,10 +58,15 @@ CompressWindowContoller *CompressWindowContoller::open(const QString &path)
 
 int CompressWindowContoller::runOnItems(const QStringList &items)
 {
-    if (items.isEmpty())
+    if (items.isEmpty()) {
+        UIUtil::dialogAlert(SwitchLanguageService::getLocalString(QStringLiteral("Please add or choose file.")), QString());
         return 1;
+    }
     QApplication::setQuitOnLastWindowClosed(true);
-    CompressWindowContoller *controller = open(QFileInfo(items.first()).absoluteFilePath());
+    QStringList paths;
+    for (const QString &item : items)
+        paths.append(QFileInfo(item).absoluteFilePath());
+    CompressWindowContoller *controller = open(paths);
     if (!controller)
         return 1;
     const int status = QApplication::exec();
@@ -61,8 +75,10 @@ int CompressWindowContoller::runOnItems(const QStringList &items)
 }
 
 CompressSingleViewViewController::CompressSingleViewViewController(QWidget *parent)
-    : ToolKitSuperViewController(parent), compressFiles(g_handOver)
+    : ToolKitSuperViewController(parent), compressItems(g_handOver)
 {
+    if (!compressItems.isEmpty())
+        compressFiles = compressItems.first();
     setObjectName(QStringLiteral("CompressSingleViewViewController"));
 }
 
@@ -122,6 +138,30 @@ std::pair<QString, QString> CompressSingleViewViewController::pathsFor(const QSt
     return {item, item + QStringLiteral(".rar")};
 }
 
+QString CompressSingleViewViewController::freeArchivePath(const QString &archive)
+{
+    const auto taken = [](const QString &path) {
+        struct stat st;
+        return ::lstat(Service::encodeFileName(path).constData(), &st) == 0;
+    };
+    if (!taken(archive))
+        return archive;
+    const QString base = archive.chopped(4); // ".rar"
+    for (qint64 n = 2;; ++n) {
+        const QString candidate = base + QLatin1Char(' ') + QString::number(n) + QStringLiteral(".rar");
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+QString CompressSingleViewViewController::archivePathForItems(const QStringList &items)
+{
+    if (items.size() == 1)
+        return pathsFor(items.first()).second;
+    const QString first = pathsFor(items.first()).first;
+    return first.left(first.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("Archive.rar");
+}
+
 void CompressSingleViewViewController::doneAction()
 {
     createRAR();
@@ -131,15 +171,20 @@ void CompressSingleViewViewController::createRAR()
 {
     if (!compressFiles || m_packing)
         return;
-    const auto [item, archive] = pathsFor(Service::localFilePath(*compressFiles));
+    QStringList items;
+    const QList<QUrl> urls = compressItems.isEmpty() ? QList<QUrl>{*compressFiles} : compressItems;
+    for (const QUrl &url : urls)
+        items.append(pathsFor(Service::localFilePath(url)).first);
+    // Chosen at the press: the tool would add to whatever archive is there.
+    const QString archive = freeArchivePath(archivePathForItems(items));
     const QString password = passwordTextField->text();
     m_packing = true;
     doneBtn->setEnabled(false);
     passwordTextField->setEnabled(false);
     progressIndicator->show();
     QPointer<CompressSingleViewViewController> self(this);
-    DispatchQueue::global()->async([self, item, archive, password] {
-        const auto [ok, output] = DecompressionService::createRAR(password, {item}, archive);
+    DispatchQueue::global()->async([self, items, archive, password] {
+        const auto [ok, output] = DecompressionService::createRAR(password, items, archive);
         DispatchQueue::main()->async([self, ok, output] {
             if (!self)
                 return;

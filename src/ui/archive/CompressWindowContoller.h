@@ -26,9 +26,11 @@ public:
 
     // A new window for the item at `path`, shown.
     static CompressWindowContoller *open(const QString &path);
-    // The desktop action's run: a window for the first item (relative to
-    // the working folder), the application ending when it closes. 1 when
-    // there is no item.
+    // A new window packing every item of `paths` into one archive, shown.
+    static CompressWindowContoller *open(const QStringList &paths);
+    // The desktop action's run: a window for the items (relative to the
+    // working folder), the application ending when it closes. 1, after
+    // saying so, when there is no item.
     static int runOnItems(const QStringList &items);
 
 protected:
@@ -45,8 +47,10 @@ public:
     QPointer<QPushButton> doneBtn;
     QPointer<QLabel> passcodeTitleField;
     QPointer<QLineEdit> passwordTextField;
-    // The item this window packs.
+    // The item this window packs (the first, when there are several).
     std::optional<QUrl> compressFiles;
+    // Every item this window packs, the first one first.
+    QList<QUrl> compressItems;
 
     virtual void doneAction();
     virtual void createRAR();
@@ -55,6 +59,11 @@ public:
     // The item's path and its archive's: parent + "/" + name, and the same
     // followed by ".rar".
     static std::pair<QString, QString> pathsFor(const QString &itemPath);
+    // The archive several items go into: "Archive.rar" beside the first.
+    static QString archivePathForItems(const QStringList &items);
+    // `archive` when nothing is there, else the first free "<name> 2.rar",
+    // "<name> 3.rar", ... beside it: an existing archive is never added to.
+    static QString freeArchivePath(const QString &archive);
 
     void viewDidAppear() override;
 

@@ -80,10 +80,13 @@ bool DecompressionViewController::isArchiveName(const QString &name)
 QString DecompressionViewController::extractionPathFor(const QString &path)
 {
     QString name = nameOf(path);
-    if (name.contains(QLatin1String(".rar")))
-        name.remove(QStringLiteral(".rar"));
-    else
-        name.remove(QStringLiteral(".7z"));
+    // Only the suffix goes: "a.rar.b.rar" is extracted into "a.rar.b".
+    for (const QLatin1String suffix : {QLatin1String(".rar"), QLatin1String(".7z")}) {
+        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive)) {
+            name.chop(suffix.size());
+            break;
+        }
+    }
     const QString folder = folderOf(path);
     return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + name;
 }

@@ -84,7 +84,7 @@ public:
     // Whether a dropped name takes the extraction road.
     static bool isArchiveName(const QString &name);
     // What the path field shows for an archive: its folder, then its name
-    // without ".rar" (or without ".7z").
+    // without its ".rar" or ".7z" suffix (any case).
     static QString extractionPathFor(const QString &path);
 
 protected:

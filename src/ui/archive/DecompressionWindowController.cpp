@@ -1,6 +1,7 @@
 #include "ui/archive/DecompressionWindowController.h"
 
 #include "core/DispatchQueue.h"
+#include "core/SwitchLanguageService.h"
 #include "engines/archive/DecompressionService.h"
 #include "platform/Appearance.h"
 #include "ui/kit/UIInfo.h"
@@ -42,14 +43,6 @@ QString extensionOf(const QString &path)
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
-QString folderOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QStringLiteral(".");
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 } // namespace
@@ -150,8 +143,11 @@ void DecompressionContentViewController::layoutViews()
     progressIndicator->raise();
 }
 
-QString DecompressionContentViewController::failureText(bool foreignEncryption, bool wrongPassword)
+QString DecompressionContentViewController::failureText(bool foreignEncryption, bool wrongPassword, bool tooManyKeys)
 {
+    if (tooManyKeys)
+        return SwitchLanguageService::getLocalString(
+            QStringLiteral("The archive uses too many different keys to be opened."));
     if (foreignEncryption)
         return QStringLiteral("This archive is encrypted by another program. Encrypted RAR archives can be opened here only when Zentidy made them.");
     if (wrongPassword)
@@ -216,8 +212,11 @@ void DecompressionContentViewController::startExtraction()
     if (extension.contains(QLatin1String("7z"))) {
         m_working = true;
         // The path is used as it was handed over: it was decoded once already.
+        // Its own folder beside it, as for RAR: a failure leaves nothing
+        // scattered in the archive's folder.
         DispatchQueue::global()->async([self, path] {
-            const ArchiveExtractor::Result r = DecompressionService::uncompression7z(path, folderOf(path), [self](double f) {
+            const QString destination = DecompressionService::rarDestination(path);
+            const ArchiveExtractor::Result r = DecompressionService::uncompression7z(path, destination, [self](double f) {
                 DispatchQueue::main()->async([self, f] {
                     if (self)
                         self->progress(f < 1 ? f : 0.999);
@@ -234,7 +233,7 @@ void DecompressionContentViewController::startExtraction()
                 if (self->delegate)
                     self->delegate(false);
                 self->delegate = nullptr;
-                UIUtil::dialogOKCancel(QStringLiteral("Decompress Failed"),
+                UIUtil::dialogOKCancel(SwitchLanguageService::getLocalString(QStringLiteral("Decompress Failed")),
                                        QStringLiteral("Can't Decompress: ") + r.error);
                 self->finish(false);
             });
@@ -288,7 +287,7 @@ void DecompressionContentViewController::extractRar(const QString &password)
                 return;
             }
             const bool confirmed = UIUtil::dialogOKCancel(
-                QStringLiteral("Compress Failed"), failureText(result.foreignEncryption, result.wrongPassword));
+                SwitchLanguageService::getLocalString(QStringLiteral("Decompress Failed")), failureText(result.foreignEncryption, result.wrongPassword, result.tooManyKeys));
             if (confirmed) {
                 self->finish(false);
             } else {

@@ -80,7 +80,7 @@ public:
 
     // What the window says when a RAR archive fails; the reason is told
     // when it is one the user can act on.
-    static QString failureText(bool foreignEncryption, bool wrongPassword);
+    static QString failureText(bool foreignEncryption, bool wrongPassword, bool tooManyKeys = false);
 
 protected:
     void loadView() override;

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -292,7 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RarDestination,
     ::testing::Values(PlaceCase{"plain", {}, "x.rar", "x"},
                       PlaceCase{"parts", {}, "x.part1.rar", "x.part1"},
-                      PlaceCase{"every_rar_removed", {}, "a.rar.b.rar", "a.b"},
+                      PlaceCase{"only_the_suffix_removed", {}, "a.rar.b.rar", "a.rar.b"},
+                      PlaceCase{"suffix_in_any_case", {}, "X.RAR", "X"},
+                      PlaceCase{"sevenzip", {}, "y.7z", "y"},
+                      PlaceCase{"sevenzip_taken", {"y"}, "y.7z", "y 0"},
                       PlaceCase{"taken", {"x"}, "x.rar", "x 0"},
                       PlaceCase{"taken_twice", {"x", "x 0"}, "x.rar", "x 1"}),
     [](const auto &info) { return std::string(info.param.label); });
@@ -316,4 +320,105 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlaceCase{"file", {}, "report.pdf", "0report.pdf.rar"},
                       PlaceCase{"folder_with_slash", {}, "Photos/", "0Photos.rar"},
                       PlaceCase{"taken", {"0Photos.rar", "1Photos.rar"}, "Photos", "2Photos.rar"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// A failed 7z extraction leaves no part of the archive behind in a folder it
+// made, and keeps a folder that was already there.
+TEST(Extraction, AFailedSevenZipRemovesOnlyTheFolderItMade)
+{
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "folder existed" : "folder made");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString archive = dir.filePath("a.7z");
+        write7z(archive, {{"ok.txt", "ok"}, {"../up.txt", "evil"}});
+        const QString dest = dir.filePath("a");
+        if (existed)
+            writeFile(dest + "/mine.txt", "mine");
+        QList<double> calls;
+        const ArchiveExtractor::Result r =
+            DecompressionService::uncompression7z(archive, dest, [&calls](double f) { calls << f; });
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("up.txt")));
+        if (existed) {
+            EXPECT_EQ(readAll(dest + "/mine.txt"), "mine");
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(dest));
+        }
+    }
+    // A good one stays whole.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    write7z(dir.filePath("b.7z"), {{"in.txt", "inside"}});
+    EXPECT_TRUE(DecompressionService::uncompression7z(dir.filePath("b.7z"), dir.filePath("b"), {}).ok);
+    EXPECT_EQ(readAll(dir.filePath("b/in.txt")), "inside");
+}
+
+// --- the rounds a reader may spend on keys ---
+
+namespace {
+
+// Five stored entries under one password, each with its own salt or all
+// under one.
+void writeSalted(const QString &path, bool saltPerEntry)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    Rar5::Writer w(&f);
+    w.setPassword("pw", 4);
+    ASSERT_TRUE(w.begin());
+    for (int i = 0; i < 5; ++i) {
+        if (saltPerEntry)
+            w.setPassword("pw", 4); // a fresh salt for the next entry
+        QByteArray data = QByteArray::number(i);
+        QBuffer b(&data);
+        b.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(w.addFile("f" + QByteArray::number(i), 1700000000, S_IFREG | 0644, &b, data.size()));
+    }
+    ASSERT_TRUE(w.finish());
+}
+
+struct BudgetCase {
+    const char *label;
+    bool saltPerEntry;
+    quint64 budget; // 0: the reader's own
+    QByteArray password;
+    bool ok, tooManyKeys, wrongPassword;
+};
+
+class KeyBudget : public ::testing::TestWithParam<BudgetCase>
+{
+protected:
+    void TearDown() override { Rar5::setRoundBudgetForTesting(0); }
+};
+
+} // namespace
+
+TEST_P(KeyBudget, ManyDistinctKeysAreRefusedAsSuch)
+{
+    const BudgetCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeSalted(dir.filePath("a.rar"), c.saltPerEntry);
+    // Each key at 2^4 rounds costs 64: five distinct ones 320.
+    Rar5::setRoundBudgetForTesting(c.budget);
+    const ArchiveExtractor::Result r = ArchiveExtractor::extract(dir.filePath("a.rar"), dir.filePath("out"), c.password);
+    EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
+    EXPECT_EQ(r.tooManyKeys, c.tooManyKeys);
+    EXPECT_EQ(r.wrongPassword, c.wrongPassword);
+    if (c.ok) {
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(readAll(dir.filePath("out/f" + QString::number(i))), QByteArray::number(i));
+    } else {
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_EQ(treeOf(dir.filePath("out")), QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyBudget,
+    ::testing::Values(BudgetCase{"salt_per_entry_within_the_reader_budget", true, 0, "pw", true, false, false},
+                      BudgetCase{"salt_per_entry_over_budget", true, 200, "pw", false, true, false},
+                      BudgetCase{"one_salt_is_derived_once", false, 200, "pw", true, false, false},
+                      BudgetCase{"wrong_password_within_budget", true, 0, "nope", false, false, true}),
     [](const auto &info) { return std::string(info.param.label); });

@@ -115,7 +115,7 @@ TEST_P(UnarchiverDrop, ChoosesTheRoadByName)
 INSTANTIATE_TEST_SUITE_P(
     Table, UnarchiverDrop,
     ::testing::Values(DropCase{"rar", "x.rar", {}, 0, "x", "Decompression"},
-                      DropCase{"parts", "a.rar.b.rar", {}, 0, "a.b", "Decompression"},
+                      DropCase{"parts", "a.rar.b.rar", {}, 0, "a.rar.b", "Decompression"},
                       DropCase{"sevenzip", "y.7z", {}, 0, "y", "Decompression"},
                       DropCase{"upper_case_is_not_an_archive", "x.RAR", {}, 1, "0x.RAR.rar", "Compression"},
                       DropCase{"folder", "Photos/", {"0Photos.rar"}, 1, "1Photos.rar", "Compression"},
@@ -222,7 +222,7 @@ TEST_F(ArchiveScreens, AWrongPasswordFailsPlainlyAndExtractsNothing)
     ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
     EXPECT_EQ(results, QList<bool>{false});
     ASSERT_FALSE(env.dialogs.isEmpty());
-    EXPECT_EQ(env.dialogs.last().title, "Compress Failed");
+    EXPECT_EQ(env.dialogs.last().title, "Decompress Failed");
     EXPECT_EQ(env.dialogs.last().text, DecompressionContentViewController::failureText(false, true));
     EXPECT_FALSE(QFileInfo::exists(at("out/s/s.txt")));
 }
@@ -238,7 +238,10 @@ TEST_F(ArchiveScreens, ASevenZipPathIsDecodedOnlyOnce)
     extract(archive);
     ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
     EXPECT_EQ(results, QList<bool>{true});
-    EXPECT_EQ(readAll(at("out/in.txt")), "inside");
+    // In its own folder beside it, the one the page names.
+    EXPECT_EQ(DecompressionViewController::extractionPathFor(archive), at("out/b%41"));
+    EXPECT_EQ(readAll(at("out/b%41/in.txt")), "inside");
+    EXPECT_FALSE(QFileInfo::exists(at("out/in.txt")));
 }
 
 TEST_F(ArchiveScreens, AWindowKeepsItsOwnArchive)
@@ -303,4 +306,66 @@ TEST_F(ArchiveScreens, TheCompressionWindowPacksWithThePasscodeAndShowsTheResult
     EXPECT_FALSE(ArchiveExtractor::extract(at("d/My Folder.rar"), at("x1"), {}).ok);
     EXPECT_TRUE(ArchiveExtractor::extract(at("d/My Folder.rar"), at("x2"), " ").ok);
     EXPECT_EQ(readAll(at("x2/My Folder/a.txt")), "a");
+}
+
+TEST_F(ArchiveScreens, TheCompressionWindowNeverRewritesAnExistingArchive)
+{
+    writeFile(at("d/X/a.txt"), "a");
+    writeFile(at("d/X.rar"), "an unrelated archive");
+    writeFile(at("d/X 2.rar"), "another one");
+    CompressWindowContoller *w = CompressWindowContoller::open(at("d/X"));
+    windows << w;
+    ASSERT_NE(w, nullptr);
+    auto *screen = qobject_cast<CompressSingleViewViewController *>(w->contentViewController());
+    ASSERT_NE(screen, nullptr);
+    QTest::mouseClick(screen->doneBtn, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::spinUntil([screen] { return !screen->isPacking(); }));
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Compress Successfully");
+    EXPECT_EQ(readAll(at("d/X.rar")), "an unrelated archive");
+    EXPECT_EQ(readAll(at("d/X 2.rar")), "another one");
+    ASSERT_TRUE(ArchiveExtractor::extract(at("d/X 3.rar"), at("check"), {}).ok);
+    EXPECT_EQ(readAll(at("check/X/a.txt")), "a");
+}
+
+TEST(CompressFreeName, TakesTheArchiveNameWhenFreeElseTheFirstFreeNumber)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString d = dir.path();
+    EXPECT_EQ(CompressSingleViewViewController::freeArchivePath(d + "/a.rar"), d + "/a.rar");
+    writeFile(d + "/a.rar", "x");
+    EXPECT_EQ(CompressSingleViewViewController::freeArchivePath(d + "/a.rar"), d + "/a 2.rar");
+    // A dangling link takes its name too.
+    ASSERT_TRUE(QFile::link(d + "/nowhere", d + "/a 2.rar"));
+    EXPECT_EQ(CompressSingleViewViewController::freeArchivePath(d + "/a.rar"), d + "/a 3.rar");
+}
+
+TEST_F(ArchiveScreens, SeveralItemsArePackedTogether)
+{
+    writeFile(at("d/one.txt"), "1");
+    writeFile(at("d/Two/two.txt"), "2");
+    writeFile(at("e/three.txt"), "3");
+    CompressWindowContoller *w = CompressWindowContoller::open(QStringList{at("d/one.txt"), at("d/Two/"), at("e/three.txt")});
+    windows << w;
+    ASSERT_NE(w, nullptr);
+    auto *screen = qobject_cast<CompressSingleViewViewController *>(w->contentViewController());
+    ASSERT_NE(screen, nullptr);
+    QTest::mouseClick(screen->doneBtn, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::spinUntil([screen] { return !screen->isPacking(); }));
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Compress Successfully");
+    ASSERT_TRUE(ArchiveExtractor::extract(at("d/Archive.rar"), at("check"), {}).ok);
+    EXPECT_EQ(readAll(at("check/one.txt")), "1");
+    EXPECT_EQ(readAll(at("check/Two/two.txt")), "2");
+    EXPECT_EQ(readAll(at("check/three.txt")), "3");
+    EXPECT_FALSE(QFileInfo::exists(at("d/one.txt.rar")));
+}
+
+TEST_F(ArchiveScreens, TheDesktopActionWithoutItemsSaysSo)
+{
+    EXPECT_EQ(CompressWindowContoller::runOnItems({}), 1);
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Please add or choose file.");
+    EXPECT_EQ(CompressWindowContoller::windowController.data(), nullptr);
 }
