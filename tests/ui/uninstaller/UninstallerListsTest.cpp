@@ -6,6 +6,7 @@
 #include "core/ByteCount.h"
 #include "core/Service.h"
 #include "platform/Appearance.h"
+#include "support/TestSupport.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
@@ -257,6 +258,42 @@ TEST_F(UninstallerResultPage, WhileAScanRunsTheButtonStopsItOnce)
     page->rescanAction();
     EXPECT_EQ(entry(), ::rawValue(ScanState::suspend));
     EXPECT_EQ(page->scanDoneStatus, 0);
+}
+
+// Shown again before the engine's end has been handled, the page keeps the
+// "Stop" of its own scan; the end brings "View" and "Re-scan".
+TEST_F(UninstallerResultPage, ShownAgainMidScanThePageKeepsStop)
+{
+    openUninstaller();
+    UninstallerScanOverViewController *page = scanPage();
+    ASSERT_TRUE(page);
+    page->scanBtn->click();
+    // Nothing the engine sends is handled before the events are spun below.
+    page->viewWillAppear();
+    EXPECT_EQ(page->scanBtn->attributedTitle().string, "Stop");
+    EXPECT_TRUE(page->rescanBtn->isHidden());
+    EXPECT_FALSE(page->canScan());
+    ASSERT_TRUE(testsupport::spinUntil([page] { return page->scanDoneStatus == 1; }));
+    settle();
+    page->viewWillAppear();
+    EXPECT_EQ(page->scanBtn->attributedTitle().string, "View");
+    EXPECT_FALSE(page->rescanBtn->isHidden());
+    EXPECT_TRUE(page->canScan());
+}
+
+// Handed another tool's record, the page starts no scan and shows none.
+TEST_F(UninstallerResultPage, ScanStartsNothingForAnotherToolsRecord)
+{
+    FeatureInfo other = toolkittest::ToolKitEnvironment::tool(QStringLiteral("Uninstaller"));
+    other.finder = UninstallerScanOverViewController::kUninstallerFinder + 100;
+    openUninstaller(other);
+    UninstallerScanOverViewController *page = scanPage();
+    ASSERT_TRUE(page);
+    page->scanBtn->click();
+    settle();
+    EXPECT_FALSE(Service::ScanStatus::contains(other.finder));
+    EXPECT_FALSE(page->scanRunning());
+    EXPECT_EQ(page->scanBtn->attributedTitle().string, "Scan");
 }
 
 TEST_F(UninstallerResultPage, AScanPageNeverScannedOffersScanAndAnEmptyRow)
