@@ -275,6 +275,9 @@ void HideSetPasscodeViewController::confirmAction()
         },
         {},
         [this, entering](const HideResult &done) {
+            // Closed meanwhile: the user has left; nothing opens or speaks.
+            if (!isVisible())
+                return;
             if (!done.first) {
                 if (entering)
                     UIUtil::dialogAlert(L(QStringLiteral("Enter Password Error")), L(QStringLiteral("Please enter again")));

@@ -284,6 +284,39 @@ TEST_F(HiderScreens, AFailedFirstSealLeavesTheHiderOpenForAnotherTry)
     EXPECT_EQ(tabs->selectedTabViewItemIndex(), 3);
 }
 
+TEST_F(HiderScreens, APasscodeWindowClosedBeforeItsCheckEndsOpensAndSaysNothing)
+{
+    struct Case {
+        const char *name;
+        QString passcode;
+        bool indexBefore;
+    };
+    const QList<Case> cases{
+        {"first use, the index is sealed all the same", kPasscode, false},
+        {"a wrong passcode later, no alert for a closed window", QStringLiteral("wrong"), true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(HideService::hadHidePlist(), c.indexBefore) << c.name;
+        HideSetPasscodeViewController *screen = openPasscode(0);
+        ASSERT_TRUE(screen);
+        env->dialogs.clear();
+        if (HideSetPasscodeViewController::status == 0) {
+            screen->fisrtEnterSercurePasscodeLabel->setText(c.passcode);
+            screen->firstReenterSercurePasscodeLabel->setText(c.passcode);
+        } else {
+            screen->defaultSecureTextField->setText(c.passcode);
+        }
+        screen->confirmAction();
+        HideSetPasscodeWindowController::windowController->window()->close();
+        pump();
+        EXPECT_TRUE(env->dialogs.isEmpty()) << c.name << ": " << dialogTexts().join('\n').toStdString();
+        EXPECT_EQ(tabs->selectedTabViewItemIndex(), 2) << c.name;
+        EXPECT_TRUE(HideService::hadHidePlist()) << c.name;
+        EXPECT_TRUE(HideService::checkPassword().first) << c.name;
+        EXPECT_EQ(HideService::hidePassword(), kPasscode) << c.name;
+    }
+}
+
 class HiderKindRoad : public HiderScreens, public ::testing::WithParamInterface<Kind>
 {
 };
