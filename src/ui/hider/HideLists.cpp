@@ -140,16 +140,17 @@ void HidePreview::show(const HideInfo &info, QObject *sender)
     m_copy.clear();
     // Opening a large item takes a while: the worker makes the copy.
     const QPointer<QObject> from(sender);
+    const quint64 clearings = m_clearings;
     hider::runVaultOperation<std::optional<QString>>(
         this,
         [record = info] {
             HideService::removePreviewCopies();
             return HideService::previewCopy(record);
         },
-        [this, from, fromSomewhere = sender != nullptr](std::optional<QString> &copy) {
-            // The row that asked went away meanwhile: nobody is to see it.
-            auto *row = qobject_cast<QWidget *>(from.data());
-            if (fromSomewhere && (!row || !row->isVisible())) {
+        [this, from, clearings](std::optional<QString> &copy) {
+            // The page was left meanwhile and its copies removed: nobody is
+            // to see this one.
+            if (m_clearings != clearings) {
                 removeCopies();
                 return;
             }
@@ -169,6 +170,7 @@ void HidePreview::show(const HideInfo &info, QObject *sender)
 void HidePreview::removeCopies()
 {
     shared().m_copy.clear();
+    ++shared().m_clearings;
     // After the operation that may be making one.
     hider::vaultQueue()->async([] { HideService::removePreviewCopies(); });
 }

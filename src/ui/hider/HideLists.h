@@ -71,6 +71,8 @@ protected:
 private:
     HidePreview() = default;
     QString m_copy;
+    // Counts the removals, so a copy made before one is never shown.
+    quint64 m_clearings = 0;
     QPointer<PreviewPanel> m_watched;
 };
 

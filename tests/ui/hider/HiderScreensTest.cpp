@@ -535,7 +535,9 @@ TEST_F(HiderScreens, PreviewCopyIsPrivateAndGoesWithThePanel)
     pump();
     ASSERT_EQ(listed().size(), 1);
 
-    HidePreview::shared().show(*listed().first(), nullptr);
+    // Rows are painted, never shown: the title that asks is a hidden widget.
+    HideDetailTitleTextField title;
+    HidePreview::shared().show(*listed().first(), &title);
     pump();
     const QString copy = HidePreview::shared().copyPath();
     ASSERT_FALSE(copy.isEmpty());
@@ -558,6 +560,17 @@ TEST_F(HiderScreens, PreviewCopyIsPrivateAndGoesWithThePanel)
     pump();
     EXPECT_FALSE(QFileInfo::exists(second));
     PreviewPanel::existingPanel()->hide();
+    pump();
+
+    // Left while the copy is being made: it is never shown, and it goes.
+    HidePreview::shared().show(*listed().first(), nullptr);
+    HiddenHideViewController::removeTempPath();
+    pump();
+    EXPECT_TRUE(HidePreview::shared().copyPath().isEmpty());
+    EXPECT_FALSE(PreviewPanel::existingPanel()->isVisible());
+    const QDir copies(QDir(HideService::vaultFolder()).filePath(QStringLiteral("tempHideFile")));
+    EXPECT_TRUE(copies.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << copies.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
 
 TEST_F(HiderScreens, SearchAndTheCurrentTypeOutliveReloadsAndVisits)
