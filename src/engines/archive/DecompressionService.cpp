@@ -1,6 +1,7 @@
 #include "engines/archive/DecompressionService.h"
 
 #include "core/Bundle.h"
+#include "engines/archive/ArchivePaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,52 +11,16 @@
 
 #include <sys/stat.h>
 
+using ArchivePaths::existsAt;
+using ArchivePaths::joined;
+using ArchivePaths::lastComponent;
+using ArchivePaths::parentOf;
+using ArchivePaths::withoutArchiveSuffix;
+
 namespace {
 
 QMutex g_toolLock;
 QString g_toolForTesting;
-
-bool existsAt(const QString &path)
-{
-    struct stat st;
-    return ::lstat(Service::encodeFileName(path).constData(), &st) == 0;
-}
-
-QString parentOf(const QString &path)
-{
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QStringLiteral(".");
-    return slash == 0 ? QStringLiteral("/") : p.left(slash);
-}
-
-QString lastComponent(const QString &path)
-{
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// The name without its one archive suffix: "a.rar.b.rar" -> "a.rar.b".
-QString withoutArchiveSuffix(QString name)
-{
-    for (const QLatin1String suffix : {QLatin1String(".rar"), QLatin1String(".7z")}) {
-        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive)) {
-            name.chop(suffix.size());
-            break;
-        }
-    }
-    return name;
-}
-
-QString joined(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "engines/archive/RarCommand.h"
 
 #include "core/Service.h"
+#include "engines/archive/ArchivePaths.h"
 #include "engines/archive/Rar5Format.h"
 
 #include <QDir>
@@ -29,10 +30,8 @@ QByteArray toBytes(const QString &path)
     return Service::encodeFileName(path);
 }
 
-bool lstatPath(const QString &path, struct stat &st)
-{
-    return ::lstat(toBytes(path).constData(), &st) == 0;
-}
+using ArchivePaths::lstatPath;
+using ArchivePaths::withoutTrailingSlashes;
 
 // Everything below `dir`, depth first in name order, links not followed.
 void walk(const QString &dir, const QByteArray &prefix, QList<Item> &out)
@@ -50,13 +49,6 @@ void walk(const QString &dir, const QByteArray &prefix, QList<Item> &out)
         if (S_ISDIR(item.st.st_mode))
             walk(item.path, item.name, out);
     }
-}
-
-QString withoutTrailingSlashes(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
 }
 
 QByteArray storedName(const QString &item, bool relativeToParent)

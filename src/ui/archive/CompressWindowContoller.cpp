@@ -2,6 +2,7 @@
 
 #include "core/DispatchQueue.h"
 #include "core/Service.h"
+#include "engines/archive/ArchivePaths.h"
 #include "engines/archive/DecompressionService.h"
 #include "ui/archive/DecompressionViewController.h"
 #include "ui/kit/UIInfo.h"
@@ -15,8 +16,6 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
-
-#include <sys/stat.h>
 
 namespace {
 // The items a window is being made for; read once by the new content.
@@ -128,9 +127,7 @@ void CompressSingleViewViewController::viewDidAppear()
 
 std::pair<QString, QString> CompressSingleViewViewController::pathsFor(const QString &itemPath)
 {
-    QString p = itemPath;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
+    const QString p = ArchivePaths::withoutTrailingSlashes(itemPath);
     const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
     const QString parent = slash <= 0 ? QStringLiteral("/") : p.left(slash);
     const QString name = p.mid(slash + 1);
@@ -140,10 +137,7 @@ std::pair<QString, QString> CompressSingleViewViewController::pathsFor(const QSt
 
 QString CompressSingleViewViewController::freeArchivePath(const QString &archive)
 {
-    const auto taken = [](const QString &path) {
-        struct stat st;
-        return ::lstat(Service::encodeFileName(path).constData(), &st) == 0;
-    };
+    const auto taken = ArchivePaths::existsAt;
     if (!taken(archive))
         return archive;
     const QString base = archive.chopped(4); // ".rar"

@@ -2,6 +2,7 @@
 
 #include "core/DispatchQueue.h"
 #include "core/Service.h"
+#include "engines/archive/ArchivePaths.h"
 #include "engines/archive/DecompressionService.h"
 #include "ui/kit/BtnBackgroundView.h"
 #include "ui/kit/BtnView.h"
@@ -35,26 +36,16 @@ QLabel *makeLabel(QWidget *parent, const char *name)
     return label;
 }
 
-QString withoutTrailingSlashes(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
+using ArchivePaths::withoutTrailingSlashes;
 
 QString nameOf(const QString &path)
 {
-    const QString p = withoutTrailingSlashes(path);
-    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+    return ArchivePaths::lastComponent(path);
 }
 
 QString folderOf(const QString &path)
 {
-    const QString p = withoutTrailingSlashes(path);
-    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QStringLiteral(".");
-    return slash == 0 ? QStringLiteral("/") : p.left(slash);
+    return ArchivePaths::parentOf(path);
 }
 
 } // namespace
@@ -79,14 +70,8 @@ bool DecompressionViewController::isArchiveName(const QString &name)
 
 QString DecompressionViewController::extractionPathFor(const QString &path)
 {
-    QString name = nameOf(path);
     // Only the suffix goes: "a.rar.b.rar" is extracted into "a.rar.b".
-    for (const QLatin1String suffix : {QLatin1String(".rar"), QLatin1String(".7z")}) {
-        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive)) {
-            name.chop(suffix.size());
-            break;
-        }
-    }
+    const QString name = ArchivePaths::withoutArchiveSuffix(nameOf(path));
     const QString folder = folderOf(path);
     return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + name;
 }
