@@ -1,5 +1,7 @@
 #include "ui/toolkit/ToolKitScanLandingViewController.h"
 
+#include <algorithm>
+
 #include "core/ByteCount.h"
 #include "core/Service.h"
 #include "ui/kit/AnimationSettings.h"
@@ -494,7 +496,8 @@ void ToolKitScanLandingViewController::showPercent(float step)
 
 QString ToolKitScanLandingViewController::percentText(float percent) const
 {
-    return QString::number(int(percent / 1.1f * 100.0f)) + QLatin1Char('%');
+    // Reports can overshoot the last step; the text never passes 100 %.
+    return QString::number(std::clamp(int(percent / 1.1f * 100.0f), 0, 100)) + QLatin1Char('%');
 }
 
 void ToolKitScanLandingViewController::singleDone(qint64 index, qint64 size)

@@ -36,12 +36,6 @@ bool UninstallerScanOverViewController::showsRunningScan() const
            (state && (*state == ::rawValue(ScanState::start) || *state == ::rawValue(ScanState::suspend)));
 }
 
-QString UninstallerScanOverViewController::percentText(float percent) const
-{
-    // Never more than 100 %, whatever the engine's shares add up to.
-    return QString::number(std::min(100, int(percent / 1.1f * 100.0f))) + QLatin1Char('%');
-}
-
 void UninstallerScanOverViewController::startScan(const FeatureInfo &feature, const ModuleInfoRef &module)
 {
     // Marked started now, before the work is queued, so that a second press

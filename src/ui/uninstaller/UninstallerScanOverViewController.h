@@ -23,7 +23,6 @@ public:
 protected:
     void startScan(const FeatureInfo &feature, const ModuleInfoRef &module) override;
     bool showsRunningScan() const override;
-    QString percentText(float percent) const override;
 
 private:
     void updateFeatureDone(const FeatureInfo &feature, qint64 total);

@@ -1,0 +1,135 @@
+#include "ui/toolkit/ToolKitIntroViewController.h"
+
+#include "ui/kit/BtnBackgroundView.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/ButtonCell.h"
+#include "ui/kit/ImageView.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+
+#include <QLabel>
+
+ToolKitIntroViewController::ToolKitIntroViewController(QWidget *parent) : ToolKitSuperViewController(parent) {}
+
+void ToolKitIntroViewController::loadView()
+{
+    titleLabel = new QLabel(this);
+    titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    descLabel = new QLabel(this);
+    descLabel->setObjectName(QStringLiteral("descLabel"));
+    descLabel->setWordWrap(true);
+    imageView = new ImageView(this);
+    imageView->setObjectName(QStringLiteral("imageView"));
+    mainBgView = new ScanBtnBGView(this);
+    mainBgView->setObjectName(QStringLiteral("mainBgView"));
+    mainBtn = new BtnView(this);
+    mainBtn->setObjectName(QStringLiteral("mainBtn"));
+    mainBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    backBtn = new HomeBackView(this);
+    backBtn->setObjectName(QStringLiteral("backBtn"));
+    backBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    backBtn->setIconSize(QSize(24, 24));
+    connect(mainBtn, &QAbstractButton::clicked, this, [this] { mainAction(); });
+    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
+    layoutViews();
+}
+
+void ToolKitIntroViewController::viewDidLoad()
+{
+    ToolKitSuperViewController::viewDidLoad();
+    mainBtn->setCell(std::make_unique<CenterBtnCellView>());
+}
+
+void ToolKitIntroViewController::resizeEvent(QResizeEvent *event)
+{
+    ToolKitSuperViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void ToolKitIntroViewController::layoutViews()
+{
+    if (!titleLabel)
+        return;
+    const int w = std::max(width(), 640);
+    const int h = std::max(height(), 420);
+    backBtn->setGeometry(16, 14, 32, 32);
+    const int picture = 220;
+    const int ox = std::max(40, (w - 760) / 2);
+    const int oy = std::max(40, (h - picture) / 2);
+    imageView->setGeometry(ox, oy, picture, picture);
+    const int tx = ox + picture + 50;
+    const int tw = std::max(200, w - tx - 40);
+    titleLabel->setGeometry(tx, oy + 10, tw, 40);
+    descLabel->setGeometry(tx, oy + 56, tw, 70);
+    mainBgView->setGeometry(tx, oy + 146, 180, 48);
+    mainBtn->setGeometry(mainBgView->geometry());
+    mainBtn->raise();
+    if (darkTopShadowView)
+        darkTopShadowView->setGeometry(0, 0, w, 8);
+}
+
+void ToolKitIntroViewController::viewWillAppear()
+{
+    ToolKitSuperViewController::viewWillAppear();
+    loadViewIfNeeded();
+    setView();
+}
+
+void ToolKitIntroViewController::viewDidAppear()
+{
+    ToolKitSuperViewController::viewDidAppear();
+    setDrakTopShadowView();
+}
+
+void ToolKitIntroViewController::SwitchLanguage()
+{
+    setView();
+}
+
+void ToolKitIntroViewController::setDrakTopShadowView()
+{
+    ToolKitSuperViewController::setDrakTopShadowView(darkTopShadowView);
+}
+
+void ToolKitIntroViewController::backAction()
+{
+    backToMainWindow(window());
+}
+
+void ToolKitIntroViewController::fillIntro(const QString &title, const QString &description, const QString &titleFont,
+                                           const QString &descriptionFont, const QString &imageName)
+{
+    loadViewIfNeeded();
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
+    setPalette(palette);
+    titleLabel->setText(title);
+    descLabel->setText(description);
+    UIUtil::setTextAttribute(titleLabel, UIInfo::nsMyUI(titleFont), Qt::AlignLeft);
+    UIUtil::setTextAttribute(descLabel, UIInfo::nsMyUI(descriptionFont), Qt::AlignLeft | Qt::AlignTop);
+    imageView->setImage(Images::named(imageName));
+    backBtn->setImage(Images::named(QStringLiteral("Home")));
+    backBtn->setToolTip(SwitchLanguageService::getLocalString(QStringLiteral("Back to Home")));
+}
+
+GradientLayer ToolKitIntroViewController::setMainButton(const QString &title)
+{
+    loadViewIfNeeded();
+    mainBtn->setWantsLayer(true);
+    if (dynamic_cast<CenterBtnCellView *>(mainBtn->cell())) {
+        mainBtn->setEnabled(true);
+        mainBtn->setAttributedTitle(UIUtil::getStringAttribute(
+            title, UIInfo::nsMyUI(QStringLiteral("clean_scan_button_font")), Qt::AlignHCenter));
+    }
+    // A new plate every time, so the gradient follows the theme in force.
+    GradientLayer plate = UIUtil::getLayer(QRectF(mainBtn->geometry()),
+                                           UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
+                                           {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    plate.masksToBounds = true;
+    plate.cornerRadius = 20;
+    mainBgView->setWantsLayer(true);
+    mainBgView->setLayer(plate);
+    return plate;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/SwitchLanguageService.h"
+#include "ui/kit/Layer.h"
+#include "ui/shell/DarkBottomProtocol.h"
+#include "ui/toolkit/ToolKitSuperViewController.h"
+
+#include <QPointer>
+
+class BtnView;
+class HomeBackView;
+class ImageView;
+class QLabel;
+class ScanBtnBGView;
+
+// The first screen of a tool that opens on its picture: the tool's title
+// and description beside its large picture, one main button on a rounded
+// gradient plate, and "Home". A tool's intro page derives from it, fills
+// the page in setView() with fillIntro() and setMainButton(), and says what
+// the main button does in mainAction(). The page restyles itself on every
+// showing, language change and appearance change.
+class ToolKitIntroViewController : public ToolKitSuperViewController,
+                                   public SwitchLanguageProtocol,
+                                   public DarkBottomProtocol
+{
+    Q_OBJECT
+public:
+    explicit ToolKitIntroViewController(QWidget *parent = nullptr);
+
+    QPointer<QLabel> titleLabel;
+    QPointer<QLabel> descLabel;
+    QPointer<ImageView> imageView;
+    QPointer<BtnView> mainBtn;
+    QPointer<ScanBtnBGView> mainBgView;
+    QPointer<HomeBackView> backBtn;
+    QPointer<QWidget> darkTopShadowView;
+
+    virtual void setView() = 0;
+    virtual void mainAction() = 0;
+    // "Home": closes the tool's window and shows the main window.
+    virtual void backAction();
+
+    void setDrakTopShadowView() override;
+    void viewWillAppear() override;
+    void viewDidAppear() override;
+    void SwitchLanguage() override;
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+    // Texts first, then their styles (the styling restyles the text held).
+    void fillIntro(const QString &title, const QString &description, const QString &titleFont,
+                   const QString &descriptionFont, const QString &imageName);
+    // The main button's title and a new plate in the theme in force; the
+    // plate's gradient is returned for screens that keep it.
+    GradientLayer setMainButton(const QString &title);
+
+private:
+    void layoutViews();
+};
