@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Archives to open."),
                                  QStringLiteral("[files...]"));
     const QCommandLineOption createRar(QStringLiteral("create-rar"),
-                                       QStringLiteral("Pack the first item into a RAR archive beside it."));
+                                       QStringLiteral("Pack the given items into one RAR archive beside the first."));
     parser.addOption(createRar);
     parser.process(app);
     const QStringList files = parser.positionalArguments();
