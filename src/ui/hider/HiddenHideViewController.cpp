@@ -724,8 +724,9 @@ void HiddenHideViewController::cleanAction()
         },
         [this](ModelOutcome &outcome) {
             adoptModel(*outcome.model);
-            checkSize();
+            // The lists first: the selection line counts what they show.
             initData();
+            checkSize();
             updateStatus();
         },
         [](const ModelOutcome &outcome) {

@@ -391,6 +391,9 @@ TEST_P(HiderKindRoad, ProtectShowProtectAgainAndReset)
     EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
     EXPECT_EQ(readAll(file), kPlain);
     EXPECT_TRUE(listed().isEmpty());
+    // Nothing left to deselect.
+    EXPECT_EQ(list->rightDetailSelectTextField->text(), QStringLiteral("Select All"));
+    EXPECT_EQ(list->cleanSizeTextField->text(), QStringLiteral("Selection Zero KB"));
     QStringList numbered;
     for (const QString &name : QDir(HideService::vaultFolder()).entryList(QDir::Files))
         if (name.front().isDigit())
