@@ -247,10 +247,10 @@ TEST_P(HelperStaleMount, IsUnmountedBeforeTheNewMountOrStopsIt)
         EXPECT_EQ(umounts.mid(2), (QStringList{QStringLiteral("--"), volume}));
         EXPECT_TRUE(testsupport::spinUntil([&] { return readLines(log(QStringLiteral("ntfs-3g"))).size() == 3; }));
     } else {
-        QThread::msleep(100);
-        EXPECT_EQ(umounts.size(), 2) << "the chosen volume stays mounted";
+        // The barrier above has seen the request end: nothing more will run.
+        EXPECT_TRUE(testsupport::spinUntil([&] { return helper.standardError().contains("still mounted"); }));
+        EXPECT_EQ(readLines(log(QStringLiteral("umount"))).size(), 2) << "the chosen volume stays mounted";
         EXPECT_FALSE(QFile::exists(log(QStringLiteral("ntfs-3g"))));
-        EXPECT_TRUE(helper.standardError().contains("still mounted"));
     }
 }
 
