@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -112,8 +113,8 @@ TEST_P(HelperMountRefusal, ChangesNothing)
         folders.insert(QString(it.key()).replace(QStringLiteral("VOLUME"), volume), it.value());
     HelperClient client(helper.socketPath());
     client.operation(folders, OperationType::AddFileToNTFS, -1);
-    // The barrier has seen the request end: whatever it ran has run.
     client.barrier();
+    QThread::msleep(50);
     EXPECT_FALSE(QFile::exists(log(QStringLiteral("umount"))));
     EXPECT_FALSE(QFile::exists(log(QStringLiteral("ntfs-3g"))));
 }
