@@ -9,12 +9,15 @@
 #include "support/TestSupport.h"
 #include "ui/hider/HiddenHideViewController.h"
 #include "ui/hider/HideSetPasscodeViewController.h"
+#include "ui/hider/HiderShared.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 #include "ui/toolkit/ToolKitMainWindowController.h"
 #include "ui/toolkit/ToolKitRootViewController.h"
 #include "ui/toolkit/ToolKitScenes.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
@@ -116,6 +119,10 @@ void registerHiderTourScenes()
                 return;
             tabs->HideTransition(tabs->selectedTabViewItemIndex(), 3, TabViewController::Transition::None,
                                  HideService::HideKind::hide);
+            // The page opens the vault on its worker; its lists come after.
+            QDeadlineTimer deadline(30000);
+            while (hider::vaultBusy() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             // One item checked, as after a click on its box.
             if (auto *list = qobject_cast<HiddenHideViewController *>(tabs->childViewController(3));
                 list && list->hiddenService && !list->hiddenService->infos.isEmpty()) {
