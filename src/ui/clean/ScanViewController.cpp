@@ -11,7 +11,6 @@
 #include "platform/Workspace.h"
 #include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/clean/CleanRootViewController.h"
-#include "ui/kit/AnimationSettings.h"
 #include "ui/kit/BtnBackgroundView.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/ButtonCell.h"
@@ -19,6 +18,7 @@
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/ScanAnimationView.h"
+#include "ui/kit/ScanRings.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -48,36 +48,6 @@ int rowCountOf(CleanWindowControllerProtocol *window)
 {
     const auto feature = window ? window->featureInfo() : std::nullopt;
     return feature ? int(feature->categoryInfo.size()) : 0;
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    return label;
-}
-
-View *disc(QWidget *parent, const QRect &frame, const QString &gradualKey, const QList<double> &locations)
-{
-    auto *view = new View(parent);
-    view->setGeometry(frame);
-    GradientLayer layer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(gradualKey), locations);
-    layer.cornerRadius = frame.width() / 2.0;
-    layer.masksToBounds = true;
-    view->setLayer(layer);
-    view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return view;
-}
-
-DrawCyclesView *ring(QWidget *parent, const QRect &frame, const QString &gradualKey, double lineWidth, double radius)
-{
-    auto *view = new DrawCyclesView(parent);
-    view->setGeometry(frame);
-    view->drawGradientCycle(QRectF(QPointF(0, 0), QSizeF(frame.size())), UIInfo::nsGradualColor(gradualKey),
-                            lineWidth, radius);
-    view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return view;
 }
 
 } // namespace
@@ -112,11 +82,11 @@ void ScanViewController::loadView()
     scanCircleBgView->resize(kRing, kRing);
     scanCircleImageView = new ImageView(this);
     scanCircleImageView->setObjectName(QStringLiteral("scanCircleImageView"));
-    scanPercent = makeLabel(this, "scanPercent");
-    scanPath = makeLabel(this, "scanPath");
+    scanPercent = ScanRings::label(this, "scanPercent");
+    scanPath = ScanRings::label(this, "scanPath");
 
-    titleLabel = makeLabel(this, "titleLabel");
-    descLabel = makeLabel(this, "descLabel");
+    titleLabel = ScanRings::label(this, "titleLabel");
+    descLabel = ScanRings::label(this, "descLabel");
     descLabel->setWordWrap(true);
     descLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     categoryCustomView = new QWidget(this);
@@ -279,72 +249,23 @@ void ScanViewController::setView()
 
 void ScanViewController::updateView()
 {
-    for (QObject *child : scanCircleBgView->children())
-        if (child->isWidgetType())
-            delete child;
     setCricleView();
-    for (const QList<QWidget *> &row : std::as_const(cateArray)) {
-        if (row.size() < 3)
-            continue;
-        if (auto *size = qobject_cast<QLabel *>(row[2]))
-            UIUtil::setTextAttribute(size, theme("scanning_category_size_font"), Qt::AlignHCenter | Qt::AlignVCenter);
-        if (auto *dot = qobject_cast<View *>(row[0]); dot && dot->layer())
-            dot->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_scan_feature_table_color"));
-        if (auto *title = qobject_cast<QLabel *>(row[1]))
-            UIUtil::setTextAttribute(title, theme("scanning_category_font"), Qt::AlignLeft | Qt::AlignVCenter);
-    }
+    ScanRings::restyleRows(cateArray.values(), Qt::AlignHCenter);
     if (Service::ScanStatus::contains(finder()))
         UIUtil::setTextAttribute(scanPercent, theme("scanning_percent_font"), Qt::AlignHCenter | Qt::AlignVCenter);
 }
 
 void ScanViewController::setCricleView()
 {
-    QWidget *bg = scanCircleBgView;
-    const int w = bg->width();
-    const QPoint c(w / 2, bg->height() / 2);
-    ring(bg, QRect(c.x() - (w - 2) / 2, c.y() - (w - 2) / 2, w - 2, w - 2),
-         QStringLiteral("clean_junkfile_externalCycleEdge1_gradual"), 2, (w - 2) / 2.0);
-    ring(bg, QRect(c.x() - w / 2, c.y() - w / 2, w, w), QStringLiteral("clean_junkfile_externalcycleedge_gradual"), 0.5,
-         w / 2.0);
-    disc(bg, QRect(c.x() - (w - 4) / 2, c.y() - (w - 4) / 2, w - 4, w - 4),
-         QStringLiteral("clean_junkfile_externalCycle_gradual"), {0.0, 1.0});
-    disc(bg, QRect(c.x() - 140, c.y() - 140, 280, 280), QStringLiteral("clean_junkfile_middleCycle_gradual"),
-         {0.0, 1.0});
-
-    // The middle plate carries its edge ring and the sweep, clipped to a
-    // circle of radius 140.
-    auto *plate = new DrawCyclesView(bg);
-    plate->setGeometry(c.x() - 140, c.y() - 140, 280, 280);
-    plate->setAttribute(Qt::WA_TransparentForMouseEvents);
-    plate->setMask(QRegion(plate->rect(), QRegion::Ellipse));
-    middleEdgeBg = plate;
-    ring(plate, QRect(0, 0, 280, 280), QStringLiteral("clean_junkfile_middleEdgeCycle_gradual"), 1, 140);
+    const ScanRings::Views views = ScanRings::draw(scanCircleBgView);
+    middleEdgeBg = views.plate;
+    animaCycle = views.sweep;
     setAnimation();
-
-    auto *small = new QWidget(bg);
-    small->setGeometry(c.x() - 120, c.y() - 120, 240, 240);
-    small->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ring(small, QRect(10, 10, 220, 220), QStringLiteral("clean_junkfile_smallEdgeCycle_gradual"), 1, 110);
-    disc(small, QRect(10, 10, 220, 220), QStringLiteral("clean_junkfile_smallCycle_gradual"), {0.0, 0.7, 1.0});
-    for (QObject *child : bg->children())
-        if (auto *widget = qobject_cast<QWidget *>(child))
-            widget->show();
     scanCircleImageView->raise();
 }
 
 void ScanViewController::setAnimation()
 {
-    // The sweep sits over the plate's centre: 300 points square, clipped by
-    // the plate's circle.
-    auto *sweep = new ScanAnimationView(middleEdgeBg);
-    sweep->setObjectName(QStringLiteral("animaCycle"));
-    sweep->setGeometry(-10, -10, 300, 300);
-    sweep->setAttribute(Qt::WA_TransparentForMouseEvents);
-    sweep->origianDraw(QRectF(0, 0, 300, 300), Qt::yellow,
-                       UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_scanCycle_gradual")), 32, 123);
-    sweep->show();
-    animaCycle = sweep;
-
     CleanWindowControllerProtocol *window = delegate();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
     scanCircleImageView->setImage(Images::named(feature ? feature->image : QString()));
@@ -359,20 +280,7 @@ void ScanViewController::startAnimation()
     if (scalAnimation)
         scalAnimation->stop();
     m_pictureMoved = true;
-    scanCircleImageView->setGeometry(rest);
-    // Shrinks to 0.9 about its lower-left corner while that corner rises to
-    // 40 points under the middle and moves 7 points right.
-    const int h = rest.height();
-    const QRect end(rest.x() + 7, rest.bottom() + 1 - (h / 2 - 40) - int(h * 0.9), int(rest.width() * 0.9),
-                    int(h * 0.9));
-    auto *animation = new QPropertyAnimation(scanCircleImageView, "geometry", this);
-    animation->setObjectName(QStringLiteral("scal-animation"));
-    animation->setDuration(AnimationSettings::duration(2000));
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    animation->setStartValue(rest);
-    animation->setEndValue(end);
-    scalAnimation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    scalAnimation = ScanRings::shrinkPicture(scanCircleImageView, rest, this);
 }
 
 // --- scan control ---
@@ -620,23 +528,9 @@ void ScanViewController::singleDone(qint64 index, qint64 size)
     QList<QWidget *> row = cateArray.value(index);
     if (row.isEmpty()) {
         const int n = feature ? int(feature->categoryInfo.size()) : 0;
-        auto *dot = new View(categoryCustomView);
-        dot->setWantsLayer(true);
-        dot->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_scan_feature_table_color"));
-        dot->layer()->masksToBounds = true;
-        dot->layer()->cornerRadius = 4;
-        auto *titleField = makeLabel(categoryCustomView, "categoryTitle");
-        titleField->setText(title);
-        UIUtil::setTextAttribute(titleField, theme("scanning_category_font"), Qt::AlignLeft | Qt::AlignVCenter);
-        auto *sizeField = makeLabel(categoryCustomView, "categorySize");
-        sizeField->setText(sizeText);
-        UIUtil::setTextAttribute(sizeField, theme("scanning_category_size_font"), Qt::AlignRight | Qt::AlignVCenter);
-        for (QWidget *w : {static_cast<QWidget *>(dot), static_cast<QWidget *>(titleField),
-                           static_cast<QWidget *>(sizeField)})
-            w->show();
-        cateArray.insert(index, {dot, titleField, sizeField});
-        placeRow(index, cateArray.value(index), n);
-        return;
+        row = ScanRings::categoryRow(categoryCustomView);
+        cateArray.insert(index, row);
+        placeRow(index, row, n);
     }
     if (auto *titleField = qobject_cast<QLabel *>(row.value(1))) {
         titleField->setText(title);

@@ -4,7 +4,6 @@
 
 #include "core/ByteCount.h"
 #include "core/Service.h"
-#include "ui/kit/AnimationSettings.h"
 #include "ui/kit/BtnBackgroundView.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/ButtonCell.h"
@@ -12,6 +11,7 @@
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/ScanAnimationView.h"
+#include "ui/kit/ScanRings.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -30,36 +30,6 @@ MyUI theme(const char *key) { return UIInfo::nsMyUI(QLatin1String(key)); }
 constexpr int kBlockWidth = 820;
 constexpr int kBlockHeight = 470;
 constexpr int kRing = 320;
-
-QLabel *makeLabel(QWidget *parent, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    return label;
-}
-
-View *disc(QWidget *parent, const QRect &frame, const QString &gradualKey, const QList<double> &locations)
-{
-    auto *view = new View(parent);
-    view->setGeometry(frame);
-    GradientLayer layer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(gradualKey), locations);
-    layer.cornerRadius = frame.width() / 2.0;
-    layer.masksToBounds = true;
-    view->setLayer(layer);
-    view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return view;
-}
-
-DrawCyclesView *ring(QWidget *parent, const QRect &frame, const QString &gradualKey, double lineWidth, double radius)
-{
-    auto *view = new DrawCyclesView(parent);
-    view->setGeometry(frame);
-    view->drawGradientCycle(QRectF(QPointF(0, 0), QSizeF(frame.size())), UIInfo::nsGradualColor(gradualKey),
-                            lineWidth, radius);
-    view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return view;
-}
 
 } // namespace
 
@@ -90,11 +60,11 @@ void ToolKitScanLandingViewController::loadView()
     scanCircleBgView->resize(kRing, kRing);
     scanCircleImageView = new ImageView(this);
     scanCircleImageView->setObjectName(QStringLiteral("scanCircleImageView"));
-    scanPercent = makeLabel(this, "scanPercent");
-    scanPath = makeLabel(this, "scanPath");
+    scanPercent = ScanRings::label(this, "scanPercent");
+    scanPath = ScanRings::label(this, "scanPath");
 
-    titleLabel = makeLabel(this, "titleLabel");
-    descLabel = makeLabel(this, "descLabel");
+    titleLabel = ScanRings::label(this, "titleLabel");
+    descLabel = ScanRings::label(this, "descLabel");
     descLabel->setWordWrap(true);
     descLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     categoryCustomView = new QWidget(this);
@@ -289,70 +259,23 @@ void ToolKitScanLandingViewController::setView()
 
 void ToolKitScanLandingViewController::updateView()
 {
-    for (QObject *child : scanCircleBgView->children())
-        if (child->isWidgetType())
-            delete child;
     setCricleView();
-    for (const QList<QWidget *> &row : std::as_const(cateArray)) {
-        if (row.size() < 3)
-            continue;
-        if (auto *size = qobject_cast<QLabel *>(row[2]))
-            UIUtil::setTextAttribute(size, theme("scanning_category_size_font"), Qt::AlignRight | Qt::AlignVCenter);
-        if (auto *dot = qobject_cast<View *>(row[0]); dot && dot->layer())
-            dot->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_scan_feature_table_color"));
-        if (auto *title = qobject_cast<QLabel *>(row[1]))
-            UIUtil::setTextAttribute(title, theme("scanning_category_font"), Qt::AlignLeft | Qt::AlignVCenter);
-    }
+    ScanRings::restyleRows(cateArray.values(), Qt::AlignRight);
     if (Service::ScanStatus::contains(finder()))
         UIUtil::setTextAttribute(scanPercent, theme("scanning_percent_font"), Qt::AlignHCenter | Qt::AlignVCenter);
 }
 
 void ToolKitScanLandingViewController::setCricleView()
 {
-    QWidget *bg = scanCircleBgView;
-    const int w = bg->width();
-    const QPoint c(w / 2, bg->height() / 2);
-    ring(bg, QRect(c.x() - (w - 2) / 2, c.y() - (w - 2) / 2, w - 2, w - 2),
-         QStringLiteral("clean_junkfile_externalCycleEdge1_gradual"), 2, (w - 2) / 2.0);
-    ring(bg, QRect(c.x() - w / 2, c.y() - w / 2, w, w), QStringLiteral("clean_junkfile_externalcycleedge_gradual"), 0.5,
-         w / 2.0);
-    disc(bg, QRect(c.x() - (w - 4) / 2, c.y() - (w - 4) / 2, w - 4, w - 4),
-         QStringLiteral("clean_junkfile_externalCycle_gradual"), {0.0, 1.0});
-    disc(bg, QRect(c.x() - 140, c.y() - 140, 280, 280), QStringLiteral("clean_junkfile_middleCycle_gradual"),
-         {0.0, 1.0});
-
-    // The middle plate carries its edge ring and the progress ring, clipped
-    // to a circle of radius 140.
-    auto *plate = new DrawCyclesView(bg);
-    plate->setGeometry(c.x() - 140, c.y() - 140, 280, 280);
-    plate->setAttribute(Qt::WA_TransparentForMouseEvents);
-    plate->setMask(QRegion(plate->rect(), QRegion::Ellipse));
-    middleEdgeBg = plate;
-    ring(plate, QRect(0, 0, 280, 280), QStringLiteral("clean_junkfile_middleEdgeCycle_gradual"), 1, 140);
+    const ScanRings::Views views = ScanRings::draw(scanCircleBgView);
+    middleEdgeBg = views.plate;
+    animaCycle = views.sweep;
     setAnimation();
-
-    auto *small = new QWidget(bg);
-    small->setGeometry(c.x() - 120, c.y() - 120, 240, 240);
-    small->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ring(small, QRect(10, 10, 220, 220), QStringLiteral("clean_junkfile_smallEdgeCycle_gradual"), 1, 110);
-    disc(small, QRect(10, 10, 220, 220), QStringLiteral("clean_junkfile_smallCycle_gradual"), {0.0, 0.7, 1.0});
-    for (QObject *child : bg->children())
-        if (auto *widget = qobject_cast<QWidget *>(child))
-            widget->show();
     scanCircleImageView->raise();
 }
 
 void ToolKitScanLandingViewController::setAnimation()
 {
-    auto *sweep = new ScanAnimationView(middleEdgeBg);
-    sweep->setObjectName(QStringLiteral("animaCycle"));
-    sweep->setGeometry(-10, -10, 300, 300);
-    sweep->setAttribute(Qt::WA_TransparentForMouseEvents);
-    sweep->origianDraw(QRectF(0, 0, 300, 300), Qt::yellow,
-                       UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_scanCycle_gradual")), 32, 123);
-    sweep->show();
-    animaCycle = sweep;
-
     ToolKitWindowProtocol *window = toolkitWindow();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
     scanCircleImageView->setImage(Images::named(feature ? feature->image : QString()));
@@ -367,20 +290,7 @@ void ToolKitScanLandingViewController::startAnimation()
     if (scalAnimation)
         scalAnimation->stop();
     m_pictureMoved = true;
-    scanCircleImageView->setGeometry(rest);
-    // Shrinks to 0.9 about its lower-left corner while that corner rises to
-    // 40 points under the middle and moves 7 points right.
-    const int h = rest.height();
-    const QRect end(rest.x() + 7, rest.bottom() + 1 - (h / 2 - 40) - int(h * 0.9), int(rest.width() * 0.9),
-                    int(h * 0.9));
-    auto *animation = new QPropertyAnimation(scanCircleImageView, "geometry", this);
-    animation->setObjectName(QStringLiteral("scal-animation"));
-    animation->setDuration(AnimationSettings::duration(2000));
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    animation->setStartValue(rest);
-    animation->setEndValue(end);
-    scalAnimation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    scalAnimation = ScanRings::shrinkPicture(scanCircleImageView, rest, this);
     percentHandler()(0.1f);
 }
 
@@ -508,18 +418,8 @@ void ToolKitScanLandingViewController::singleDone(qint64 index, qint64 size)
     const QString sizeText = size < 0 ? QString() : ByteCount::string(size);
     QList<QWidget *> row = cateArray.value(0);
     if (row.isEmpty()) {
-        auto *dot = new View(categoryCustomView);
-        dot->setObjectName(QStringLiteral("categoryDot"));
-        dot->setWantsLayer(true);
-        dot->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_scan_feature_table_color"));
-        dot->layer()->masksToBounds = true;
-        dot->layer()->cornerRadius = 4;
-        auto *titleField = makeLabel(categoryCustomView, "categoryTitle");
-        auto *sizeField = makeLabel(categoryCustomView, "categorySize");
-        row = {dot, titleField, sizeField};
+        row = ScanRings::categoryRow(categoryCustomView);
         cateArray.insert(0, row);
-        for (QWidget *w : std::as_const(row))
-            w->show();
         layoutViews();
     }
     if (auto *titleField = qobject_cast<QLabel *>(row.value(1))) {
