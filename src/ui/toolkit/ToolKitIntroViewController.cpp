@@ -7,6 +7,8 @@
 #include "ui/kit/Images.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
+#include "ui/toolkit/ToolKitRootViewController.h"
+#include "ui/toolkit/ToolKitTopViewController.h"
 
 #include <QLabel>
 
@@ -26,11 +28,19 @@ void ToolKitIntroViewController::loadView()
     mainBtn = new BtnView(this);
     mainBtn->setObjectName(QStringLiteral("mainBtn"));
     mainBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    secondBgView = new ScanBtnBGView(this);
+    secondBgView->setObjectName(QStringLiteral("secondBgView"));
+    secondBtn = new BtnView(this);
+    secondBtn->setObjectName(QStringLiteral("secondBtn"));
+    secondBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    secondBgView->hide();
+    secondBtn->hide();
     backBtn = new HomeBackView(this);
     backBtn->setObjectName(QStringLiteral("backBtn"));
     backBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
     backBtn->setIconSize(QSize(24, 24));
     connect(mainBtn, &QAbstractButton::clicked, this, [this] { mainAction(); });
+    connect(secondBtn, &QAbstractButton::clicked, this, [this] { secondAction(); });
     connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
     layoutViews();
 }
@@ -39,6 +49,7 @@ void ToolKitIntroViewController::viewDidLoad()
 {
     ToolKitSuperViewController::viewDidLoad();
     mainBtn->setCell(std::make_unique<CenterBtnCellView>());
+    secondBtn->setCell(std::make_unique<CenterBtnCellView>());
 }
 
 void ToolKitIntroViewController::resizeEvent(QResizeEvent *event)
@@ -65,6 +76,9 @@ void ToolKitIntroViewController::layoutViews()
     mainBgView->setGeometry(tx, oy + 146, 180, 48);
     mainBtn->setGeometry(mainBgView->geometry());
     mainBtn->raise();
+    secondBgView->setGeometry(tx + 200, oy + 146, 180, 48);
+    secondBtn->setGeometry(secondBgView->geometry());
+    secondBtn->raise();
     if (darkTopShadowView)
         darkTopShadowView->setGeometry(0, 0, w, 8);
 }
@@ -74,6 +88,9 @@ void ToolKitIntroViewController::viewWillAppear()
     ToolKitSuperViewController::viewWillAppear();
     loadViewIfNeeded();
     setView();
+    if (ToolKitRootViewController *root = rootScreen())
+        if (auto *top = qobject_cast<ToolKitTopViewController *>(root->childViewController(0)))
+            top->setTopBtn();
 }
 
 void ToolKitIntroViewController::viewDidAppear()
@@ -114,22 +131,40 @@ void ToolKitIntroViewController::fillIntro(const QString &title, const QString &
     backBtn->setToolTip(SwitchLanguageService::getLocalString(QStringLiteral("Back to Home")));
 }
 
-GradientLayer ToolKitIntroViewController::setMainButton(const QString &title)
+namespace {
+
+// The button's title and a new plate in the theme in force, so the
+// gradient follows the appearance.
+GradientLayer styleButton(BtnView *button, ScanBtnBGView *background, const QString &title)
 {
-    loadViewIfNeeded();
-    mainBtn->setWantsLayer(true);
-    if (dynamic_cast<CenterBtnCellView *>(mainBtn->cell())) {
-        mainBtn->setEnabled(true);
-        mainBtn->setAttributedTitle(UIUtil::getStringAttribute(
+    button->setWantsLayer(true);
+    if (dynamic_cast<CenterBtnCellView *>(button->cell())) {
+        button->setEnabled(true);
+        button->setAttributedTitle(UIUtil::getStringAttribute(
             title, UIInfo::nsMyUI(QStringLiteral("clean_scan_button_font")), Qt::AlignHCenter));
     }
-    // A new plate every time, so the gradient follows the theme in force.
-    GradientLayer plate = UIUtil::getLayer(QRectF(mainBtn->geometry()),
+    GradientLayer plate = UIUtil::getLayer(QRectF(button->geometry()),
                                            UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
                                            {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
     plate.masksToBounds = true;
     plate.cornerRadius = 20;
-    mainBgView->setWantsLayer(true);
-    mainBgView->setLayer(plate);
+    background->setWantsLayer(true);
+    background->setLayer(plate);
     return plate;
+}
+
+} // namespace
+
+GradientLayer ToolKitIntroViewController::setMainButton(const QString &title)
+{
+    loadViewIfNeeded();
+    return styleButton(mainBtn, mainBgView, title);
+}
+
+GradientLayer ToolKitIntroViewController::setSecondButton(const QString &title)
+{
+    loadViewIfNeeded();
+    secondBgView->show();
+    secondBtn->show();
+    return styleButton(secondBtn, secondBgView, title);
 }

@@ -14,11 +14,12 @@ class QLabel;
 class ScanBtnBGView;
 
 // The first screen of a tool that opens on its picture: the tool's title
-// and description beside its large picture, one main button on a rounded
-// gradient plate, and "Home". A tool's intro page derives from it, fills
-// the page in setView() with fillIntro() and setMainButton(), and says what
-// the main button does in mainAction(). The page restyles itself on every
-// showing, language change and appearance change.
+// and description beside its large picture, a main button (and, for tools
+// with two ways in, a second one) on rounded gradient plates, and "Home".
+// A tool's intro page derives from it, fills the page in setView() with
+// fillIntro(), setMainButton() and setSecondButton(), and says what the
+// buttons do in mainAction() and secondAction(). The page restyles itself
+// on every showing, language change and appearance change.
 class ToolKitIntroViewController : public ToolKitSuperViewController,
                                    public SwitchLanguageProtocol,
                                    public DarkBottomProtocol
@@ -32,11 +33,15 @@ public:
     QPointer<ImageView> imageView;
     QPointer<BtnView> mainBtn;
     QPointer<ScanBtnBGView> mainBgView;
+    // Hidden until setSecondButton() gives it a title.
+    QPointer<BtnView> secondBtn;
+    QPointer<ScanBtnBGView> secondBgView;
     QPointer<HomeBackView> backBtn;
     QPointer<QWidget> darkTopShadowView;
 
     virtual void setView() = 0;
     virtual void mainAction() = 0;
+    virtual void secondAction() {}
     // "Home": closes the tool's window and shows the main window.
     virtual void backAction();
 
@@ -56,6 +61,7 @@ protected:
     // The main button's title and a new plate in the theme in force; the
     // plate's gradient is returned for screens that keep it.
     GradientLayer setMainButton(const QString &title);
+    GradientLayer setSecondButton(const QString &title);
 
 private:
     void layoutViews();
