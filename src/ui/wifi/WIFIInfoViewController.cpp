@@ -281,6 +281,9 @@ void WIFIInfoViewController::finished(bool, const Folders &folders, qint64)
 
 void WIFIInfoViewController::installFail(const QString &, qint64)
 {
+    // A failure of a request already answered or replaced changes nothing.
+    if (!m_receiver)
+        return;
     m_receiver.reset();
     stopIndicator();
     reloadTableView();
