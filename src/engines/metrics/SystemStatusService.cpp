@@ -63,6 +63,7 @@ QList<StatusRow> SystemStatusService::getDiskInfo()
     const VolumeInfoRef main = VolumeInfo::getMainVolume();
     if (!main)
         return rows;
+    main->readCapacity();
     const auto slices = main->getDistribution();
     if (!slices)
         return rows;

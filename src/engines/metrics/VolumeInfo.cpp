@@ -163,6 +163,44 @@ VolumeInfoRef VolumeInfo::getMainVolume()
     return volumes.isEmpty() ? nullptr : volumes.first();
 }
 
+void VolumeInfo::readCapacity()
+{
+    const Volumes &volumes = Volumes::current();
+    const QString path = m_url.toLocalFile();
+    using R = Volumes::Resource;
+    const auto number = [](const std::optional<QVariant> &value) -> std::optional<qint64> {
+        bool ok = false;
+        const qint64 n = value && value->isValid() ? value->toLongLong(&ok) : 0;
+        return ok ? std::optional(n) : std::nullopt;
+    };
+    const std::optional<qint64> total = number(volumes.resourceValue(path, R::TotalCapacity));
+    const std::optional<qint64> left = number(volumes.resourceValue(path, R::AvailableCapacity));
+    if (!total || !left)
+        return;
+    capacity = *total;
+    available = *left;
+    free = number(volumes.resourceValue(path, R::FreeCapacity));
+    if (!fileDistribution)
+        return;
+    FileDistribution &d = *fileDistribution;
+    d.capacity = capacity;
+    d.available = available;
+    d.free = free;
+    qint64 measured = 0;
+    for (const FileType &slice : std::as_const(d.distribution))
+        if (slice.name != FileTypeName::Calculating && slice.name != FileTypeName::Available &&
+            slice.name != FileTypeName::Other)
+            measured += slice.bytes;
+    const qint64 rest = qMax<qint64>(0, d.used() - measured);
+    for (FileType &slice : d.distribution) {
+        if (slice.name == FileTypeName::Available)
+            slice.bytes = available;
+        else if (slice.name == FileTypeName::Calculating || slice.name == FileTypeName::Other)
+            slice.bytes = rest;
+        slice.percent = fraction(slice.bytes, capacity);
+    }
+}
+
 void VolumeInfo::refresh()
 {
     ++m_generation;

@@ -91,6 +91,10 @@ public:
     void recalculateFileDistribution();
     void calculatingDistributionForLocalVolume();
 
+    // Reads the capacities again (cheap, for every sample); the measured
+    // slices stay and the unattributed rest follows the used space. A
+    // failed read keeps the last figures.
+    void readCapacity();
     // Reads this volume's figures again and starts over its distribution
     // (the next getDistribution() measures anew); sizes still arriving from
     // the earlier measurement are dropped. For after a clean.

@@ -111,8 +111,10 @@ GraphFigures UsageGraphView::diskFigures()
     f.freeTitleKey = QStringLiteral("Available");
     f.useGradientKey = QStringLiteral("dashboard_graphic_disk_use_bg_gradual");
     f.freeGradientKey = QStringLiteral("dashboard_graphic_cpu_free_bg_gradual");
-    // The main volume is read once per run; every redraw shows those figures.
+    // Free space moves while the popover is open: read for every sample.
     const VolumeInfoRef volume = VolumeInfo::getMainVolume();
+    if (volume)
+        volume->readCapacity();
     const qint64 capacity = volume ? volume->capacity : 0;
     const qint64 available = volume ? volume->available : 0;
     const qint64 used = volume ? qMax<qint64>(0, capacity - volume->free.value_or(available)) : 0;

@@ -124,6 +124,39 @@ TEST(StatusDiskRows, ProvisionalSlicesOfTheMainVolume)
     VolumeInfo::setFolderSizer(nullptr);
 }
 
+TEST(StatusDiskRows, CapacitiesFollowTheDiskWhileTheMeasuredSlicesStay)
+{
+    QTemporaryDir root;
+    FakeCapacityVolumes volumes(root.path());
+    volumes.figures.insert("/", {500'000'000'000, 125'000'000'000});
+    writeFile(root.filePath("proc/self/mountinfo"), "27 1 8:2 / / rw - ext4 /dev/sda2 rw\n");
+    const Paths paths = Paths::forRoot(root.path(), Paths::Table::MacOS);
+    makeDir(paths.home() + "/Library/Application Support/MobileSync/Backup");
+    ScopedCurrent<Volumes> useVolumes(volumes);
+    ScopedCurrent<const Paths> usePaths(paths);
+    VolumeInfo::volumes.clear();
+    int measurements = 0;
+    VolumeInfo::setFolderSizer([&](const QUrl &, std::function<void(qint64)> done) {
+        ++measurements;
+        done(100'000'000'000);
+    });
+
+    expectRows(SystemStatusService::getDiskInfo(),
+               {{"Other", 35.0}, {"Available", 25.0}, {"Apps", 20.0}, {"iOS Backup", 20.0}});
+    // 100 GB more written: the rest grows, the measured folders are not walked again.
+    volumes.figures.insert("/", {500'000'000'000, 25'000'000'000});
+    expectRows(SystemStatusService::getDiskInfo(),
+               {{"Other", 55.0}, {"Available", 5.0}, {"Apps", 20.0}, {"iOS Backup", 20.0}});
+    EXPECT_EQ(measurements, 2);
+    // A volume that cannot be read keeps its last figures.
+    volumes.figures.remove("/");
+    expectRows(SystemStatusService::getDiskInfo(),
+               {{"Other", 55.0}, {"Available", 5.0}, {"Apps", 20.0}, {"iOS Backup", 20.0}});
+
+    VolumeInfo::volumes.clear();
+    VolumeInfo::setFolderSizer(nullptr);
+}
+
 namespace {
 
 struct ModelCase {

@@ -1,4 +1,5 @@
 // The menu-bar popover's graphs, gauge and timers.
+#include "core/ByteCount.h"
 #include "ui/status/StatusDetailMemoryView.h"
 #include "ui/status/StatusViewController.h"
 #include "ui/status/UsageGraphView.h"
@@ -85,13 +86,15 @@ TEST_F(StatusPopoverTest, MemoryOfThePhysicalMemory)
     EXPECT_DOUBLE_EQ(f.share, 10.0 / 16.0);
 }
 
-TEST_F(StatusPopoverTest, DiskFiguresAreReadOncePerRunAsDfCountsThem)
+TEST_F(StatusPopoverTest, DiskFiguresAreReadForEverySampleAsDfCountsThem)
 {
     UsageGraphView disk(UsageGraphView::Kind::Disk);
     EXPECT_DOUBLE_EQ(disk.figures().share, 0.55);
+    // The disk fills up while the popover is open.
     machine.volumes.figures.insert("/", {100 * GB, 10 * GB, 10 * GB});
     disk.redraw();
-    EXPECT_DOUBLE_EQ(disk.figures().share, 0.55);
+    EXPECT_DOUBLE_EQ(disk.figures().share, 0.9);
+    EXPECT_EQ(disk.figures().freeText, ByteCount::string(10 * GB));
 }
 
 struct BatteryCase {
