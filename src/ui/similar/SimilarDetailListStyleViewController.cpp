@@ -107,6 +107,9 @@ void SimilarDetailListStyleViewController::loadView()
     detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
     detailOutlineView->setVerticalScrollBar(new VerticalScroller(detailOutlineView));
     OutlineView *outline = detailOutlineView;
+    // The rows are painted from one shared cell: a thumbnail that arrives
+    // shows once the list repaints.
+    connect(ThumbnailLoader::shared(), &ThumbnailLoader::ready, outline->viewport(), qOverload<>(&QWidget::update));
     outline->registerCellView(kListCell, [this, outline] {
         auto *cell = new SimilarListCellView;
         QObject::connect(cell->checkBtn, &QAbstractButton::clicked, outline, [this, cell] {

@@ -231,6 +231,37 @@ TEST_F(SimilarRoad, GroupsShowAsBlocksWithThumbnailsMadeInTheBackground)
     }
 }
 
+TEST_F(SimilarRoad, TheListRepaintsItsRowsAsTheirThumbnailsArrive)
+{
+    ASSERT_TRUE(scanAndView());
+    SimilarDetailViewController *s = screen();
+    showGroupOf(QStringLiteral("beach.jpg"));
+    QWidget *viewport = list()->detailOutlineView->viewport();
+    // Paints of the list, and how many had happened when the last thumbnail came.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    viewport->installEventFilter(&counter);
+    int paintsAtLastThumbnail = -1;
+    QObject::connect(ThumbnailLoader::shared(), &ThumbnailLoader::ready, &counter,
+                     [&](const QString &, int size) {
+                         if (size == SimilarDetailListDD::kThumbnailSize)
+                             paintsAtLastThumbnail = counter.paints;
+                     });
+    s->listBtn->click();
+    ThumbnailLoader *loader = ThumbnailLoader::shared();
+    ASSERT_TRUE(testsupport::spinUntil([loader] { return loader->idle(); }));
+    settle();
+    ASSERT_GE(paintsAtLastThumbnail, 0);
+    EXPECT_GT(counter.paints, paintsAtLastThumbnail);
+    viewport->removeEventFilter(&counter);
+}
+
 TEST_F(SimilarRoad, TicksInBlocksAndListWriteTheSamePicture)
 {
     ASSERT_TRUE(scanAndView());
