@@ -276,12 +276,21 @@ bool moveBeside(const QByteArray &path, const QString &targetName, bool create, 
         || ::fstatat(from.get(), name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
         || protection.forbids(item, fromStatus) || protection.forbids(fromStatus, commonStatus))
         return false;
-    if (create && ::mkdirat(common.get(), target.constData(), 0755) != 0 && errno != EEXIST)
-        return false;
+    bool made = false;
+    if (create) {
+        made = ::mkdirat(common.get(), target.constData(), 0700) == 0;
+        if (!made && errno != EEXIST)
+            return false;
+    }
     // A link planted in place of the target folder is not followed.
     Fd to(::openat(common.get(), target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat toStatus{};
     if (!to.valid() || ::fstat(to.get(), &toStatus) != 0 || protection.forbids(toStatus, commonStatus))
+        return false;
+    // A folder made here as root belongs to whoever owns the item's folder,
+    // with that folder's rights, not to root.
+    if (made && (::fchown(to.get(), fromStatus.st_uid, fromStatus.st_gid) != 0
+                 || ::fchmod(to.get(), fromStatus.st_mode & 07777) != 0))
         return false;
     return ::renameat2(from.get(), name.constData(), to.get(), name.constData(), RENAME_NOREPLACE) == 0;
 }

@@ -310,6 +310,25 @@ TEST_F(HelperFiles, MoveSwitchesItemsOffAndOnAgain)
     EXPECT_TRUE(QFileInfo(agents).isDir());
 }
 
+TEST_F(HelperFiles, AFolderMadeForSwitchedOffItemsBelongsToTheItemsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another account";
+    const QString agents = home + QStringLiteral("/.config/autostart");
+    const QString item = file(QStringLiteral(".config/autostart/a.desktop"));
+    ASSERT_EQ(::chown(agents.toUtf8().constData(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(agents.toUtf8().constData(), 0750), 0);
+
+    const auto outcome = run({{item, {3, 0}}}, OperationType::Move);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    struct stat made{};
+    ASSERT_EQ(::stat((agents + QStringLiteral(" Display")).toUtf8().constData(), &made), 0);
+    EXPECT_EQ(made.st_uid, 4321u);
+    EXPECT_EQ(made.st_gid, 4322u);
+    EXPECT_EQ(made.st_mode & 07777, 0750u);
+}
+
 struct MoveFailure {
     const char *name;
     QStringList files;  // created under home
