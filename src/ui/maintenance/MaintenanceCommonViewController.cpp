@@ -313,6 +313,9 @@ void MaintenanceCommonViewController::deleteAction()
             }
         }
     }
+    // Nothing checked: nothing to ask about or to send.
+    if (request.isEmpty())
+        return;
     // Removal cannot be undone: always asked, with what it covers.
     const QString text = L(QStringLiteral("Are you sure to delete the selected files?")) + QLatin1Char('\n')
         + L(QStringLiteral("Items to delete: %1 (%2)")).arg(request.size()).arg(ByteCount::string(size));

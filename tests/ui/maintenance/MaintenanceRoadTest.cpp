@@ -265,6 +265,19 @@ TEST_F(MaintenanceRoad, ACancelledDeletionLeavesEverything)
     EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 2);
 }
 
+// With nothing checked, Delete asks nothing and sends nothing.
+TEST_F(MaintenanceRoad, DeleteWithNothingCheckedDoesNothing)
+{
+    scanAndView();
+    env->dialogs.clear();
+    workspace->cleanBtn->click();
+    settle();
+    EXPECT_TRUE(env->dialogs.isEmpty());
+    EXPECT_FALSE(pane->isDelete);
+    EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 2);
+    EXPECT_EQ(listing(), before);
+}
+
 // One item the helper cannot delete: the others still leave the lists,
 // the one that stayed keeps its record, and the user is told.
 TEST_F(MaintenanceRoad, APartlyFailedDeletionPrunesWhatWasRemoved)
