@@ -25,13 +25,15 @@ public:
     explicit DNSReceiver(MaintenanceDNSViewController *pane) : m_pane(pane) {}
     void installFailWithError(const QString &, qint64) override {}
     void processedWithUrl(const QString &, qint64, qint64) override {}
-    void finishedWithResult(bool result, const Folders &, qint64) override
+    void finishedWithResult(bool result, const Folders &folders, qint64) override
     {
         QPointer<MaintenanceDNSViewController> pane = m_pane;
         if (!pane)
             return;
+        // A failure's one row names why.
+        const QString reason = result || folders.isEmpty() ? QString() : folders.firstKey().trimmed();
         QMetaObject::invokeMethod(
-            pane, [pane, result] { if (pane) pane->finished(result); }, Qt::QueuedConnection);
+            pane, [pane, result, reason] { if (pane) pane->finished(result, reason); }, Qt::QueuedConnection);
     }
 
 private:
@@ -67,7 +69,7 @@ void MaintenanceDNSViewController::flushDNSAction(QObject *)
     XPCUtil::main()->operation({}, m_receiver, qint64(OperationType::Dns), -1);
 }
 
-void MaintenanceDNSViewController::finished(bool result)
+void MaintenanceDNSViewController::finished(bool result, const QString &reason)
 {
     if (result) {
         UserDefaults::standard()->setValue(dateKey(), QDateTime::currentDateTime());
@@ -75,7 +77,7 @@ void MaintenanceDNSViewController::finished(bool result)
         setView();
         emit DNSupdateCleanSizeText(tr_(QStringLiteral("Refresh DNS is complete!")));
     } else {
-        UIUtil::dialogAlert(tr_(QStringLiteral("Clean Error")), QString());
+        UIUtil::dialogAlert(tr_(QStringLiteral("Clean Error")), reason.isEmpty() ? QString() : tr_(reason));
         emit DNSupdateCleanSizeText(tr_(QStringLiteral("Refresh DNS is Failed!")));
     }
 }

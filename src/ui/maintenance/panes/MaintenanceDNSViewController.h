@@ -27,7 +27,8 @@ public:
     // Asks the helper to flush the resolver cache.
     void flushDNSAction(QObject *sender);
     // The helper's answer, on the main thread.
-    void finished(bool result);
+    // `reason`: why a flush failed, as the helper says it (may be empty).
+    void finished(bool result, const QString &reason = QString());
     void setDrakTopShadowView() override {}
     bool respondsToUpdateView() const override { return true; }
     void updateView() override;

@@ -24,6 +24,7 @@ struct RoadCase {
     const char *resolvectl; // script body
     bool resolvedRuns;
     const char *dialog;
+    const char *reason; // the alert's text
     const char *status;
     bool dated;
 };
@@ -59,6 +60,7 @@ TEST_P(DNSPaneRoad, FlushFromTheButtonToTheAlert)
     EXPECT_TRUE(env.dialogs.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !env.dialogs.isEmpty(); }, 10000));
     EXPECT_EQ(env.dialogs.first().title, QString::fromUtf8(c.dialog));
+    EXPECT_EQ(env.dialogs.first().text, QString::fromUtf8(c.reason));
     ASSERT_EQ(status.count(), 1);
     EXPECT_EQ(status[0][0].toString(), QString::fromUtf8(c.status));
     EXPECT_EQ(UserDefaults::standard()->contains(MaintenanceDNSViewController::dateKey()), c.dated);
@@ -67,9 +69,9 @@ TEST_P(DNSPaneRoad, FlushFromTheButtonToTheAlert)
 }
 
 INSTANTIATE_TEST_SUITE_P(Helper, DNSPaneRoad, ::testing::Values(
-    RoadCase{"Flushed", "exit 0", true, "Clean Successfully", "Refresh DNS is complete!", true},
-    RoadCase{"ToolFails", "echo busy; exit 1", true, "Clean Error", "Refresh DNS is Failed!", false},
-    RoadCase{"NoCacheRuns", "exit 0", false, "Clean Error", "Refresh DNS is Failed!", false}),
+    RoadCase{"Flushed", "exit 0", true, "Clean Successfully", "", "Refresh DNS is complete!", true},
+    RoadCase{"ToolFails", "echo busy; exit 1", true, "Clean Error", "busy", "Refresh DNS is Failed!", false},
+    RoadCase{"NoCacheRuns", "exit 0", false, "Clean Error", "No DNS cache runs on this machine", "Refresh DNS is Failed!", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
