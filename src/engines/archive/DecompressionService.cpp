@@ -111,9 +111,10 @@ void DecompressionService::uncompressionRAR(const QString &password, const QStri
         forward = [&progress](double f) { progress(f); };
     const ArchiveExtractor::Result result = ArchiveExtractor::extract(rarPath, extraPath, password.toUtf8(), forward);
     if (!result.ok) {
-        // A folder made for this extraction and left empty goes again.
+        // A folder made for this extraction goes again with whatever part
+        // of the archive reached it (links inside are removed, never followed).
         if (!existed)
-            QDir().rmdir(extraPath);
+            QDir(extraPath).removeRecursively();
         if (progress)
             progress(-1);
     }

@@ -324,26 +324,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A failed 7z extraction leaves no part of the archive behind in a folder it
 // made, and keeps a folder that was already there.
-TEST(Extraction, AFailedSevenZipRemovesOnlyTheFolderItMade)
+TEST(Extraction, AFailedExtractionRemovesOnlyTheFolderItMade)
 {
-    for (const bool existed : {false, true}) {
-        SCOPED_TRACE(existed ? "folder existed" : "folder made");
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString archive = dir.filePath("a.7z");
-        write7z(archive, {{"ok.txt", "ok"}, {"../up.txt", "evil"}});
-        const QString dest = dir.filePath("a");
-        if (existed)
-            writeFile(dest + "/mine.txt", "mine");
-        QList<double> calls;
-        const ArchiveExtractor::Result r =
-            DecompressionService::uncompression7z(archive, dest, [&calls](double f) { calls << f; });
-        EXPECT_FALSE(r.ok);
-        EXPECT_FALSE(QFileInfo::exists(dir.filePath("up.txt")));
-        if (existed) {
-            EXPECT_EQ(readAll(dest + "/mine.txt"), "mine");
-        } else {
-            EXPECT_FALSE(QFileInfo::exists(dest));
+    for (const bool rar : {false, true}) {
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(std::string(rar ? "rar, " : "7z, ") + (existed ? "folder existed" : "folder made"));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            // The good entry is written before the hostile one fails.
+            const QString archive = dir.filePath(rar ? "a.rar" : "a.7z");
+            if (rar)
+                writeRar(archive, {{"ok.txt", "ok"}, {"../up.txt", "evil"}});
+            else
+                write7z(archive, {{"ok.txt", "ok"}, {"../up.txt", "evil"}});
+            const QString dest = dir.filePath("a");
+            if (existed)
+                writeFile(dest + "/mine.txt", "mine");
+            QList<double> calls;
+            const auto progress = [&calls](double f) { calls << f; };
+            ArchiveExtractor::Result r;
+            if (rar)
+                DecompressionService::uncompressionRAR({}, archive, dest, progress, &r);
+            else
+                r = DecompressionService::uncompression7z(archive, dest, progress);
+            EXPECT_FALSE(r.ok);
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("up.txt")));
+            if (existed) {
+                EXPECT_EQ(readAll(dest + "/mine.txt"), "mine");
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(dest));
+            }
         }
     }
     // A good one stays whole.
