@@ -149,9 +149,10 @@ QString DecompressionContentViewController::failureText(bool foreignEncryption, 
         return SwitchLanguageService::getLocalString(
             QStringLiteral("The archive uses too many different keys to be opened."));
     if (foreignEncryption)
-        return QStringLiteral("This archive is encrypted by another program. Encrypted RAR archives can be opened here only when Zentidy made them.");
+        return SwitchLanguageService::getLocalString(QStringLiteral(
+            "This archive is encrypted by another program. Encrypted RAR archives can be opened here only when Zentidy made them."));
     if (wrongPassword)
-        return QStringLiteral("The password is not right.");
+        return SwitchLanguageService::getLocalString(QStringLiteral("The password is not right."));
     return QString();
 }
 
