@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -34,6 +36,12 @@ using namespace toolkittest;
 using namespace privacyfixtures;
 
 namespace {
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
 
 class PrivacyRoad : public ::testing::Test
 {
@@ -202,6 +210,7 @@ TEST_F(PrivacyRoad, ScanViewCheckAndCleanLeaveTheOtherRowsAndTablesAlone)
     const int chromeLogins = countRows(chrome.logins, "logins");
     const int ffVisits = countRows(firefox.places, "moz_historyvisits");
     const int forms = countRows(firefox.formHistory, "moz_formhistory");
+    const QByteArray ffLogins = contentsOf(firefox.logins);
     clean();
     EXPECT_EQ(asked, (QStringList{"Confirmation"}));
     // What the engine erased: the three Chrome cookies and one of Firefox's.
@@ -213,6 +222,7 @@ TEST_F(PrivacyRoad, ScanViewCheckAndCleanLeaveTheOtherRowsAndTablesAlone)
     EXPECT_EQ(countRows(chrome.logins, "logins"), chromeLogins);
     EXPECT_EQ(countRows(firefox.places, "moz_historyvisits"), ffVisits);
     EXPECT_EQ(countRows(firefox.formHistory, "moz_formhistory"), forms);
+    EXPECT_EQ(contentsOf(firefox.logins), ffLogins);
 
     // The lists were rebuilt from what is left, on the same browser.
     EXPECT_EQ(s->currentCategoryIndex(), 1);
