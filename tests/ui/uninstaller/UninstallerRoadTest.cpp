@@ -153,7 +153,8 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
     for (QWidget *w : {static_cast<QWidget *>(result->cleanBtn), static_cast<QWidget *>(result->categoryTableView),
                        static_cast<QWidget *>(result->detailOutlineView), static_cast<QWidget *>(result->searchField),
                        static_cast<QWidget *>(result->leftCategoryBtn), static_cast<QWidget *>(result->rightDetailBtn),
-                       static_cast<QWidget *>(result->backBtn)})
+                       static_cast<QWidget *>(result->backBtn), static_cast<QWidget *>(result->homeBtn),
+                       static_cast<QWidget *>(result->sortBtn)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     result->cleanAction();
     EXPECT_EQ(dialogTexts.size(), 2);
