@@ -84,6 +84,12 @@ void Helper::addFileToNTFS(const Folders &folder, const DeleteFilesProgressRef &
         HelperLog::log(QStringLiteral("Error ") + entries.devicePath + QStringLiteral(": not a block device"));
         return;
     }
+    // Nothing is unmounted for an ntfs-3g that would then be refused.
+    QString untrusted;
+    if (HelperCommand::trustedExecutable(m_locations.program(HelperLocations::Command::Ntfs3g), &untrusted).isEmpty()) {
+        HelperLog::log(QStringLiteral("Error ") + untrusted);
+        return;
+    }
     // A mount left at the tool's mount point (an earlier remount, whatever
     // device) would pass for the new one: it goes first, and nothing is
     // mounted over one that stays.

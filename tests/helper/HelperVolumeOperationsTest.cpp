@@ -89,6 +89,24 @@ TEST_F(HelperVolumes, MountTakesThePartitionFromItsMountAndStartsNtfs3g)
               (QStringList{device(), mountPoint(), QStringLiteral("-oallow_other")}));
 }
 
+TEST_F(HelperVolumes, Ntfs3gThatOthersCouldChangeIsNotRun)
+{
+    if (!makeDevice())
+        GTEST_SKIP() << "device nodes cannot be made here";
+    writeMountInfo(volume, QStringLiteral("ntfs3"), device());
+    const QString ntfs3g = program(QStringLiteral("ntfs-3g"));
+    writeScript(ntfs3g, log(QStringLiteral("ntfs-3g")));
+    QFile::setPermissions(ntfs3g, QFile::permissions(ntfs3g) | QFile::WriteOther);
+    HelperClient client(helper.socketPath());
+    client.operation({{QStringLiteral("sdz1"), {-2, 0}}, {volume + QLatin1Char('/'), {-3, 0}},
+                      {helper.folder() + QStringLiteral("/file.txt"), {0}}},
+                     OperationType::AddFileToNTFS, -1);
+    client.barrier();
+    barrier();
+    EXPECT_FALSE(QFile::exists(log(QStringLiteral("ntfs-3g"))));
+    EXPECT_FALSE(QFile::exists(log(QStringLiteral("umount")))) << "the volume stays mounted";
+}
+
 struct IncompleteMount {
     const char *name;
     Folders folders; // DEVICE stands for the device's name
