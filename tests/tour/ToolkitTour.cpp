@@ -29,11 +29,11 @@ void registerToolkitTourScenes()
 {
     const QString storyboard = QStringLiteral("ToolkitScreens");
     SceneFactory::registerScene(
-        storyboard, QStringLiteral("HideNotAvailable"),
+        storyboard, QStringLiteral("HideFromToolKitPage"),
         [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
         [](QObject *scene) { prepare(scene, Modules::modelInfo(), QStringLiteral("Hide")); });
     SceneFactory::registerScene(
-        storyboard, QStringLiteral("RegularWiFiNotAvailable"),
+        storyboard, QStringLiteral("RegularWiFiFromToolKitPage"),
         [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
         [](QObject *scene) { prepare(scene, regularRegistry(), QStringLiteral("WiFi")); });
 }
