@@ -5,120 +5,42 @@
 // loop device, FUSE and Debian's ntfs-3g and rsync; skipped otherwise. Only
 // the mounts and the loop device made here are ever unmounted or detached.
 #include "HelperHarness.h"
+#include "NtfsLoopImage.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QThread>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
+#include <QTemporaryDir>
 
 using namespace helpertest;
 using namespace privileged;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    QByteArray out;
-};
-
-Outcome run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(5000))
-        return {};
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
-}
-
-QString tool(const char *name)
-{
-    return QStandardPaths::findExecutable(QLatin1String(name), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
-                                                                QStringLiteral("/sbin"), QStringLiteral("/bin")});
-}
-
-bool mountedAt(const QString &path)
-{
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray wanted = " " + QFile::encodeName(path) + " ";
-    return table.readAll().contains(wanted);
-}
-
 class RealNtfsImage : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root";
-        if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
-            GTEST_SKIP() << "no FUSE device";
-        for (const char *name : {"mkntfs", "ntfs-3g", "ntfsls", "ntfscat", "losetup", "umount", "rsync"})
-            if (tool(name).isEmpty())
-                GTEST_SKIP() << name << " is not installed";
         ASSERT_TRUE(dir.isValid());
-        image = dir.filePath(QStringLiteral("disk.img"));
-        {
-            QFile file(image);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            ASSERT_TRUE(file.resize(64 << 20));
-        }
-        const Outcome attach = run(tool("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image});
-        if (attach.code != 0)
-            GTEST_SKIP() << "no loop device can be attached here";
-        loop = QString::fromUtf8(attach.out).trimmed();
-        ASSERT_EQ(run(tool("mkntfs"), {QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-L"),
-                                      QStringLiteral("Tour"), loop}).code, 0);
-        ASSERT_TRUE(helper.start());
-        // The helper's root: its device node for the loop device, the real
-        // commands, the real mount table.
-        struct stat st{};
-        ASSERT_EQ(::stat(loop.toUtf8().constData(), &st), 0);
-        testsupport::makeDir(helper.root() + QStringLiteral("/dev"));
-        device = helper.root() + QStringLiteral("/dev/") + QFileInfo(loop).fileName();
-        if (::mknod(device.toUtf8().constData(), S_IFBLK | 0600, st.st_rdev) != 0)
-            GTEST_SKIP() << "device nodes cannot be made here";
-        testsupport::makeDir(helper.root() + QStringLiteral("/usr/bin"));
-        for (const char *name : {"ntfs-3g", "umount", "rsync", "mount"})
-            ASSERT_TRUE(QFile::link(tool(name), helper.root() + QStringLiteral("/usr/bin/") + QLatin1String(name)));
-        ASSERT_TRUE(QFile::link(QStringLiteral("/proc"), helper.root() + QStringLiteral("/proc")));
-        // The partition as the desktop mounted it.
         volume = dir.filePath(QStringLiteral("volume"));
-        QDir().mkpath(volume);
-        ASSERT_EQ(run(tool("ntfs-3g"), {device, volume}).code, 0);
-        made << volume;
+        const NtfsLoopImage::Preparation ready = image.prepare(dir.path(), helper.root(), volume);
+        if (ready.state == NtfsLoopImage::State::Unavailable)
+            GTEST_SKIP() << ready.reason;
+        ASSERT_EQ(ready.state, NtfsLoopImage::State::Ready) << ready.reason;
         mountPoint = helper.root() + QStringLiteral("/run/zentidy/NTFS");
-        made << mountPoint;
+        image.adopt(mountPoint);
+        ASSERT_TRUE(helper.start());
     }
 
-    void TearDown() override
-    {
-        for (const QString &point : made)
-            for (int i = 0; i < 5 && mountedAt(point); ++i) {
-                run(tool("umount"), {QStringLiteral("--"), point});
-                if (mountedAt(point))
-                    QThread::msleep(200);
-            }
-        if (!loop.isEmpty())
-            run(tool("losetup"), {QStringLiteral("-d"), loop});
-    }
+    void TearDown() override { image.release(); }
 
     QTemporaryDir dir;
     HelperProcess helper;
-    QString image, loop, device, volume, mountPoint;
-    QStringList made;
+    NtfsLoopImage image;
+    QString volume, mountPoint;
 };
 
 TEST_F(RealNtfsImage, RemountAndCopyPutTheFileOnThePartition)
@@ -126,7 +48,7 @@ TEST_F(RealNtfsImage, RemountAndCopyPutTheFileOnThePartition)
     const QString source = dir.filePath(QStringLiteral("report.txt"));
     testsupport::writeFile(source, "written through the helper\n");
     HelperClient client(helper.socketPath());
-    const Folders request{{QFileInfo(loop).fileName(), {-2, -1}}, {source, {0, -1}}, {volume + QLatin1Char('/'), {-3, -1}}};
+    const Folders request{{image.loopName(), {-2, -1}}, {source, {0, -1}}, {volume + QLatin1Char('/'), {-3, -1}}};
     client.operation(request, OperationType::AddFileToNTFS, -1, false);
     client.barrier();
     ASSERT_TRUE(testsupport::spinUntil([&] { return mountedAt(mountPoint); }, std::chrono::seconds(15)))
@@ -137,11 +59,10 @@ TEST_F(RealNtfsImage, RemountAndCopyPutTheFileOnThePartition)
     EXPECT_TRUE(outcome.finished->result) << helper.standardError().toStdString();
     EXPECT_EQ(outcome.finished->folders, (Folders{{QStringLiteral("Finish"), {}}}));
     // Read back offline, with nothing mounted.
-    run(tool("umount"), {QStringLiteral("--"), mountPoint});
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !mountedAt(mountPoint); }, std::chrono::seconds(10)));
-    const Outcome listing = run(tool("ntfsls"), {loop});
-    EXPECT_TRUE(listing.out.split('\n').contains("report.txt")) << listing.out.toStdString();
-    EXPECT_EQ(run(tool("ntfscat"), {loop, QStringLiteral("report.txt")}).out, QByteArray("written through the helper\n"));
+    ASSERT_TRUE(NtfsLoopImage::unmount(mountPoint));
+    const QStringList names = image.rootNames();
+    EXPECT_TRUE(names.contains(QStringLiteral("report.txt"))) << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(image.content(QStringLiteral("report.txt")), QByteArray("written through the helper\n"));
 }
 
 } // namespace
