@@ -8,6 +8,7 @@
 #include "ui/kit/BtnView.h"
 #include "ui/kit/ButtonCell.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -29,12 +30,7 @@ QString L(const QString &key)
     return SwitchLanguageService::getLocalString(key);
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
+using namedviews::makeLabel;
 
 using ArchivePaths::withoutTrailingSlashes;
 

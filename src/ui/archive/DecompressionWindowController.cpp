@@ -4,6 +4,7 @@
 #include "core/SwitchLanguageService.h"
 #include "engines/archive/DecompressionService.h"
 #include "platform/Appearance.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -20,12 +21,7 @@
 
 namespace {
 
-QLabel *makeLabel(QWidget *parent, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
+using namedviews::makeLabel;
 
 QProgressBar *makeProgress(QWidget *parent, const char *name)
 {

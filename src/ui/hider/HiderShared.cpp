@@ -19,20 +19,6 @@ QString L(const QString &key)
     return SwitchLanguageService::getLocalString(key);
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-View *makePanel(QWidget *parent, const char *name)
-{
-    auto *view = new View(parent);
-    view->setObjectName(QLatin1String(name));
-    return view;
-}
-
 HideService::HideType typeFromDescription(const QString &description)
 {
     if (description.contains(QLatin1String("movie")) || description.contains(QLatin1String("video")))

@@ -2,6 +2,7 @@
 
 #include "core/DispatchQueue.h"
 #include "engines/hider/HideService.h"
+#include "ui/kit/NamedViews.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,8 +21,8 @@ class View;
 namespace hider {
 
 QString L(const QString &key);
-QLabel *makeLabel(QWidget *parent, const char *name);
-View *makePanel(QWidget *parent, const char *name);
+using namedviews::makeLabel;
+using namedviews::makePanel;
 
 // The list a file goes to, from what the system calls its kind ("MPEG-4
 // video", "video/mp4"): video, then audio, then any other file. English

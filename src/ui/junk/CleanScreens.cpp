@@ -75,20 +75,6 @@ void showScanPanes(ViewController *screen)
         split->widget(0)->show();
 }
 
-View *makePanel(QWidget *parent, const char *name)
-{
-    auto *v = new View(parent);
-    v->setObjectName(QLatin1String(name));
-    return v;
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
 TableView *makeCategoryTable(QWidget *parent, std::function<void(CheckBtn *box)> categoryBox)
 {
     auto *table = new TableView(parent);

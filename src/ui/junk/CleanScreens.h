@@ -4,6 +4,7 @@
 #include "core/FeatureInfo.h"
 #include "engines/clean/CleanServiceProtocol.h"
 #include "ui/clean/CleanSuperViewController.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/shell/TabViewController.h"
 
 #include <QHash>
@@ -41,8 +42,8 @@ void switchTab(CleanBottomTabViewController *tabs, const QString &title, CleanSu
 // panel, a text field, the category list (its rows' boxes go to
 // `categoryBox`) and the item list whose rows are item cells registered
 // under `cellName` (their boxes go to `itemBox`).
-View *makePanel(QWidget *parent, const char *name);
-QLabel *makeLabel(QWidget *parent, const char *name);
+using namedviews::makeLabel;
+using namedviews::makePanel;
 TableView *makeCategoryTable(QWidget *parent, std::function<void(CheckBtn *box)> categoryBox);
 OutlineView *makeItemOutline(QWidget *parent, const QString &cellName, std::function<void(CheckBtn *box)> itemBox);
 

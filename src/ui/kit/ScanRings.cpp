@@ -2,6 +2,7 @@
 
 #include "ui/kit/AnimationSettings.h"
 #include "ui/kit/DrawCyclesView.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/ScanAnimationView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -43,8 +44,7 @@ namespace ScanRings {
 
 QLabel *label(QWidget *parent, const char *name)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
+    QLabel *label = namedviews::makeLabel(parent, name);
     label->setAttribute(Qt::WA_TranslucentBackground);
     return label;
 }
