@@ -230,6 +230,12 @@ std::optional<QVariant> Volumes::resourceValue(const QString &path, Resource key
     return std::nullopt;
 }
 
+std::optional<Volumes::Capacity> Volumes::capacityOf(const QString &path) const
+{
+    const auto mount = mountAt(path);
+    return mount ? capacity(mount->mountPoint) : std::nullopt;
+}
+
 QString Volumes::iconName(const QString &path) const
 {
     const auto mount = mountAt(path);

@@ -69,12 +69,16 @@ public:
     // Undoes mountinfo's octal escapes ("\040" for a blank).
     static QString unescapeMountField(const QByteArray &field);
 
-protected:
     struct Capacity {
         quint64 total = 0;
         quint64 available = 0;
         std::optional<quint64> free; // none: the same as available
     };
+    // The capacities of the volume mounted at `path` in one read (for
+    // figures sampled again and again); none when the read fails.
+    std::optional<Capacity> capacityOf(const QString &path) const;
+
+protected:
     // statvfs of the mount point (under root); none on failure.
     virtual std::optional<Capacity> capacity(const QString &mountPoint) const;
 

@@ -165,21 +165,12 @@ VolumeInfoRef VolumeInfo::getMainVolume()
 
 void VolumeInfo::readCapacity()
 {
-    const Volumes &volumes = Volumes::current();
-    const QString path = m_url.toLocalFile();
-    using R = Volumes::Resource;
-    const auto number = [](const std::optional<QVariant> &value) -> std::optional<qint64> {
-        bool ok = false;
-        const qint64 n = value && value->isValid() ? value->toLongLong(&ok) : 0;
-        return ok ? std::optional(n) : std::nullopt;
-    };
-    const std::optional<qint64> total = number(volumes.resourceValue(path, R::TotalCapacity));
-    const std::optional<qint64> left = number(volumes.resourceValue(path, R::AvailableCapacity));
-    if (!total || !left)
+    const auto figures = Volumes::current().capacityOf(m_url.toLocalFile());
+    if (!figures)
         return;
-    capacity = *total;
-    available = *left;
-    free = number(volumes.resourceValue(path, R::FreeCapacity));
+    capacity = qint64(figures->total);
+    available = qint64(figures->available);
+    free = qint64(figures->free.value_or(figures->available));
     if (!fileDistribution)
         return;
     FileDistribution &d = *fileDistribution;
