@@ -30,20 +30,19 @@ class WifiHistoryReceiver final : public DeleteFilesProgressProtocol
 {
 public:
     WifiHistoryReceiver(WIFIInfoViewController *screen, int load) : m_screen(screen), m_load(load) {}
-    int load() const { return m_load; }
 
     void installFailWithError(const QString &error, qint64 moduleIndex) override
     {
-        DispatchQueue::main()->async([screen = m_screen, error, moduleIndex] {
-            if (screen)
+        DispatchQueue::main()->async([screen = m_screen, load = m_load, error, moduleIndex] {
+            if (screen && screen->isLatestLoad(load))
                 screen->installFail(error, moduleIndex);
         });
     }
     void processedWithUrl(const QString &, qint64, qint64) override {}
     void finishedWithResult(bool result, const Folders &folders, qint64 moduleIndex) override
     {
-        DispatchQueue::main()->async([screen = m_screen, result, folders, moduleIndex] {
-            if (screen)
+        DispatchQueue::main()->async([screen = m_screen, load = m_load, result, folders, moduleIndex] {
+            if (screen && screen->isLatestLoad(load))
                 screen->finished(result, folders, moduleIndex);
         });
     }

@@ -76,6 +76,8 @@ public:
     // answer's keys grouped by the network's position; a position without
     // an address (a text of six colon-separated parts) gives nothing.
     static WIFIService::SsidMap groupKnownNetworks(const Folders &folders);
+    // Whether `load` is the latest: an older request's answer is dropped.
+    bool isLatestLoad(int load) const { return m_load == load; }
 
     // The rows shown and acted on: the history list, or the nearby list in
     // the nearby mode.
