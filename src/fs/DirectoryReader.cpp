@@ -35,6 +35,8 @@ bool statAt(int dirfd, const char *name, bool follow, bool wantBirthTime, EntryS
     out.dev = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     out.mtimeSec = sx.stx_mtime.tv_sec;
     out.mtimeNsec = sx.stx_mtime.tv_nsec;
+    out.ctimeSec = sx.stx_ctime.tv_sec;
+    out.ctimeNsec = sx.stx_ctime.tv_nsec;
     out.hasBirthTime = wantBirthTime && (sx.stx_mask & STATX_BTIME);
     if (out.hasBirthTime) {
         out.btimeSec = sx.stx_btime.tv_sec;

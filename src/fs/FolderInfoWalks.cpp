@@ -135,7 +135,9 @@ FolderInfoRef nodeFor(const URLResourceValues &v, qint64 findex, qint64 size, qi
     init.isPackage = v.isPackage().value_or(false);
     init.hidden = v.isHidden().value_or(false);
     init.checked = checked;
-    return FolderInfo::make(std::move(init));
+    FolderInfoRef node = FolderInfo::make(std::move(init));
+    node->seen = FolderServices::seenOf(v);
+    return node;
 }
 
 qint64 itemSize(const URLResourceValues &v)
