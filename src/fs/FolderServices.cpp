@@ -444,7 +444,7 @@ std::optional<SeenStat> FolderServices::seenOf(const URLResourceValues &values)
     seen.ctimeNsec = st.ctimeNsec;
     seen.dev = st.dev;
     seen.ino = st.ino;
-    if (st.hasBirthTime)
+    if (st.birthRead)
         seen.birth = std::pair<qint64, qint64>(st.btimeSec, st.btimeNsec);
     return seen;
 }

@@ -137,9 +137,9 @@ const Case kCases[] = {
          otherStays(t);
          EXPECT_EQ(contentOf(t.p("outside/precious")), "precious");
      }},
-    {"FolderReplacedByAnother", makeFolder,
+    {"FolderMovedAsideForAnother", makeFolder,
      [](const Tree &t) {
-         ASSERT_TRUE(QDir(t.p("dir/item")).removeRecursively());
+         ASSERT_TRUE(QFile::rename(t.p("dir/item"), t.p("dir/aside")));
          makeDir(t.p("dir/item"));
          writeFile(t.p("dir/item/a"), "a");
      },
