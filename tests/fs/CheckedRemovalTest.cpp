@@ -96,6 +96,8 @@ void swapParentForLink(const Tree &t)
     ASSERT_EQ(::symlink(bytes(t.p("other")).constData(), bytes(t.p("dir")).constData()), 0);
 }
 
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
 const Case kCases[] = {
     {"UnchangedFile", makeFile, {}, true, Expect::Any, Outcome::Removed, Reason::None,
      [](const Tree &t) { itemGone(t); otherStays(t); }},
