@@ -4,6 +4,7 @@
 #include "core/DispatchQueue.h"
 #include "core/FolderInfo.h"
 #include "core/Service.h"
+#include "fs/CheckedRemoval.h"
 #include "fs/DirectoryEnumerator.h"
 #include "fs/DirectoryReader.h"
 #include "fs/FileManager.h"
@@ -419,13 +420,8 @@ bool FolderInfo::deleteFile(const QUrl &url)
     const QString path = pathOf(url);
     if (!FileManager::isDeletableFileAtPath(path))
         return false;
-    struct stat sb;
-    const QByteArray encoded = Service::encodeFileName(path);
-    if (lstat(encoded.constData(), &sb) != 0)
-        return false;
-    if (S_ISDIR(sb.st_mode))
-        return QDir(path).removeRecursively();
-    return unlink(encoded.constData()) == 0;
+    // The one checked road: no link followed above the item or inside it.
+    return CheckedRemoval::remove(Service::encodeFileName(path), CheckedRemoval::Expect::Any).removed();
 }
 
 void FolderInfo::helpterToolDeleteFiles(const QStringList &, DeleteFilesProgressProtocol *) {}
