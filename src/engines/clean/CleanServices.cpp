@@ -9,15 +9,12 @@
 #include <QHash>
 
 #include <algorithm>
-#include <cstring>
 
 #include <cerrno>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 
 std::optional<CleanServices::Resolved> CleanServices::resolve(const QList<CategoryInfo> &categories,
                                                               const DeleteInfo &info)

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <utility>
 
-#include <sys/stat.h>
 
 namespace {
 
