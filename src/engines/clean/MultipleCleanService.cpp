@@ -2,6 +2,7 @@
 
 #include "core/DispatchQueue.h"
 #include "core/Modules.h"
+#include "core/SeenStat.h"
 #include "engines/clean/CleanServices.h"
 #include "engines/clean/HelpToolCleanManager.h"
 #include "platform/Paths.h"
@@ -134,6 +135,24 @@ bool existsHere(const QFileInfo &info)
     return info.exists() || info.isSymLink();
 }
 
+// Nothing at `path` now: nothing to keep there, nothing to skip.
+bool goneNow(const QString &path)
+{
+    return !existsHere(QFileInfo(path));
+}
+
+// Still the item the scan saw: by what the scan recorded of it where it did
+// (a rewrite that kept size and date shows), else by its size and date.
+bool asScanned(const DetailInfoRef &record, const QString &path)
+{
+    if (record->seen) {
+        const std::optional<SeenStat> now = SeenStat::of(path);
+        return now && record->seen->sameItemAs(*now);
+    }
+    const QFileInfo info(path);
+    return existsHere(info) && !changedSinceScan(record, info);
+}
+
 // The unchecked copies that are still what the scan saw, outside every
 // checked folder.
 QList<DetailInfoRef> keptCopies(const QList<DetailInfoRef> &copies, const QStringList &checkedPaths)
@@ -142,8 +161,7 @@ QList<DetailInfoRef> keptCopies(const QList<DetailInfoRef> &copies, const QStrin
     for (const DetailInfoRef &copy : copies) {
         if (copy->state == 1 || insideAny(pathOf(copy), checkedPaths))
             continue;
-        const QFileInfo info(pathOf(copy));
-        if (existsHere(info) && !changedSinceScan(copy, info))
+        if (asScanned(copy, pathOf(copy)))
             keepers.append(copy);
     }
     return keepers;
@@ -152,8 +170,8 @@ QList<DetailInfoRef> keptCopies(const QList<DetailInfoRef> &copies, const QStrin
 // Why a checked copy must stay, judged on itself alone.
 std::optional<SkippedCopy::Reason> ownRecheck(const DetailInfoRef &copy)
 {
-    const QFileInfo info(pathOf(copy));
-    if (existsHere(info) && changedSinceScan(copy, info))
+    const QString path = pathOf(copy);
+    if (!goneNow(path) && !asScanned(copy, path))
         return SkippedCopy::Reason::Changed;
     return std::nullopt;
 }
@@ -165,7 +183,7 @@ std::optional<SkippedCopy::Reason> recheck(const DetailInfoRef &copy, const QLis
     if (const auto reason = ownRecheck(copy))
         return reason;
     const QString path = pathOf(copy);
-    if (!existsHere(QFileInfo(path)))
+    if (goneNow(path))
         return std::nullopt; // already gone: the clean reports it as failed
     // The bytes as they are now, not as they were hashed at the scan.
     for (const DetailInfoRef &keeper : keepers)

@@ -1,5 +1,6 @@
 #include "CleanTestSupport.h"
 
+#include "core/SeenStat.h"
 #include "engines/clean/MultipleCleanService.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
@@ -348,6 +349,31 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      false, SkippedCopy::Reason::NoCopyKept}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DuplicateCleanSafetyTest, AKeptCopyRewrittenUnderItsOldSizeAndDateIsNoLongerTheOneTheScanSaw)
+{
+    const QByteArray bytes(400, 'k');
+    auto kept = copy(QStringLiteral("keep/doc"), bytes, 0, 0);
+    auto ticked = copy(QStringLiteral("tick/doc"), bytes, 1, 1);
+    // What the scan recorded of each.
+    kept->seen = SeenStat::of(m_fixture.path(QStringLiteral("keep/doc")));
+    ticked->seen = SeenStat::of(m_fixture.path(QStringLiteral("tick/doc")));
+    ASSERT_TRUE(kept->seen && ticked->seen);
+    const QString keptPath = m_fixture.path(QStringLiteral("keep/doc"));
+    const QDateTime date = QFileInfo(keptPath).lastModified();
+    testsupport::writeFile(keptPath, QByteArray(399, 'k') + 'X');
+    {
+        QFile file(keptPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
+    }
+
+    clean({Fixture::parent(QStringLiteral("doc"), 0, {kept, ticked})});
+
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("tick/doc")));
+    ASSERT_EQ(m_skipped.size(), 1);
+    EXPECT_EQ(m_skipped[0].reason, SkippedCopy::Reason::NoCopyKept);
+}
 
 TEST_F(DuplicateCleanSafetyTest, OneKeptCopyGoneAnotherStillThereIsEnough)
 {
