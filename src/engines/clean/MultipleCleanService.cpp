@@ -5,6 +5,7 @@
 #include "core/SeenStat.h"
 #include "engines/clean/CleanServices.h"
 #include "engines/clean/HelpToolCleanManager.h"
+#include "fs/CheckedRemoval.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
 
@@ -141,14 +142,28 @@ bool goneNow(const QString &path)
     return !existsHere(QFileInfo(path));
 }
 
-// Still the item the scan saw: by what the scan recorded of it where it did
-// (a rewrite that kept size and date shows), else by its size and date.
+CheckedRemoval::Expect expectedKind(const DetailInfoRef &record)
+{
+    switch (record->kind) {
+    case DetailKind::Folder:
+        return CheckedRemoval::Expect::Folder;
+    case DetailKind::File:
+        return CheckedRemoval::Expect::NotFolder;
+    default:
+        return CheckedRemoval::Expect::Any;
+    }
+}
+
+// Still the item the scan saw, reached without a link in any folder on the
+// way (else a swapped folder could hand over another file, or the copy
+// itself as its own twin): by what the scan recorded of it where it did (a
+// rewrite that kept size and date shows), else by its kind, size and date.
 bool asScanned(const DetailInfoRef &record, const QString &path)
 {
-    if (record->seen) {
-        const std::optional<SeenStat> now = SeenStat::of(path);
-        return now && record->seen->sameItemAs(*now);
-    }
+    if (!CheckedRemoval::check(Service::encodeFileName(path), record->seen, expectedKind(record)).removed())
+        return false;
+    if (record->seen)
+        return true;
     const QFileInfo info(path);
     return existsHere(info) && !changedSinceScan(record, info);
 }

@@ -375,6 +375,55 @@ TEST_F(DuplicateCleanSafetyTest, AKeptCopyRewrittenUnderItsOldSizeAndDateIsNoLon
     EXPECT_EQ(m_skipped[0].reason, SkippedCopy::Reason::NoCopyKept);
 }
 
+// --- a folder on the way swapped for a link after the scan ---
+
+struct LinkCase {
+    const char *name;
+    const char *swapped; // the folder replaced by a link: "tick" or "keep"
+    const char *target;  // where the link points
+    SkippedCopy::Reason reason;
+};
+
+void PrintTo(const LinkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LinkOnTheWayTest : public DuplicateCleanSafetyTest, public ::testing::WithParamInterface<LinkCase>
+{
+};
+
+TEST_P(LinkOnTheWayTest, NothingIsDeletedOrComparedThroughIt)
+{
+    const QByteArray bytes(300, 'w');
+    auto kept = copy(QStringLiteral("keep/song"), bytes, 0, 0);
+    auto ticked = copy(QStringLiteral("tick/song"), bytes, 1, 1);
+    // Another folder, never listed, holding a file of the same name and bytes.
+    testsupport::writeFile(m_fixture.path(QStringLiteral("elsewhere/song")), bytes);
+    const QString swapped = m_fixture.path(QLatin1String(GetParam().swapped));
+    ASSERT_TRUE(QDir().rename(swapped, swapped + QStringLiteral("-moved")));
+    ASSERT_TRUE(QFile::link(m_fixture.path(QLatin1String(GetParam().target)), swapped));
+
+    clean({Fixture::parent(QStringLiteral("song"), 0, {kept, ticked})});
+
+    const QString other = QLatin1String(GetParam().swapped) == QLatin1String("tick") ? QStringLiteral("keep/song")
+                                                                                     : QStringLiteral("tick/song");
+    EXPECT_TRUE(QFileInfo::exists(m_fixture.path(other)));
+    EXPECT_TRUE(QFileInfo::exists(m_fixture.path(QStringLiteral("elsewhere/song"))));
+    EXPECT_TRUE(QFileInfo::exists(swapped + QStringLiteral("-moved/song")));
+    ASSERT_EQ(m_skipped.size(), 1);
+    EXPECT_EQ(m_skipped[0].reason, GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, LinkOnTheWayTest,
+    ::testing::Values(
+        // The ticked copy's name now reaches a file that was never listed.
+        LinkCase{"TickedCopysFolderToAnUnlistedOne", "tick", "elsewhere", SkippedCopy::Reason::Changed},
+        // The kept copy's name now reaches the ticked copy itself.
+        LinkCase{"KeptCopysFolderToTheTickedOnes", "keep", "tick", SkippedCopy::Reason::NoCopyKept}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(DuplicateCleanSafetyTest, OneKeptCopyGoneAnotherStillThereIsEnough)
 {
     const QByteArray bytes(250, 'm');
