@@ -88,8 +88,10 @@ check "jdupes -d -N"
 
 echo "== hyperfine (each run on a fresh copy)"
 hyperfine --warmup 1 --runs "$runs" --prepare "rm -rf '$tree' && cp -a '$master' '$tree'" \
-  --export-markdown "$work/times.md" \
+  --export-markdown "$work/times.md" --export-json "$work/times.json" \
   -n "zentidy-bench dupes --clean" "bash '$work/zentidy-clean.sh'" \
   -n "jdupes -d -N" "jdupes -r -q -d -N -X size+=:$bytes '$tree'"
 cat "$work/times.md"
+# Medians too: on a busy machine a run or two can take several times the rest.
+python3 -c 'import json, sys; [print("median %s: %.3f s" % (r["command"], r["median"])) for r in json.load(open(sys.argv[1]))["results"]]' "$work/times.json"
 rm -rf "$tree"
