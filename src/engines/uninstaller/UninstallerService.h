@@ -54,6 +54,15 @@ public:
     // The categories that still hold a record, numbered afresh.
     static QList<CategoryInfo> updateCategory(const QList<CategoryInfo> &finishCategory);
 
+    // The desktop's applications (Linux table): one category per launcher,
+    // titled by its name, its way of removal in the category's description
+    // and the first record's id ("package:NAME", "flatpak:ID", "files").
+    static FeatureInfo groupDesktopApps(const FeatureInfo &featureInfo, const QStringList &launchers,
+                                        const QString &variant, const Paths &paths, qint64 *total);
+    // The Trash road's categories for launchers moved to the Trash: only
+    // applications really gone, only their leftovers in the home.
+    static QList<CategoryInfo> trashedDesktopApps(const QStringList &launchers, const Paths &paths);
+
     // Category building shared by the scan and the Trash road.
     static FeatureInfo groupApplications(const FeatureInfo &featureInfo, const QStringList &applications,
                                          const QString &variant, const Paths &paths, qint64 *total,
