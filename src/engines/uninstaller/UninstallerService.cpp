@@ -297,7 +297,8 @@ FeatureInfo UninstallerService::groupApplications(const FeatureInfo &featureInfo
                                                   const QString &variant, const Paths &paths, qint64 *total,
                                                   bool trashRoad)
 {
-    if (paths.table() != Paths::Table::MacOS)
+    // The Trash road hands bundle folders only; the scan, the menu's launchers.
+    if (paths.table() != Paths::Table::MacOS && !trashRoad)
         return groupDesktopApps(featureInfo, applications, variant, paths, total);
     const bool pro = variant == QLatin1String("pro");
     QStringList order;
@@ -366,8 +367,19 @@ QList<CategoryInfo> UninstallerService::getAppList(const QList<QUrl> &appURL, co
     QStringList applications;
     for (const QUrl &url : appURL)
         applications.append(handleURLToString(url));
-    if (paths.table() != Paths::Table::MacOS)
-        return trashedDesktopApps(applications, paths);
+    if (paths.table() != Paths::Table::MacOS) {
+        // Launchers by the desktop's rules; a bundle folder by its identifier,
+        // its leftovers looked for in the home only.
+        QStringList launchers, bundles;
+        for (const QString &path : std::as_const(applications))
+            (AppBundle::isDesktopEntryName(lastComponent(path)) ? launchers : bundles).append(path);
+        QList<CategoryInfo> categories =
+            groupApplications(FeatureInfo(), bundles, QStringLiteral("regular"), paths, nullptr, true).categoryInfo;
+        categories += trashedDesktopApps(launchers, paths);
+        for (qsizetype i = 0; i < categories.size(); ++i)
+            categories[i].finder = i;
+        return categories;
+    }
     // The Trash road matches with the full folder list whatever the edition.
     return groupApplications(FeatureInfo(), applications, QStringLiteral("pro"), paths, nullptr, true).categoryInfo;
 }

@@ -15,10 +15,9 @@
 // The uninstaller's scan and category building (class-level members only).
 //
 // Applications are macOS-style bundles (folders named "*.app") in the
-// applications folder and the home folder, and, on Linux, desktop entries
-// ("*.desktop") of the freedesktop applications folders: the user's and the
-// system's, and the Flatpak and Snap export folders. One category per bundle
-// identifier: the application's own items first, its leftovers behind.
+// applications folder and the home folder on the macOS table; on Linux, the
+// launchers the desktop's menu shows (DesktopApps). One category per
+// application: its own items first, its leftovers behind.
 class UninstallerService : public Service
 {
 public:
@@ -39,10 +38,11 @@ public:
                                         ShowPercent showPercent, SingleDone singleDone, Done done,
                                         const DispatchQueueRef &dispatch);
 
-    // The application paths the scan groups, in the order met: "pro" lists the
-    // top level of the applications folders and, to six levels, the home
-    // folder; "regular" the home folder only, and only what the user may
-    // delete. Hidden items are skipped, no bundle is entered and no link followed.
+    // The application paths the scan groups, in the order met. Linux: the
+    // menu's launchers, in every variant. macOS table: "pro" lists the top
+    // level of the applications folders and, to six levels, the home folder;
+    // "regular" the home folder only, and only what the user may delete.
+    // Hidden items are skipped, no bundle is entered and no link followed.
     static QStringList discoverApplications(const QString &variant, const Paths &paths = Paths::current());
     // The freedesktop folders of desktop entries (none on the macOS table).
     static QStringList desktopEntryFolders(const Paths &paths);
