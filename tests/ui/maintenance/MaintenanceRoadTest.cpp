@@ -338,12 +338,16 @@ TEST_F(MaintenanceRoad, APartlyFailedDeletionPrunesWhatWasRemoved)
 // were, a deletion says why, and a new deletion can be asked for.
 TEST_F(MaintenanceRoad, WithoutTheHelperNothingChangesAndTheUserIsTold)
 {
+    testsupport::writeFile(autostart + QStringLiteral(" Display/old.desktop"), QByteArray(100, 'o'));
     scanAndView();
     installer->result = 1010; // the helper cannot be put in place
     auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), home + QStringLiteral("/no-helper.sock"),
                                        installer, printed);
     XPCUtil::setMainForTesting(XPCUtil::create(c));
 
+    // An entry set aside earlier needs the helper to come back; an autostart
+    // entry is switched by the user alone.
+    clickInRow(QStringLiteral("old.desktop"), true);
     clickInRow(QStringLiteral("chat.desktop"), true);
     clickInRow(QStringLiteral("sync.desktop"), false);
     env->dialogs.clear();
@@ -355,8 +359,10 @@ TEST_F(MaintenanceRoad, WithoutTheHelperNothingChangesAndTheUserIsTold)
     EXPECT_EQ(env->dialogs[1].title, QStringLiteral("Not everything was cleaned"));
     EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/sync.desktop")));
     EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/chat.desktop")));
-    EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 2);
-    EXPECT_TRUE(maintenanceItemIsOn(record(0, "chat.desktop")->url));
+    EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 3);
+    EXPECT_FALSE(maintenanceItemIsOn(record(0, "old.desktop")->url));
+    EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral(" Display/old.desktop")));
+    EXPECT_FALSE(maintenanceItemIsOn(record(0, "chat.desktop")->url));
     EXPECT_EQ(record(0, "sync.desktop")->state, 1);
 }
 
