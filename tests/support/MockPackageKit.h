@@ -85,7 +85,8 @@ public:
             return std::nullopt;
         // "   array [\n      vim   ]": the words between the brackets.
         QStringList names;
-        const QStringList words = QString::fromUtf8(send.readAllStandardOutput()).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const QStringList words = QString::fromUtf8(send.readAllStandardOutput())
+                                      .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         for (const QString &word : words)
             if (word != QLatin1String("array") && word != QLatin1String("[") && word != QLatin1String("]"))
                 names.append(word);

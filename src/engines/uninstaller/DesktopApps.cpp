@@ -202,7 +202,8 @@ QString execProgram(const QString &exec)
     QStringList words = execWords(exec);
     while (!words.isEmpty()) {
         const QString first = words.first();
-        if (QFileInfo(first).fileName() == QLatin1String("env") || (first.contains(QLatin1Char('=')) && !first.startsWith(QLatin1Char('/'))))
+        const bool assignment = first.contains(QLatin1Char('=')) && !first.startsWith(QLatin1Char('/'));
+        if (QFileInfo(first).fileName() == QLatin1String("env") || assignment)
             words.removeFirst();
         else
             break;

@@ -166,7 +166,8 @@ CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers
 {
     QList<DetailInfoRef> details;
     if (app.removal == DesktopApp::Removal::Files) {
-        details.append(desktopRecord(app.launcher, DesktopApps::displayPath(app.launcher, paths), DetailKind::Package, 0, paths));
+        details.append(
+            desktopRecord(app.launcher, DesktopApps::displayPath(app.launcher, paths), DetailKind::Package, 0, paths));
         // A program the user put in the home (an AppImage) goes with its launcher.
         if (!app.executable.isEmpty() && app.executable.startsWith(paths.home() + QLatin1Char('/')))
             details.append(desktopRecord(app.executable, DesktopApps::displayPath(app.executable, paths),

@@ -65,7 +65,8 @@ TEST_P(PackageKitRemoval, RemovesThroughTheServiceOnly)
         EXPECT_TRUE(outcomes->at(i).message.contains(c.messages.at(i)))
             << outcomes->at(i).message.toStdString() << " / " << c.messages.at(i).toStdString();
     }
-    EXPECT_EQ(packagekit.removed(), std::optional<QStringList>(c.gone)) << packagekit.removed().value_or(QStringList{"<none>"}).join(",").toStdString();
+    const std::optional<QStringList> gone = packagekit.removed();
+    EXPECT_EQ(gone, std::optional<QStringList>(c.gone)) << gone.value_or(QStringList{"<none>"}).join(",").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
