@@ -6,6 +6,7 @@
 #include "helper/WatchedRequest.h"
 
 #include <QDirIterator>
+#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,9 +66,9 @@ void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &pr
     auto request = std::make_shared<WatchedRequest>(folder, progress, moduleIndex,
                                                     [](const QList<qint64> &list) { return list.size() > 2 ? 3 : 2; });
     const FileRemoval::Protection protection(m_locations.root());
-    request->run(m_stop, outTime, [&protection](const QString &key, qint64 *size) {
+    request->run(m_stop, outTime, [this, &protection](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
-        if (!path)
+        if (!path || m_packages->holdsPackagedFiles(QFile::decodeName(*path)))
             return ErrorKind::Delete;
         switch (FileRemoval::removeItem(*path, protection, size)) {
         case FileRemoval::Outcome::Done:
@@ -86,8 +87,10 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
     auto request = std::make_shared<WatchedRequest>(folder, progress, moduleIndex,
                                                     [](const QList<qint64> &) { return 1; });
     const FileRemoval::Protection protection(m_locations.root());
-    request->run(m_stop, outTime, [&protection](const QString &key, qint64 *size) {
+    request->run(m_stop, outTime, [this, &protection](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
+        if (path && m_packages->holdsPackagedFiles(QFile::decodeName(*path)))
+            return ErrorKind::ShredFail;
         auto located = path ? FileRemoval::locate(*path) : std::nullopt;
         struct stat item{};
         if (!located
@@ -114,6 +117,8 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
         // The target folder is named from the item's folder name as text: a
         // path that is not UTF-8 would name another folder.
         if (path && QString::fromUtf8(*path).toUtf8() != *path)
+            path.reset();
+        if (path && m_packages->holdsPackagedFiles(QString::fromUtf8(*path)))
             path.reset();
         bool moved = false;
         QString newPath;
