@@ -314,10 +314,21 @@ void HiddenHideViewController::setHideService()
             // A visit of the other kind started meanwhile takes its own lists.
             if (model->kind != currentKind)
                 return;
+            const QList<HideInfoRef> notProtected = model->foundNotProtected;
             adoptModel(*model);
             initData();
             checkSize();
             updateStatus();
+            if (!notProtected.isEmpty()) {
+                QStringList names;
+                for (const HideInfoRef &info : notProtected)
+                    names.append(pathOf(info->originalPath));
+                UIUtil::dialogAlert(
+                    L(QStringLiteral("Some files are not protected")),
+                    L(QStringLiteral("A step was cut short: these files are still in their places, unprotected, "
+                                     "and are now shown as not hidden:"))
+                        + QLatin1Char('\n') + names.join(QLatin1Char('\n')));
+            }
         });
 }
 
