@@ -268,7 +268,9 @@ TEST_F(XPCUtilTest, ATimeLimitCountsFromTheLastReply)
     ASSERT_EQ(receiver->finishes().size(), 1);
     EXPECT_TRUE(receiver->finishes().first().result);
     EXPECT_EQ(receiver->processed().size(), 6);
-    for (const QList<qint64> &row : receiver->finishes().first().folders)
+    const Folders rows = receiver->finishes().first().folders;
+    EXPECT_EQ(rows.size(), 6);
+    for (const QList<qint64> &row : rows)
         EXPECT_EQ(row.last(), HelperProtocol::code(ErrorKind::Success));
 }
 

@@ -305,10 +305,13 @@ public:
             result.skipped.append(
                 QStringLiteral("%1: its link points outside the folder").arg(Service::decodeFileName(rel)));
         }
-        result.made.removeIf([](const QByteArray &path) {
+        QList<QByteArray> standing;
+        for (const QByteArray &path : std::as_const(result.made)) {
             struct stat st;
-            return ::lstat(path.constData(), &st) != 0;
-        });
+            if (::lstat(path.constData(), &st) == 0)
+                standing.append(path);
+        }
+        result.made = standing;
     }
 
     void close()
@@ -345,10 +348,8 @@ Result extractWithLibarchive(const QString &path, const QString &destination, co
     const QByteArray file = Service::encodeFileName(path);
     if (archive_read_open_filename(in.get(), file.constData(), 1 << 16) != ARCHIVE_OK) {
         Result r = failure(QStringLiteral("cannot open the archive: %1").arg(QString::fromLocal8Bit(archive_error_string(in.get()))));
-        if (archive_read_has_encrypted_entries(in.get()) > 0)
-            r.foreignEncryption = true;
-        else
-            r.damaged = true;
+        // Nothing is known of the format yet (asking libarchive now is unsafe).
+        r.damaged = true;
         return r;
     }
     const qint64 archiveSize = fileSize(path);

@@ -20,10 +20,10 @@ HideResult HideModel::reloadData()
         const VaultFiles::Disk disk = VaultFiles::diskOf(*info);
         if (disk.sealed || !disk.plain)
             continue;
+        // The index is left as it is: the next step on the item goes by
+        // the disk too, and every opening tells the same until then.
         info->showOrHide = false;
         foundNotProtected.append(info);
-        // Best effort: the next opening finds the same on disk anyway.
-        HideService::updateFileOnPlist(plistDictonary, *info, kind);
     }
     std::tie(labelInfos, typeInfos) = HideService::filter(plistDictonary, infos, kind);
     return {true, QString()};

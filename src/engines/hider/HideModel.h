@@ -14,8 +14,8 @@ public:
     // Opens the index with the current passcode and rebuilds everything from
     // it; on failure the model keeps what it held. The disk decides: an entry
     // the index calls protected while nothing sealed is left and the plain
-    // file is in its place (a step cut short) is shown, and recorded, as not
-    // protected, and listed in `foundNotProtected` for the user to be told.
+    // file is in its place (a step cut short) is shown as not protected, and
+    // listed in `foundNotProtected` for the user to be told.
     HideResult reloadData();
 
     QList<HideInfoRef> foundNotProtected;

@@ -136,7 +136,12 @@ QVariantMap merged(const QVariantMap &disk, const QVariantMap &before, const QVa
         for (auto it = was.cbegin(); it != was.cend(); ++it) {
             if (now.contains(it.key()))
                 continue;
-            entries.removeIf([&](const auto &e) { return isDictionary(e.value()) && encryptPathOf(e.value()) == it.key(); });
+            for (auto e = entries.begin(); e != entries.end();) {
+                if (isDictionary(e.value()) && encryptPathOf(e.value()) == it.key())
+                    e = entries.erase(e);
+                else
+                    ++e;
+            }
             removed = true;
         }
         for (auto it = now.cbegin(); it != now.cend(); ++it) {

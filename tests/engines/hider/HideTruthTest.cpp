@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,7 +94,8 @@ TEST_P(HideKinds, AFileShownAgainKeepsItsModeAndTimes)
 
 // A hide cut short after its entry was recorded: the index calls the file
 // hidden, the vault holds nothing, the file is still in its place. The disk
-// decides: the list shows it as not hidden, says so, and records it so.
+// decides: the list shows it as not hidden and says so; hiding it then
+// really hides it.
 TEST_P(HideKinds, TheDiskDecidesWhatIsProtectedAtOpening)
 {
     const QString file = userFile("Documents/big.bin", "not yet moved");
@@ -111,9 +113,13 @@ TEST_P(HideKinds, TheDiskDecidesWhatIsProtectedAtOpening)
     EXPECT_EQ(pathOf(model.foundNotProtected.first()->originalPath), file);
     for (const HideInfoRef &info : model.infos)
         EXPECT_EQ(info->showOrHide, pathOf(info->originalPath) == kept) << pathOf(info->originalPath).toStdString();
-    EXPECT_FALSE(stored(GetParam(), record->finder())->showOrHide);
     EXPECT_EQ(read(file), "not yet moved");
-    // Opened again, nothing is left to tell.
+
+    // The step the user takes next goes by the disk as well.
+    const HideInfoRef shown = model.foundNotProtected.first();
+    ASSERT_EQ(HideService::setShowOrHide(model.plistDictonary, *shown, true), HideResult(true, QString()));
+    EXPECT_TRUE(stored(GetParam(), shown->finder())->showOrHide);
+    EXPECT_NE(read(file), "not yet moved");
     HideModel again(GetParam());
     ASSERT_TRUE(again.reloadData().first);
     EXPECT_TRUE(again.foundNotProtected.isEmpty());
