@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QUrl>
 
 namespace archivetour {

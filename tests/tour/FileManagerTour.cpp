@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QUrl>
 
 #include <unistd.h>
