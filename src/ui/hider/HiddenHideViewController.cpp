@@ -319,17 +319,18 @@ void HiddenHideViewController::setHideService()
             initData();
             checkSize();
             updateStatus();
-            if (!notProtected.isEmpty()) {
-                QStringList names;
-                for (const HideInfoRef &info : notProtected)
-                    names.append(pathOf(info->originalPath));
-                UIUtil::dialogAlert(
-                    L(QStringLiteral("Some files are not protected")),
-                    L(QStringLiteral("A step was cut short: these files are still in their places, unprotected, "
-                                     "and are now shown as not hidden:"))
-                        + QLatin1Char('\n') + names.join(QLatin1Char('\n')));
-            }
+            if (!notProtected.isEmpty())
+                UIUtil::dialogAlert(L(QStringLiteral("Some files are not protected")), notProtectedText(notProtected));
         });
+}
+
+QString HiddenHideViewController::notProtectedText(const QList<HideInfoRef> &items)
+{
+    QStringList lines{L(QStringLiteral("A step was cut short: these files are still in their places, unprotected, "
+                                       "and are shown as not hidden:"))};
+    for (const HideInfoRef &info : items)
+        lines.append(pathOf(info->originalPath));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void HiddenHideViewController::adoptModel(HideModel &model)
