@@ -95,7 +95,7 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
             || protection.forbids(item, located->folderStatus))
             return ErrorKind::ShredFail;
         struct stat shredded{};
-        if (Shredder::shredAt(located->folder.get(), located->name.constData(), &shredded) != 1)
+        if (Shredder::shredAt(located->folder.get(), located->name.constData(), item, &shredded) != 1)
             return ErrorKind::ShredFail;
         *size = qint64(shredded.st_size);
         return FileRemoval::removeFileAt(located->folder.get(), located->name, shredded) ? ErrorKind::Success

@@ -303,6 +303,76 @@ TEST_F(HelperBindMount, ItsMountPointIsNotDeletable)
     EXPECT_EQ(contentOf(outside + QStringLiteral("/p/B")), "keep me");
 }
 
+TEST_F(HelperPathBounds, ShredOfAFileBindMountedOverTheItemWritesNothing)
+{
+    const QString item = work + QStringLiteral("/item");
+    testsupport::writeFile(item, "mine");
+    const QByteArray target = QFile::encodeName(outside + QStringLiteral("/p/B"));
+    const QByteArray itemPath = QFile::encodeName(item);
+    if (::mount(target.constData(), itemPath.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts are not permitted here";
+    const auto outcome = run({{item, {1}}}, OperationType::Shredder);
+    ::umount2(itemPath.constData(), MNT_DETACH);
+    EXPECT_EQ(lastCode(outcome, item), 5);
+    EXPECT_EQ(contentOf(outside + QStringLiteral("/p/B")), "keep me");
+    EXPECT_EQ(contentOf(item), "mine");
+}
+
+// A pipe swapped in for the item between the helper's check and its open:
+// the shred fails at once instead of waiting for a reader, and every later
+// shred (anyone's) still runs.
+TEST(HelperShredPipe, ASwappedInPipeNeverHoldsTheShredder)
+{
+    HelperProcess helper;
+    HelperProcess::Options options;
+    options.tickMs = 100; // an item may take 2 s before its request is answered overTime
+    ASSERT_TRUE(helper.start(options));
+    const QString race = helper.folder() + QStringLiteral("/race");
+    testsupport::makeDir(race);
+    const QByteArray raceDir = QFile::encodeName(race);
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        const int dir = ::open(raceDir.constData(), O_RDONLY | O_DIRECTORY);
+        ::mkfifoat(dir, "f", 0600);
+        while (!done.load()) {
+            // Flipped as fast as the system allows; a shredded file is made again.
+            if (::renameat2(dir, "f", dir, "item", RENAME_EXCHANGE) == 0)
+                continue;
+            for (const char *name : {"item", "f"}) {
+                const int file = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+                if (file >= 0) {
+                    [[maybe_unused]] const ssize_t written = ::write(file, "mine", 4);
+                    ::close(file);
+                }
+            }
+        }
+        ::close(dir);
+    });
+    const QString key = race + QStringLiteral("/item");
+    HelperClient client(helper.socketPath());
+    int shredded = 0;
+    int overTime = 0;
+    for (int i = 0; i < 300 && overTime == 0; ++i) {
+        const auto outcome = client.waitFinished(client.operation({{key, {1}}}, OperationType::Shredder, 0), 5000);
+        ASSERT_TRUE(outcome.finished) << "try " << i;
+        const qint64 code = outcome.finished->folders.value(key).value(1);
+        // Overwritten, and removed unless the pipe took its name first.
+        shredded += code == 1 || code == 3 ? 1 : 0;
+        overTime += code == 2 ? 1 : 0;
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(overTime, 0) << "a shred waited on the pipe";
+    EXPECT_GT(shredded, 0) << "no try reached a regular file";
+    // Another user's shred afterwards still runs.
+    const QString plain = helper.folder() + QStringLiteral("/plain");
+    testsupport::writeFile(plain, "data");
+    HelperClient other(helper.socketPath());
+    const auto after = other.waitFinished(other.operation({{plain, {1}}}, OperationType::Shredder, 0), 5000);
+    ASSERT_TRUE(after.finished);
+    EXPECT_EQ(after.finished->folders.value(plain), (QList<qint64>{1, 1}));
+}
+
 TEST_F(HelperPathBounds, ShredOfASparseFileWritesOnlyItsData)
 {
     constexpr off_t kLogical = off_t(1) << 32; // 4 GiB, nearly all hole
