@@ -108,6 +108,7 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
     const FileRemoval::Protection protection(m_locations.root());
     Folders rows;
     bool success = true;
+    int movedCount = 0;
     for (const QString &key : sortedKeys(folder)) {
         const QList<qint64> indices = folder.value(key).first(2);
         auto path = itemPath(key);
@@ -123,7 +124,6 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
             size = regularFileSize(*path);
             const QString itemFolder = parentOf(item);
             const QString folderName = nameOf(itemFolder);
-            HelperLog::log(folderName);
             // Switched off means held in the twin whose name ends in the marker.
             const bool switchOn = folderName.endsWith(kMarker);
             const QString activeFolder = switchOn ? itemFolder.chopped(kMarker.size()) : itemFolder;
@@ -136,10 +136,9 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
             newPath = parentOf(itemFolder) + QLatin1Char('/') + targetName + QLatin1Char('/') + nameOf(item);
             if (parentOf(itemFolder) == QLatin1String("/"))
                 newPath.remove(0, 1);
-            if (moved && switchOn)
-                HelperLog::log(QStringLiteral("helptool") + newPath);
         }
         if (moved) {
+            ++movedCount;
             rows.insert(newPath, indices + QList<qint64>{HelperProtocol::code(ErrorKind::Success)});
             if (progress)
                 progress->processedWithUrl(key, size, moduleIndex);
@@ -148,6 +147,12 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
             rows.insert(key, indices + QList<qint64>{HelperProtocol::code(ErrorKind::MoreFail)});
         }
     }
+    // The user's paths stay out of the log.
+    const std::optional<uint> uid = requester();
+    HelperLog::log(QStringLiteral("move for uid %1: %2 of %3 moved")
+                       .arg(uid ? QString::number(*uid) : QStringLiteral("unknown"))
+                       .arg(movedCount)
+                       .arg(folder.size()));
     return {success, rows};
 }
 
