@@ -179,6 +179,48 @@ TEST_F(HelperPathBounds, MoveRacingAParentSwapPlantsNothingElsewhere)
     EXPECT_TRUE(QDir(outside + QStringLiteral("/autostart")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+TEST_F(HelperPathBounds, AFolderAMoveMakesIsNeverRootsEvenForAMoment)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another account";
+    constexpr uid_t kUser = 4321;
+    constexpr gid_t kGroup = 4322;
+    const QString config = work + QStringLiteral("/.config");
+    testsupport::makeDir(config + QStringLiteral("/autostart"));
+    for (const QString &path : {config, config + QStringLiteral("/autostart")})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kGroup), 0);
+    const int configfd = ::open(QFile::encodeName(config).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(configfd, 0);
+    // The user takes every folder the helper makes away the moment it appears.
+    std::atomic<bool> done{false};
+    std::thread taker([&] {
+        int taken = 0;
+        while (!done.load()) {
+            const QByteArray name = "taken-" + QByteArray::number(taken);
+            if (::renameat(configfd, "autostart Display", configfd, name.constData()) == 0)
+                ++taken;
+        }
+    });
+    const QString key = config + QStringLiteral("/autostart/item.desktop");
+    for (int i = 0; i < 600; ++i) {
+        const int item = ::openat(configfd, "autostart/item.desktop", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(item, 0);
+        ::close(item);
+        ASSERT_TRUE(run({{key, {1, 2}}}, OperationType::Move).finished) << "try " << i;
+    }
+    done = true;
+    taker.join();
+    ::close(configfd);
+    const QStringList folders = QDir(config).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    EXPECT_GT(folders.size(), 1) << "no folder was ever made";
+    for (const QString &name : folders) {
+        struct stat st{};
+        ASSERT_EQ(::lstat(QFile::encodeName(config + QLatin1Char('/') + name).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, kUser) << name.toStdString();
+        EXPECT_EQ(st.st_gid, kGroup) << name.toStdString();
+    }
+}
+
 // The folders a system cannot lose, relative to the helper's root.
 struct ProtectedCase {
     const char *name;
