@@ -67,20 +67,19 @@ int Shredder::shredAt(int folder, const char *name, const struct stat &checked, 
     // a device, a pipe, or a file whose other names would keep the data.
     if (!S_ISREG(checked.st_mode) || checked.st_nlink != 1)
         return 0;
-    // Not truncated: the old blocks are the ones to overwrite. Non-blocking:
-    // a pipe put in its place since the check must not hold the worker in
-    // open() for ever.
-    Descriptor file{::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0)
+    // First a descriptor that opens nothing: a pipe put in its place since
+    // the check would hold the worker in open() for ever.
+    Descriptor item{::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+    if (item.fd < 0)
         return 0;
     struct stat st{};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
+    if (::fstat(item.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
         || st.st_dev != checked.st_dev || st.st_ino != checked.st_ino)
         return 0;
     // A file bind-mounted over the name is another file's data, whatever the
     // name's folder says.
     struct statx sx{};
-    if (::statx(file.fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0)
+    if (::statx(item.fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0)
         return 0;
     if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
         return 0;
@@ -90,6 +89,13 @@ int Shredder::shredAt(int folder, const char *name, const struct stat &checked, 
             && (folderSx.stx_mask & STATX_MNT_ID) && folderSx.stx_mnt_id != sx.stx_mnt_id)
             return 0;
     }
+    // Then that very file for writing, not truncated: the old blocks are the
+    // ones to overwrite. A lease on it is waited out (the kernel bounds that).
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(item.fd);
+    Descriptor file{::open(self.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY)};
+    struct stat opened{};
+    if (file.fd < 0 || ::fstat(file.fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+        return 0;
     if (shredded)
         *shredded = st;
 
