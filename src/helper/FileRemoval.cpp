@@ -292,8 +292,28 @@ bool moveBeside(const QByteArray &path, const QString &targetName, bool create, 
         const int error = errno;
         ::setfsuid(uid);
         ::setfsgid(gid);
-        if (!owned || (!made && error != EEXIST))
+        if (!owned)
             return false;
+        if (!made && (error == EACCES || error == EPERM)) {
+            // That owner may not write here (so may not rename either): made
+            // as root under a private name, given away, then put in place.
+            const QByteArray hidden = "." + target + ".new-" + QByteArray::number(quint64(::getpid()))
+                + "-" + QByteArray::number(quint64(::gettid()));
+            if (::mkdirat(common.get(), hidden.constData(), 0700) != 0)
+                return false;
+            Fd fresh(::openat(common.get(), hidden.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            made = fresh.valid() && ::fchown(fresh.get(), fromStatus.st_uid, fromStatus.st_gid) == 0
+                && ::fchmod(fresh.get(), fromStatus.st_mode & 07777) == 0
+                && ::renameat2(common.get(), hidden.constData(), common.get(), target.constData(), RENAME_NOREPLACE) == 0;
+            if (!made) {
+                const bool exists = errno == EEXIST;
+                ::unlinkat(common.get(), hidden.constData(), AT_REMOVEDIR);
+                if (!exists)
+                    return false;
+            }
+        } else if (!made && error != EEXIST) {
+            return false;
+        }
     }
     // A link planted in place of the target folder is not followed.
     Fd to(::openat(common.get(), target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
