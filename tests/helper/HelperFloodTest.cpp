@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, HelperFloodMemory,
                                            FrameCase{"ManyIntegers", &manyIntegers}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(HelperFlood, AnotherUsersVersionCallIsAnsweredWithinASecondDuringAFlood)
+TEST_F(HelperFlood, AnotherUsersCallsAreAnsweredWithinASecondDuringAFlood)
 {
     // Refused at once this time, so the flood's frames keep coming.
     ASSERT_TRUE(polkit.leaveOpen({}));
@@ -253,8 +253,20 @@ TEST_F(HelperFlood, AnotherUsersVersionCallIsAnsweredWithinASecondDuringAFlood)
         const qint64 answer = versionAnswerMs(helper.socketPath());
         EXPECT_GE(answer, 0) << "call " << i;
         EXPECT_LT(answer, 1000) << "call " << i;
+        if (answer < 0)
+            break;
         QThread::msleep(200);
     }
+    // A plain delete of another user still gets a worker and its answer (a
+    // refusal here) at once.
+    const QString item = helper.folder() + QStringLiteral("/item");
+    QElapsedTimer timer;
+    timer.start();
+    HelperClient victim(helper.socketPath());
+    const auto outcome = victim.waitFinished(victim.operation({{item, {1, 2}}}, OperationType::Delete, 0), 5000);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(outcome.finished->folders.value(item), (QList<qint64>{1, 2, 9}));
     flood.stop();
     EXPECT_TRUE(helper.isRunning());
 }

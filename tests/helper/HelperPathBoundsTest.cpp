@@ -153,6 +153,9 @@ TEST_F(HelperPathBounds, MoveRacingAParentSwapPlantsNothingElsewhere)
     testsupport::makeDir(mine + QStringLiteral("/autostart"));
     ASSERT_TRUE(QFile::link(outside, work + QStringLiteral("/other")));
     const QByteArray workDir = QFile::encodeName(work);
+    // Opened before the swaps begin: opened during them, it could be the link's target.
+    const int minefd = ::open(QFile::encodeName(mine).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(minefd, 0);
     std::atomic<bool> done{false};
     std::thread swapper([&] {
         const int dir = ::open(workDir.constData(), O_RDONLY | O_DIRECTORY);
@@ -160,8 +163,6 @@ TEST_F(HelperPathBounds, MoveRacingAParentSwapPlantsNothingElsewhere)
             ::renameat2(dir, ".config", dir, "other", RENAME_EXCHANGE);
         ::close(dir);
     });
-    const int minefd = ::open(QFile::encodeName(mine).constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(minefd, 0);
     const QString key = mine + QStringLiteral("/autostart/planted");
     for (int i = 0; i < kTries; ++i) {
         ::unlinkat(minefd, "autostart Display/planted", 0);
