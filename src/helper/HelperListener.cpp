@@ -94,9 +94,8 @@ struct HelperListener::Connection {
     std::chrono::steady_clock::time_point frameDeadline;
     bool busy = false;   // a call of it waits or runs; nothing more is read meanwhile
     bool hungUp = false; // the peer went away while a call of it waited or ran
-    bool bad = false;    // its call's frame was bad: it closes once the call is over
     std::optional<HelperListener::Call> pending; // a small frame's call waiting for a worker
-    QByteArray pendingFrame;                          // a large frame, taken apart by its worker
+    QByteArray pendingFrame;                     // a large frame, taken apart by its worker
     bool pendingControl = false;
     bool onPool = false;    // its call runs on the main pool
     bool onControl = false; // ... or on the control pool

@@ -205,6 +205,11 @@ struct FrameCase {
     QByteArray (*frame)();
 };
 
+void PrintTo(const FrameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class HelperFloodMemory : public HelperFlood, public ::testing::WithParamInterface<FrameCase>
 {
 };

@@ -64,6 +64,11 @@ struct RestrictedCase {
     QStringList names; // answered network names
 };
 
+void PrintTo(const RestrictedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class HelperRestrictedNetworks : public HelperSystem, public ::testing::WithParamInterface<RestrictedCase>
 {
 };
