@@ -142,6 +142,7 @@ struct FrameShape {
     qsizetype values = 0;
     qsizetype foldersBegin = -1;
     qsizetype foldersEnd = -1;
+    qsizetype foldersKeys = 0; // keys of the folders map
 };
 
 FrameShape shapeOf(const QByteArray &json)
@@ -174,11 +175,15 @@ FrameShape shapeOf(const QByteArray &json)
             const qsizetype end = qMin(i, n);
             ++i;
             ++shape.values;
-            if (depth == 1) {
+            if (depth == 2 && inFolders && p[shape.foldersBegin] == '{') {
+                const qsizetype colon = skipSpace(i);
+                shape.foldersKeys += colon < n && p[colon] == ':' ? 1 : 0;
+            } else if (depth == 1) {
                 const qsizetype colon = skipSpace(i);
                 if (colon < n && p[colon] == ':' && end - start == 7 && std::memcmp(p + start, "folders", 7) == 0) {
                     twice = twice || shape.foldersBegin >= 0;
                     shape.foldersBegin = skipSpace(colon + 1);
+                    shape.foldersKeys = 0;
                     inFolders = true;
                 }
             }
@@ -206,6 +211,21 @@ FrameShape shapeOf(const QByteArray &json)
     if (inFolders || twice)
         shape.foldersBegin = shape.foldersEnd = -1;
     return shape;
+}
+
+// The most keys a request of an operation may hold: the file operations
+// take a key per item, the others a few at most.
+qsizetype maxKeysFor(qint64 type)
+{
+    switch (static_cast<OperationType>(type)) {
+    case OperationType::Delete:
+    case OperationType::Shredder:
+    case OperationType::Move:
+    case OperationType::UsbTrashFile:
+        return HelperListener::kMaxKeys;
+    default:
+        return HelperListener::kMaxKeysOfOthers;
+    }
 }
 
 std::optional<QString> actionFor(qint64 type)
@@ -396,10 +416,13 @@ std::optional<HelperListener::Call> HelperListener::decode(QByteArray payload, Q
     if (!message)
         return std::nullopt;
     if (auto *operation = std::get_if<privileged::OperationWithFolders>(&*message)) {
-        if (tooLarge || tooMany)
+        const qsizetype keys = split ? shape.foldersKeys : operation->folders.size();
+        if (tooLarge || tooMany || keys > maxKeysFor(operation->type)) {
             operation->foldersValid = false;
-        else if (split)
+            operation->folders.clear();
+        } else if (split) {
             call.folders = std::move(folders);
+        }
     }
     call.message = std::move(*message);
     return call;

@@ -44,7 +44,8 @@ public:
     // users, and for one user.
     static constexpr qint64 kReadBudget = 160 * 1024 * 1024;
     static constexpr qint64 kReadBudgetPerUser = 64 * 1024 * 1024;
-    static constexpr qsizetype kMaxKeys = 100000;      // keys of one request
+    static constexpr qsizetype kMaxKeys = 100000;      // keys of one delete, shred, move or listing
+    static constexpr qsizetype kMaxKeysOfOthers = 64;  // keys of a request of any other operation
     // JSON values (keys, lists, numbers, ...) of one frame taken apart; a
     // frame with more is answered as a request not carried out.
     static constexpr qsizetype kMaxValues = 1000000;
