@@ -276,4 +276,23 @@ TEST_F(HelperFlood, AnotherUsersCallsAreAnsweredWithinASecondDuringAFlood)
     EXPECT_TRUE(helper.isRunning());
 }
 
+TEST_F(HelperFlood, StopsWhosePolkitQuestionsHangNeverHoldEveryControlWorker)
+{
+    // A stop asks polkit whether the caller may already delete or shred;
+    // those questions stay open here.
+    ASSERT_TRUE(polkit.leaveOpen({kDelete, QStringLiteral("com.quorvex.ZentidyPro.HelperTool.shred")}));
+    constexpr int kConnections = 4;
+    ForeignPeer attacker(helper.socketPath(), ForeignPeer::kNobody, kConnections);
+    ASSERT_TRUE(attacker.isReady());
+    std::vector<std::unique_ptr<HelperClient>> stoppers;
+    for (int i = 0; i < kConnections; ++i) {
+        stoppers.push_back(std::make_unique<HelperClient>(attacker.take(size_t(i))));
+        stoppers.back()->operation({}, OperationType::Stop, 0, false);
+    }
+    ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.hasOpenQuestions(); }));
+    const qint64 answer = versionAnswerMs(helper.socketPath());
+    EXPECT_GE(answer, 0) << "root got no answer";
+    EXPECT_LT(answer, 1000);
+}
+
 } // namespace
