@@ -155,10 +155,10 @@ void MaintenanceBatteryViewController::setInfoView()
         const int nameWidth = tw + 16;
         const int valueWidth = qMax(tw, 150);
         const int x = i % 2 == 1 ? 41 : W / 2;
-        const int ySpec = kRowHeight * (i / 2) + 10;
+        const int rowOffset = kRowHeight * (i / 2) + 10;
         auto *cell = new QWidget(container);
         cell->setObjectName(QStringLiteral("batteryCell"));
-        cell->setGeometry(x, H - ySpec - kRowHeight, nameWidth + valueWidth, kRowHeight);
+        cell->setGeometry(x, H - rowOffset - kRowHeight, nameWidth + valueWidth, kRowHeight);
         QLabel *nameField = textField(cell, QString(), titleFont);
         setText(nameField, name + QStringLiteral(" :"), titleFont, false);
         nameField->setGeometry(0, 0, nameWidth, kRowHeight);
