@@ -95,6 +95,19 @@ QList<int> HostStats::onlineCpus() const
 
 int HostStats::hostBasicInfo(HostBasicInfo &info) const
 {
+    std::lock_guard lock(m_basicMutex);
+    if (!m_basic) {
+        HostBasicInfo read;
+        if (const int result = readHostBasicInfo(read); result != Success)
+            return result;
+        m_basic = read;
+    }
+    info = *m_basic;
+    return Success;
+}
+
+int HostStats::readHostBasicInfo(HostBasicInfo &info) const
+{
     const QList<int> cpus = onlineCpus();
     if (cpus.isEmpty())
         return SysFiles::lastError();

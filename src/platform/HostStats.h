@@ -8,6 +8,7 @@
 #include "platform/MachineReader.h"
 
 #include <array>
+#include <mutex>
 #include <optional>
 
 // The kernel's figures about the host, in the records the metrics engine
@@ -122,6 +123,14 @@ public:
 protected:
     QString path(const char *relative) const;
     QList<int> onlineCpus() const;
+    // The counts and installed memory as the kernel publishes them now.
+    int readHostBasicInfo(HostBasicInfo &info) const;
     // The /proc/stat line that starts with `prefix`; none with `error` set.
     std::optional<QByteArray> procStatLine(const char *prefix, int &error) const;
+
+private:
+    // Read once: the memory blocks alone are hundreds of files, and none of
+    // these figures moves while the application runs.
+    mutable std::mutex m_basicMutex;
+    mutable std::optional<HostBasicInfo> m_basic;
 };

@@ -110,6 +110,29 @@ TEST(HostStats, CountsCoresFromTopologyAndMemoryFromOnlineBlocks)
     EXPECT_EQ(info.maxMem, 4ull * 128 * 1024 * 1024);
 }
 
+// The memory blocks are hundreds of files on a large machine; a status page
+// refreshing every few seconds must not read them again.
+TEST(HostStats, TheStaticFiguresAreReadOnceAndAFailureIsNotRemembered)
+{
+    QTemporaryDir root;
+    HostStats stats(root.path());
+    HostBasicInfo info;
+    EXPECT_LT(stats.hostBasicInfo(info), 0); // nothing published yet
+
+    writeFile(root.filePath("sys/devices/system/cpu/online"), "0-1\n");
+    writeMeminfo(root.path(), {{"MemTotal", 2048}, {"MemFree", 1}, {"Active", 1}, {"Inactive", 1}});
+    ASSERT_EQ(stats.hostBasicInfo(info), HostStats::Success);
+    EXPECT_EQ(info.logicalCpu, 2);
+    EXPECT_EQ(info.maxMem, 2048u * 1024);
+
+    writeFile(root.filePath("sys/devices/system/cpu/online"), "0-7\n");
+    writeMeminfo(root.path(), {{"MemTotal", 4096}, {"MemFree", 1}, {"Active", 1}, {"Inactive", 1}});
+    HostBasicInfo again;
+    ASSERT_EQ(stats.hostBasicInfo(again), HostStats::Success);
+    EXPECT_EQ(again.logicalCpu, 2);
+    EXPECT_EQ(again.maxMem, 2048u * 1024);
+}
+
 TEST(HostStats, FallsBackToMemTotalAndThreadsWhenSysfsIsThin)
 {
     QTemporaryDir root;

@@ -75,6 +75,52 @@ TEST_F(StatusPageTest, CpuFollowsThePresentLoad)
     EXPECT_EQ(names(page.cpu.table), (QStringList{"Idle: 75.00%", "User: 25.00%"}));
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A refresh whose sample draws the same picture paints nothing: an idle
+// machine's page must not repaint its rings every few seconds.
+TEST_F(StatusPageTest, ARefreshThatChangesNothingDrawnPaintsNothing)
+{
+    show();
+    page.show();
+    PaintCounter ring(page.cpu.ring);
+    PaintCounter table(page.cpu.table);
+    PaintCounter memoryTable(page.memory.table);
+
+    hostfixtures::writeProcStat(machine.root.path(), {.user = 1100, .nice = 0, .system = 300, .idle = 10600});
+    page.setCPU();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ring.paints > 0 && table.paints > 0; }));
+
+    const int ringBefore = ring.paints;
+    const int tableBefore = table.paints;
+    // The same load again: the ticks grow as they did before.
+    hostfixtures::writeProcStat(machine.root.path(), {.user = 1600, .nice = 0, .system = 300, .idle = 12100});
+    page.setCPU();
+    EXPECT_EQ(names(page.cpu.table), (QStringList{"Idle: 75.00%", "User: 25.00%"}));
+    // Another section that did change paints: by then the CPU's would have too.
+    hostfixtures::writeMeminfo(machine.root.path(), {{"MemTotal", 16 * GiBkB}, {"MemFree", 6 * GiBkB},
+                                                     {"Active", 2 * GiBkB}, {"Inactive", 1 * GiBkB}});
+    page.setMemory();
+    const int memoryBefore = memoryTable.paints;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return memoryTable.paints > memoryBefore; }));
+    EXPECT_EQ(ring.paints, ringBefore);
+    EXPECT_EQ(table.paints, tableBefore);
+}
+
 TEST_F(StatusPageTest, OneTimerOfEachKindWhileShownNoneWhileHidden)
 {
     show();
