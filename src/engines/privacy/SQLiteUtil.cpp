@@ -70,11 +70,27 @@ void SQLiteUtil::noteResult(int rc)
     const int primary = rc & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         m_busy = true;
+    if (primary == SQLITE_INTERRUPT)
+        m_stopped = true;
+}
+
+int SQLiteUtil::progress(void *self)
+{
+    auto *util = static_cast<SQLiteUtil *>(self);
+    return util->m_stopCheck && util->m_stopCheck() ? 1 : 0;
+}
+
+void SQLiteUtil::setStopCheck(std::function<bool()> check)
+{
+    m_stopCheck = std::move(check);
+    if (m_db)
+        sqlite3_progress_handler(m_db, m_stopCheck ? 4096 : 0, m_stopCheck ? &SQLiteUtil::progress : nullptr, this);
 }
 
 bool SQLiteUtil::openDB(const QString &dbPath, Access access)
 {
     m_busy = false;
+    m_stopped = false;
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -92,6 +108,7 @@ bool SQLiteUtil::openDB(const QString &dbPath, Access access)
     }
     sqlite3_busy_timeout(db, g_busyTimeoutMs.load());
     m_db = db;
+    setStopCheck(m_stopCheck);
     return true;
 }
 
@@ -136,20 +153,29 @@ SQLiteUtil::ExecResult SQLiteUtil::execSQL(const QString &SQL, const QList<Param
 {
     if (!m_db)
         return failure();
-    const QByteArray sql = SQL.toUtf8();
     if (parameters.isEmpty()) {
+        const QByteArray sql = SQL.toUtf8();
         const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
         noteResult(rc);
         return rc == SQLITE_OK ? success() : failure();
     }
+    return run(SQL, parameters).ok ? success() : failure();
+}
 
+SQLiteUtil::Ran SQLiteUtil::run(const QString &SQL, const QList<Parameter> &parameters)
+{
+    Ran ran;
+    if (!m_db)
+        return ran;
+    const QByteArray sql = SQL.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     if (const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr);
         rc != SQLITE_OK || !stmt) {
         noteResult(rc);
         sqlite3_finalize(stmt);
-        return failure();
+        return ran;
     }
+    ran.prepared = true;
     bool ok = sqlite3_bind_parameter_count(stmt) == parameters.size();
     for (int i = 0; ok && i < parameters.size(); ++i) {
         const Parameter &p = parameters.at(i);
@@ -170,7 +196,9 @@ SQLiteUtil::ExecResult SQLiteUtil::execSQL(const QString &SQL, const QList<Param
         ok = rc == SQLITE_DONE;
     }
     sqlite3_finalize(stmt);
-    return ok ? success() : failure();
+    ran.ok = ok;
+    ran.changes = ok ? sqlite3_changes(m_db) : 0;
+    return ran;
 }
 
 bool SQLiteUtil::closeDB(const QString &dbPath, bool queryOrExec)

@@ -412,7 +412,7 @@ TEST(ARunningBrowser, MarksTheGroupsOfTheDatabaseItHolds)
         const CategoryInfo category = PrivacyInfos::getChromeInfoList("Chrome", "chrome", "");
         EXPECT_TRUE(PrivacyInfos::isHeldByBrowser(*group(category, "Cookies")));
         EXPECT_FALSE(PrivacyInfos::isHeldByBrowser(*group(category, "Visit History")));
-        EXPECT_EQ(group(category, "Visit History")->children.size(), 3);
+        EXPECT_EQ(group(category, "Visit History")->children.size(), 4);
     }
     const CategoryInfo category = PrivacyInfos::getChromeInfoList("Chrome", "chrome", "");
     for (const DetailInfoRef &g : category.details)

@@ -272,14 +272,14 @@ QString chromeDownload(qint64 id, const QString &path, qint64 bytes, qint64 star
                " 'https://dl.test/', '', '', '', 'GET', '', '', '', '', '', 'application/octet-stream',"
                " 'application/octet-stream');"
                "insert into downloads_url_chains values(%1, 0, 'https://dl.test/file%1');")
-        .arg(id).arg(path).arg(start).arg(bytes).arg(end);
+        .arg(QString::number(id), path, QString::number(start), QString::number(bytes), QString::number(end));
 }
 
 QString chromeCookie(qint64 created, const QString &host, const QString &name)
 {
     return QStringLiteral("insert into cookies values(%1, '%2', '', '%3', 'v', x'', '/', 0, 1, 0, %1, 0, 1, 1, 0,"
                           " 2, 443, %1, 0, 0);")
-        .arg(created).arg(host, name);
+        .arg(QString::number(created), host, name);
 }
 
 } // namespace
@@ -305,7 +305,8 @@ QString firefoxDownloadRows(qint64 placeId, const QString &fileUrl, qint64 bytes
                "insert into moz_annos(place_id, anno_attribute_id, content, flags, expiration, type, dateAdded,"
                " lastModified) values(%1, 1, '%2', 0, 4, 3, %3, %3),"
                " (%1, 3, '{\"state\":1,\"endTime\":%4,\"fileSize\":%5}', 0, 4, 3, %3, %3);")
-        .arg(placeId).arg(fileUrl).arg(endMs * 1000).arg(endMs).arg(bytes);
+        .arg(QString::number(placeId), fileUrl, QString::number(endMs * 1000), QString::number(endMs),
+             QString::number(bytes));
 }
 
 qint64 firefoxEndOf(const QString &path)

@@ -196,7 +196,7 @@ TEST_F(PrivacyServiceTest, CleanErasesCheckedTracesAndReportsOnTheMainQueue)
     EXPECT_FALSE(done) << "reports arrive later, on the main queue";
     ASSERT_TRUE(testsupport::spinUntil([&] { return done.has_value(); }));
     EXPECT_EQ(progress, (QList<double>{1.0 / 3.0, 2.0 / 3.0}));
-    EXPECT_EQ(*done, (std::pair<qint64, int>{1536 + 512 + 512, 3 + 1 + 1}));
+    EXPECT_EQ(*done, (std::pair<qint64, int>{2048 + 512 + 512, 4 + 1 + 1}));
     EXPECT_EQ(countRows(chrome.history, "visits"), 0);
     EXPECT_EQ(countRows(firefox.cookies, "moz_cookies"), 2);
     EXPECT_TRUE(store->cookies().isEmpty());
@@ -280,7 +280,7 @@ TEST_F(PrivacyServiceTest, ARunIsKnownFromItsQueueingToItsEnd)
     queue->runAll();
     EXPECT_TRUE(PrivacyService::isRunning()) << "until its result has been handed over";
     ASSERT_TRUE(testsupport::spinUntil([&] { return result.has_value(); }));
-    EXPECT_EQ(categoryTitles(*result), (QStringList{"Chrome", "Safari"}));
+    EXPECT_EQ(categoryTitles(*result), (QStringList{"Chrome"}));
     EXPECT_FALSE(PrivacyService::isRunning());
 
     // A clean counts until its completion has been handed over.
