@@ -76,8 +76,9 @@ FeatureInfo withTraces(FeatureInfo feature)
                  {"Cookies", ".mozilla.org", 512, 0},
                  {"Cookies", ".duckduckgo.com", 512, 0},
                  {"HTML5 Local Storage", "https+++app.example.com", 655'360, 0}}),
-        browser(QStringLiteral("Safari"), QStringLiteral("safari"), {}),
     };
+    // Firefox held its saved logins while the scan ran: that kind says so.
+    PrivacyInfos::markHeldByBrowser(browsers[1], PrivacyInfos::BowserList::Login);
     for (qsizetype i = 0; i < browsers.size(); ++i)
         browsers[i].finder = i;
     feature.categoryInfo = browsers;
