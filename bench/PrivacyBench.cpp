@@ -248,20 +248,20 @@ int privacyBench(const QStringList &arguments)
     if (!erase)
         return 0;
 
-    FeatureInfo feature = *result;
-    tick(feature, *erase);
-    const auto before = counts(feature);
+    FeatureInfo listed = *result;
+    tick(listed, *erase);
+    const auto before = counts(listed);
     std::optional<std::pair<qint64, int>> erased;
     QElapsedTimer eraseTimer;
     eraseTimer.start();
-    PrivacyService::cleanBrowser(feature, {}, [&](qint64 size, int count) {
+    PrivacyService::cleanBrowser(listed, {}, [&](qint64 size, int count) {
         erased = std::pair{size, count};
         loop.quit();
     });
     const qint64 eraseMs = eraseTimer.elapsed();
     if (!erased)
         loop.exec();
-    const auto after = counts(feature);
+    const auto after = counts(listed);
     QJsonArray erasedBrowsers;
     for (auto browser = before.cbegin(); browser != before.cend(); ++browser) {
         QJsonObject kinds;

@@ -4,8 +4,8 @@
 // walk over a category that carries the plans out. Internal to the engine.
 
 #include "core/DetailInfo.h"
-#include "engines/privacy/BrowserRows.h"
 #include "core/FeatureInfo.h"
+#include "engines/privacy/BrowserRows.h"
 #include "engines/privacy/PrivacyFolderInfo.h"
 #include "engines/privacy/PrivacyInfos.h"
 #include "engines/privacy/SQLiteUtil.h"

@@ -58,11 +58,15 @@ bool tidyHistory(SQLiteUtil &db, const QList<QStringList> &erased, const QString
     for (const QString &url : std::as_const(bookmarks))
         if (!must(QStringLiteral("insert or ignore into temp.zt_kept values(?);"), {url}))
             return false;
+    // A table this profile lacks names nothing.
+    const QString terms = db.hasTable(QStringLiteral("keyword_search_terms"))
+        ? QStringLiteral(" and not exists (select 1 from keyword_search_terms where url_id = urls.id)")
+        : QString();
     const bool ok =
         must(QStringLiteral("create temp table zt_gone as select id from urls where id in (select id from temp.zt_pages)"
-                            " and not exists (select 1 from visits where visits.url = urls.id)"
-                            " and not exists (select 1 from keyword_search_terms where url_id = urls.id)"
-                            " and url not in (select url from temp.zt_kept);"))
+                            " and not exists (select 1 from visits where visits.url = urls.id)%1"
+                            " and url not in (select url from temp.zt_kept);")
+                 .arg(terms))
         && may(QStringLiteral("delete from segment_usage where segment_id in"
                               " (select id from segments where url_id in (select id from temp.zt_gone));"))
         && may(QStringLiteral("delete from segments where url_id in (select id from temp.zt_gone);"))

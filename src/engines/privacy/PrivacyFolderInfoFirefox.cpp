@@ -29,13 +29,18 @@ bool tidyHistory(SQLiteUtil &db, const QList<QStringList> &erased, bool favicons
     for (const QStringList &key : erased)
         if (!must(QStringLiteral("insert or ignore into temp.zt_pages values(?);"), {idParameter(key.value(1))}))
             return false;
+    // A page stays while anything still names it; a table this profile
+    // lacks names nothing.
+    QString unnamed;
+    for (const auto &[table, column] : {std::pair{"moz_bookmarks", "fk"}, std::pair{"moz_keywords", "place_id"},
+                                        std::pair{"moz_annos", "place_id"}})
+        if (db.hasTable(QLatin1String(table)))
+            unnamed += QStringLiteral(" and not exists (select 1 from %1 where %2 = moz_places.id)").arg(table, column);
     bool ok =
         must(QStringLiteral("create temp table zt_gone as select id, url, origin_id from moz_places"
                             " where id in (select id from temp.zt_pages)"
-                            " and not exists (select 1 from moz_historyvisits where place_id = moz_places.id)"
-                            " and not exists (select 1 from moz_bookmarks where fk = moz_places.id)"
-                            " and not exists (select 1 from moz_keywords where place_id = moz_places.id)"
-                            " and not exists (select 1 from moz_annos where place_id = moz_places.id);"))
+                            " and not exists (select 1 from moz_historyvisits where place_id = moz_places.id)%1;")
+                 .arg(unnamed))
         && may(QStringLiteral("delete from moz_inputhistory where place_id in (select id from temp.zt_gone);"))
         && may(QStringLiteral("delete from moz_places_metadata where place_id in (select id from temp.zt_gone)"
                               " or referrer_place_id in (select id from temp.zt_gone);"))

@@ -407,3 +407,54 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ChangeCase{"chrome_grown", false, grow}, ChangeCase{"chrome_replaced", false, replace},
                       ChangeCase{"firefox_grown", true, grow}, ChangeCase{"firefox_replaced", true, replace}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ---- profiles of other versions lack some tables ----
+
+struct LayoutCase {
+    const char *name;
+    bool firefox;
+    const char *drop; // statements run on the history database first
+};
+
+class AHistoryEraseOnAnotherLayout : public ::testing::TestWithParam<LayoutCase>
+{
+protected:
+    void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50)); }
+};
+
+TEST_P(AHistoryEraseOnAnotherLayout, StillTakesTheVisitsAndTheirLonePages)
+{
+    const LayoutCase c = GetParam();
+    Home home;
+    QString history;
+    QString pages;
+    if (c.firefox) {
+        const FirefoxProfile p = makeFirefoxProfile(home);
+        history = p.places;
+        pages = "moz_places";
+        QFile::remove(p.favicons);
+    } else {
+        const ChromeProfile p = makeChromeProfile(home);
+        history = p.history;
+        pages = "urls";
+        QFile::remove(p.bookmarks);
+    }
+    runSql(history, c.drop);
+    CategoryInfo category = c.firefox ? listFirefox() : listChrome();
+    checkWhole(category, "Visit History");
+    const auto erased = c.firefox ? PrivacyFolderInfo::cleanFirefox(category) : PrivacyFolderInfo::cleanChrome(category);
+    EXPECT_EQ(erased.second, 4);
+    EXPECT_EQ(countRows(history, c.firefox ? "moz_historyvisits" : "visits"), 0);
+    EXPECT_EQ(countRows(history, pages, "url like 'https://gone.test/%'"), 0) << "the page nothing names";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, AHistoryEraseOnAnotherLayout,
+    ::testing::Values(
+        LayoutCase{"firefox_without_keywords_input_or_metadata", true,
+                   "drop table moz_keywords; drop table moz_inputhistory; drop table moz_places_metadata;"},
+        LayoutCase{"firefox_without_origins", true, "drop table moz_origins;"},
+        LayoutCase{"chrome_without_sources_segments_or_terms", false,
+                   "drop table visit_source; drop table segments; drop table segment_usage;"
+                   " drop table keyword_search_terms;"}),
+    [](const auto &info) { return std::string(info.param.name); });
