@@ -25,7 +25,8 @@ void collectBookmarks(const QJsonValue &node, QStringList &urls)
             collectBookmarks(root, urls);
 }
 
-// After visits went: the pages that no visit, search term or bookmark names
+// After visits or search terms went (each key's first guard names its
+// page): the pages that no visit, search term or bookmark names
 // any more go too, with their most-visited entries; the pages that stay
 // count only the visits left. The browser's own history deletion does so.
 bool tidyHistory(SQLiteUtil &db, const QList<QStringList> &erased, const QString &bookmarksPath)
@@ -99,8 +100,15 @@ KindPlan chromePlan(BowserList kind)
                            {QStringLiteral("delete from downloads_slices where download_id = ?;"), 0}};
         return plan;
     }
-    case BowserList::KeyWord:
-        return databaseRows({PrivacyInfos::chromeHistoryPath()}, identity, true);
+    case BowserList::KeyWord: {
+        // A search's page that nothing names any more goes as a visited one does.
+        KindPlan plan = databaseRows({PrivacyInfos::chromeHistoryPath()}, identity, true);
+        const QString bookmarks = QFileInfo(PrivacyInfos::chromeHistoryPath()).absolutePath() + QStringLiteral("/Bookmarks");
+        plan.tidy = [bookmarks](SQLiteUtil &db, const QList<QStringList> &erased) {
+            return tidyHistory(db, erased, bookmarks);
+        };
+        return plan;
+    }
     case BowserList::Cookie:
         return databaseRows(PrivacyInfos::chromeCookiePaths(), identity, false);
     case BowserList::Login: {

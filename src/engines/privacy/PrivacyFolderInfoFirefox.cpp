@@ -10,8 +10,8 @@ using BowserList = PrivacyInfos::BowserList;
 
 namespace {
 
-// After visits went: the pages that no visit, bookmark, keyword or
-// annotation names any more go too, with their address-bar input, page
+// After visits or downloads went (each key's first guard names its page):
+// the pages that no visit, bookmark, keyword or annotation names any more go too, with their address-bar input, page
 // metadata, origins and favicons; the pages that stay count only the visits
 // left. Firefox's own "Clear history" does so.
 bool tidyHistory(SQLiteUtil &db, const QList<QStringList> &erased, bool favicons)
@@ -96,14 +96,19 @@ void eraseLogins(DetailInfo &group, bool whole, Tally &tally)
         countEntries(match, whole, tally);
 }
 
+QString faviconsPath()
+{
+    const QString profile = PrivacyInfos::getFireFoxPath();
+    return profile.isEmpty() ? QString() : profile + QStringLiteral("/favicons.sqlite");
+}
+
 KindPlan firefoxPlan(BowserList kind)
 {
     const auto identity = PrivacyInfos::firefoxRows(kind);
     switch (kind) {
     case BowserList::Visit: {
         KindPlan plan = databaseRows({PrivacyInfos::firefoxHistoryPath()}, identity, true);
-        const QString profile = PrivacyInfos::getFireFoxPath();
-        plan.attachPath = profile.isEmpty() ? QString() : profile + QStringLiteral("/favicons.sqlite");
+        plan.attachPath = faviconsPath();
         plan.attachName = QStringLiteral("favicons");
         plan.tidy = [](SQLiteUtil &db, const QList<QStringList> &erased) {
             const bool favicons = db.run(QStringLiteral("select 1 from favicons.moz_icons limit 1;")).prepared;
@@ -117,6 +122,13 @@ KindPlan firefoxPlan(BowserList kind)
         plan.companions = {{QStringLiteral("delete from moz_annos where place_id = ? and anno_attribute_id in"
                                            " (select id from moz_anno_attributes where name = 'downloads/metaData');"),
                             1}};
+        // The download's page, when nothing else names it, goes with it.
+        plan.tidy = [](SQLiteUtil &db, const QList<QStringList> &erased) {
+            const bool favicons = db.run(QStringLiteral("select 1 from favicons.moz_icons limit 1;")).prepared;
+            return tidyHistory(db, erased, favicons);
+        };
+        plan.attachPath = faviconsPath();
+        plan.attachName = QStringLiteral("favicons");
         return plan;
     }
     case BowserList::KeyWord:

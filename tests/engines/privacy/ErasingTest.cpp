@@ -259,6 +259,12 @@ TEST_F(Erasing, ChromeHistoryTakesThePagesNothingElseNames)
     EXPECT_EQ(countRows(profile.history, "segments"), 0);
     EXPECT_EQ(countRows(profile.history, "segment_usage"), 0);
     EXPECT_EQ(countRows(profile.history, "keyword_search_terms"), 2);
+
+    // Then the search terms: their pages, visited no more, go too.
+    CategoryInfo again = listChrome();
+    checkWhole(again, "Search History");
+    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(again), PrivacyFolderInfo::Erased(1024, 2));
+    EXPECT_EQ(ids(profile.history, "urls"), QList<qint64>{1}) << "the bookmarked page stays";
 }
 
 // ---- Firefox downloads, storage and logins as the browser shows them ----
@@ -277,6 +283,7 @@ TEST_F(Erasing, FirefoxDownloadsAreListedOnceByFileNameAndGoWhole)
     EXPECT_EQ(countRows(profile.places, "moz_annos", "place_id = 6"), 0) << "its file address and its details";
     EXPECT_EQ(countRows(profile.places, "moz_annos", "place_id = 5"), 2);
     EXPECT_EQ(countRows(profile.places, "moz_annos", "content = 'my bookmark note'"), 1);
+    EXPECT_EQ(ids(profile.places, "moz_places"), (QList<qint64>{1, 2, 3, 4, 5})) << "the download's lone page went";
 }
 
 TEST_F(Erasing, FirefoxSiteStorageWeighsItsContents)
