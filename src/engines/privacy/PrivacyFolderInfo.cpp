@@ -1,8 +1,10 @@
 #include "engines/privacy/PrivacyFolderInfo.h"
 
+#include "core/SeenStat.h"
 #include "core/Service.h"
 #include "engines/privacy/PrivacyErasing.h"
 #include "engines/privacy/TraceFiles.h"
+#include "fs/CheckedRemoval.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -42,9 +44,14 @@ KindPlan downloadedFiles()
 {
     KindPlan plan;
     plan.store = KindPlan::Store::Files;
-    const QString downloads = PrivacyInfos::downloadFolder();
+    // Still below the download folder, and still the very file the listing
+    // saw (the checked road compares it and opens no link on the way).
+    const std::optional<SeenStat> downloads = SeenStat::of(Service::encodeFileName(PrivacyInfos::downloadFolder()));
     plan.removeItem = [downloads](const DetailInfo &item) {
-        return item.id2 && TraceFiles::removeDownloadedFile(downloads, itemPath(item), *item.id2, item.size, item.date);
+        if (!downloads || !downloads->isFolder() || !item.seen || item.seen->isFolder() || item.seen->isLink()
+            || !item.seen->path.startsWith(downloads->path + '/'))
+            return false;
+        return CheckedRemoval::remove(*item.seen).removed();
     };
     return plan;
 }

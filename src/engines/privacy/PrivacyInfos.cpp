@@ -1,5 +1,6 @@
 #include "engines/privacy/PrivacyInfos.h"
 
+#include "core/SeenStat.h"
 #include "core/Service.h"
 #include "engines/privacy/TraceFiles.h"
 #include "platform/Paths.h"
@@ -410,7 +411,8 @@ std::pair<QList<DetailInfoRef>, qint64> downloadedFiles(const QList<PrivacyInfos
                                       .kind = DetailKind::PrivacyDownloadFile, .date = facts->modified,
                                       .url = QUrl::fromLocalFile(*path), .description = description,
                                       .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
-        list.last()->id2 = facts->identity();
+        // What the clean checks again before the file goes.
+        list.last()->seen = SeenStat::of(Service::encodeFileName(*path));
     }
     return {list, total};
 }

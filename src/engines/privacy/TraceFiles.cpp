@@ -119,8 +119,6 @@ std::optional<TraceFiles::Facts> TraceFiles::facts(const QString &path)
     f.modified = modifiedOf(st);
     f.isDirectory = S_ISDIR(st.st_mode);
     f.isRegular = S_ISREG(st.st_mode);
-    f.device = st.st_dev;
-    f.inode = st.st_ino;
     return f;
 }
 
@@ -262,29 +260,7 @@ std::optional<TraceFiles::Facts> TraceFiles::downloadedFile(const QString &downl
     f.size = qint64(st.st_size);
     f.modified = modifiedOf(st);
     f.isRegular = true;
-    f.device = st.st_dev;
-    f.inode = st.st_ino;
     return f;
-}
-
-bool TraceFiles::removeDownloadedFile(const QString &downloads, const QString &path, const QString &identity,
-                                      qint64 size, const QDateTime &modified)
-{
-    const auto place = downloadPlace(downloads, path);
-    if (!place)
-        return false;
-    const auto &[dirfd, name] = *place;
-    struct stat st;
-    bool ok = fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        Facts now;
-        now.device = st.st_dev;
-        now.inode = st.st_ino;
-        ok = now.identity() == identity && qint64(st.st_size) == size && modifiedOf(st) == modified;
-    }
-    ok = ok && unlinkat(dirfd, name.constData(), 0) == 0;
-    close(dirfd);
-    return ok;
 }
 
 bool TraceFiles::browserRunning(const QString &lockLink)

@@ -22,11 +22,6 @@ public:
         QDateTime modified; // invalid when unreadable
         bool isDirectory = false;
         bool isRegular = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-
-        // Which file this is on its disk, as a text a record can carry.
-        QString identity() const { return QStringLiteral("%1:%2").arg(device).arg(inode); }
     };
 
     // The entry itself (a link is not followed); nothing when it does not exist.
@@ -60,10 +55,6 @@ public:
     // below the download folder `downloads` and be reached from it without
     // following a link on the way. Nothing otherwise.
     static std::optional<Facts> downloadedFile(const QString &downloads, const QString &path);
-    // Removes such a file, and only while it is still the one the listing saw:
-    // the same file on its disk (`identity`), size and modification time.
-    static bool removeDownloadedFile(const QString &downloads, const QString &path, const QString &identity,
-                                     qint64 size, const QDateTime &modified);
 
     // Whether the browser that keeps the link `lockLink` runs now: the link
     // exists and does not name a process of this machine that has ended
