@@ -1,6 +1,7 @@
 #include "app/Scenes.h"
 #include "core/Bundle.h"
 #include "core/FolderInfo.h"
+#include "core/Service.h"
 #include "engines/hider/HideService.h"
 #include "engines/metrics/VolumeInfo.h"
 #include "platform/Paths.h"
@@ -13,6 +14,30 @@
 #include <QTimer>
 
 #include <cstdio>
+
+namespace {
+
+// The positional arguments as the file system's bytes hold them (Qt's own
+// list decodes them lossily, and a name that is not UTF-8 would name
+// another file or none). Qt's options are gone from argv by now.
+QStringList filesFrom(int argc, char *argv[])
+{
+    QStringList files;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (options && argument == "--") {
+            options = false;
+            continue;
+        }
+        if (options && argument.startsWith('-') && argument.size() > 1)
+            continue;
+        files.append(Service::decodeFileName(argument));
+    }
+    return files;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -29,7 +54,9 @@ int main(int argc, char *argv[])
                                        QStringLiteral("Pack the given items into one RAR archive beside the first."));
     parser.addOption(createRar);
     parser.process(app);
-    const QStringList files = parser.positionalArguments();
+    QStringList files = filesFrom(argc, argv);
+    if (files.size() != parser.positionalArguments().size())
+        files = parser.positionalArguments();
 
     // The desktop's "CreateRAR" action: the compression window on its own,
     // never handed to a running Zentidy (which would take it for an archive to open).
@@ -43,9 +70,11 @@ int main(int argc, char *argv[])
     case SingleInstance::Role::Secondary:
         return 0; // the running Zentidy took the request
     case SingleInstance::Role::Failed:
-        std::fprintf(stderr, "zentidy: could not reach or become the running instance (%s); starting on its own\n",
+        // A second copy on its own would rewrite the hider's index and sweep
+        // its vault under the first one.
+        std::fprintf(stderr, "zentidy: could not reach or become the running instance (%s); not starting\n",
                      guard.errorString().toLocal8Bit().constData());
-        break;
+        return 1;
     case SingleInstance::Role::Primary:
         break;
     }

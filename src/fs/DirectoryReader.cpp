@@ -23,7 +23,9 @@ bool EntryStat::isDirectory() const { return S_ISDIR(mode); }
 bool statAt(int dirfd, const char *name, bool follow, bool wantBirthTime, EntryStat &out)
 {
     struct statx sx;
-    const unsigned mask = STATX_BASIC_STATS | (wantBirthTime ? STATX_BTIME : 0u);
+    // Birth time always: it costs nothing more and tells a folder from one
+    // made anew under the same inode number.
+    const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
     const int flags = (follow ? 0 : AT_SYMLINK_NOFOLLOW) | AT_STATX_SYNC_AS_STAT;
     if (statx(dirfd, name, flags, mask, &sx) != 0)
         return false;
@@ -35,8 +37,11 @@ bool statAt(int dirfd, const char *name, bool follow, bool wantBirthTime, EntryS
     out.dev = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     out.mtimeSec = sx.stx_mtime.tv_sec;
     out.mtimeNsec = sx.stx_mtime.tv_nsec;
-    out.hasBirthTime = wantBirthTime && (sx.stx_mask & STATX_BTIME);
-    if (out.hasBirthTime) {
+    out.ctimeSec = sx.stx_ctime.tv_sec;
+    out.ctimeNsec = sx.stx_ctime.tv_nsec;
+    out.birthRead = (sx.stx_mask & STATX_BTIME) != 0;
+    out.hasBirthTime = wantBirthTime && out.birthRead;
+    if (out.birthRead) {
         out.btimeSec = sx.stx_btime.tv_sec;
         out.btimeNsec = sx.stx_btime.tv_nsec;
     }

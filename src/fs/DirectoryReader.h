@@ -30,9 +30,12 @@ struct EntryStat
     uint64_t dev = 0;
     int64_t mtimeSec = 0;
     uint32_t mtimeNsec = 0;
+    int64_t ctimeSec = 0;
+    uint32_t ctimeNsec = 0;
     int64_t btimeSec = 0;
     uint32_t btimeNsec = 0;
-    bool hasBirthTime = false;
+    bool hasBirthTime = false; // asked for, and known
+    bool birthRead = false;    // known, asked for or not (for telling a folder from its replacement)
 
     bool isDirectory() const;
 };

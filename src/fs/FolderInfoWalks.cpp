@@ -4,6 +4,7 @@
 #include "core/DispatchQueue.h"
 #include "core/FolderInfo.h"
 #include "core/Service.h"
+#include "fs/CheckedRemoval.h"
 #include "fs/DirectoryEnumerator.h"
 #include "fs/DirectoryReader.h"
 #include "fs/FileManager.h"
@@ -135,7 +136,9 @@ FolderInfoRef nodeFor(const URLResourceValues &v, qint64 findex, qint64 size, qi
     init.isPackage = v.isPackage().value_or(false);
     init.hidden = v.isHidden().value_or(false);
     init.checked = checked;
-    return FolderInfo::make(std::move(init));
+    FolderInfoRef node = FolderInfo::make(std::move(init));
+    node->seen = FolderServices::seenOf(v);
+    return node;
 }
 
 qint64 itemSize(const URLResourceValues &v)
@@ -417,13 +420,8 @@ bool FolderInfo::deleteFile(const QUrl &url)
     const QString path = pathOf(url);
     if (!FileManager::isDeletableFileAtPath(path))
         return false;
-    struct stat sb;
-    const QByteArray encoded = Service::encodeFileName(path);
-    if (lstat(encoded.constData(), &sb) != 0)
-        return false;
-    if (S_ISDIR(sb.st_mode))
-        return QDir(path).removeRecursively();
-    return unlink(encoded.constData()) == 0;
+    // The one checked road: no link followed above the item or inside it.
+    return CheckedRemoval::remove(Service::encodeFileName(path), CheckedRemoval::Expect::Any).removed();
 }
 
 void FolderInfo::helpterToolDeleteFiles(const QStringList &, DeleteFilesProgressProtocol *) {}

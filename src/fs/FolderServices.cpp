@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include <climits>
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -145,6 +148,7 @@ private:
     FolderRef m_folder;
     QList<DetailInfoRef> *m_records = nullptr;
     bool m_stopped = false; // the error handler asked to stop
+    std::optional<SeenStat> m_rootSeen; // a root that is a file
 };
 
 void RootWalk::run(const QUrl &root, const QString &rootPath, FolderRef &folder, QList<DetailInfoRef> &records)
@@ -177,6 +181,7 @@ void RootWalk::run(const QUrl &root, const QString &rootPath, FolderRef &folder,
         return;
     const qint64 size = values.fileSize().value_or(FolderServices::defaultSize);
     Pending p{values, kindOf(values), FileManager::isDeletableFileAtPath(rootPath), size, {}, false};
+    m_rootSeen = SeenStat::of(encoded);
     finish(p, true);
 }
 
@@ -378,6 +383,7 @@ void RootWalk::finish(Pending &p, bool countAsFile)
         const QUrl url = QUrl::fromLocalFile(path);
         const URLResourceValues &v = p.values;
         const std::optional<QDateTime> creation = v.creationDate();
+        const std::optional<SeenStat> seen = m_rootSeen ? m_rootSeen : FolderServices::seenOf(v);
         m_records->append(DetailInfo::make({
             .state = m_s.state,
             .findex = m_records->size(),
@@ -392,6 +398,7 @@ void RootWalk::finish(Pending &p, bool countAsFile)
             .canModify = p.deletable,
             .childrenInfos = ChildrenInfos(),
         }));
+        m_records->constLast()->seen = seen;
     }
     m_s.poster->add(path, size);
 }
@@ -404,6 +411,43 @@ void RootWalk::reportUnreadable(const QString &path)
 }
 
 } // namespace
+
+std::optional<SeenStat> FolderServices::seenOf(const URLResourceValues &values)
+{
+    const fsinternal::Entry &entry = values.entry();
+    if (!entry.statOk)
+        return std::nullopt;
+    QByteArray path = Service::encodeFileName(values.itemPath());
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0 || slash == path.size() - 1)
+        return std::nullopt;
+    const QByteArray folder = slash == 0 ? QByteArray("/") : path.left(slash);
+    thread_local QByteArray lastFolder;
+    thread_local QByteArray lastReal;
+    if (folder != lastFolder) {
+        char real[PATH_MAX];
+        if (!::realpath(folder.constData(), real))
+            return std::nullopt;
+        lastFolder = folder;
+        lastReal = QByteArray(real);
+    }
+    const EntryStat &st = entry.st;
+    SeenStat seen;
+    seen.path = (lastReal == "/" ? QByteArray() : lastReal) + path.mid(slash);
+    seen.type = st.mode & S_IFMT;
+    seen.size = st.size;
+    seen.mtimeSec = st.mtimeSec;
+    seen.mtimeNsec = st.mtimeNsec;
+    seen.ctimeSec = st.ctimeSec;
+    seen.ctimeNsec = st.ctimeNsec;
+    seen.dev = st.dev;
+    seen.ino = st.ino;
+    if (st.birthRead)
+        seen.birth = std::pair<qint64, qint64>(st.btimeSec, st.btimeNsec);
+    return seen;
+}
 
 const ImageRef &FolderServices::defaultImage()
 {

@@ -3,6 +3,7 @@
 #include "core/DetailInfo.h"
 #include "core/DispatchQueue.h"
 #include "core/ImageRef.h"
+#include "core/SeenStat.h"
 #include "core/Service.h"
 #include "core/URLResourceKey.h"
 #include "fs/DirectoryEnumerator.h"
@@ -14,6 +15,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 // The folder walker and the size rule (class-level members only).
 class FolderServices
@@ -69,6 +71,11 @@ public:
     static qint64 calculateSize(const QUrl &url, DetailKind kind);
 
     static QString handleURLToString(const QUrl &url) { return Service::handleURLToString(url); }
+
+    // What a walk saw of an item, for its record: the values' own status
+    // under the item's folder's real path (the last folder asked is
+    // remembered per thread, so a walk resolves each folder about once).
+    static std::optional<SeenStat> seenOf(const URLResourceValues &values);
 
     // Stand-ins for values an item has not got.
     static const ImageRef &defaultImage();

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -278,19 +279,49 @@ bool moveBeside(const QByteArray &path, const QString &targetName, bool create, 
         return false;
     bool made = false;
     if (create) {
-        made = ::mkdirat(common.get(), target.constData(), 0700) == 0;
-        if (!made && errno != EEXIST)
+        // Made as the owner of the item's folder (this thread's file-system
+        // identity only), so no folder of root's ever appears in a user's tree,
+        // not even for a moment.
+        const uid_t uid = uid_t(::setfsuid(uid_t(-1)));
+        const gid_t gid = gid_t(::setfsgid(gid_t(-1)));
+        ::setfsgid(fromStatus.st_gid);
+        ::setfsuid(fromStatus.st_uid);
+        const bool owned = uid_t(::setfsuid(uid_t(-1))) == fromStatus.st_uid
+            && gid_t(::setfsgid(gid_t(-1))) == fromStatus.st_gid;
+        made = owned && ::mkdirat(common.get(), target.constData(), 0700) == 0;
+        const int error = errno;
+        ::setfsuid(uid);
+        ::setfsgid(gid);
+        if (!owned)
             return false;
+        if (!made && (error == EACCES || error == EPERM)) {
+            // That owner may not write here (so may not rename either): made
+            // as root under a private name, given away, then put in place.
+            const QByteArray hidden = "." + target + ".new-" + QByteArray::number(quint64(::getpid()))
+                + "-" + QByteArray::number(quint64(::gettid()));
+            if (::mkdirat(common.get(), hidden.constData(), 0700) != 0)
+                return false;
+            Fd fresh(::openat(common.get(), hidden.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            made = fresh.valid() && ::fchown(fresh.get(), fromStatus.st_uid, fromStatus.st_gid) == 0
+                && ::fchmod(fresh.get(), fromStatus.st_mode & 07777) == 0
+                && ::renameat2(common.get(), hidden.constData(), common.get(), target.constData(), RENAME_NOREPLACE) == 0;
+            if (!made) {
+                const bool exists = errno == EEXIST;
+                ::unlinkat(common.get(), hidden.constData(), AT_REMOVEDIR);
+                if (!exists)
+                    return false;
+            }
+        } else if (!made && error != EEXIST) {
+            return false;
+        }
     }
     // A link planted in place of the target folder is not followed.
     Fd to(::openat(common.get(), target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat toStatus{};
     if (!to.valid() || ::fstat(to.get(), &toStatus) != 0 || protection.forbids(toStatus, commonStatus))
         return false;
-    // A folder made here as root belongs to whoever owns the item's folder,
-    // with that folder's rights, not to root.
-    if (made && (::fchown(to.get(), fromStatus.st_uid, fromStatus.st_gid) != 0
-                 || ::fchmod(to.get(), fromStatus.st_mode & 07777) != 0))
+    // With the item folder's rights too.
+    if (made && toStatus.st_uid == fromStatus.st_uid && ::fchmod(to.get(), fromStatus.st_mode & 07777) != 0)
         return false;
     return ::renameat2(from.get(), name.constData(), to.get(), name.constData(), RENAME_NOREPLACE) == 0;
 }

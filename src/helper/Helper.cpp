@@ -65,7 +65,8 @@ Helper::RequesterScope::~RequesterScope()
 }
 
 Helper::Helper(QVariantMap info, HelperLocations locations)
-    : m_info(std::move(info)), m_locations(std::move(locations))
+    : m_info(std::move(info)), m_locations(std::move(locations)),
+      m_packages(std::make_unique<PackageDatabase>(m_locations.root()))
 {
 }
 

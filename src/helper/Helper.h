@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helper/HelperLocations.h"
+#include "platform/PackageDatabase.h"
 #include "privileged/DeleteFilesProgressProtocol.h"
 #include "privileged/HelperProtocol.h"
 
@@ -9,6 +10,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -79,5 +81,7 @@ public:
 private:
     QVariantMap m_info;
     HelperLocations m_locations;
+    // What the package manager owns is never removed, shredded or moved.
+    std::unique_ptr<PackageDatabase> m_packages;
     std::atomic<bool> m_stop{false};
 };

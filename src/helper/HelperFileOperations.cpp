@@ -6,6 +6,7 @@
 #include "helper/WatchedRequest.h"
 
 #include <QDirIterator>
+#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,9 +66,9 @@ void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &pr
     auto request = std::make_shared<WatchedRequest>(folder, progress, moduleIndex,
                                                     [](const QList<qint64> &list) { return list.size() > 2 ? 3 : 2; });
     const FileRemoval::Protection protection(m_locations.root());
-    request->run(m_stop, outTime, [&protection](const QString &key, qint64 *size) {
+    request->run(m_stop, outTime, [this, &protection](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
-        if (!path)
+        if (!path || m_packages->holdsPackagedFiles(QFile::decodeName(*path)))
             return ErrorKind::Delete;
         switch (FileRemoval::removeItem(*path, protection, size)) {
         case FileRemoval::Outcome::Done:
@@ -86,8 +87,10 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
     auto request = std::make_shared<WatchedRequest>(folder, progress, moduleIndex,
                                                     [](const QList<qint64> &) { return 1; });
     const FileRemoval::Protection protection(m_locations.root());
-    request->run(m_stop, outTime, [&protection](const QString &key, qint64 *size) {
+    request->run(m_stop, outTime, [this, &protection](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
+        if (path && m_packages->holdsPackagedFiles(QFile::decodeName(*path)))
+            return ErrorKind::ShredFail;
         auto located = path ? FileRemoval::locate(*path) : std::nullopt;
         struct stat item{};
         if (!located
@@ -95,7 +98,7 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
             || protection.forbids(item, located->folderStatus))
             return ErrorKind::ShredFail;
         struct stat shredded{};
-        if (Shredder::shredAt(located->folder.get(), located->name.constData(), &shredded) != 1)
+        if (Shredder::shredAt(located->folder.get(), located->name.constData(), item, &shredded) != 1)
             return ErrorKind::ShredFail;
         *size = qint64(shredded.st_size);
         return FileRemoval::removeFileAt(located->folder.get(), located->name, shredded) ? ErrorKind::Success
@@ -108,12 +111,15 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
     const FileRemoval::Protection protection(m_locations.root());
     Folders rows;
     bool success = true;
+    int movedCount = 0;
     for (const QString &key : sortedKeys(folder)) {
         const QList<qint64> indices = folder.value(key).first(2);
         auto path = itemPath(key);
         // The target folder is named from the item's folder name as text: a
         // path that is not UTF-8 would name another folder.
         if (path && QString::fromUtf8(*path).toUtf8() != *path)
+            path.reset();
+        if (path && m_packages->holdsPackagedFiles(QString::fromUtf8(*path)))
             path.reset();
         bool moved = false;
         QString newPath;
@@ -123,7 +129,6 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
             size = regularFileSize(*path);
             const QString itemFolder = parentOf(item);
             const QString folderName = nameOf(itemFolder);
-            HelperLog::log(folderName);
             // Switched off means held in the twin whose name ends in the marker.
             const bool switchOn = folderName.endsWith(kMarker);
             const QString activeFolder = switchOn ? itemFolder.chopped(kMarker.size()) : itemFolder;
@@ -136,10 +141,9 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
             newPath = parentOf(itemFolder) + QLatin1Char('/') + targetName + QLatin1Char('/') + nameOf(item);
             if (parentOf(itemFolder) == QLatin1String("/"))
                 newPath.remove(0, 1);
-            if (moved && switchOn)
-                HelperLog::log(QStringLiteral("helptool") + newPath);
         }
         if (moved) {
+            ++movedCount;
             rows.insert(newPath, indices + QList<qint64>{HelperProtocol::code(ErrorKind::Success)});
             if (progress)
                 progress->processedWithUrl(key, size, moduleIndex);
@@ -148,6 +152,12 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
             rows.insert(key, indices + QList<qint64>{HelperProtocol::code(ErrorKind::MoreFail)});
         }
     }
+    // The user's paths stay out of the log.
+    const std::optional<uint> uid = requester();
+    HelperLog::log(QStringLiteral("move for uid %1: %2 of %3 moved")
+                       .arg(uid ? QString::number(*uid) : QStringLiteral("unknown"))
+                       .arg(movedCount)
+                       .arg(folder.size()));
     return {success, rows};
 }
 

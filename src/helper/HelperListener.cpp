@@ -89,11 +89,16 @@ struct HelperListener::Connection {
     QByteArray payload;
     qsizetype payloadHave = 0;
     qint64 payloadWant = 0;
+    bool roomGranted = false; // the frame may be read: a large one's size is held against the budgets
+    qint64 charge = 0;        // what it holds against them, until its call ends
     std::chrono::steady_clock::time_point frameDeadline;
-    bool busy = false; // a call of it waits or runs; nothing more is read meanwhile
-    std::optional<privileged::ClientMessage> pending; // the call waiting for a worker
+    bool busy = false;   // a call of it waits or runs; nothing more is read meanwhile
+    bool hungUp = false; // the peer went away while a call of it waited or ran
+    std::optional<HelperListener::Call> pending; // a small frame's call waiting for a worker
+    QByteArray pendingFrame;                     // a large frame, taken apart by its worker
     bool pendingControl = false;
-    bool onPool = false; // its call runs on the main pool
+    bool onPool = false;    // its call runs on the main pool
+    bool onControl = false; // ... or on the control pool
 };
 
 // A fixed number of threads that run jobs in order of arrival.
@@ -131,10 +136,96 @@ struct HelperListener::Pool {
 
 namespace {
 
-// How much a connection's frame buffer grows when it is full.
-qint64 growthOf(const HelperListener::Connection &c)
+// What a frame is made of, found without building anything: how many JSON
+// values it holds, and where its top-level "folders" value lies.
+struct FrameShape {
+    qsizetype values = 0;
+    qsizetype foldersBegin = -1;
+    qsizetype foldersEnd = -1;
+    qsizetype foldersKeys = 0; // keys of the folders map
+};
+
+FrameShape shapeOf(const QByteArray &json)
 {
-    return qMin<qint64>(c.payloadWant, qMax<qint64>(64 * 1024, 2 * c.payload.size())) - c.payload.size();
+    FrameShape shape;
+    const char *p = json.constData();
+    const qsizetype n = json.size();
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const auto skipSpace = [&](qsizetype at) {
+        while (at < n && isSpace(p[at]))
+            ++at;
+        return at;
+    };
+    int depth = 0;
+    bool inFolders = false; // from the start of the folders value to its end
+    bool twice = false;
+    const auto endFolders = [&](qsizetype at) {
+        while (at > shape.foldersBegin && isSpace(p[at - 1]))
+            --at;
+        shape.foldersEnd = at;
+        inFolders = false;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = p[i];
+        if (c == '"') {
+            const qsizetype start = ++i;
+            while (i < n && p[i] != '"')
+                i += p[i] == '\\' ? 2 : 1;
+            const qsizetype end = qMin(i, n);
+            ++i;
+            ++shape.values;
+            if (depth == 2 && inFolders && p[shape.foldersBegin] == '{') {
+                const qsizetype colon = skipSpace(i);
+                shape.foldersKeys += colon < n && p[colon] == ':' ? 1 : 0;
+            } else if (depth == 1) {
+                const qsizetype colon = skipSpace(i);
+                if (colon < n && p[colon] == ':' && end - start == 7 && std::memcmp(p + start, "folders", 7) == 0) {
+                    twice = twice || shape.foldersBegin >= 0;
+                    shape.foldersBegin = skipSpace(colon + 1);
+                    shape.foldersKeys = 0;
+                    inFolders = true;
+                }
+            }
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            ++shape.values;
+            ++i;
+        } else if (c == '}' || c == ']') {
+            if (depth == 1 && inFolders)
+                endFolders(i);
+            --depth;
+            ++i;
+        } else if (c == ',') {
+            if (depth == 1 && inFolders)
+                endFolders(i);
+            ++i;
+        } else if ((c >= '0' && c <= '9') || c == '-' || (c >= 'a' && c <= 'z')) {
+            while (i < n && !isSpace(p[i]) && p[i] != ',' && p[i] != ']' && p[i] != '}' && p[i] != '"')
+                ++i;
+            ++shape.values;
+        } else {
+            ++i;
+        }
+    }
+    if (inFolders || twice)
+        shape.foldersBegin = shape.foldersEnd = -1;
+    return shape;
+}
+
+// The most keys a request of an operation may hold: the file operations
+// take a key per item, the others a few at most.
+qsizetype maxKeysFor(qint64 type)
+{
+    switch (static_cast<OperationType>(type)) {
+    case OperationType::Delete:
+    case OperationType::Shredder:
+    case OperationType::Move:
+    case OperationType::UsbTrashFile:
+        return HelperListener::kMaxKeys;
+    default:
+        return HelperListener::kMaxKeysOfOthers;
+    }
 }
 
 std::optional<QString> actionFor(qint64 type)
@@ -283,6 +374,85 @@ bool HelperListener::admits(const PeerProcess &peer, const Admission &admission,
         || (!admission.clientsFile.isEmpty() && clientsFrom(admission.clientsFile).contains(peer.executable));
 }
 
+std::optional<HelperListener::Call> HelperListener::decode(QByteArray payload, QString *why)
+{
+    Call call;
+    const FrameShape shape = shapeOf(payload);
+    const bool tooLarge = shape.values > kMaxValues;
+    QByteArray folders; // a large frame's folders, as text
+    bool split = false;
+    if (shape.foldersBegin >= 0 && (tooLarge || payload.size() > kSmallFrame)) {
+        // The scalar fields first; the folders are taken apart only once
+        // polkit has answered, and not at all when they would cost many
+        // times their size.
+        QByteArray envelope = payload.left(shape.foldersBegin) + "{}" + payload.mid(shape.foldersEnd);
+        if (!tooLarge)
+            folders = payload.mid(shape.foldersBegin, shape.foldersEnd - shape.foldersBegin);
+        payload = std::move(envelope);
+        split = true;
+    }
+    if (tooLarge && (!split || payload.size() > kSmallFrame)) {
+        *why = QStringLiteral("too large for any call");
+        return std::nullopt;
+    }
+    QJsonParseError parseError{};
+    QJsonDocument document = QJsonDocument::fromJson(payload, &parseError);
+    payload = QByteArray();
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        *why = QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    QJsonObject object = document.object();
+    document = QJsonDocument();
+    // More keys than any screen sends is a request not carried out; it is
+    // answered without ever being taken apart.
+    const QString foldersKey = QStringLiteral("folders");
+    const bool tooMany =
+        object.value(foldersKey).isObject() && object.value(foldersKey).toObject().size() > kMaxKeys;
+    if (tooMany)
+        object.insert(foldersKey, QJsonObject());
+    auto message = privileged::clientMessageFromJson(object, why);
+    object = QJsonObject();
+    if (!message)
+        return std::nullopt;
+    if (auto *operation = std::get_if<privileged::OperationWithFolders>(&*message)) {
+        const qsizetype keys = split ? shape.foldersKeys : operation->folders.size();
+        if (tooLarge || tooMany || keys > maxKeysFor(operation->type)) {
+            operation->foldersValid = false;
+            operation->folders.clear();
+        } else if (split) {
+            call.folders = std::move(folders);
+        }
+    }
+    call.message = std::move(*message);
+    return call;
+}
+
+bool HelperListener::takeFolders(Call &call)
+{
+    auto *operation = std::get_if<privileged::OperationWithFolders>(&call.message);
+    if (!operation || call.folders.isEmpty())
+        return true;
+    const QByteArray text = std::exchange(call.folders, QByteArray());
+    QJsonParseError parseError{};
+    QJsonValue value;
+    if (text.startsWith('{')) {
+        const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+        value = document.object();
+    } else {
+        // Not a map: only whether it is JSON at all matters.
+        const QJsonDocument document = QJsonDocument::fromJson("[" + text + "]", &parseError);
+        value = document.array().first();
+    }
+    if (parseError.error != QJsonParseError::NoError)
+        return false;
+    auto folders = value.isObject() && value.toObject().size() <= kMaxKeys ? privileged::foldersFromJson(value)
+                                                                          : std::nullopt;
+    operation->foldersValid = folders.has_value();
+    operation->folders = folders ? std::move(*folders) : Folders();
+    return true;
+}
+
 void HelperListener::run()
 {
     using Clock = std::chrono::steady_clock;
@@ -291,49 +461,107 @@ void HelperListener::run()
     int wakePipe[2];
     if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         std::abort();
+    struct Finished {
+        quint64 id;
+        bool bad;
+    };
     std::mutex doneMutex;
-    QList<quint64> done; // connections whose call a worker has finished
+    QList<Finished> done; // connections whose call a worker has finished
     std::map<quint64, std::shared_ptr<Connection>> connections;
     quint64 nextId = 1;
-    qint64 buffered = 0; // frame bytes held by all connections
 
+    // Bytes of large frames, from their header until their call ends, across
+    // all users and per user: one user can never take all of it.
+    qint64 held = 0;
+    std::map<uid_t, qint64> heldBy;
+    const auto fits = [&](uid_t uid, qint64 bytes) {
+        const auto it = heldBy.find(uid);
+        return held + bytes <= kReadBudget && (it == heldBy.end() ? 0 : it->second) + bytes <= kReadBudgetPerUser;
+    };
+    const auto release = [&](Connection &c) {
+        if (c.charge == 0)
+            return;
+        held -= c.charge;
+        if ((heldBy[c.peer.uid] -= c.charge) <= 0)
+            heldBy.erase(c.peer.uid);
+        c.charge = 0;
+    };
+    // A large frame is read only once its whole size fits; until then it
+    // holds nothing, and its time to arrive starts when it may.
+    const auto grantRoom = [&](Connection &c) {
+        if (c.roomGranted || c.headerHave < 4)
+            return true;
+        if (!fits(c.peer.uid, c.payloadWant))
+            return false;
+        held += c.payloadWant;
+        heldBy[c.peer.uid] += c.payloadWant;
+        c.charge = c.payloadWant;
+        c.roomGranted = true;
+        c.frameDeadline = Clock::now() + std::chrono::milliseconds(m_frameTimeoutMs);
+        return true;
+    };
+
+    // Only a connection with no call running is closed: a running one is
+    // let go when its call ends.
     const auto closeConnection = [&](quint64 id) {
         auto it = connections.find(id);
         if (it == connections.end())
             return;
-        buffered -= it->second->payload.size();
+        release(*it->second);
         // Replies of a running request may still hold the socket; it closes when the last lets go.
         it->second->socket->shutdown();
         connections.erase(it);
     };
 
-    std::map<uid_t, int> running; // each user's calls on the main pool
+    std::map<uid_t, int> running;        // each user's calls on the main pool
+    std::map<uid_t, int> runningControl; // ... and on the control pool
     // Hands a connection's call to a worker; one user's calls never take more
     // than their share of the workers, the rest wait their turn.
     const auto dispatch = [&](Connection &c) {
-        if (!c.pending || (!c.pendingControl && running[c.peer.uid] >= kWorkersPerUser))
+        const bool waiting = c.pending || !c.pendingFrame.isEmpty();
+        if (!waiting)
             return;
+        const uid_t uid = c.peer.uid;
+        if (c.pendingControl ? runningControl[uid] >= kControlWorkersPerUser : running[uid] >= kWorkersPerUser)
+            return;
+        c.onControl = c.pendingControl;
         c.onPool = !c.pendingControl;
-        if (c.onPool)
-            ++running[c.peer.uid];
+        ++(c.onControl ? runningControl : running)[uid];
         auto connection = connections.at(c.id);
         Pool &workers = c.pendingControl ? controlPool : pool;
-        workers.submit([this, connection, message = std::move(*c.pending), &doneMutex, &done, wakePipe]() {
+        std::optional<Call> message = std::move(c.pending);
+        QByteArray frame = std::move(c.pendingFrame);
+        c.pending.reset();
+        c.pendingFrame = QByteArray();
+        workers.submit([this, connection, message = std::move(message), frame = std::move(frame), &doneMutex,
+                        &done, wakePipe]() mutable {
+            bool bad = false;
             try {
-                handle(message, connection);
+                // A large frame is taken apart here, on its user's share of
+                // the workers, never on the thread that reads everyone's.
+                if (!message) {
+                    QString why;
+                    message = decode(std::move(frame), &why);
+                    if (!message) {
+                        HelperLog::log(QStringLiteral("bad frame (%1); connection closed").arg(why));
+                        bad = true;
+                    }
+                }
+                if (message)
+                    bad = !handle(*message, connection);
             } catch (const std::exception &e) {
                 HelperLog::log(QStringLiteral("request failed: ") + QString::fromLocal8Bit(e.what()));
             } catch (...) {
                 HelperLog::log(QStringLiteral("request failed"));
             }
+            message.reset();
             {
                 std::lock_guard lock(doneMutex);
-                done.append(connection->id);
+                done.append({connection->id, bad});
             }
             const char byte = 1;
             [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
         });
-        c.pending.reset();
     };
 
     // Reads what is there; false when the connection is to be closed.
@@ -357,14 +585,14 @@ void HelperListener::run()
                     return false;
                 }
                 c.payloadHave = 0;
+                c.roomGranted = c.payloadWant <= kSmallFrame;
             }
+            if (!grantRoom(c))
+                return true; // read on once there is room
             if (c.payloadHave == c.payload.size()) {
-                // Room grows with what arrives, within what all connections may hold together.
-                const qint64 more = growthOf(c);
-                if (buffered + more > kReadBudget)
-                    return true; // read on once others have let go
-                buffered += more;
-                c.payload.resize(c.payload.size() + qsizetype(more));
+                // Memory grows with what arrives, within what was granted.
+                const qint64 size = qMin<qint64>(c.payloadWant, qMax<qint64>(64 * 1024, 2 * c.payload.size()));
+                c.payload.resize(qsizetype(size));
             }
             const ssize_t n = ::recv(c.socket->descriptor(), c.payload.data() + c.payloadHave,
                                      size_t(c.payload.size() - c.payloadHave), MSG_DONTWAIT);
@@ -375,41 +603,34 @@ void HelperListener::run()
             c.payloadHave += n;
             if (c.payloadHave < c.payloadWant)
                 continue;
-            // One whole frame: parsed here, one at a time, and its bytes let go at once.
-            QJsonParseError parseError{};
-            QJsonDocument document = QJsonDocument::fromJson(c.payload, &parseError);
-            buffered -= c.payload.size();
+            QByteArray frame = std::move(c.payload);
             c.payload = QByteArray();
             c.payloadHave = 0;
             c.headerHave = 0;
-            if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-                HelperLog::log(QStringLiteral("bad frame; connection closed"));
-                return false;
+            c.roomGranted = false;
+            c.busy = true;
+            if (frame.size() > kSmallFrame) {
+                // Its kind is known only once it is taken apart: it goes to
+                // the main pool, within its user's share.
+                c.pendingControl = false;
+                c.pendingFrame = std::move(frame);
+                dispatch(c);
+                return true;
             }
-            QJsonObject object = document.object();
-            document = QJsonDocument();
-            // More keys than any screen sends is a request not carried out;
-            // it is answered without ever being taken apart.
-            const QString foldersKey = QStringLiteral("folders");
-            const bool tooMany = object.value(foldersKey).isObject() && object.value(foldersKey).toObject().size() > kMaxKeys;
-            if (tooMany)
-                object.insert(foldersKey, QJsonObject());
+            // A small frame is taken apart here at once.
             QString why;
-            auto message = privileged::clientMessageFromJson(object, &why);
-            object = QJsonObject();
+            auto message = decode(std::move(frame), &why);
             if (!message) {
                 HelperLog::log(QStringLiteral("bad message (%1); connection closed").arg(why));
+                c.busy = false;
                 return false;
             }
-            if (auto *operation = std::get_if<privileged::OperationWithFolders>(&*message); operation && tooMany)
-                operation->foldersValid = false;
             // Stop, start and the version never wait behind long requests.
-            const auto *operation = std::get_if<privileged::OperationWithFolders>(&*message);
+            const auto *operation = std::get_if<privileged::OperationWithFolders>(&message->message);
             const bool quick = !operation || operation->type == HelperProtocol::code(OperationType::Stop)
                 || operation->type == HelperProtocol::code(OperationType::Start);
-            c.busy = true;
-            c.pendingControl = quick && !std::holds_alternative<privileged::Uninstall>(*message)
-                && !std::holds_alternative<privileged::ExitWithCode>(*message);
+            c.pendingControl = quick && !std::holds_alternative<privileged::Uninstall>(message->message)
+                && !std::holds_alternative<privileged::ExitWithCode>(message->message);
             c.pending = std::move(*message);
             dispatch(c);
             return true;
@@ -425,25 +646,23 @@ void HelperListener::run()
         if (connections.size() < size_t(kMaxConnections))
             polled.push_back({m_listenFd, POLLIN, 0});
         auto nextDeadline = Clock::time_point::max();
-        const auto now = Clock::now();
         for (auto &[id, c] : connections) {
-            if (c->busy)
-                continue;
-            const bool waitingForRoom = c->headerHave == 4 && c->payloadHave == c->payload.size()
-                && buffered + growthOf(*c) > kReadBudget;
-            if (waitingForRoom) {
-                // Its time runs only while it can be read.
-                c->frameDeadline = now + std::chrono::milliseconds(m_frameTimeoutMs);
-                continue;
+            if (c->hungUp)
+                continue; // nothing more to learn from it; it closes when its call ends
+            // Every connection is watched for its end, whatever it waits for.
+            short events = POLLRDHUP;
+            if (!c->busy && grantRoom(*c)) {
+                events |= POLLIN;
+                if (c->headerHave > 0)
+                    nextDeadline = std::min(nextDeadline, c->frameDeadline);
             }
-            if (c->headerHave > 0)
-                nextDeadline = std::min(nextDeadline, c->frameDeadline);
-            polled.push_back({c->socket->descriptor(), POLLIN, 0});
+            polled.push_back({c->socket->descriptor(), events, 0});
             polledIds.push_back(id);
         }
         int timeout = 1000;
         if (nextDeadline != Clock::time_point::max()) {
-            const qint64 left = std::chrono::duration_cast<std::chrono::milliseconds>(nextDeadline - now).count();
+            const qint64 left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(nextDeadline - Clock::now()).count();
             timeout = int(qBound(qint64(0), left + 1, qint64(1000)));
         }
         const int ready = ::poll(polled.data(), nfds_t(polled.size()), timeout);
@@ -454,35 +673,55 @@ void HelperListener::run()
             char drain[256];
             while (::read(wakePipe[0], drain, sizeof(drain)) > 0) {
             }
-            QList<quint64> finished;
+            QList<Finished> finished;
             {
                 std::lock_guard lock(doneMutex);
                 finished.swap(done);
             }
-            for (const quint64 id : finished) {
-                if (auto it = connections.find(id); it != connections.end()) {
-                    Connection &c = *it->second;
-                    c.busy = false;
-                    if (c.onPool && --running[c.peer.uid] <= 0)
-                        running.erase(c.peer.uid);
-                    c.onPool = false;
-                }
+            for (const Finished &f : finished) {
+                auto it = connections.find(f.id);
+                if (it == connections.end())
+                    continue;
+                Connection &c = *it->second;
+                c.busy = false;
+                auto &counts = c.onControl ? runningControl : running;
+                if ((c.onPool || c.onControl) && --counts[c.peer.uid] <= 0)
+                    counts.erase(c.peer.uid);
+                c.onPool = c.onControl = false;
+                release(c);
+                if (f.bad || c.hungUp)
+                    closeConnection(f.id);
             }
             for (auto &[id, c] : connections)
                 dispatch(*c);
         }
         const size_t first = polled.size() - polledIds.size();
         for (size_t i = first; i < polled.size(); ++i) {
-            if (!polled[i].revents)
+            const short revents = polled[i].revents;
+            if (!revents)
                 continue;
             auto it = connections.find(polledIds[i - first]);
-            if (it != connections.end() && !readFrom(*it->second))
-                closeConnection(it->first);
+            if (it == connections.end())
+                continue;
+            Connection &c = *it->second;
+            if ((revents & POLLIN) && !c.busy) {
+                // What was sent before an end is still read.
+                if (!readFrom(c))
+                    closeConnection(it->first);
+            } else if (revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+                // Gone: a frame it began will never end, so it goes now;
+                // a call of it still runs to its end.
+                if (c.busy)
+                    c.hungUp = true;
+                else
+                    closeConnection(it->first);
+            }
         }
         const auto later = Clock::now();
         for (auto it = connections.begin(); it != connections.end();) {
             const Connection &c = *it->second;
-            if (!c.busy && c.headerHave > 0 && c.frameDeadline <= later) {
+            const bool reading = c.headerHave > 0 && (c.headerHave < 4 || c.roomGranted);
+            if (!c.busy && reading && c.frameDeadline <= later) {
                 HelperLog::log(QStringLiteral("frame not completed in time; connection of %1 closed").arg(c.peer.describe()));
                 const quint64 id = (it++)->first;
                 closeConnection(id);
@@ -543,24 +782,31 @@ bool HelperListener::authorizes(const std::shared_ptr<Connection> &connection, q
     return m_authority.isAuthorized(peer, *action, true);
 }
 
-void HelperListener::handle(const privileged::ClientMessage &message, const std::shared_ptr<Connection> &connection)
+bool HelperListener::handle(Call &call, const std::shared_ptr<Connection> &connection)
 {
+    const privileged::ClientMessage &message = call.message;
     const auto &socket = connection->socket;
     if (const auto *operation = std::get_if<privileged::OperationWithFolders>(&message)) {
         DeleteFilesProgressRef progress;
         if (operation->reply)
             progress = std::make_shared<ConnectionReplies>(socket, operation->requestId);
-        const bool foldersValid = operation->foldersValid;
         bool known = true;
-        // No request runs before polkit's answer.
-        if (!authorizes(connection, operation->type, &known)) {
+        // No request runs before polkit's answer; while it waits, a large
+        // request holds no more than its text.
+        const bool authorized = authorizes(connection, operation->type, &known);
+        if (!takeFolders(call)) {
+            HelperLog::log(QStringLiteral("bad frame (folders not JSON); connection closed"));
+            return false;
+        }
+        const bool foldersValid = operation->foldersValid;
+        if (!authorized) {
             if (known) {
                 HelperLog::log(QStringLiteral("operation %1 not authorized for %2")
                                    .arg(operation->type)
                                    .arg(connection->peer.describe()));
                 m_helper.refuse(operation->folders, foldersValid, progress, operation->type, operation->moduleIndex);
             }
-            return;
+            return true;
         }
         const Helper::RequesterScope requester(connection->peer.uid);
         m_helper.operation(operation->folders, foldersValid, progress, operation->type, operation->moduleIndex);
@@ -579,4 +825,5 @@ void HelperListener::handle(const privileged::ClientMessage &message, const std:
     } else if (const auto *endpoint = std::get_if<privileged::ConnectWithEndpoint>(&message)) {
         socket->send(privileged::toJson(privileged::ConnectWithEndpointReply{endpoint->requestId, m_endpoint}));
     }
+    return true;
 }

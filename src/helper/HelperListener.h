@@ -35,10 +35,20 @@ public:
     static constexpr int kWorkersPerUser = 4;  // of kWorkers, what one user's calls may take
     static constexpr int kMaxConnections = 256;
     static constexpr int kMaxConnectionsPerUser = 32;
-    static constexpr int kFrameTimeoutMs = 30 * 1000;  // a frame begun must be complete by then
+    static constexpr int kControlWorkersPerUser = 1; // so another user's version call always has one
+    static constexpr int kFrameTimeoutMs = 5 * 1000;   // a frame read must not stall longer
     static constexpr int kSendTimeoutMs = 30 * 1000;   // a client that does not read loses its answers
-    static constexpr qint64 kReadBudget = 64 * 1024 * 1024; // frame bytes held across all connections
-    static constexpr qsizetype kMaxKeys = 100000;      // keys of one request
+    // Frames up to this size are read and parsed at once, outside the budgets.
+    static constexpr qint64 kSmallFrame = 64 * 1024;
+    // Larger frames, from their header to the end of their call: across all
+    // users, and for one user.
+    static constexpr qint64 kReadBudget = 160 * 1024 * 1024;
+    static constexpr qint64 kReadBudgetPerUser = 64 * 1024 * 1024;
+    static constexpr qsizetype kMaxKeys = 100000;      // keys of one delete, shred, move or listing
+    static constexpr qsizetype kMaxKeysOfOthers = 64;  // keys of a request of any other operation
+    // JSON values (keys, lists, numbers, ...) of one frame taken apart; a
+    // frame with more is answered as a request not carried out.
+    static constexpr qsizetype kMaxValues = 1000000;
 
     HelperListener(Helper &helper, Admission admission);
     ~HelperListener();
@@ -66,9 +76,22 @@ public:
 
     struct Connection;
 
+    // A frame's call. A large frame's folders stay text until takeFolders().
+    struct Call {
+        privileged::ClientMessage message;
+        QByteArray folders;
+    };
+    // None (with the reason) for a bad frame. A call beyond the limits is
+    // kept with its folders marked invalid, taken apart no further than its
+    // scalar fields.
+    static std::optional<Call> decode(QByteArray payload, QString *why);
+    // Takes a large frame's folders apart; false when they are not JSON.
+    static bool takeFolders(Call &call);
+
 private:
     struct Pool;
-    void handle(const privileged::ClientMessage &message, const std::shared_ptr<Connection> &connection);
+    // False when the call's frame turns out bad: its connection closes.
+    bool handle(Call &call, const std::shared_ptr<Connection> &connection);
     bool authorizes(const std::shared_ptr<Connection> &connection, qint64 type, bool *known);
 
     Helper &m_helper;

@@ -7,14 +7,34 @@
 
 #include <QFileInfo>
 
+#include <vector>
+
+#include <pwd.h>
+
+namespace {
+
+QString userName(uint uid)
+{
+    struct passwd entry{};
+    struct passwd *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    return QString::fromLocal8Bit(found->pw_name);
+}
+
+} // namespace
+
 void Helper::getWIFIInfo(const DeleteFilesProgressRef &progress, qint64 moduleIndex)
 {
     Folders answer;
     qint64 position = 0;
     if (const auto preferences = PropertyList::readFile(m_locations.path(HelperLocations::Location::AirportPreferences)))
         position = KnownNetworks::addAirportPreferences(*preferences, position, answer);
+    // Connections NetworkManager keeps for certain users go to them alone.
+    const std::optional<uint> uid = requester();
     KnownNetworks::addNetworkManagerConnections(m_locations.path(HelperLocations::Location::NetworkConnections),
-                                                position, answer);
+                                                uid ? userName(*uid) : QString(), position, answer);
     if (progress)
         progress->finishedWithResult(true, answer, moduleIndex);
 }

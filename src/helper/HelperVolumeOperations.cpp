@@ -11,6 +11,9 @@
 
 #include <algorithm>
 
+#include <vector>
+
+#include <pwd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -70,6 +73,19 @@ std::optional<Volumes::Mount> mountAt(const HelperLocations &locations, const QS
     return std::nullopt;
 }
 
+// The mount's options: the files belong to the requesting user and nobody
+// else may reach them (ntfs-3g checks the modes; other users get past FUSE
+// only to be refused there). None for a user the password database lacks.
+std::optional<QString> ownerOptions(uint uid)
+{
+    struct passwd entry{};
+    struct passwd *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return std::nullopt;
+    return QStringLiteral("-oallow_other,uid=%1,gid=%2,umask=077").arg(uid).arg(found->pw_gid);
+}
+
 } // namespace
 
 void Helper::addFileToNTFS(const Folders &folder, const DeleteFilesProgressRef &, qint64)
@@ -80,6 +96,12 @@ void Helper::addFileToNTFS(const Folders &folder, const DeleteFilesProgressRef &
     const NtfsEntries entries = readEntries(folder, m_locations);
     if (entries.devicePath.isEmpty() || entries.volumePath.isEmpty() || entries.sourcePath.isEmpty())
         return;
+    const std::optional<uint> user = requester();
+    const auto options = user ? ownerOptions(*user) : std::nullopt;
+    if (!options) {
+        HelperLog::log(QStringLiteral("Error: the requesting user is unknown; nothing mounted"));
+        return;
+    }
     if (!isBlockDevice(entries.devicePath)) {
         HelperLog::log(QStringLiteral("Error ") + entries.devicePath + QStringLiteral(": not a block device"));
         return;
@@ -108,7 +130,7 @@ void Helper::addFileToNTFS(const Folders &folder, const DeleteFilesProgressRef &
     QString error;
     // Only a root-owned ntfs-3g runs (HelperCommand refuses any other).
     if (!HelperCommand::startDetached(m_locations.program(HelperLocations::Command::Ntfs3g),
-                                      {entries.devicePath, mountPoint, QStringLiteral("-oallow_other")}, &error))
+                                      {entries.devicePath, mountPoint, *options}, &error))
         HelperLog::log(QStringLiteral("Error ") + error);
 }
 

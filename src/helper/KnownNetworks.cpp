@@ -111,14 +111,17 @@ std::optional<KnownNetworks::Connection> KnownNetworks::parseConnection(const QB
             wifi = wifi || group == QLatin1String("wifi");
             continue;
         }
-        if (group != QLatin1String("wifi"))
+        if (group != QLatin1String("wifi") && group != QLatin1String("connection"))
             continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
             continue;
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("ssid"))
+        if (group == QLatin1String("connection")) {
+            if (key == QLatin1String("permissions"))
+                connection.permissions = splitList(value);
+        } else if (key == QLatin1String("ssid"))
             connection.ssid = ssidFromValue(value);
         else if (key == QLatin1String("seen-bssids"))
             connection.bssids = splitList(value);
@@ -128,7 +131,23 @@ std::optional<KnownNetworks::Connection> KnownNetworks::parseConnection(const QB
     return connection;
 }
 
-qint64 KnownNetworks::addNetworkManagerConnections(const QString &folder, qint64 position, Folders &answer)
+bool KnownNetworks::Connection::isFor(const QString &user) const
+{
+    if (permissions.isEmpty())
+        return true;
+    // Only "user:NAME" (and a reserved field after a further colon) names
+    // anyone; an entry not understood grants nothing.
+    for (const QString &entry : permissions) {
+        if (!entry.startsWith(QLatin1String("user:")))
+            continue;
+        if (!user.isEmpty() && entry.mid(5).section(QLatin1Char(':'), 0, 0) == user)
+            return true;
+    }
+    return false;
+}
+
+qint64 KnownNetworks::addNetworkManagerConnections(const QString &folder, const QString &user, qint64 position,
+                                                   Folders &answer)
 {
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.nmconnection")},
                                                      QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -141,7 +160,7 @@ qint64 KnownNetworks::addNetworkManagerConnections(const QString &folder, qint64
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const auto connection = parseConnection(file.read(kMaxConnectionFile));
-        if (!connection)
+        if (!connection || !connection->isFor(user))
             continue;
         answer.insert(connection->ssid, {record});
         for (const QString &bssid : connection->bssids)

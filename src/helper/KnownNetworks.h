@@ -18,14 +18,21 @@ public:
     // returns the position after the last record.
     static qint64 addAirportPreferences(const QVariant &preferences, qint64 position, Folders &answer);
     // NetworkManager's saved connections: one record per "*.nmconnection" file,
-    // in name order, with "[wifi] ssid" and "seen-bssids".
-    static qint64 addNetworkManagerConnections(const QString &folder, qint64 position, Folders &answer);
+    // in name order, with "[wifi] ssid" and "seen-bssids". A connection kept
+    // for certain users ("[connection] permissions") is answered only to one
+    // of them: `user` is the asking user's name (empty: unknown, who gets only
+    // the unrestricted ones).
+    static qint64 addNetworkManagerConnections(const QString &folder, const QString &user, qint64 position,
+                                               Folders &answer);
 
     // The Wi-Fi name and access points of one connection file; none when the
     // file has no [wifi] group.
     struct Connection {
         QString ssid;
         QStringList bssids;
+        // The entries of "[connection] permissions" ("user:NAME:"); empty: every user's.
+        QStringList permissions;
+        bool isFor(const QString &user) const;
     };
     static std::optional<Connection> parseConnection(const QByteArray &keyFile);
 };

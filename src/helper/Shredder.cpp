@@ -3,7 +3,7 @@
 #include "helper/HelperLog.h"
 
 #include <cerrno>
-#include <mutex>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -11,9 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::mutex g_shredMutex;
-unsigned char random_byte_ar[Shredder::kBlockSize];
 
 bool fillRandom(unsigned char *buffer, size_t size)
 {
@@ -58,35 +55,60 @@ struct Descriptor {
 
 int shred_file(const char *path)
 {
-    return Shredder::shredAt(AT_FDCWD, path);
+    struct stat checked{};
+    if (::fstatat(AT_FDCWD, path, &checked, AT_SYMLINK_NOFOLLOW) != 0)
+        return 0;
+    return Shredder::shredAt(AT_FDCWD, path, checked);
 }
 
-int Shredder::shredAt(int folder, const char *name, struct stat *shredded)
+int Shredder::shredAt(int folder, const char *name, const struct stat &checked, struct stat *shredded)
 {
-    std::lock_guard lock(g_shredMutex);
-
     // Only a lone regular file: never a link (as root it could lead anywhere),
     // a device, a pipe, or a file whose other names would keep the data.
-    struct stat before{};
-    if (::fstatat(folder, name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode) || before.st_nlink != 1)
+    if (!S_ISREG(checked.st_mode) || checked.st_nlink != 1)
         return 0;
-    // Not truncated: the old blocks are the ones to overwrite.
-    Descriptor file{::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0)
+    // First a descriptor that opens nothing: a pipe put in its place since
+    // the check would hold the worker in open() for ever.
+    Descriptor item{::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+    if (item.fd < 0)
         return 0;
     struct stat st{};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
-        || st.st_dev != before.st_dev || st.st_ino != before.st_ino)
+    if (::fstat(item.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
+        || st.st_dev != checked.st_dev || st.st_ino != checked.st_ino)
+        return 0;
+    // A file bind-mounted over the name is another file's data, whatever the
+    // name's folder says.
+    struct statx sx{};
+    if (::statx(item.fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0)
+        return 0;
+    if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+        return 0;
+    if (folder != AT_FDCWD) {
+        struct statx folderSx{};
+        if ((sx.stx_mask & STATX_MNT_ID) && ::statx(folder, "", AT_EMPTY_PATH, STATX_MNT_ID, &folderSx) == 0
+            && (folderSx.stx_mask & STATX_MNT_ID) && folderSx.stx_mnt_id != sx.stx_mnt_id)
+            return 0;
+    }
+    // Then that very file for writing, not truncated: the old blocks are the
+    // ones to overwrite. A lease on it is waited out (the kernel bounds that).
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(item.fd);
+    Descriptor file{::open(self.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY)};
+    struct stat opened{};
+    if (file.fd < 0 || ::fstat(file.fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
         return 0;
     if (shredded)
         *shredded = st;
 
+    // Each call has its own pattern, so no lock is held across the writes.
+    const std::unique_ptr<unsigned char[]> random_byte_ar(new (std::nothrow) unsigned char[Shredder::kBlockSize]);
+    if (!random_byte_ar)
+        return 10;
     const off_t size = st.st_size;
     for (int pass = 1; pass <= Shredder::kPasses; ++pass) {
         HelperLog::print(QStringLiteral("- - - - -\npass_count: %1\n").arg(pass));
         // Only the allocated extents hold data: a hole written over would take
         // up the file's whole logical size on the disk.
-        if (!fillRandom(random_byte_ar, sizeof(random_byte_ar)))
+        if (!fillRandom(random_byte_ar.get(), size_t(Shredder::kBlockSize)))
             return 10;
         off_t offset = 0;
         while (offset < size) {
@@ -104,7 +126,7 @@ int Shredder::shredAt(int folder, const char *name, struct stat *shredded)
             while (data < hole) {
                 const size_t length = size_t(qMin<off_t>(Shredder::kBlockSize, hole - data));
                 const bool tail = hole - data < Shredder::kBlockSize && hole == size;
-                if (!writeAt(file.fd, random_byte_ar, length, data))
+                if (!writeAt(file.fd, random_byte_ar.get(), length, data))
                     return tail ? 20 : 10;
                 data += off_t(length);
             }

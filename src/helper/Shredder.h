@@ -7,8 +7,7 @@
 // Overwrites one regular file in place with random bytes. Results:
 // 1 overwritten to its full length and synced, 0 not a lone regular file or
 // not openable (nothing written), 10 a block write (or the sync) failed,
-// 20 the tail write failed. Calls are serialised process-wide: they share one
-// pattern buffer.
+// 20 the tail write failed. Calls run side by side: nothing is shared.
 int shred_file(const char *path);
 
 namespace Shredder {
@@ -16,7 +15,10 @@ constexpr qint64 kBlockSize = 1024 * 1024;
 constexpr int kPasses = 1;
 
 // The same for `name` in the folder `folder` (a link there is never
-// followed). Only the file's allocated extents are written, so a sparse file
-// takes no more room than it had. `shredded` gets the file's status.
-int shredAt(int folder, const char *name, struct stat *shredded = nullptr);
+// followed), only while it is still the file `checked` (its status as the
+// caller checked it): a lone regular file, the same device and inode, and
+// not a mount of its own. Only the file's allocated extents are written, so
+// a sparse file takes no more room than it had. `shredded` gets the file's
+// status.
+int shredAt(int folder, const char *name, const struct stat &checked, struct stat *shredded = nullptr);
 } // namespace Shredder

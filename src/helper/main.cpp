@@ -71,7 +71,7 @@ int main(int argc, char **argv)
                                         QStringLiteral("ms"));
     const QCommandLineOption frameTimeoutOption(
         QStringLiteral("frame-timeout-ms"),
-        QStringLiteral("Time a begun frame has to arrive whole, in milliseconds (default 30000; development)."),
+        QStringLiteral("Time a begun frame has to arrive whole, in milliseconds (default 5000; development)."),
         QStringLiteral("ms"));
     parser.addOptions({socketOption, clientOption, polkitOption, uidOption, rootOption, tickOption, frameTimeoutOption});
     parser.process(app);

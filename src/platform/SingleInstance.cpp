@@ -1,5 +1,8 @@
 #include "platform/SingleInstance.h"
 
+#include "core/FileURL.h"
+#include "core/Service.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +17,7 @@
 #include <cerrno>
 
 #include <sys/socket.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,8 +50,16 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultRuntimeDir()
 {
-    return defaultRuntimeDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
-                             QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+    const passwd *user = ::getpwuid(::getuid());
+    const QString home = user && user->pw_dir ? QFile::decodeName(user->pw_dir) : QString();
+    return runtimeDirForUser(QStringLiteral("/run/user"), home);
+}
+
+QString SingleInstance::runtimeDirForUser(const QString &runBase, const QString &home)
+{
+    const QString run = runBase + QLatin1Char('/') + QString::number(::getuid());
+    return defaultRuntimeDir(isPrivateFolder(run) ? run : QString(),
+                             home.isEmpty() ? QString() : home + QStringLiteral("/.cache"));
 }
 
 QString SingleInstance::defaultRuntimeDir(const QString &qtRuntimeDir, const QString &cacheDir)
@@ -87,9 +99,16 @@ QString SingleInstance::privateFolderIn(const QString &base)
 SingleInstance::Role SingleInstance::claim(const QStringList &files, int timeoutMs)
 {
     m_error.clear();
+    // By the names' bytes: a name that is not UTF-8 travels as a file URL
+    // escaped from its bytes (JSON text would replace them).
+    const QString here = Service::decodeFileName(QFile::encodeName(QDir::currentPath()));
     QStringList absolute;
-    for (const QString &f : files)
-        absolute << QFileInfo(f).absoluteFilePath();
+    for (const QString &f : files) {
+        const QString path = f.startsWith(QLatin1Char('/')) ? f : here + QLatin1Char('/') + f;
+        absolute << (QByteArrayView(Service::encodeFileName(path)).isValidUtf8()
+                         ? path
+                         : QString::fromLatin1(fileURLOf(path).toEncoded()));
+    }
 
     const QString dir = QFileInfo(m_socketPath).path();
     if (m_socketPath.isEmpty() || !isPrivateFolder(dir)) {
@@ -189,8 +208,11 @@ void SingleInstance::readMessage(QLocalSocket *socket)
     if (!filesValue.isArray())
         return;
     QStringList files;
-    for (const QJsonValue &v : filesValue.toArray())
-        if (v.isString())
-            files << v.toString();
+    for (const QJsonValue &v : filesValue.toArray()) {
+        if (!v.isString())
+            continue;
+        const QString text = v.toString();
+        files << (text.startsWith(QLatin1String("file://")) ? Service::localFilePath(QUrl(text)) : text);
+    }
     emit messageReceived(files);
 }

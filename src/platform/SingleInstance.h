@@ -10,7 +10,8 @@ class QLocalServer;
 class QLocalSocket;
 
 // One running application per user and edition. The first launch listens on
-// a local socket in the user's runtime folder (mode 0600); a later launch
+// a local socket in a folder found from the user id alone (mode 0600), so
+// that launches with different environments meet there; a later launch
 // hands its files (or, without files, a re-open request) to it and ends.
 // Files go only to a listener of this user in a folder only this user can
 // enter: anything else is refused and the launch runs on its own.
@@ -33,9 +34,13 @@ public:
     // Why the last claim failed.
     QString errorString() const { return m_error; }
 
-    // Qt's runtime folder when it has one (Qt checks that it is the user's
-    // own, mode 0700), else a private folder in the user's cache folder.
+    // The user's folder: runtimeDirForUser("/run/user", the home the user
+    // database gives this user id).
     static QString defaultRuntimeDir();
+    // "<runBase>/<uid>" when it is a folder only this user can enter, else
+    // a private folder in "<home>/.cache". Nothing comes from the
+    // environment: a launch without XDG_RUNTIME_DIR finds the same folder.
+    static QString runtimeDirForUser(const QString &runBase, const QString &home);
     static QString defaultRuntimeDir(const QString &qtRuntimeDir, const QString &cacheDir);
     // `base`/zentidy-runtime, made mode 0700 when missing; empty when it is
     // not a folder of this user (a link, another owner) or cannot be made.

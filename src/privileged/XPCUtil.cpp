@@ -36,6 +36,11 @@ struct Request {
     bool awaitsAnswer = false;
     // Connections the request was handed to without being sent.
     int attempts = 0;
+    // When the helper last spoke of it (sent, or a reply), and how many of
+    // its items it has reported: the time limit counts from there. Under
+    // the state's mutex.
+    std::chrono::steady_clock::time_point lastHeard;
+    qsizetype reported = 0;
     // Serialises the request's callbacks, so nothing follows its end.
     std::mutex delivery;
     bool done = false;
@@ -183,10 +188,30 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
                 error);
     }
 
+    // The time left counts from the helper's last reply on the request: a
+    // long request whose items keep coming is never cut short, while one the
+    // helper went silent on ends. Each item not yet reported has its share.
+    std::chrono::steady_clock::time_point deadlineOf(const Request &request) const
+    {
+        const qsizetype left = qMax<qsizetype>(0, request.folders.size() - request.reported);
+        return request.lastHeard + config.timeLimit + config.timeLimitPerItem * left;
+    }
+
     void armTimeLimit(const RequestRef &request)
     {
-        const auto limit = config.timeLimit + config.timeLimitPerItem * request->folders.size();
-        DispatchQueue::global()->asyncAfter(limit, [weak = weak_from_this(), id = request->id] {
+        std::chrono::steady_clock::time_point deadline;
+        {
+            std::lock_guard lock(mutex);
+            request->lastHeard = std::chrono::steady_clock::now();
+            deadline = deadlineOf(*request);
+        }
+        scheduleExpiry(request->id, deadline);
+    }
+
+    void scheduleExpiry(qint64 id, std::chrono::steady_clock::time_point deadline)
+    {
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        DispatchQueue::global()->asyncAfter(qMax(wait, std::chrono::milliseconds(0)), [weak = weak_from_this(), id] {
             if (const auto self = weak.lock())
                 self->expire(id);
         });
@@ -194,10 +219,23 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
 
     void expire(qint64 id)
     {
-        if (const RequestRef request = take(id)) {
-            print(QStringLiteral("no answer from the helper in time (request %1)").arg(id));
-            finishFailed(request, ErrorKind::OverTime);
+        RequestRef request;
+        {
+            std::lock_guard lock(mutex);
+            const auto it = pending.find(id);
+            if (it == pending.end())
+                return;
+            const auto deadline = deadlineOf(*it->second);
+            if (std::chrono::steady_clock::now() < deadline) {
+                // Heard from since this check was set: wait for the new deadline.
+                scheduleExpiry(id, deadline + std::chrono::milliseconds(1));
+                return;
+            }
+            request = it->second;
+            pending.erase(it);
         }
+        print(QStringLiteral("no answer from the helper in time (request %1)").arg(id));
+        finishFailed(request, ErrorKind::OverTime);
     }
 
     void printUnrouted(const privileged::HelperReply &reply) const
@@ -222,8 +260,12 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
             const auto it = pending.find(privileged::requestIdOf(reply));
             if (it != pending.end() && it->second->moduleIndex == moduleIndex) {
                 request = it->second;
-                if (finished)
+                if (finished) {
                     pending.erase(it);
+                } else {
+                    request->lastHeard = std::chrono::steady_clock::now();
+                    ++request->reported;
+                }
             }
         }
         if (!request) {

@@ -18,8 +18,8 @@ class HelperInstaller;
 // which is held weakly: a receiver that is gone gets no call. A request that
 // expects an answer ends exactly once: with the helper's finish, with
 // installFailWithError when the helper cannot be installed or reached, or
-// with a finish whose rows all fail: overTime when no answer comes within its
-// time limit, getRoot when the connection breaks first.
+// with a finish whose rows all fail: overTime when the helper stays silent on
+// it past its time limit, getRoot when the connection breaks first.
 class XPCUtil final : public DeleteFilesProgressProtocol
 {
 public:
@@ -35,9 +35,10 @@ public:
         // Puts the helper in place when it is missing or of another version;
         // asked at most once in the client's life.
         std::shared_ptr<HelperInstaller> installer;
-        // A request's time limit: this, plus the per-item share for each key.
-        // The per-item share is the helper's own watchdog allowance, so a
-        // living helper always answers first.
+        // A request's time limit: this, plus the per-item share for each key
+        // not yet reported, counted from the helper's last reply on it (or
+        // from the sending). The per-item share is the helper's own watchdog
+        // allowance, so a living helper always answers first.
         std::chrono::milliseconds timeLimit = std::chrono::seconds(30);
         std::chrono::milliseconds timeLimitPerItem = std::chrono::seconds(20);
         // How long a newly connected helper may take to tell its version.

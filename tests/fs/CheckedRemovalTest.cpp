@@ -96,6 +96,8 @@ void swapParentForLink(const Tree &t)
     ASSERT_EQ(::symlink(bytes(t.p("other")).constData(), bytes(t.p("dir")).constData()), 0);
 }
 
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
 const Case kCases[] = {
     {"UnchangedFile", makeFile, {}, true, Expect::Any, Outcome::Removed, Reason::None,
      [](const Tree &t) { itemGone(t); otherStays(t); }},
@@ -137,9 +139,9 @@ const Case kCases[] = {
          otherStays(t);
          EXPECT_EQ(contentOf(t.p("outside/precious")), "precious");
      }},
-    {"FolderReplacedByAnother", makeFolder,
+    {"FolderMovedAsideForAnother", makeFolder,
      [](const Tree &t) {
-         ASSERT_TRUE(QDir(t.p("dir/item")).removeRecursively());
+         ASSERT_TRUE(QFile::rename(t.p("dir/item"), t.p("dir/aside")));
          makeDir(t.p("dir/item"));
          writeFile(t.p("dir/item/a"), "a");
      },

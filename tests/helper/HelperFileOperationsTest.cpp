@@ -306,8 +306,13 @@ TEST_F(HelperFiles, MoveSwitchesItemsOffAndOnAgain)
     EXPECT_TRUE(outcome.finished->result);
     EXPECT_EQ(outcome.finished->folders, (Folders{{first, {3, 1, 1}}}));
     EXPECT_TRUE(QFileInfo::exists(first));
-    EXPECT_TRUE(helper.standardError().contains("helptool" + first.toUtf8() + "\n"));
     EXPECT_TRUE(QFileInfo(agents).isDir());
+    // The log tells the operation, the user and the result, never the user's paths.
+    const QByteArray log = helper.standardError();
+    EXPECT_TRUE(log.contains("move for uid " + QByteArray::number(::getuid()) + ": 2 of 2 moved\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("move for uid " + QByteArray::number(::getuid()) + ": 1 of 1 moved\n")) << log.toStdString();
+    EXPECT_FALSE(log.contains("LaunchAgents")) << log.toStdString();
+    EXPECT_FALSE(log.contains(home.toUtf8())) << log.toStdString();
 }
 
 TEST_F(HelperFiles, AFolderMadeForSwitchedOffItemsBelongsToTheItemsOwner)

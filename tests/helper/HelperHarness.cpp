@@ -9,6 +9,15 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cstring>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace helpertest {
@@ -75,6 +84,12 @@ qint64 HelperProcess::status(const char *field) const
     return -1;
 }
 
+void HelperProcess::openToAllUsers() const
+{
+    ::chmod(QFile::encodeName(folder()).constData(), 0711);
+    ::chmod(QFile::encodeName(socketPath()).constData(), 0666);
+}
+
 static QByteArray readAllOf(const QString &path)
 {
     QFile file(path);
@@ -92,6 +107,8 @@ QByteArray HelperProcess::standardError() const
 }
 
 HelperClient::HelperClient(const QString &socketPath) : m_socket(LinkSocket::connectTo(socketPath)) {}
+
+HelperClient::HelperClient(std::unique_ptr<LinkSocket> socket) : m_socket(std::move(socket)) {}
 
 bool HelperClient::send(const privileged::ClientMessage &message)
 {
@@ -177,6 +194,111 @@ bool HelperClient::closedWithoutAnswer(int timeoutMs)
         return false;
     QJsonObject object;
     return m_socket->read(&object, timeoutMs) == LinkSocket::ReadResult::Closed;
+}
+
+ForeignPeer::ForeignPeer(const QString &socketPath, uid_t uid, int count)
+{
+    // Everything is made ready here: after fork only async-signal-safe calls run.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath);
+    if (size_t(path.size()) >= sizeof(address.sun_path))
+        return;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    int channel[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0)
+        return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::close(channel[0]);
+        const gid_t gid = gid_t(uid);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(2);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
+                ::_exit(3);
+            char byte = 0;
+            iovec io{&byte, 1};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+            msghdr message{};
+            message.msg_iov = &io;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof(control);
+            cmsghdr *header = CMSG_FIRSTHDR(&message);
+            header->cmsg_level = SOL_SOCKET;
+            header->cmsg_type = SCM_RIGHTS;
+            header->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
+            if (::sendmsg(channel[1], &message, 0) != 1)
+                ::_exit(4);
+            ::close(fd);
+        }
+        // Alive until the test lets go of the channel.
+        char byte;
+        while (::read(channel[1], &byte, 1) != 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    if (m_pid < 0) {
+        ::close(channel[0]);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        char byte = 0;
+        iovec io{&byte, 1};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        if (::recvmsg(channel[0], &message, MSG_CMSG_CLOEXEC) != 1)
+            break;
+        const cmsghdr *header = CMSG_FIRSTHDR(&message);
+        if (!header || header->cmsg_type != SCM_RIGHTS)
+            break;
+        int fd = -1;
+        std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
+        m_sockets.push_back(fd);
+    }
+    // The channel's end stays open in the child's parent only through this descriptor.
+    m_channel = channel[0];
+    if (int(m_sockets.size()) != count) {
+        exit();
+        m_sockets.clear();
+    }
+}
+
+ForeignPeer::~ForeignPeer()
+{
+    exit();
+}
+
+std::unique_ptr<LinkSocket> ForeignPeer::take(size_t index)
+{
+    const int fd = m_sockets.at(index);
+    m_sockets.at(index) = -1;
+    return fd >= 0 ? std::make_unique<LinkSocket>(fd) : nullptr;
+}
+
+void ForeignPeer::exit()
+{
+    for (int &fd : m_sockets) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    if (m_channel >= 0)
+        ::close(m_channel);
+    m_channel = -1;
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    m_pid = -1;
 }
 
 void writeScript(const QString &path, const QString &argumentLog, const QString &body)

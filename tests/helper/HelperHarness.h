@@ -10,6 +10,9 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace helpertest {
 
@@ -48,6 +51,8 @@ public:
     // A line of /proc/<pid>/status of the running helper ("Threads", "VmHWM"); -1 when unknown.
     qint64 status(const char *field) const;
     bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // Lets every local user reach the socket (as installed under polkit).
+    void openToAllUsers() const;
 
 private:
     QTemporaryDir m_dir;
@@ -64,6 +69,8 @@ public:
     };
 
     explicit HelperClient(const QString &socketPath);
+    // A connection made elsewhere (such as by another user's process).
+    explicit HelperClient(std::unique_ptr<LinkSocket> socket);
     bool isConnected() const { return m_socket != nullptr; }
     LinkSocket *socket() const { return m_socket.get(); }
 
@@ -85,6 +92,33 @@ public:
 private:
     std::unique_ptr<LinkSocket> m_socket;
     qint64 m_nextId = 1;
+};
+
+// Connections of another user: a process forked from this one (so the
+// helper admits its executable) drops to `uid`, connects `count` times and
+// hands the connections over; it lives until exit(), as a client must for
+// the helper to ask about it.
+class ForeignPeer
+{
+public:
+    ForeignPeer(const QString &socketPath, uid_t uid, int count = 1);
+    ~ForeignPeer();
+    ForeignPeer(const ForeignPeer &) = delete;
+    ForeignPeer &operator=(const ForeignPeer &) = delete;
+
+    bool isReady() const { return !m_sockets.empty(); }
+    // Takes connection `index`; the caller owns it from then on.
+    std::unique_ptr<LinkSocket> take(size_t index);
+    int descriptor(size_t index) const { return m_sockets.at(index); }
+    // Ends the process and closes every connection not taken.
+    void exit();
+
+    static constexpr uid_t kNobody = 65534;
+
+private:
+    pid_t m_pid = -1;
+    int m_channel = -1;
+    std::vector<int> m_sockets;
 };
 
 // A shell script that records each argument on a line of `argumentLog`

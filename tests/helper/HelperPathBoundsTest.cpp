@@ -153,6 +153,9 @@ TEST_F(HelperPathBounds, MoveRacingAParentSwapPlantsNothingElsewhere)
     testsupport::makeDir(mine + QStringLiteral("/autostart"));
     ASSERT_TRUE(QFile::link(outside, work + QStringLiteral("/other")));
     const QByteArray workDir = QFile::encodeName(work);
+    // Opened before the swaps begin: opened during them, it could be the link's target.
+    const int minefd = ::open(QFile::encodeName(mine).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(minefd, 0);
     std::atomic<bool> done{false};
     std::thread swapper([&] {
         const int dir = ::open(workDir.constData(), O_RDONLY | O_DIRECTORY);
@@ -160,8 +163,6 @@ TEST_F(HelperPathBounds, MoveRacingAParentSwapPlantsNothingElsewhere)
             ::renameat2(dir, ".config", dir, "other", RENAME_EXCHANGE);
         ::close(dir);
     });
-    const int minefd = ::open(QFile::encodeName(mine).constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(minefd, 0);
     const QString key = mine + QStringLiteral("/autostart/planted");
     for (int i = 0; i < kTries; ++i) {
         ::unlinkat(minefd, "autostart Display/planted", 0);
@@ -177,6 +178,48 @@ TEST_F(HelperPathBounds, MoveRacingAParentSwapPlantsNothingElsewhere)
     EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{"autostart", "p"}));
     EXPECT_TRUE(QDir(outside + QStringLiteral("/autostart")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST_F(HelperPathBounds, AFolderAMoveMakesIsNeverRootsEvenForAMoment)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another account";
+    constexpr uid_t kUser = 4321;
+    constexpr gid_t kGroup = 4322;
+    const QString config = work + QStringLiteral("/.config");
+    testsupport::makeDir(config + QStringLiteral("/autostart"));
+    for (const QString &path : {config, config + QStringLiteral("/autostart")})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kGroup), 0);
+    const int configfd = ::open(QFile::encodeName(config).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(configfd, 0);
+    // The user takes every folder the helper makes away the moment it appears.
+    std::atomic<bool> done{false};
+    std::thread taker([&] {
+        int taken = 0;
+        while (!done.load()) {
+            const QByteArray name = "taken-" + QByteArray::number(taken);
+            if (::renameat(configfd, "autostart Display", configfd, name.constData()) == 0)
+                ++taken;
+        }
+    });
+    const QString key = config + QStringLiteral("/autostart/item.desktop");
+    for (int i = 0; i < 600; ++i) {
+        const int item = ::openat(configfd, "autostart/item.desktop", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(item, 0);
+        ::close(item);
+        ASSERT_TRUE(run({{key, {1, 2}}}, OperationType::Move).finished) << "try " << i;
+    }
+    done = true;
+    taker.join();
+    ::close(configfd);
+    const QStringList folders = QDir(config).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    EXPECT_GT(folders.size(), 1) << "no folder was ever made";
+    for (const QString &name : folders) {
+        struct stat st{};
+        ASSERT_EQ(::lstat(QFile::encodeName(config + QLatin1Char('/') + name).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, kUser) << name.toStdString();
+        EXPECT_EQ(st.st_gid, kGroup) << name.toStdString();
+    }
 }
 
 // The folders a system cannot lose, relative to the helper's root.
@@ -301,6 +344,76 @@ TEST_F(HelperBindMount, ItsMountPointIsNotDeletable)
     const auto outcome = run({{mountPoint, {1, 2}}}, OperationType::Delete);
     EXPECT_EQ(lastCode(outcome, mountPoint), 3);
     EXPECT_EQ(contentOf(outside + QStringLiteral("/p/B")), "keep me");
+}
+
+TEST_F(HelperPathBounds, ShredOfAFileBindMountedOverTheItemWritesNothing)
+{
+    const QString item = work + QStringLiteral("/item");
+    testsupport::writeFile(item, "mine");
+    const QByteArray target = QFile::encodeName(outside + QStringLiteral("/p/B"));
+    const QByteArray itemPath = QFile::encodeName(item);
+    if (::mount(target.constData(), itemPath.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts are not permitted here";
+    const auto outcome = run({{item, {1}}}, OperationType::Shredder);
+    ::umount2(itemPath.constData(), MNT_DETACH);
+    EXPECT_EQ(lastCode(outcome, item), 5);
+    EXPECT_EQ(contentOf(outside + QStringLiteral("/p/B")), "keep me");
+    EXPECT_EQ(contentOf(item), "mine");
+}
+
+// A pipe swapped in for the item between the helper's check and its open:
+// the shred fails at once instead of waiting for a reader, and every later
+// shred (anyone's) still runs.
+TEST(HelperShredPipe, ASwappedInPipeNeverHoldsTheShredder)
+{
+    HelperProcess helper;
+    HelperProcess::Options options;
+    options.tickMs = 100; // an item may take 2 s before its request is answered overTime
+    ASSERT_TRUE(helper.start(options));
+    const QString race = helper.folder() + QStringLiteral("/race");
+    testsupport::makeDir(race);
+    const QByteArray raceDir = QFile::encodeName(race);
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        const int dir = ::open(raceDir.constData(), O_RDONLY | O_DIRECTORY);
+        ::mkfifoat(dir, "f", 0600);
+        while (!done.load()) {
+            // Flipped as fast as the system allows; a shredded file is made again.
+            if (::renameat2(dir, "f", dir, "item", RENAME_EXCHANGE) == 0)
+                continue;
+            for (const char *name : {"item", "f"}) {
+                const int file = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+                if (file >= 0) {
+                    [[maybe_unused]] const ssize_t written = ::write(file, "mine", 4);
+                    ::close(file);
+                }
+            }
+        }
+        ::close(dir);
+    });
+    const QString key = race + QStringLiteral("/item");
+    HelperClient client(helper.socketPath());
+    int shredded = 0;
+    int overTime = 0;
+    for (int i = 0; i < 300 && overTime == 0; ++i) {
+        const auto outcome = client.waitFinished(client.operation({{key, {1}}}, OperationType::Shredder, 0), 5000);
+        ASSERT_TRUE(outcome.finished) << "try " << i;
+        const qint64 code = outcome.finished->folders.value(key).value(1);
+        // Overwritten, and removed unless the pipe took its name first.
+        shredded += code == 1 || code == 3 ? 1 : 0;
+        overTime += code == 2 ? 1 : 0;
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(overTime, 0) << "a shred waited on the pipe";
+    EXPECT_GT(shredded, 0) << "no try reached a regular file";
+    // Another user's shred afterwards still runs.
+    const QString plain = helper.folder() + QStringLiteral("/plain");
+    testsupport::writeFile(plain, "data");
+    HelperClient other(helper.socketPath());
+    const auto after = other.waitFinished(other.operation({{plain, {1}}}, OperationType::Shredder, 0), 5000);
+    ASSERT_TRUE(after.finished);
+    EXPECT_EQ(after.finished->folders.value(plain), (QList<qint64>{1, 1}));
 }
 
 TEST_F(HelperPathBounds, ShredOfASparseFileWritesOnlyItsData)

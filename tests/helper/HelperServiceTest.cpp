@@ -211,6 +211,16 @@ void PrintTo(const MalformedCase &c, std::ostream *os)
     *os << c.name;
 }
 
+// More keys than an NTFS copy takes: FILE, then `count` further names of
+// `length` bytes each.
+QByteArray copyWithKeys(int count, int length)
+{
+    QByteArray folders = R"({"FILE":[0])";
+    for (int i = 0; i < count; ++i)
+        folders += ",\"/" + QByteArray::number(i) + QByteArray(length, 'k') + "\":[-3]";
+    return folders + "}";
+}
+
 class HelperMalformedRequest : public HelperService, public ::testing::WithParamInterface<MalformedCase>
 {
 };
@@ -245,7 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"CopyEmptyList", 129, R"({"FILE":[]})"},
                       MalformedCase{"WifiFoldersNotAMap", 16, R"([1,2])"},
                       MalformedCase{"DnsTextInList", 32, R"({"x":["a"]})"},
-                      MalformedCase{"DeleteFractions", 1, R"({"FILE":[0.5,1]})"}),
+                      MalformedCase{"DeleteFractions", 1, R"({"FILE":[0.5,1]})"},
+                      MalformedCase{"CopyWithMoreKeysThanItTakes", 129, copyWithKeys(64, 8)},
+                      MalformedCase{"LargeCopyWithMoreKeysThanItTakes", 129, copyWithKeys(64, 2048)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelperService, MalformedRequestWithoutReceiverIsIgnored)

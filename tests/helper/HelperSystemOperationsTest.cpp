@@ -56,6 +56,55 @@ TEST_F(HelperSystem, KnownNetworksComeFromNetworkManagerWithPositions)
     EXPECT_TRUE(outcome.processed.isEmpty());
 }
 
+// A connection NetworkManager keeps for certain users is answered to them
+// alone; the others' and the unrestricted ones to everyone.
+struct RestrictedCase {
+    const char *name;
+    uid_t uid;
+    QStringList names; // answered network names
+};
+
+void PrintTo(const RestrictedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperRestrictedNetworks : public HelperSystem, public ::testing::WithParamInterface<RestrictedCase>
+{
+};
+
+TEST_P(HelperRestrictedNetworks, AreAnsweredOnlyToTheirUsers)
+{
+    testsupport::writeFile(connections() + QStringLiteral("/A.nmconnection"), "[wifi]\nssid=Open\n");
+    testsupport::writeFile(connections() + QStringLiteral("/B.nmconnection"),
+                           "[connection]\nid=B\npermissions=user:root:;\n[wifi]\nssid=RootOnly\n"
+                           "seen-bssids=AA:00:00:00:00:01;\n");
+    testsupport::writeFile(connections() + QStringLiteral("/C.nmconnection"),
+                           "[connection]\npermissions=user:alice:;user:nobody:;\n[wifi]\nssid=Shared\n");
+    testsupport::writeFile(connections() + QStringLiteral("/D.nmconnection"),
+                           "[connection]\npermissions=user:alice:;\n[wifi]\nssid=AliceOnly\n");
+    helper.openToAllUsers();
+    ForeignPeer peer(helper.socketPath(), GetParam().uid);
+    ASSERT_TRUE(peer.isReady());
+    HelperClient client(peer.take(0));
+    const auto outcome =
+        client.waitFinished(client.operation({{QStringLiteral("ignored"), {1}}}, OperationType::GetWIFIInfo, 16));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    QStringList names = outcome.finished->folders.keys();
+    names.removeIf([](const QString &name) { return name.contains(QLatin1Char(':')); });
+    EXPECT_EQ(names, GetParam().names);
+    EXPECT_EQ(outcome.finished->folders.contains(QStringLiteral("AA:00:00:00:00:01")),
+              GetParam().names.contains(QStringLiteral("RootOnly")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, HelperRestrictedNetworks,
+    ::testing::Values(RestrictedCase{"Root", 0, {QStringLiteral("Open"), QStringLiteral("RootOnly")}},
+                      RestrictedCase{"Listed", ForeignPeer::kNobody, {QStringLiteral("Open"), QStringLiteral("Shared")}},
+                      RestrictedCase{"UnknownUser", 54321, {QStringLiteral("Open")}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(HelperSystem, KnownNetworksOfTheAirportListComeFirst)
 {
     const QVariantMap preferences{

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -67,7 +68,13 @@ protected:
 
 } // namespace
 
-TEST_F(HelperVolumes, MountTakesThePartitionFromItsMountAndStartsNtfs3g)
+// The volume belongs to whoever asked for it; the request comes from root
+// and from another user.
+class HelperVolumesMount : public HelperVolumes, public ::testing::WithParamInterface<uid_t>
+{
+};
+
+TEST_P(HelperVolumesMount, TakesThePartitionFromItsMountAndStartsNtfs3gForTheRequester)
 {
     if (!makeDevice())
         GTEST_SKIP() << "device nodes cannot be made here";
@@ -76,7 +83,15 @@ TEST_F(HelperVolumes, MountTakesThePartitionFromItsMountAndStartsNtfs3g)
     writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")),
                 QStringLiteral("printf '120 22 8:33 / %1 rw - fuseblk %2 rw\\n' >> '%3'")
                     .arg(mountPoint(), device(), mountInfo()));
-    HelperClient client(helper.socketPath());
+    const uid_t uid = GetParam();
+    const passwd *account = ::getpwuid(uid);
+    if (!account)
+        GTEST_SKIP() << "no account " << uid << " here";
+    const gid_t gid = account->pw_gid;
+    helper.openToAllUsers();
+    ForeignPeer peer(helper.socketPath(), uid);
+    ASSERT_TRUE(peer.isReady());
+    HelperClient client(peer.take(0));
     client.operation({{QStringLiteral("sdz1"), {-2, 0}}, {volume + QLatin1Char('/'), {-3, 0}},
                       {helper.folder() + QStringLiteral("/file.txt"), {0}}},
                      OperationType::AddFileToNTFS, -1);
@@ -86,8 +101,12 @@ TEST_F(HelperVolumes, MountTakesThePartitionFromItsMountAndStartsNtfs3g)
     EXPECT_TRUE(testsupport::spinUntil([&] { return QFile::exists(log(QStringLiteral("ntfs-3g"))); }));
     EXPECT_TRUE(testsupport::spinUntil([&] { return readLines(log(QStringLiteral("ntfs-3g"))).size() == 3; }));
     EXPECT_EQ(readLines(log(QStringLiteral("ntfs-3g"))),
-              (QStringList{device(), mountPoint(), QStringLiteral("-oallow_other")}));
+              (QStringList{device(), mountPoint(),
+                           QStringLiteral("-oallow_other,uid=%1,gid=%2,umask=077").arg(uid).arg(gid)}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Requesters, HelperVolumesMount, ::testing::Values(uid_t(0), ForeignPeer::kNobody),
+                         [](const auto &info) { return info.param == 0 ? std::string("Root") : std::string("Nobody"); });
 
 TEST_F(HelperVolumes, Ntfs3gThatOthersCouldChangeIsNotRun)
 {

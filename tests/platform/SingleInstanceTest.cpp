@@ -1,3 +1,4 @@
+#include "core/Service.h"
 #include "platform/SingleInstance.h"
 
 #include "support/TestSupport.h"
@@ -170,4 +171,45 @@ TEST(SingleInstanceTest, ThePrivateFolderIsOnlyEverThisUsersOwn)
     ASSERT_TRUE(QFile::link(elsewhere.path(), base.filePath("linked/zentidy-runtime")));
     EXPECT_TRUE(SingleInstance::privateFolderIn(base.filePath("linked")).isEmpty());
     EXPECT_FALSE(SingleInstance::isPrivateFolder(base.filePath("linked/zentidy-runtime")));
+}
+
+// The meeting place is found from the user id alone: a launch without
+// XDG_RUNTIME_DIR (or with another one) finds the same folder as the first.
+TEST(SingleInstanceTest, TheFolderDependsOnTheUserNotOnTheEnvironment)
+{
+    QTemporaryDir run, home, elsewhere;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700), 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(elsewhere.path()));
+    const QString withVariable = SingleInstance::runtimeDirForUser(run.path(), home.path());
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString without = SingleInstance::runtimeDirForUser(run.path(), home.path());
+    EXPECT_EQ(withVariable, without);
+    EXPECT_EQ(without, home.filePath(".cache/zentidy-runtime"));
+
+    // The user's own run folder, once it is there and private, comes first.
+    const QString mine = run.filePath(QString::number(::getuid()));
+    ASSERT_EQ(::mkdir(QFile::encodeName(mine).constData(), 0700), 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(elsewhere.path()));
+    EXPECT_EQ(SingleInstance::runtimeDirForUser(run.path(), home.path()), mine);
+    if (saved.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+// A name that is not UTF-8 reaches the running copy by its bytes.
+TEST(SingleInstanceTest, ANameThatIsNotUtf8IsHandedOverByItsBytes)
+{
+    QTemporaryDir runtime;
+    SingleInstance first(QStringLiteral("com.quorvex.ZentidyPro"), runtime.path());
+    ASSERT_EQ(first.claim({}), SingleInstance::Role::Primary);
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+    const QString name = Service::decodeFileName("/tmp/secret\xe9.rar");
+    EXPECT_EQ(launchAgain(runtime.path(), {name, "/tmp/plain.rar"}), SingleInstance::Role::Secondary);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return received.count() == 1; }));
+    const QStringList files = received.at(0).at(0).toStringList();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(Service::encodeFileName(files.at(0)), QByteArray("/tmp/secret\xe9.rar"));
+    EXPECT_EQ(files.at(1), "/tmp/plain.rar");
 }

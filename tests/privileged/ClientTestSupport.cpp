@@ -138,6 +138,17 @@ void FakeHelper::serve()
                         links[i]->shutdown();
                         break;
                     }
+                    if (m_behaviour.pace.count() > 0 && op->reply) {
+                        Folders rows;
+                        for (auto it = op->folders.cbegin(); it != op->folders.cend(); ++it) {
+                            std::this_thread::sleep_for(m_behaviour.pace);
+                            links[i]->send(privileged::toJson(
+                                privileged::ProcessedWithUrl{op->requestId, it.key(), 0, op->moduleIndex}));
+                            rows.insert(it.key(), it.value() + QList<qint64>{HelperProtocol::code(ErrorKind::Success)});
+                        }
+                        links[i]->send(privileged::toJson(
+                            privileged::FinishedWithResult{op->requestId, true, rows, op->moduleIndex}));
+                    }
                     if (m_behaviour.answerEveryRowWith && op->reply) {
                         Folders rows;
                         for (auto it = op->folders.cbegin(); it != op->folders.cend(); ++it)

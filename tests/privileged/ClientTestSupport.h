@@ -76,6 +76,8 @@ public:
         QString version = QStringLiteral("1.0");
         bool closeOnOperation = false;
         std::optional<ErrorKind> answerEveryRowWith;
+        // Reports each item as done, one every `pace`, then finishes with success.
+        std::chrono::milliseconds pace{0};
     };
 
     FakeHelper(const QString &socketPath, Behaviour behaviour);

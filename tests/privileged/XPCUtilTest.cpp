@@ -242,6 +242,38 @@ TEST_F(XPCUtilTest, EachItemOfARequestLengthensItsTimeLimit)
     EXPECT_TRUE(withItem->finishes().isEmpty());
 }
 
+// The time limit counts from the helper's last reply: a request whose items
+// keep coming, each well within its share, waits for the helper's own finish
+// however long the whole takes.
+TEST_F(XPCUtilTest, ATimeLimitCountsFromTheLastReply)
+{
+    FakeHelper::Behaviour slow;
+    slow.pace = std::chrono::milliseconds(150);
+    FakeHelper fake(socketPath(), slow);
+    ASSERT_TRUE(fake.isListening());
+    auto c = configuration(QStringLiteral("ZentidyPro"), socketPath(), m_installer, m_printed);
+    c.timeLimit = std::chrono::milliseconds(200);
+    c.timeLimitPerItem = std::chrono::milliseconds(50);
+    auto xpc = XPCUtil::create(c);
+    auto receiver = std::make_shared<RecordingReceiver>();
+    Folders request;
+    for (int i = 0; i < 6; ++i)
+        request.insert(QStringLiteral("/nowhere/%1").arg(i), {0, 2});
+
+    // Six items a 150 ms apart: 900 ms in all, past the 500 ms a limit
+    // counted from the sending would allow.
+    xpc->operation(request, receiver, kDelete, 3);
+
+    ASSERT_TRUE(receiver->waitForEnd());
+    ASSERT_EQ(receiver->finishes().size(), 1);
+    EXPECT_TRUE(receiver->finishes().first().result);
+    EXPECT_EQ(receiver->processed().size(), 6);
+    const Folders rows = receiver->finishes().first().folders;
+    EXPECT_EQ(rows.size(), 6);
+    for (const QList<qint64> &row : rows)
+        EXPECT_EQ(row.last(), HelperProtocol::code(ErrorKind::Success));
+}
+
 TEST_F(XPCUtilTest, AConnectionThatBreaksFinishesItsRequestsAsFailed)
 {
     FakeHelper fake(socketPath(), {QStringLiteral("1.0"), /*closeOnOperation=*/true});

@@ -7,6 +7,7 @@
 #include "ui/archive/CompressWindowContoller.h"
 #include "ui/archive/DecompressionViewController.h"
 #include "ui/archive/DecompressionWindowController.h"
+#include "ui/kit/UIUtil.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 #include "ui/toolkit/ToolKitMainWindowController.h"
@@ -15,6 +16,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QUrl>
 
 namespace archivetour {
@@ -86,6 +89,41 @@ void registerArchiveTourScenes()
             file.close();
             if (auto *screen = qobject_cast<DecompressionContentViewController *>(window->contentViewController()))
                 screen->decompressionFiles = archive;
+        });
+    // An extraction that left out a link pointing outside, and one refused
+    // as damaged: what the window tells, drawn as the kit draws its alerts.
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("DecompressionLeftOut"),
+        [] { return new DecompressionWindowController([] { return new DecompressionContentViewController; }); },
+        [](QObject *scene) {
+            auto *window = qobject_cast<DecompressionWindowController *>(scene);
+            if (!window)
+                return;
+            window->loadWindowIfNeeded();
+            auto *screen = qobject_cast<DecompressionContentViewController *>(window->contentViewController());
+            if (!screen)
+                return;
+            screen->setView(false);
+            ArchiveExtractor::Result damaged;
+            damaged.damaged = true;
+            const QList<std::pair<QString, QString>> alerts{
+                {QStringLiteral("Decompressed, with items left out"),
+                 DecompressionContentViewController::skippedText({QStringLiteral("Photos/latest: its link points outside the folder")})},
+                {QStringLiteral("Decompress Failed"), DecompressionContentViewController::failureText(damaged, false)}};
+            int top = 4;
+            for (const auto &[title, text] : alerts) {
+                UIUtil::Alert alert;
+                alert.messageText = SwitchLanguageService::getLocalString(title);
+                alert.informativeText = text;
+                alert.buttons = {QStringLiteral("OK")};
+                const auto box = UIUtil::makeMessageBox(alert);
+                box->adjustSize();
+                auto *shot = new QLabel(screen);
+                shot->setPixmap(box->grab());
+                shot->setGeometry(QRect(QPoint(4, top), shot->pixmap().size()));
+                shot->show();
+                top += shot->height() + 4;
+            }
         });
     // The compression window with a folder handed over.
     SceneFactory::registerScene(

@@ -4,12 +4,17 @@
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "ui/filemanager/FileManagerShredViewController.h"
+#include "ui/kit/UIUtil.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitMainWindowController.h"
 #include "ui/toolkit/ToolKitScenes.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QUrl>
+
+#include <unistd.h>
 
 namespace filemanagertour {
 
@@ -56,6 +61,42 @@ void registerFileManagerTourScenes()
             screen->setView();
             screen->shredStatusTextField->show();
             screen->shredStatusTextField->setText(SwitchLanguageService::getLocalString(QStringLiteral("File shredding...")));
+        });
+    // A shred that left a file with another hard link: the status and the
+    // per-file report the window shows, drawn as the kit draws an alert.
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("ShredderIncomplete"),
+        [] { return new FileManagerShredWindowController([] { return new FileManagerShredViewController; }); },
+        [](QObject *scene) {
+            auto *window = qobject_cast<FileManagerShredWindowController *>(scene);
+            if (!window)
+                return;
+            window->loadWindowIfNeeded();
+            auto *screen = qobject_cast<FileManagerShredViewController *>(window->contentViewController());
+            if (!screen)
+                return;
+            const QString folder = Paths::current().home() + QStringLiteral("/Old letters");
+            testsupport::writeFile(folder + QStringLiteral("/to the bank.txt"), "sample");
+            testsupport::writeFile(folder + QStringLiteral("/shared.txt"), "sample");
+            ::link(QFile::encodeName(folder + QStringLiteral("/shared.txt")).constData(),
+                   QFile::encodeName(Paths::current().home() + QStringLiteral("/shared copy.txt")).constData());
+            ShredPlan plan;
+            plan.build(folder);
+            ShredPlan::Outcome outcome;
+            outcome.shredded = int(plan.files().size());
+            screen->setView();
+            screen->shredStatusTextField->show();
+            screen->shredStatusTextField->setText(SwitchLanguageService::getLocalString(QStringLiteral("Shred Incomplete")));
+            UIUtil::Alert alert;
+            alert.messageText = SwitchLanguageService::getLocalString(QStringLiteral("Shred Incomplete"));
+            alert.informativeText = FileManagerShredViewController::reportText(plan, outcome);
+            alert.buttons = {QStringLiteral("OK")};
+            const auto box = UIUtil::makeMessageBox(alert);
+            box->adjustSize();
+            auto *shot = new QLabel(screen);
+            shot->setPixmap(box->grab());
+            shot->setGeometry(QRect(QPoint(20, 20), shot->pixmap().size()));
+            shot->show();
         });
 }
 

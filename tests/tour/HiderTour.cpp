@@ -10,6 +10,7 @@
 #include "ui/hider/HiddenHideViewController.h"
 #include "ui/hider/HideSetPasscodeViewController.h"
 #include "ui/hider/HiderShared.h"
+#include "ui/kit/UIUtil.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 #include "ui/toolkit/ToolKitMainWindowController.h"
@@ -20,6 +21,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 
 namespace hidertour {
 
@@ -88,6 +91,48 @@ ToolKitMainWindowController *hiderWindow(QObject *scene)
 void registerHiderTourScenes()
 {
     const QString storyboard = QStringLiteral("HiderScreens");
+    // A hide cut short after its entry was recorded: the list shows the file
+    // as not hidden and says so (the alert drawn as the kit draws it).
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("HideNotProtected"),
+        [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+        [](QObject *scene) {
+            ToolKitMainWindowController *window = hiderWindow(scene);
+            if (!window)
+                return;
+            protectSamples();
+            const QString path = Paths::current().home() + QStringLiteral("/Documents/Bank letter.pdf");
+            testsupport::writeFile(path, "still in its place");
+            QVariantMap dict = std::get<1>(HideService::decryptPlist()).value_or(QVariantMap());
+            HideInfo record(0, HideService::HideType::file, QStringLiteral("Bank letter"), QUrl::fromLocalFile(path),
+                            HideService::newVaultPlace(dict), HideService::HideKind::hide, QString(), 0, true, -1);
+            HideService::addFileToPlist(dict, record, HideService::HideKind::hide);
+            window->showWindow();
+            auto *root = qobject_cast<ToolKitRootViewController *>(window->contentViewController());
+            auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
+            if (!tabs)
+                return;
+            tabs->HideTransition(tabs->selectedTabViewItemIndex(), 3, TabViewController::Transition::None,
+                                 HideService::HideKind::hide);
+            QDeadlineTimer deadline(30000);
+            while (hider::vaultBusy() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            auto *list = qobject_cast<HiddenHideViewController *>(tabs->childViewController(3));
+            if (!list || !list->hiddenService)
+                return;
+            HideModel model(HideService::HideKind::hide);
+            model.reloadData();
+            UIUtil::Alert alert;
+            alert.messageText = QStringLiteral("Some files are not protected");
+            alert.informativeText = HiddenHideViewController::notProtectedText(model.foundNotProtected);
+            alert.buttons = {QStringLiteral("OK")};
+            const auto box = UIUtil::makeMessageBox(alert);
+            box->adjustSize();
+            auto *shot = new QLabel(list);
+            shot->setPixmap(box->grab());
+            shot->setGeometry(QRect(QPoint(20, 20), shot->pixmap().size()));
+            shot->show();
+        });
     SceneFactory::registerScene(
         storyboard, QStringLiteral("HideOverview"),
         [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },

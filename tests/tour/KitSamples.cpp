@@ -1,5 +1,7 @@
 #include "tour/KitSamples.h"
 
+#include "privileged/HelperFailure.h"
+
 #include "core/ByteCount.h"
 #include "ui/kit/BtnBackgroundView.h"
 #include "ui/kit/BtnView.h"
@@ -484,6 +486,29 @@ QWidget *makeInteractionScreen(QWidget *parent)
     return screen;
 }
 
+// The alert a result screen shows when a clean left items: what changed
+// since the scan, and what the helper could not remove.
+QWidget *makeCleanEndAlert(QWidget *parent)
+{
+    auto *screen = new View(parent);
+    screen->resize(980, 580);
+    screen->setWantsLayer(true);
+    screen->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_main_bg_color"));
+    UIUtil::Alert alert;
+    alert.style = UIUtil::Alert::Style::Informational;
+    alert.messageText = QStringLiteral("Not everything was cleaned");
+    alert.informativeText = QStringLiteral("2 item(s) changed since the scan and were not deleted.\n")
+        + HelperFailures::text(HelperFailure::NotRemoved);
+    alert.buttons = {QStringLiteral("Confirmation")};
+    alert.returnKeyButton = 0;
+    const auto box = UIUtil::makeMessageBox(alert);
+    box->adjustSize();
+    auto *shot = new QLabel(screen);
+    shot->setPixmap(box->grab());
+    shot->setGeometry(QRect(QPoint(28, 28), shot->pixmap().size()));
+    return screen;
+}
+
 void registerKitSamples()
 {
     SceneFactory::registerScene(QStringLiteral("InterfaceKit"), QStringLiteral("InteractionSample"),
@@ -494,6 +519,8 @@ void registerKitSamples()
                                 [] { return new KitSampleViewController(&makeScanScreen); });
     SceneFactory::registerScene(QStringLiteral("InterfaceKit"), QStringLiteral("ToolScreenSample"),
                                 [] { return new KitSampleViewController(&makeToolScreen); });
+    SceneFactory::registerScene(QStringLiteral("InterfaceKit"), QStringLiteral("CleanEndAlertSample"),
+                                [] { return new KitSampleViewController(&makeCleanEndAlert); });
 }
 
 } // namespace kitsamples

@@ -18,46 +18,66 @@ namespace uninstallertour {
 
 namespace {
 
-DetailInfoRef record(qint64 findex, const QString &path, qint64 size, int state, DetailKind kind)
+// A row as the scan titles it: where it lies, the home as "~".
+DetailInfoRef record(qint64 findex, const QString &path, const QString &title, qint64 size, int state,
+                     DetailKind kind)
 {
-    DetailInfo::Init init{.state = state, .findex = findex, .title = path.section(QLatin1Char('/'), -1, -1,
-                                                                                  QString::SectionSkipEmpty),
-                          .size = size, .description = {}, .childrenInfos = ChildrenInfos(findex, findex, 0, 0)};
+    DetailInfo::Init init{.state = state, .findex = findex, .title = title, .size = size, .description = {},
+                          .childrenInfos = ChildrenInfos(findex, findex, 0, 0)};
     init.url = QUrl::fromLocalFile(path);
     init.kind = kind;
-    init.canModify = false;
+    init.canModify = path.startsWith(QLatin1String("/home/alex/"));
     init.date = QDateTime::currentDateTime().addDays(-30 * (findex + 1));
     init.icon = ImageRef::themeIcon(kind == DetailKind::Package ? QStringLiteral("application-x-desktop")
                                                                 : QStringLiteral("folder"));
     return DetailInfo::make(std::move(init));
 }
 
-CategoryInfo application(qint64 finder, const QString &entry, const QList<QPair<QString, qint64>> &leftovers,
-                         qint64 entrySize, int checked)
+QString shown(const QString &path)
 {
-    QList<DetailInfoRef> details{record(0, entry, entrySize, checked > 0 ? 1 : 0, DetailKind::Package)};
+    return path.startsWith(QLatin1String("/home/alex/")) ? QStringLiteral("~") + path.mid(10) : path;
+}
+
+// `removal`: "files" (the launcher is a row of its own), or the package or
+// Flatpak application that stands for it.
+CategoryInfo application(qint64 finder, const QString &name, const QString &entry, const QString &removal,
+                         const QList<QPair<QString, qint64>> &leftovers, qint64 entrySize, int checked)
+{
+    const bool files = removal == QLatin1String("files");
+    const QString first = files ? shown(entry)
+                                : (removal.startsWith(QLatin1String("package:")) ? QStringLiteral("Package ")
+                                                                                 : QStringLiteral("Flatpak "))
+                                      + removal.section(QLatin1Char(':'), 1);
+    QList<DetailInfoRef> details{record(0, entry, first, files ? entrySize : 0, checked > 0 ? 1 : 0, DetailKind::Package)};
+    details.first()->id = removal;
     for (const auto &[path, size] : leftovers)
-        details.append(record(details.size(), path, size, details.size() < checked ? 1 : 0, DetailKind::Folder));
+        details.append(record(details.size(), path, shown(path), size, details.size() < checked ? 1 : 0,
+                              DetailKind::Folder));
     qint64 total = 0;
     for (const DetailInfoRef &d : details)
         total += d->size;
-    return CategoryInfo(Modules::calculateParentState(details), finder, entry.section(QLatin1Char('/'), -1), QString(),
-                        std::nullopt, total, QString(), CategoryKind::Clean, details);
+    return CategoryInfo(Modules::calculateParentState(details), finder, name, QString(), std::nullopt, total, removal,
+                        CategoryKind::Clean, details);
 }
 
 QList<CategoryInfo> applications()
 {
     const QString h = QStringLiteral("/home/alex");
-    return {application(0, h + "/.local/share/applications/org.example.Editor.desktop",
+    return {application(0, QStringLiteral("Editor"), h + "/.local/share/applications/org.example.Editor.desktop",
+                        QStringLiteral("files"),
                         {{h + "/.cache/Editor", 212'000'000}, {h + "/.config/Editor", 1'200'000},
                          {h + "/.local/state/Editor", 96'000}},
                         520, 3),
-            application(1, "/usr/share/applications/org.gnome.Maps.desktop",
+            application(1, QStringLiteral("Maps"), "/usr/share/applications/org.gnome.Maps.desktop",
+                        QStringLiteral("package:gnome-maps"),
                         {{h + "/.cache/gnome-maps", 48'200'000}, {h + "/.local/share/gnome-maps", 3'100'000}}, 412, 0),
-            application(2, "/usr/share/applications/org.videolan.VLC.desktop",
+            application(2, QStringLiteral("VLC media player"), "/usr/share/applications/org.videolan.VLC.desktop",
+                        QStringLiteral("package:vlc"),
                         {{h + "/.config/vlc", 84'000}, {h + "/.cache/vlc", 17'500'000}}, 980, 0),
-            application(3, "/var/lib/flatpak/exports/share/applications/com.spotify.Client.desktop",
-                        {{h + "/.cache/spotify", 1'340'000'000}, {h + "/.config/spotify", 2'400'000}}, 611, 0)};
+            application(3, QStringLiteral("Spotify"),
+                        "/var/lib/flatpak/exports/share/applications/com.spotify.Client.desktop",
+                        QStringLiteral("flatpak:com.spotify.Client"),
+                        {{h + "/.var/app/com.spotify.Client", 1'340'000'000}}, 611, 0)};
 }
 
 // The uninstaller's window after a scan that found `applications()`;

@@ -1,16 +1,24 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 // Extracts a RAR or 7z archive into a folder, safely: entries whose names
-// climb out of the folder ("../", absolute paths), symbolic links that point
-// out of it, and entries that would be written through a link are refused;
-// nothing that exists is overwritten. Any entry that cannot be extracted
-// makes the whole extraction a failure, so a partial result is never taken
-// for success.
+// climb out of the folder ("../", absolute paths) and entries that would be
+// written through a link are refused, nothing that exists is overwritten, and
+// any such entry makes the whole extraction a failure, so a partial result is
+// never taken for success. A symbolic link that would lead out of the folder
+// (absolute, or climbing out, also through links made before or after it) is
+// skipped and listed; the rest is extracted.
+//
+// The unpacked size is bounded: an entry whose declared size does not fit in
+// the free space stops the extraction, an entry that writes more than it
+// declared is damaged, and an archive that unpacks to more than kMaxRatio
+// times its own size is refused unless the caller allows it.
 //
 // libarchive reads the archives; it decrypts nothing, so RAR 5 archives with
 // encrypted entries are read by our own reader, which can do so when the
@@ -18,9 +26,24 @@
 // refused with `foreignEncryption` set.
 namespace ArchiveExtractor {
 
+constexpr qint64 kMaxRatio = 1000;
+
 struct Result {
     bool ok = false;
     QString error;
+    // Entries left out of a successful extraction: "name: reason".
+    QStringList skipped;
+    // What this extraction made, in the order made (file-system bytes):
+    // the only things a clean-up after a failure may remove.
+    QList<QByteArray> made;
+    // The archive's data cannot be read as its format says.
+    bool damaged = false;
+    // The declared sizes do not fit in the free space.
+    bool noRoom = false;
+    // It would unpack to more than kMaxRatio times its size; `unpackedSize`
+    // says how much it declared so far.
+    bool tooLarge = false;
+    qint64 unpackedSize = 0;
     bool foreignEncryption = false;
     bool wrongPassword = false;
     // The archive's keys would take longer to derive than a reader may
@@ -32,9 +55,14 @@ struct Result {
 // the last call of a complete extraction), on the extracting thread.
 using Progress = std::function<void(double)>;
 
-// `destination` is made when missing.
+// `destination` is made when missing. `allowHighRatio`: the user agreed to
+// unpack an archive past kMaxRatio.
 Result extract(const QString &archive, const QString &destination, const QByteArray &password,
-               const Progress &progress = {});
+               const Progress &progress = {}, bool allowHighRatio = false);
+
+// Removes what `made` lists, deepest first: files and links by name, folders
+// only when empty, nothing followed through a link.
+void removeMade(const QList<QByteArray> &made);
 
 // Whether the archive needs a password: any encrypted entry (or encrypted
 // headers). An archive that cannot be opened counts as not protected.

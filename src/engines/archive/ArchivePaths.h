@@ -63,4 +63,20 @@ inline QString withoutArchiveSuffix(QString name)
     return name;
 }
 
+// `archive` when nothing is there, else the first of "<name> 2.rar",
+// "<name> 3.rar", ... that is free: packing never replaces a file.
+inline QString freeArchiveName(const QString &archive)
+{
+    if (!existsAt(archive))
+        return archive;
+    const bool rar = archive.endsWith(QLatin1String(".rar"), Qt::CaseInsensitive);
+    const QString base = rar ? archive.chopped(4) : archive;
+    const QString suffix = rar ? archive.right(4) : QString();
+    for (qint64 n = 2;; ++n) {
+        const QString candidate = base + QLatin1Char(' ') + QString::number(n) + suffix;
+        if (!existsAt(candidate))
+            return candidate;
+    }
+}
+
 } // namespace ArchivePaths

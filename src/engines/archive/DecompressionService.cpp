@@ -7,9 +7,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
-#include <QProcess>
+#include <cerrno>
+#include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using ArchivePaths::existsAt;
 using ArchivePaths::joined;
@@ -20,6 +26,80 @@ using ArchivePaths::withoutArchiveSuffix;
 namespace {
 
 QMutex g_toolLock;
+
+struct ToolRun {
+    bool started = false;
+    bool exitedNormally = false;
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+// Runs `argv` (the program first) with standard input inherited and both
+// outputs read as they come until the tool ends; the child is reaped.
+ToolRun runTool(const QList<QByteArray> &argv)
+{
+    ToolRun run;
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return run;
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    std::vector<char *> args;
+    QList<QByteArray> copies = argv;
+    for (QByteArray &a : copies)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, args.front(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        return run;
+    }
+    run.started = true;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int open = 2;
+    char buffer[65536];
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (pollfd &p : fds) {
+            if (p.fd < 0 || !p.revents)
+                continue;
+            const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+            if (n > 0) {
+                (p.fd == out[0] ? run.output : run.errors).append(buffer, n);
+            } else if (n == 0 || errno != EINTR) {
+                ::close(p.fd);
+                p.fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd &p : fds)
+        if (p.fd >= 0)
+            ::close(p.fd);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.exitedNormally = WIFEXITED(status);
+    run.exitCode = run.exitedNormally ? WEXITSTATUS(status) : -1;
+    return run;
+}
 QString g_toolForTesting;
 
 } // namespace
@@ -46,31 +126,27 @@ std::pair<bool, QString> DecompressionService::toolResult(bool started, bool exi
 }
 
 std::pair<bool, QString> DecompressionService::createRAR(const QString &password, const QStringList &paths,
-                                                         const QString &goalPath)
+                                                         const QString &goalPath, QString *writtenTo)
 {
     const QString tool = toolPath();
     if (tool.isEmpty())
         return toolResult(false, false, -1, {});
-    QProcess process;
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    process.start(tool, createRARArguments(password, paths, goalPath), QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1))
-        return toolResult(false, false, -1, {});
-    // Waiting for the end reaps the child; the output is read as it comes.
-    QByteArray output;
-    QByteArray errors;
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(-1);
-        output += process.readAllStandardOutput();
-        errors += process.readAllStandardError();
-    }
-    process.waitForFinished(-1);
-    output += process.readAllStandardOutput();
-    errors += process.readAllStandardError();
-    auto result = toolResult(true, process.exitStatus() == QProcess::NormalExit, process.exitCode(), output);
+    // The tool would add to an archive that is there; a new name is chosen
+    // instead, whoever asks. (The tool itself never takes the place of a
+    // file that appears after this.)
+    const QString goal = ArchivePaths::freeArchiveName(goalPath);
+    if (writtenTo)
+        *writtenTo = goal;
+    // Run by the arguments' bytes: QProcess would encode a name that is not
+    // UTF-8 lossily, and the tool would pack another file or none.
+    QList<QByteArray> argv{Service::encodeFileName(tool)};
+    for (const QString &argument : createRARArguments(password, paths, goal))
+        argv.append(Service::encodeFileName(argument));
+    const ToolRun run = runTool(argv);
+    auto result = toolResult(run.started, run.exitedNormally, run.exitCode, run.output);
     // A failure tells why: the tool says so on its error output.
-    if (!result.first && !errors.isEmpty())
-        result.second += QString::fromUtf8(errors);
+    if (!result.first && !run.errors.isEmpty())
+        result.second += QString::fromUtf8(run.errors);
     return result;
 }
 
@@ -103,18 +179,17 @@ bool DecompressionService::RaRIsPasswordProtected(const QString &path)
 
 void DecompressionService::uncompressionRAR(const QString &password, const QString &rarPath,
                                             const QString &extraPath, const Progress &progress,
-                                            ArchiveExtractor::Result *why)
+                                            ArchiveExtractor::Result *why, bool allowHighRatio)
 {
-    const bool existed = existsAt(extraPath);
     ArchiveExtractor::Progress forward;
     if (progress)
         forward = [&progress](double f) { progress(f); };
-    const ArchiveExtractor::Result result = ArchiveExtractor::extract(rarPath, extraPath, password.toUtf8(), forward);
+    const ArchiveExtractor::Result result =
+        ArchiveExtractor::extract(rarPath, extraPath, password.toUtf8(), forward, allowHighRatio);
     if (!result.ok) {
-        // A folder made for this extraction goes again with whatever part
-        // of the archive reached it (links inside are removed, never followed).
-        if (!existed)
-            QDir(extraPath).removeRecursively();
+        // What this extraction made goes again, and nothing else: a folder
+        // that was there keeps what it held.
+        ArchiveExtractor::removeMade(result.made);
         if (progress)
             progress(-1);
     }
@@ -123,17 +198,15 @@ void DecompressionService::uncompressionRAR(const QString &password, const QStri
 }
 
 ArchiveExtractor::Result DecompressionService::uncompression7z(const QString &path, const QString &extraPath,
-                                                               const Progress &progress)
+                                                               const Progress &progress, bool allowHighRatio)
 {
-    const bool existed = existsAt(extraPath);
     ArchiveExtractor::Progress forward;
     if (progress)
         forward = [&progress](double f) { progress(f); };
-    const ArchiveExtractor::Result result = ArchiveExtractor::extract(path, extraPath, {}, forward);
-    // A folder made for this extraction goes again with whatever part of
-    // the archive reached it (links inside are removed, never followed).
-    if (!result.ok && !existed)
-        QDir(extraPath).removeRecursively();
+    const ArchiveExtractor::Result result = ArchiveExtractor::extract(path, extraPath, {}, forward, allowHighRatio);
+    // What this extraction made goes again, and nothing else.
+    if (!result.ok)
+        ArchiveExtractor::removeMade(result.made);
     return result;
 }
 

@@ -24,8 +24,11 @@ public:
     // error output to the text of a failure.
     static std::pair<bool, QString> toolResult(bool started, bool exitedNormally, int exitCode,
                                                const QByteArray &output);
+    // Never over an existing file: when `goalPath` is taken the archive
+    // goes to the first free "<name> 2.rar", "<name> 3.rar"...; `writtenTo`
+    // receives the place used.
     static std::pair<bool, QString> createRAR(const QString &password, const QStringList &paths,
-                                              const QString &goalPath);
+                                              const QString &goalPath, QString *writtenTo = nullptr);
 
     // The tool: "CreateRAR" beside the application's executable, else among
     // the bundle's resources.
@@ -36,14 +39,16 @@ public:
 
     // Extracts `rarPath` into `extraPath` (made when missing). `progress`
     // gets fractions up to exactly 1 on success, or one -1 on failure, with
-    // the reason in `why` when asked for.
+    // the reason in `why` when asked for. On a failure what this run made
+    // is removed again, and nothing else. `allowHighRatio`: the user agreed
+    // to unpack past ArchiveExtractor::kMaxRatio.
     using Progress = std::function<void(double fraction)>;
     static void uncompressionRAR(const QString &password, const QString &rarPath, const QString &extraPath,
-                                 const Progress &progress, ArchiveExtractor::Result *why = nullptr);
-    // The same for a 7z archive; the result says how it went. On a failure
-    // `extraPath` is removed with what reached it when this run made it.
+                                 const Progress &progress, ArchiveExtractor::Result *why = nullptr,
+                                 bool allowHighRatio = false);
+    // The same for a 7z archive; the result says how it went.
     static ArchiveExtractor::Result uncompression7z(const QString &path, const QString &extraPath,
-                                                    const Progress &progress);
+                                                    const Progress &progress, bool allowHighRatio = false);
 
     // Where a RAR or 7z archive is extracted: its folder, then its name
     // without its ".rar" or ".7z" suffix (any case); when that is taken, the

@@ -1,5 +1,7 @@
 #include "engines/archive/Rar5Format.h"
 
+#include "core/Service.h"
+
 #include <atomic>
 
 #include <QFile>
@@ -11,13 +13,32 @@
 #include <openssl/sha.h>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <memory>
 
 namespace Rar5 {
 
 namespace {
+
+// Opens the archive by its name's bytes: QFile alone would encode a name
+// that is not UTF-8 lossily and open another file or none.
+bool openByBytes(QFile &file, const QString &path)
+{
+    const int fd = ::open(Service::encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
 
 constexpr quint64 kFlagExtra = 0x0001;
 constexpr quint64 kFlagData = 0x0002;
@@ -207,9 +228,9 @@ bool Reader::open(const QString &path)
     m_error.clear();
     m_headersEncrypted = false;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("cannot open the archive: %1").arg(file.errorString());
+    QFile file;
+    if (!openByBytes(file, path)) {
+        m_error = QStringLiteral("cannot open the archive: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     if (file.read(8) != signature()) {
@@ -432,8 +453,8 @@ bool Reader::readData(const Entry &entry, const QByteArray &password,
         return fail(QStringLiteral("damaged entry sizes"));
     }
 
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(entry.dataOffset))
+    QFile file;
+    if (!openByBytes(file, m_path) || !file.seek(entry.dataOffset))
         return fail(QStringLiteral("cannot read the archive"));
     quint64 left = entry.dataSize;
     quint64 plainLeft = entry.unpackedSize;
@@ -476,8 +497,8 @@ bool Reader::passwordMatches(const Entry &entry, const QByteArray &password)
 
 QByteArray Reader::rawBlock(const Entry &entry)
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(entry.blockOffset))
+    QFile file;
+    if (!openByBytes(file, m_path) || !file.seek(entry.blockOffset))
         return {};
     const QByteArray block = file.read(entry.blockSize);
     return block.size() == entry.blockSize ? block : QByteArray();

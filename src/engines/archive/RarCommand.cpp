@@ -4,16 +4,18 @@
 #include "engines/archive/ArchivePaths.h"
 #include "engines/archive/Rar5Format.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace RarCommand {
 
@@ -33,32 +35,94 @@ QByteArray toBytes(const QString &path)
 using ArchivePaths::lstatPath;
 using ArchivePaths::withoutTrailingSlashes;
 
-// Everything below `dir`, depth first in name order, links not followed.
-void walk(const QString &dir, const QByteArray &prefix, QList<Item> &out)
+// The names in a folder by their bytes, in byte order; none when it cannot
+// be read (the caller fails with its name).
+std::optional<QList<QByteArray>> namesIn(const QByteArray &dir)
 {
-    QDir d(dir);
-    QStringList names = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                    QDir::Name);
-    for (const QString &n : std::as_const(names)) {
-        Item item;
-        item.path = dir + QLatin1Char('/') + n;
-        if (!lstatPath(item.path, item.st))
-            continue;
-        item.name = prefix + '/' + toBytes(n);
-        out.append(item);
-        if (S_ISDIR(item.st.st_mode))
-            walk(item.path, item.name, out);
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    DIR *d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return std::nullopt;
     }
+    QList<QByteArray> names;
+    errno = 0;
+    while (const dirent *e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    const bool complete = errno == 0;
+    ::closedir(d);
+    if (!complete)
+        return std::nullopt;
+    std::sort(names.begin(), names.end());
+    return names;
 }
+
+// Everything below `dir`, depth first in name order, links not followed, by
+// the names' bytes. False with the folder in `unreadable` when one cannot be
+// listed: an archive that silently lacks part of a folder is no archive of it.
+bool walk(const QString &dir, const QByteArray &prefix, QList<Item> &out, QString *unreadable)
+{
+    const std::optional<QList<QByteArray>> names = namesIn(toBytes(dir));
+    if (!names) {
+        *unreadable = dir;
+        return false;
+    }
+    for (const QByteArray &n : *names) {
+        Item item;
+        item.path = dir + QLatin1Char('/') + Service::decodeFileName(n);
+        if (!lstatPath(item.path, item.st)) {
+            *unreadable = item.path;
+            return false;
+        }
+        item.name = prefix + '/' + n;
+        out.append(item);
+        if (S_ISDIR(item.st.st_mode) && !walk(item.path, item.name, out, unreadable))
+            return false;
+    }
+    return true;
+}
+
+// Where the new archive is written before it takes its name: a temporary
+// file in the archive's folder, so the last step is one rename.
+struct Temporary {
+    QByteArray path;
+    int fd = -1;
+    ~Temporary()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (!path.isEmpty())
+            ::unlink(path.constData());
+    }
+};
 
 QByteArray storedName(const QString &item, bool relativeToParent)
 {
+    const QByteArray bytes = toBytes(item);
     if (relativeToParent)
-        return toBytes(QFileInfo(item).fileName());
-    QString p = QDir::cleanPath(item);
-    while (p.startsWith(QLatin1Char('/')))
-        p.remove(0, 1);
-    return toBytes(p);
+        return bytes.mid(bytes.lastIndexOf('/') + 1);
+    QList<QByteArray> kept;
+    for (const QByteArray &part : bytes.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == ".." && !kept.isEmpty() && kept.last() != "..")
+            kept.removeLast();
+        else
+            kept.append(part);
+    }
+    return kept.join('/');
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 bool isNewer(const struct stat &st, const Rar5::Entry &stored)
@@ -125,17 +189,21 @@ int run(const Options &options, const Print &out, const Print &err)
             return NoFiles;
         }
         items.append(top);
-        if (S_ISDIR(top.st.st_mode))
-            walk(top.path, top.name, items);
+        QString unreadable;
+        if (S_ISDIR(top.st.st_mode) && !walk(top.path, top.name, items, &unreadable)) {
+            err("Cannot read " + toBytes(unreadable) + ": " + QByteArray(std::strerror(errno)) + "\n");
+            return FatalError;
+        }
     }
 
     const QString archive = options.archive;
-    const QFileInfo archiveInfo(archive);
-    const bool exists = archiveInfo.exists() || archiveInfo.isSymLink();
+    const QByteArray archiveBytes = toBytes(archive);
+    struct stat archiveSt;
+    const bool exists = ::lstat(archiveBytes.constData(), &archiveSt) == 0;
     Rar5::Reader old;
     if (exists) {
         // Only a RAR 5 archive is ever rewritten; anything else is left alone.
-        if (!archiveInfo.isFile() || !old.open(archive)) {
+        if (!S_ISREG(archiveSt.st_mode) || !old.open(archive)) {
             err("Cannot update " + toBytes(archive) + ": " + old.errorString().toUtf8() + "\n");
             return FatalError;
         }
@@ -144,15 +212,25 @@ int run(const Options &options, const Print &out, const Print &err)
             return FatalError;
         }
     }
-    const QString archiveCanonical = exists ? archiveInfo.canonicalFilePath() : QString();
 
     QHash<QByteArray, qsizetype> newByName;
     for (qsizetype i = 0; i < items.size(); ++i)
         newByName.insert(items[i].name, i);
 
-    QSaveFile file(archive);
-    if (!file.open(QIODevice::WriteOnly)) {
-        err("Cannot create " + toBytes(archive) + ": " + file.errorString().toUtf8() + "\n");
+    Temporary temporary;
+    {
+        const qsizetype slash = archiveBytes.lastIndexOf('/');
+        QByteArray pattern = (slash >= 0 ? archiveBytes.left(slash + 1) : QByteArray()) + ".CreateRAR-XXXXXX";
+        temporary.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (temporary.fd < 0) {
+            err("Cannot create " + archiveBytes + ": " + QByteArray(std::strerror(errno)) + "\n");
+            return FatalError;
+        }
+        temporary.path = pattern;
+    }
+    QFile file;
+    if (!file.open(temporary.fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        err("Cannot create " + archiveBytes + ": " + file.errorString().toUtf8() + "\n");
         return FatalError;
     }
     Rar5::Writer writer(&file);
@@ -160,8 +238,7 @@ int run(const Options &options, const Print &out, const Print &err)
     out((exists ? "Updating archive " : "Creating archive ") + toBytes(archive) + "\n\n");
 
     auto failed = [&](const QString &why) {
-        file.cancelWriting();
-        err(why.toUtf8() + "\n");
+        err(toBytes(why) + "\n");
         return FatalError;
     };
     if (!writer.begin())
@@ -183,12 +260,21 @@ int run(const Options &options, const Print &out, const Print &err)
         }
         if (!S_ISREG(item.st.st_mode))
             return true; // devices, sockets and pipes have no contents to store
-        QFile source(item.path);
-        if (!source.open(QIODevice::ReadOnly))
+        // By the name's bytes, and never through a link put there meanwhile.
+        const int fd = ::open(toBytes(item.path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
             return false;
-        if (!archiveCanonical.isEmpty() && QFileInfo(item.path).canonicalFilePath() == archiveCanonical)
+        QFile source;
+        if (!source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return false;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            return false;
+        if (exists && st.st_dev == archiveSt.st_dev && st.st_ino == archiveSt.st_ino)
             return true; // the archive itself is never stored in itself
-        return writer.addFile(item.name, mtime, mode, &source, source.size());
+        return writer.addFile(item.name, mtime, mode, &source, qint64(st.st_size));
     };
     auto report = [&](const Item &item, bool ok) {
         out("Adding    " + item.name + (ok ? "    OK \n" : "    FAILED\n"));
@@ -222,8 +308,18 @@ int run(const Options &options, const Print &out, const Print &err)
         if (!ok)
             return failed(QStringLiteral("Cannot add %1 %2").arg(items[i].path, writer.errorString()));
     }
-    if (!writer.finish() || !file.commit())
-        return failed(QStringLiteral("Cannot write %1 %2").arg(archive, file.errorString()));
+    if (!writer.finish() || !file.flush() || ::fsync(temporary.fd) != 0)
+        return failed(QStringLiteral("Cannot write %1 %2").arg(archive, writer.errorString()));
+    file.close();
+    ::fchmod(temporary.fd, exists ? (archiveSt.st_mode & 07777) : (0666 & ~currentUmask()));
+    // An archive being updated is replaced by its new version; a new one
+    // never replaces a file that appeared meanwhile.
+    const int renamed = exists ? ::rename(temporary.path.constData(), archiveBytes.constData())
+                               : ::renameat2(AT_FDCWD, temporary.path.constData(), AT_FDCWD, archiveBytes.constData(),
+                                             RENAME_NOREPLACE);
+    if (renamed != 0)
+        return failed(QStringLiteral("Cannot write %1 %2").arg(archive, QString::fromLocal8Bit(std::strerror(errno))));
+    temporary.path.clear();
     out("Done\n");
     return Success;
 }

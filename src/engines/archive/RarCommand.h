@@ -9,12 +9,14 @@
 
 // The "CreateRAR" command line, our own small archiver for the one call the
 // application makes:  a -u -ep1 -m0 [-p<password>] <archive> <items...>
-// It adds the items (folders with everything below them; symbolic links as
-// links, never followed) to a RAR 5 archive, stored, creating the archive or
-// updating an existing one; with -u an item already stored is replaced only
-// when the file on disk is newer. The new archive is written beside the old
-// one and renamed over it, so a failed run leaves the old one as it was.
-// Standard output ends with "Done\n" on success only.
+// It adds the items (folders with everything below them, by the names'
+// bytes; symbolic links as links, never followed) to a RAR 5 archive,
+// stored, creating the archive or updating an existing one; with -u an item
+// already stored is replaced only when the file on disk is newer. A folder or
+// file that cannot be read fails the run with its name. The new archive is
+// written beside the old one and renamed over it, so a failed run leaves the
+// old one as it was; a new archive never takes the place of a file that
+// appeared meanwhile. Standard output ends with "Done\n" on success only.
 namespace RarCommand {
 
 enum ExitCode { Success = 0, FatalError = 2, BadCommandLine = 7, NoFiles = 10 };

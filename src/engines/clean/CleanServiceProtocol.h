@@ -25,6 +25,10 @@ public:
     // On the main queue, just before allFinish, only when items meant for
     // the privileged helper stayed: why, so the screen can say so.
     virtual void helperFailed(HelperFailure reason) { (void)reason; }
+    // On the main queue, just before allFinish, only when listed items were
+    // left in place because they changed since the scan (they stay listed):
+    // how many. The clean is then not a success.
+    virtual void skipped(qint64 count) { (void)count; }
 };
 
 // The engines hold the screen weakly: a screen that is gone hears nothing.

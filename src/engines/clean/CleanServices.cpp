@@ -9,52 +9,12 @@
 #include <QHash>
 
 #include <algorithm>
-#include <cstring>
 
 #include <cerrno>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Empties the folder open on `folder` (taken over and closed), working on
-// descriptors and names as bytes: no link is followed and no name decoded.
-// Goes on past what cannot be removed; false when anything stays.
-bool removeBelow(int folder)
-{
-    DIR *dir = ::fdopendir(folder);
-    if (!dir) {
-        ::close(folder);
-        return false;
-    }
-    const int fd = ::dirfd(dir);
-    bool ok = true;
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        struct stat st{};
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            ok = ok && errno == ENOENT;
-            continue;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            if (::unlinkat(fd, name, 0) != 0 && errno != ENOENT)
-                ok = false;
-            continue;
-        }
-        const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0 || !removeBelow(child) || ::unlinkat(fd, name, AT_REMOVEDIR) != 0)
-            ok = false;
-    }
-    ::closedir(dir);
-    return ok;
-}
-
-} // namespace
 
 std::optional<CleanServices::Resolved> CleanServices::resolve(const QList<CategoryInfo> &categories,
                                                               const DeleteInfo &info)
@@ -82,24 +42,36 @@ QByteArray CleanServices::itemBytes(const QUrl &url)
     return encodeFileName(localFilePath(url));
 }
 
+CheckedRemoval::Expect CleanServices::expectOf(const QUrl &url, bool folder, bool notFolder)
+{
+    // A folder's URL ends in "/"; a record made by hand may say no more.
+    if (folder || url.path().endsWith(QLatin1Char('/')))
+        return CheckedRemoval::Expect::Folder;
+    return notFolder ? CheckedRemoval::Expect::NotFolder : CheckedRemoval::Expect::Any;
+}
+
 bool CleanServices::removeItem(const QUrl &url)
 {
-    QByteArray path = itemBytes(url);
+    const QByteArray path = itemBytes(url);
     if (!path.startsWith('/'))
         return false;
-    // "/x/" names the folder itself, never the target of a link named x.
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    struct stat st{};
-    if (::lstat(path.constData(), &st) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlink(path.constData()) == 0;
-    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return false;
-    const bool emptied = removeBelow(folder);
-    return emptied && ::rmdir(path.constData()) == 0;
+    return CheckedRemoval::remove(path, expectOf(url, false, false)).removed();
+}
+
+CheckedRemoval::Result CleanServices::removeRecord(const DetailInfo &item)
+{
+    const QByteArray path = itemBytes(item.url);
+    if (!item.seen && !path.startsWith('/'))
+        return {CheckedRemoval::Outcome::Skipped, CheckedRemoval::Reason::Gone, 0}; // names nothing
+    return CheckedRemoval::remove(path, item.seen, expectOf(item.url, false, item.kind == DetailKind::File));
+}
+
+CheckedRemoval::Result CleanServices::checkRecord(const DetailInfo &item)
+{
+    const QByteArray path = itemBytes(item.url);
+    if (!item.seen && !path.startsWith('/'))
+        return {CheckedRemoval::Outcome::Skipped, CheckedRemoval::Reason::Gone, 0};
+    return CheckedRemoval::check(path, item.seen, expectOf(item.url, false, item.kind == DetailKind::File));
 }
 
 std::optional<QByteArray> CleanServices::trashInfoOf(const QByteArray &entry)
@@ -187,7 +159,14 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
     QHash<qint64, DeleteInfo> lastFailed; // per category
     for (const DeleteInfo &info : deleteInfos) {
         const auto resolved = resolve(manager.categoryInfo, info);
-        if (resolved && removeItem(resolved->item->url)) {
+        if (resolved && !info.childrenI && !resolved->item->children.isEmpty()) {
+            // A group is no item on disk: its URL is one of its members',
+            // which went (or stays) on its own entry.
+            lastFailed.insert(info.ci, info);
+            continue;
+        }
+        const CheckedRemoval::Result result = resolved ? removeRecord(*resolved->item) : CheckedRemoval::Result{};
+        if (result.removed()) {
             // The trash's bookkeeping goes with its entry; "cleaned" counts the entry alone.
             removeTrashInfo(itemBytes(resolved->item->url));
             resolved->item->removeFromCategory = true;
@@ -196,9 +175,11 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             continue;
         }
         lastFailed.insert(info.ci, info);
-        // One that vanished meanwhile is no news for the user; one still there is.
-        struct stat left{};
-        if (resolved && ::lstat(itemBytes(resolved->item->url).constData(), &left) == 0)
+        // One that vanished meanwhile is no news for the user; one still
+        // there is, and one that is not what was listed stays listed.
+        if (result.skippedAsChanged())
+            manager.itemSkipped();
+        else if (resolved && !result.skipped())
             manager.inProcessItemStayed();
         if (info.childrenI)
             manager.percent(step);
@@ -225,6 +206,12 @@ void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<Delete
         const QByteArray path = itemBytes(resolved->item->url);
         if (!path.startsWith('/'))
             continue;
+        // The app looks first: what is no longer the listed item stays listed.
+        // (One already gone is still asked for, and answered as not removed.)
+        if (checkRecord(*resolved->item).skippedAsChanged()) {
+            manager.itemSkipped();
+            continue;
+        }
         const QString key = XPCUtil::key(path);
         QList<qint64> indices{info.ci, info.di};
         if (info.childrenI)

@@ -4,6 +4,7 @@
 #include "core/FeatureInfo.h"
 #include "core/Service.h"
 #include "engines/clean/CleanServiceProtocol.h"
+#include "fs/CheckedRemoval.h"
 
 #include <QList>
 #include <QUrl>
@@ -72,9 +73,18 @@ public:
                                       const std::function<void(DetailInfo &record)> &keptParent);
 
     // Removes an item for good (a folder with everything below it; a link,
-    // never what it points to). False when any of it stays. Names are reached
-    // by their bytes, so a name that is not UTF-8 is removed as well.
+    // never what it points to), reached without following a link in any
+    // folder above it. False when any of it stays. Names are reached by their
+    // bytes, so a name that is not UTF-8 is removed as well.
     static bool removeItem(const QUrl &url);
+    // Removes a listed record's item through the checked road: only while it
+    // is still what the scan saw (a record made by hand: of the kind its URL
+    // and kind say).
+    static CheckedRemoval::Result removeRecord(const DetailInfo &item);
+    // The same check without the deed, before an item goes to the helper.
+    static CheckedRemoval::Result checkRecord(const DetailInfo &item);
+    // What a record without a seen stat tells of its item's kind.
+    static CheckedRemoval::Expect expectOf(const QUrl &url, bool folder, bool notFolder);
     // The file-system bytes of the item a URL names; empty when it names nothing.
     static QByteArray itemBytes(const QUrl &url);
     // The path that describes an entry lying directly in a trash's "files"

@@ -177,6 +177,10 @@ void HelpToolCleanManager::halfEnded()
         m_helperFailure, m_inProcessItemStayed ? std::optional(HelperFailure::NotRemoved) : std::nullopt);
     if (reason)
         helperFailed(*reason);
+    if (const qint64 skipped = m_skipped.load(); skipped > 0) {
+        if (const auto screen = cleanService.lock())
+            screen->skipped(skipped);
+    }
     allFinish(categoryInfo);
     m_keepAlive.reset();
 }

@@ -54,6 +54,9 @@ public:
     std::optional<HelperFailure> helperFailure() const;
     // An item of the in-process half is still on disk; called before that half's finished().
     void inProcessItemStayed() { m_inProcessItemStayed = true; }
+    // A listed item was left because it is no longer what the scan saw.
+    void itemSkipped() { ++m_skipped; }
+    qint64 skippedCount() const { return m_skipped; }
 
 private:
     HelpToolCleanManager(const CleanServiceRef &cleanService, QList<CategoryInfo> categoryInfo);
@@ -70,6 +73,7 @@ private:
     // Written before the helper half's finished(), read on the main queue after it.
     std::optional<HelperFailure> m_helperFailure;
     bool m_inProcessItemStayed = false;
+    std::atomic<qint64> m_skipped{0};
     bool m_reported = false; // main queue only
     std::shared_ptr<HelpToolCleanManager> m_keepAlive;
 };

@@ -3,6 +3,7 @@
 #include "core/AppModuleService.h"
 #include "core/DispatchQueue.h"
 #include "engines/clean/CleanServices.h"
+#include "fs/CheckedRemoval.h"
 #include "fs/FileManager.h"
 #include "privileged/HelperInstaller.h"
 #include "privileged/XPCUtil.h"
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <utility>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -23,23 +23,34 @@ QString pathOf(const FolderInfoRef &node)
     return Service::localFilePath(node->url);
 }
 
-// Reached by the name's bytes (QFileInfo would look at another name when
-// they are not UTF-8); a link counts as there.
-bool existsOnDisk(const FolderInfoRef &node)
+// What became of a node the clean met.
+enum class Fate {
+    Removed,
+    Skipped, // no longer what the scan saw: stays listed
+    Gone,    // nothing there any more
+    Helper,  // still the listed item, and the user may not remove it
+};
+
+// The tree clean's own removal, through the checked road: what the user
+// may delete goes here, the rest is only looked at before the helper gets
+// it; a trash entry takes its .trashinfo along.
+Fate removeNode(const FolderInfoRef &node)
 {
     const QByteArray path = CleanServices::itemBytes(node->url);
-    struct stat st{};
-    return path.startsWith('/') && ::lstat(path.constData(), &st) == 0;
-}
-
-// The tree clean's own removal: what the user may delete, by its bytes; a
-// trash entry takes its .trashinfo along.
-bool removeNode(const FolderInfoRef &node)
-{
-    if (!FileManager::isDeletableFileAtPath(pathOf(node)) || !CleanServices::removeItem(node->url))
-        return false;
+    if (!node->seen && !path.startsWith('/'))
+        return Fate::Gone;
+    const CheckedRemoval::Expect expect = CleanServices::expectOf(node->url, node->isFolder, false);
+    const bool mine = FileManager::isDeletableFileAtPath(pathOf(node));
+    const CheckedRemoval::Result result =
+        mine ? CheckedRemoval::remove(path, node->seen, expect) : CheckedRemoval::check(path, node->seen, expect);
+    if (result.skippedAsChanged())
+        return Fate::Skipped;
+    if (result.skipped())
+        return Fate::Gone;
+    if (!mine || !result.removed())
+        return Fate::Helper;
     CleanServices::removeTrashInfo(CleanServices::itemBytes(node->url));
-    return true;
+    return Fate::Removed;
 }
 
 // The key the helper is asked under: the URL text as ever, or for a name
@@ -296,9 +307,10 @@ void CleanManager::conclude()
         return;
     m_reported = true;
     ModuleCleanService::updateModuleCategoryAndDetail(*this);
+    // Items left because they changed since the scan make no success.
     if (screen)
-        screen->allFinish(m_lastResult, m_lastErrorFiles, commonCleanFileNumber + helperFileNumber,
-                          commonCleanFileSize + helperFileSize);
+        screen->allFinish(m_lastResult && skippedFiles.isEmpty(), m_lastErrorFiles + skippedFiles,
+                          commonCleanFileNumber + helperFileNumber, commonCleanFileSize + helperFileSize);
 }
 
 void CleanManager::installFailWithError(const QString &error, qint64)
@@ -347,7 +359,8 @@ void ModuleCleanService::cleanModule(qint64 moduleIndex, const std::shared_ptr<C
                 for (qint64 j = 0; j < category.files.size(); ++j) {
                     const FolderInfoRef &node = category.files.at(j);
                     if (node->checked == 1 && category.type != kLocalization) {
-                        if (removeNode(node)) {
+                        const Fate fate = removeNode(node);
+                        if (fate == Fate::Removed) {
                             manager->commonCleanRemoveFolderDict[i].append(j);
                             ++manager->commonCleanFileNumber;
                             manager->commonCleanFileSize += node->size;
@@ -355,7 +368,9 @@ void ModuleCleanService::cleanModule(qint64 moduleIndex, const std::shared_ptr<C
                                 if (const auto screen = cleanService.lock())
                                     screen->progress(pathOf(node), node->size);
                             });
-                        } else if (existsOnDisk(node)) {
+                        } else if (fate == Fate::Skipped) {
+                            manager->skippedFiles.append(pathOf(node));
+                        } else if (fate == Fate::Helper) {
                             ++manager->helperFileNumber;
                             manager->helperFileSize += node->size;
                             helperTable.insert(helperKey(node), {{i, j}, node->size});
@@ -368,8 +383,11 @@ void ModuleCleanService::cleanModule(qint64 moduleIndex, const std::shared_ptr<C
                             });
                         }
                     } else if (node->checked == 1) {
+                        const qsizetype skippedBefore = manager->skippedFiles.size();
                         cleanChildrenModule(node, i, j, helperTable, *manager);
-                        manager->helperToolRemoveFolderDict[i].append(j);
+                        // A node that leaves with its children stays while one of them does.
+                        if (manager->skippedFiles.size() == skippedBefore)
+                            manager->helperToolRemoveFolderDict[i].append(j);
                     } else if (node->checked == -1) {
                         cleanChildrenModule(node, i, j, helperTable, *manager);
                     }
@@ -408,11 +426,15 @@ void ModuleCleanService::cleanChildrenModule(const FolderInfoRef &file, qint64 c
         if (child->checked != 1)
             continue;
         const QString path = pathOf(child);
-        if (removeNode(child)) {
+        const Fate fate = removeNode(child);
+        if (fate == Fate::Removed) {
             cleanManager.commonCleanChildrenRemoveFolderDict[ci].append({fi, k});
             cleanManager.commonCleanFileSize += child->size;
             ++cleanManager.commonCleanFileNumber;
-        } else if (existsOnDisk(child)) {
+        } else if (fate == Fate::Skipped) {
+            cleanManager.skippedFiles.append(path);
+            continue;
+        } else if (fate == Fate::Helper) {
             cleanManager.helperFileSize += child->size;
             ++cleanManager.helperFileNumber;
             cleanManager.helperToolChildrenRemoveFolderDict[ci].append({fi, k});

@@ -55,6 +55,8 @@ public:
     QHash<qint64, QList<std::pair<qint64, qint64>>> helperToolChildrenRemoveFolderDict;
     qint64 helperFileNumber = 0;
     qint64 helperFileSize = 0;
+    // Checked items left in place because they changed since the scan.
+    QStringList skippedFiles;
     std::weak_ptr<CleanProtocol> cleanService;
 
     // Main queue: one category's helper request has ended.

@@ -2,8 +2,10 @@
 
 #include "core/DispatchQueue.h"
 #include "core/Modules.h"
+#include "core/SeenStat.h"
 #include "engines/clean/CleanServices.h"
 #include "engines/clean/HelpToolCleanManager.h"
+#include "fs/CheckedRemoval.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
 
@@ -51,9 +53,18 @@ void clean(qint64 featureI, const QList<CategoryInfo> &categoryInfo, const Clean
 
 using SkippedCopy = MultipleCleanService::SkippedCopy;
 
+// One form for every path compared here: a folder's record ends with "/",
+// the same folder named inside another record's path does not.
+QString normalForm(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
 QString pathOf(const DetailInfoRef &record)
 {
-    return Service::localFilePath(record->url);
+    return normalForm(Service::localFilePath(record->url));
 }
 
 bool isInside(const QString &path, const QString &folder)
@@ -110,29 +121,90 @@ bool isSystemFolder(const QString &path)
            && !isInside(path, QStringLiteral("/run/media"));
 }
 
-// Why a checked copy must stay; none when it may go.
-std::optional<SkippedCopy::Reason> recheck(const DetailInfoRef &copy, const QList<DetailInfoRef> &keepers)
+// Written to or resized since the scan saw it (a duplicate record is dated
+// when the scan met the copy).
+bool changedSinceScan(const DetailInfoRef &record, const QFileInfo &info)
+{
+    if (info.isFile() && !info.isSymLink() && info.size() != record->size)
+        return true;
+    return record->date.isValid() && record->date != scanrecords::distantPast()
+           && info.lastModified().toMSecsSinceEpoch() > record->date.toMSecsSinceEpoch();
+}
+
+bool existsHere(const QFileInfo &info)
+{
+    return info.exists() || info.isSymLink();
+}
+
+// Nothing at `path` now: nothing to keep there, nothing to skip.
+bool goneNow(const QString &path)
+{
+    return !existsHere(QFileInfo(path));
+}
+
+CheckedRemoval::Expect expectedKind(const DetailInfoRef &record)
+{
+    switch (record->kind) {
+    case DetailKind::Folder:
+        return CheckedRemoval::Expect::Folder;
+    case DetailKind::File:
+        return CheckedRemoval::Expect::NotFolder;
+    default:
+        return CheckedRemoval::Expect::Any;
+    }
+}
+
+// Still the item the scan saw, reached without a link in any folder on the
+// way (else a swapped folder could hand over another file, or the copy
+// itself as its own twin): by what the scan recorded of it where it did (a
+// rewrite that kept size and date shows), else by its kind, size and date.
+bool asScanned(const DetailInfoRef &record, const QString &path)
+{
+    if (!CheckedRemoval::check(Service::encodeFileName(path), record->seen, expectedKind(record)).removed())
+        return false;
+    if (record->seen)
+        return true;
+    const QFileInfo info(path);
+    return existsHere(info) && !changedSinceScan(record, info);
+}
+
+// The unchecked copies that are still what the scan saw, outside every
+// checked folder.
+QList<DetailInfoRef> keptCopies(const QList<DetailInfoRef> &copies, const QStringList &checkedPaths)
+{
+    QList<DetailInfoRef> keepers;
+    for (const DetailInfoRef &copy : copies) {
+        if (copy->state == 1 || insideAny(pathOf(copy), checkedPaths))
+            continue;
+        if (asScanned(copy, pathOf(copy)))
+            keepers.append(copy);
+    }
+    return keepers;
+}
+
+// Why a checked copy must stay, judged on itself alone.
+std::optional<SkippedCopy::Reason> ownRecheck(const DetailInfoRef &copy)
 {
     const QString path = pathOf(copy);
-    QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return std::nullopt; // already gone: the clean reports it as failed
-    if (info.isFile() && !info.isSymLink() && info.size() != copy->size)
+    if (!goneNow(path) && !asScanned(copy, path))
         return SkippedCopy::Reason::Changed;
-    // A duplicate record is dated when the scan met the copy: written to
-    // since then, the copy is no longer what was compared.
-    if (copy->date.isValid() && copy->date != scanrecords::distantPast()
-        && info.lastModified().toMSecsSinceEpoch() > copy->date.toMSecsSinceEpoch())
-        return SkippedCopy::Reason::Changed;
-    for (const DetailInfoRef &keeper : keepers) {
-        const QString keeperPath = pathOf(keeper);
-        if (!QFileInfo::exists(keeperPath))
-            continue;
-        if (!MultipleCleanService::sameContent(path, keeperPath))
-            return SkippedCopy::Reason::Changed;
-        break;
-    }
     return std::nullopt;
+}
+
+// Why a checked copy must stay; none when it may go. `keepers` are the
+// copies of its set that stay and still are what the scan saw.
+std::optional<SkippedCopy::Reason> recheck(const DetailInfoRef &copy, const QList<DetailInfoRef> &keepers)
+{
+    if (const auto reason = ownRecheck(copy))
+        return reason;
+    const QString path = pathOf(copy);
+    if (goneNow(path))
+        return std::nullopt; // already gone: the clean reports it as failed
+    // The bytes as they are now, not as they were hashed at the scan.
+    for (const DetailInfoRef &keeper : keepers)
+        if (MultipleCleanService::sameContent(path, pathOf(keeper)))
+            return std::nullopt;
+    return SkippedCopy::Reason::Changed;
 }
 
 bool sameFileBytes(const QString &a, const QString &b)
@@ -194,16 +266,24 @@ void MultipleCleanService::multipleSameFileCleanModel(qint64 featureI, const QLi
                     continue;
                 }
                 queued.insert(record->findex);
-                // The copies that stay: the ones compared against.
-                QList<DetailInfoRef> keepers;
-                for (const DetailInfoRef &copy : record->children)
-                    if (copy->state != 1 && !insideAny(pathOf(copy), checkedPaths))
-                        keepers.append(copy);
+                const bool everyCopyChecked = std::all_of(record->children.cbegin(), record->children.cend(),
+                                                          [](const DetailInfoRef &c) { return c->state == 1; });
+                // The copies meant to stay, as the scan saw them: with none
+                // left (gone, changed, or going with a checked folder) the
+                // checked copies stay too. A set checked throughout was
+                // asked about before the clean.
+                const QList<DetailInfoRef> keepers = keptCopies(record->children, checkedPaths);
+                const bool noCopyKept = !everyCopyChecked && keepers.isEmpty();
                 qsizetype checked = 0;
                 for (const DetailInfoRef &copy : record->children) {
                     if (copy->state != 1)
                         continue;
-                    if (const auto reason = recheck(copy, keepers)) {
+                    if (noCopyKept) {
+                        left.append({pathOf(copy), SkippedCopy::Reason::NoCopyKept});
+                        continue;
+                    }
+                    const auto reason = everyCopyChecked ? ownRecheck(copy) : recheck(copy, keepers);
+                    if (reason) {
                         left.append({pathOf(copy), *reason});
                         continue;
                     }
@@ -282,8 +362,10 @@ qint64 MultipleCleanService::removedSize(const QList<DetailInfoRef> &checked, co
     return total;
 }
 
-bool MultipleCleanService::sameContent(const QString &a, const QString &b)
+bool MultipleCleanService::sameContent(const QString &pathA, const QString &pathB)
 {
+    // "x/" would name the target of a link x.
+    const QString a = normalForm(pathA), b = normalForm(pathB);
     struct stat sa {}, sb {};
     if (::lstat(QFile::encodeName(a).constData(), &sa) != 0 || ::lstat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
@@ -308,7 +390,7 @@ bool MultipleCleanService::sameContent(const QString &a, const QString &b)
 
 bool MultipleCleanService::helperMayDelete(const QString &path)
 {
-    const QString place = canonicalPlace(path);
+    const QString place = canonicalPlace(normalForm(path));
     if (place.isEmpty())
         return false;
     const Paths paths = Paths::current();

@@ -28,6 +28,7 @@ public:
         enum class Reason {
             Changed,      // no longer the bytes, size or date the scan saw
             SystemFolder, // the user may not delete it and it lies outside every home and volume
+            NoCopyKept,   // every copy meant to stay is gone, changed, or inside a checked folder
         };
         QString path;
         Reason reason;
@@ -36,7 +37,9 @@ public:
 
     // Before a copy goes it is checked again against the scan (size, date)
     // and, byte for byte, against a copy of its set that stays; a copy that
-    // fails is left in place. A copy the user may not delete goes to the
+    // fails is left in place. A set with an unchecked copy keeps all its
+    // copies when none of its unchecked ones is still there as the scan saw
+    // it, outside every checked folder. A copy the user may not delete goes to the
     // helper only from inside a home folder or a mounted volume. The copies
     // left are told to `skipped` on the main queue, before allFinish (not
     // at all when there are none).

@@ -1,5 +1,6 @@
 #include "engines/duplicates/DuplicateService.h"
 
+#include "core/Modules.h"
 #include "core/SwitchLanguageService.h"
 #include "engines/duplicates/ContentMatcher.h"
 #include "engines/duplicates/FileHash.h"
@@ -10,6 +11,7 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -57,6 +59,16 @@ QString kindTextOf(const QString &path)
     if (::stat(Service::encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return db.mimeTypeForName(QStringLiteral("inode/directory")).comment();
     return db.mimeTypeForFile(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), QMimeDatabase::MatchExtension).comment();
+}
+
+// Not on the disk any more; a copy that cannot be looked at counts as there.
+bool isGone(const DetailInfoRef &record)
+{
+    QByteArray path = Service::encodeFileName(pathOf(record));
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    struct stat st{};
+    return !path.isEmpty() && ::lstat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 // Positions of the categories by title; the first of a title wins.
@@ -440,6 +452,16 @@ QList<CategoryInfo> DuplicateService::filterAllFile(QList<CategoryInfo> category
         if (i != allFinder)
             categoryInfo[i].details.clear();
     QList<DetailInfoRef> &sets = categoryInfo[allFinder].details;
+    // A copy gone from the disk, by itself or with a folder that held it, is
+    // no copy any more: left listed, the one beside it would look spare.
+    for (const DetailInfoRef &set : std::as_const(sets)) {
+        if (std::any_of(set->children.cbegin(), set->children.cend(), isGone)) {
+            QList<DetailInfoRef> present = set->children;
+            present.removeIf(isGone);
+            set->children = present;
+            set->state = Modules::calculateParentState(present);
+        }
+    }
     sets.removeIf([](const DetailInfoRef &set) { return set->children.size() <= 1; });
     for (qsizetype i = 0; i < sets.size(); ++i) {
         const DetailInfoRef &set = sets[i];

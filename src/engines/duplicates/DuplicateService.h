@@ -107,7 +107,9 @@ public:
     static std::optional<QString> localizedTypeDescription(const QString &path);
     // What a set frees when all but one copy go: (copies - 1) x copy size.
     static qint64 reclaimableSize(const QList<DetailInfoRef> &copies);
-    // The categories after a clean: sets left with one copy or none dropped,
+    // The categories after a clean: copies no longer on the disk dropped
+    // (with their sets' check marks recomputed), sets left with one copy or
+    // none dropped,
     // the rest renumbered, titled, placed and sized after their first
     // remaining copy, and filed again.
     static QList<CategoryInfo> filterAllFile(QList<CategoryInfo> categoryInfo, qint64 allFinder);

@@ -30,6 +30,7 @@ public:
     qint64 state;        // check state in the lists (0 off, 1 on)
     bool showOrHide;     // true while protected ("isShow" in the index)
     qint64 finderInDB;   // the key recorded inside the entry; -1 before it is filed
+    qint64 mode = -1;    // the plain file's permissions when it was protected ("mode"); -1 unknown
 
     // Records are the same record when their numbers are.
     bool operator==(const HideInfo &other) const { return m_finder == other.m_finder; }

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +49,47 @@ bool finishMove(const QString &source, const QString &copy)
         return true;
     removeQuietly(copy);
     return false;
+}
+
+// A plain file's permissions and times, carried across a seal and an open:
+// the times ride on the sealed file, the permissions in the index.
+struct Stamp
+{
+    bool ok = false;
+    mode_t mode = 0;
+    timespec times[2]{};
+};
+
+Stamp stampOf(const QString &file)
+{
+    Stamp stamp;
+    struct stat st;
+    if (file.isEmpty() || ::lstat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return stamp;
+    stamp.ok = true;
+    stamp.mode = st.st_mode & 07777;
+    stamp.times[0] = st.st_atim;
+    stamp.times[1] = st.st_mtim;
+    return stamp;
+}
+
+void applyTimes(const QString &file, const Stamp &stamp)
+{
+    if (stamp.ok)
+        ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), stamp.times, AT_SYMLINK_NOFOLLOW);
+}
+
+void applyMode(const QString &file, qint64 mode)
+{
+    struct stat st;
+    const QByteArray native = QFile::encodeName(file);
+    if (mode >= 0 && ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        ::chmod(native.constData(), mode_t(mode) & 07777);
+}
+
+QString hardLinkRefusal()
+{
+    return QStringLiteral("The file has other hard links: its contents would stay readable through them.");
 }
 
 QString previewRoot()
@@ -156,15 +199,28 @@ HideResult HideService::protectFile(QVariantMap &dict, HideInfo &newFile)
     // The vault's own files (the index, an item) would orphan or lock it, and
     // a sealed file sealed again would open to a container.
     const QString original = path(newFile.originalPath);
+    // The index keeps names as text: one whose bytes are not UTF-8 could not
+    // be found again, so it is refused before anything is written.
+    if (original.isEmpty())
+        return {false, QStringLiteral("The file's name is not valid UTF-8: the hider cannot record it.")};
     if (VaultFiles::insideVault(original) || VaultFiles::isSealed(original))
         return {false, QStringLiteral("Replace File Error")};
+    // Another name of the same file would still show the plain contents.
+    struct stat st;
+    if (::lstat(QFile::encodeName(original).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
+        return {false, hardLinkRefusal()};
+    const Stamp stamp = stampOf(original);
+    if (stamp.ok)
+        newFile.mode = stamp.mode;
     const HideResult recorded = addFileToPlist(dict, newFile, newFile.kind);
     if (!recorded.first)
         return recorded;
     const bool protectedNow = newFile.kind == HideKind::hide ? replaceFile(newFile.originalPath, newFile.encryptPath)
                                                              : encrptyFile(newFile.originalPath);
-    if (protectedNow)
+    if (protectedNow) {
+        applyTimes(path(newFile.kind == HideKind::hide ? newFile.encryptPath : newFile.originalPath), stamp);
         return {true, QString()};
+    }
     // The file is as it was; its entry goes again.
     deleteFileOnPlist(dict, newFile, newFile.kind);
     return {false, QStringLiteral("Replace File Error")};
@@ -177,13 +233,35 @@ HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool pr
     // already sealed file is never tried.
     const VaultFiles::Disk disk = VaultFiles::diskOf(info);
     const bool alreadyDone = protect ? disk.sealed && !disk.plain : !disk.sealed && disk.plain;
+    const QString sealedFile = path(info.kind == HideKind::hide ? info.encryptPath : info.originalPath);
+    if (protect && !alreadyDone) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path(info.originalPath)).constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && st.st_nlink > 1)
+            return {false, hardLinkRefusal()};
+    }
+    // The times ride on the sealed file; the permissions are the index's.
+    const Stamp stamp = stampOf(protect ? path(info.originalPath) : sealedFile);
+    const qint64 formerMode = info.mode;
+    if (protect && stamp.ok)
+        info.mode = stamp.mode;
     QUrl shownAt;
     if (!alreadyDone) {
         const HideResult done = info.kind == HideKind::hide
                                     ? restoreHideFile(info.originalPath, info.encryptPath, protect, &shownAt)
                                     : restoreEncryptFile(info.originalPath, info.encryptPath, protect);
-        if (!done.first)
+        if (!done.first) {
+            info.mode = formerMode;
             return done;
+        }
+        if (protect) {
+            applyTimes(sealedFile, stamp);
+        } else {
+            const QString shown = shownAt.isEmpty() ? path(info.originalPath) : path(shownAt);
+            if (info.kind == HideKind::hide)
+                applyMode(shown, info.mode);
+            applyTimes(shown, stamp);
+        }
     }
 
     const QUrl formerPlace = info.originalPath;
@@ -196,6 +274,7 @@ HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool pr
         if (!recorded.first) {
             info.showOrHide = formerFlag;
             info.originalPath = formerPlace;
+            info.mode = formerMode;
         }
         return recorded;
     }
@@ -211,6 +290,7 @@ HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool pr
     }
     info.showOrHide = formerFlag;
     info.originalPath = formerPlace;
+    info.mode = formerMode;
     return recorded;
 }
 

@@ -6,7 +6,16 @@
 
 #include "core/PropertyList.h"
 
+#include <QFile>
+#include <QHash>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -30,14 +39,6 @@ bool isOwnEntry(const QVariantMap &entries, const HideInfo &info)
     return isDictionary(entry)
            && entry.toMap().value(QStringLiteral("encryptPath")).toString()
                   == HideService::handleURLToString(info.encryptPath);
-}
-
-HideResult storeIndex(const QVariantMap &dict, const QString &writeFailure = kWriteFail)
-{
-    const QByteArray xml = PropertyList::toXml(dict);
-    if (xml.isEmpty())
-        return {false, writeFailure};
-    return HideService::encryptPlist(xml);
 }
 
 // Files the entries under "0", "1", ... in the numeric order of their keys,
@@ -67,6 +68,146 @@ QVariantMap renumbered(const QVariantMap &entries)
     return result;
 }
 
+// An exclusive lock on the vault folder for one store: another running
+// hider reads, merges and writes the index either wholly before or wholly
+// after this one.
+class VaultLock
+{
+public:
+    VaultLock()
+    {
+        const QString vault = HideService::vaultFolder();
+        if (!vault.isEmpty())
+            m_fd = ::open(QFile::encodeName(vault).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~VaultLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    VaultLock(const VaultLock &) = delete;
+    VaultLock &operator=(const VaultLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+QString encryptPathOf(const QVariant &entry)
+{
+    return entry.toMap().value(QStringLiteral("encryptPath")).toString();
+}
+
+// The entries of one kind by their "encryptPath", which names one item for good.
+QHash<QString, QVariant> byItem(const QVariantMap &entries)
+{
+    QHash<QString, QVariant> out;
+    for (const QVariant &entry : entries)
+        if (isDictionary(entry))
+            out.insert(encryptPathOf(entry), entry);
+    return out;
+}
+
+QString firstFreeKey(const QVariantMap &entries)
+{
+    qint64 number = entries.size();
+    while (entries.contains(QString::number(number)))
+        ++number;
+    return QString::number(number);
+}
+
+// What this copy changed from `before` to `after`, applied to the index as
+// it is on disk now (another copy may have stored since `before` was read).
+QVariantMap merged(const QVariantMap &disk, const QVariantMap &before, const QVariantMap &after)
+{
+    QVariantMap out = disk;
+    for (const QString &kindKey : {QStringLiteral("Hide"), QStringLiteral("Encrypt")}) {
+        const QVariantMap beforeEntries = before.value(kindKey).toMap();
+        const QVariantMap afterEntries = after.value(kindKey).toMap();
+        if (beforeEntries == afterEntries)
+            continue;
+        const QHash<QString, QVariant> was = byItem(beforeEntries);
+        const QHash<QString, QVariant> now = byItem(afterEntries);
+        QVariantMap entries = disk.value(kindKey).toMap();
+        bool removed = false;
+        for (auto it = was.cbegin(); it != was.cend(); ++it) {
+            if (now.contains(it.key()))
+                continue;
+            for (auto e = entries.begin(); e != entries.end();) {
+                if (isDictionary(e.value()) && encryptPathOf(e.value()) == it.key())
+                    e = entries.erase(e);
+                else
+                    ++e;
+            }
+            removed = true;
+        }
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            const bool known = was.contains(it.key());
+            if (known && was.value(it.key()) == it.value())
+                continue;
+            QString key;
+            for (auto e = entries.cbegin(); e != entries.cend(); ++e)
+                if (isDictionary(e.value()) && encryptPathOf(e.value()) == it.key())
+                    key = e.key();
+            // An item another copy took out since stays out.
+            if (key.isEmpty() && known)
+                continue;
+            if (key.isEmpty())
+                key = firstFreeKey(entries);
+            QVariantMap entry = it.value().toMap();
+            entry.insert(QStringLiteral("finderInDB"), key);
+            entries.insert(key, entry);
+        }
+        out.insert(kindKey, removed ? renumbered(entries) : entries);
+    }
+    for (const QString &listKey : {QStringLiteral("HideLabel"), QStringLiteral("EncryptLabel")}) {
+        const QVariantList beforeList = before.value(listKey).toList();
+        const QVariantList afterList = after.value(listKey).toList();
+        if (beforeList == afterList)
+            continue;
+        QVariantList list = disk.value(listKey).toList();
+        for (const QVariant &label : afterList)
+            if (!beforeList.contains(label) && !list.contains(label))
+                list.append(label);
+        out.insert(listKey, list);
+    }
+    return out;
+}
+
+// Stores `after`, the change this copy made to `before`, merged under the
+// vault's lock with the index on disk; `after` becomes what was stored.
+HideResult storeIndex(const QVariantMap &before, QVariantMap &after, const QString &writeFailure = kWriteFail)
+{
+    VaultLock lock;
+    QVariantMap toStore = after;
+    if (HideService::hadHidePlist()) {
+        auto [opened, disk, message] = HideService::decryptPlist();
+        if (!opened || !disk)
+            return {false, message.isEmpty() ? writeFailure : message};
+        toStore = merged(*disk, before, after);
+    }
+    const QByteArray xml = PropertyList::toXml(toStore);
+    if (xml.isEmpty())
+        return {false, writeFailure};
+    const HideResult stored = HideService::encryptPlist(xml);
+    if (stored.first)
+        after = toStore;
+    return stored;
+}
+
+// The key under which the entry of `encryptPath` stands.
+std::optional<qint64> keyOf(const QVariantMap &dict, const QString &kindKey, const QString &encryptPath)
+{
+    const QVariantMap entries = dict.value(kindKey).toMap();
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        if (isDictionary(it.value()) && encryptPathOf(it.value()) == encryptPath)
+            return it.key().toLongLong();
+    return std::nullopt;
+}
+
 HideResult addLabel(QVariantMap &oldDictionary, const QString &label, const QString &listKey, const QString &arrayError,
                     const QString &duplicate)
 {
@@ -80,7 +221,7 @@ HideResult addLabel(QVariantMap &oldDictionary, const QString &label, const QStr
     labels.append(label);
     QVariantMap updated = oldDictionary;
     updated.insert(listKey, labels);
-    const HideResult stored = storeIndex(updated, arrayError);
+    const HideResult stored = storeIndex(oldDictionary, updated, arrayError);
     if (stored.first)
         oldDictionary = updated;
     return stored;
@@ -110,11 +251,18 @@ HideResult HideService::addFileToPlist(QVariantMap &oldDictionary, HideInfo &new
                                  {QStringLiteral("isShow"), newFile.showOrHide},
                                  {QStringLiteral("finderInDB"), entryKey},
                              });
+    if (newFile.mode >= 0) {
+        QVariantMap entry = entries.value(entryKey).toMap();
+        entry.insert(QStringLiteral("mode"), newFile.mode);
+        entries.insert(entryKey, entry);
+    }
     QVariantMap updated = oldDictionary;
     updated.insert(key, entries);
-    const HideResult stored = storeIndex(updated);
+    const HideResult stored = storeIndex(oldDictionary, updated);
     if (stored.first) {
         oldDictionary = updated;
+        // Merged with another copy's entries, it may stand under another number.
+        number = keyOf(updated, key, handleURLToString(newFile.encryptPath)).value_or(number);
         newFile.setFinder(number);
         newFile.finderInDB = number;
     }
@@ -131,10 +279,12 @@ HideResult HideService::updateFileOnPlist(QVariantMap &oldDictionary, const Hide
     QVariantMap entry = entries.value(entryKey).toMap();
     entry.insert(QStringLiteral("isShow"), newFile.showOrHide);
     entry.insert(QStringLiteral("originalPath"), handleURLToString(newFile.originalPath));
+    if (newFile.mode >= 0)
+        entry.insert(QStringLiteral("mode"), newFile.mode);
     entries.insert(entryKey, entry);
     QVariantMap updated = oldDictionary;
     updated.insert(key, entries);
-    const HideResult stored = storeIndex(updated);
+    const HideResult stored = storeIndex(oldDictionary, updated);
     if (stored.first)
         oldDictionary = updated;
     return stored;
@@ -176,7 +326,7 @@ HideResult HideService::deleteFilesOnPlist(QVariantMap &oldDictionary, const QLi
         }
         QVariantMap updated = oldDictionary;
         updated.insert(key, renumbered(entries));
-        if (storeIndex(updated).first)
+        if (storeIndex(oldDictionary, updated).first)
             oldDictionary = updated;
         else
             passOk = false;
@@ -197,7 +347,7 @@ HideResult HideService::deleteFileOnPlist(QVariantMap &oldDictionary, const Hide
     entries.remove(QString::number(deleteFile.finder()));
     QVariantMap updated = oldDictionary;
     updated.insert(key, renumbered(entries));
-    const HideResult stored = storeIndex(updated);
+    const HideResult stored = storeIndex(oldDictionary, updated);
     if (stored.first)
         oldDictionary = updated;
     return stored;

@@ -50,6 +50,9 @@ QList<HideInfoRef> readKind(const QVariantMap &dict, const QString &key, HideSer
             QUrl::fromLocalFile(text(entry, QStringLiteral("encryptPath"))), kind,
             text(entry, QStringLiteral("label")), isPlistInteger(state) ? state.toLongLong() : 0,
             isShow.typeId() == QMetaType::Bool ? isShow.toBool() : true, finderInDB));
+        const QVariant mode = entry.value(QStringLiteral("mode"));
+        if (isPlistInteger(mode) && mode.toLongLong() >= 0 && mode.toLongLong() <= 07777)
+            infos.last()->mode = mode.toLongLong();
     }
     return infos;
 }

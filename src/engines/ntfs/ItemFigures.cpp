@@ -4,8 +4,13 @@
 #include "engines/duplicates/FileHash.h"
 #include "fs/FolderServices.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "core/FileURL.h"
+#include "core/Service.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -17,22 +22,36 @@ QString fileDigest(const QString &path, ItemFigures::Digest kind)
                                             : FileHash::SHA512HashOfFileAtPath(path);
 }
 
-// Pre-order below `folder`, names sorted, links never followed into.
-void collect(const QString &folder, ItemFigures::Digest kind, QString &joined, bool &any)
+// Pre-order below `folder`, names in byte order, links never followed into.
+// Read by the names' bytes: a name that is not UTF-8 is a member like any other.
+void collect(const QByteArray &folder, ItemFigures::Digest kind, QString &joined, bool &any)
 {
-    const QDir dir(folder);
-    QFileInfoList sorted =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    QList<QByteArray> names;
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
     // One fixed order whatever the locale: byte order of the names.
-    std::sort(sorted.begin(), sorted.end(),
-              [](const QFileInfo &a, const QFileInfo &b) { return a.fileName().toUtf8() < b.fileName().toUtf8(); });
-    for (const QFileInfo &entry : sorted) {
+    std::sort(names.begin(), names.end());
+    for (const QByteArray &name : names) {
         any = true;
-        const bool folderEntry = entry.isDir() && !entry.isSymLink();
+        const QByteArray member = folder + '/' + name;
+        struct stat st;
+        const bool folderEntry = ::lstat(member.constData(), &st) == 0 && S_ISDIR(st.st_mode);
         if (!folderEntry)
-            joined += fileDigest(entry.absoluteFilePath(), kind);
+            joined += fileDigest(Service::decodeFileName(member), kind);
         else
-            collect(entry.absoluteFilePath(), kind, joined, any);
+            collect(member, kind, joined, any);
     }
 }
 
@@ -40,8 +59,8 @@ void collect(const QString &folder, ItemFigures::Digest kind, QString &joined, b
 
 bool ItemFigures::isFolder(const QString &path)
 {
-    const QFileInfo info(path);
-    return !info.exists() || info.isDir();
+    struct stat st;
+    return ::stat(Service::encodeFileName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode);
 }
 
 QString ItemFigures::digest(const QString &path, Digest kind)
@@ -50,7 +69,7 @@ QString ItemFigures::digest(const QString &path, Digest kind)
         return fileDigest(path, kind);
     QString joined;
     bool any = false;
-    collect(path, kind, joined, any);
+    collect(Service::encodeFileName(path), kind, joined, any);
     if (!any)
         return {};
     return DuplicateService::dataConversionToMD5String(joined.toUtf8());
@@ -58,7 +77,7 @@ QString ItemFigures::digest(const QString &path, Digest kind)
 
 qint64 ItemFigures::folderSize(const QString &path)
 {
-    return FolderServices::calculateSize(QUrl::fromLocalFile(path), DetailKind::Folder);
+    return FolderServices::calculateSize(fileURLOf(path), DetailKind::Folder);
 }
 
 QString ItemFigures::shortPath(const QString &path)

@@ -216,6 +216,7 @@ std::pair<QList<FolderInfoRef>, qint64> ApplicationJunkFolderInfo::getiTunesInfo
             init.date = last.typeId() == QMetaType::QDateTime ? last.toDateTime() : scanrecords::distantPast();
             init.url = child->url;
             list.append(FolderInfo::make(std::move(init)));
+            list.constLast()->seen = child->seen;
             total += child->size;
         }
         postPercent(showPercent, 1.0f / float(count));

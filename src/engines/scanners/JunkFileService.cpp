@@ -178,6 +178,7 @@ std::pair<QList<FolderInfoRef>, qint64> JunkFileModuleInfo::getPhotoInfoList(
         init.url = v.url();
         init.checked = status;
         const FolderInfoRef record = FolderInfo::make(std::move(init));
+        record->seen = FolderServices::seenOf(v);
         total += record->size;
         list.append(record);
         postProgress(progress, record->url.toString(QUrl::FullyEncoded), record->size);

@@ -156,6 +156,7 @@ std::pair<ChildrenInfos, QList<DetailInfoRef>> LocalizationServices::matchLangua
                 .canModify = false,
                 .childrenInfos = ChildrenInfos(),
             }));
+            children.constLast()->seen = FolderServices::seenOf(v);
         }
         return false;
     };

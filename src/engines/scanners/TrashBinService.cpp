@@ -168,9 +168,10 @@ void TrashBinService::scanProTrashBin(const FeatureInfo &featureInfo, ScanProgre
             JunkWalk::walkAsync(dispatch, opened, i, JunkWalk::keysWithPath(),
                                 FolderServices::SkipsPackageDescendants | FolderServices::SkipsSubdirectoryDescendants,
                                 progress, showPercents, &TrashBinService::otherDiskTrashBinFilter);
-        else
-            JunkWalk::walkAsync(dispatch, opened, i, JunkWalk::keysWithPath(), JunkWalk::kOneLevel, progress,
-                                showPercents, &JunkWalk::acceptAll);
+        else // every trashed item, dot-named ones too
+            JunkWalk::walkAsync(dispatch, opened, i, JunkWalk::keysWithPath(),
+                                JunkWalk::kOneLevel & ~FolderServices::SkipsHiddenFiles, progress, showPercents,
+                                &JunkWalk::acceptAll);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engines/uninstaller/UninstallerService.h"
 
 #include "engines/uninstaller/AppBundle.h"
+#include "engines/uninstaller/DesktopApps.h"
 #include "engines/uninstaller/UninstallFolderInfo.h"
 #include "fs/FolderServices.h"
 
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -139,7 +141,118 @@ void collect(const QString &folder, int depth, bool onlyDeletable, QStringList &
     }
 }
 
+// The user's own files are deleted by the application itself; anything
+// outside the home, or in a folder of the home the user cannot write, goes
+// to the helper.
+bool userMayDelete(const QString &path, const Paths &paths)
+{
+    const QString clean = withoutTrailingSlash(path);
+    return clean.startsWith(paths.home() + QLatin1Char('/'))
+           && ::access(Service::encodeFileName(QFileInfo(clean).path()).constData(), W_OK) == 0;
+}
+
+DetailInfoRef desktopRecord(const QString &path, const QString &title, DetailKind kind, qint64 findex,
+                            const Paths &paths)
+{
+    DetailInfoRef record = leftoverRecord(path, findex);
+    record->title = title;
+    if (kind == DetailKind::Package)
+        record->kind = kind;
+    record->canModify = userMayDelete(path, paths);
+    return record;
+}
+
+CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers, qint64 finder, const Paths &paths)
+{
+    QList<DetailInfoRef> details;
+    if (app.removal == DesktopApp::Removal::Files) {
+        details.append(
+            desktopRecord(app.launcher, DesktopApps::displayPath(app.launcher, paths), DetailKind::Package, 0, paths));
+        // A program the user put in the home (an AppImage) goes with its launcher.
+        if (!app.executable.isEmpty() && app.executable.startsWith(paths.home() + QLatin1Char('/')))
+            details.append(desktopRecord(app.executable, DesktopApps::displayPath(app.executable, paths),
+                                         DetailKind::File, details.size(), paths));
+    } else {
+        // Removed by its installer: the record stands for the package or the
+        // Flatpak application, never for the launcher's file.
+        const bool package = app.removal == DesktopApp::Removal::Package;
+        DetailInfoRef record = desktopRecord(app.launcher, QString(), DetailKind::Package, 0, paths);
+        record->title = package ? QStringLiteral("Package %1").arg(app.package)
+                                : QStringLiteral("Flatpak %1").arg(app.flatpakId);
+        record->size = 0;
+        record->canModify = false;
+        record->description = app.removalText();
+        details.append(record);
+    }
+    details.first()->id = app.removalText();
+    if (!app.icon.isEmpty())
+        details.first()->icon = ImageRef(app.icon);
+    for (const QString &path : leftovers)
+        details.append(
+            desktopRecord(path, DesktopApps::displayPath(path, paths), DetailKind::File, details.size(), paths));
+    qint64 size = 0;
+    for (const DetailInfoRef &d : details)
+        size += d->size;
+    return CategoryInfo(0, finder, app.name, QString(), std::nullopt, size, app.removalText(), CategoryKind::Clean,
+                        details);
+}
+
 } // namespace
+
+FeatureInfo UninstallerService::groupDesktopApps(const FeatureInfo &featureInfo, const QStringList &launchers,
+                                                 const QString &variant, const Paths &paths, qint64 *total)
+{
+    const QList<DesktopApp> all = DesktopApps::installed(paths, false);
+    QList<DesktopApp> apps;
+    for (const QString &launcher : launchers) {
+        const QString path = withoutTrailingSlash(launcher);
+        auto it = std::find_if(all.begin(), all.end(), [&](const DesktopApp &a) { return a.launcher == path; });
+        if (it != all.end())
+            apps.append(*it);
+        else if (const auto app = DesktopApps::open(path, paths))
+            apps.append(*app);
+    }
+    // The machine's folders only in the full scan, and only for what no
+    // package manager looks after.
+    const bool system = variant == QLatin1String("pro");
+    QList<DesktopApp> withSystem, homeOnly;
+    for (const DesktopApp &app : apps)
+        (system && app.removal == DesktopApp::Removal::Files ? withSystem : homeOnly).append(app);
+    QHash<QString, QStringList> found = DesktopApps::leftovers(homeOnly, all + withSystem, paths, false);
+    found.insert(DesktopApps::leftovers(withSystem, all + homeOnly, paths, true));
+
+    FeatureInfo result = featureInfo;
+    result.categoryInfo.clear();
+    result.categoryURL.clear();
+    qint64 sum = 0;
+    for (const DesktopApp &app : apps) {
+        const qint64 finder = result.categoryInfo.size();
+        result.categoryInfo.append(desktopCategory(app, found.value(app.launcher), finder, paths));
+        result.categoryURL.append(CategoryURL(finder, {urlInfo(0, scanrecords::emptyPathURL(), QString())}, QString()));
+        sum += result.categoryInfo.constLast().size;
+    }
+    if (total)
+        *total = sum;
+    return result;
+}
+
+QList<CategoryInfo> UninstallerService::trashedDesktopApps(const QStringList &launchers, const Paths &paths)
+{
+    const QList<DesktopApp> installed = DesktopApps::installed(paths, false);
+    QList<CategoryInfo> categories;
+    for (const QString &launcher : launchers) {
+        const auto app = DesktopApps::open(withoutTrailingSlash(launcher), paths);
+        // A copy of a launcher in the Trash says nothing while the
+        // application is still there; once gone, only the home is searched.
+        if (!app || !DesktopApps::isGone(*app, paths))
+            continue;
+        const QStringList leftovers = DesktopApps::leftovers({*app}, installed, paths, false).value(app->launcher);
+        DesktopApp trashed = *app;
+        trashed.removal = DesktopApp::Removal::Files;
+        categories.append(desktopCategory(trashed, leftovers, categories.size(), paths));
+    }
+    return categories;
+}
 
 QStringList UninstallerService::desktopEntryFolders(const Paths &paths)
 {
@@ -156,6 +269,14 @@ QStringList UninstallerService::desktopEntryFolders(const Paths &paths)
 
 QStringList UninstallerService::discoverApplications(const QString &variant, const Paths &paths)
 {
+    if (paths.table() != Paths::Table::MacOS) {
+        // The desktop's menu is the list of applications: a desktop entry
+        // elsewhere (a source tree, a copy on the desktop) is none.
+        QStringList launchers;
+        for (const DesktopApp &app : DesktopApps::installed(paths))
+            launchers.append(app.launcher);
+        return launchers;
+    }
     QStringList found;
     const bool pro = variant == QLatin1String("pro");
     if (pro) {
@@ -177,6 +298,9 @@ FeatureInfo UninstallerService::groupApplications(const FeatureInfo &featureInfo
                                                   const QString &variant, const Paths &paths, qint64 *total,
                                                   bool trashRoad)
 {
+    // The Trash road hands bundle folders only; the scan, the menu's launchers.
+    if (paths.table() != Paths::Table::MacOS && !trashRoad)
+        return groupDesktopApps(featureInfo, applications, variant, paths, total);
     const bool pro = variant == QLatin1String("pro");
     QStringList order;
     QHash<QString, QStringList> bundles;
@@ -244,6 +368,19 @@ QList<CategoryInfo> UninstallerService::getAppList(const QList<QUrl> &appURL, co
     QStringList applications;
     for (const QUrl &url : appURL)
         applications.append(handleURLToString(url));
+    if (paths.table() != Paths::Table::MacOS) {
+        // Launchers by the desktop's rules; a bundle folder by its identifier,
+        // its leftovers looked for in the home only.
+        QStringList launchers, bundles;
+        for (const QString &path : std::as_const(applications))
+            (AppBundle::isDesktopEntryName(lastComponent(path)) ? launchers : bundles).append(path);
+        QList<CategoryInfo> categories =
+            groupApplications(FeatureInfo(), bundles, QStringLiteral("regular"), paths, nullptr, true).categoryInfo;
+        categories += trashedDesktopApps(launchers, paths);
+        for (qsizetype i = 0; i < categories.size(); ++i)
+            categories[i].finder = i;
+        return categories;
+    }
     // The Trash road matches with the full folder list whatever the edition.
     return groupApplications(FeatureInfo(), applications, QStringLiteral("pro"), paths, nullptr, true).categoryInfo;
 }

@@ -15,10 +15,9 @@
 // The uninstaller's scan and category building (class-level members only).
 //
 // Applications are macOS-style bundles (folders named "*.app") in the
-// applications folder and the home folder, and, on Linux, desktop entries
-// ("*.desktop") of the freedesktop applications folders: the user's and the
-// system's, and the Flatpak and Snap export folders. One category per bundle
-// identifier: the application's own items first, its leftovers behind.
+// applications folder and the home folder on the macOS table; on Linux, the
+// launchers the desktop's menu shows (DesktopApps). One category per
+// application: its own items first, its leftovers behind.
 class UninstallerService : public Service
 {
 public:
@@ -39,10 +38,11 @@ public:
                                         ShowPercent showPercent, SingleDone singleDone, Done done,
                                         const DispatchQueueRef &dispatch);
 
-    // The application paths the scan groups, in the order met: "pro" lists the
-    // top level of the applications folders and, to six levels, the home
-    // folder; "regular" the home folder only, and only what the user may
-    // delete. Hidden items are skipped, no bundle is entered and no link followed.
+    // The application paths the scan groups, in the order met. Linux: the
+    // menu's launchers, in every variant. macOS table: "pro" lists the top
+    // level of the applications folders and, to six levels, the home folder;
+    // "regular" the home folder only, and only what the user may delete.
+    // Hidden items are skipped, no bundle is entered and no link followed.
     static QStringList discoverApplications(const QString &variant, const Paths &paths = Paths::current());
     // The freedesktop folders of desktop entries (none on the macOS table).
     static QStringList desktopEntryFolders(const Paths &paths);
@@ -53,6 +53,15 @@ public:
 
     // The categories that still hold a record, numbered afresh.
     static QList<CategoryInfo> updateCategory(const QList<CategoryInfo> &finishCategory);
+
+    // The desktop's applications (Linux table): one category per launcher,
+    // titled by its name, its way of removal in the category's description
+    // and the first record's id ("package:NAME", "flatpak:ID", "files").
+    static FeatureInfo groupDesktopApps(const FeatureInfo &featureInfo, const QStringList &launchers,
+                                        const QString &variant, const Paths &paths, qint64 *total);
+    // The Trash road's categories for launchers moved to the Trash: only
+    // applications really gone, only their leftovers in the home.
+    static QList<CategoryInfo> trashedDesktopApps(const QStringList &launchers, const Paths &paths);
 
     // Category building shared by the scan and the Trash road.
     static FeatureInfo groupApplications(const FeatureInfo &featureInfo, const QStringList &applications,

@@ -1,6 +1,7 @@
 #include "ui/archive/CompressWindowContoller.h"
 
 #include "core/DispatchQueue.h"
+#include "core/FileURL.h"
 #include "core/Service.h"
 #include "engines/archive/ArchivePaths.h"
 #include "engines/archive/DecompressionService.h"
@@ -10,6 +11,8 @@
 #include "ui/shell/SceneFactory.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,7 +49,7 @@ CompressWindowContoller *CompressWindowContoller::open(const QStringList &paths)
 {
     g_handOver.clear();
     for (const QString &path : paths)
-        g_handOver.append(QUrl::fromLocalFile(path));
+        g_handOver.append(fileURLOf(path));
     auto *controller = qobject_cast<CompressWindowContoller *>(
         SceneFactory::instantiateWindowController(QStringLiteral("proToolKitModel"), QStringLiteral("CompressWindowContoller")));
     g_handOver.clear();
@@ -62,9 +65,11 @@ int CompressWindowContoller::runOnItems(const QStringList &items)
         return 1;
     }
     QApplication::setQuitOnLastWindowClosed(true);
+    // Made absolute as text, so that a name that is not UTF-8 keeps its bytes.
+    const QString here = Service::decodeFileName(QFile::encodeName(QDir::currentPath()));
     QStringList paths;
     for (const QString &item : items)
-        paths.append(QFileInfo(item).absoluteFilePath());
+        paths.append(item.startsWith(QLatin1Char('/')) ? item : here + QLatin1Char('/') + item);
     CompressWindowContoller *controller = open(paths);
     if (!controller)
         return 1;
@@ -137,15 +142,7 @@ std::pair<QString, QString> CompressSingleViewViewController::pathsFor(const QSt
 
 QString CompressSingleViewViewController::freeArchivePath(const QString &archive)
 {
-    const auto taken = ArchivePaths::existsAt;
-    if (!taken(archive))
-        return archive;
-    const QString base = archive.chopped(4); // ".rar"
-    for (qint64 n = 2;; ++n) {
-        const QString candidate = base + QLatin1Char(' ') + QString::number(n) + QStringLiteral(".rar");
-        if (!taken(candidate))
-            return candidate;
-    }
+    return ArchivePaths::freeArchiveName(archive);
 }
 
 QString CompressSingleViewViewController::archivePathForItems(const QStringList &items)

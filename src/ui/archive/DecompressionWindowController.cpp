@@ -1,5 +1,7 @@
 #include "ui/archive/DecompressionWindowController.h"
 
+#include "core/ByteCount.h"
+
 #include "core/DispatchQueue.h"
 #include "core/SwitchLanguageService.h"
 #include "engines/archive/DecompressionService.h"
@@ -152,6 +154,52 @@ QString DecompressionContentViewController::failureText(bool foreignEncryption, 
     return QString();
 }
 
+QString DecompressionContentViewController::failureText(const ArchiveExtractor::Result &result, bool rar)
+{
+    const auto L = [](const char *key) { return SwitchLanguageService::getLocalString(QLatin1String(key)); };
+    if (result.tooManyKeys || result.wrongPassword || (rar && result.foreignEncryption))
+        return failureText(result.foreignEncryption, result.wrongPassword, result.tooManyKeys);
+    if (result.foreignEncryption)
+        return L("The archive is encrypted.");
+    if (result.noRoom)
+        return L("There is not enough free space to unpack the archive.");
+    if (result.tooLarge)
+        return L("The archive would unpack to more than 1000 times its own size.");
+    if (result.damaged)
+        return L("The archive is damaged.");
+    if (!result.error.isEmpty())
+        return L("The archive could not be unpacked:") + QLatin1Char(' ') + result.error;
+    return L("The archive could not be unpacked.");
+}
+
+QString DecompressionContentViewController::skippedText(const QStringList &skipped)
+{
+    QStringList lines{SwitchLanguageService::getLocalString(QStringLiteral("These items were left out:"))};
+    constexpr qsizetype kShown = 8;
+    lines += skipped.mid(0, kShown);
+    if (skipped.size() > kShown)
+        lines.append(SwitchLanguageService::getLocalString(QStringLiteral("and %1 more.")).arg(skipped.size() - kShown));
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool DecompressionContentViewController::concluded(const ArchiveExtractor::Result &result, bool rar, bool allowHighRatio)
+{
+    const auto L = [](const char *key) { return SwitchLanguageService::getLocalString(QLatin1String(key)); };
+    if (result.ok) {
+        // Left out is not success: the user hears what is missing.
+        if (!result.skipped.isEmpty())
+            UIUtil::dialogAlert(L("Decompressed, with items left out"), skippedText(result.skipped));
+        return true;
+    }
+    if (result.tooLarge && !allowHighRatio) {
+        const QString text = L("The archive would unpack to more than 1000 times its own size (%1 so far). Unpack it anyway?")
+                                 .arg(ByteCount::string(result.unpackedSize));
+        if (UIUtil::dialogOKCancel(L("The archive is very large"), text))
+            return false;
+    }
+    return true;
+}
+
 void DecompressionContentViewController::setView(bool isPassword)
 {
     loadViewIfNeeded();
@@ -207,34 +255,7 @@ void DecompressionContentViewController::startExtraction()
     QPointer<DecompressionContentViewController> self(this);
 
     if (extension.contains(QLatin1String("7z"))) {
-        m_working = true;
-        // The path is used as it was handed over: it was decoded once already.
-        // Its own folder beside it, as for RAR: a failure leaves nothing
-        // scattered in the archive's folder.
-        DispatchQueue::global()->async([self, path] {
-            const QString destination = DecompressionService::rarDestination(path);
-            const ArchiveExtractor::Result r = DecompressionService::uncompression7z(path, destination, [self](double f) {
-                DispatchQueue::main()->async([self, f] {
-                    if (self)
-                        self->progress(f < 1 ? f : 0.999);
-                });
-            });
-            DispatchQueue::main()->async([self, r] {
-                if (!self)
-                    return;
-                if (r.ok) {
-                    self->finish(true);
-                    return;
-                }
-                self->m_working = false;
-                if (self->delegate)
-                    self->delegate(false);
-                self->delegate = nullptr;
-                UIUtil::dialogOKCancel(SwitchLanguageService::getLocalString(QStringLiteral("Decompress Failed")),
-                                       QStringLiteral("Can't Decompress: ") + r.error);
-                self->finish(false);
-            });
-        });
+        extract7z(false);
         return;
     }
     if (!extension.contains(QLatin1String("rar")))
@@ -256,12 +277,52 @@ void DecompressionContentViewController::startExtraction()
     });
 }
 
-void DecompressionContentViewController::extractRar(const QString &password)
+void DecompressionContentViewController::extract7z(bool allowHighRatio)
 {
     const QString path = *decompressionFiles;
     QPointer<DecompressionContentViewController> self(this);
     m_working = true;
-    DispatchQueue::global()->async([self, path, password] {
+    // The path is used as it was handed over: it was decoded once already.
+    // Its own folder beside it, as for RAR: a failure leaves nothing
+    // scattered in the archive's folder.
+    DispatchQueue::global()->async([self, path, allowHighRatio] {
+        const QString destination = DecompressionService::rarDestination(path);
+        const ArchiveExtractor::Result r = DecompressionService::uncompression7z(path, destination, [self](double f) {
+            DispatchQueue::main()->async([self, f] {
+                if (self)
+                    self->progress(f < 1 ? f : 0.999);
+            });
+        }, allowHighRatio);
+        DispatchQueue::main()->async([self, r, allowHighRatio] {
+            if (!self)
+                return;
+            if (r.ok) {
+                self->concluded(r, false, allowHighRatio);
+                self->finish(true);
+                return;
+            }
+            self->m_working = false;
+            if (!self->concluded(r, false, allowHighRatio)) {
+                self->extract7z(true);
+                return;
+            }
+            if (self->delegate)
+                self->delegate(false);
+            self->delegate = nullptr;
+            if (!(r.tooLarge && !allowHighRatio))
+                UIUtil::dialogOKCancel(SwitchLanguageService::getLocalString(QStringLiteral("Decompress Failed")),
+                                       failureText(r, false));
+            self->finish(false);
+        });
+    });
+}
+
+void DecompressionContentViewController::extractRar(const QString &password, bool allowHighRatio)
+{
+    const QString path = *decompressionFiles;
+    QPointer<DecompressionContentViewController> self(this);
+    m_working = true;
+    DispatchQueue::global()->async([self, path, password, allowHighRatio] {
         const QString destination = DecompressionService::rarDestination(path);
         ArchiveExtractor::Result result;
         bool failed = false;
@@ -274,17 +335,26 @@ void DecompressionContentViewController::extractRar(const QString &password)
                 if (self && f < 1)
                     self->progress(f);
             });
-        }, &result);
-        DispatchQueue::main()->async([self, failed, result] {
+        }, &result, allowHighRatio);
+        DispatchQueue::main()->async([self, failed, result, password, allowHighRatio] {
             if (!self)
                 return;
             self->m_working = false;
             if (!failed) {
+                self->concluded(result, true, allowHighRatio);
                 self->progress(1);
                 return;
             }
+            if (!self->concluded(result, true, allowHighRatio)) {
+                self->extractRar(password, true);
+                return;
+            }
+            if (result.tooLarge && !allowHighRatio) {
+                self->finish(false);
+                return;
+            }
             const bool confirmed = UIUtil::dialogOKCancel(
-                SwitchLanguageService::getLocalString(QStringLiteral("Decompress Failed")), failureText(result.foreignEncryption, result.wrongPassword, result.tooManyKeys));
+                SwitchLanguageService::getLocalString(QStringLiteral("Decompress Failed")), failureText(result, true));
             if (confirmed) {
                 self->finish(false);
             } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/archive/ArchiveExtractor.h"
+
 #include "ui/shell/WindowController.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
@@ -81,6 +83,10 @@ public:
     // What the window says when a RAR archive fails; the reason is told
     // when it is one the user can act on.
     static QString failureText(bool foreignEncryption, bool wrongPassword, bool tooManyKeys = false);
+    // The reason of any failed extraction, in the window's own words.
+    static QString failureText(const ArchiveExtractor::Result &result, bool rar);
+    // What the window says of entries a successful extraction left out.
+    static QString skippedText(const QStringList &skipped);
 
 protected:
     void loadView() override;
@@ -89,7 +95,11 @@ protected:
 private:
     void layoutViews();
     void finish(bool result);
-    void extractRar(const QString &password);
+    void extractRar(const QString &password, bool allowHighRatio = false);
+    void extract7z(bool allowHighRatio);
+    // After an extraction: true when it is over (the window closes),
+    // false when it runs again with the user's consent to a large one.
+    bool concluded(const ArchiveExtractor::Result &result, bool rar, bool allowHighRatio);
 
     bool m_working = false;
     bool m_finished = false;

@@ -211,19 +211,23 @@ void DuplicateDetailViewController::finishClean(const QList<CategoryInfo> &finis
 
 void DuplicateDetailViewController::cleanFinsh(const QList<CategoryInfo> &finishCategory)
 {
+    // What really left the disk, not the fall of the lists' totals; taken
+    // from the clean's own lists, before the rebuild drops sets of one copy.
+    const qint64 cleaned = MultipleCleanService::removedSize(m_checkedAtClean, finishCategory);
+    m_checkedAtClean.clear();
     // The rebuild reads every set's kind from the disk: off the main thread.
     QPointer<DuplicateDetailViewController> self(this);
     const qint64 all = allFinder;
-    DispatchQueue::global()->async([self, finishCategory, all] {
+    DispatchQueue::global()->async([self, finishCategory, all, cleaned] {
         const QList<CategoryInfo> rebuilt = DuplicateService::filterAllFile(finishCategory, all);
-        DispatchQueue::main()->async([self, rebuilt] {
+        DispatchQueue::main()->async([self, rebuilt, cleaned] {
             if (self)
-                self->showCleaned(rebuilt);
+                self->showCleaned(rebuilt, cleaned);
         });
     });
 }
 
-void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebuilt)
+void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebuilt, qint64 cleaned)
 {
     setProgressValue(0);
     cleanProgrss->hide();
@@ -234,9 +238,6 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
         feature->categoryInfo = duplicateUpdateLeftCategoryState(rebuilt);
         windowDelegate->setFeatureInfo(feature);
     }
-    // What really left the disk, not the fall of the lists' totals.
-    const qint64 cleaned = MultipleCleanService::removedSize(m_checkedAtClean, windowCategories());
-    m_checkedAtClean.clear();
     cleanSizeTextField->setText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(cleaned));
     UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
                              Qt::AlignRight | Qt::AlignVCenter);
@@ -256,13 +257,26 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
     m_cleaning = false;
     setSelectionEnabled(true);
     QStringList notes;
-    qsizetype changed = 0, system = 0;
-    for (const MultipleCleanService::SkippedCopy &copy : m_skipped)
-        ++(copy.reason == MultipleCleanService::SkippedCopy::Reason::Changed ? changed : system);
+    qsizetype changed = 0, system = 0, unkept = 0;
+    for (const MultipleCleanService::SkippedCopy &copy : m_skipped) {
+        switch (copy.reason) {
+        case MultipleCleanService::SkippedCopy::Reason::Changed:
+            ++changed;
+            break;
+        case MultipleCleanService::SkippedCopy::Reason::SystemFolder:
+            ++system;
+            break;
+        case MultipleCleanService::SkippedCopy::Reason::NoCopyKept:
+            ++unkept;
+            break;
+        }
+    }
     if (changed)
         notes << L(QStringLiteral("%1 copies changed since the scan and were not deleted.")).arg(changed);
     if (system)
         notes << L(QStringLiteral("%1 copies lie in the system's own folders and were not deleted.")).arg(system);
+    if (unkept)
+        notes << L(QStringLiteral("%1 copies were not deleted: no other copy of theirs would have been left.")).arg(unkept);
     if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
         notes << L(HelperFailures::text(*failure));
     if (!notes.isEmpty())

@@ -40,7 +40,7 @@ protected:
     void setSelectionEnabled(bool enabled) override;
 
 private:
-    void showCleaned(const QList<CategoryInfo> &rebuilt);
+    void showCleaned(const QList<CategoryInfo> &rebuilt, qint64 cleaned);
     void skipped(const QList<MultipleCleanService::SkippedCopy> &copies);
 
     // The copies checked at "Confirm": what the clean may have removed.

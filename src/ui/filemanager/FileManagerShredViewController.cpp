@@ -80,12 +80,12 @@ public:
         });
     }
     void processedWithUrl(const QString &, qint64, qint64) override {}
-    void finishedWithResult(bool result, const Folders &, qint64) override
+    void finishedWithResult(bool result, const Folders &rows, qint64) override
     {
         QPointer<FileManagerShredViewController> screen = m_screen;
-        DispatchQueue::main()->async([screen, result] {
+        DispatchQueue::main()->async([screen, result, rows] {
             if (screen)
-                screen->finished(result);
+                screen->finished(result, rows);
         });
     }
 
@@ -317,6 +317,13 @@ void FileManagerShredViewController::planBuilt(const ShredPlan &plan, bool exami
         shredStatusTextField->hide();
         return;
     }
+    if (plan.files().isEmpty() && !plan.refused().isEmpty()) {
+        // Only files that are refused here: no request, and each one is told.
+        isShredding = false;
+        m_sent = plan;
+        report({});
+        return;
+    }
     if (plan.files().isEmpty()) {
         // Nothing would be overwritten: no request, no password asked for.
         isShredding = false;
@@ -332,12 +339,42 @@ void FileManagerShredViewController::planBuilt(const ShredPlan &plan, bool exami
     XPCUtil::main()->operation(plan.request(), m_receiver, qint64(OperationType::Shredder), 0);
 }
 
-void FileManagerShredViewController::finished(bool result)
+void FileManagerShredViewController::finished(bool, const Folders &rows)
 {
     isShredding = false;
     m_receiver.reset();
-    if (result) {
+    // The rows decide, file by file: the overall flag is false as soon as
+    // one file was refused, and says nothing of the others.
+    report(m_sent.outcome(rows));
+}
+
+QString FileManagerShredViewController::reportText(const ShredPlan &plan, const ShredPlan::Outcome &outcome)
+{
+    QList<ShredPlan::Left> notShredded = plan.refused();
+    notShredded += outcome.failed;
+    if (notShredded.isEmpty())
+        return {};
+    const qsizetype total = outcome.shredded + notShredded.size();
+    QStringList lines;
+    lines.append(L(QStringLiteral("%1 of %2 files were shredded. Not shredded:")).arg(outcome.shredded).arg(total));
+    constexpr qsizetype kShown = 8;
+    for (qsizetype i = 0; i < notShredded.size() && i < kShown; ++i) {
+        const ShredPlan::Left &item = notShredded.at(i);
+        lines.append(item.path.mid(item.path.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral(": ")
+                     + L(item.reason));
+    }
+    if (notShredded.size() > kShown)
+        lines.append(L(QStringLiteral("and %1 more.")).arg(notShredded.size() - kShown));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void FileManagerShredViewController::report(const ShredPlan::Outcome &outcome)
+{
+    if (outcome.shredded > 0)
         m_sent.removeEmptiedFolders();
+    QList<ShredPlan::Left> notShredded = m_sent.refused();
+    notShredded += outcome.failed;
+    if (notShredded.isEmpty()) {
         // Hidden items and links are never sent, so their folders stay:
         // the success names what is still there.
         const int left = m_sent.leftInPlace();
@@ -350,18 +387,19 @@ void FileManagerShredViewController::finished(bool result)
         if (!leftText.isEmpty())
             shredStatusTextField->setText(shredStatusTextField->text() + QLatin1Char('\n') + leftText);
         UIUtil::dialogAlert(L(QStringLiteral("Shred Success")), leftText);
-    } else {
-        showStatus(QStringLiteral("Shred Failed"), true);
-        UIUtil::dialogAlert(L(QStringLiteral("Shred Failed")), QString());
+        return;
     }
+    const QString text = reportText(m_sent, outcome);
+    const QString title = outcome.shredded > 0 ? QStringLiteral("Shred Incomplete") : QStringLiteral("Shred Failed");
+    showStatus(title, true);
+    UIUtil::dialogAlert(L(title), text);
 }
 
 void FileManagerShredViewController::installFail(const QString &)
 {
     m_receiver.reset();
-    showStatus(QStringLiteral("Shred Failed"), true);
-    UIUtil::dialogAlert(L(QStringLiteral("Shred Failed")), QString());
     isShredding = false;
+    report(m_sent.allFailed(QStringLiteral("The helper could not be reached.")));
 }
 
 void FileManagerShredViewController::backHomeAction()

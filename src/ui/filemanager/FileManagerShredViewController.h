@@ -80,7 +80,11 @@ public:
 
     // The helper's answers, on the main thread.
     void installFail(const QString &error);
-    void finished(bool result);
+    void finished(bool result, const Folders &rows);
+
+    // What the window tells of a shred that left files: how many of all were
+    // shredded, then each file left with its reason.
+    static QString reportText(const ShredPlan &plan, const ShredPlan::Outcome &outcome);
 
     // The English key of the description: what a shred can promise.
     static QString descriptionText();
@@ -96,6 +100,7 @@ private:
     void showStatus(const QString &text, bool failed);
     void setControlsEnabled(bool enabled);
     void planBuilt(const ShredPlan &plan, bool examined);
+    void report(const ShredPlan::Outcome &outcome);
 
     ShredPlan m_sent;
     std::shared_ptr<Receiver> m_receiver;

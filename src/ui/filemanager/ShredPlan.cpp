@@ -3,9 +3,10 @@
 #include "core/Service.h"
 #include "privileged/XPCUtil.h"
 
-#include <QDir>
 #include <QSet>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +19,35 @@ bool lstatOf(const QString &path, struct stat &st)
     return ::lstat(Service::encodeFileName(path).constData(), &st) == 0;
 }
 
-void walk(const QString &dir, QStringList &files, QStringList &folders)
+// The entries of a folder by their bytes, sorted, never through a link at
+// the folder itself. Names that are not UTF-8 come back losslessly.
+QStringList namesIn(const QString &dir)
 {
-    // QDir lists without following links; each entry is examined with lstat.
-    const QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : names) {
+    QStringList names;
+    const int fd = ::open(Service::encodeFileName(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    DIR *d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return names;
+    }
+    QList<QByteArray> raw;
+    while (const dirent *e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            raw.append(name);
+    }
+    ::closedir(d);
+    std::sort(raw.begin(), raw.end());
+    for (const QByteArray &name : raw)
+        names.append(Service::decodeFileName(name));
+    return names;
+}
+
+void walk(const QString &dir, QStringList &files, QStringList &folders, QList<ShredPlan::Left> &refused)
+{
+    for (const QString &name : namesIn(dir)) {
         if (name.startsWith(QLatin1Char('.')))
             continue;
         const QString path = dir + QLatin1Char('/') + name;
@@ -30,21 +55,50 @@ void walk(const QString &dir, QStringList &files, QStringList &folders)
         if (!lstatOf(path, st))
             continue;
         if (S_ISREG(st.st_mode)) {
-            files.append(path);
+            if (st.st_nlink > 1)
+                refused.append({path, ShredPlan::hardLinkReason()});
+            else
+                files.append(path);
         } else if (S_ISDIR(st.st_mode)) {
             folders.append(path);
-            walk(path, files, folders);
+            walk(path, files, folders, refused);
         }
     }
 }
 
+QString reasonOf(qint64 code)
+{
+    switch (ErrorKind(code)) {
+    case ErrorKind::OverTime:
+        return QStringLiteral("The helper did not answer in time.");
+    case ErrorKind::ShredFail:
+        return QStringLiteral("It changed since it was chosen or could not be overwritten.");
+    case ErrorKind::Delete:
+        return QStringLiteral("It was overwritten but could not be removed.");
+    case ErrorKind::Stop:
+        return QStringLiteral("The shred was stopped.");
+    case ErrorKind::GetRoot:
+        return QStringLiteral("The helper could not be reached.");
+    case ErrorKind::NotAuthorized:
+        return QStringLiteral("Not authorized.");
+    default:
+        return QStringLiteral("It could not be shredded.");
+    }
+}
+
 } // namespace
+
+QString ShredPlan::hardLinkReason()
+{
+    return QStringLiteral("It has other hard links: overwriting it would destroy their data too.");
+}
 
 bool ShredPlan::build(const QString &path)
 {
     m_path = path;
     m_files.clear();
     m_folders.clear();
+    m_refused.clear();
     QString p = path;
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
         p.chop(1);
@@ -54,9 +108,12 @@ bool ShredPlan::build(const QString &path)
     m_path = p;
     if (S_ISDIR(st.st_mode)) {
         m_folders.append(p);
-        walk(p, m_files, m_folders);
+        walk(p, m_files, m_folders, m_refused);
     } else if (S_ISREG(st.st_mode)) {
-        m_files.append(p);
+        if (st.st_nlink > 1)
+            m_refused.append({p, hardLinkReason()});
+        else
+            m_files.append(p);
     }
     // A chosen link (or device, socket...) sends nothing: nothing is overwritten through it.
     return true;
@@ -71,6 +128,29 @@ Folders ShredPlan::request() const
     return out;
 }
 
+ShredPlan::Outcome ShredPlan::outcome(const Folders &rows) const
+{
+    Outcome out;
+    for (const QString &file : m_files) {
+        const QList<qint64> row = rows.value(XPCUtil::key(Service::encodeFileName(file)));
+        // A row is [0, code]; the request's own [0, 2] carries no code yet.
+        const qint64 code = row.size() >= 2 ? row.last() : 0;
+        if (row.size() >= 2 && code == HelperProtocol::code(ErrorKind::Success))
+            ++out.shredded;
+        else
+            out.failed.append({file, reasonOf(code)});
+    }
+    return out;
+}
+
+ShredPlan::Outcome ShredPlan::allFailed(const QString &reason) const
+{
+    Outcome out;
+    for (const QString &file : m_files)
+        out.failed.append({file, reason});
+    return out;
+}
+
 int ShredPlan::removeEmptiedFolders() const
 {
     int remaining = 0;
@@ -82,17 +162,17 @@ int ShredPlan::removeEmptiedFolders() const
     return remaining;
 }
 
-int ShredPlan::leftInPlace() const
+int ShredPlan::leftInPlace(const QList<Left> &accounted) const
 {
-    const QSet<QString> walked(m_folders.cbegin(), m_folders.cend());
+    QSet<QString> walked(m_folders.cbegin(), m_folders.cend());
+    for (const Left &item : accounted)
+        walked.insert(item.path);
     int left = 0;
     for (const QString &folder : m_folders) {
         struct stat st;
         if (!lstatOf(folder, st) || !S_ISDIR(st.st_mode))
             continue;
-        const QStringList names = QDir(folder).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString &name : names) {
+        for (const QString &name : namesIn(folder)) {
             if (!walked.contains(folder + QLatin1Char('/') + name))
                 ++left;
         }

@@ -314,11 +314,23 @@ void HiddenHideViewController::setHideService()
             // A visit of the other kind started meanwhile takes its own lists.
             if (model->kind != currentKind)
                 return;
+            const QList<HideInfoRef> notProtected = model->foundNotProtected;
             adoptModel(*model);
             initData();
             checkSize();
             updateStatus();
+            if (!notProtected.isEmpty())
+                UIUtil::dialogAlert(L(QStringLiteral("Some files are not protected")), notProtectedText(notProtected));
         });
+}
+
+QString HiddenHideViewController::notProtectedText(const QList<HideInfoRef> &items)
+{
+    QStringList lines{L(QStringLiteral("A step was cut short: these files are still in their places, unprotected, "
+                                       "and are shown as not hidden:"))};
+    for (const HideInfoRef &info : items)
+        lines.append(pathOf(info->originalPath));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void HiddenHideViewController::adoptModel(HideModel &model)

@@ -113,6 +113,9 @@ public:
     virtual void backHomeAction();
     // Removes the decrypted preview copies.
     static void removeTempPath();
+    // What the list tells when the disk shows items the index calls
+    // protected to be in their places unprotected.
+    static QString notProtectedText(const QList<HideInfoRef> &items);
 
     void processURL(const QList<QUrl> &urls) override;
     void setDrakTopShadowView() override;

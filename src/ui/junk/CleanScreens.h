@@ -99,6 +99,16 @@ public:
                 screen->helperFailed(reason);
         });
     }
+    void skipped(qint64 count) override
+    {
+        // Only screens that list what a clean may skip hear of it.
+        if constexpr (requires(Screen *s, qint64 n) { s->skipped(n); }) {
+            DispatchQueue::main()->async([screen = m_screen, count] {
+                if (screen)
+                    screen->skipped(count);
+            });
+        }
+    }
     void percent(float percent) override
     {
         DispatchQueue::main()->async([screen = m_screen, percent] {

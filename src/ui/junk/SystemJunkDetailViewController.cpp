@@ -438,6 +438,21 @@ void SystemJunkDetailViewController::helperFailed(HelperFailure reason)
     m_helperFailure = reason;
 }
 
+void SystemJunkDetailViewController::skipped(qint64 count)
+{
+    m_changedSinceScan += count;
+}
+
+QStringList SystemJunkDetailViewController::takeCleanNotes()
+{
+    QStringList notes;
+    if (const qint64 changed = std::exchange(m_changedSinceScan, 0))
+        notes << L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(changed);
+    if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
+        notes << L(HelperFailures::text(*failure));
+    return notes;
+}
+
 void SystemJunkDetailViewController::allFinish(const QList<CategoryInfo> &finishCategory)
 {
     QPointer<SystemJunkDetailViewController> self(this);
@@ -475,9 +490,9 @@ void SystemJunkDetailViewController::finishClean(const QList<CategoryInfo> &fini
     }
     m_cleaning = false;
     setSelectionEnabled(true);
-    // "Cleaned" alone would hide that the helper's items stayed: say why.
-    if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
-        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), L(HelperFailures::text(*failure)));
+    // "Cleaned" alone would hide what stayed: say what and why.
+    if (const QStringList notes = takeCleanNotes(); !notes.isEmpty())
+        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
 }
 
 void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAllText)

@@ -96,6 +96,8 @@ public:
     void percent(float percent) override;
     // Why items meant for the helper stayed: said once the clean has ended.
     void helperFailed(HelperFailure reason) override;
+    // How many listed items were left because they changed since the scan.
+    void skipped(qint64 count) override;
 
     // The helper's replies never reach this screen: the clean engine's own
     // manager receives them.
@@ -143,5 +145,9 @@ protected:
     qint64 m_sizeBeforeClean = 0;
     std::shared_ptr<CleanServiceProtocol> m_receiver;
     std::optional<HelperFailure> m_helperFailure;
+    qint64 m_changedSinceScan = 0;
+    // The notes a clean's end owes the user: items that changed since the
+    // scan, and why the helper's items stayed. Empties both.
+    QStringList takeCleanNotes();
     QPointer<QWidget> m_darkTopShadowView;
 };

@@ -1,5 +1,7 @@
 #include "ui/kit/DestinationView.h"
 
+#include "core/FileURL.h"
+#include "core/Service.h"
 #include "ui/kit/OpenPanel.h"
 #include "ui/kit/View.h"
 
@@ -27,8 +29,10 @@ std::optional<QUrl> DropTargetBehaviour::droppedFile(const QMimeData *data)
     if (!data || !data->hasUrls())
         return std::nullopt;
     for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            return QUrl::fromLocalFile(url.toLocalFile());
+        // By the name's bytes: toLocalFile would replace those that are not UTF-8.
+        const QString path = url.isLocalFile() ? Service::localFilePath(url) : QString();
+        if (!path.isEmpty())
+            return fileURLOf(path);
     }
     return std::nullopt;
 }

@@ -285,6 +285,6 @@ void LargeAndOldFileDetailViewController::cleanFinsh(const QList<CategoryInfo> &
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
     m_cleaning = false;
     setSelectionEnabled(true);
-    if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
-        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), L(HelperFailures::text(*failure)));
+    if (const QStringList notes = takeCleanNotes(); !notes.isEmpty())
+        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
 }

@@ -4,6 +4,7 @@
 #include "core/DispatchQueue.h"
 #include "core/Modules.h"
 #include "core/Service.h"
+#include "engines/maintenance/AutostartSwitch.h"
 #include "privileged/HelperFailure.h"
 #include "core/SwitchLanguageService.h"
 #include "privileged/XPCUtil.h"
@@ -333,6 +334,16 @@ void MaintenanceCommonViewController::startOrCloseAction(qint64 row, int)
     const QList<DetailInfoRef> &records = f->categoryInfo.at(currentTabSelectIndex).details;
     if (row < 0 || row >= records.size())
         return;
+    // An autostart entry is switched by the user's own override, with no
+    // root and nothing moved; the helper moves only the other kinds.
+    const QString path = Service::handleURLToString(records.at(row)->url);
+    if (AutostartSwitch::kindOf(path) != AutostartSwitch::Kind::None) {
+        if (!AutostartSwitch::setOn(path, !AutostartSwitch::isOn(path)))
+            UIUtil::dialogAlert(L(QStringLiteral("The start-up item could not be switched")),
+                                AutostartSwitch::overridePath(path));
+        tableView->reloadData();
+        return;
+    }
     send({{keyOf(records.at(row)->url), {currentTabSelectIndex, row}}}, OperationType::Move);
 }
 

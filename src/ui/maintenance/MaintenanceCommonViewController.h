@@ -61,8 +61,9 @@ public:
                                    std::function<void()> finish);
     virtual void searchKeyAction(QObject *sender);
     virtual void sortByAction(QObject *sender);
-    // A row's switch: the helper moves record `row` of the shown category
-    // into or out of its folder's " Display" twin.
+    // A row's switch: an autostart entry is switched by the user's override
+    // (Hidden=true); the helper moves any other record `row` of the shown
+    // category into or out of its folder's " Display" twin.
     virtual void startOrCloseAction(qint64 row, int state);
 
     // A request's replies, on the main thread.

@@ -1,6 +1,7 @@
 #include "ui/maintenance/MaintenanceDetailDetailDD.h"
 
 #include "core/Service.h"
+#include "engines/maintenance/AutostartSwitch.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DetailWatchBtnView.h"
 #include "ui/kit/OutlineView.h"
@@ -54,6 +55,8 @@ bool maintenanceItemIsOn(const QUrl &item)
     QString path = Service::handleURLToString(item);
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
+    if (AutostartSwitch::kindOf(path) != AutostartSwitch::Kind::None)
+        return AutostartSwitch::isOn(path);
     const QString folder = path.left(qMax<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
     const QString folderName = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
     return !folderName.endsWith(QLatin1String(" Display"));

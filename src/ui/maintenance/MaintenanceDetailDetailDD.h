@@ -29,9 +29,10 @@ public:
     void layoutSubviews() override;
 };
 
-// Off when the folder that holds the item is named with the " Display"
-// suffix (the helper's set-aside twin), on otherwise. Read from the item's
-// path every time a row is filled, stored nowhere.
+// An autostart entry is off while it (or the user's override of a system
+// entry) says Hidden=true; any other item is off when the folder that holds
+// it is named with the " Display" suffix (the helper's set-aside twin). Read
+// every time a row is filled, stored nowhere.
 bool maintenanceItemIsOn(const QUrl &item);
 
 // The maintenance item list: the item list's rows with an On/Off switch.

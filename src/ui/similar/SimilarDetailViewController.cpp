@@ -367,8 +367,7 @@ void SimilarDetailViewController::finishClean(const QList<CategoryInfo> &finishC
     QStringList notes;
     if (!m_withheld.isEmpty())
         notes << L(QStringLiteral("%1 picture(s) you may not delete were left in place.")).arg(m_withheld.size());
-    if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
-        notes << L(HelperFailures::text(*failure));
+    notes << takeCleanNotes();
     if (!notes.isEmpty())
         UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
 }

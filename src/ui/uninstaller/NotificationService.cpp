@@ -2,7 +2,10 @@
 
 #include "core/DispatchQueue.h"
 #include "core/LogUtil.h"
+#include "core/Service.h"
+#include "engines/uninstaller/DesktopApps.h"
 #include "engines/uninstaller/UninstallerService.h"
+#include "platform/Paths.h"
 #include "ui/shell/FolderEventMonitor.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/uninstaller/UninstallerEjectViewController.h"
@@ -10,10 +13,23 @@
 #include "ui/uninstaller/UninstallerWindowController.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 namespace {
 
 std::chrono::milliseconds g_removalDelay = std::chrono::seconds(5);
+
+// A launcher in the Trash whose application is still installed (a copy, or
+// one of several): nothing of it is to be cleaned.
+bool isInstalledApplicationsLauncher(const QUrl &url)
+{
+    const QString path = Service::localFilePath(url);
+    if (!path.endsWith(QLatin1String(".desktop")))
+        return false;
+    const Paths paths = Paths::current();
+    const auto app = DesktopApps::open(path, paths);
+    return app && !DesktopApps::isGone(*app, paths);
+}
 
 } // namespace
 
@@ -43,6 +59,11 @@ void NotificationService::listenTo(Notifier *center)
 
 void NotificationService::showNotification(const QString &id, const QString &title, const QString &subTitle)
 {
+    QSet<QUrl> &arrived = FolderEventMonitor::newAppList();
+    for (auto it = arrived.begin(); it != arrived.end();)
+        it = isInstalledApplicationsLauncher(*it) ? arrived.erase(it) : std::next(it);
+    if (arrived.isEmpty())
+        return;
     // The texts and buttons are the system's own English words.
     Notifier *center = Notifier::defaultCenter();
     main()->listenTo(center);

@@ -5,7 +5,9 @@
 #include "core/Modules.h"
 #include "core/SwitchLanguageService.h"
 #include "engines/clean/CleanServices.h"
+#include "engines/uninstaller/AppRemoval.h"
 #include "engines/uninstaller/UninstallerService.h"
+#include "platform/Paths.h"
 #include "ui/clean/CleanSelection.h"
 #include "ui/junk/CleanScreens.h"
 #include "ui/kit/BtnView.h"
@@ -462,7 +464,50 @@ void UninstallerListViewController::cleanAction()
     setControlsEnabled(false);
     if (!m_receiver)
         m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<UninstallerListViewController>>(this);
-    CleanServices::cleanModule(cleanFeatureIndex(), categories, m_receiver);
+
+    // An application a package or Flatpak installed goes through its
+    // installer first; its record is never a file for the clean to delete.
+    QStringList removals;
+    QHash<QString, QList<DetailInfoRef>> byRemoval;
+    for (const CategoryInfo &category : categories) {
+        for (const DetailInfoRef &record : category.details) {
+            if (!record->id || !AppRemoval::isInstallerRemoval(*record->id))
+                continue;
+            const bool checked = record->state == 1;
+            record->state = 0;
+            if (!checked)
+                continue;
+            QString removal = *record->id;
+            if (removal.startsWith(QLatin1String("flatpak:"))
+                && record->url.toLocalFile().startsWith(Paths::current().home() + QLatin1Char('/')))
+                removal += QStringLiteral(":user");
+            if (!byRemoval.contains(removal))
+                removals.append(removal);
+            byRemoval[removal].append(record);
+        }
+    }
+    m_installerRemoved.clear();
+    m_installerMessages.clear();
+    if (removals.isEmpty()) {
+        CleanServices::cleanModule(cleanFeatureIndex(), categories, m_receiver);
+        return;
+    }
+    QPointer<UninstallerListViewController> self(this);
+    const qint64 index = cleanFeatureIndex();
+    const auto receiver = m_receiver;
+    AppRemoval::remove(removals, [self, byRemoval, categories, index, receiver](const QList<AppRemoval::Outcome> &outcomes) {
+        if (self) {
+            for (const AppRemoval::Outcome &outcome : outcomes) {
+                if (outcome.removed) {
+                    for (const DetailInfoRef &record : byRemoval.value(outcome.removal))
+                        self->m_installerRemoved.insert(record.get());
+                } else if (!outcome.message.isEmpty()) {
+                    self->m_installerMessages.append(outcome.message);
+                }
+            }
+        }
+        CleanServices::cleanModule(index, categories, receiver);
+    });
 }
 
 void UninstallerListViewController::percent(float percent)
@@ -488,8 +533,16 @@ void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finis
     setProgressValue(0);
     cleanProgressIndicator->hide();
     cleanSizeTextField->show();
+    // What an installer removed leaves the lists with the files the clean deleted.
+    QList<CategoryInfo> remaining = finishCategory;
+    for (CategoryInfo &category : remaining) {
+        category.details.removeIf([this](const DetailInfoRef &record) { return m_installerRemoved.contains(record.get()); });
+        for (qsizetype i = 0; i < category.details.size(); ++i)
+            category.details[i]->findex = i;
+    }
+    m_installerRemoved.clear();
     const QList<CategoryInfo> categories =
-        updateLeftCategoryState(UninstallerService::updateCategory(finishCategory));
+        updateLeftCategoryState(UninstallerService::updateCategory(remaining));
     setListCategories(categories);
     // What the list held at "Confirm" less what it holds now: only what
     // really went away counts.
@@ -517,6 +570,9 @@ void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finis
     // "Cleaned" alone would hide that the helper's items stayed: say why.
     if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
         UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), L(HelperFailures::text(*failure)));
+    // An application its installer did not remove: the user hears what to do.
+    if (const QStringList messages = std::exchange(m_installerMessages, {}); !messages.isEmpty())
+        UIUtil::dialogAlert(L(QStringLiteral("Not everything was removed")), messages.join(QLatin1Char('\n')));
 }
 
 void UninstallerListViewController::setDrakTopShadowView()

@@ -7,6 +7,8 @@
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -130,6 +132,10 @@ protected:
     double m_progressValue = 0;
     qint64 m_sizeBeforeClean = 0;
     std::optional<HelperFailure> m_helperFailure;
+    // Records of applications their installer removed during this clean, and
+    // what the user must hear about the ones it did not.
+    QSet<const DetailInfo *> m_installerRemoved;
+    QStringList m_installerMessages;
     std::shared_ptr<CleanServiceProtocol> m_receiver;
     QPointer<QWidget> m_darkTopShadowView;
 };

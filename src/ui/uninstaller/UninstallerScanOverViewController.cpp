@@ -1,5 +1,6 @@
 #include "ui/uninstaller/UninstallerScanOverViewController.h"
 
+#include "core/Modules.h"
 #include "core/Service.h"
 #include "engines/uninstaller/UninstallerService.h"
 
@@ -19,9 +20,26 @@ std::optional<int> UninstallerScanOverViewController::entry() const
     return id < 0 ? std::nullopt : Service::ScanStatus::value(id);
 }
 
+std::optional<qint64> UninstallerScanOverViewController::uninstallerFinder(const QList<ModuleInfoRef> &modules)
+{
+    for (const ModuleInfoRef &module : modules) {
+        if (!module)
+            continue;
+        for (const FeatureInfo &feature : module->featureInfo)
+            if (feature.image == QLatin1String("Uninstaller"))
+                return feature.finder;
+    }
+    return std::nullopt;
+}
+
 bool UninstallerScanOverViewController::canScan() const
 {
-    if (finder() != kUninstallerFinder || !ToolKitScanLandingViewController::canScan())
+    // The window's module first: it is the registry the window was opened from.
+    ToolKitWindowProtocol *window = toolkitWindow();
+    std::optional<qint64> own = uninstallerFinder({window ? window->modelInfo() : ModuleInfoRef()});
+    if (!own)
+        own = uninstallerFinder(Modules::modelInfo());
+    if (!own || finder() != *own || !ToolKitScanLandingViewController::canScan())
         return false;
     // A stop asked for is still a scan going on until the engine marks the end.
     const std::optional<int> state = entry();

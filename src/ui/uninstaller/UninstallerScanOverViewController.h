@@ -10,8 +10,9 @@ class UninstallerScanOverViewController : public ToolKitScanLandingViewControlle
 {
     Q_OBJECT
 public:
-    // The uninstaller's feature identifier: the page scans only for it.
-    static constexpr qint64 kUninstallerFinder = 8;
+    // The uninstaller's feature identifier in `modules` (its registry entry,
+    // told by its image): each edition numbers its tools its own way.
+    static std::optional<qint64> uninstallerFinder(const QList<ModuleInfoRef> &modules);
 
     explicit UninstallerScanOverViewController(QWidget *parent = nullptr);
     ~UninstallerScanOverViewController() override;

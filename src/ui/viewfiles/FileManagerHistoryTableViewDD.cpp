@@ -1,5 +1,7 @@
 #include "ui/viewfiles/FileManagerHistoryTableViewDD.h"
 
+#include "core/Service.h"
+
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -33,7 +35,9 @@ void FileManagerHistoryTableViewDD::reloadData(const QList<QUrl> &url)
 
 QString FileManagerHistoryTableViewDD::titleOf(const QUrl &url)
 {
-    const QString name = QFileInfo(url.toLocalFile()).fileName();
+    // By the name's bytes: those that are not UTF-8 show as U+FFFD.
+    const QByteArray bytes = Service::encodeFileName(Service::localFilePath(url));
+    const QString name = QString::fromUtf8(bytes.mid(bytes.lastIndexOf('/') + 1));
     return name.size() > 20 ? name.left(20) + QStringLiteral("...") : name;
 }
 
@@ -46,7 +50,7 @@ void FileManagerHistoryTableViewDD::fill(FileManagerViewFileCategoryCellView *ce
                              UIInfo::nsMyUI(current ? QStringLiteral("detail_category_title_font")
                                                     : QStringLiteral("detail_category_title_unselect_font")),
                              Qt::AlignLeft | Qt::AlignVCenter);
-    cell->setToolTip(URLs.at(row).toLocalFile());
+    cell->setToolTip(toolTipOfRow(row));
     cell->leftSelectView->setWantsLayer(true);
     cell->leftSelectView->layer()->backgroundColor =
         current ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color")) : QColor(Qt::transparent);
@@ -88,10 +92,13 @@ QString FileManagerHistoryTableViewDD::textOfRow(int row) const
 
 QString FileManagerHistoryTableViewDD::toolTipOfRow(int row) const
 {
-    return row >= 0 && row < URLs.size() ? URLs.at(row).toLocalFile() : QString();
+    return row >= 0 && row < URLs.size()
+               ? QString::fromUtf8(Service::encodeFileName(Service::localFilePath(URLs.at(row))))
+               : QString();
 }
 
 QString FileManagerHistoryTableViewDD::identityOfRow(int row) const
 {
-    return toolTipOfRow(row);
+    // Two names that differ in bytes that are not UTF-8 are two rows.
+    return row >= 0 && row < URLs.size() ? QString::fromLatin1(URLs.at(row).toEncoded()) : QString();
 }

@@ -2,6 +2,7 @@
 
 #include "core/ByteCount.h"
 #include "core/DispatchQueue.h"
+#include "core/Service.h"
 #include "engines/ntfs/ItemFigures.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/ImageView.h"
@@ -21,6 +22,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using ntfsscreens::L;
 
 namespace {
@@ -28,6 +32,13 @@ namespace {
 QString dateText(const QDateTime &date)
 {
     return (date.isValid() ? date : QDateTime::currentDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// The item's name as text; bytes that are not UTF-8 show as U+FFFD.
+QString shownName(const QUrl &url)
+{
+    const QByteArray bytes = Service::encodeFileName(Service::localFilePath(url));
+    return QString::fromUtf8(bytes.mid(bytes.lastIndexOf('/') + 1));
 }
 
 QLabel *makeField(QWidget *parent, const QRect &frame, const QString &text, const QString &style)
@@ -270,7 +281,7 @@ void FileManagerViewFileViewController::setConectView(const QUrl &path)
     pView->lower();
     JPQuickLookItem item;
     item.previewItemURL = path;
-    item.previewItemTitle = QFileInfo(path.toLocalFile()).fileName();
+    item.previewItemTitle = shownName(path);
     pView->previewItem = item;
     pView->show();
     pView->refreshPreviewItem();
@@ -280,7 +291,7 @@ void FileManagerViewFileViewController::reloadRightInfoView()
 {
     const QList<QUrl> &history = historyURL();
     fileNameTextField->setText(history.isEmpty() ? L(QStringLiteral("None"))
-                                                 : QFileInfo(history.value(m_currentCategoryIndex).toLocalFile()).fileName());
+                                                 : shownName(history.value(m_currentCategoryIndex)));
     UIUtil::setTextAttribute(fileNameTextField, UIInfo::nsMyUI(QStringLiteral("filemanager_view_filename_font")),
                              Qt::AlignLeft | Qt::AlignVCenter);
     if (history.isEmpty())
@@ -325,18 +336,27 @@ void FileManagerViewFileViewController::reloadRightInfoView()
 QString FileManagerViewFileViewController::getInfo(const QString &title, QLabel *textView)
 {
     const QUrl u = historyURL().value(m_currentCategoryIndex);
-    const QFileInfo item(u.toLocalFile());
-    if (!item.exists() && !item.isSymLink())
+    // By the name's bytes: QFileInfo on a name that is not UTF-8 finds nothing.
+    const QString path = Service::localFilePath(u);
+    const QByteArray bytes = Service::encodeFileName(path);
+    struct statx item{};
+    const unsigned mask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+    if (path.isEmpty() || ::statx(AT_FDCWD, bytes.constData(), AT_SYMLINK_NOFOLLOW, mask, &item) != 0)
         return QStringLiteral("None");
+    // A link shows what it leads to, when it leads anywhere.
+    if (S_ISLNK(item.stx_mode)) {
+        struct statx target{};
+        if (::statx(AT_FDCWD, bytes.constData(), 0, mask, &target) == 0)
+            item = target;
+    }
     if (title == QLatin1String("Path")) {
-        const QString path = item.absoluteFilePath();
-        textView->setToolTip(path);
-        return ItemFigures::shortPath(path);
+        const QString shown = QString::fromUtf8(bytes);
+        textView->setToolTip(shown);
+        return ItemFigures::shortPath(shown);
     }
     if (title == QLatin1String("Size")) {
-        if (item.isDir()) {
+        if (S_ISDIR(item.stx_mode)) {
             QPointer<QLabel> field(textView);
-            const QString path = item.absoluteFilePath();
             DispatchQueue::global()->async([field, path] {
                 const qint64 total = ItemFigures::folderSize(path);
                 DispatchQueue::main()->async([field, total] {
@@ -349,12 +369,17 @@ QString FileManagerViewFileViewController::getInfo(const QString &title, QLabel 
             });
             return QStringLiteral("Calculating");
         }
-        const QString size = ByteCount::string(item.size());
+        const QString size = ByteCount::string(qint64(item.stx_size));
         textView->setToolTip(size);
         return size;
     }
     if (title == QLatin1String("Create") || title == QLatin1String("Last Modified")) {
-        const QString date = dateText(title == QLatin1String("Create") ? item.birthTime() : item.lastModified());
+        const bool birth = title == QLatin1String("Create");
+        const statx_timestamp stamp = birth ? item.stx_btime : item.stx_mtime;
+        const bool known = !birth || (item.stx_mask & STATX_BTIME);
+        const QDateTime when = known ? QDateTime::fromMSecsSinceEpoch(qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000)
+                                     : QDateTime();
+        const QString date = dateText(when);
         textView->setToolTip(date);
         return date;
     }
@@ -372,7 +397,7 @@ void FileManagerViewFileViewController::getAddInfo(const QString &title, QPlainT
         kind = ItemFigures::Digest::SHA512;
     else
         return;
-    const QString path = historyURL().value(m_currentCategoryIndex).toLocalFile();
+    const QString path = Service::localFilePath(historyURL().value(m_currentCategoryIndex));
     QPointer<QPlainTextEdit> target(textView);
     // Never cancelled: a result for a page rebuilt since lands in a field no longer shown.
     DispatchQueue::global()->async([target, path, kind] {

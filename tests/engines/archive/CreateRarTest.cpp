@@ -3,8 +3,10 @@
 // libarchive on its own (plain archives) and with our reader (encrypted).
 
 #include "ArchiveOracle.h"
+#include "support/ByteNames.h"
 #include "support/TestSupport.h"
 
+#include "core/Service.h"
 #include "engines/archive/ArchiveExtractor.h"
 #include "engines/archive/DecompressionService.h"
 #include "engines/archive/Rar5Format.h"
@@ -16,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 using testsupport::makeDir;
@@ -43,6 +48,43 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Runs the tool itself with arguments as bytes; its exit status (-1 when it
+// did not end normally) and its error output. `asUid` runs it as that user.
+int runTool(QList<QByteArray> args, QByteArray *errors = nullptr, std::optional<uid_t> asUid = std::nullopt)
+{
+    QByteArray tool = QByteArrayLiteral(CREATERAR_PATH);
+    std::vector<char *> argv{tool.data()};
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int err[2];
+    if (::pipe(err) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(err[1], 2);
+        ::close(err[0]);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        if (asUid && (::setgid(*asUid) != 0 || ::setuid(*asUid) != 0))
+            ::_exit(126);
+        ::execv(tool.constData(), argv.data());
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    QByteArray text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(err[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, n);
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (errors)
+        *errors = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -219,6 +261,15 @@ TEST_F(ToolEnvironment, LinksAreStoredAsLinksNotFollowed)
     ASSERT_TRUE(listing.ok) << listing.error.toStdString();
     EXPECT_EQ(listing.entries.value("F/link"), "->" + QFile::encodeName(at("outside.txt")));
     EXPECT_FALSE(readAll(at("f.rar")).contains("not to be packed"));
+
+    // Our own archive comes back whole but for that link, which is listed.
+    ArchiveExtractor::Result r;
+    DecompressionService::uncompressionRAR({}, at("f.rar"), at("f"), {}, &r);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.skipped.size(), 1);
+    EXPECT_TRUE(r.skipped.value(0).startsWith(QLatin1String("F/link"))) << r.skipped.value(0).toStdString();
+    EXPECT_TRUE(QFileInfo(at("f/F")).isDir());
+    EXPECT_FALSE(QFileInfo(at("f/F/link")).isSymLink());
 }
 
 TEST_F(ToolEnvironment, WrongOrMissingPasswordExtractsNothing)
@@ -247,16 +298,23 @@ TEST_F(ToolEnvironment, UpdateKeepsOtherEntriesAndRefreshesOnlyNewerItems)
     writeFile(at("in/b.txt"), "b1");
     testsupport::setModified(at("in/a.txt"), old);
     testsupport::setModified(at("in/b.txt"), old);
+    // The tool's own contract: "a -u" adds to the archive that is there.
     const QString archive = at("u.rar");
-    ASSERT_TRUE(DecompressionService::createRAR({}, {at("in/a.txt")}, archive).first);
-    ASSERT_TRUE(DecompressionService::createRAR({}, {at("in/b.txt")}, archive).first);
+    const auto pack = [&](const QStringList &items) {
+        QList<QByteArray> args{"a", "-u", "-ep1", "-m0", QFile::encodeName(archive)};
+        for (const QString &item : items)
+            args.append(QFile::encodeName(item));
+        return runTool(args);
+    };
+    ASSERT_EQ(pack({at("in/a.txt")}), 0);
+    ASSERT_EQ(pack({at("in/b.txt")}), 0);
 
     // b changes and is newer; a changes but keeps its old time: -u keeps the stored a.
     writeFile(at("in/b.txt"), "b2");
     writeFile(at("in/a.txt"), "a2");
     testsupport::setModified(at("in/a.txt"), old);
     writeFile(at("in/c.txt"), "c1");
-    ASSERT_TRUE(DecompressionService::createRAR({}, {at("in/a.txt"), at("in/b.txt"), at("in/c.txt")}, archive).first);
+    ASSERT_EQ(pack({at("in/a.txt"), at("in/b.txt"), at("in/c.txt")}), 0);
 
     const OracleListing listing = oracleRead(archive);
     ASSERT_TRUE(listing.ok) << listing.error.toStdString();
@@ -269,10 +327,107 @@ TEST_F(ToolEnvironment, NeverRewritesAFileThatIsNotAnArchiveOfItsOwn)
     writeFile(at("in/a.txt"), "a");
     const QByteArray unrelated = "an unrelated document that happens to end in .rar";
     writeFile(at("doc.rar"), unrelated);
-    const auto [ok, text] = DecompressionService::createRAR({}, {at("in/a.txt")}, at("doc.rar"));
-    EXPECT_FALSE(ok);
-    EXPECT_FALSE(text.contains(QLatin1String("Done\n")));
+    QByteArray errors;
+    EXPECT_NE(runTool({"a", "-u", "-ep1", "-m0", QFile::encodeName(at("doc.rar")), QFile::encodeName(at("in/a.txt"))},
+                      &errors),
+              0);
+    EXPECT_FALSE(errors.isEmpty());
     EXPECT_EQ(readAll(at("doc.rar")), unrelated);
+}
+
+// Packing never replaces a file, whoever asks: an archive of the same name
+// (a RAR of its own, or any file) stays as it was and the new one takes the
+// first free name.
+TEST_F(ToolEnvironment, PackingTakesAFreeNameAndReplacesNothing)
+{
+    writeFile(at("in/Letters/a.txt"), "new letter");
+    writeFile(at("old/x.txt"), "old");
+    ASSERT_EQ(runTool({"a", "-ep1", QFile::encodeName(at("Letters.rar")), QFile::encodeName(at("old/x.txt"))}), 0);
+    const QByteArray before = readAll(at("Letters.rar"));
+    writeFile(at("Letters 2.rar"), "a file of the user's");
+
+    QString writtenTo;
+    const auto [ok, text] = DecompressionService::createRAR({}, {at("in/Letters")}, at("Letters.rar"), &writtenTo);
+    ASSERT_TRUE(ok) << text.toStdString();
+    EXPECT_EQ(writtenTo, at("Letters 3.rar"));
+    EXPECT_EQ(readAll(at("Letters.rar")), before);
+    EXPECT_EQ(readAll(at("Letters 2.rar")), "a file of the user's");
+    const OracleListing listing = oracleRead(at("Letters 3.rar"));
+    ASSERT_TRUE(listing.ok) << listing.error.toStdString();
+    EXPECT_EQ(listing.entries.value("Letters/a.txt"), "new letter");
+    EXPECT_FALSE(listing.entries.contains("x.txt"));
+}
+
+// Names by their bytes: items, folders below them and the archive itself
+// are packed under the very bytes they have on disk.
+namespace {
+struct PackName {
+    const char *label;
+    QByteArray name;
+};
+class PackByBytes : public ToolEnvironment, public ::testing::WithParamInterface<PackName>
+{
+};
+} // namespace
+
+TEST_P(PackByBytes, EveryNameKeepsItsBytes)
+{
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray name = GetParam().name;
+    testsupport::writeFileBytes(root + "/in/F/" + name, "by its bytes");
+    testsupport::writeFileBytes(root + "/in/F/" + name + "-dir/inner.txt", "inner");
+    testsupport::writeFileBytes(root + "/in/F/plain.txt", "plain");
+    const QString archive = Service::decodeFileName(root + "/" + name + ".rar");
+
+    const auto [ok, text] = DecompressionService::createRAR({}, {Service::decodeFileName(root + "/in/F")}, archive);
+    ASSERT_TRUE(ok) << text.toStdString();
+
+    Rar5::Reader reader;
+    ASSERT_TRUE(reader.open(archive)) << reader.errorString().toStdString();
+    QMap<QByteArray, QByteArray> stored;
+    for (const Rar5::Entry &e : reader.entries()) {
+        if (e.headerType != Rar5::FileHeader)
+            continue;
+        QByteArray data;
+        if (!e.directory)
+            reader.readData(e, {}, [&](const char *d, qsizetype n) { data.append(d, n); return true; }, nullptr);
+        stored.insert(e.name, e.directory ? QByteArray("/") : data);
+    }
+    const QMap<QByteArray, QByteArray> expected{{"F", "/"},
+                                                {"F/" + name, "by its bytes"},
+                                                {"F/" + name + "-dir", "/"},
+                                                {"F/" + name + "-dir/inner.txt", "inner"},
+                                                {"F/plain.txt", "plain"}};
+    EXPECT_EQ(stored, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PackByBytes,
+                         ::testing::Values(PackName{"Utf8", "caf\xc3\xa9"}, PackName{"Latin1Byte", "secret\xe9"},
+                                           PackName{"OnlyBadBytes", "\xff\xfe"}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// A folder that cannot be read fails the packing with its name, as "7z a"
+// does: an archive that silently lacks part of what was asked is no archive.
+TEST_F(ToolEnvironment, AnUnreadableFolderFailsThePackingWithItsName)
+{
+    writeFile(at("in/F/a.txt"), "a");
+    writeFile(at("in/F/locked/b.txt"), "b");
+    makeDir(at("out"));
+    // As root permissions do not stop reading: the tool then runs as nobody.
+    const bool root = ::geteuid() == 0;
+    for (const char *open : {"", "in", "in/F", "out"})
+        ::chmod(QFile::encodeName(at(open)).constData(), root ? 0777 : 0755);
+    ::chmod(QFile::encodeName(at("in/F/a.txt")).constData(), 0644);
+    ASSERT_EQ(::chmod(QFile::encodeName(at("in/F/locked")).constData(), 0), 0);
+    QByteArray errors;
+    const int status = runTool({"a", "-ep1", QFile::encodeName(at("out/F.rar")), QFile::encodeName(at("in/F"))}, &errors,
+                               root ? std::optional<uid_t>(65534) : std::nullopt);
+    ::chmod(QFile::encodeName(at("in/F/locked")).constData(), 0755);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, 126) << "could not become nobody";
+    EXPECT_TRUE(errors.contains(QFile::encodeName(at("in/F/locked")))) << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(at("out/F.rar")));
+    EXPECT_TRUE(QDir(at("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(ToolEnvironment, AMissingItemWritesNothing)

@@ -3,8 +3,10 @@
 // tool picks for its results.
 
 #include "ArchiveOracle.h"
+#include "support/ByteNames.h"
 #include "support/TestSupport.h"
 
+#include "core/Service.h"
 #include "engines/archive/ArchiveExtractor.h"
 #include "engines/archive/DecompressionService.h"
 #include "engines/archive/Rar5Format.h"
@@ -17,7 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::makeDir;
 using testsupport::writeFile;
@@ -63,6 +69,10 @@ struct HostileCase {
     Kind kind;
     QList<RawEntry> entries;
     QStringList expectedInside; // what the destination holds afterwards
+    // Links that lead out are left out and listed, and the rest stands: such
+    // an archive extracts; one with a name that leaves the folder fails.
+    int skipped = 0;
+    bool ok = false;
 };
 
 } // namespace
@@ -71,7 +81,7 @@ class HostileArchive : public ::testing::TestWithParam<HostileCase>
 {
 };
 
-TEST_P(HostileArchive, WritesNothingOutsideAndFails)
+TEST_P(HostileArchive, WritesNothingOutside)
 {
     const HostileCase &c = GetParam();
     QTemporaryDir dir;
@@ -99,8 +109,9 @@ TEST_P(HostileArchive, WritesNothingOutsideAndFails)
 
     const ArchiveExtractor::Result r =
         ArchiveExtractor::extract(archive, box + "/in/dest", c.kind == Kind::EncryptedRar ? "pw" : "");
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
+    EXPECT_EQ(r.error.isEmpty(), c.ok);
+    EXPECT_EQ(r.skipped.size(), c.skipped) << r.skipped.join(", ").toStdString();
 
     QStringList after = treeOf(box);
     after.removeIf([](const QString &p) { return p.startsWith(QLatin1String("in/dest")); });
@@ -136,14 +147,27 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"rar_link_out_then_through_it",
                     Kind::Rar,
                     {{"out", "->.."}, {"out/through.txt", "evil"}, {"abs", "->@ABS@"}, {"abs/through2.txt", "evil"}},
-                    {"abs", "abs/through2.txt", "out", "out/through.txt"}},
+                    {"abs", "abs/through2.txt", "out", "out/through.txt"}, 2, true},
         HostileCase{"rar_link_inside_is_kept", Kind::Rar, {{"d/t.txt", "t"}, {"d/l", "->t.txt"}, {"bad", "->../../x"}},
-                    {"d", "d/l", "d/t.txt"}},
+                    {"d", "d/l", "d/t.txt"}, 1, true},
         HostileCase{"encrypted_rar_dotdot", Kind::EncryptedRar, {{"../up.txt", "evil"}, {"ok.txt", "ok"}}, {"ok.txt"}},
         HostileCase{"sevenzip_dotdot_and_absolute", Kind::SevenZip,
                     {{"../up.txt", "evil"}, {"@ABS@/abs.txt", "evil"}, {"ok.txt", "ok"}}, {"ok.txt"}},
         HostileCase{"sevenzip_link_out_then_through_it", Kind::SevenZip,
-                    {{"out", "->.."}, {"out/through.txt", "evil"}}, {"out", "out/through.txt"}},
+                    {{"out", "->.."}, {"out/through.txt", "evil"}}, {"out", "out/through.txt"}, 1, true},
+        // A chain of links: each target alone reads as inside, the second
+        // leads out through the first. In either order.
+        HostileCase{"rar_link_chain_out", Kind::Rar,
+                    {{"x/y/z/a", "->../../.."}, {"t", "->x/y/z/a/.."}, {"ok.txt", "ok"}},
+                    {"ok.txt", "x", "x/y", "x/y/z", "x/y/z/a"}, 1, true},
+        HostileCase{"rar_link_chain_out_made_backwards", Kind::Rar,
+                    {{"t", "->x/y/z/a/.."}, {"x/y/z/a", "->../../.."}, {"ok.txt", "ok"}},
+                    {"ok.txt", "x", "x/y", "x/y/z", "x/y/z/a"}, 1, true},
+        HostileCase{"sevenzip_link_chain_out", Kind::SevenZip,
+                    {{"x/y/z/a", "->../../.."}, {"t", "->x/y/z/a/.."}, {"ok.txt", "ok"}},
+                    {"ok.txt", "x", "x/y", "x/y/z", "x/y/z/a"}, 1, true},
+        HostileCase{"sevenzip_absolute_link_skipped", Kind::SevenZip,
+                    {{"abs", "->@ABS@/in"}, {"in.txt", "in"}}, {"in.txt"}, 1, true},
         HostileCase{"bomb_of_many_entries", Kind::Rar, manyEntries(), manyNames()}),
     [](const auto &info) { return std::string(info.param.label); });
 
@@ -432,3 +456,128 @@ INSTANTIATE_TEST_SUITE_P(
                       BudgetCase{"one_salt_is_derived_once", false, 200, "pw", true, false, false},
                       BudgetCase{"wrong_password_within_budget", true, 0, "nope", false, false, true}),
     [](const auto &info) { return std::string(info.param.label); });
+
+// --- the unpacked size ---
+
+namespace {
+
+// A 7z of one entry of `size` zero bytes: a few kilobytes on disk.
+void writeZeros7z(const QString &path, const QByteArray &name, qint64 size)
+{
+    archive *a = archive_write_new();
+    archive_write_set_format_7zip(a);
+    archive_write_set_format_option(a, "7zip", "compression", "lzma2");
+    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    archive_entry *e = archive_entry_new();
+    archive_entry_copy_pathname(e, name.constData());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, size);
+    archive_write_header(a, e);
+    const QByteArray block(1 << 20, '\0');
+    for (qint64 left = size; left > 0; left -= block.size())
+        archive_write_data(a, block.constData(), size_t(qMin<qint64>(left, block.size())));
+    archive_entry_free(e);
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+} // namespace
+
+// A small archive that unpacks to more than a thousand times its size is
+// refused before its data is written, and leaves nothing; with the user's
+// consent it is unpacked whole.
+TEST(Extraction, AnArchiveThatUnpacksFarBeyondItsSizeNeedsConsent)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr qint64 kSize = 8 << 20;
+    const QString bomb = dir.filePath("bomb.7z");
+    writeZeros7z(bomb, "zeros.bin", kSize);
+    ASSERT_LT(QFileInfo(bomb).size() * ArchiveExtractor::kMaxRatio, kSize);
+    writeFile(dir.filePath("small.txt"), "a line");
+
+    const ArchiveExtractor::Result refused = DecompressionService::uncompression7z(bomb, dir.filePath("bomb"), {});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.tooLarge);
+    EXPECT_EQ(refused.unpackedSize, kSize);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("bomb")));
+
+    const ArchiveExtractor::Result agreed =
+        DecompressionService::uncompression7z(bomb, dir.filePath("bomb"), {}, /*allowHighRatio=*/true);
+    EXPECT_TRUE(agreed.ok) << agreed.error.toStdString();
+    EXPECT_EQ(QFileInfo(dir.filePath("bomb/zeros.bin")).size(), kSize);
+
+    // An ordinary archive is not asked about.
+    write7z(dir.filePath("plain.7z"), {{"notes.txt", QByteArray(2000, 'n')}});
+    EXPECT_TRUE(DecompressionService::uncompression7z(dir.filePath("plain.7z"), dir.filePath("plain"), {}).ok);
+}
+
+// --- names by their bytes ---
+
+namespace {
+struct ByteName {
+    const char *label;
+    QByteArray archive; // the archive's own name, without its suffix
+    QByteArray entry;   // a name stored inside (7z keeps names as UTF-16)
+};
+class ExtractByBytes : public ::testing::TestWithParam<ByteName>
+{
+};
+} // namespace
+
+// An archive whose name is not UTF-8 is opened by its bytes and extracted
+// beside it under its bytes; a failed try removes what it made and nothing
+// else, not even a look-alike folder whose name has U+FFFD in its place.
+TEST_P(ExtractByBytes, ArchiveAndEntriesKeepTheirBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray base = QFile::encodeName(dir.path()) + '/' + GetParam().archive;
+    // Written under a plain name, then renamed to the bytes.
+    write7z(dir.filePath("good.7z"), {{GetParam().entry, "by bytes"}, {"sub/" + GetParam().entry, "deeper"}});
+    write7z(dir.filePath("bad.7z"), {{"first.txt", "made first"}, {"../up.txt", "evil"}});
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("good.7z")).constData(), (base + ".7z").constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("bad.7z")).constData(), (base + "-bad.7z").constData()), 0);
+    const QByteArray lookAlike = QString::fromUtf8(base + "-bad").toUtf8();
+    if (lookAlike != base + "-bad")
+        testsupport::writeFileBytes(lookAlike + "/mine.txt", "the user's own");
+
+    const QString archive = Service::decodeFileName(base + ".7z");
+    const QString destination = DecompressionService::rarDestination(archive);
+    EXPECT_EQ(Service::encodeFileName(destination), base);
+    const ArchiveExtractor::Result r = DecompressionService::uncompression7z(archive, destination, {});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(testsupport::readFileBytes(base + "/" + GetParam().entry), "by bytes");
+    EXPECT_EQ(testsupport::readFileBytes(base + "/sub/" + GetParam().entry), "deeper");
+
+    const QString bad = Service::decodeFileName(base + "-bad.7z");
+    const ArchiveExtractor::Result failed =
+        DecompressionService::uncompression7z(bad, DecompressionService::rarDestination(bad), {});
+    EXPECT_FALSE(failed.ok);
+    struct stat st;
+    EXPECT_NE(::lstat((base + "-bad").constData(), &st), 0);
+    if (lookAlike != base + "-bad")
+        EXPECT_EQ(testsupport::readFileBytes(lookAlike + "/mine.txt"), "the user's own");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ExtractByBytes,
+                         ::testing::Values(ByteName{"Utf8", "caf\xc3\xa9", "notes.txt"},
+                                           ByteName{"Latin1Byte", "secret\xe9", "notes.txt"},
+                                           ByteName{"OnlyBadBytes", "\xff\xfe", "notes.txt"}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// A failed extraction into a folder that was there removes what it wrote,
+// and keeps what was there before.
+TEST(Extraction, AFailureRemovesOnlyWhatThisExtractionMade)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString archive = dir.filePath("a.7z");
+    write7z(archive, {{"sub/new.txt", "new"}, {"old/added.txt", "added"}, {"../up.txt", "evil"}});
+    writeFile(dir.filePath("a/mine.txt"), "mine");
+    writeFile(dir.filePath("a/old/kept.txt"), "kept");
+    const ArchiveExtractor::Result r = DecompressionService::uncompression7z(archive, dir.filePath("a"), {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(treeOf(dir.filePath("a")), (QStringList{"mine.txt", "old", "old/kept.txt"}));
+}

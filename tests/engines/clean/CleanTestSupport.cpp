@@ -32,6 +32,25 @@ void RecordingScreen::percent(float percent)
     m_percents.append(percent);
 }
 
+void RecordingScreen::skipped(qint64 count)
+{
+    std::lock_guard lock(m_mutex);
+    m_skippedInOrder = m_skippedInOrder && DispatchQueue::isMainThread() && m_allFinish == 0;
+    m_skipped.append(count);
+}
+
+QList<qint64> RecordingScreen::skippedCounts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_skipped;
+}
+
+bool RecordingScreen::skippedInOrder() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_skippedInOrder;
+}
+
 void RecordingScreen::helperFailed(HelperFailure reason)
 {
     std::lock_guard lock(m_mutex);

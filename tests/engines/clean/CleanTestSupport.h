@@ -30,6 +30,7 @@ public:
     void progress(qint64 size, const QString &path) override;
     void percent(float percent) override;
     void helperFailed(HelperFailure reason) override;
+    void skipped(qint64 count) override;
 
     // Runs the main queue until allFinish has come (and a little longer, so
     // that a second one would be seen).
@@ -44,6 +45,10 @@ public:
     // The reasons told, each with whether it came on the main queue before allFinish.
     QList<HelperFailure> helperFailures() const;
     bool helperFailuresInOrder() const;
+    // The skipped counts told (at most one per clean), and whether each came
+    // on the main queue before allFinish.
+    QList<qint64> skippedCounts() const;
+    bool skippedInOrder() const;
 
 private:
     mutable std::mutex m_mutex;
@@ -55,6 +60,8 @@ private:
     QList<float> m_percents;
     QList<HelperFailure> m_helperFailures;
     bool m_helperFailuresInOrder = true;
+    QList<qint64> m_skipped;
+    bool m_skippedInOrder = true;
 };
 
 // Files and records in a temporary folder.

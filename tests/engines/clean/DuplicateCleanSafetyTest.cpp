@@ -1,5 +1,6 @@
 #include "CleanTestSupport.h"
 
+#include "core/SeenStat.h"
 #include "engines/clean/MultipleCleanService.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
@@ -8,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +193,250 @@ TEST_F(DuplicateCleanSafetyTest, EqualFolderCopiesAreComparedThroughout)
     EXPECT_FALSE(MultipleCleanService::sameContent(m_fixture.path("p"), m_fixture.path("q")));
     EXPECT_FALSE(MultipleCleanService::sameContent(m_fixture.path("p"), m_fixture.path("p/b")));
     EXPECT_FALSE(MultipleCleanService::sameContent(m_fixture.path("p"), m_fixture.path("gone")));
+}
+
+// --- folder copies, recorded as the scan records folders ---
+
+struct FolderCopyCase {
+    const char *name;
+    QStringList ticked;    // of "A/", "B/", "A/f", "B/f", "A/g", "B/g"
+    qsizetype lost;        // what the "every copy" question counts
+    QStringList left;      // files on the disk after the clean, of A/f, A/g, B/f, B/g
+    QList<SkippedCopy::Reason> skipped;
+    qint64 removed;        // the bytes the clean frees
+};
+
+void PrintTo(const FolderCopyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FolderCopyTest : public DuplicateCleanSafetyTest, public ::testing::WithParamInterface<FolderCopyCase>
+{
+protected:
+    // A/ and B/ hold the same f (300 bytes) and g (200 bytes): a set of the
+    // two folders and a set for each file.
+    void SetUp() override
+    {
+        DuplicateCleanSafetyTest::SetUp();
+        for (const char *name : {"A/f", "B/f"})
+            m_records.insert(QLatin1String(name), copy(QLatin1String(name), QByteArray(300, 'f'), 0, 0));
+        for (const char *name : {"A/g", "B/g"})
+            m_records.insert(QLatin1String(name), copy(QLatin1String(name), QByteArray(200, 'g'), 0, 0));
+        for (const char *name : {"A/", "B/"})
+            m_records.insert(QLatin1String(name),
+                             DetailInfo::make({.state = 0, .findex = 0, .title = QString(QLatin1String(name)).chopped(1),
+                                               .size = 500, .kind = DetailKind::Folder,
+                                               .url = QUrl::fromLocalFile(m_fixture.path(QLatin1String(name))),
+                                               .description = {}, .childrenInfos = {}}));
+        m_records["B/"]->findex = m_records["B/f"]->findex = m_records["B/g"]->findex = 1;
+        // The file sets first: a file inside a folder copy may go before its folder.
+        m_sets = {Fixture::parent(QStringLiteral("f"), 0, {m_records["A/f"], m_records["B/f"]}),
+                  Fixture::parent(QStringLiteral("g"), 1, {m_records["A/g"], m_records["B/g"]}),
+                  Fixture::parent(QStringLiteral("A"), 2, {m_records["A/"], m_records["B/"]})};
+    }
+
+    QHash<QString, DetailInfoRef> m_records;
+    QList<DetailInfoRef> m_sets;
+};
+
+TEST_P(FolderCopyTest, EveryContentKeepsACopyUnlessEachOfItsCopiesIsTicked)
+{
+    const FolderCopyCase &c = GetParam();
+    ASSERT_TRUE(m_records.value(QStringLiteral("A/"))->url.toLocalFile().endsWith(QLatin1Char('/')));
+    for (const QString &name : c.ticked)
+        m_records.value(name)->state = 1;
+    const QList<CategoryInfo> before{category(0, QStringLiteral("All"), m_sets)};
+    const QList<DetailInfoRef> checked = MultipleCleanService::checkedCopies(before);
+    EXPECT_EQ(MultipleCleanService::contentsLostEntirely(before), c.lost);
+
+    const auto result = clean(m_sets);
+
+    QStringList left;
+    for (const char *name : {"A/f", "A/g", "B/f", "B/g"})
+        if (m_fixture.exists(QLatin1String(name)))
+            left << QLatin1String(name);
+    EXPECT_EQ(left, c.left);
+    QList<SkippedCopy::Reason> reasons;
+    for (const SkippedCopy &copy : m_skipped)
+        reasons << copy.reason;
+    EXPECT_EQ(reasons, c.skipped);
+    EXPECT_EQ(MultipleCleanService::removedSize(checked, result), c.removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, FolderCopyTest,
+    ::testing::Values(
+        FolderCopyCase{"OneFolder", {"A/"}, 0, {"B/f", "B/g"}, {}, 500},
+        // f's unticked copy goes with A/: its ticked copy in B/ stays.
+        FolderCopyCase{"OneFolderAndTheOtherFoldersFile", {"A/", "B/f"}, 1, {"B/f", "B/g"},
+                       {SkippedCopy::Reason::NoCopyKept}, 500},
+        FolderCopyCase{"AFolderAndAFileInsideIt", {"A/", "A/f"}, 0, {"B/f", "B/g"}, {}, 500},
+        FolderCopyCase{"FilesOfBothFolders", {"A/f", "B/g"}, 0, {"A/g", "B/f"}, {}, 500},
+        FolderCopyCase{"EveryCopyOfAFile", {"A/f", "B/f"}, 1, {"A/g", "B/g"}, {}, 600},
+        FolderCopyCase{"BothFolders", {"A/", "B/"}, 3, {}, {}, 1000}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- the copy meant to stay, at the moment of the clean ---
+
+struct KeptCopyCase {
+    const char *name;
+    std::function<void(const QString &kept)> meanwhile; // done to the unticked copy after the scan
+    bool tickedCopyGoes;
+    std::optional<SkippedCopy::Reason> reason;
+};
+
+void PrintTo(const KeptCopyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KeptCopyTest : public DuplicateCleanSafetyTest, public ::testing::WithParamInterface<KeptCopyCase>
+{
+};
+
+TEST_P(KeptCopyTest, ATickedCopyGoesOnlyWhileAnUntickedCopyStillHoldsItsBytes)
+{
+    const QByteArray bytes(400, 'k');
+    auto kept = copy(QStringLiteral("keep/doc"), bytes, 0, 0);
+    auto ticked = copy(QStringLiteral("tick/doc"), bytes, 1, 1);
+    // Dated as the scan dates them: when it met them, after their last write.
+    const QDateTime scanned = QDateTime::currentDateTime().addSecs(-60);
+    for (const char *name : {"keep/doc", "tick/doc"}) {
+        QFile file(m_fixture.path(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(scanned.addSecs(-10), QFileDevice::FileModificationTime));
+    }
+    kept->date = ticked->date = scanned;
+    GetParam().meanwhile(m_fixture.path(QStringLiteral("keep/doc")));
+
+    clean({Fixture::parent(QStringLiteral("doc"), 0, {kept, ticked})});
+
+    EXPECT_EQ(!m_fixture.exists(QStringLiteral("tick/doc")), GetParam().tickedCopyGoes);
+    if (GetParam().reason) {
+        ASSERT_EQ(m_skipped.size(), 1);
+        EXPECT_EQ(m_skipped[0].path, m_fixture.path(QStringLiteral("tick/doc")));
+        EXPECT_EQ(m_skipped[0].reason, *GetParam().reason);
+    } else {
+        EXPECT_TRUE(m_skipped.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meanwhile, KeptCopyTest,
+    ::testing::Values(
+        KeptCopyCase{"Untouched", [](const QString &) {}, true, std::nullopt},
+        KeptCopyCase{"Deleted", [](const QString &kept) { ASSERT_TRUE(QFile::remove(kept)); }, false,
+                     SkippedCopy::Reason::NoCopyKept},
+        KeptCopyCase{"Edited", [](const QString &kept) { testsupport::writeFile(kept, QByteArray(399, 'k') + 'X'); },
+                     false, SkippedCopy::Reason::NoCopyKept},
+        KeptCopyCase{"Truncated", [](const QString &kept) { testsupport::writeFile(kept, QByteArray(10, 'k')); },
+                     false, SkippedCopy::Reason::NoCopyKept},
+        // Other bytes behind the date the scan saw: no longer the same content.
+        KeptCopyCase{"EditedWithItsDateKept",
+                     [](const QString &kept) {
+                         const QDateTime date = QFileInfo(kept).lastModified();
+                         testsupport::writeFile(kept, QByteArray(399, 'k') + 'X');
+                         QFile file(kept);
+                         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                         ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
+                     },
+                     false, SkippedCopy::Reason::Changed},
+        KeptCopyCase{"ReplacedByAFolder",
+                     [](const QString &kept) {
+                         ASSERT_TRUE(QFile::remove(kept));
+                         testsupport::writeFile(kept + QStringLiteral("/inner"), QByteArray(400, 'k'));
+                     },
+                     false, SkippedCopy::Reason::NoCopyKept}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DuplicateCleanSafetyTest, AKeptCopyRewrittenUnderItsOldSizeAndDateIsNoLongerTheOneTheScanSaw)
+{
+    const QByteArray bytes(400, 'k');
+    auto kept = copy(QStringLiteral("keep/doc"), bytes, 0, 0);
+    auto ticked = copy(QStringLiteral("tick/doc"), bytes, 1, 1);
+    // What the scan recorded of each.
+    kept->seen = SeenStat::of(m_fixture.path(QStringLiteral("keep/doc")));
+    ticked->seen = SeenStat::of(m_fixture.path(QStringLiteral("tick/doc")));
+    ASSERT_TRUE(kept->seen && ticked->seen);
+    const QString keptPath = m_fixture.path(QStringLiteral("keep/doc"));
+    const QDateTime date = QFileInfo(keptPath).lastModified();
+    testsupport::writeFile(keptPath, QByteArray(399, 'k') + 'X');
+    {
+        QFile file(keptPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
+    }
+
+    clean({Fixture::parent(QStringLiteral("doc"), 0, {kept, ticked})});
+
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("tick/doc")));
+    ASSERT_EQ(m_skipped.size(), 1);
+    EXPECT_EQ(m_skipped[0].reason, SkippedCopy::Reason::NoCopyKept);
+}
+
+// --- a folder on the way swapped for a link after the scan ---
+
+struct LinkCase {
+    const char *name;
+    const char *swapped; // the folder replaced by a link: "tick" or "keep"
+    const char *target;  // where the link points
+    SkippedCopy::Reason reason;
+};
+
+void PrintTo(const LinkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LinkOnTheWayTest : public DuplicateCleanSafetyTest, public ::testing::WithParamInterface<LinkCase>
+{
+};
+
+TEST_P(LinkOnTheWayTest, NothingIsDeletedOrComparedThroughIt)
+{
+    const QByteArray bytes(300, 'w');
+    auto kept = copy(QStringLiteral("keep/song"), bytes, 0, 0);
+    auto ticked = copy(QStringLiteral("tick/song"), bytes, 1, 1);
+    // Another folder, never listed, holding a file of the same name and bytes.
+    testsupport::writeFile(m_fixture.path(QStringLiteral("elsewhere/song")), bytes);
+    const QString swapped = m_fixture.path(QLatin1String(GetParam().swapped));
+    ASSERT_TRUE(QDir().rename(swapped, swapped + QStringLiteral("-moved")));
+    ASSERT_TRUE(QFile::link(m_fixture.path(QLatin1String(GetParam().target)), swapped));
+
+    clean({Fixture::parent(QStringLiteral("song"), 0, {kept, ticked})});
+
+    const QString other = QLatin1String(GetParam().swapped) == QLatin1String("tick") ? QStringLiteral("keep/song")
+                                                                                     : QStringLiteral("tick/song");
+    EXPECT_TRUE(QFileInfo::exists(m_fixture.path(other)));
+    EXPECT_TRUE(QFileInfo::exists(m_fixture.path(QStringLiteral("elsewhere/song"))));
+    EXPECT_TRUE(QFileInfo::exists(swapped + QStringLiteral("-moved/song")));
+    ASSERT_EQ(m_skipped.size(), 1);
+    EXPECT_EQ(m_skipped[0].reason, GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, LinkOnTheWayTest,
+    ::testing::Values(
+        // The ticked copy's name now reaches a file that was never listed.
+        LinkCase{"TickedCopysFolderToAnUnlistedOne", "tick", "elsewhere", SkippedCopy::Reason::Changed},
+        // The kept copy's name now reaches the ticked copy itself.
+        LinkCase{"KeptCopysFolderToTheTickedOnes", "keep", "tick", SkippedCopy::Reason::NoCopyKept}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DuplicateCleanSafetyTest, OneKeptCopyGoneAnotherStillThereIsEnough)
+{
+    const QByteArray bytes(250, 'm');
+    auto gone = copy(QStringLiteral("a/m"), bytes, 0, 0);
+    auto stays = copy(QStringLiteral("b/m"), bytes, 1, 0);
+    auto ticked = copy(QStringLiteral("c/m"), bytes, 2, 1);
+    ASSERT_TRUE(QFile::remove(m_fixture.path(QStringLiteral("a/m"))));
+
+    clean({Fixture::parent(QStringLiteral("m"), 0, {gone, stays, ticked})});
+
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("c/m")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("b/m")));
+    EXPECT_TRUE(m_skipped.isEmpty());
 }
 
 // --- where the helper may be asked ---

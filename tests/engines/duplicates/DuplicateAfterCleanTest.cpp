@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 using dupfixture::duplicateFeature;
@@ -49,6 +50,48 @@ TEST(DuplicateAfterClean, ASetWhoseFirstCopyWentShowsItsFirstRemainingCopy)
     ASSERT_TRUE(categoryTitled(after, QStringLiteral("Documents")));
     EXPECT_EQ(categoryTitled(after, QStringLiteral("Documents"))->details, QList<DetailInfoRef>{set});
     EXPECT_TRUE(categoryTitled(after, QStringLiteral("Picutre"))->details.isEmpty());
+}
+
+TEST(DuplicateAfterClean, CopiesGoneFromTheDiskLeaveTheListsAndASetOfOneIsNoSet)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
+    // Folder copies A/ and B/ of f, a file set of f listing the copy in each,
+    // and a song kept three times.
+    for (const char *name : {"A/f", "B/f"})
+        writeFile(at(name), QByteArray(3000, 'f'));
+    for (const char *name : {"x/song.mp3", "y/song.mp3", "z/song.mp3"})
+        writeFile(at(name), QByteArray(5000, 's'));
+    const QList<DetailInfoRef> folders{record(at("A"), 3000, DetailKind::Folder), record(at("B"), 3000, DetailKind::Folder)};
+    const QList<DetailInfoRef> files{record(at("A/f"), 3000), record(at("B/f"), 3000)};
+    const QList<DetailInfoRef> songs{record(at("x/song.mp3"), 5000), record(at("y/song.mp3"), 5000),
+                                     record(at("z/song.mp3"), 5000)};
+    ASSERT_TRUE(folders[0]->url.toLocalFile().endsWith(QLatin1Char('/')));
+    files[1]->state = 1; // the copy left to tick is B/f
+    FeatureInfo f = duplicateFeature();
+    for (const QList<DetailInfoRef> &copies : {folders, files, songs})
+        f.categoryInfo[0].details.append(DetailInfo::make({.state = 0, .findex = f.categoryInfo[0].details.size(),
+                                                           .title = copies[0]->title, .size = copies[0]->size,
+                                                           .url = copies[0]->url, .description = {},
+                                                           .childrenInfos = {}, .children = copies}));
+    const DetailInfoRef songSet = f.categoryInfo[0].details[2];
+    // A clean removed the folder A/ (its record pruned by the clean) and,
+    // in a file manager meanwhile, one song went too.
+    ASSERT_TRUE(QDir(at("A")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(at("y/song.mp3")));
+    f.categoryInfo[0].details[0]->children.removeFirst();
+
+    const QList<CategoryInfo> after = DuplicateService::filterAllFile(f.categoryInfo, 0);
+
+    // B/f is the last copy of f: no longer offered as a spare one.
+    ASSERT_EQ(after[0].details, QList<DetailInfoRef>{songSet});
+    EXPECT_EQ(songSet->children, (QList<DetailInfoRef>{songs[0], songs[2]}));
+    EXPECT_EQ(songSet->size, 5000);
+    EXPECT_EQ(songSet->childrenInfos.totalNumber, 2);
+    EXPECT_EQ(songSet->children[1]->findex, 1);
+    for (const CategoryInfo &category : after)
+        for (const DetailInfoRef &set : category.details)
+            EXPECT_EQ(set, songSet) << category.title.toStdString();
 }
 
 TEST(DuplicateAfterClean, ASetFreesAllButOneCopy)

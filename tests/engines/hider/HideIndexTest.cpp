@@ -200,6 +200,8 @@ TEST_F(HideIndex, AddingFilesEntriesUnderTheNextFreeNumber)
     foreign.insert("Encrypt", QVariantMap{{"0", QVariantMap{{"title", "zero"}}}, {"1", QVariantMap{{"title", "one"}}},
                                           {"3", QVariantMap{{"title", "three"}}}});
     foreign.remove("Hide");
+    // Such an index is what the disk holds: a store merges with it.
+    ASSERT_TRUE(HideService::encryptPlist(PropertyList::toXml(foreign)).first);
     const HideInfoRef added = listed(userFile("c", "c"), HideKind::encrypt, foreign);
     EXPECT_EQ(added->finder(), 4);
     EXPECT_EQ(entries(foreign, "Encrypt").value("3").toMap().value("title"), "three");

@@ -100,11 +100,11 @@ TEST_P(TrashBinTest, EveryQualifyingVolumeGetsACategoryAfterTheRegistrys)
         EXPECT_EQ(log->feature.categoryURL[i].finder, i);
         EXPECT_EQ(log->feature.categoryURL[i].icon, "SystemTrash");
     }
-    EXPECT_EQ(cats[0].size, 30) << "top-level, visible entries of the user's trash, each measured whole";
-    EXPECT_EQ(cats[0].details.size(), 2);
+    EXPECT_EQ(cats[0].size, 35) << "every top-level entry of the user's trash, dot-named too, each measured whole";
+    EXPECT_EQ(cats[0].details.size(), 3);
     EXPECT_EQ(cats[1].size, 100);
     EXPECT_EQ(cats[2].size, 1000);
-    EXPECT_EQ(log->total, 1130);
+    EXPECT_EQ(log->total, 1135);
     ASSERT_EQ(log->shares.size(), 3u);
     for (float s : log->shares)
         EXPECT_FLOAT_EQ(s, 1.0f / 3.0f);

@@ -110,8 +110,9 @@ TEST(UninstallerGetAppList, TrashedDesktopEntry)
     UninstallerFixture::makeFolderWithFile(f.inHome(".config/Editor"), 12);
     const QList<CategoryInfo> list = UninstallerService::getAppList({url(entry)}, f.paths);
     ASSERT_EQ(list.size(), 1);
-    EXPECT_EQ(titles(list.first().details), (QStringList{"org.example.Editor.desktop", "Editor"}));
-    EXPECT_EQ(list.first().details.at(1)->url, url(f.inHome(".config/Editor/")));
+    EXPECT_EQ(titles(list.first().details),
+              (QStringList{"~/.local/share/Trash/files/org.example.Editor.desktop", "~/.config/Editor"}));
+    EXPECT_EQ(list.first().details.at(1)->url, url(f.inHome(".config/Editor")));
     // The entry's own icon, not its file type's.
     EXPECT_EQ(list.first().details.at(0)->icon, ImageRef::themeIcon("accessories-text-editor"));
 }

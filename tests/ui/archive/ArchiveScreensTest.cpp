@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <archive.h>
+#include <archive_entry.h>
+
 using testsupport::makeDir;
 using testsupport::writeFile;
 
@@ -368,4 +371,95 @@ TEST_F(ArchiveScreens, TheDesktopActionWithoutItemsSaysSo)
     ASSERT_FALSE(env.dialogs.isEmpty());
     EXPECT_EQ(env.dialogs.last().title, "Please add or choose file.");
     EXPECT_EQ(CompressWindowContoller::windowController.data(), nullptr);
+}
+
+// --- what the extraction window tells ---
+
+namespace {
+
+struct ReasonCase {
+    const char *label;
+    const char *name;
+    QByteArray bytes;
+};
+
+class ExtractionReasons : public ArchiveScreens, public ::testing::WithParamInterface<ReasonCase>
+{
+};
+
+} // namespace
+
+// An archive that cannot be read fails with the reason in the window's own
+// words, RAR and 7z alike, never an empty text or the library's message.
+TEST_P(ExtractionReasons, AreToldInTheWindowsOwnWords)
+{
+    makeDir(at("out"));
+    writeFile(at("out/") + GetParam().name, GetParam().bytes);
+    ASSERT_NE(extract(at("out/") + GetParam().name), nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
+    EXPECT_EQ(results, QList<bool>{false});
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Decompress Failed");
+    EXPECT_EQ(env.dialogs.last().text, "The archive is damaged.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, ExtractionReasons,
+    ::testing::Values(ReasonCase{"rar_signature_then_junk", "junk.rar",
+                                 QByteArray("Rar!\x1a\x07\x01\x00", 8) + QByteArray(300, '\x5a')},
+                      ReasonCase{"sevenzip_signature_then_junk", "junk.7z",
+                                 QByteArray("7z\xbc\xaf\x27\x1c\x00\x04", 8) + QByteArray(300, '\x5a')}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// A link leading out of the folder is left out; the window says which,
+// and the rest is there.
+TEST_F(ArchiveScreens, ALinkLeadingOutIsLeftOutAndNamed)
+{
+    makeDir(at("out"));
+    archive *a = archive_write_new();
+    archive_write_set_format_7zip(a);
+    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(at("out/l.7z")).constData()), ARCHIVE_OK);
+    for (const auto &[name, target] : {std::pair<QByteArray, QByteArray>{"abs", "/etc"}, {"in.txt", {}}}) {
+        archive_entry *e = archive_entry_new();
+        archive_entry_copy_pathname(e, name.constData());
+        if (!target.isEmpty()) {
+            archive_entry_set_filetype(e, AE_IFLNK);
+            archive_entry_copy_symlink(e, target.constData());
+            archive_entry_set_perm(e, 0777);
+            archive_write_header(a, e);
+        } else {
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_perm(e, 0644);
+            archive_entry_set_size(e, 2);
+            archive_write_header(a, e);
+            archive_write_data(a, "in", 2);
+        }
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+
+    ASSERT_NE(extract(at("out/l.7z")), nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
+    EXPECT_EQ(results, QList<bool>{true});
+    EXPECT_EQ(readAll(at("out/l/in.txt")), "in");
+    EXPECT_FALSE(QFileInfo(at("out/l/abs")).isSymLink());
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Decompressed, with items left out");
+    EXPECT_EQ(env.dialogs.last().text,
+              DecompressionContentViewController::skippedText({"abs: its link points outside the folder"}));
+}
+
+// An archive that would unpack far beyond its size is unpacked only once
+// the user agrees (the test's dialogs answer with the first button).
+TEST_F(ArchiveScreens, AVeryLargeUnpackingAsksFirst)
+{
+    makeDir(at("out"));
+    write7zForTest(at("out/z.7z"), "zeros.bin", QByteArray(4 << 20, '\0'));
+    ASSERT_NE(extract(at("out/z.7z")), nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.first().title, "The archive is very large");
+    EXPECT_EQ(results, QList<bool>{true});
+    EXPECT_EQ(QFileInfo(at("out/z/zeros.bin")).size(), 4 << 20);
 }

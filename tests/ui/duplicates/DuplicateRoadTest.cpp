@@ -263,4 +263,39 @@ TEST_F(DuplicateRoad, ACopyChangedAfterTheScanIsNotDeletedAndIsReported)
     EXPECT_EQ(set(QStringLiteral("report.pdf"))->size, 20'000);
 }
 
+TEST_F(DuplicateRoad, AFolderCopyWithAFileOfTheOtherCopyLeavesOneCopyAndNoStaleSets)
+{
+    // A site copied whole: two folders holding the same two files.
+    for (const char *root : {"Work/site", "Backup/site"}) {
+        testsupport::writeFile(home(QStringLiteral("%1/index.html").arg(QLatin1String(root))), pattern(12'000, 'h'));
+        testsupport::writeFile(home(QStringLiteral("%1/logo.svg").arg(QLatin1String(root))), pattern(9'000, 'l'));
+    }
+    ASSERT_TRUE(scanAndView());
+    ASSERT_TRUE(set(QStringLiteral("site")));
+    ASSERT_TRUE(set(QStringLiteral("index.html")));
+    // The folder copy in Work, and the index in Backup: nothing of the
+    // index stays but for the folder set's other copy, which goes.
+    clickCopy(QStringLiteral("site"), home(QStringLiteral("Work/site/")));
+    clickCopy(QStringLiteral("index.html"), home(QStringLiteral("Backup/site/index.html")));
+    const qint64 before = bytesOnDisk();
+    dialogTexts.clear();
+    answers = {0, 0}; // "Confirm", and "Confirm" to deleting every copy
+
+    ASSERT_TRUE(cleanAndWait());
+
+    ASSERT_GE(dialogTexts.size(), 3);
+    EXPECT_TRUE(dialogTexts.at(1).contains(QLatin1String("Every copy of 1 file(s)"))) << dialogTexts.at(1).toStdString();
+    EXPECT_TRUE(dialogTexts.last().contains(QLatin1String("no other copy of theirs"))) << dialogTexts.last().toStdString();
+    EXPECT_FALSE(QFile::exists(home(QStringLiteral("Work/site"))));
+    for (const char *kept : {"Backup/site/index.html", "Backup/site/logo.svg"})
+        EXPECT_TRUE(QFile::exists(home(QLatin1String(kept)))) << kept;
+    const qint64 gone = before - bytesOnDisk();
+    EXPECT_EQ(gone, 21'000);
+    EXPECT_EQ(screen()->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(gone));
+    // Every set of the site is down to one copy: none is offered any more.
+    for (const char *title : {"site", "index.html", "logo.svg"})
+        EXPECT_FALSE(shownTitles().contains(QLatin1String(title))) << title;
+    EXPECT_TRUE(shownTitles().contains(QStringLiteral("song.mp3")));
+}
+
 } // namespace

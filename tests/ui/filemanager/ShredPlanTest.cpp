@@ -1,7 +1,9 @@
 // What a shred request holds, and what is tidied up after it.
 
+#include "support/ByteNames.h"
 #include "support/TestSupport.h"
 
+#include "core/Service.h"
 #include "privileged/XPCUtil.h"
 #include "ui/filemanager/ShredPlan.h"
 
@@ -10,6 +12,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
 
 using testsupport::makeDir;
 using testsupport::writeFile;
@@ -150,3 +156,101 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftCase{"links_inside", {"t", "F/a", "F/s/b", "F/l->t", "F/s/dl->F"}, "F", 2},
                       LeftCase{"dangling_link", {"F/a", "F/l->gone"}, "F", 1}),
     [](const auto &info) { return std::string(info.param.label); });
+
+// Names by the file system's bytes: every visible regular file below the
+// chosen folder is sent under the key the helper decodes back to its bytes,
+// whatever its name; a look-alike whose name holds U+FFFD is not the file.
+namespace {
+struct BytesCase {
+    const char *label;
+    QByteArray name;
+};
+class ShredPlanByBytes : public ::testing::TestWithParam<BytesCase>
+{
+};
+} // namespace
+
+TEST_P(ShredPlanByBytes, EveryFileIsSentByItsBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray file = root + "/F/sub/" + GetParam().name;
+    testsupport::writeFileBytes(file, "secret");
+    testsupport::writeFileBytes(root + "/F/plain.txt", "plain");
+    testsupport::writeFileBytes(root + "/F/" + GetParam().name + "-dir/inner", "inner");
+
+    ShredPlan plan;
+    ASSERT_TRUE(plan.build(Service::decodeFileName(root + "/F")));
+    QList<QByteArray> sent;
+    for (const QString &key : plan.request().keys())
+        sent.append(Service::encodeFileName(Service::localFilePath(QUrl(key))));
+    std::sort(sent.begin(), sent.end());
+    QList<QByteArray> expected{root + "/F/" + GetParam().name + "-dir/inner", root + "/F/plain.txt", file};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sent, expected);
+    EXPECT_TRUE(plan.refused().isEmpty());
+
+    // Once the files are gone, the folders go and nothing is counted as left.
+    for (const QByteArray &f : expected)
+        ASSERT_EQ(::unlink(f.constData()), 0);
+    EXPECT_EQ(plan.removeEmptiedFolders(), 0);
+    EXPECT_EQ(plan.leftInPlace(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ShredPlanByBytes,
+                         ::testing::Values(BytesCase{"Utf8", "caf\xc3\xa9.txt"},
+                                           BytesCase{"Latin1Byte", "secret\xe9.txt"},
+                                           BytesCase{"OnlyBadBytes", "\xff\xfe"}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// A file with other hard links is never sent: overwriting it would destroy
+// what the other names show. Chosen alone or found in a folder, it is
+// refused with that reason and the others still go.
+TEST(ShredPlan, AFileWithOtherHardLinksIsRefusedWithItsReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    writeFile(root + "/F/linked.txt", "shared");
+    writeFile(root + "/F/alone.txt", "alone");
+    ASSERT_EQ(::link(QFile::encodeName(root + "/F/linked.txt").constData(),
+                     QFile::encodeName(root + "/elsewhere.txt").constData()), 0);
+
+    ShredPlan folder;
+    ASSERT_TRUE(folder.build(root + "/F"));
+    EXPECT_EQ(folder.files(), QStringList{root + "/F/alone.txt"});
+    ASSERT_EQ(folder.refused().size(), 1);
+    EXPECT_EQ(folder.refused().first().path, root + "/F/linked.txt");
+    EXPECT_EQ(folder.refused().first().reason, ShredPlan::hardLinkReason());
+
+    ShredPlan single;
+    ASSERT_TRUE(single.build(root + "/elsewhere.txt"));
+    EXPECT_TRUE(single.files().isEmpty());
+    EXPECT_TRUE(single.request().isEmpty());
+    ASSERT_EQ(single.refused().size(), 1);
+    EXPECT_EQ(single.refused().first().reason, ShredPlan::hardLinkReason());
+}
+
+// The helper's rows decide file by file; a file without a row of success
+// was not shredded, whatever the overall flag.
+TEST(ShredPlan, TheOutcomeIsReadFileByFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    writeFile(root + "/F/a", "a");
+    writeFile(root + "/F/b", "b");
+    writeFile(root + "/F/c", "c");
+    ShredPlan plan;
+    ASSERT_TRUE(plan.build(root + "/F"));
+    const auto key = [&](const char *name) { return XPCUtil::key(QFile::encodeName(root + "/F/" + name)); };
+    const Folders rows{{key("a"), {0, HelperProtocol::code(ErrorKind::Success)}},
+                       {key("b"), {0, HelperProtocol::code(ErrorKind::ShredFail)}}};
+    const ShredPlan::Outcome outcome = plan.outcome(rows);
+    EXPECT_EQ(outcome.shredded, 1);
+    ASSERT_EQ(outcome.failed.size(), 2);
+    EXPECT_EQ(outcome.failed.at(0).path, root + "/F/b");
+    EXPECT_EQ(outcome.failed.at(1).path, root + "/F/c");
+    EXPECT_NE(outcome.failed.at(0).reason, outcome.failed.at(1).reason);
+}

@@ -4,6 +4,7 @@
 #include "helper/HelperHarness.h"
 #include "privileged/ClientTestSupport.h"
 #include "privileged/XPCUtil.h"
+#include "support/ByteNames.h"
 #include "support/TestSupport.h"
 #include "ToolKitTestEnvironment.h"
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::makeDir;
 using testsupport::writeFile;
@@ -119,6 +121,50 @@ TEST_F(ShredRoad, AFolderIsShreddedWithoutFollowingLinksOrTouchingNewFiles)
     EXPECT_EQ(readAll(at("F/later/new.txt")), "added meanwhile");
     EXPECT_EQ(readAll(at("F/.hidden")), "hidden");
     EXPECT_FALSE(screen->shredFile.has_value());
+}
+
+// Per file, by the names' bytes: a name that is not UTF-8 is shredded like
+// any other, a file with a second hard link is refused with that reason (its
+// other name keeps the data), and the result says exactly that.
+TEST_F(ShredRoad, EachFileHasItsOwnResult)
+{
+    const QByteArray f = QFile::encodeName(at("F"));
+    testsupport::writeFileBytes(f + "/plain.txt", "plain secret");
+    testsupport::writeFileBytes(f + "/secret\xe9.txt", "secret by bytes");
+    testsupport::writeFileBytes(f + "/sub/\xff.bin", "deeper");
+    testsupport::writeFileBytes(f + "/linked.txt", "shared data");
+    ASSERT_EQ(::link((f + "/linked.txt").constData(), QFile::encodeName(at("elsewhere.txt")).constData()), 0);
+
+    FileManagerShredViewController *screen = openShredder();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(shred(screen, at("F")));
+
+    EXPECT_EQ(testsupport::readFileBytes(f + "/plain.txt"), "<missing>");
+    EXPECT_EQ(testsupport::readFileBytes(f + "/secret\xe9.txt"), "<missing>");
+    EXPECT_EQ(testsupport::readFileBytes(f + "/sub/\xff.bin"), "<missing>");
+    EXPECT_FALSE(QFileInfo::exists(at("F/sub")));
+    EXPECT_EQ(readAll(at("F/linked.txt")), "shared data");
+    EXPECT_EQ(readAll(at("elsewhere.txt")), "shared data");
+    EXPECT_EQ(screen->shredStatusTextField->text(), "Shred Incomplete");
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Shred Incomplete");
+    EXPECT_EQ(env.dialogs.last().text, "3 of 4 files were shredded. Not shredded:\nlinked.txt: "
+                                           + ShredPlan::hardLinkReason());
+}
+
+// A lone file with another hard link sends nothing and says why.
+TEST_F(ShredRoad, AHardLinkedFileAloneIsRefused)
+{
+    writeFile(at("linked.txt"), "shared data");
+    ASSERT_EQ(::link(QFile::encodeName(at("linked.txt")).constData(), QFile::encodeName(at("other.txt")).constData()), 0);
+    FileManagerShredViewController *screen = openShredder();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(shred(screen, at("linked.txt")));
+    EXPECT_EQ(readAll(at("linked.txt")), "shared data");
+    EXPECT_EQ(screen->shredStatusTextField->text(), "Shred Failed");
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().text, "0 of 1 files were shredded. Not shredded:\nlinked.txt: "
+                                           + ShredPlan::hardLinkReason());
 }
 
 TEST_F(ShredRoad, ThePathIsDecodedOnce)

@@ -286,6 +286,32 @@ TEST_F(JunkRoad, AFileThatCannotBeDeletedStaysAndCountsNothing)
     EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(2'000));
 }
 
+// Trashed again under the same name after the scan: the ticked item is no
+// longer the listed one. It stays, stays listed, and the end says so.
+TEST_F(JunkRoad, AnItemChangedSinceTheScanStaysAndTheEndSaysSo)
+{
+    fillTrash();
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    SystemJunkDetailViewController *result = scanAndView();
+    ASSERT_NE(result, nullptr);
+    result->leftCategoryBtn->setState(0);
+    result->leftCategoryAction(result->leftCategoryBtn);
+    clickItem(QStringLiteral("notes.txt"));
+    clickItem(QStringLiteral("Quarterly report.pdf"));
+    ASSERT_TRUE(QFile::remove(trash(QStringLiteral("notes.txt"))));
+    testsupport::writeSized(trash(QStringLiteral("notes.txt")), 3'000);
+    dialogTexts.clear();
+
+    ASSERT_TRUE(cleanAndWait());
+    EXPECT_EQ(QFileInfo(trash(QStringLiteral("notes.txt"))).size(), 3'000);
+    EXPECT_FALSE(QFile::exists(trash(QStringLiteral("Quarterly report.pdf"))));
+    EXPECT_TRUE(shownTitles().contains("notes.txt"));
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(40'000));
+    ASSERT_GE(dialogTexts.size(), 2);
+    EXPECT_EQ(dialogTexts.mid(2), (QStringList{"Not everything was cleaned",
+                                               "1 item(s) changed since the scan and were not deleted."}));
+}
+
 struct HelperEndCase {
     const char *name;
     enum { InstallRefused, Silent, Refused, Vanished, Removed } kind;

@@ -46,6 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                        QUrl::fromLocalFile("/tmp/folder/")},
         PasteboardCase{"TextOnlyIsRefused", {}, "some words", std::nullopt},
         PasteboardCase{"AWebLinkIsRefused", {QUrl("https://example.org/a")}, {}, std::nullopt},
+        PasteboardCase{"ANameThatIsNotUtf8KeepsItsBytes", {QUrl("file:///tmp/secret%E9.txt")}, {},
+                       QUrl("file:///tmp/secret%E9.txt")},
         PasteboardCase{"FilesAfterALinkStillCount", {QUrl("https://example.org"), QUrl::fromLocalFile("/tmp/x")}, {},
                        QUrl::fromLocalFile("/tmp/x")}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -8,6 +8,7 @@
 #include "core/ByteCount.h"
 #include "core/Service.h"
 #include "helper/HelperHarness.h"
+#include "platform/Paths.h"
 #include "privileged/ClientTestSupport.h"
 #include "privileged/XPCUtil.h"
 #include "support/TestSupport.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTest>
@@ -34,6 +36,12 @@
 using namespace toolkittest;
 
 namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 void settle()
 {
@@ -62,6 +70,9 @@ protected:
         testsupport::writeFile(autostart + QStringLiteral("/chat.desktop"), QByteArray(300, 'c'));
         testsupport::writeFile(autostart + QStringLiteral("/sync.desktop"), QByteArray(500, 's'));
         testsupport::writeFile(home + QStringLiteral("/.config/systemd/user/backup.service"), QByteArray(200, 'b'));
+        systemAutostart = helper.folder() + QStringLiteral("/root/etc/xdg/autostart");
+        testsupport::writeFile(systemAutostart + QStringLiteral("/tracker.desktop"),
+                               "[Desktop Entry]\nType=Application\nName=Tracker\nExec=tracker\n");
         testsupport::writeFile(helper.folder() + QStringLiteral("/outside/precious"), "keep me");
         before = listing();
     }
@@ -85,6 +96,8 @@ protected:
             QStringList roots{home + QStringLiteral("/missing%1").arg(i)};
             if (i == 0)
                 roots = {autostart + '/', autostart + QStringLiteral(" Display/")};
+            else if (i == 1)
+                roots = {systemAutostart + '/'};
             else if (i == 6)
                 roots = {home + QStringLiteral("/.config/systemd/user/")};
             QList<urlInfo> urls;
@@ -181,6 +194,7 @@ protected:
     clienttest::PrintedLines printed;
     QString home;
     QString autostart;
+    QString systemAutostart;
     QStringList before;
     ToolKitMainWindowController *window = nullptr;
     ToolKitBottomViewTabViewController *tabs = nullptr;
@@ -206,24 +220,19 @@ TEST_F(MaintenanceRoad, ScanSwitchOffAndOnThenDelete)
     EXPECT_EQ(pane->currentTabSelectIndex, 0);
     EXPECT_TRUE(shownOn(QStringLiteral("chat.desktop")));
 
-    // Off: the helper moves the entry into the folder's twin.
+    // Off: the entry says Hidden=true; nothing is moved, nothing asks the helper.
+    const QByteArray chat = readAll(autostart + QStringLiteral("/chat.desktop"));
     clickInRow(QStringLiteral("chat.desktop"), true);
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return QFileInfo::exists(autostart + QStringLiteral(" Display/chat.desktop")); }));
-    settle();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !maintenanceItemIsOn(record(0, "chat.desktop")->url); }));
-    settle();
-    EXPECT_FALSE(QFileInfo::exists(autostart + QStringLiteral("/chat.desktop")));
-    EXPECT_EQ(Service::handleURLToString(record(0, "chat.desktop")->url),
-              autostart + QStringLiteral(" Display/chat.desktop"));
+    EXPECT_EQ(readAll(autostart + QStringLiteral("/chat.desktop")), "[Desktop Entry]\nHidden=true\n" + chat + "\n");
+    EXPECT_FALSE(maintenanceItemIsOn(record(0, "chat.desktop")->url));
+    EXPECT_FALSE(QFileInfo::exists(autostart + QStringLiteral(" Display")));
+    EXPECT_EQ(Service::handleURLToString(record(0, "chat.desktop")->url), autostart + QStringLiteral("/chat.desktop"));
     EXPECT_FALSE(shownOn(QStringLiteral("chat.desktop")));
 
-    // On again: back in its folder.
+    // On again: the key is gone.
     clickInRow(QStringLiteral("chat.desktop"), true);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return maintenanceItemIsOn(record(0, "chat.desktop")->url); }));
-    settle();
-    EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/chat.desktop")));
-    EXPECT_FALSE(QFileInfo::exists(autostart + QStringLiteral(" Display/chat.desktop")));
+    EXPECT_TRUE(maintenanceItemIsOn(record(0, "chat.desktop")->url));
+    EXPECT_EQ(readAll(autostart + QStringLiteral("/chat.desktop")), "[Desktop Entry]\n" + chat + "\n");
     EXPECT_TRUE(shownOn(QStringLiteral("chat.desktop")));
 
     // Check one entry and delete it: asked first, with what it covers.
@@ -250,6 +259,30 @@ TEST_F(MaintenanceRoad, ScanSwitchOffAndOnThenDelete)
     EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/chat.desktop")));
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/.config/systemd/user/backup.service")));
     EXPECT_EQ(listing(), before) << "nothing outside the home changed";
+}
+
+// A system entry (which its package owns) is switched by the user's
+// override: the system's folder is never touched.
+TEST_F(MaintenanceRoad, SystemStartupEntryIsSwitchedByTheUsersOverride)
+{
+    scanAndView();
+    workspace->categoryClickEvent(1);
+    settle();
+    ASSERT_EQ(pane->currentTabSelectIndex, 1);
+    ASSERT_TRUE(record(1, "tracker.desktop"));
+    const QString override = Paths::current().home() + QStringLiteral("/.config/autostart/tracker.desktop");
+    const QByteArray system = readAll(systemAutostart + QStringLiteral("/tracker.desktop"));
+    EXPECT_TRUE(shownOn(QStringLiteral("tracker.desktop")));
+
+    clickInRow(QStringLiteral("tracker.desktop"), true);
+    EXPECT_EQ(readAll(override), "[Desktop Entry]\nHidden=true\nType=Application\nName=Tracker\nExec=tracker\n");
+    EXPECT_FALSE(shownOn(QStringLiteral("tracker.desktop")));
+    clickInRow(QStringLiteral("tracker.desktop"), true);
+    EXPECT_FALSE(QFileInfo::exists(override));
+    EXPECT_TRUE(shownOn(QStringLiteral("tracker.desktop")));
+    EXPECT_EQ(readAll(systemAutostart + QStringLiteral("/tracker.desktop")), system);
+    EXPECT_FALSE(QFileInfo::exists(systemAutostart + QStringLiteral(" Display")));
+    EXPECT_EQ(listing(), before) << "nothing outside the homes changed";
 }
 
 // Declining the question sends nothing.
@@ -305,12 +338,16 @@ TEST_F(MaintenanceRoad, APartlyFailedDeletionPrunesWhatWasRemoved)
 // were, a deletion says why, and a new deletion can be asked for.
 TEST_F(MaintenanceRoad, WithoutTheHelperNothingChangesAndTheUserIsTold)
 {
+    testsupport::writeFile(autostart + QStringLiteral(" Display/old.desktop"), QByteArray(100, 'o'));
     scanAndView();
     installer->result = 1010; // the helper cannot be put in place
     auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), home + QStringLiteral("/no-helper.sock"),
                                        installer, printed);
     XPCUtil::setMainForTesting(XPCUtil::create(c));
 
+    // An entry set aside earlier needs the helper to come back; an autostart
+    // entry is switched by the user alone.
+    clickInRow(QStringLiteral("old.desktop"), true);
     clickInRow(QStringLiteral("chat.desktop"), true);
     clickInRow(QStringLiteral("sync.desktop"), false);
     env->dialogs.clear();
@@ -322,8 +359,10 @@ TEST_F(MaintenanceRoad, WithoutTheHelperNothingChangesAndTheUserIsTold)
     EXPECT_EQ(env->dialogs[1].title, QStringLiteral("Not everything was cleaned"));
     EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/sync.desktop")));
     EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/chat.desktop")));
-    EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 2);
-    EXPECT_TRUE(maintenanceItemIsOn(record(0, "chat.desktop")->url));
+    EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 3);
+    EXPECT_FALSE(maintenanceItemIsOn(record(0, "old.desktop")->url));
+    EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral(" Display/old.desktop")));
+    EXPECT_FALSE(maintenanceItemIsOn(record(0, "chat.desktop")->url));
     EXPECT_EQ(record(0, "sync.desktop")->state, 1);
 }
 
@@ -350,20 +389,21 @@ public:
 // tool has sent a request under the same module index since.
 TEST_F(MaintenanceRoad, ASwitchsReplyIsItsOwnWhoeverSharesItsModuleIndex)
 {
+    testsupport::writeFile(autostart + QStringLiteral(" Display/old.desktop"), QByteArray(100, 'o'));
     scanAndView();
     auto other = std::make_shared<OtherReceiver>();
-    clickInRow(QStringLiteral("chat.desktop"), true);
+    clickInRow(QStringLiteral("old.desktop"), true);
     const QString missing = home + QStringLiteral("/not-there");
     XPCUtil::main()->operation({{missing, {0}}}, other, qint64(OperationType::Shredder), 0);
     ASSERT_TRUE(testsupport::spinUntil([&] {
         std::lock_guard lock(other->mutex);
         return !other->finished.isEmpty();
     }));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !maintenanceItemIsOn(record(0, "chat.desktop")->url); }));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return maintenanceItemIsOn(record(0, "old.desktop")->url); }));
     settle();
-    EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral(" Display/chat.desktop")));
+    EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/old.desktop")));
     std::lock_guard lock(other->mutex);
     ASSERT_EQ(other->finished.size(), 1);
     EXPECT_TRUE(other->finished[0].contains(missing)) << "the shred's reply went to its own receiver";
-    EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 2);
+    EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 3);
 }

@@ -28,8 +28,10 @@
 #include <QLabel>
 #include <QTest>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -308,8 +310,12 @@ TEST_F(NTFSScreens, WriteRemountsCopiesAndListsTheFileOnTheChosenDevice)
     EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTitles().join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(helpertest::readLines(log(QStringLiteral("umount"))),
               (QStringList{QStringLiteral("--"), volume(QStringLiteral("DATA"))}));
+    // The remounted volume is the asking user's alone.
+    const passwd *account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
     EXPECT_EQ(helpertest::readLines(log(QStringLiteral("ntfs-3g"))),
-              (QStringList{root() + QStringLiteral("/dev/sdz1"), mountPoint(), QStringLiteral("-oallow_other")}));
+              (QStringList{root() + QStringLiteral("/dev/sdz1"), mountPoint(),
+                           QStringLiteral("-oallow_other,uid=%1,gid=%2,umask=077").arg(::getuid()).arg(account->pw_gid)}));
     EXPECT_EQ(helpertest::readLines(log(QStringLiteral("rsync"))),
               (QStringList{QStringLiteral("-v"), QStringLiteral("--progress"), QStringLiteral("--"), source, mountPoint()}));
     EXPECT_TRUE(QFile::exists(mountPoint() + QStringLiteral("/report.txt")));

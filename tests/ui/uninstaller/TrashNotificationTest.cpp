@@ -96,6 +96,26 @@ protected:
 
 } // namespace
 
+// A copy of an installed application's launcher in the Trash announces
+// nothing; the launcher of an application really gone does.
+TEST_F(TrashNotification, OnlyAnApplicationReallyGoneIsAnnounced)
+{
+    const QString applications = home + "/.local/share/applications";
+    testsupport::writeFile(applications + "/vim.desktop", "[Desktop Entry]\nType=Application\nName=Vim\nExec=vim\n");
+    testsupport::writeFile(home + "/copy.desktop", "[Desktop Entry]\nType=Application\nName=Vim\nExec=vim\n");
+    testsupport::writeFile(applications + "/org.example.Editor.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor-gone\n");
+    FolderEventMonitor monitor(trash);
+    ASSERT_EQ(std::rename(QFile::encodeName(home + "/copy.desktop").constData(),
+                          QFile::encodeName(trash + "/vim.desktop").constData()),
+              0);
+    ASSERT_EQ(std::rename(QFile::encodeName(applications + "/org.example.Editor.desktop").constData(),
+                          QFile::encodeName(trash + "/org.example.Editor.desktop").constData()),
+              0);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return notifier.delivered.size() == 1; }));
+    EXPECT_EQ(FolderEventMonitor::newAppList(), QSet<QUrl>{QUrl::fromLocalFile(trash + "/org.example.Editor.desktop")});
+}
+
 TEST_F(TrashNotification, AnArrivalIsAnnouncedWithButtonsAndWithdrawnAfterDelivery)
 {
     makeApp("Foo.app", "com.foo.Foo");

@@ -246,11 +246,12 @@ TEST_F(UninstallerResultPage, WhileAScanRunsTheButtonStopsItOnce)
     UninstallerScanOverViewController *page = scanPage();
     ASSERT_TRUE(page);
     // A scan of this run still going, as the engine marks it.
-    Service::ScanStatus::setValue(UninstallerScanOverViewController::kUninstallerFinder, ScanState::start);
+    const qint64 id = feature()->finder;
+    Service::ScanStatus::setValue(id, ScanState::start);
     page->setView();
     EXPECT_EQ(page->scanBtn->attributedTitle().string, "Stop");
     EXPECT_FALSE(page->canScan());
-    const auto entry = [] { return Service::ScanStatus::value(UninstallerScanOverViewController::kUninstallerFinder); };
+    const auto entry = [id] { return Service::ScanStatus::value(id); };
     page->scanBtn->click();
     EXPECT_EQ(entry(), ::rawValue(ScanState::suspend));
     // Pressed again while stopping: nothing starts, nothing changes.
@@ -285,7 +286,7 @@ TEST_F(UninstallerResultPage, ShownAgainMidScanThePageKeepsStop)
 TEST_F(UninstallerResultPage, ScanStartsNothingForAnotherToolsRecord)
 {
     FeatureInfo other = toolkittest::ToolKitEnvironment::tool(QStringLiteral("Uninstaller"));
-    other.finder = UninstallerScanOverViewController::kUninstallerFinder + 100;
+    other.finder += 100;
     openUninstaller(other);
     UninstallerScanOverViewController *page = scanPage();
     ASSERT_TRUE(page);

@@ -6,11 +6,15 @@
 #include "UninstallerScreenFixture.h"
 
 #include "core/ByteCount.h"
+#include "core/Modules.h"
 #include "core/Service.h"
+#include "engines/uninstaller/AppRemoval.h"
 #include "helper/HelperHarness.h"
 #include "platform/Notifier.h"
+#include "platform/Paths.h"
 #include "privileged/ClientTestSupport.h"
 #include "privileged/XPCUtil.h"
+#include "support/MockPackageKit.h"
 #include "support/TestSupport.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
@@ -124,24 +128,29 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
 
     UninstallerDetailViewController *result = view();
     ASSERT_TRUE(result);
-    EXPECT_EQ(shownApplications(result), (QStringList{"org.example.Maps.desktop", "org.example.Editor.desktop"}));
+    // The menu's applications by name, each row by where it lies.
+    EXPECT_EQ(shownApplications(result), (QStringList{"Editor", "Maps"}));
     EXPECT_EQ(result->currentCategoryIndex(), 0);
-    EXPECT_EQ(shownItems(result), (QStringList{"org.example.Maps.desktop", "Maps"}));
+    EXPECT_EQ(shownItems(result), (QStringList{"~/.local/share/applications/org.example.Editor.desktop",
+                                               "~/.cache/Editor", "~/.config/Editor"}));
     // The lists take the window's whole height: the top bar makes room.
     QWidget *topBar = toolkittest::ToolKitEnvironment::rootOf(window)->splitView->widget(0);
     EXPECT_TRUE(topBar->isHidden());
 
-    // The whole of Editor (which becomes the current application), and
-    // only the leftover of Maps.
-    clickApplication(result, "org.example.Editor.desktop");
+    // The whole of Editor (the user's own files, deleted in process), and
+    // only the launcher of Maps (outside the home: the helper's).
+    const QString mapsTitle = maps.mid(Paths::current().root().size());
+    chooseApplication(result, "Maps");
     EXPECT_EQ(result->currentCategoryIndex(), 1);
-    EXPECT_EQ(shownItems(result), (QStringList{"org.example.Editor.desktop", "Editor", "Editor"}));
+    EXPECT_EQ(shownItems(result), (QStringList{mapsTitle, "~/.config/Maps"}));
+    clickApplication(result, "Editor");
+    EXPECT_EQ(result->currentCategoryIndex(), 0);
     EXPECT_EQ(result->rightDetailBtn->state(), 1);
-    chooseApplication(result, "org.example.Maps.desktop");
-    clickItem(result, "Maps");
+    chooseApplication(result, "Maps");
+    clickItem(result, mapsTitle);
     EXPECT_EQ(result->leftCategoryBtn->state(), -1);
     EXPECT_EQ(result->rightDetailBtn->state(), -1);
-    const qint64 checked = sizeOf(editor) + 12'000 + 30'000 + 5'000;
+    const qint64 checked = sizeOf(editor) + 12'000 + 30'000 + sizeOf(maps);
     EXPECT_EQ(result->cleanSizeTextField->text(), "Selection " + ByteCount::string(checked));
 
     // From "Confirm" to the finish nothing can be touched, and a second
@@ -161,15 +170,15 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
     ASSERT_TRUE(testsupport::spinUntil([result] { return !result->isCleaning(); }));
     settle();
 
-    for (const QString &gone : {editor, home(".config/Editor"), home(".cache/Editor"), home(".config/Maps")})
+    for (const QString &gone : {editor, home(".config/Editor"), home(".cache/Editor"), maps})
         EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(maps));
+    EXPECT_TRUE(QFileInfo::exists(home(".config/Maps")));
     EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(checked));
-    EXPECT_EQ(shownApplications(result), QStringList{"org.example.Maps.desktop"});
-    EXPECT_EQ(shownItems(result), QStringList{"org.example.Maps.desktop"});
+    EXPECT_EQ(shownApplications(result), QStringList{"Maps"});
+    EXPECT_EQ(shownItems(result), QStringList{"~/.config/Maps"});
     ASSERT_EQ(feature()->categoryInfo.size(), 1);
     EXPECT_EQ(feature()->categoryInfo.first().finder, 0);
-    EXPECT_EQ(feature()->categoryInfo.first().size, sizeOf(maps));
+    EXPECT_EQ(feature()->categoryInfo.first().size, 5'000);
     EXPECT_TRUE(result->cleanProgressIndicator->isHidden());
     EXPECT_TRUE(result->cleanBtn->isEnabled());
     EXPECT_TRUE(result->categoryTableView->isEnabled());
@@ -182,7 +191,9 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
     EXPECT_FALSE(topBar->isHidden());
 }
 
-TEST_F(UninstallerRoad, WithoutTheHelperNothingGoesAndTheFigureSaysSo)
+// Without the helper, the user's own files still go; what lies outside the
+// home stays, and the figure and a message say so.
+TEST_F(UninstallerRoad, WithoutTheHelperOnlyTheUsersOwnFilesGo)
 {
     installer->result = 1010; // the helper cannot be put in place
     useHelper(home("no-helper.sock"));
@@ -193,10 +204,17 @@ TEST_F(UninstallerRoad, WithoutTheHelperNothingGoesAndTheFigureSaysSo)
     result->leftCategoryBtn->click();
     settle();
     EXPECT_EQ(result->leftCategoryBtn->state(), 1);
+    const QString maps = root("usr/share/applications/org.example.Maps.desktop");
+    const qint64 mapsSize = sizeOf(maps);
+    const qint64 editorSize = sizeOf(home(".local/share/applications/org.example.Editor.desktop"));
     ASSERT_TRUE(cleanAndWait(result));
-    EXPECT_TRUE(QFileInfo::exists(home(".config/Editor")));
-    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
-    EXPECT_EQ(shownApplications(result).size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(home(".config/Editor")));
+    EXPECT_FALSE(QFileInfo::exists(home(".config/Maps")));
+    EXPECT_TRUE(QFileInfo::exists(maps));
+    EXPECT_EQ(result->cleanSizeTextField->text(),
+              "Cleaned " + ByteCount::string(editorSize + 12'000 + 30'000 + 5'000));
+    EXPECT_EQ(shownApplications(result), QStringList{"Maps"});
+    EXPECT_EQ(feature()->categoryInfo.first().size, mapsSize);
     // The user hears why, once the clean has ended.
     EXPECT_EQ(dialogTexts.value(2), "Not everything was cleaned");
 }
@@ -227,8 +245,9 @@ TEST_F(UninstallerRoad, TheLeftoversWindowOfATrashedApplication)
     EXPECT_EQ(controller->window()->windowTitle(), "Uninstall Software");
     EXPECT_TRUE(screen->backBtn->isHidden());
     EXPECT_EQ(screen->featureTextField->text(), "");
-    EXPECT_EQ(shownApplications(screen), QStringList{"org.example.Editor.desktop"});
-    EXPECT_EQ(shownItems(screen), (QStringList{"org.example.Editor.desktop", "Editor", "Editor"}));
+    EXPECT_EQ(shownApplications(screen), QStringList{"Editor"});
+    EXPECT_EQ(shownItems(screen), (QStringList{"~/.local/share/Trash/files/org.example.Editor.desktop",
+                                               "~/.cache/Editor", "~/.config/Editor"}));
     EXPECT_EQ(screen->leftCategorySelectTextField->text(), "Select All");
 
     screen->rightDetailBtn->click();
@@ -304,5 +323,126 @@ TEST_F(UninstallerRoad, TwoLeftoversWindowsCleaningAtOnceEachHearTheirOwnAnswer)
     for (const QPointer<UninstallerWindowController> &w : windows)
         delete w.data();
 }
+
+// An application a package installed is removed by PackageKit (a stand-in
+// on a private bus); its launcher, the package's file, is never deleted by
+// us. Without PackageKit the user is told which package to remove, and only
+// the home's leftovers go.
+struct PackageCase {
+    const char *name;
+    bool packagekit;
+    QStringList removed;
+    QStringList applicationsAfter;
+    QString message;
+};
+
+void PrintTo(const PackageCase &c, std::ostream *os) { *os << c.name; }
+
+class UninstallerPackages : public UninstallerRoad, public ::testing::WithParamInterface<PackageCase>
+{
+protected:
+    void TearDown() override
+    {
+        AppRemoval::setBusForTesting({});
+        UninstallerRoad::TearDown();
+    }
+};
+
+TEST_P(UninstallerPackages, PackagedApplicationGoesThroughItsInstaller)
+{
+    const PackageCase &c = GetParam();
+    testsupport::MockPackageKit packagekit;
+    QString why;
+    if (c.packagekit) {
+        if (!packagekit.start({QStringLiteral("maps")}, {}, &why))
+            GTEST_SKIP() << why.toStdString();
+        AppRemoval::setBusForTesting(packagekit.address());
+    } else {
+        AppRemoval::setBusForTesting(QStringLiteral("unix:path=") + home("no-bus"));
+    }
+    const QString maps = root("usr/share/applications/org.example.Maps.desktop");
+    testsupport::writeFile(root("var/lib/dpkg/info/maps.list"), "/.\n/usr/share/applications/org.example.Maps.desktop\n");
+    ASSERT_TRUE(helper.start());
+    useHelper(helper.socketPath());
+    openUninstaller();
+    ASSERT_TRUE(scanToCompletion());
+    UninstallerDetailViewController *result = view();
+    ASSERT_TRUE(result);
+    chooseApplication(result, "Maps");
+    EXPECT_EQ(shownItems(result), (QStringList{"Package maps", "~/.config/Maps"}));
+    clickApplication(result, "Maps");
+    dialogTexts.clear();
+    ASSERT_TRUE(cleanAndWait(result));
+    EXPECT_TRUE(QFileInfo::exists(maps)) << "the package's own file is never ours to delete";
+    EXPECT_FALSE(QFileInfo::exists(home(".config/Maps")));
+    EXPECT_TRUE(QFileInfo::exists(home(".config/Editor")));
+    if (c.packagekit) {
+        EXPECT_EQ(packagekit.removed(), c.removed);
+    }
+    EXPECT_EQ(shownApplications(result), c.applicationsAfter);
+    if (c.message.isEmpty())
+        EXPECT_FALSE(dialogTexts.contains("Not everything was removed"));
+    else
+        EXPECT_TRUE(dialogTexts.contains(c.message)) << dialogTexts.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installers, UninstallerPackages,
+    ::testing::Values(PackageCase{"ThroughPackageKit", true, {"maps"}, {"Editor"}, {}},
+                      PackageCase{"WithoutPackageKit", false, {}, {"Editor", "Maps"},
+                                  "Remove the package \"maps\" with the system's package manager."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Every edition numbers its toolkit its own way; in each the uninstaller
+// opened from the toolkit scans and lists the menu's applications by name.
+struct EditionCase {
+    const char *fileName;
+    const char *company;
+    qint64 finder;
+};
+
+void PrintTo(const EditionCase &c, std::ostream *os) { *os << c.fileName; }
+
+class UninstallerEditions : public UninstallerScreenTest, public ::testing::WithParamInterface<EditionCase>
+{
+protected:
+    void SetUp() override
+    {
+        UninstallerScreenTest::SetUp();
+        env->bundle.setEdition(QLatin1String(GetParam().fileName), QLatin1String(GetParam().company));
+        Modules::resetForTesting();
+        makeEntry(home(".local/share/applications/org.example.Editor.desktop"), "Editor");
+        makeLeftover(home(".config/Editor"), 12'000);
+        makeEntry(root("usr/share/applications/org.example.Maps.desktop"), "Maps");
+        // Not in an application folder: no application.
+        makeEntry(home("Downloads/game-1.0/dpkg.desktop"), "dpkg");
+    }
+    void TearDown() override
+    {
+        UninstallerScreenTest::TearDown();
+        Modules::resetForTesting();
+    }
+};
+
+TEST_P(UninstallerEditions, ScanFromTheToolkitListsTheMenusApplications)
+{
+    openUninstaller();
+    ASSERT_TRUE(feature());
+    EXPECT_EQ(feature()->finder, GetParam().finder) << "the edition's own registry";
+    ASSERT_TRUE(scanPage());
+    EXPECT_TRUE(scanPage()->canScan());
+    ASSERT_TRUE(scanToCompletion());
+    UninstallerDetailViewController *result = view();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(shownApplications(result), (QStringList{"Editor", "Maps"}));
+    EXPECT_EQ(shownItems(result),
+              (QStringList{"~/.local/share/applications/org.example.Editor.desktop", "~/.config/Editor"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Registries, UninstallerEditions,
+                         ::testing::Values(EditionCase{"ZentidyPro", "quorvex", 8}, EditionCase{"Zentidy", "moraxi", 4},
+                                           EditionCase{"Sweepdale", "kestrove", 4},
+                                           EditionCase{"SweepdaleVorn", "ombrith", 4}),
+                         [](const auto &info) { return std::string(info.param.fileName); });
 
 } // namespace

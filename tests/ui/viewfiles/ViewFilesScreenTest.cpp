@@ -3,6 +3,7 @@
 // against md5sum and sha512sum where they are installed.
 #include "ToolKitTestEnvironment.h"
 
+#include "support/ByteNames.h"
 #include "support/TestSupport.h"
 #include "ui/kit/DestinationView.h"
 #include "ui/kit/ImageView.h"
@@ -21,6 +22,10 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QMimeData>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -229,5 +234,56 @@ TEST_F(ViewFilesScreen, APictureIsPreviewedAsAPicture)
     pump();
     EXPECT_EQ(page->middleCustomView->findChildren<MyQLPreviewView *>().size(), 1);
 }
+
+// Names by the file system's bytes: a file named with bytes that are not
+// UTF-8 shows the same figures as any other, read from that very file.
+struct ByteName
+{
+    const char *label;
+    QByteArray name;
+};
+
+class ViewFilesByBytes : public ViewFilesScreen, public ::testing::WithParamInterface<ByteName>
+{
+};
+
+TEST_P(ViewFilesByBytes, AFileShowsItsPathSizeDatesAndDigests)
+{
+    const QByteArray content = "contents read by the name's bytes\n";
+    const QByteArray path = QFile::encodeName(folder) + '/' + GetParam().name;
+    testsupport::writeFileBytes(path, content);
+    // A look-alike whose name holds U+FFFD where the byte is: never read instead.
+    const QByteArray lookAlike = QString::fromUtf8(path).toUtf8();
+    if (lookAlike != path)
+        testsupport::writeFileBytes(lookAlike, "a look-alike, longer than the file itself");
+    const timespec when[2] = {{1500000000, 0}, {1500000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), when, AT_SYMLINK_NOFOLLOW), 0);
+
+    // Dropped as a file manager drops it: the URL holds the bytes escaped.
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"),
+                 "file://" + path.toPercentEncoding("/") + "\r\n");
+    const std::optional<QUrl> dropped = DropTargetBehaviour::droppedFile(&data);
+    ASSERT_TRUE(dropped);
+    page->processURL({*dropped});
+    pump();
+
+    const QString shown = QString::fromUtf8(path);
+    EXPECT_EQ(baseField(0)->toolTip(), shown);
+    EXPECT_EQ(baseValue(1), QStringLiteral("%1 bytes").arg(content.size()));
+    EXPECT_EQ(baseValue(3), QDateTime::fromSecsSinceEpoch(1500000000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    EXPECT_EQ(page->fileNameTextField->text(), QString::fromUtf8(GetParam().name));
+    ASSERT_TRUE(digestsDone());
+    EXPECT_EQ(digest(QStringLiteral("MD5")),
+              QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()));
+    EXPECT_EQ(digest(QStringLiteral("SHA 512")),
+              QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha512).toHex()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ViewFilesByBytes,
+                         ::testing::Values(ByteName{"Utf8", "caf\xc3\xa9.txt"},
+                                           ByteName{"Latin1Byte", "secret\xe9.txt"},
+                                           ByteName{"OnlyBadBytes", "\xff\xfe"}),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace

@@ -20,6 +20,8 @@ public:
         m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
         m_process.setStandardInputFile(QProcess::nullDevice());
         m_process.setStandardOutputFile(QProcess::nullDevice());
+        // What the tool says on its error output is why it gave up.
+        m_process.setReadChannel(QProcess::StandardError);
         connect(&m_process, &QProcess::finished, this, &KeepAwakeProcess::finished);
     }
     ~SystemKeepAwakeProcess() override
@@ -35,8 +37,20 @@ public:
         m_process.start(program, arguments);
         return m_process.waitForStarted(5000);
     }
+    QString failure() const override
+    {
+        if (m_interrupted || m_process.state() != QProcess::NotRunning)
+            return {};
+        if (m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0)
+            return {};
+        QString said = QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed();
+        if (said.isEmpty())
+            said = QStringLiteral("systemd-inhibit ended with code %1.").arg(m_process.exitCode());
+        return said;
+    }
     void interrupt() override
     {
+        m_interrupted = true;
         const qint64 pid = m_process.processId();
         if (pid > 0)
             ::kill(-pid_t(pid), SIGINT);
@@ -49,7 +63,8 @@ public:
     }
 
 private:
-    QProcess m_process;
+    mutable QProcess m_process; // its error output is read once it ended
+    bool m_interrupted = false;
 };
 
 KeepAwake::Factory &factory()
@@ -95,10 +110,14 @@ bool KeepAwake::start(qint64 seconds)
         m_process = nullptr;
         m_running = false;
     }
+    m_lastFailure.clear();
     KeepAwakeProcess *process = factory() ? factory()() : new SystemKeepAwakeProcess;
     process->setParent(this);
     connect(process, &KeepAwakeProcess::finished, this, [this, process] { finishedRun(process); });
-    if (!process->start(program(), arguments(seconds))) {
+    const QString tool = program();
+    if (!process->start(tool, arguments(seconds))) {
+        m_lastFailure = tool.isEmpty() ? QStringLiteral("systemd-inhibit is not installed.")
+                                       : QStringLiteral("systemd-inhibit could not be started.");
         process->deleteLater();
         QTimer::singleShot(0, this, &KeepAwake::ended);
         return false;
@@ -122,6 +141,7 @@ void KeepAwake::finishedRun(KeepAwakeProcess *process)
         return;
     m_process = nullptr;
     m_running = false;
+    m_lastFailure = process->failure();
     emit ended();
 }
 

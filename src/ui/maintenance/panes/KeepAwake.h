@@ -20,6 +20,9 @@ public:
     virtual void interrupt() = 0;
     // At quit: interrupt and wait a moment for the end.
     virtual void interruptAndWait() { interrupt(); }
+    // Once ended: why the tool gave up by itself (what it said); empty after
+    // an interrupt or when its time ran out.
+    virtual QString failure() const { return {}; }
 
 signals:
     // The run ended, whatever the cause (time-out, interrupt, killed from outside).
@@ -46,6 +49,9 @@ public:
     static QStringList arguments(qint64 seconds);
 
     bool isRunning() const { return m_running; }
+    // Why the last run ended or failed to start without being asked to; empty
+    // when it was stopped or ran its time.
+    const QString &lastFailure() const { return m_lastFailure; }
     // Stops any earlier run, then starts one; false when the tool did not start.
     bool start(qint64 seconds);
     // Interrupts the run; the flag drops at once, ended() follows the tool's end.
@@ -68,4 +74,5 @@ private:
 
     QPointer<KeepAwakeProcess> m_process;
     bool m_running = false;
+    QString m_lastFailure;
 };

@@ -3,6 +3,9 @@
 #include "ui/maintenance/panes/KeepAwake.h"
 #include "ui/maintenance/panes/PaneSupport.h"
 
+#include "core/SwitchLanguageService.h"
+#include "ui/kit/UIUtil.h"
+
 #include <QLabel>
 #include <QSlider>
 
@@ -12,6 +15,16 @@ MaintenanceSleepViewController::MaintenanceSleepViewController(QWidget *parent) 
 {
     setObjectName(QStringLiteral("MaintenanceSleepViewController"));
     connect(&KeepAwake::instance(), &KeepAwake::ended, this, &MaintenanceSleepViewController::sleepEnded);
+    // A run the tool gave up by itself: the switch is back off, and the user hears why.
+    connect(&KeepAwake::instance(), &KeepAwake::ended, this, [] {
+        const QString why = KeepAwake::instance().lastFailure();
+        if (!why.isEmpty())
+            UIUtil::dialogAlert(SwitchLanguageService::getLocalString(QStringLiteral("Keep-awake is off")),
+                                SwitchLanguageService::getLocalString(
+                                    QStringLiteral("The system did not let the computer stay awake (this needs "
+                                                   "logind on the system bus):"))
+                                    + QLatin1Char('\n') + why);
+    });
 }
 
 qint64 MaintenanceSleepViewController::secondsForValue(int value)

@@ -3,10 +3,13 @@
 #include "ui/maintenance/panes/MaintenanceSleepViewController.h"
 
 #include "../../shell/ShellTestEnvironment.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
@@ -31,9 +34,11 @@ public:
     }
     void interrupt() override { ++interrupts; }
     void end() { emit finished(); }
+    QString failure() const override { return why; }
 
     Launch launch;
     int interrupts = 0;
+    QString why;
 
 private:
     bool m_starts;
@@ -176,6 +181,56 @@ TEST_F(KeepAwakeTest, FailedLaunchLeavesTheFlagDownAndTellsTheEnd)
     EXPECT_FALSE(MaintenanceSleepViewController::isSleep());
     drain();
     EXPECT_EQ(ended.count(), 1);
+}
+
+// A tool that gives up by itself (no logind, no system bus) turns the switch
+// back off and the user hears why; a stop or a time-out says nothing.
+TEST_F(KeepAwakeTest, AToolThatGivesUpSaysWhy)
+{
+    MaintenanceSleepViewController pane;
+    QSignalSpy ended(&pane, &MaintenanceSleepViewController::sleepEnded);
+    pane.SleepAction(2);
+    pane.sleepAction(nullptr);
+    processes[0]->end(); // its time ran out
+    pane.sleepAction(nullptr);
+    pane.stopSleepAction(nullptr);
+    processes[1]->end();
+    EXPECT_TRUE(env.dialogs.isEmpty());
+    pane.sleepAction(nullptr);
+    processes[2]->why = QStringLiteral("Failed to connect to bus: No such file or directory");
+    processes[2]->end();
+    EXPECT_EQ(ended.count(), 3);
+    EXPECT_FALSE(MaintenanceSleepViewController::isSleep());
+    ASSERT_EQ(env.dialogs.size(), 1);
+    EXPECT_EQ(env.dialogs[0].title, "Keep-awake is off");
+    EXPECT_TRUE(env.dialogs[0].text.endsWith("\nFailed to connect to bus: No such file or directory"));
+    EXPECT_EQ(KeepAwake::instance().lastFailure(), "Failed to connect to bus: No such file or directory");
+}
+
+// The real process class with a stand-in systemd-inhibit on PATH that fails
+// as it does without logind.
+TEST_F(KeepAwakeTest, TheToolsOwnWordsAreTheReason)
+{
+    KeepAwake::setProcessFactoryForTesting({});
+    QTemporaryDir bin;
+    testsupport::writeFile(bin.filePath(QStringLiteral("systemd-inhibit")),
+                           "#!/bin/sh\necho 'Failed to connect to bus: No such file or directory' >&2\nexit 1\n");
+    QFile::setPermissions(bin.filePath(QStringLiteral("systemd-inhibit")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    MaintenanceSleepViewController pane;
+    QSignalSpy ended(&pane, &MaintenanceSleepViewController::sleepEnded);
+    pane.SleepAction(1);
+    const bool started = pane.sleepAction(nullptr);
+    const bool waited = ended.wait(10000);
+    qputenv("PATH", path);
+    EXPECT_TRUE(started);
+    ASSERT_TRUE(waited);
+    EXPECT_FALSE(MaintenanceSleepViewController::isSleep());
+    EXPECT_EQ(KeepAwake::instance().lastFailure(), "Failed to connect to bus: No such file or directory");
+    ASSERT_EQ(env.dialogs.size(), 1);
+    EXPECT_EQ(env.dialogs[0].title, "Keep-awake is off");
 }
 
 TEST_F(KeepAwakeTest, MovingTheSliderLeavesTheRunningToolAlone)

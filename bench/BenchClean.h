@@ -1,0 +1,105 @@
+#pragma once
+
+// What the clean options of zentidy-bench's finders share: --clean and
+// --tick PATH, a receiver that waits for the clean's one report, and a
+// helper client that reaches no helper, so a benchmark never asks for a
+// password or deletes as root: what needs the helper stays, and says so.
+
+#include "engines/clean/CleanServiceProtocol.h"
+#include "privileged/XPCUtil.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <optional>
+
+namespace benchclean {
+
+struct Options {
+    bool clean = false;
+    QStringList ticks; // absolute, without a final "/"
+};
+
+// A path as the clean commands compare them: absolute, no final "/".
+inline QString normalForm(const QString &path)
+{
+    QString p = QFileInfo(path).absoluteFilePath();
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p;
+}
+
+// Takes --clean and every --tick PATH out of `arguments`. False, with
+// `error` set, on a --tick without a path or without --clean.
+inline bool takeOptions(QStringList &arguments, Options &options, QString &error)
+{
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--clean")) {
+            options.clean = true;
+        } else if (arguments[i] == QLatin1String("--tick")) {
+            if (i + 1 >= arguments.size()) {
+                error = QStringLiteral("--tick takes a path");
+                return false;
+            }
+            options.ticks.append(normalForm(arguments[++i]));
+        } else {
+            rest.append(arguments[i]);
+        }
+    }
+    if (!options.ticks.isEmpty() && !options.clean) {
+        error = QStringLiteral("--tick goes with --clean");
+        return false;
+    }
+    arguments = rest;
+    return true;
+}
+
+class Receiver final : public CleanServiceProtocol
+{
+public:
+    void allFinish(const QList<CategoryInfo> &finishCategory) override
+    {
+        finished = finishCategory;
+        done = true;
+    }
+    void progress(qint64, const QString &) override {}
+    void percent(float) override {}
+    void helperFailed(HelperFailure reason) override { failure = reason; }
+
+    // Runs the main queue until the report has come.
+    void wait() const
+    {
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+
+    bool done = false;
+    QList<CategoryInfo> finished;
+    std::optional<HelperFailure> failure;
+};
+
+inline void useNoHelper()
+{
+    XPCUtil::Configuration none; // no edition, no socket, no installer
+    none.print = [](const QString &) {};
+    XPCUtil::setMainForTesting(XPCUtil::create(none));
+}
+
+// Why an item the clean was given is still there.
+inline QString stayedReason(const std::optional<HelperFailure> &failure, bool canModify)
+{
+    if (!canModify && failure)
+        return QStringLiteral("needs the privileged helper, which a benchmark never asks");
+    return QStringLiteral("not removed");
+}
+
+inline QJsonObject skippedEntry(const QString &path, const QString &reason)
+{
+    return QJsonObject{{"path", path}, {"reason", reason}};
+}
+
+} // namespace benchclean

@@ -1,0 +1,467 @@
+#include "engines/uninstaller/DesktopApps.h"
+
+#include "core/Service.h"
+#include "engines/uninstaller/UninstallFolderInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMap>
+#include <QSet>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kExt = QStringLiteral(".desktop");
+
+// Programs that only start another one: their name says nothing about the application.
+const QSet<QString> &launcherPrograms()
+{
+    static const QSet<QString> names{
+        QStringLiteral("env"),    QStringLiteral("sh"),      QStringLiteral("bash"),   QStringLiteral("dash"),
+        QStringLiteral("python"), QStringLiteral("python3"), QStringLiteral("perl"),   QStringLiteral("ruby"),
+        QStringLiteral("node"),   QStringLiteral("java"),    QStringLiteral("wine"),   QStringLiteral("flatpak"),
+        QStringLiteral("snap"),   QStringLiteral("xdg-open"), QStringLiteral("gio"),   QStringLiteral("gtk-launch"),
+        QStringLiteral("sudo"),   QStringLiteral("pkexec"),  QStringLiteral("x-terminal-emulator"),
+        QStringLiteral("kioclient5"), QStringLiteral("exo-open"),
+    };
+    return names;
+}
+
+// Names of the shared XDG folders themselves: never one application's.
+const QSet<QString> &sharedNames()
+{
+    static const QSet<QString> names{
+        QStringLiteral("applications"), QStringLiteral("autostart"), QStringLiteral("icons"),
+        QStringLiteral("fonts"),        QStringLiteral("mime"),      QStringLiteral("Trash"),
+        QStringLiteral("flatpak"),      QStringLiteral("systemd"),   QStringLiteral("dbus-1"),
+        QStringLiteral("keyrings"),     QStringLiteral("recently-used.xbel"), QStringLiteral("user-dirs.dirs"),
+        QStringLiteral("mimeapps.list"),
+    };
+    return names;
+}
+
+// Suffixes a settings file adds to the name it belongs to.
+const QStringList &settingsSuffixes()
+{
+    static const QStringList list{kExt,
+                                  QStringLiteral(".conf"), QStringLiteral(".cfg"),    QStringLiteral(".ini"),
+                                  QStringLiteral(".json"), QStringLiteral(".xml"),    QStringLiteral(".rc"),
+                                  QStringLiteral(".db"),   QStringLiteral(".sqlite"), QStringLiteral(".log")};
+    return list;
+}
+
+bool isLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(Service::encodeFileName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isPlainFolder(const QString &path)
+{
+    struct stat st;
+    return ::lstat(Service::encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString unescaped(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            out.append(c);
+            continue;
+        }
+        const QChar n = value.at(++i);
+        out.append(n == QLatin1Char('s') ? QChar(u' ')
+                   : n == QLatin1Char('n') ? QChar(u'\n')
+                   : n == QLatin1Char('t') ? QChar(u'\t')
+                   : n == QLatin1Char('r') ? QChar(u'\r')
+                                           : n);
+    }
+    return out;
+}
+
+struct Entry
+{
+    QMap<QString, QString> keys; // the [Desktop Entry] group
+    bool ok = false;
+};
+
+Entry readEntry(const QString &path)
+{
+    Entry entry;
+    if (isLink(path) && !path.contains(QLatin1String("/exports/share/applications/")))
+        return entry; // only Flatpak's exports are links by design
+    QFile file(path);
+    if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+        return entry;
+    bool inEntry = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inEntry || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        if (!entry.keys.contains(key))
+            entry.keys.insert(key, line.mid(eq + 1).trimmed());
+    }
+    entry.ok = true;
+    return entry;
+}
+
+// The locale's Name: "Name[ll_CC]", then "Name[ll]", then "Name".
+QString localizedName(const Entry &entry)
+{
+    const QString locale = QLocale().name(); // "de_DE"
+    const QString language = locale.section(QLatin1Char('_'), 0, 0);
+    for (const QString &key : {QStringLiteral("Name[%1]").arg(locale), QStringLiteral("Name[%1]").arg(language)}) {
+        const QString value = entry.keys.value(key);
+        if (!value.isEmpty())
+            return unescaped(value);
+    }
+    return unescaped(entry.keys.value(QStringLiteral("Name")));
+}
+
+// The words of an Exec value, quotes honoured.
+QStringList execWords(const QString &exec)
+{
+    QStringList words;
+    QString word;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            any = true;
+        } else if (c == QLatin1Char('\\') && quoted && i + 1 < exec.size()) {
+            word.append(exec.at(++i));
+        } else if (c.isSpace() && !quoted) {
+            if (any || !word.isEmpty())
+                words.append(word);
+            word.clear();
+            any = false;
+        } else {
+            word.append(c);
+        }
+    }
+    if (any || !word.isEmpty())
+        words.append(word);
+    return words;
+}
+
+QStringList programFolders(const Paths &paths)
+{
+    if (paths.root().isEmpty()) {
+        QStringList folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        folders.append(paths.home() + QStringLiteral("/.local/bin"));
+        return folders;
+    }
+    QStringList folders;
+    for (const char *f : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/local/games", "/usr/games", "/usr/sbin", "/sbin"})
+        folders.append(paths.root() + QLatin1String(f));
+    folders.append(paths.home() + QStringLiteral("/.local/bin"));
+    return folders;
+}
+
+// Where `program` is on the machine; empty when nowhere.
+QString findProgram(const QString &program, const Paths &paths)
+{
+    if (program.isEmpty())
+        return {};
+    if (program.startsWith(QLatin1Char('/'))) {
+        const QString path = paths.root() + program;
+        return QFileInfo::exists(path) || isLink(path) ? path : QString();
+    }
+    if (program.contains(QLatin1Char('/')))
+        return {};
+    for (const QString &folder : programFolders(paths)) {
+        const QString path = folder + QLatin1Char('/') + program;
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+// Exec's program: what comes after "env" and its assignments.
+QString execProgram(const QString &exec)
+{
+    QStringList words = execWords(exec);
+    while (!words.isEmpty()) {
+        const QString first = words.first();
+        const bool assignment = first.contains(QLatin1Char('=')) && !first.startsWith(QLatin1Char('/'));
+        if (QFileInfo(first).fileName() == QLatin1String("env") || assignment)
+            words.removeFirst();
+        else
+            break;
+    }
+    return words.value(0);
+}
+
+bool isFlatpakExport(const QString &path)
+{
+    return path.contains(QLatin1String("/flatpak/exports/share/applications/"));
+}
+
+std::optional<DesktopApp> appOf(const Entry &entry, const QString &path, const QString &id, const Paths &paths)
+{
+    if (!entry.ok || entry.keys.value(QStringLiteral("Type")) != QLatin1String("Application"))
+        return std::nullopt;
+    DesktopApp app;
+    app.id = id;
+    app.name = localizedName(entry);
+    if (app.name.isEmpty())
+        app.name = id;
+    app.icon = entry.keys.value(QStringLiteral("Icon"));
+    app.launcher = path;
+    app.wmClass = entry.keys.value(QStringLiteral("StartupWMClass"));
+    app.program = execProgram(entry.keys.value(QStringLiteral("Exec")));
+    app.executable = findProgram(app.program, paths);
+    app.flatpakId = entry.keys.value(QStringLiteral("X-Flatpak"));
+    if (app.flatpakId.isEmpty() && isFlatpakExport(path))
+        app.flatpakId = id;
+    if (!app.flatpakId.isEmpty()) {
+        app.removal = DesktopApp::Removal::Flatpak;
+        app.flatpakUser = path.startsWith(paths.home() + QLatin1Char('/'));
+        app.program.clear(); // flatpak itself, not the application
+        app.executable.clear();
+    } else {
+        app.package = DesktopApps::packages(paths).owner(path);
+        if (!app.package.isEmpty())
+            app.removal = DesktopApp::Removal::Package;
+    }
+    return app;
+}
+
+bool visible(const Entry &entry, const Paths &paths)
+{
+    if (entry.keys.value(QStringLiteral("Hidden")) == QLatin1String("true")
+        || entry.keys.value(QStringLiteral("NoDisplay")) == QLatin1String("true"))
+        return false;
+    const QString tryExec = entry.keys.value(QStringLiteral("TryExec"));
+    return tryExec.isEmpty() || !findProgram(tryExec, paths).isEmpty();
+}
+
+// Launchers below `folder` by desktop-file id ("kde4/app.desktop" is "kde4-app").
+void collectLaunchers(const QString &folder, const QString &prefix, int depth, QList<std::pair<QString, QString>> &out)
+{
+    if (!isPlainFolder(folder))
+        return;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &e : entries) {
+        const QString name = e.fileName();
+        if (e.isDir() && !e.isSymLink()) {
+            if (depth > 0)
+                collectLaunchers(e.filePath(), prefix + name + QLatin1Char('-'), depth - 1, out);
+            continue;
+        }
+        if (name.endsWith(kExt) && name.size() > kExt.size())
+            out.append({prefix + name.chopped(kExt.size()), e.filePath()});
+    }
+}
+
+QString withoutSettingsSuffix(const QString &name)
+{
+    for (const QString &suffix : settingsSuffixes())
+        if (name.size() > suffix.size() && name.endsWith(suffix))
+            return name.chopped(suffix.size());
+    return {};
+}
+
+} // namespace
+
+QStringList DesktopApp::identifiers() const
+{
+    QStringList ids;
+    const QString program = QFileInfo(this->program).fileName();
+    for (const QString &name : {id, wmClass, launcherPrograms().contains(program) ? QString() : program, flatpakId})
+        if (name.size() >= UninstallFolderInfo::minimumTermLength && !ids.contains(name) && !sharedNames().contains(name))
+            ids.append(name);
+    return ids;
+}
+
+QString DesktopApp::removalText() const
+{
+    switch (removal) {
+    case Removal::Package:
+        return QStringLiteral("package:") + package;
+    case Removal::Flatpak:
+        return QStringLiteral("flatpak:") + flatpakId;
+    case Removal::Files:
+        break;
+    }
+    return QStringLiteral("files");
+}
+
+QStringList DesktopApps::applicationFolders(const Paths &paths)
+{
+    const QString r = paths.root();
+    const QString h = paths.home();
+    QString dataHome = h + QStringLiteral("/.local/share");
+    QStringList dataDirs{QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    // The environment describes this machine only, not a tree under a root.
+    if (r.isEmpty()) {
+        if (const QString env = qEnvironmentVariable("XDG_DATA_HOME"); env.startsWith(QLatin1Char('/')))
+            dataHome = env;
+        const QStringList env = qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        QStringList absolute;
+        for (const QString &d : env)
+            if (d.startsWith(QLatin1Char('/')))
+                absolute.append(QDir::cleanPath(d));
+        if (!absolute.isEmpty())
+            dataDirs = absolute;
+    }
+    QStringList folders{dataHome + QStringLiteral("/applications")};
+    for (const QString &d : dataDirs)
+        folders.append(r + d + QStringLiteral("/applications"));
+    for (const QString &extra : {h + QStringLiteral("/.local/share/flatpak/exports/share/applications"),
+                                 r + QStringLiteral("/var/lib/flatpak/exports/share/applications"),
+                                 r + QStringLiteral("/var/lib/snapd/desktop/applications")})
+        folders.append(extra);
+    folders.removeDuplicates();
+    return folders;
+}
+
+const PackageDatabase &DesktopApps::packages(const Paths &paths)
+{
+    if (paths.root().isEmpty())
+        return PackageDatabase::system();
+    static std::mutex mutex;
+    static std::map<QString, std::unique_ptr<PackageDatabase>> byRoot;
+    std::lock_guard lock(mutex);
+    auto &db = byRoot[paths.root()];
+    if (!db)
+        db = std::make_unique<PackageDatabase>(paths.root());
+    return *db;
+}
+
+QList<DesktopApp> DesktopApps::installed(const Paths &paths, bool visibleOnly)
+{
+    QList<DesktopApp> apps;
+    QSet<QString> seen;
+    for (const QString &folder : applicationFolders(paths)) {
+        QList<std::pair<QString, QString>> launchers;
+        collectLaunchers(folder, QString(), 3, launchers);
+        for (const auto &[id, path] : launchers) {
+            if (seen.contains(id))
+                continue; // a launcher of higher precedence has this id
+            seen.insert(id);
+            const Entry entry = readEntry(path);
+            if (visibleOnly && !visible(entry, paths))
+                continue;
+            if (auto app = appOf(entry, path, id, paths))
+                apps.append(*app);
+        }
+    }
+    return apps;
+}
+
+std::optional<DesktopApp> DesktopApps::open(const QString &path, const Paths &paths, const QString &id)
+{
+    QString given = id;
+    if (given.isEmpty()) {
+        given = QFileInfo(path).fileName();
+        if (!given.endsWith(kExt) || given.size() == kExt.size())
+            return std::nullopt;
+        given.chop(kExt.size());
+    }
+    return appOf(readEntry(path), path, given, paths);
+}
+
+bool DesktopApps::isGone(const DesktopApp &app, const Paths &paths)
+{
+    for (const DesktopApp &other : installed(paths, false))
+        if (other.id == app.id)
+            return false;
+    return findProgram(app.program, paths).isEmpty();
+}
+
+QStringList DesktopApps::homeLeftoverFolders(const Paths &paths)
+{
+    const QString h = paths.home();
+    return {h + QStringLiteral("/.config"),      h + QStringLiteral("/.config/autostart"),
+            h + QStringLiteral("/.cache"),       h + QStringLiteral("/.local/share"),
+            h + QStringLiteral("/.local/state"), h + QStringLiteral("/.var/app")};
+}
+
+QStringList DesktopApps::systemLeftoverFolders(const Paths &paths)
+{
+    const QString r = paths.root();
+    return {r + QStringLiteral("/etc/xdg"), r + QStringLiteral("/etc/xdg/autostart"), r + QStringLiteral("/var/cache"),
+            r + QStringLiteral("/var/lib"), r + QStringLiteral("/usr/local/share")};
+}
+
+QHash<QString, QStringList> DesktopApps::leftovers(const QList<DesktopApp> &apps, const QList<DesktopApp> &installed,
+                                                   const Paths &paths, bool system)
+{
+    // Who claims each identifier, by launcher: the applications asked about
+    // and every installed one, so a name two applications share goes to none.
+    QHash<QString, QSet<QString>> claims;
+    for (const QList<DesktopApp> *list : {&apps, &installed})
+        for (const DesktopApp &app : *list)
+            for (const QString &id : app.identifiers())
+                claims[id].insert(app.id);
+    QHash<QString, QString> launcherOf;
+    for (const DesktopApp &app : apps)
+        launcherOf.insert(app.id, app.launcher);
+
+    QHash<QString, QStringList> found;
+    const auto search = [&](const QStringList &folders, bool machine) {
+        const PackageDatabase &db = packages(paths);
+        for (const QString &folder : folders) {
+            if (!isPlainFolder(folder))
+                continue;
+            const QString bound = UninstallFolderInfo::rootOf(folder, paths);
+            const QStringList names =
+                QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            for (const QString &name : names) {
+                if (name.startsWith(QLatin1Char('.')) || sharedNames().contains(name))
+                    continue;
+                QSet<QString> who = claims.value(name);
+                if (const QString bare = withoutSettingsSuffix(name); !bare.isEmpty())
+                    who.unite(claims.value(bare));
+                if (who.size() != 1 || !launcherOf.contains(*who.begin()))
+                    continue;
+                const QString path = folder + QLatin1Char('/') + name;
+                if (!UninstallFolderInfo::liesBelowWithoutLinks(bound, path))
+                    continue;
+                if (machine && db.holdsPackagedFiles(path))
+                    continue;
+                found[launcherOf.value(*who.begin())].append(path);
+            }
+        }
+    };
+    search(homeLeftoverFolders(paths), false);
+    if (system)
+        search(systemLeftoverFolders(paths), true);
+    for (QStringList &list : found) {
+        list.removeDuplicates();
+        list.sort();
+    }
+    return found;
+}
+
+QString DesktopApps::displayPath(const QString &path, const Paths &paths)
+{
+    const QString home = paths.home();
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("~") + path.mid(home.size());
+    if (!paths.root().isEmpty() && path.startsWith(paths.root() + QLatin1Char('/')))
+        return path.mid(paths.root().size());
+    return path;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/PackageDatabase.h"
+#include "platform/Paths.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// An application as the desktop's menu knows it: a launcher (desktop entry)
+// in one of the XDG application folders.
+struct DesktopApp
+{
+    enum class Removal { Files, Package, Flatpak };
+
+    QString id;         // desktop-file id without ".desktop" ("org.gnome.Maps")
+    QString name;       // Name, localized for the running locale
+    QString icon;       // Icon: a theme name or a file path
+    QString launcher;   // the entry's file
+    QString program;    // Exec's program as written ("vim", "/opt/x/run")
+    QString executable; // where that program is on the machine; empty when nowhere
+    QString wmClass;    // StartupWMClass
+    QString flatpakId;  // X-Flatpak, or the id of an entry Flatpak exported
+    bool flatpakUser = false;
+    QString package;    // the package that owns the launcher
+    Removal removal = Removal::Files;
+
+    // The names the application's own files may carry, as whole names:
+    // its desktop id, window class, program name and Flatpak id.
+    QStringList identifiers() const;
+    // "package:NAME", "flatpak:ID" or "files".
+    QString removalText() const;
+};
+
+// The installed applications and what they left behind (class-level members
+// only). Everything here is read without following a link into another folder.
+class DesktopApps
+{
+public:
+    DesktopApps() = delete;
+
+    // The application folders in precedence order: the user's first, then the
+    // system's, then Flatpak's and Snap's exports.
+    static QStringList applicationFolders(const Paths &paths);
+
+    // The package database of the machine `paths` describes (its root's).
+    static const PackageDatabase &packages(const Paths &paths);
+
+    // Every launcher, the first of an id winning; with `visibleOnly`, only the
+    // ones the menu shows (no Hidden or NoDisplay entry, TryExec present).
+    static QList<DesktopApp> installed(const Paths &paths, bool visibleOnly = true);
+
+    // The entry at `path` (any place, the Trash included), as an application
+    // of id `id` (the file name's when empty); none when it is no application.
+    static std::optional<DesktopApp> open(const QString &path, const Paths &paths, const QString &id = {});
+
+    // Whether the application is really gone: no launcher of its id in the
+    // application folders and its program nowhere.
+    static bool isGone(const DesktopApp &app, const Paths &paths);
+
+    // The leftovers of each of `apps` (by launcher), in path order. An entry
+    // counts when its whole name is one of the application's identifiers
+    // (or that and a settings suffix); one that another of `installed` also
+    // claims is nobody's. The home's folders always; with `system`, the
+    // machine's too, where nothing the package database lists is offered.
+    static QHash<QString, QStringList> leftovers(const QList<DesktopApp> &apps, const QList<DesktopApp> &installed,
+                                                 const Paths &paths, bool system);
+
+    // The folders leftovers are looked for in.
+    static QStringList homeLeftoverFolders(const Paths &paths);
+    static QStringList systemLeftoverFolders(const Paths &paths);
+
+    // A path as the lists show it: "~/..." in the home, the machine path otherwise.
+    static QString displayPath(const QString &path, const Paths &paths);
+};

@@ -1,0 +1,486 @@
+// A real scan, a change on disk as a user (or someone else) makes it, then
+// the clean: what is no longer the listed item stays, and is told as
+// skipped. Every path lies in a temporary folder.
+#include "CleanTestSupport.h"
+
+#include "core/AppModuleService.h"
+#include "engines/clean/CleanServices.h"
+#include "engines/clean/ModuleCleanService.h"
+#include "engines/clean/MultipleCleanService.h"
+#include "engines/scanners/JunkFixtures.h"
+#include "engines/scanners/LargeAndOldFileService.h"
+#include "engines/scanners/SystemJunkService.h"
+#include "engines/scanners/TrashBinService.h"
+#include "engines/similar/PictureFixtures.h"
+#include "engines/similar/SimilarService.h"
+#include "helper/HelperHarness.h"
+#include "privileged/ClientTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace cleantest;
+using testsupport::setModified;
+using testsupport::writeFile;
+using testsupport::writeSized;
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool present(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+void link(const QString &target, const QString &at)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+}
+
+// Puts another file with the very bytes and time in place of `path`: only
+// its identity differs.
+void replaceBySameBytes(const QString &path)
+{
+    const QFileInfo before(path);
+    const QDateTime modified = before.lastModified();
+    const QString aside = path + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::copy(path, aside));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(aside, path));
+    setModified(path, modified);
+}
+
+QString pathOf(const DetailInfoRef &record)
+{
+    QString path = Service::handleURLToString(record->url);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+DetailInfoRef recordAt(const QList<CategoryInfo> &categories, const QString &path)
+{
+    for (const CategoryInfo &category : categories)
+        for (const DetailInfoRef &d : category.details)
+            if (pathOf(d) == path)
+                return d;
+    return nullptr;
+}
+
+bool listed(const QList<CategoryInfo> &categories, const QString &path)
+{
+    return recordAt(categories, path) != nullptr;
+}
+
+class ScanThenCleanTest : public CleanTest
+{
+protected:
+    void TearDown() override
+    {
+        FolderInfo::setUserHomeDirectoryProvider({});
+        Paths::setCurrentForTesting(nullptr);
+        Volumes::setCurrentForTesting(nullptr);
+        CleanTest::TearDown();
+    }
+
+    void useRealHelper()
+    {
+        ASSERT_TRUE(m_helper.start());
+        auto c = clienttest::configuration(QStringLiteral("ZentidyPro"), m_helper.socketPath(), m_installer, m_printed);
+        c.timeLimit = std::chrono::seconds(20);
+        useClient(std::move(c));
+    }
+
+    // The fixture as the logged-in user's home, on a machine of one disk.
+    void homeIsTheFixture()
+    {
+        const QString home = m_fixture.root();
+        FolderInfo::setUserHomeDirectoryProvider([home] { return home; });
+        m_paths = std::make_unique<Paths>(Paths::forRoot(m_root.path(), Paths::Table::Linux, QStringLiteral("tester")));
+        m_volumes = std::make_unique<Volumes>(m_root.path());
+        writeFile(m_root.path() + "/proc/self/mountinfo", "1 0 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n");
+        Paths::setCurrentForTesting(m_paths.get());
+        Volumes::setCurrentForTesting(m_volumes.get());
+    }
+
+    QList<CategoryInfo> finishClean()
+    {
+        EXPECT_TRUE(m_screen->waitForAllFinish());
+        EXPECT_EQ(m_screen->allFinishCount(), 1);
+        EXPECT_TRUE(m_screen->skippedInOrder());
+        return m_screen->finished();
+    }
+
+    helpertest::HelperProcess m_helper;
+    std::shared_ptr<clienttest::FakeInstaller> m_installer = std::make_shared<clienttest::FakeInstaller>();
+    clienttest::PrintedLines m_printed;
+    Fixture m_fixture;
+    QTemporaryDir m_root;
+    std::unique_ptr<Paths> m_paths;
+    std::unique_ptr<Volumes> m_volumes;
+    std::shared_ptr<RecordingScreen> m_screen = std::make_shared<RecordingScreen>();
+};
+
+// --- large and old files ---
+
+struct LargeOldCase
+{
+    const char *name;
+    std::function<void(const Fixture &)> change; // after the scan
+    bool throughHelper;
+    bool removed; // the ticked file went
+};
+
+void PrintTo(const LargeOldCase &c, std::ostream *os) { *os << c.name; }
+
+const LargeOldCase kLargeOldCases[] = {
+    {"Unchanged", {}, false, true},
+    {"UnchangedThroughTheHelper", {}, true, true},
+    {"ParentSwappedForALinkToAnotherFolder",
+     [](const Fixture &f) {
+         ASSERT_TRUE(QFile::rename(f.path("Documents"), f.path("Documents.old")));
+         link(f.path("Elsewhere"), f.path("Documents"));
+     },
+     false, false},
+    {"ParentSwappedForALinkThroughTheHelper",
+     [](const Fixture &f) {
+         ASSERT_TRUE(QFile::rename(f.path("Documents"), f.path("Documents.old")));
+         link(f.path("Elsewhere"), f.path("Documents"));
+     },
+     true, false},
+    {"SizeChanged", [](const Fixture &f) { writeSized(f.path("Documents/report.pdf"), 7 * MiB); }, false, false},
+    {"SizeChangedThroughTheHelper", [](const Fixture &f) { writeSized(f.path("Documents/report.pdf"), 7 * MiB); },
+     true, false},
+    {"WrittenToSinceTheScan",
+     [](const Fixture &f) {
+         setModified(f.path("Documents/report.pdf"), QDateTime::currentDateTimeUtc().addSecs(-3600));
+     },
+     false, false},
+};
+
+class LargeOldScanThenClean : public ScanThenCleanTest, public ::testing::WithParamInterface<LargeOldCase>
+{
+};
+
+TEST_P(LargeOldScanThenClean, OnlyTheTickedFileAsScannedGoes)
+{
+    const LargeOldCase &c = GetParam();
+    if (c.throughHelper)
+        useRealHelper();
+    homeIsTheFixture();
+    writeSized(m_fixture.path("Documents/report.pdf"), 6 * MiB);
+    writeFile(m_fixture.path("Elsewhere/report.pdf"), QByteArray(6 * MiB, 'E'));
+    FeatureInfo feature;
+    feature.finder = 6;
+    for (const CategoryKind kind : {CategoryKind::LargeAndOldFilesLargeThan100, CategoryKind::LargeAndOldFilesBetween5To100,
+                                    CategoryKind::LargeAndOldFilesOldThan1Year, CategoryKind::LargeAndOldFilesOldThan30Days})
+        feature.categoryInfo.append(category(feature.categoryInfo.size(), QStringLiteral("c"), {}, kind));
+    const auto log = runScan([](auto &&...args) { LargeAndOldFileService::scanLargeAndOldFile(args...); }, feature,
+                             QStringLiteral("pro"));
+    for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
+        feature.categoryInfo[it.key()].details = it.value().first;
+    const QString ticked = m_fixture.path("Documents/report.pdf");
+    const DetailInfoRef report = recordAt(feature.categoryInfo, ticked);
+    ASSERT_TRUE(report);
+    ASSERT_TRUE(listed(feature.categoryInfo, m_fixture.path("Elsewhere/report.pdf")));
+    report->state = 1;
+    report->canModify = !c.throughHelper;
+    if (c.change)
+        c.change(m_fixture);
+    if (HasFatalFailure())
+        return;
+
+    MultipleCleanService::LargeAndOldFilesCleanModel(feature.finder, feature.categoryInfo, m_screen);
+    const QList<CategoryInfo> after = finishClean();
+
+    // Whatever happened, the other folder's file is untouched.
+    EXPECT_EQ(bytesOf(m_fixture.path("Elsewhere/report.pdf")), QByteArray(6 * MiB, 'E'));
+    if (c.removed) {
+        EXPECT_FALSE(present(ticked));
+        EXPECT_FALSE(listed(after, ticked));
+        EXPECT_TRUE(m_screen->skippedCounts().isEmpty());
+    } else {
+        EXPECT_TRUE(present(m_fixture.path("Documents.old/report.pdf")) || present(ticked));
+        EXPECT_TRUE(listed(after, ticked));
+        EXPECT_EQ(m_screen->skippedCounts(), QList<qint64>{1});
+        EXPECT_TRUE(m_screen->progresses().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LargeOldScanThenClean, ::testing::ValuesIn(kLargeOldCases),
+                         [](const ::testing::TestParamInfo<LargeOldCase> &info) { return std::string(info.param.name); });
+
+// --- similar pictures ---
+
+struct SimilarCase
+{
+    const char *name;
+    std::function<void(const QString &picture)> change;
+    bool removed;
+};
+
+void PrintTo(const SimilarCase &c, std::ostream *os) { *os << c.name; }
+
+const SimilarCase kSimilarCases[] = {
+    {"Unchanged", {}, true},
+    {"EditedSinceTheScan",
+     [](const QString &picture) {
+         QImage edited = pictures::scene(5, 640, 480);
+         edited.setPixelColor(0, 0, Qt::red);
+         pictures::save(edited, picture, "jpg", 60);
+     },
+     false},
+    {"ReplacedByAFileOfTheSameBytesAndTime", replaceBySameBytes, false},
+};
+
+class SimilarScanThenClean : public ScanThenCleanTest, public ::testing::WithParamInterface<SimilarCase>
+{
+protected:
+    void TearDown() override
+    {
+        SimilarService::resetPathForTesting();
+        ScanThenCleanTest::TearDown();
+    }
+};
+
+TEST_P(SimilarScanThenClean, APictureChangedSinceTheScanStays)
+{
+    const SimilarCase &c = GetParam();
+    homeIsTheFixture();
+    Service::ScanStatus::resetForTesting();
+    const QImage base = pictures::scene(5, 640, 480);
+    pictures::save(base, m_fixture.path("Pictures/trip/base.jpg"), "jpg");
+    pictures::save(base.scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                   m_fixture.path("Pictures/trip/small.png"), "png");
+    SimilarService::setPath(m_fixture.path("Pictures"));
+    FeatureInfo feature;
+    feature.finder = 7;
+    feature.kind = FeatureKind::Similar;
+    std::optional<FeatureInfo> scanned;
+    const auto queue = DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent);
+    queue->async([&, feature, queue] {
+        SimilarService::scanSimilar(
+            feature, QStringLiteral("pro"), [](const QString &, qint64) {}, [](float) {}, [](qint64, qint64) {},
+            [&scanned](const FeatureInfo &out, qint64) { scanned = out; }, queue);
+    });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return scanned.has_value(); }));
+    const QString ticked = m_fixture.path("Pictures/trip/base.jpg");
+    ASSERT_EQ(scanned->categoryInfo.size(), 1);
+    const DetailInfoRef picture = recordAt(scanned->categoryInfo, ticked);
+    ASSERT_TRUE(picture);
+    picture->state = 1;
+    if (c.change)
+        c.change(ticked);
+    if (HasFatalFailure())
+        return;
+    const QByteArray onDisk = bytesOf(ticked);
+
+    MultipleCleanService::SimilarCleanModel(scanned->finder, scanned->categoryInfo, m_screen);
+    const QList<CategoryInfo> after = finishClean();
+
+    EXPECT_TRUE(present(m_fixture.path("Pictures/trip/small.png")));
+    if (c.removed) {
+        EXPECT_FALSE(present(ticked));
+        EXPECT_TRUE(m_screen->skippedCounts().isEmpty());
+    } else {
+        EXPECT_EQ(bytesOf(ticked), onDisk);
+        EXPECT_TRUE(listed(after, ticked));
+        EXPECT_EQ(m_screen->skippedCounts(), QList<qint64>{1});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SimilarScanThenClean, ::testing::ValuesIn(kSimilarCases),
+                         [](const ::testing::TestParamInfo<SimilarCase> &info) { return std::string(info.param.name); });
+
+// --- the trash ---
+
+class TrashScanThenClean : public ScanThenCleanTest
+{
+protected:
+    QString trash(const QString &relative = {}) const
+    {
+        const QString base = m_fixture.path(QStringLiteral(".local/share/Trash"));
+        return relative.isEmpty() ? base : base + QLatin1Char('/') + relative;
+    }
+    void trashed(const QString &name, const QByteArray &content)
+    {
+        writeFile(trash("files/" + name), content);
+        writeFile(trash("info/" + name + ".trashinfo"), "[Trash Info]\nPath=/x\nDeletionDate=2024-01-01T00:00:00\n");
+    }
+    FeatureInfo scan()
+    {
+        const FeatureInfo feature = junkfixtures::junkFeature(
+            5, {{CategoryKind::Clean, 1, {trash("files"), trash("info")}, {}, QStringLiteral("Trash")}});
+        std::optional<FeatureInfo> delivered;
+        TrashBinService::scanTrashBin(feature, QStringLiteral("pro"), {}, {}, {},
+                                      [&](const FeatureInfo &out, qint64) { delivered = out; },
+                                      DispatchQueue::create(QStringLiteral("scanDispatch"),
+                                                            DispatchQueue::Attribute::Concurrent));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return delivered.has_value(); }));
+        return delivered.value_or(FeatureInfo());
+    }
+};
+
+TEST_F(TrashScanThenClean, DotNamedEntriesAreListedAndEmptiedWithTheirTrashInfo)
+{
+    homeIsTheFixture();
+    trashed(".hidden-notes", "secret");
+    writeFile(trash("files/.config-backup/settings"), "s");
+    writeFile(trash("info/.config-backup.trashinfo"), "[Trash Info]\n");
+    trashed("visible.txt", "v");
+    const FeatureInfo feature = scan();
+    ASSERT_EQ(feature.categoryInfo.size(), 1);
+    for (const QString &name : {".hidden-notes", ".config-backup", "visible.txt"})
+        EXPECT_TRUE(listed(feature.categoryInfo, trash("files/" + name))) << name.toStdString();
+    for (const DetailInfoRef &d : feature.categoryInfo.first().details)
+        d->state = 1;
+
+    CleanServices::cleanModule(feature.finder, feature.categoryInfo, m_screen);
+    const QList<CategoryInfo> after = finishClean();
+
+    EXPECT_TRUE(QDir(trash("files")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QDir(trash("info")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(after.first().details.isEmpty());
+}
+
+TEST_F(TrashScanThenClean, AnEntryReplacedSinceTheScanStaysWithItsTrashInfo)
+{
+    homeIsTheFixture();
+    trashed("report.txt", "trashed on Monday");
+    trashed("other.txt", "o");
+    const FeatureInfo feature = scan();
+    const QString entry = trash("files/report.txt");
+    ASSERT_TRUE(listed(feature.categoryInfo, entry));
+    for (const DetailInfoRef &d : feature.categoryInfo.first().details)
+        d->state = 1;
+    // Trashed again under the same name: another file.
+    ASSERT_TRUE(QFile::remove(entry));
+    writeFile(entry, "trashed on Friday");
+
+    CleanServices::cleanModule(feature.finder, feature.categoryInfo, m_screen);
+    const QList<CategoryInfo> after = finishClean();
+
+    EXPECT_EQ(bytesOf(entry), "trashed on Friday");
+    EXPECT_TRUE(present(trash("info/report.txt.trashinfo")));
+    EXPECT_FALSE(present(trash("files/other.txt")));
+    EXPECT_TRUE(listed(after, entry));
+    EXPECT_EQ(m_screen->skippedCounts(), QList<qint64>{1});
+}
+
+// --- system junk ---
+
+TEST_F(ScanThenCleanTest, ACacheFolderThatIsALinkIsNeitherListedNorFollowed)
+{
+    homeIsTheFixture();
+    writeFile(m_fixture.path("Documents/thesis.odt"), "years of work");
+    writeFile(m_fixture.path("Documents/photos/a.jpg"), "a");
+    writeFile(m_fixture.path("real-cache/app/blob"), "junk");
+    link(m_fixture.path("Documents"), m_fixture.path(".cache"));
+    Service::ScanStatus::resetForTesting();
+    const FeatureInfo feature = junkfixtures::junkFeature(
+        0, {{CategoryKind::Clean, 1, {m_fixture.path(".cache")}}, {CategoryKind::Clean, 1, {m_fixture.path("real-cache")}}});
+    const auto log = runScan([](auto &&...args) { SystemJunkService::scanSystemJunk(args...); }, feature,
+                             QStringLiteral("pro"));
+    ASSERT_EQ(log->doneCalls, 1);
+    QList<CategoryInfo> categories = feature.categoryInfo;
+    for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
+        categories[it.key()].details = it.value().first;
+    EXPECT_TRUE(categories.at(0).details.isEmpty());
+    // The other root is walked as ever.
+    EXPECT_TRUE(listed(categories, m_fixture.path("real-cache/app")));
+    for (const CategoryInfo &category : categories)
+        for (const DetailInfoRef &d : category.details)
+            d->state = 1;
+
+    CleanServices::cleanModule(feature.finder, categories, m_screen);
+    finishClean();
+
+    EXPECT_EQ(bytesOf(m_fixture.path("Documents/thesis.odt")), "years of work");
+    EXPECT_TRUE(present(m_fixture.path("Documents/photos/a.jpg")));
+    EXPECT_TRUE(present(m_fixture.path(".cache")));
+    EXPECT_FALSE(present(m_fixture.path("real-cache/app")));
+}
+
+// --- the module tree's clean ---
+
+class RecordingReports final : public CleanProtocol
+{
+public:
+    void progress(const QString &, qint64) override {}
+    void percent(float) override {}
+    void allFinish(bool result, const QStringList &errors, qint64 number, qint64) override
+    {
+        ++ends;
+        finishedResult = result;
+        errorFiles = errors;
+        fileNumber = number;
+    }
+    void installFailFinish(const QString &, qint64, qint64) override { ++ends; }
+
+    int ends = 0;
+    bool finishedResult = true;
+    QStringList errorFiles;
+    qint64 fileNumber = -1;
+};
+
+TEST_F(ScanThenCleanTest, AJunkEntryReplacedSinceTheScanStaysAndTheCleanIsNoSuccess)
+{
+    writeFile(m_fixture.path("junk/old.log"), "old log");
+    writeFile(m_fixture.path("junk/tmp/part"), "partial");
+    writeFile(m_fixture.path("junk/cache.db"), "cache");
+    const FolderInfoRef root = FolderInfo::folderInfo(FolderUrl(QUrl::fromLocalFile(m_fixture.path("junk/")).toString()));
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->children.size(), 3);
+    QList<FolderInfoRef> nodes = root->children;
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        nodes[i]->findex = i;
+        nodes[i]->checked = 1;
+    }
+    Category category;
+    category.title = category.type = QStringLiteral("Folder");
+    category.state = 1;
+    category.files = nodes;
+    const Module saved = AppModuleService::appModules().value(0);
+    const std::shared_ptr<void> restore(nullptr, [saved](void *) { AppModuleService::appModules()[0] = saved; });
+    AppModuleService::appModules()[0].categories = QList<Category>{category};
+    // Replaced by the program that writes it: same name, another file; and a
+    // folder moved aside for another of the same name.
+    ASSERT_TRUE(QFile::remove(m_fixture.path("junk/old.log")));
+    writeFile(m_fixture.path("junk/old.log"), "new log");
+    ASSERT_TRUE(QFile::rename(m_fixture.path("junk/tmp"), m_fixture.path("junk/tmp.kept")));
+    writeFile(m_fixture.path("junk/tmp/now"), "in use");
+
+    const auto reports = std::make_shared<RecordingReports>();
+    ModuleCleanService::cleanModule(0, reports);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return reports->ends > 0; }));
+
+    EXPECT_EQ(bytesOf(m_fixture.path("junk/old.log")), "new log");
+    EXPECT_EQ(bytesOf(m_fixture.path("junk/tmp/now")), "in use");
+    EXPECT_FALSE(present(m_fixture.path("junk/cache.db")));
+    EXPECT_FALSE(reports->finishedResult);
+    EXPECT_EQ(reports->fileNumber, 1);
+    QStringList left = reports->errorFiles;
+    left.sort();
+    EXPECT_EQ(left, (QStringList{m_fixture.path("junk/old.log"), m_fixture.path("junk/tmp/")}));
+    QStringList stays;
+    for (const FolderInfoRef &node : AppModuleService::appModules()[0].categories->first().files)
+        stays.append(Service::handleURLToString(node->url));
+    stays.sort();
+    EXPECT_EQ(stays, left);
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+// The desktop's applications on a machine tree under a temporary folder: the
+// launchers of the XDG application folders, their leftovers by their own
+// identifiers, and what the package database owns never offered.
+#include "engines/uninstaller/DesktopApps.h"
+#include "engines/uninstaller/UninstallerService.h"
+
+#include "UninstallerFixture.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+using testsupport::writeFile;
+
+namespace {
+
+QString place(const UninstallerFixture &f, const QString &relative)
+{
+    return relative.startsWith(QLatin1String("~/")) ? f.inHome(relative.mid(2)) : f.at(relative);
+}
+
+void entry(const QString &path, const QString &body)
+{
+    writeFile(path, ("[Desktop Entry]\n" + body).toUtf8());
+}
+
+QList<CategoryInfo> scan(const UninstallerFixture &f, const QString &variant)
+{
+    return UninstallerService::groupApplications(FeatureInfo(), UninstallerService::discoverApplications(variant, f.paths),
+                                                 variant, f.paths, nullptr, false)
+        .categoryInfo;
+}
+
+const CategoryInfo *categoryNamed(const QList<CategoryInfo> &list, const QString &title)
+{
+    for (const CategoryInfo &c : list)
+        if (c.title == title)
+            return &c;
+    return nullptr;
+}
+
+QStringList pathsOf(const CategoryInfo &c)
+{
+    QStringList list;
+    for (const DetailInfoRef &d : c.details)
+        list.append(d->url.toLocalFile());
+    return list;
+}
+
+// --- which launchers are applications -------------------------------------
+
+struct LauncherCase {
+    const char *name;
+    const char *path;
+    const char *body;
+    bool listed;
+};
+
+void PrintTo(const LauncherCase &c, std::ostream *os) { *os << c.name; }
+
+class Launchers : public ::testing::TestWithParam<LauncherCase>
+{
+};
+
+TEST_P(Launchers, OnlyWhatTheMenuShowsIsAnApplication)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    const LauncherCase &c = GetParam();
+    writeFile(f.at("usr/bin/present"), "#!/bin/sh\n");
+    const QString path = place(f, QString::fromUtf8(c.path));
+    entry(path, QString::fromUtf8(c.body));
+    for (const char *variant : {"pro", "regular"}) {
+        const QStringList found = UninstallerService::discoverApplications(QLatin1String(variant), f.paths);
+        EXPECT_EQ(found.contains(path), c.listed) << variant;
+        EXPECT_EQ(found.size(), c.listed ? 1 : 0) << variant;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, Launchers,
+    ::testing::Values(
+        LauncherCase{"UsersOwn", "~/.local/share/applications/mine.desktop", "Type=Application\nName=Mine\n", true},
+        LauncherCase{"Systems", "usr/share/applications/org.gnome.Maps.desktop", "Type=Application\nName=Maps\n", true},
+        LauncherCase{"LocalSystems", "usr/local/share/applications/tool.desktop", "Type=Application\nName=Tool\n", true},
+        LauncherCase{"InASubfolder", "usr/share/applications/kde4/konsole.desktop", "Type=Application\nName=K\n", true},
+        LauncherCase{"FlatpakSystem", "var/lib/flatpak/exports/share/applications/org.flat.Pak.desktop",
+                     "Type=Application\nName=Pak\n", true},
+        LauncherCase{"FlatpakUser", "~/.local/share/flatpak/exports/share/applications/org.flat.Mine.desktop",
+                     "Type=Application\nName=Pak\n", true},
+        LauncherCase{"Snap", "var/lib/snapd/desktop/applications/snapapp_snapapp.desktop",
+                     "Type=Application\nName=Snap\n", true},
+        LauncherCase{"UnpackedDownload", "~/Downloads/game-1.0/dpkg.desktop", "Type=Application\nName=dpkg\n", false},
+        LauncherCase{"SourceCheckout", "~/src/editor/data/org.example.Editor.desktop",
+                     "Type=Application\nName=Editor\n", false},
+        LauncherCase{"DesktopCopy", "~/Desktop/firefox.desktop", "Type=Application\nName=Firefox\n", false},
+        LauncherCase{"NoDisplay", "usr/share/applications/helper.desktop", "Type=Application\nName=H\nNoDisplay=true\n",
+                     false},
+        LauncherCase{"Hidden", "usr/share/applications/gone.desktop", "Type=Application\nName=G\nHidden=true\n", false},
+        LauncherCase{"TryExecMissing", "usr/share/applications/half.desktop",
+                     "Type=Application\nName=Half\nTryExec=absent-program\n", false},
+        LauncherCase{"TryExecPresent", "usr/share/applications/whole.desktop",
+                     "Type=Application\nName=Whole\nTryExec=present\n", true},
+        LauncherCase{"TryExecAbsolute", "usr/share/applications/abs.desktop",
+                     "Type=Application\nName=Abs\nTryExec=/usr/bin/present\n", true},
+        LauncherCase{"NoApplication", "usr/share/applications/web.desktop", "Type=Link\nName=Web\n", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DesktopApps, UsersHiddenEntryHidesTheSystemsOfTheSameId)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    entry(f.at("usr/share/applications/org.gnome.Maps.desktop"), "Type=Application\nName=Maps\n");
+    entry(f.at("usr/share/applications/org.gnome.Weather.desktop"), "Type=Application\nName=Weather\n");
+    entry(f.inHome(".local/share/applications/org.gnome.Maps.desktop"), "Type=Application\nName=Maps\nHidden=true\n");
+    // The user's own copy of Weather wins over the system's.
+    entry(f.inHome(".local/share/applications/org.gnome.Weather.desktop"), "Type=Application\nName=My Weather\n");
+    const QList<CategoryInfo> list = scan(f, "pro");
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first().title, "My Weather");
+    EXPECT_EQ(list.first().details.first()->url.toLocalFile(), f.inHome(".local/share/applications/org.gnome.Weather.desktop"));
+}
+
+// --- names ------------------------------------------------------------------
+
+struct NameCase {
+    const char *locale;
+    const char *title;
+};
+
+class LocalizedNames : public ::testing::TestWithParam<NameCase>
+{
+protected:
+    void TearDown() override { QLocale::setDefault(before); }
+    const QLocale before;
+};
+
+TEST_P(LocalizedNames, ApplicationsAreListedByTheirNameNeverTheirFile)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    QLocale::setDefault(QLocale(QString::fromUtf8(GetParam().locale)));
+    entry(f.at("usr/share/applications/org.gnome.TextEditor.desktop"),
+          "Type=Application\nName=Text Editor\nName[de]=Texteditor\nName[pt_BR]=Editor de texto\n"
+          "Name[pt]=Editor\n[Desktop Action new]\nName=New Window\n");
+    const QList<CategoryInfo> list = scan(f, "pro");
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first().title, QString::fromUtf8(GetParam().title));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LocalizedNames,
+                         ::testing::Values(NameCase{"C", "Text Editor"}, NameCase{"de_DE", "Texteditor"},
+                                           NameCase{"pt_BR", "Editor de texto"}, NameCase{"pt_PT", "Editor"},
+                                           NameCase{"fr_FR", "Text Editor"}));
+
+// --- leftovers --------------------------------------------------------------
+
+struct LeftoverCase {
+    const char *path;
+    bool folder;
+    bool pro;
+    bool regular;
+};
+
+void PrintTo(const LeftoverCase &c, std::ostream *os) { *os << c.path; }
+
+class Leftovers : public ::testing::TestWithParam<LeftoverCase>
+{
+};
+
+TEST_P(Leftovers, MatchedByTheApplicationsOwnIdentifiersAsWholeNames)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    writeFile(f.at("usr/bin/editor-bin"), "#!/bin/sh\n");
+    writeFile(f.at("usr/bin/helper-tool"), "#!/bin/sh\n");
+    entry(f.inHome(".local/share/applications/org.example.Editor.desktop"),
+          "Type=Application\nName=Editor\nExec=env LANG=C editor-bin %F\nStartupWMClass=EditorWin\n");
+    // Another installed application (shown in no menu) shares a window class.
+    entry(f.at("usr/share/applications/org.example.Helper.desktop"),
+          "Type=Application\nName=Helper\nExec=helper-tool\nStartupWMClass=SharedClass\nNoDisplay=true\n");
+    entry(f.inHome(".local/share/applications/editor-extra.desktop"),
+          "Type=Application\nName=Extra\nExec=sh -c true\nStartupWMClass=SharedClass\n");
+    // A web-app shortcut named like other programs' folders.
+    entry(f.inHome(".local/share/applications/chrome-abcdef-Default.desktop"),
+          "Type=Application\nName=Google\nExec=/usr/bin/google-chrome --app-id=abcdef\n");
+    writeFile(f.at("var/lib/dpkg/info/editor-data.list"), "/var/lib/org.example.Editor\n");
+
+    const LeftoverCase &c = GetParam();
+    const QString path = place(f, QString::fromUtf8(c.path));
+    if (c.folder)
+        UninstallerFixture::makeFolderWithFile(path);
+    else
+        writeFile(path, "x");
+    for (const char *variant : {"pro", "regular"}) {
+        const QList<CategoryInfo> list = scan(f, QLatin1String(variant));
+        const CategoryInfo *editor = categoryNamed(list, "Editor");
+        ASSERT_TRUE(editor) << variant;
+        const bool want = QLatin1String(variant) == QLatin1String("pro") ? c.pro : c.regular;
+        EXPECT_EQ(pathsOf(*editor).contains(path), want) << variant;
+        for (const CategoryInfo &other : list)
+            if (&other != editor)
+                EXPECT_FALSE(pathsOf(other).contains(path)) << other.title.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, Leftovers,
+    ::testing::Values(LeftoverCase{"~/.config/org.example.Editor", true, true, true},
+                      LeftoverCase{"~/.config/editor-bin", true, true, true},
+                      LeftoverCase{"~/.cache/EditorWin", true, true, true},
+                      LeftoverCase{"~/.local/state/org.example.Editor", true, true, true},
+                      LeftoverCase{"~/.config/org.example.Editor.conf", false, true, true},
+                      LeftoverCase{"~/.config/autostart/org.example.Editor.desktop", false, true, true},
+                      LeftoverCase{"var/lib/editor-bin", true, true, false},
+                      LeftoverCase{"etc/xdg/EditorWin", true, true, false},
+                      // Not a whole name, not an identifier, or claimed by two.
+                      LeftoverCase{"~/.config/EditorWin-extra", true, false, false},
+                      LeftoverCase{"~/.config/editor-bin.bak", false, false, false},
+                      LeftoverCase{"~/.config/Editor", true, false, false},
+                      LeftoverCase{"~/.config/editor", true, false, false},
+                      LeftoverCase{"~/.config/SharedClass", true, false, false},
+                      LeftoverCase{"~/.config/env", true, false, false},
+                      LeftoverCase{"~/.config/Google", true, false, false},
+                      LeftoverCase{"~/.local/share/applications", true, false, false},
+                      // The package database's are never offered.
+                      LeftoverCase{"var/lib/org.example.Editor", true, false, false},
+                      LeftoverCase{"usr/share/editor-bin", true, false, false}),
+    [](const auto &info) {
+        std::string name;
+        for (const char ch : std::string(info.param.path))
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+// A crafted launcher of the user's may name the package manager's own
+// folders: they belong to packages, and are never offered.
+TEST(DesktopApps, PackagedFoldersAreNeverOfferedWhateverTheLauncherIsNamed)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    writeFile(f.at("var/lib/dpkg/info/dpkg.list"), "/.\n/var\n/var/lib\n/var/lib/dpkg\n/var/lib/dpkg/info\n");
+    writeFile(f.at("var/lib/dpkg/info/apt.list"), "/.\n/var/lib/apt\n/var/lib/apt/lists\n/var/cache/apt\n");
+    writeFile(f.at("var/lib/dpkg/info/systemd.list"), "/.\n/var/lib/systemd\n/var/lib/systemd/deb-systemd-helper-enabled\n");
+    for (const char *name : {"dpkg", "apt", "systemd"}) {
+        entry(f.inHome(QStringLiteral(".local/share/applications/%1.desktop").arg(QLatin1String(name))),
+              QStringLiteral("Type=Application\nName=%1\nExec=%1\n").arg(QLatin1String(name)));
+    }
+    testsupport::makeDir(f.at("var/lib/apt/lists"));
+    testsupport::makeDir(f.at("var/cache/apt"));
+    testsupport::makeDir(f.at("var/lib/systemd/deb-systemd-helper-enabled"));
+    UninstallerFixture::makeFolderWithFile(f.inHome(".cache/apt"));
+    const QList<CategoryInfo> list = scan(f, "pro");
+    ASSERT_EQ(list.size(), 3);
+    QStringList offered;
+    for (const CategoryInfo &c : list)
+        offered += pathsOf(c);
+    for (const QString &path : offered)
+        EXPECT_TRUE(path.startsWith(f.home() + "/")) << path.toStdString();
+    EXPECT_TRUE(offered.contains(f.inHome(".cache/apt")));
+}
+
+// An application a package installed is removed through its package: its
+// launcher is never a file to delete, nor is anything outside the home.
+TEST(DesktopApps, PackagedApplicationGoesWithItsPackage)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    writeFile(f.at("var/lib/dpkg/info/vim.list"), "/.\n/usr/bin/vim.basic\n/usr/share/applications/vim.desktop\n");
+    writeFile(f.at("var/lib/dpkg/info/vim-common.list"), "/.\n/var/lib/vim\n/var/lib/vim/addons\n");
+    writeFile(f.at("usr/bin/vim"), "#!/bin/sh\n");
+    entry(f.at("usr/share/applications/vim.desktop"), "Type=Application\nName=Vim\nExec=vim %F\n");
+    UninstallerFixture::makeFolderWithFile(f.at("var/lib/vim/addons"));
+    UninstallerFixture::makeFolderWithFile(f.at("var/cache/vim")); // made at run time: no package's
+    UninstallerFixture::makeFolderWithFile(f.inHome(".cache/vim"));
+    const QList<CategoryInfo> list = scan(f, "pro");
+    ASSERT_EQ(list.size(), 1);
+    const CategoryInfo &vim = list.first();
+    EXPECT_EQ(vim.title, "Vim");
+    EXPECT_EQ(vim.description, "package:vim");
+    ASSERT_EQ(vim.details.size(), 2);
+    EXPECT_EQ(vim.details.at(0)->id, std::optional<QString>("package:vim"));
+    EXPECT_EQ(vim.details.at(0)->title, "Package vim");
+    EXPECT_FALSE(vim.details.at(0)->canModify);
+    EXPECT_EQ(vim.details.at(1)->url.toLocalFile(), f.inHome(".cache/vim"));
+    EXPECT_EQ(vim.details.at(1)->title, "~/.cache/vim");
+    EXPECT_TRUE(vim.details.at(1)->canModify);
+}
+
+TEST(DesktopApps, RemovalFollowsWhereTheApplicationCameFrom)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    writeFile(f.at("var/lib/dpkg/info/maps.list"), "/usr/share/applications/org.gnome.Maps.desktop\n");
+    entry(f.at("usr/share/applications/org.gnome.Maps.desktop"), "Type=Application\nName=Maps\n");
+    entry(f.at("var/lib/flatpak/exports/share/applications/org.flat.Pak.desktop"),
+          "Type=Application\nName=Pak\nExec=/usr/bin/flatpak run org.flat.Pak\nX-Flatpak=org.flat.Pak\n");
+    writeFile(f.inHome("Apps/Tool.AppImage"), "ELF");
+    entry(f.inHome(".local/share/applications/tool.desktop"),
+          "Type=Application\nName=Tool\nExec=\"" + f.inHome("Apps/Tool.AppImage").mid(f.root().size()) + "\"\n");
+    entry(f.at("usr/local/share/applications/local.desktop"), "Type=Application\nName=Local\n");
+    UninstallerFixture::makeFolderWithFile(f.inHome(".var/app/org.flat.Pak"));
+    UninstallerFixture::makeFolderWithFile(f.inHome(".config/flatpak")); // the tool's, not the application's
+
+    const QList<CategoryInfo> list = scan(f, "pro");
+    struct Want {
+        const char *title;
+        const char *removal;
+        QStringList paths;
+        QList<bool> byUser;
+    };
+    const QList<Want> wants{
+        {"Tool", "files", {f.inHome(".local/share/applications/tool.desktop"), f.inHome("Apps/Tool.AppImage")},
+         {true, true}},
+        {"Maps", "package:maps", {f.at("usr/share/applications/org.gnome.Maps.desktop")}, {false}},
+        {"Local", "files", {f.at("usr/local/share/applications/local.desktop")}, {false}},
+        {"Pak", "flatpak:org.flat.Pak",
+         {f.at("var/lib/flatpak/exports/share/applications/org.flat.Pak.desktop"), f.inHome(".var/app/org.flat.Pak")},
+         {false, true}},
+    };
+    ASSERT_EQ(list.size(), wants.size());
+    for (const Want &w : wants) {
+        const CategoryInfo *c = categoryNamed(list, QLatin1String(w.title));
+        ASSERT_TRUE(c) << w.title;
+        EXPECT_EQ(c->description, QLatin1String(w.removal)) << w.title;
+        EXPECT_EQ(pathsOf(*c), w.paths) << w.title;
+        QList<bool> byUser;
+        for (const DetailInfoRef &d : c->details)
+            byUser.append(d->canModify);
+        EXPECT_EQ(byUser, w.byUser) << w.title;
+    }
+}
+
+// --- the Trash ----------------------------------------------------------------
+
+TEST(DesktopApps, TrashedLauncherOffersHomeLeftoversOnlyOnceTheApplicationIsGone)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    // vim is still installed: a copy of its launcher in the Trash says nothing.
+    writeFile(f.at("usr/bin/vim"), "#!/bin/sh\n");
+    entry(f.at("usr/share/applications/vim.desktop"), "Type=Application\nName=Vim\nExec=vim\n");
+    UninstallerFixture::makeFolderWithFile(f.at("var/lib/vim"));
+    UninstallerFixture::makeFolderWithFile(f.inHome(".cache/vim"));
+    const QString vimCopy = f.inHome(".local/share/Trash/files/vim.desktop");
+    entry(vimCopy, "Type=Application\nName=Vim\nExec=vim\n");
+    // Editor's launcher and program are gone.
+    const QString editor = f.inHome(".local/share/Trash/files/org.example.Editor.desktop");
+    entry(editor, "Type=Application\nName=Editor\nExec=editor-bin\nIcon=accessories-text-editor\n");
+    UninstallerFixture::makeFolderWithFile(f.inHome(".config/editor-bin"));
+    UninstallerFixture::makeFolderWithFile(f.at("var/lib/editor-bin"));
+    // A program still on the machine keeps the application installed.
+    const QString kept = f.inHome(".local/share/Trash/files/kept.desktop");
+    writeFile(f.at("usr/bin/kept-bin"), "#!/bin/sh\n");
+    entry(kept, "Type=Application\nName=Kept\nExec=kept-bin\n");
+
+    const QList<CategoryInfo> list = UninstallerService::getAppList(
+        {QUrl::fromLocalFile(vimCopy), QUrl::fromLocalFile(editor), QUrl::fromLocalFile(kept)}, f.paths);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first().title, "Editor");
+    EXPECT_EQ(pathsOf(list.first()), (QStringList{editor, f.inHome(".config/editor-bin")}));
+    EXPECT_EQ(list.first().details.at(0)->icon, ImageRef::themeIcon("accessories-text-editor"));
+}
+
+} // namespace

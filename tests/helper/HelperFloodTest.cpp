@@ -1,0 +1,298 @@
+// Another local user floods the helper with the largest frames while polkit
+// leaves its questions open, as a password prompt nobody answers: the helper
+// keeps its memory, keeps answering everyone else at once, and forgets the
+// flood when its sender goes.
+#include "HelperHarness.h"
+#include "MockPolkit.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QtEndian>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+
+using namespace helpertest;
+using namespace privileged;
+
+namespace {
+
+constexpr qint64 kMaxPayload = 16 * 1024 * 1024;
+constexpr int kAttackConnections = 32;
+const QString kDelete = QStringLiteral("com.quorvex.ZentidyPro.HelperTool.delete");
+
+QByteArray framed(const QByteArray &json)
+{
+    QByteArray frame(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(json.size()), frame.data());
+    return frame + json;
+}
+
+const QByteArray kHead = "{\"call\":\"operationWithFolders\",\"requestId\":1,\"type\":1,\"moduleIndex\":2,\"reply\":true,\"folders\":{";
+
+// The largest delete frame of as many keys as a request may hold, padded
+// with one long key: all of it is taken apart.
+QByteArray manyKeys()
+{
+    QByteArray json = kHead;
+    for (int i = 0; i < 99999; ++i)
+        json += "\"/nonexistent/" + QByteArray::number(i) + "\":[1,2],";
+    const QByteArray tail = "\":[1,2]}}";
+    json += "\"/nonexistent/pad";
+    json += QByteArray(kMaxPayload - json.size() - tail.size(), 'x');
+    return framed(json + tail);
+}
+
+// The largest delete frame of one long key: quick to take apart, and it
+// takes twice its size as text.
+QByteArray oneLongKey()
+{
+    QByteArray json = kHead + "\"/";
+    const QByteArray tail = "\":[1,2]}}";
+    json += QByteArray(kMaxPayload - json.size() - tail.size(), 'x');
+    return framed(json + tail);
+}
+
+// The largest delete frame of one key with millions of integers.
+QByteArray manyIntegers()
+{
+    QByteArray json = kHead + "\"/nonexistent\":[";
+    const QByteArray tail = "1]}}";
+    const qint64 pairs = (kMaxPayload - json.size() - tail.size()) / 2;
+    json += QByteArray("1,").repeated(pairs);
+    return framed(json + tail);
+}
+
+// Writes `frame` on every connection again and again, as far as the helper
+// takes it, until stopped or until every connection has sent `rounds` frames.
+class Flood
+{
+public:
+    Flood(std::vector<int> sockets, QByteArray frame) : m_sockets(std::move(sockets)), m_frame(std::move(frame)) {}
+    ~Flood() { stop(); }
+
+    void start(int rounds)
+    {
+        m_thread = std::thread([this, rounds] {
+            std::vector<qint64> sent(m_sockets.size(), 0);
+            std::vector<int> done(m_sockets.size(), 0);
+            while (!m_stop.load()) {
+                bool moved = false;
+                bool all = true;
+                for (size_t i = 0; i < m_sockets.size(); ++i) {
+                    if (done[i] >= rounds)
+                        continue;
+                    all = false;
+                    const ssize_t n = ::send(m_sockets[i], m_frame.constData() + sent[i],
+                                             size_t(m_frame.size() - sent[i]), MSG_DONTWAIT | MSG_NOSIGNAL);
+                    if (n > 0) {
+                        moved = true;
+                        m_bytes += n;
+                        sent[i] += n;
+                        if (sent[i] == m_frame.size()) {
+                            sent[i] = 0;
+                            ++done[i];
+                        }
+                    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                        done[i] = rounds; // closed by the helper
+                    }
+                }
+                if (all)
+                    break;
+                if (!moved)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            m_finished = true;
+        });
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    qint64 bytes() const { return m_bytes.load(); }
+    bool finished() const { return m_finished.load(); }
+
+private:
+    std::vector<int> m_sockets;
+    QByteArray m_frame;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<qint64> m_bytes{0};
+};
+
+std::vector<int> socketsOf(const ForeignPeer &peer, int count)
+{
+    std::vector<int> sockets;
+    for (int i = 0; i < count; ++i)
+        sockets.push_back(peer.descriptor(size_t(i)));
+    return sockets;
+}
+
+// Milliseconds until root's version call is answered; -1 for no answer in 5 s.
+qint64 versionAnswerMs(const QString &socketPath)
+{
+    QElapsedTimer timer;
+    timer.start();
+    HelperClient client(socketPath);
+    if (!client.send(GetVersion{7}))
+        return -1;
+    const auto reply = client.next(5000);
+    if (!reply || !std::holds_alternative<GetVersionReply>(*reply))
+        return -1;
+    return timer.elapsed();
+}
+
+class HelperFlood : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!polkit.start(&why))
+            GTEST_SKIP() << why.toStdString();
+        // Nothing is allowed; a delete's question stays open.
+        ASSERT_TRUE(polkit.allow({}));
+        ASSERT_TRUE(polkit.leaveOpen({kDelete}));
+        HelperProcess::Options options;
+        options.polkitBus = polkit.address();
+        ASSERT_TRUE(helper.start(options));
+        helper.openToAllUsers();
+    }
+
+    MockPolkit polkit;
+    HelperProcess helper;
+};
+
+TEST_F(HelperFlood, AfterAFloodWhoseSenderLeftRootIsAnsweredAtOnce)
+{
+    ForeignPeer attacker(helper.socketPath(), ForeignPeer::kNobody, kAttackConnections);
+    ASSERT_TRUE(attacker.isReady());
+    Flood flood(socketsOf(attacker, kAttackConnections), manyIntegers());
+    flood.start(1);
+    // The flood goes on until the helper takes no more of it.
+    qint64 seen = -1;
+    QDeadlineTimer deadline(4000);
+    while (!flood.finished() && !deadline.hasExpired() && flood.bytes() != seen) {
+        seen = flood.bytes();
+        QThread::msleep(300);
+    }
+    flood.stop();
+    ASSERT_GT(flood.bytes(), kMaxPayload) << "the flood never started";
+    attacker.exit();
+    qint64 answer = -1;
+    for (int i = 0; i < 3; ++i) {
+        answer = versionAnswerMs(helper.socketPath());
+        if (answer < 0)
+            break;
+        EXPECT_LT(answer, 1000) << "version call " << i;
+    }
+    EXPECT_GE(answer, 0) << "root got no answer";
+    EXPECT_TRUE(helper.isRunning());
+}
+
+struct FrameCase {
+    const char *name;
+    QByteArray (*frame)();
+};
+
+void PrintTo(const FrameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperFloodMemory : public HelperFlood, public ::testing::WithParamInterface<FrameCase>
+{
+};
+
+TEST_P(HelperFloodMemory, LargestFramesWithPromptsLeftOpenKeepTheMemoryBounded)
+{
+    ForeignPeer attacker(helper.socketPath(), ForeignPeer::kNobody, kAttackConnections);
+    ASSERT_TRUE(attacker.isReady());
+    Flood flood(socketsOf(attacker, kAttackConnections), GetParam().frame());
+    flood.start(1);
+    // Until every frame is sent or the helper has taken none for a while.
+    qint64 seen = -1;
+    QDeadlineTimer deadline(5000);
+    while (!flood.finished() && !deadline.hasExpired() && flood.bytes() != seen) {
+        seen = flood.bytes();
+        QThread::msleep(500);
+    }
+    ASSERT_GT(flood.bytes(), 2 * kMaxPayload) << "the flood never started";
+    EXPECT_TRUE(testsupport::spinUntil([&] { return polkit.hasOpenQuestions(); }, std::chrono::seconds(3)))
+        << "no frame reached polkit";
+    EXPECT_LT(helper.status("VmHWM"), 300 * 1024) << "kB at the peak";
+    // And the helper still answers at once while the flood holds its prompts.
+    const qint64 answer = versionAnswerMs(helper.socketPath());
+    EXPECT_GE(answer, 0);
+    EXPECT_LT(answer, 1000);
+    flood.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, HelperFloodMemory,
+                         ::testing::Values(FrameCase{"ManyKeys", &manyKeys}, FrameCase{"OneLongKey", &oneLongKey},
+                                           FrameCase{"ManyIntegers", &manyIntegers}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HelperFlood, AnotherUsersCallsAreAnsweredWithinASecondDuringAFlood)
+{
+    // Refused at once this time, so the flood's frames keep coming.
+    ASSERT_TRUE(polkit.leaveOpen({}));
+    constexpr int kConnections = 16;
+    ForeignPeer attacker(helper.socketPath(), ForeignPeer::kNobody, kConnections);
+    ASSERT_TRUE(attacker.isReady());
+    Flood flood(socketsOf(attacker, kConnections), manyIntegers());
+    flood.start(1000);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return flood.bytes() > 4 * kMaxPayload; }))
+        << "the flood never got going";
+    for (int i = 0; i < 5; ++i) {
+        const qint64 answer = versionAnswerMs(helper.socketPath());
+        EXPECT_GE(answer, 0) << "call " << i;
+        EXPECT_LT(answer, 1000) << "call " << i;
+        if (answer < 0)
+            break;
+        QThread::msleep(200);
+    }
+    // A plain delete of another user still gets a worker and its answer (a
+    // refusal here) at once.
+    const QString item = helper.folder() + QStringLiteral("/item");
+    QElapsedTimer timer;
+    timer.start();
+    HelperClient victim(helper.socketPath());
+    const auto outcome = victim.waitFinished(victim.operation({{item, {1, 2}}}, OperationType::Delete, 0), 5000);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(outcome.finished->folders.value(item), (QList<qint64>{1, 2, 9}));
+    flood.stop();
+    EXPECT_TRUE(helper.isRunning());
+}
+
+TEST_F(HelperFlood, StopsWhosePolkitQuestionsHangNeverHoldEveryControlWorker)
+{
+    // A stop asks polkit whether the caller may already delete or shred;
+    // those questions stay open here.
+    ASSERT_TRUE(polkit.leaveOpen({kDelete, QStringLiteral("com.quorvex.ZentidyPro.HelperTool.shred")}));
+    constexpr int kConnections = 4;
+    ForeignPeer attacker(helper.socketPath(), ForeignPeer::kNobody, kConnections);
+    ASSERT_TRUE(attacker.isReady());
+    std::vector<std::unique_ptr<HelperClient>> stoppers;
+    for (int i = 0; i < kConnections; ++i) {
+        stoppers.push_back(std::make_unique<HelperClient>(attacker.take(size_t(i))));
+        stoppers.back()->operation({}, OperationType::Stop, 0, false);
+    }
+    ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.hasOpenQuestions(); }));
+    const qint64 answer = versionAnswerMs(helper.socketPath());
+    EXPECT_GE(answer, 0) << "root got no answer";
+    EXPECT_LT(answer, 1000);
+}
+
+} // namespace
