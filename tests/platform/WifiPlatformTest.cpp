@@ -197,6 +197,9 @@ protected:
     {
         m_mock.setProcessEnvironment(env());
         m_mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The mock logs every call on its standard output: unread, a full
+        // pipe would stop it in the middle of a test.
+        m_mock.setStandardOutputFile(QProcess::nullDevice());
         m_mock.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
                       QStringLiteral("networkmanager")});
@@ -228,7 +231,7 @@ protected:
     {
         QProcess p;
         p.setProcessEnvironment(env());
-        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const QString prelude = QStringLiteral(
             "import dbus, json\n"
             "bus = dbus.SystemBus()\n"
@@ -250,6 +253,7 @@ protected:
 TEST_F(MockedNetworkManager, NoNetworkManagerMeansNoInterface)
 {
     WifiNetworkManager nm(*m_bus);
+    EXPECT_FALSE(nm.serviceAvailable());
     EXPECT_TRUE(nm.interfaceNames().isEmpty());
     EXPECT_FALSE(nm.interfaceState(QStringLiteral("wlan0")));
     EXPECT_FALSE(nm.scan(QStringLiteral("wlan0")));
@@ -260,6 +264,8 @@ TEST_F(MockedNetworkManager, WiredOnlyMeansNoInterface)
     ASSERT_TRUE(startTemplate());
     ASSERT_TRUE(runPython(QStringLiteral("nm.AddEthernetDevice('eth', 'eth0', 100)\n")));
     WifiNetworkManager nm(*m_bus);
+    // The service answers; it has no Wi-Fi.
+    EXPECT_TRUE(nm.serviceAvailable());
     EXPECT_TRUE(nm.interfaceNames().isEmpty());
 }
 
@@ -329,12 +335,12 @@ TEST_F(MockedNetworkManager, JoiningSendsTheAccessPointsKeyManagement)
     ASSERT_TRUE(startTemplate());
     struct Case { const char *ap; uint flags, wpa, rsn; const char *sent; const char *password; };
     const QList<Case> cases{
+        {"Airport", 1, 0, 0x888, "owe", ""},
         {"Lobby", 0, 0, 0, "", "ignored"},
         {"Attic", 1, 0, 0, "none/wep-key0=abcde/wep-key-type=1", "abcde"},
         {"Home", 1, 0, 0x188, "wpa-psk/psk=secret", "secret"},
         {"Studio", 1, 0, 0x488, "sae/psk=secret", "secret"},
         {"Mixed", 1, 0, 0x588, "wpa-psk/psk=secret", "secret"},
-        {"Airport", 1, 0, 0x888, "owe", ""},
         {"Campus", 1, 0, 0x288, nullptr, "secret"},
     };
     QString setup = QStringLiteral("dev = nm.AddWiFiDevice('wifi0', 'wlan0', 100)\n"

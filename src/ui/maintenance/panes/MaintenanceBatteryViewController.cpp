@@ -151,6 +151,9 @@ void MaintenanceBatteryViewController::updateViews()
     setInfoView();
     drawBatteryProgressView();
     column->activate();
+    // The rows' own layouts place their texts now, not at the next event.
+    for (QWidget *cell : batteryInfoCustomView->findChildren<QWidget *>(QStringLiteral("batteryCell")))
+        cell->layout()->setGeometry(cell->rect());
     placeFill();
 }
 
@@ -190,9 +193,11 @@ void MaintenanceBatteryViewController::setInfoView()
         auto *cell = new QWidget(container);
         cell->setObjectName(QStringLiteral("batteryCell"));
         cell->setMinimumHeight(kRowHeight);
-        auto *row = new QHBoxLayout(cell);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        // The reading under its name: two columns of them fit the pane of
+        // a 900-point window, where name and reading side by side do not.
+        auto *row = new QVBoxLayout(cell);
+        row->setContentsMargins(0, 2, 0, 2);
+        row->setSpacing(0);
         QLabel *nameField = textField(cell, QString(), titleFont);
         setText(nameField, tr_(batteryInfo().at(i)) + QStringLiteral(" :"), titleFont, false);
         QLabel *reading = textField(cell, QString(), descFont);
@@ -200,7 +205,6 @@ void MaintenanceBatteryViewController::setInfoView()
         reading->setObjectName(QStringLiteral("batteryValue"));
         row->addWidget(nameField);
         row->addWidget(reading);
-        row->addStretch(1);
         grid->addWidget(cell, pairs - 1 - i / 2, i % 2 == 1 ? 0 : 1);
         cell->show();
     }
