@@ -138,7 +138,7 @@ System::MemoryInUse System::memoryInUse()
 {
     const HostMemoryInfo m = hostMemoryInfo();
     return {double(m.total) / kGigabyte, double(m.used()) / kGigabyte, double(m.available) / kGigabyte,
-            double(m.cache) / kGigabyte};
+            double(m.cache) / kGigabyte, double(m.free) / kGigabyte};
 }
 
 double System::physicalMemory(Unit unit)

@@ -38,7 +38,7 @@ public:
     };
     // Gigabytes, as free(1) counts them: used = total - available.
     struct MemoryInUse {
-        double total = 0, used = 0, available = 0, cache = 0;
+        double total = 0, used = 0, available = 0, cache = 0, free = 0;
     };
     // -1 for a figure the machine does not publish.
     struct PowerLimit {
