@@ -3,6 +3,7 @@
 #include "core/Modules.h"
 #include "core/Service.h"
 #include "tour/StatusTour.h"
+#include "ui/kit/TableView.h"
 #include "ui/maintenance/MaintenanceRootViewController.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
@@ -76,8 +77,10 @@ void prepare(QObject *scene, bool workspace, bool battery = false)
                 return;
             // The battery pane, in the window at its own size (900 x 600).
             for (qsizetype row = 0; row < feature.categoryInfo.size(); ++row)
-                if (feature.categoryInfo[row].type == CategoryKind::Battery)
+                if (feature.categoryInfo[row].type == CategoryKind::Battery) {
                     workspaceScreen->categoryClickEvent(int(row));
+                    workspaceScreen->categoryTableView->selectRow(int(row));
+                }
         });
         return;
     }

@@ -217,7 +217,12 @@ void MaintenanceBatteryViewController::setInfoView()
 void MaintenanceBatteryViewController::drawBatteryProgressView()
 {
     QWidget *container = batteryInfoCustomView;
-    const int trackWidth = qMax(0, container->width() - 120);
+    // The track takes the row's width less the widest percentage ("100%").
+    const QString percentFont = QStringLiteral("maintanence_battery_info_status_percent_font");
+    const int percentWidth = int(std::ceil(UIUtil::getTextWidth(percentFont, QStringLiteral("100%")))) + 6;
+    const QMargins margins = container->layout()->contentsMargins();
+    const int trackWidth =
+        qMax(0, container->width() - margins.left() - margins.right() - m_gaugeRow->spacing() - percentWidth);
 
     auto *track = new GradientBar(container);
     track->setObjectName(QStringLiteral("batteryTrack"));
@@ -237,9 +242,10 @@ void MaintenanceBatteryViewController::drawBatteryProgressView()
     fill->setProperty("band", band);
     fill->setProperty("ratio", r);
 
-    QLabel *percent = textField(container, QString(), QStringLiteral("maintanence_battery_info_status_percent_font"));
-    setText(percent, BatteryFigures::percentText(ratio), QStringLiteral("maintanence_battery_info_status_percent_font"), false);
+    QLabel *percent = textField(container, QString(), percentFont);
+    setText(percent, BatteryFigures::percentText(ratio), percentFont, false);
     percent->setObjectName(QStringLiteral("batteryPercent"));
+    percent->setMinimumWidth(percentWidth);
     m_gaugeRow->addWidget(track, 0, Qt::AlignVCenter);
     m_gaugeRow->addWidget(percent, 1, Qt::AlignVCenter);
 }

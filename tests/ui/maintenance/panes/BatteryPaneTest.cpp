@@ -94,7 +94,9 @@ TEST_P(BatteryReadings, RowsGaugeAndStatusFromTheReadings)
     auto *fill = pane.batteryInfoCustomView->findChild<GradientBar *>(QStringLiteral("batteryFill"));
     auto *track = pane.batteryInfoCustomView->findChild<GradientBar *>(QStringLiteral("batteryTrack"));
     ASSERT_TRUE(fill && track);
-    EXPECT_EQ(track->width(), pane.batteryInfoCustomView->width() - 120);
+    // The track and its percentage share one row without touching.
+    EXPECT_GT(track->width(), pane.batteryInfoCustomView->width() / 2);
+    EXPECT_LT(track->geometry().right(), child(pane, "batteryPercent")->geometry().left());
     EXPECT_EQ(fill->isVisibleTo(&pane), c.band != 0);
     if (c.band != 0)
         EXPECT_EQ(fill->property("band").toInt(), c.band);
@@ -195,7 +197,7 @@ TEST_F(BatteryPaneTest, OneTimerWhileShownAndTheSameContentAfterEveryRefresh)
 // larger), every text is whole and no two readings touch.
 TEST_F(BatteryPaneTest, NoReadingOverlapsAnother)
 {
-    registry.properties = battery(4321, 4987, 5000, true);
+    registry.properties = battery(4987, 4987, 5000, true); // "100%", the widest
     registry.properties["CycleCount"] = qint64(1234);
     for (const QSize size : {QSize(560, 420), QSize(620, 440), QSize(900, 520)}) {
         SCOPED_TRACE(size.width());
