@@ -81,6 +81,7 @@ struct MemoryCase {
     const char *name;
     QList<QPair<QByteArray, quint64>> meminfo; // kB
     quint64 totalKb, usedKb, availableKb, cacheKb;
+    friend void PrintTo(const MemoryCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class HostStatsMemory : public ::testing::TestWithParam<MemoryCase> {};

@@ -358,6 +358,7 @@ struct RingCase {
     qint64 capacity, available, free; // bytes, as statvfs gives them
     qint64 apps;                      // what the software folders measured
     qint64 other, system, appsShown;
+    friend void PrintTo(const RingCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class VolumeInfoRing : public VolumeInfoTest, public ::testing::WithParamInterface<RingCase> {};
