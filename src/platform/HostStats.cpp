@@ -207,6 +207,26 @@ int HostStats::vmStatistics64(VmStatistics64 &info) const
     return Success;
 }
 
+int HostStats::hostMemoryInfo(HostMemoryInfo &info) const
+{
+    const auto data = SysFiles::read(path("/proc/meminfo"));
+    if (!data)
+        return SysFiles::lastError();
+    const QHash<QByteArray, quint64> kb = parseMeminfo(*data);
+    if (!kb.contains("MemTotal") || !kb.contains("MemFree"))
+        return -EINVAL;
+    HostMemoryInfo m;
+    m.total = kb.value("MemTotal") * 1024;
+    m.free = kb.value("MemFree") * 1024;
+    m.cache = (kb.value("Buffers") + kb.value("Cached") + kb.value("SReclaimable")) * 1024;
+    // Kernels before 3.14 publish no MemAvailable: free and reclaimable
+    // cache, as free(1) estimates it there.
+    m.available = kb.contains("MemAvailable") ? kb.value("MemAvailable") * 1024 : m.free + m.cache;
+    m.available = std::min(m.available, m.total);
+    info = m;
+    return Success;
+}
+
 int HostStats::loadAverage(std::array<double, 3> &averages) const
 {
     const auto line = SysFiles::readLine(path("/proc/loadavg"));

@@ -41,6 +41,17 @@ struct VmStatistics64 {
     quint64 compressorPageCount = 0;
 };
 
+// Memory as free(1) counts it, in bytes: used is total - available, and
+// the page cache the kernel gives back on demand is not used.
+struct HostMemoryInfo {
+    quint64 total = 0;     // MemTotal
+    quint64 available = 0; // MemAvailable (estimated on kernels without it)
+    quint64 free = 0;      // MemFree
+    quint64 cache = 0;     // buff/cache: Buffers + Cached + SReclaimable
+
+    quint64 used() const { return total > available ? total - available : 0; }
+};
+
 // Load averages in fixed point, 1000 meaning 1.0.
 struct HostLoadInfo {
     std::array<qint32, 3> avenrun{};
@@ -97,6 +108,7 @@ public:
     virtual int hostBasicInfo(HostBasicInfo &info) const;
     virtual int hostCpuLoadInfo(HostCpuLoadInfo &info) const;
     virtual int vmStatistics64(VmStatistics64 &info) const;
+    virtual int hostMemoryInfo(HostMemoryInfo &info) const;
     virtual quint64 pageSize() const;
     virtual int hostLoadInfo(HostLoadInfo &info) const;
     virtual int processorSetLoadInfo(ProcessorSetLoadInfo &info) const;

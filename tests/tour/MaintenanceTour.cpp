@@ -2,6 +2,9 @@
 
 #include "core/Modules.h"
 #include "core/Service.h"
+#include "tour/StatusTour.h"
+#include "ui/kit/TableView.h"
+#include "ui/maintenance/MaintenanceRootViewController.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 #include "ui/toolkit/ToolKitMainWindowController.h"
@@ -45,7 +48,7 @@ FeatureInfo withItems(FeatureInfo feature)
     return feature;
 }
 
-void prepare(QObject *scene, bool workspace)
+void prepare(QObject *scene, bool workspace, bool battery = false)
 {
     auto *window = qobject_cast<ToolKitMainWindowController *>(scene);
     const QList<ModuleInfoRef> modules = Modules::modelInfo();
@@ -62,12 +65,22 @@ void prepare(QObject *scene, bool workspace)
             return;
         // Once shown, the window moves on to the workspace, as "View" does.
         QPointer<ToolKitMainWindowController> w(window);
-        QTimer::singleShot(0, window, [w] {
+        QTimer::singleShot(0, window, [w, feature, battery] {
             ViewController *root = w ? w->contentViewController() : nullptr;
             auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1))
                               : nullptr;
-            if (tabs)
-                tabs->transition(tabs->selectedTabViewItemIndex(), 7, TabViewController::Transition::None);
+            if (!tabs)
+                return;
+            tabs->transition(tabs->selectedTabViewItemIndex(), 7, TabViewController::Transition::None);
+            auto *workspaceScreen = qobject_cast<MaintenanceRootViewController *>(tabs->childViewController(7));
+            if (!battery || !workspaceScreen)
+                return;
+            // The battery pane, in the window at its own size (900 x 600).
+            for (qsizetype row = 0; row < feature.categoryInfo.size(); ++row)
+                if (feature.categoryInfo[row].type == CategoryKind::Battery) {
+                    workspaceScreen->categoryClickEvent(int(row));
+                    workspaceScreen->categoryTableView->selectRow(int(row));
+                }
         });
         return;
     }
@@ -86,6 +99,13 @@ void registerMaintenanceTourScenes()
         storyboard, QStringLiteral("MaintenanceWorkspace"),
         [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
         [](QObject *scene) { prepare(scene, true); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("MaintenanceBatteryPane"),
+        [] {
+            statustour::useFixtureBattery();
+            return new ToolKitMainWindowController(makeToolKitWindowContent);
+        },
+        [](QObject *scene) { prepare(scene, true, true); });
 }
 
 } // namespace maintenancetour

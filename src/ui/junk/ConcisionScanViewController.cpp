@@ -284,11 +284,7 @@ void ConcisionScanViewController::setView()
 
     // The summary row: the stored results' total once a scan has ended.
     totalSize = 0;
-    qint64 stored = 0;
-    if (feature) {
-        for (const CategoryInfo &c : feature->categoryInfo)
-            stored += c.size;
-    }
+    const qint64 stored = feature ? concisionscan::foundSize(*feature) : 0;
     singleDone(-1, ended ? stored : -1);
     updateView();
     layoutViews();
@@ -561,24 +557,15 @@ void ConcisionScanViewController::mergeResults(const ScanResults &results)
 void ConcisionScanViewController::done(const ScanResults &results)
 {
     mergeResults(results);
-    qint64 total = 0;
     CleanWindowControllerProtocol *window = delegate();
-    if (const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt) {
-        for (const CategoryInfo &c : feature->categoryInfo)
-            total += c.size;
-    }
-    finishWith(total);
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    finishWith(feature ? concisionscan::foundSize(*feature) : 0);
 }
 
 void ConcisionScanViewController::largeAndOldDone(const ScanResults &results)
 {
-    mergeResults(results);
-    qint64 total = 0;
-    for (const CategoryResult &r : results) {
-        if (r.second)
-            total += r.second->fileSize + r.second->folderSize;
-    }
-    finishWith(total);
+    // A file both large and old stands in two categories: done() counts it once.
+    done(results);
 }
 
 void ConcisionScanViewController::updateFeatureDone(const FeatureInfo &feature, qint64 size)

@@ -57,11 +57,18 @@ TEST_F(StatusPageTest, ShowingFillsEverySectionAtOnce)
     EXPECT_EQ(names(page.cpu.table), (QStringList{"Idle: 91.00%", "User: 6.00%", "System: 3.00%"}));
     EXPECT_EQ(page.cpu.ring->arcs().size(), 2);
     EXPECT_EQ(page.cpu.ring->title(), QStringLiteral("CPU"));
-    // Shares of the machine's 16 GiB.
-    EXPECT_EQ(names(page.memory.table), (QStringList{"Free: 37.50%", "Active: 25.00%", "Inactive: 18.75%",
-                                                     "Wired: 12.50%", "Compressed: 6.25%"}));
-    // Used as df counts it: 100 GB less 45 GB free; 40 GB available to the user.
-    EXPECT_EQ(names(page.disk.table), (QStringList{"Other: 55.00%", "Available: 40.00%"}));
+    // free(1)'s split of the 16 GiB: 5 used (2 unevictable, 1 compressed,
+    // 2 active), 9 of cache given back on demand, 2 free.
+    EXPECT_EQ(names(page.memory.table), (QStringList{"Inactive: 56.25%", "Wired: 12.50%", "Active: 12.50%",
+                                                     "Free: 12.50%", "Compressed: 6.25%"}));
+    // Used as df counts it: 100 GB less 45 GB free; 40 GB available to the
+    // user; the 5 GB reserved for root are the system's: the ring is whole.
+    EXPECT_EQ(names(page.disk.table), (QStringList{"Other: 55.00%", "Available: 40.00%", "System: 5.00%"}));
+    double sweep = 0;
+    for (const StatusRows::Arc &arc : page.disk.ring->arcs())
+        sweep += arc.sweep;
+    // The last row is the ring's own track: the arcs drawn stop where it starts.
+    EXPECT_DOUBLE_EQ(sweep + 3.6 * 5.0, 360.0);
     EXPECT_EQ(page.batteryTextField->text(), QStringLiteral("3:00"));
     EXPECT_EQ(page.batteryImageView->property("imageName").toString(), QStringLiteral("Battery-3"));
     EXPECT_FALSE(page.batteryImageView->isHidden());

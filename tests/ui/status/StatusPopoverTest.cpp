@@ -77,13 +77,16 @@ TEST_F(StatusPopoverTest, ProcessorShowsTheLoadSinceTheSampleBefore)
     EXPECT_EQ(cpu.figures().usedText, QStringLiteral("0.0%"));
 }
 
-TEST_F(StatusPopoverTest, MemoryOfThePhysicalMemory)
+// free(1)'s figures: of 16 GB, 11 GB are available (5 GB of it page cache
+// the kernel gives back), so 5 GB are used, not the 10 GB of active,
+// inactive, unevictable and compressed pages.
+TEST_F(StatusPopoverTest, MemoryUsedIsTotalLessAvailableAsFreeCountsIt)
 {
     const GraphFigures f = UsageGraphView::memoryFigures();
-    EXPECT_EQ(f.usedText, QStringLiteral("10.00 GB"));
-    EXPECT_EQ(f.freeText, QStringLiteral("2.00 GB"));
+    EXPECT_EQ(f.usedText, QStringLiteral("5.00 GB"));
+    EXPECT_EQ(f.freeText, QStringLiteral("11.00 GB"));
     EXPECT_EQ(f.categoryText, QStringLiteral("16.0 GB"));
-    EXPECT_DOUBLE_EQ(f.share, 10.0 / 16.0);
+    EXPECT_DOUBLE_EQ(f.share, 5.0 / 16.0);
 }
 
 TEST_F(StatusPopoverTest, DiskFiguresAreReadForEverySampleAsDfCountsThem)
