@@ -3,6 +3,8 @@
 // that fits each pane, the way back, and the On/Off rule of the rows.
 #include "ToolKitTestEnvironment.h"
 
+#include "core/Service.h"
+
 #include "support/TestSupport.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
@@ -80,7 +82,10 @@ protected:
         landing = qobject_cast<MaintenanceOverViewViewController *>(
             tabs->childViewController(ToolKitSuperViewController::ViewDictionary().value("MaintenanceOverview")));
         ASSERT_TRUE(landing);
-        landing->scanAction(); // "View", before any scan
+        // Marked as scanned (with nothing found), so "View" opens the workspace.
+        Service::ScanStatus::setValue(feature.finder, ScanState::end);
+        landing->setView();
+        landing->scanAction(); // "View"
         settle();
         workspace = qobject_cast<MaintenanceRootViewController *>(
             tabs->childViewController(ToolKitSuperViewController::ViewDictionary().value("MaintenanceRootview")));
