@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 
 using ntfsscreens::L;
@@ -37,6 +38,15 @@ constexpr qint64 kCopyIndex = -2;
 void alert(const QString &title, const QString &text = {})
 {
     UIUtil::dialogAlert(L(title), text.isEmpty() ? QString() : L(text));
+}
+
+const QString kNoVolume = QStringLiteral("No NTFS volume is connected.");
+
+// A path cut to its label's width keeps both ends and shows where it was cut.
+void setElidedPath(QLabel *label, const QString &path)
+{
+    label->setText(QFontMetrics(label->font()).elidedText(path, Qt::ElideMiddle, std::max(0, label->width())));
+    label->setToolTip(path);
 }
 
 QString pathOf(const QUrl &url)
@@ -138,6 +148,11 @@ void USBDetailViewController::loadView()
     dropPathLabel->setObjectName(QStringLiteral("dropPathLabel"));
     destinationView = new DestinationView(topDropView);
     destinationView->setObjectName(QStringLiteral("destinationView"));
+    noVolumeLabel = new QLabel(detailScrollView);
+    noVolumeLabel->setObjectName(QStringLiteral("noVolumeLabel"));
+    noVolumeLabel->setAlignment(Qt::AlignCenter);
+    noVolumeLabel->setWordWrap(true);
+    noVolumeLabel->hide();
 
     cleanSizeTextField = new QLabel(rightBottomCustomView);
     cleanSizeTextField->setObjectName(QStringLiteral("cleanSizeTextField"));
@@ -189,6 +204,8 @@ void USBDetailViewController::layoutViews()
     destinationView->raise();
     detailScrollView->setGeometry(left, top, w - left, h - top - bottom);
     detailOutlineView->setGeometry(detailScrollView->rect());
+    noVolumeLabel->setGeometry(detailScrollView->rect().adjusted(24, 0, -24, 0));
+    noVolumeLabel->raise();
     rightBottomCustomView->setGeometry(left, h - bottom, w - left, bottom);
     const int bw = 120;
     cleanBtn->setGeometry(w - left - bw - 20, 14, bw, 34);
@@ -305,6 +322,7 @@ void USBDetailViewController::recoveryDropView()
     UIUtil::setTextAttribute(dropTitleLabel, UIInfo::nsMyUI(QStringLiteral("hide_topdropview_filename_font")), Qt::AlignLeft);
     dropPathLabel->setText(L(QStringLiteral("File Path")));
     UIUtil::setTextAttribute(dropPathLabel, UIInfo::nsMyUI(QStringLiteral("hide_topdropview_filepath_font")), Qt::AlignLeft);
+    dropPathLabel->setToolTip(QString());
 }
 
 void USBDetailViewController::initData()
@@ -312,6 +330,18 @@ void USBDetailViewController::initData()
     usbCategory = USBServices::getNTFSInfo();
     reloadTableView();
     reloadDetailOutlineView();
+    noVolumeLabel->setText(L(kNoVolume));
+    UIUtil::setTextAttribute(noVolumeLabel, UIInfo::nsMyUI(QStringLiteral("hide_topdropview_filename_font")),
+                             Qt::AlignCenter);
+    noVolumeLabel->setVisible(usbCategory.isEmpty());
+}
+
+bool USBDetailViewController::sayWhenNoVolume()
+{
+    if (!usbCategory.isEmpty())
+        return false;
+    alert(kNoVolume);
+    return true;
 }
 
 void USBDetailViewController::reloadTableView()
@@ -388,6 +418,8 @@ void USBDetailViewController::sendRequest(const Folders &request, OperationType 
 
 void USBDetailViewController::addAction()
 {
+    if (sayWhenNoVolume())
+        return;
     const USBModelsRef disk = currentDisk();
     if (hadReset && disk && disk->diskId != remountedDisk) {
         alert(QStringLiteral("Cann't Add file to this disk"));
@@ -459,6 +491,8 @@ void USBDetailViewController::finished(bool result, const Folders &, qint64)
 
 void USBDetailViewController::rightDetailCtion(QObject *sender)
 {
+    if (sayWhenNoVolume())
+        return;
     if (!hadReset) {
         alert(QStringLiteral("Cann't Select Files"));
         return;
@@ -481,6 +515,8 @@ void USBDetailViewController::rightDetailCtion(QObject *sender)
 
 void USBDetailViewController::cleanAction()
 {
+    if (sayWhenNoVolume())
+        return;
     if (!hadReset) {
         alert(QStringLiteral("Cann't Select File"));
         return;
@@ -513,6 +549,8 @@ void USBDetailViewController::cleanAction()
 
 void USBDetailViewController::umountAction()
 {
+    if (sayWhenNoVolume())
+        return;
     QPointer<USBDetailViewController> self(this);
     DispatchQueue::main()->async([self] {
         if (self && QFileInfo::exists(USBServices::rooted(USBServices::mountPoint())))
@@ -566,6 +604,7 @@ void USBDetailViewController::processURL(const QList<QUrl> &urls)
         dropPathLabel->setText(item.absoluteFilePath());
         UIUtil::setTextAttribute(dropPathLabel, UIInfo::nsMyUI(QStringLiteral("hide_topdropview_filepath_font")),
                                  Qt::AlignLeft);
+        setElidedPath(dropPathLabel, item.absoluteFilePath());
         currentSelectURL = url;
     }
 }

@@ -66,6 +66,8 @@ public:
     QPointer<QLabel> dropTitleLabel;
     QPointer<QLabel> dropPathLabel;
     QPointer<DestinationView> destinationView;
+    // Over the empty lists when no NTFS volume is connected.
+    QPointer<QLabel> noVolumeLabel;
     QPointer<BtnView> addBtn;
     QPointer<WatchBtnView> unmountBtn;
     QPointer<HomeBackView> homeBtn;
@@ -127,6 +129,8 @@ private:
     void sendRequest(const Folders &request, OperationType type, qint64 moduleIndex);
     void watchMount();
     void mountSeen();
+    // Without any NTFS volume every action says so instead of asking for a disk.
+    bool sayWhenNoVolume();
     // The record shown as current; null without disks.
     USBModelsRef currentDisk() const;
 

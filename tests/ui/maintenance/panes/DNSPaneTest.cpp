@@ -77,7 +77,7 @@ TEST_F(DNSPaneTest, RepeatedLayoutsKeepThreeRecommendationsAndTwoFlushFields)
     EXPECT_EQ(pane.featureInfoCustomView->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(), 3);
     EXPECT_EQ(pane.cleanInfoCustomView->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(), 2);
     EXPECT_EQ(pane.featureInfoCustomView->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).first()->text(),
-              QStringLiteral("(1) lnability to connect to some websites."));
+              QStringLiteral("(1) Inability to connect to some websites."));
 }
 
 TEST_F(DNSPaneTest, SuccessStoresTheDateThenShowsIt)
