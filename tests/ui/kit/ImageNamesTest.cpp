@@ -1,0 +1,45 @@
+// Every picture a screen asks for by a literal name is in the bundle: a
+// name without an image draws nothing where a button or a badge should be.
+#include "support/TestBundle.h"
+#include "ui/kit/Images.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+QSet<QString> namesAskedForInTheSources()
+{
+    static const QRegularExpression call(QStringLiteral(R"(Images::named\(\s*(?:QStringLiteral\()?"([^"]+)\")"));
+    QSet<QString> names;
+    QDirIterator it(QStringLiteral(ZENTIDY_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = call.globalMatch(text); match.hasNext();)
+            names.insert(match.next().captured(1));
+    }
+    return names;
+}
+
+TEST(ImageNames, EveryLiteralNameAScreenUsesHasAnImage)
+{
+    testsupport::TestBundle bundle;
+    const QSet<QString> names = namesAskedForInTheSources();
+    // The two reveal and preview pictures of the similar-picture lists among them.
+    ASSERT_TRUE(names.contains(QStringLiteral("OpenFile")));
+    ASSERT_TRUE(names.contains(QStringLiteral("SimilaWatch")));
+    for (const QString &name : names) {
+        EXPECT_FALSE(Images::pathOf(name).isEmpty()) << name.toStdString();
+        EXPECT_FALSE(Images::named(name).isNull()) << name.toStdString();
+    }
+}
+
+} // namespace
