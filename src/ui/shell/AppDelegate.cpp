@@ -225,11 +225,10 @@ void AppDelegate::applicationDidFinishLaunching()
         if (m_quitItem)
             dock->addAction(m_quitItem);
     }
-    if (StatusBarButton *button = m_statusItem->button()) {
-        button->setImage(QStringLiteral("Status"));
-        button->setAction([this](QObject *sender) { togglePopover(sender); });
-        button->setMenu(applicationDockMenu(qApp));
-    }
+    if (StatusBarButton *button = m_statusItem->button())
+        setUpStatusButton(button);
+    // A tray that starts after us gets the same button.
+    connect(m_statusItem, &StatusItem::buttonAppeared, this, &AppDelegate::setUpStatusButton, Qt::UniqueConnection);
     m_popover->setContentViewController(SceneFactory::loadNib(QStringLiteral("StatusViewController")));
 
     QPointer<AppDelegate> self(this);
@@ -372,6 +371,13 @@ void AppDelegate::attach(SingleInstance *guard)
         else
             applicationOpenFiles(files);
     });
+}
+
+void AppDelegate::setUpStatusButton(StatusBarButton *button)
+{
+    button->setImage(QStringLiteral("Status"));
+    button->setAction([this](QObject *sender) { togglePopover(sender); });
+    button->setMenu(applicationDockMenu(qApp));
 }
 
 // ---- popover ----
