@@ -19,6 +19,8 @@
 #include "ui/kit/View.h"
 #include "ui/ntfs/NTFSScreens.h"
 #include "ui/ntfs/USBDetailLists.h"
+#include "ui/shell/SceneFactory.h"
+#include "ui/shell/WindowController.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 
 #include <QDir>
@@ -148,6 +150,10 @@ void USBDetailViewController::loadView()
     dropPathLabel->setObjectName(QStringLiteral("dropPathLabel"));
     destinationView = new DestinationView(topDropView);
     destinationView->setObjectName(QStringLiteral("destinationView"));
+    volumesBtn = new BtnView(this);
+    volumesBtn->setObjectName(QStringLiteral("volumesBtn"));
+    volumesBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(volumesBtn, &QAbstractButton::clicked, this, [this] { volumesAction(); });
     noVolumeLabel = new QLabel(detailScrollView);
     noVolumeLabel->setObjectName(QStringLiteral("noVolumeLabel"));
     noVolumeLabel->setAlignment(Qt::AlignCenter);
@@ -192,8 +198,10 @@ void USBDetailViewController::layoutViews()
     backBtn->setGeometry(14, 14, 32, 32);
     homeBtn->setGeometry(50, 14, 32, 32);
     featureTextField->setGeometry(92, 10, left - 100, 40);
-    categoryScrollView->setGeometry(0, 60, left, h - 60);
+    // The left column ends with the way to the removable volumes.
+    categoryScrollView->setGeometry(0, 60, left, h - 60 - bottom);
     categoryTableView->setGeometry(categoryScrollView->rect());
+    volumesBtn->setGeometry(20, h - bottom + 14, left - 40, 34);
     rightTopCustomView->setGeometry(left, 0, w - left, top);
     logoImageView->setGeometry(w - left - 56, 12, 40, 40);
     topDropView->setGeometry(20, 14, w - left - 90, top - 28);
@@ -298,6 +306,9 @@ void USBDetailViewController::setView()
     UIUtil::setBtnAttribute(addBtn, L(QStringLiteral("Write")), buttonFont);
     UIUtil::setBtnAttribute(unmountBtn, L(QStringLiteral("Unmount")), buttonFont);
     UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Delete")), buttonFont);
+    UIUtil::setBtnAttribute(volumesBtn, L(QStringLiteral("Removable Volumes")),
+                            UIInfo::nsMyUI(QStringLiteral("clean_rescan_font")));
+    volumesBtn->setToolTip(L(QStringLiteral("Removable Volumes")));
     for (Button *b : {static_cast<Button *>(addBtn), static_cast<Button *>(unmountBtn), static_cast<Button *>(cleanBtn)}) {
         GradientLayer layer = UIUtil::getLayer(QRectF(QPointF(0, 0), QSizeF(b->size())), plate, {0.0, 1.0}, QPointF(0, 0),
                                                QPointF(1, 0));
@@ -617,6 +628,20 @@ void USBDetailViewController::backAction()
     if (!feature || !ViewDictionary().contains(feature->title + rawValue(statusEnum::overview)))
         return;
     showScreen(statusEnum::overview, TabViewController::Transition::SlideRight);
+}
+
+void USBDetailViewController::volumesAction()
+{
+    if (!m_volumes) {
+        ToolKitWindowProtocol *window = toolkitWindow();
+        const QString variant = window && window->modelInfo() ? window->modelInfo()->version : QStringLiteral("pro");
+        m_volumes = SceneFactory::instantiateWindowController(variant + QStringLiteral("ToolKitModel"),
+                                                              QStringLiteral("USBWindowController"));
+        if (!m_volumes)
+            return;
+        m_volumes->setParent(this);
+    }
+    m_volumes->showWindow();
 }
 
 void USBDetailViewController::backHomeAction()

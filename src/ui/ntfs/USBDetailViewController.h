@@ -23,6 +23,7 @@ class ImageView;
 class NewBackBtnView;
 class OutlineView;
 class QLabel;
+class WindowController;
 class TableView;
 class USBDetailCategoryDD;
 class View;
@@ -68,6 +69,8 @@ public:
     QPointer<DestinationView> destinationView;
     // Over the empty lists when no NTFS volume is connected.
     QPointer<QLabel> noVolumeLabel;
+    // Opens the window of removable volumes (Eject).
+    QPointer<BtnView> volumesBtn;
     QPointer<BtnView> addBtn;
     QPointer<WatchBtnView> unmountBtn;
     QPointer<HomeBackView> homeBtn;
@@ -107,6 +110,9 @@ public:
     virtual void watchPathAction(QObject *sender);
     virtual void backAction();
     virtual void backHomeAction();
+    // Shows the volume window, the one already open when there is one.
+    void volumesAction();
+    WindowController *volumesWindow() const { return m_volumes; }
     void unmountDisk(bool isShowAlert);
     void processURL(const QList<QUrl> &urls) override;
 
@@ -135,6 +141,7 @@ private:
     USBModelsRef currentDisk() const;
 
     int m_currentCategoryIndex = 0;
+    QPointer<WindowController> m_volumes;
     // The write under way: its request and its device.
     Folders m_pendingRequest;
     QString m_pendingDisk;

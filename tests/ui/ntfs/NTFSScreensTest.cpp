@@ -18,6 +18,8 @@
 #include "ui/ntfs/USBDetailLists.h"
 #include "ui/ntfs/USBDetailViewController.h"
 #include "ui/ntfs/USBOverViewViewController.h"
+#include "ui/ntfs/USBViewController.h"
+#include "ui/shell/WindowController.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +318,31 @@ TEST_F(NTFSScreens, WithoutAVolumeThePageSaysNoneIsConnected)
     pump();
     EXPECT_FALSE(page->noVolumeLabel->isVisibleTo(page));
     EXPECT_EQ(page->usbCategory.size(), 2);
+}
+
+// The removable-volume window is reached from the disk page, once however
+// often its button is pressed, and lists the volumes the page's machine has.
+TEST_F(NTFSScreens, TheDiskPageOpensTheRemovableVolumeWindow)
+{
+    openDiskPage();
+    ASSERT_TRUE(page->volumesBtn);
+    EXPECT_TRUE(page->volumesBtn->isVisibleTo(page));
+    EXPECT_EQ(page->volumesBtn->text(), QStringLiteral("Removable Volumes"));
+    page->volumesBtn->click();
+    pump();
+    WindowController *volumes = page->volumesWindow();
+    ASSERT_TRUE(volumes);
+    ASSERT_TRUE(volumes->window());
+    EXPECT_TRUE(volumes->window()->isVisible());
+    auto *screen = qobject_cast<USBViewController *>(volumes->contentViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->writeTableView->isVisible());
+
+    volumes->window()->hide();
+    page->volumesBtn->click();
+    pump();
+    EXPECT_EQ(page->volumesWindow(), volumes) << "the window already made is shown again";
+    EXPECT_TRUE(volumes->window()->isVisible());
 }
 
 // A chosen file's long path keeps both its ends and shows where it was cut.
