@@ -188,7 +188,7 @@ TEST_P(ThemeContrast, TextsOnGradientPanesAreReadable)
         for (const QVariant &stop : map.value(QLatin1String(pane)).toMap().value("colors").toList()) {
             const double l2 = luminance(stop.toMap());
             const double ratio = (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
-            EXPECT_GE(ratio, 3.0) << text << " on " << pane;
+            EXPECT_GE(ratio, 4.5) << text << " on " << pane;
         }
     }
 }
