@@ -20,6 +20,7 @@
 #include "ui/shell/NeighbourScreens.h"
 #include "ui/shell/RootMainWindowController.h"
 #include "ui/shell/SceneFactory.h"
+#include "ui/shell/AppearancePalette.h"
 #include "ui/shell/StatusItem.h"
 
 #include <QAction>
@@ -61,6 +62,8 @@ AppDelegate::AppDelegate(QObject *parent)
       m_rarService(std::make_unique<RARService>()),
       m_updateChecker(new UpdateChecker(this))
 {
+    // Qt's own widgets follow the desktop's dark request as the screens do.
+    new AppearancePalette(this);
     buildMainMenu();
     QPointer<AppDelegate> self(this);
     m_languageToken = NotificationCenter::defaultCenter().addObserver(
