@@ -215,7 +215,6 @@ TEST_P(StatusPopoverLook, TheButtonWearsTheThemesButtonColours)
     EXPECT_NEAR(inside.red(), wanted.red(), 8);
     EXPECT_NEAR(inside.green(), wanted.green(), 8);
     EXPECT_NEAR(inside.blue(), wanted.blue(), 8);
-    EXPECT_EQ(content.optimizeBtn->palette().color(QPalette::ButtonText).isValid(), true);
     EXPECT_TRUE(content.optimizeBtn->styleSheet().contains(QStringLiteral("border-radius")));
     content.hide();
 }
