@@ -4,6 +4,7 @@
 #include "core/Service.h"
 #include "ui/kit/DetailCategoryDD.h"
 #include "ui/kit/TableView.h"
+#include "ui/maintenance/MaintenanceRootLeftCategoryDD.h"
 #include "ui/maintenance/MaintenanceRootViewController.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
