@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QTableWidget>
 #include <QTest>
 
 #include <sys/stat.h>
