@@ -23,8 +23,10 @@ QSet<QString> namesAskedForInTheSources()
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(file.readAll());
+        // Names built from a pattern ("Battery-%1") are checked where they are made.
         for (auto match = call.globalMatch(text); match.hasNext();)
-            names.insert(match.next().captured(1));
+            if (const QString name = match.next().captured(1); !name.contains(QLatin1Char('%')))
+                names.insert(name);
     }
     return names;
 }
