@@ -1,5 +1,7 @@
 #include "ui/shell/AppDelegate.h"
 
+#include "core/DebugLog.h"
+
 #include "core/AppModuleService.h"
 #include "core/Bundle.h"
 #include "core/DispatchQueue.h"
@@ -279,10 +281,8 @@ void AppDelegate::checkFirstTimeLaunch()
     defaults->sync();
 
     const QString link = SettingInfo::valueOf(company + QStringLiteral("install_link"));
-    if (Workspace::openWebLink(link)) {
-        std::fputs("successfully opened\n", stdout);
-        std::fflush(stdout);
-    }
+    if (Workspace::openWebLink(link))
+        DebugLog::line(QStringLiteral("successfully opened"));
     UsageReporter::logCustomEvent(QStringLiteral("First Launch"), {{QStringLiteral("model"), System::model()}});
 }
 
