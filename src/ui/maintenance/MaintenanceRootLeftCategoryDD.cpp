@@ -1,5 +1,7 @@
 #include "ui/maintenance/MaintenanceRootLeftCategoryDD.h"
 
+#include "ui/kit/CellHost.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -12,7 +14,9 @@ void MaintenanceCategoryCellView::layoutSubviews()
     const int right = std::max(0, width() - 16);
     int sizeWidth = 0;
     if (!sizeTextField->isHidden()) {
-        sizeWidth = QFontMetrics(sizeTextField->font()).horizontalAdvance(sizeTextField->text()) + 6;
+        // The list elides what does not fit within the gutter it keeps.
+        sizeWidth = QFontMetrics(sizeTextField->font()).horizontalAdvance(sizeTextField->text()) + CellHost::kTextGutter
+            + 4;
         sizeTextField->setGeometry(right - sizeWidth, 0, sizeWidth, h);
     }
     const int left = titleTextField->x();

@@ -7,6 +7,7 @@
 
 #include "support/TestSupport.h"
 #include "ui/kit/BtnView.h"
+#include "ui/kit/CellHost.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DetailCategoryDD.h"
 #include "ui/kit/TableView.h"
@@ -158,8 +159,7 @@ TEST_F(MaintenanceWorkspace, EveryCategoryTitleShowsWhole)
         EXPECT_LE(needed.height(), title->height());
         if (cell->sizeTextField->isVisibleTo(cell)) {
             EXPECT_LE(title->geometry().right(), cell->sizeTextField->geometry().left());
-            EXPECT_LE(QFontMetrics(cell->sizeTextField->font()).horizontalAdvance(cell->sizeTextField->text()),
-                      cell->sizeTextField->width());
+            EXPECT_EQ(CellHost::shownText(*cell->sizeTextField), cell->sizeTextField->text()) << "drawn whole";
         }
     }
 }
