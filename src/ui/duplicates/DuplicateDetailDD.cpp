@@ -1,6 +1,7 @@
 #include "ui/duplicates/DuplicateDetailDD.h"
 
 #include "core/Service.h"
+#include "ui/kit/CellHost.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -58,7 +59,9 @@ void DuplicateDetailCellView::layoutSubviews()
     // The name keeps what it needs up to half the room; the folder takes the rest.
     const QRect title = titleTextField->geometry();
     const int gap = 10;
-    const int name = std::min(QFontMetrics(titleTextField->font()).horizontalAdvance(titleTextField->text()) + 4,
+    // The list elides what does not fit within the gutter it keeps.
+    const int name = std::min(QFontMetrics(titleTextField->font()).horizontalAdvance(titleTextField->text())
+                                  + CellHost::kTextGutter + 4,
                               title.width() / 2);
     titleTextField->setGeometry(title.x(), title.y(), name, title.height());
     const QRect rest(title.x() + name + gap, title.y(), std::max(0, title.width() - name - gap), title.height());

@@ -87,6 +87,7 @@ TEST_P(DuplicateRows, ACopyShowsItsFolderShortenedInTheMiddle)
         EXPECT_TRUE(label->isVisibleTo(cell));
         EXPECT_EQ(label->toolTip(), folder);
         EXPECT_EQ(cell->titleTextField->text(), copy->title);
+        EXPECT_EQ(CellHost::shownText(*cell->titleTextField), copy->title) << "the name is drawn whole";
         EXPECT_GT(label->x(), cell->titleTextField->geometry().left()) << "beside the name";
         EXPECT_LE(label->geometry().right(), cell->sizeTextField->geometry().left());
         EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
