@@ -69,8 +69,8 @@ void DuplicateDetailCellView::layoutSubviews()
     folderTextField->setText(m_folder);
     UIUtil::setTextAttribute(folderTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_date_font")),
                              Qt::AlignLeft);
-    folderTextField->setText(
-        QFontMetrics(folderTextField->font()).elidedText(m_folder, Qt::ElideMiddle, std::max(0, rest.width())));
+    folderTextField->setText(QFontMetrics(folderTextField->font())
+                                 .elidedText(m_folder, Qt::ElideMiddle, std::max(0, rest.width() - CellHost::kTextGutter)));
 }
 
 QWidget *DuplicateDetailDetailDD::viewForItem(OutlineView *outlineView, const DetailInfo *item)

@@ -90,7 +90,7 @@ TEST_P(DuplicateRows, ACopyShowsItsFolderShortenedInTheMiddle)
         EXPECT_EQ(CellHost::shownText(*cell->titleTextField), copy->title) << "the name is drawn whole";
         EXPECT_GT(label->x(), cell->titleTextField->geometry().left()) << "beside the name";
         EXPECT_LE(label->geometry().right(), cell->sizeTextField->geometry().left());
-        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
+        EXPECT_EQ(CellHost::shownText(*label), label->text()) << "not cut a second time at its end";
         const QString text = label->text();
         if (text != folder) {
             // Cut in the middle: both ends of the folder stay.
