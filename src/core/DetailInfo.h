@@ -2,6 +2,7 @@
 
 #include "core/ImageRef.h"
 #include "core/ScanKinds.h"
+#include "core/SeenStat.h"
 
 #include <QDateTime>
 #include <QList>
@@ -99,6 +100,9 @@ public:
     std::optional<QString> id2;
     qint64 hashValue;
     bool removeFromCategory = false;
+    // What the scan saw of the item, checked again before it is deleted;
+    // none for a record made by hand.
+    std::optional<SeenStat> seen;
 
     friend bool operator==(const DetailInfo &a, const DetailInfo &b) { return a.findex == b.findex; }
 };

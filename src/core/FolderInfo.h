@@ -2,6 +2,7 @@
 
 #include "core/DetailInfo.h"
 #include "core/ImageRef.h"
+#include "core/SeenStat.h"
 #include "core/URLResourceKey.h"
 
 #include <QDateTime>
@@ -90,6 +91,9 @@ public:
     bool hidden;
     qint64 checked;
     QString dbNumber;
+    // What the scan saw of the item, checked again before it is deleted;
+    // none for a record made by hand.
+    std::optional<SeenStat> seen;
 
     // The keys the first-generation walks read for every item.
     static const QList<URLResourceKey> &keysToRead();

@@ -1,0 +1,247 @@
+#include "fs/CheckedRemoval.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Result = CheckedRemoval::Result;
+using Outcome = CheckedRemoval::Outcome;
+using Reason = CheckedRemoval::Reason;
+using Expect = CheckedRemoval::Expect;
+
+Result skipped(Reason reason) { return {Outcome::Skipped, reason, 0}; }
+Result failed(int error)
+{
+    return {Outcome::Failed, error == EACCES || error == EPERM || error == EROFS ? Reason::NotPermitted : Reason::Other,
+            error};
+}
+Result done() { return {Outcome::Removed, Reason::None, 0}; }
+
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    int release() { int fd = m_fd; m_fd = -1; return fd; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// The parent of an item, opened without following a link anywhere on the
+// way, and the item's own name in it.
+struct Place
+{
+    Fd parent;
+    QByteArray name;
+    std::optional<Result> problem;
+};
+
+void openPlace(const QByteArray &rawPath, Place &place)
+{
+    QByteArray path = rawPath;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    if (!path.startsWith('/') || path == "/") {
+        place.problem = failed(EINVAL);
+        return;
+    }
+    const QList<QByteArray> parts = path.split('/');
+    for (const QByteArray &part : parts) {
+        if (part == "." || part == "..") {
+            place.problem = failed(EINVAL);
+            return;
+        }
+    }
+    place.parent.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (place.parent.get() < 0) {
+        place.problem = failed(errno);
+        return;
+    }
+    for (qsizetype i = 1; i + 1 < parts.size(); ++i) {
+        const QByteArray &part = parts.at(i);
+        if (part.isEmpty())
+            continue;
+        const int next = ::openat(place.parent.get(), part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int error = errno;
+            if (error == ENOENT) {
+                place.problem = skipped(Reason::Gone);
+            } else if (error == ENOTDIR || error == ELOOP) {
+                // A link (or a file) where a folder was.
+                place.problem = skipped(Reason::ThroughLink);
+            } else {
+                place.problem = failed(error);
+            }
+            return;
+        }
+        place.parent.reset(next);
+    }
+    place.name = parts.constLast();
+}
+
+// The entry checked against the record; none when it may go.
+std::optional<Result> compare(const SeenStat &now, const std::optional<SeenStat> &seen, Expect expect)
+{
+    if (seen)
+        return seen->sameItemAs(now) ? std::nullopt : std::optional(skipped(Reason::Changed));
+    const bool folder = now.isFolder();
+    if ((expect == Expect::Folder && !folder) || (expect == Expect::NotFolder && folder))
+        return skipped(Reason::Changed);
+    return std::nullopt;
+}
+
+// Empties the folder open on `folder` (taken over and closed), working on
+// descriptors and names as bytes. Goes on past what cannot be removed; the
+// first error when anything stays, 0 otherwise.
+int removeBelow(int folder)
+{
+    DIR *dir = ::fdopendir(folder);
+    if (!dir) {
+        const int error = errno;
+        ::close(folder);
+        return error;
+    }
+    const int fd = ::dirfd(dir);
+    int firstError = 0;
+    const auto note = [&](int error) {
+        if (!firstError)
+            firstError = error;
+    };
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat st{};
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                note(errno);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            if (::unlinkat(fd, name, 0) != 0 && errno != ENOENT)
+                note(errno);
+            continue;
+        }
+        const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) {
+            note(errno);
+            continue;
+        }
+        if (const int error = removeBelow(child)) {
+            note(error);
+            continue;
+        }
+        if (::unlinkat(fd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+            note(errno);
+    }
+    ::closedir(dir);
+    return firstError;
+}
+
+Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect, bool deed)
+{
+    Place place;
+    openPlace(seen ? seen->path : path, place);
+    if (place.problem) {
+        // Looking is all the app may do for the helper; where even that is
+        // refused, there is nothing to compare.
+        if (!deed && place.problem->reason == Reason::NotPermitted)
+            return done();
+        return *place.problem;
+    }
+    const char *name = place.name.constData();
+    const std::optional<SeenStat> now = SeenStat::at(place.parent.get(), name);
+    if (!now) {
+        const int error = errno;
+        if (error == ENOENT)
+            return skipped(Reason::Gone);
+        if (!deed && (error == EACCES || error == EPERM))
+            return done();
+        return failed(error);
+    }
+    if (const auto differs = compare(*now, seen, expect))
+        return *differs;
+    if (!deed)
+        return done();
+    if (!now->isFolder()) {
+        if (::unlinkat(place.parent.get(), name, 0) != 0)
+            return errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
+        return done();
+    }
+    Fd folder(::openat(place.parent.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return skipped(Reason::Gone);
+        return error == ELOOP || error == ENOTDIR ? skipped(Reason::Changed) : failed(error);
+    }
+    // The folder opened must be the one just compared.
+    const std::optional<SeenStat> opened = SeenStat::at(folder.get(), "");
+    if (!opened)
+        return failed(errno);
+    if (opened->dev != now->dev || opened->ino != now->ino)
+        return skipped(Reason::Changed);
+    if (const int error = removeBelow(folder.release()))
+        return failed(error);
+    if (::unlinkat(place.parent.get(), name, AT_REMOVEDIR) != 0)
+        return errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
+    return done();
+}
+
+} // namespace
+
+CheckedRemoval::Result CheckedRemoval::remove(const SeenStat &seen)
+{
+    return run(seen.path, seen, Expect::Any, true);
+}
+
+CheckedRemoval::Result CheckedRemoval::remove(const QByteArray &path, Expect expect)
+{
+    return run(path, std::nullopt, expect, true);
+}
+
+CheckedRemoval::Result CheckedRemoval::remove(const QByteArray &path, const std::optional<SeenStat> &seen,
+                                              Expect expect)
+{
+    return run(path, seen, expect, true);
+}
+
+CheckedRemoval::Result CheckedRemoval::check(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect)
+{
+    return run(path, seen, expect, false);
+}
+
+QString CheckedRemoval::text(Reason reason)
+{
+    switch (reason) {
+    case Reason::None:
+        return {};
+    case Reason::Changed:
+        return QStringLiteral("changed since the scan");
+    case Reason::Gone:
+        return QStringLiteral("no longer there");
+    case Reason::ThroughLink:
+        return QStringLiteral("a folder on its way is now a link");
+    case Reason::NotPermitted:
+        return QStringLiteral("not permitted");
+    case Reason::Other:
+        return QStringLiteral("could not be removed");
+    }
+    return {};
+}

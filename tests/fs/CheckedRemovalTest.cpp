@@ -1,0 +1,245 @@
+#include "fs/CheckedRemoval.h"
+
+#include "core/Service.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::makeDir;
+using testsupport::setModified;
+using testsupport::writeFile;
+
+namespace {
+
+using Outcome = CheckedRemoval::Outcome;
+using Reason = CheckedRemoval::Reason;
+using Expect = CheckedRemoval::Expect;
+
+const QDateTime kScanTime = QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC);
+
+QByteArray bytes(const QString &path) { return Service::encodeFileName(path); }
+
+bool present(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(bytes(path).constData(), &st) == 0;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+// A home with the listed item at "dir/item" (a file or a folder) and, beside
+// it, "other/item": what a link put in place of "dir" would lead to.
+struct Tree
+{
+    QString root;
+    QString p(const QString &relative) const { return root + '/' + relative; }
+};
+
+struct Case
+{
+    const char *name;
+    std::function<void(const Tree &)> make;              // before the scan
+    std::function<void(const Tree &)> change;            // after the scan, before the clean
+    bool seenAtScan = true;                              // false: a record made by hand
+    Expect expect = Expect::Any;
+    Outcome outcome;
+    Reason reason;
+    std::function<void(const Tree &)> after;             // what must hold on disk
+};
+
+void makeFile(const Tree &t)
+{
+    writeFile(t.p("dir/item"), "listed");
+    setModified(t.p("dir/item"), kScanTime);
+    writeFile(t.p("other/item"), "keep me");
+}
+
+void makeFolder(const Tree &t)
+{
+    writeFile(t.p("dir/item/a"), "a");
+    writeFile(t.p("dir/item/sub/b"), "b");
+    writeFile(t.p("outside/precious"), "precious");
+    // A link inside is removed as a link: what it points to stays.
+    ASSERT_EQ(::symlink(bytes(t.p("outside")).constData(), bytes(t.p("dir/item/sub/toOutside")).constData()), 0);
+    writeFile(t.p("other/item/x"), "keep me");
+}
+
+void itemGone(const Tree &t) { EXPECT_FALSE(present(t.p("dir/item"))); }
+void itemStays(const Tree &t) { EXPECT_TRUE(present(t.p("dir/item"))); }
+void otherStays(const Tree &t)
+{
+    EXPECT_TRUE(present(t.p("other/item")));
+    if (QFileInfo(t.p("other/item")).isFile()) {
+        EXPECT_EQ(contentOf(t.p("other/item")), "keep me");
+    }
+}
+
+void swapParentForLink(const Tree &t)
+{
+    ASSERT_TRUE(QDir(t.p("dir")).removeRecursively());
+    ASSERT_EQ(::symlink(bytes(t.p("other")).constData(), bytes(t.p("dir")).constData()), 0);
+}
+
+const Case kCases[] = {
+    {"UnchangedFile", makeFile, {}, true, Expect::Any, Outcome::Removed, Reason::None,
+     [](const Tree &t) { itemGone(t); otherStays(t); }},
+    {"FileReplacedBySameSizeAndTime", makeFile,
+     [](const Tree &t) {
+         ASSERT_TRUE(QFile::remove(t.p("dir/item")));
+         writeFile(t.p("dir/item"), "LISTED");
+         setModified(t.p("dir/item"), kScanTime);
+     },
+     true, Expect::Any, Outcome::Skipped, Reason::Changed,
+     [](const Tree &t) { EXPECT_EQ(contentOf(t.p("dir/item")), "LISTED"); }},
+    {"FileGrewSinceTheScan", makeFile,
+     [](const Tree &t) {
+         writeFile(t.p("dir/item"), "listed and more");
+         setModified(t.p("dir/item"), kScanTime);
+     },
+     true, Expect::Any, Outcome::Skipped, Reason::Changed, itemStays},
+    {"FileWrittenSinceTheScan", makeFile,
+     [](const Tree &t) { setModified(t.p("dir/item"), kScanTime.addSecs(60)); },
+     true, Expect::Any, Outcome::Skipped, Reason::Changed, itemStays},
+    {"ParentSwappedForALink", makeFile, swapParentForLink, true, Expect::Any, Outcome::Skipped, Reason::ThroughLink,
+     otherStays},
+    {"ParentSwappedForALinkOnAHandMadeRecord", makeFile, swapParentForLink, false, Expect::NotFolder, Outcome::Skipped,
+     Reason::ThroughLink, otherStays},
+    {"FileGone", makeFile, [](const Tree &t) { ASSERT_TRUE(QFile::remove(t.p("dir/item"))); }, true, Expect::Any,
+     Outcome::Skipped, Reason::Gone, otherStays},
+    {"FileReplacedByALinkToIt", makeFile,
+     [](const Tree &t) {
+         ASSERT_TRUE(QFile::rename(t.p("dir/item"), t.p("dir/moved")));
+         ASSERT_EQ(::symlink(bytes(t.p("dir/moved")).constData(), bytes(t.p("dir/item")).constData()), 0);
+     },
+     true, Expect::Any, Outcome::Skipped, Reason::Changed,
+     [](const Tree &t) { EXPECT_EQ(contentOf(t.p("dir/moved")), "listed"); }},
+    {"FolderWithAFileAddedInside", makeFolder,
+     [](const Tree &t) { writeFile(t.p("dir/item/new"), "n"); },
+     true, Expect::Any, Outcome::Removed, Reason::None,
+     [](const Tree &t) {
+         itemGone(t);
+         otherStays(t);
+         EXPECT_EQ(contentOf(t.p("outside/precious")), "precious");
+     }},
+    {"FolderReplacedByAnother", makeFolder,
+     [](const Tree &t) {
+         ASSERT_TRUE(QDir(t.p("dir/item")).removeRecursively());
+         makeDir(t.p("dir/item"));
+         writeFile(t.p("dir/item/a"), "a");
+     },
+     true, Expect::Any, Outcome::Skipped, Reason::Changed, itemStays},
+    {"FolderReplacedByALinkToIt", makeFolder,
+     [](const Tree &t) {
+         ASSERT_TRUE(QFile::rename(t.p("dir/item"), t.p("dir/moved")));
+         ASSERT_EQ(::symlink(bytes(t.p("dir/moved")).constData(), bytes(t.p("dir/item")).constData()), 0);
+     },
+     true, Expect::Any, Outcome::Skipped, Reason::Changed,
+     [](const Tree &t) { EXPECT_EQ(contentOf(t.p("dir/moved/a")), "a"); }},
+    {"HandMadeFolderRecord", makeFolder, {}, false, Expect::Folder, Outcome::Removed, Reason::None,
+     [](const Tree &t) {
+         itemGone(t);
+         EXPECT_EQ(contentOf(t.p("outside/precious")), "precious");
+     }},
+    {"HandMadeFolderRecordMeetingAFile", makeFile, {}, false, Expect::Folder, Outcome::Skipped, Reason::Changed,
+     itemStays},
+    {"HandMadeFileRecordMeetingAFolder", makeFolder, {}, false, Expect::NotFolder, Outcome::Skipped, Reason::Changed,
+     itemStays},
+};
+
+class CheckedRemovalTest : public ::testing::TestWithParam<Case>
+{
+protected:
+    QTemporaryDir tmp;
+};
+
+} // namespace
+
+TEST_P(CheckedRemovalTest, RemovesOnlyTheItemTheScanSaw)
+{
+    ASSERT_TRUE(tmp.isValid());
+    const Case &c = GetParam();
+    const Tree tree{tmp.path()};
+    c.make(tree);
+    if (HasFatalFailure())
+        return;
+    const QByteArray path = bytes(tree.p("dir/item"));
+    const std::optional<SeenStat> seen = c.seenAtScan ? SeenStat::of(path) : std::nullopt;
+    if (c.seenAtScan) {
+        ASSERT_TRUE(seen.has_value());
+    }
+    if (c.change)
+        c.change(tree);
+    if (HasFatalFailure())
+        return;
+
+    // Looking first changes nothing and agrees with the deed.
+    const CheckedRemoval::Result looked = CheckedRemoval::check(path, seen, c.expect);
+    EXPECT_TRUE(present(tree.p("dir/item")) || c.reason == Reason::Gone || c.reason == Reason::ThroughLink);
+    EXPECT_EQ(looked.outcome, c.outcome);
+    EXPECT_EQ(looked.reason, c.reason);
+
+    const CheckedRemoval::Result result = CheckedRemoval::remove(path, seen, c.expect);
+    EXPECT_EQ(result.outcome, c.outcome) << CheckedRemoval::text(result.reason).toStdString();
+    EXPECT_EQ(result.reason, c.reason);
+    c.after(tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckedRemovalTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST(CheckedRemovalNames, ANameThatIsNotUtf8IsRemovedByItsBytes)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray folder = bytes(tmp.path());
+    const QByteArray odd = folder + "/caf\xe9.bin";
+    const QByteArray near = folder + "/caf\xef\xbf\xbd.bin"; // what a lossy decoding would name
+    for (const QByteArray &p : {odd, near}) {
+        const int fd = ::open(p.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
+    }
+    const std::optional<SeenStat> seen = SeenStat::of(odd);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_TRUE(CheckedRemoval::remove(*seen).removed());
+    struct stat st{};
+    EXPECT_NE(::lstat(odd.constData(), &st), 0);
+    EXPECT_EQ(::lstat(near.constData(), &st), 0);
+}
+
+TEST(CheckedRemovalNames, TheSeenPathHoldsNoLinkThatWasThereAtTheScan)
+{
+    // A home reached through a link (/home -> /var/home) is still cleaned:
+    // the link was there when the item was seen.
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    writeFile(tmp.path() + "/real/home/f", "f");
+    ASSERT_EQ(::symlink(bytes(tmp.path() + "/real").constData(), bytes(tmp.path() + "/linked").constData()), 0);
+    const std::optional<SeenStat> seen = SeenStat::of(bytes(tmp.path() + "/linked/home/f"));
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_FALSE(seen->path.contains("/linked/"));
+    EXPECT_TRUE(CheckedRemoval::remove(*seen).removed());
+    EXPECT_FALSE(present(tmp.path() + "/real/home/f"));
+    // A record made by hand has no such excuse.
+    writeFile(tmp.path() + "/real/home/g", "g");
+    const auto byHand = CheckedRemoval::remove(bytes(tmp.path() + "/linked/home/g"), Expect::NotFolder);
+    EXPECT_EQ(byHand.reason, Reason::ThroughLink);
+    EXPECT_TRUE(present(tmp.path() + "/real/home/g"));
+}
