@@ -3,7 +3,9 @@
 #include "core/Modules.h"
 #include "core/Service.h"
 #include "tour/StatusTour.h"
+#include "ui/kit/DetailCategoryDD.h"
 #include "ui/kit/TableView.h"
+#include "ui/maintenance/MaintenanceRootLeftCategoryDD.h"
 #include "ui/maintenance/MaintenanceRootViewController.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
@@ -13,6 +15,9 @@
 
 #include <QPointer>
 #include <QTimer>
+
+#include <optional>
+#include <utility>
 
 namespace maintenancetour {
 
@@ -48,7 +53,8 @@ FeatureInfo withItems(FeatureInfo feature)
     return feature;
 }
 
-void prepare(QObject *scene, bool workspace, bool battery = false)
+// The workspace with the first category of `kind` chosen (none: as it opens).
+void prepare(QObject *scene, bool workspace, std::optional<CategoryKind> kind = std::nullopt)
 {
     auto *window = qobject_cast<ToolKitMainWindowController *>(scene);
     const QList<ModuleInfoRef> modules = Modules::modelInfo();
@@ -65,22 +71,23 @@ void prepare(QObject *scene, bool workspace, bool battery = false)
             return;
         // Once shown, the window moves on to the workspace, as "View" does.
         QPointer<ToolKitMainWindowController> w(window);
-        QTimer::singleShot(0, window, [w, feature, battery] {
+        QTimer::singleShot(0, window, [w, kind, feature] {
             ViewController *root = w ? w->contentViewController() : nullptr;
             auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1))
                               : nullptr;
             if (!tabs)
                 return;
             tabs->transition(tabs->selectedTabViewItemIndex(), 7, TabViewController::Transition::None);
-            auto *workspaceScreen = qobject_cast<MaintenanceRootViewController *>(tabs->childViewController(7));
-            if (!battery || !workspaceScreen)
+            auto *room = qobject_cast<MaintenanceRootViewController *>(tabs->childViewController(7));
+            if (!kind || !room || !room->tableDD)
                 return;
-            // The battery pane, in the window at its own size (900 x 600).
-            for (qsizetype row = 0; row < feature.categoryInfo.size(); ++row)
-                if (feature.categoryInfo[row].type == CategoryKind::Battery) {
-                    workspaceScreen->categoryClickEvent(int(row));
-                    workspaceScreen->categoryTableView->selectRow(int(row));
+            // Chosen as a click on its row does, so the bottom bar follows.
+            for (int row = 0; row < feature.categoryInfo.size(); ++row) {
+                if (feature.categoryInfo[row].type == *kind) {
+                    room->tableDD->shouldSelectRow(room->categoryTableView, row);
+                    return;
                 }
+            }
         });
         return;
     }
@@ -105,7 +112,16 @@ void registerMaintenanceTourScenes()
             statustour::useFixtureBattery();
             return new ToolKitMainWindowController(makeToolKitWindowContent);
         },
-        [](QObject *scene) { prepare(scene, true, true); });
+        [](QObject *scene) { prepare(scene, true, CategoryKind::Battery); });
+    // The panes in their workspace, each with the bar that acts on it.
+    for (const auto &[name, kind] : {std::pair{"MaintenanceWorkspaceDNS", CategoryKind::DNS},
+                                     std::pair{"MaintenanceWorkspaceKeepAwake", CategoryKind::Sleep},
+                                     std::pair{"MaintenanceWorkspaceBattery", CategoryKind::Battery}}) {
+        const CategoryKind chosen = kind;
+        SceneFactory::registerScene(
+            storyboard, QLatin1String(name), [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+            [chosen](QObject *scene) { prepare(scene, true, chosen); });
+    }
 }
 
 } // namespace maintenancetour

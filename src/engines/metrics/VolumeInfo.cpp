@@ -1,5 +1,6 @@
 #include "engines/metrics/VolumeInfo.h"
 
+#include "core/DebugLog.h"
 #include "core/DispatchQueue.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
@@ -84,8 +85,7 @@ qint64 folderBytes(const QString &path)
 
 void printSize(const char *what, qint64 size)
 {
-    std::printf("THE %s SIZE IS %lld\n", what, static_cast<long long>(size));
-    std::fflush(stdout);
+    DebugLog::line(QStringLiteral("THE %1 SIZE IS %2").arg(QLatin1String(what)).arg(size));
 }
 
 } // namespace

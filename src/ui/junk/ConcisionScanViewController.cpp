@@ -28,6 +28,7 @@
 #include "ui/kit/View.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QVariantAnimation>
@@ -750,6 +751,18 @@ void ConcisionScanViewController::selectPathAction()
     request.canChooseFiles = false;
     request.canChooseDirectories = true;
     request.allowsMultipleSelection = false;
+    // Where the next scan would look: the folder chosen last, else the
+    // feature's own start (the home, or Pictures for similar pictures).
+    if (CleanWindowControllerProtocol *w = delegate()) {
+        if (const std::optional<FeatureInfo> feature = w->featureInfo()) {
+            if (feature->kind == FeatureKind::Duplicate)
+                request.directory = DuplicateService::scanPath();
+            else if (feature->kind == FeatureKind::Similar)
+                request.directory = SimilarService::path();
+        }
+    }
+    if (request.directory.isEmpty() || !QFileInfo(request.directory).isDir())
+        request.directory = Paths::current().path(Paths::Location::Home);
     QPointer<ConcisionScanViewController> self(this);
     OpenPanel::beginSheet(window(), request, [self](bool ok, const QList<QUrl> &urls) {
         if (!self || !ok || urls.isEmpty())

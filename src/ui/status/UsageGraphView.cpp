@@ -1,6 +1,7 @@
 #include "ui/status/UsageGraphView.h"
 
 #include "core/ByteCount.h"
+#include "core/DebugLog.h"
 #include "core/SwitchLanguageService.h"
 #include "engines/metrics/Battery.h"
 #include "engines/metrics/BatteryFigures.h"
@@ -131,8 +132,7 @@ GraphFigures UsageGraphView::batteryFigures()
     GraphFigures f;
     Battery battery;
     if (battery.open() != Battery::kIOReturnSuccess) {
-        std::puts("No Battery Service Found");
-        std::fflush(stdout);
+        DebugLog::line(QStringLiteral("No Battery Service Found"));
         return f;
     }
     const auto current = battery.currentCapacity();

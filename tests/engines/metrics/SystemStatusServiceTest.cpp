@@ -57,7 +57,7 @@ TEST_F(StatusRowsTest, CpuRowsSplitTheTicksSinceTheCallBefore)
 TEST_F(StatusRowsTest, UnreadableTicksGiveZeroRowsNotNaN)
 {
     QList<StatusRow> rows;
-    capturedStdout([&] { rows = SystemStatusService::getCPUInfo(); });
+    capturedLog([&] { rows = SystemStatusService::getCPUInfo(); });
     expectRows(rows, {{"System", 0}, {"User", 0}, {"Idle", 0}, {"Nice", 0}});
 }
 
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, StatusMemoryRows, ::testing::Values(
 TEST_F(StatusRowsTest, UnreadableMemoryGivesNoShares)
 {
     QList<StatusRow> rows;
-    capturedStdout([&] { rows = SystemStatusService::getMemoryInfo(); });
+    capturedLog([&] { rows = SystemStatusService::getMemoryInfo(); });
     expectRows(rows, {{"Wired", 0}, {"Active", 0}, {"Inactive", 0}, {"Compressed", 0}, {"Free", 0}});
 }
 

@@ -69,7 +69,7 @@ protected:
     {
         for (const Request &request : std::as_const(requests)) {
             if (request.folder == QUrl::fromLocalFile(folder))
-                return capturedStdout([&] { request.done(size); });
+                return capturedLog([&] { request.done(size); });
         }
         ADD_FAILURE() << "no measurement of " << folder.toStdString();
         return {};
@@ -150,7 +150,7 @@ TEST_F(VolumeInfoTest, WithoutABackupFolderTheBackupSliceArrivesAtOnce)
 {
     const VolumeInfoRef main = VolumeInfo::getMainVolume();
     std::optional<QList<FileType>> slices;
-    EXPECT_EQ(capturedStdout([&] { slices = main->getDistribution(); }), "THE IOS SIZE IS 0\n");
+    EXPECT_EQ(capturedLog([&] { slices = main->getDistribution(); }), "THE IOS SIZE IS 0\n");
     ASSERT_TRUE(slices.has_value());
     expectSlices(*slices, {{FileTypeName::Calculating, 300 * GB, 0.6},
                            {FileTypeName::Available, 200 * GB, 0.4},
@@ -196,7 +196,7 @@ TEST_F(VolumeInfoTest, BothMeasurementsArriveInTheirOwnOrder)
 TEST_F(VolumeInfoTest, MeasuresOncePerVolume)
 {
     const VolumeInfoRef main = VolumeInfo::getMainVolume();
-    capturedStdout([&] { main->getDistribution(); });
+    capturedLog([&] { main->getDistribution(); });
     EXPECT_TRUE(main->startCalculating);
     main->getDistribution();
     main->getDistribution();
@@ -206,7 +206,7 @@ TEST_F(VolumeInfoTest, MeasuresOncePerVolume)
 TEST_F(VolumeInfoTest, UpdatingAKnownSliceLeavesTheRemainderAlone)
 {
     const VolumeInfoRef main = VolumeInfo::getMainVolume();
-    capturedStdout([&] { main->getDistribution(); });
+    capturedLog([&] { main->getDistribution(); });
     answer(applications(), 50 * GB);
     main->updateDistribution(FileTypeName::Apps, 10 * GB);
     expectSlices(*main->getDistribution(), {{FileTypeName::Other, 250 * GB, 0.5},
@@ -249,12 +249,12 @@ TEST_F(VolumeInfoTest, RefreshReadsFiguresAgainAndMeasuresAnew)
                                                         {FileTypeName::Available, 300 * GB, 0.6}});
     // The earlier round's answer no longer counts.
     EXPECT_EQ(requests[0].folder, QUrl::fromLocalFile(applications()));
-    EXPECT_EQ(capturedStdout([&] { requests[0].done(40 * GB); }), "");
+    EXPECT_EQ(capturedLog([&] { requests[0].done(40 * GB); }), "");
     EXPECT_EQ(main->fileDistribution->distribution.size(), 2);
 
     main->getDistribution();
     ASSERT_EQ(requests.size(), 4);
-    capturedStdout([&] {
+    capturedLog([&] {
         requests[2].done(40 * GB);
         requests[3].done(0);
     });
@@ -278,7 +278,7 @@ TEST_F(VolumeInfoTest, AFailedReadLeavesTheVolumeBlank)
     EXPECT_EQ(main->capacity, 0);
     EXPECT_TRUE(main->isLocal);
     EXPECT_FALSE(main->fileDistribution.has_value());
-    capturedStdout([&] { EXPECT_FALSE(main->getDistribution().has_value()); });
+    capturedLog([&] { EXPECT_FALSE(main->getDistribution().has_value()); });
     main->updateDistribution(FileTypeName::Apps, GB);
     EXPECT_FALSE(main->fileDistribution.has_value());
 }
@@ -340,7 +340,7 @@ TEST_F(VolumeInfoTest, UsedSpaceIsCapacityMinusFreeBlocks)
     ASSERT_TRUE(main);
     EXPECT_EQ(main->free, 92'500'000'000);
     std::optional<QList<FileType>> slices;
-    capturedStdout([&] { slices = main->getDistribution(); });
+    capturedLog([&] { slices = main->getDistribution(); });
     expectSlices(*slices, {{FileTypeName::Calculating, 7'500'000'000, 0.075},
                            {FileTypeName::Available, 87'500'000'000, 0.875},
                            {FileTypeName::System, 5 * GB, 0.05},
@@ -441,7 +441,7 @@ TEST_F(VolumeInfoTest, AppsIsTheSumOfEverySoftwareFolder)
     makeDir(root.filePath("usr"));
     makeDir(root.filePath("opt"));
     const VolumeInfoRef main = VolumeInfo::getMainVolume();
-    capturedStdout([&] { main->getDistribution(); });
+    capturedLog([&] { main->getDistribution(); });
     ASSERT_EQ(requests.size(), 2);
     answer(root.filePath("usr") + "/", 6 * GB);
     // One folder in: Apps waits for the other.
