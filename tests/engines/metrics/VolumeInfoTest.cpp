@@ -372,7 +372,7 @@ TEST_P(VolumeInfoRing, TheSlicesMakeUpTheWholeVolume)
     volumes.figures.insert("/", {quint64(c.capacity), quint64(c.available), quint64(c.free)});
     const VolumeInfoRef main = VolumeInfo::getMainVolume();
     ASSERT_TRUE(main);
-    capturedStdout([&] { main->getDistribution(); });
+    capturedLog([&] { main->getDistribution(); });
     answer(applications(), c.apps);
     for (int sample = 0; sample < 2; ++sample) {
         if (sample == 1)
