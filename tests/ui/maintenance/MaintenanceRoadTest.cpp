@@ -15,10 +15,12 @@
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/maintenance/MaintenanceCommonViewController.h"
 #include "ui/maintenance/MaintenanceDetailDetailDD.h"
 #include "ui/maintenance/MaintenanceOverViewViewController.h"
+#include "ui/maintenance/MaintenanceRootLeftCategoryDD.h"
 #include "ui/maintenance/MaintenanceRootViewController.h"
 #include "ui/maintenance/MaintenanceScenes.h"
 #include "ui/maintenance/MaintenanceTabViewController.h"
@@ -435,6 +437,14 @@ TEST_P(MaintenanceSwitchFailure, TheUserIsToldWhyAndTheSwitchShowsTheTruth)
 {
     const SwitchFailureCase &c = GetParam();
     scanAndView();
+    // A user service: switched by the helper (autostart entries take the
+    // user's own override and need no helper).
+    const QString units = home + QStringLiteral("/.config/systemd/user");
+    workspace->tableDD->shouldSelectRow(workspace->categoryTableView, 6);
+    settle();
+    pane = workspace->paneSwitcher()->commonView();
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->currentTabSelectIndex, 6);
     if (c.installFailure) {
         installer->result = c.installFailure;
         auto config = clienttest::configuration(QStringLiteral("ZentidyPro"), home + QStringLiteral("/no-helper.sock"),
@@ -442,18 +452,18 @@ TEST_P(MaintenanceSwitchFailure, TheUserIsToldWhyAndTheSwitchShowsTheTruth)
         XPCUtil::setMainForTesting(XPCUtil::create(config));
     }
     if (c.entryGone)
-        ASSERT_TRUE(QFile::remove(autostart + QStringLiteral("/chat.desktop")));
+        ASSERT_TRUE(QFile::remove(units + QStringLiteral("/backup.service")));
     env->dialogs.clear();
-    clickInRow(QStringLiteral("chat.desktop"), true);
+    clickInRow(QStringLiteral("backup.service"), true);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !env->dialogs.isEmpty(); }));
     settle();
     ASSERT_EQ(env->dialogs.size(), 1);
     EXPECT_EQ(env->dialogs[0].kind, QStringLiteral("Alert"));
     EXPECT_EQ(env->dialogs[0].title, QStringLiteral("Not everything was switched"));
     EXPECT_EQ(env->dialogs[0].text, QString::fromUtf8(c.reason));
-    EXPECT_TRUE(maintenanceItemIsOn(record(0, "chat.desktop")->url));
-    EXPECT_TRUE(shownOn(QStringLiteral("chat.desktop")));
-    EXPECT_FALSE(QFileInfo::exists(autostart + QStringLiteral(" Display/chat.desktop")));
+    EXPECT_TRUE(maintenanceItemIsOn(record(6, "backup.service")->url));
+    EXPECT_TRUE(shownOn(QStringLiteral("backup.service")));
+    EXPECT_FALSE(QFileInfo::exists(units + QStringLiteral(" Display/backup.service")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
