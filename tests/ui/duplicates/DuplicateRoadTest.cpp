@@ -312,7 +312,9 @@ TEST_F(DuplicateRoad, ACopyWhoseFileKeepsAnotherNameFreesNothing)
     ASSERT_EQ(::link(QFile::encodeName(copy).constData(), QFile::encodeName(elsewhere.filePath("beach.jpg")).constData()),
               0);
     ASSERT_TRUE(scanAndView());
-    clickCopy(QStringLiteral("beach.jpg"), copy);
+    const QStringList beach = shownTitles().filter(QStringLiteral("beach"));
+    ASSERT_EQ(beach.size(), 1);
+    clickCopy(beach.first(), copy);
     dialogTexts.clear();
 
     ASSERT_TRUE(cleanAndWait());
