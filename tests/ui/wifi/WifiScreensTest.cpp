@@ -104,6 +104,14 @@ TEST_F(WifiScreens, CategoriesSwitchThePagesAndTheTestButton)
     EXPECT_EQ(page->currentCategoryIndex(), 0);
     EXPECT_EQ(page->topFeatureTitleTextField->text(), first);
     EXPECT_EQ(page->featureTitleTextField->text(), first);
+    // Above the page, its title is read once.
+    const auto titlesShown = [&page](const QString &title) {
+        int shown = 0;
+        for (QLabel *label : page->rightTopCustomView->findChildren<QLabel *>())
+            shown += label->isVisible() && label->text() == title;
+        return shown;
+    };
+    EXPECT_EQ(titlesShown(first), 1);
     EXPECT_EQ(page->featureTextField->text(), SwitchLanguageService::getLocalString(QStringLiteral("WiFi")) + " " +
                                                   SwitchLanguageService::getLocalString(QStringLiteral("Analysis")));
     EXPECT_TRUE(page->cleanBtn->isVisible());
