@@ -69,6 +69,7 @@ public:
     void progress(qint64, const QString &) override {}
     void percent(float) override {}
     void helperFailed(HelperFailure reason) override { failure = reason; }
+    void freed(qint64 bytes) override { freedBytes += bytes; }
 
     // Runs the main queue until the report has come.
     void wait() const
@@ -80,6 +81,7 @@ public:
     bool done = false;
     QList<CategoryInfo> finished;
     std::optional<HelperFailure> failure;
+    qint64 freedBytes = 0; // what left the disk
 };
 
 inline void useNoHelper()

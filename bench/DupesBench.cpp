@@ -127,7 +127,8 @@ QJsonObject clean(const FeatureInfo &feature, qint64 allFinder)
         else if (!told.contains(pathOf(copy)))
             left.append(benchclean::skippedEntry(pathOf(copy), benchclean::stayedReason(receiver->failure, copy->canModify)));
     }
-    const qint64 freed = MultipleCleanService::removedSize(checked, receiver->finished);
+    // What left the disk: a name whose file keeps another name frees nothing.
+    const qint64 freed = receiver->freedBytes;
     const QList<CategoryInfo> rebuilt = DuplicateService::filterAllFile(receiver->finished, allFinder);
     report.insert("went", went);
     report.insert("skipped", left);

@@ -78,7 +78,6 @@ QJsonObject clean(const FeatureInfo &feature, const QStringList &ticks, QString 
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
 
     QJsonArray went, left;
-    qint64 freed = 0;
     for (const DetailInfoRef &picture : std::as_const(ticked)) {
         const QString path = Service::localFilePath(picture->url);
         if (!picture->canModify)
@@ -87,14 +86,13 @@ QJsonObject clean(const FeatureInfo &feature, const QStringList &ticks, QString 
             left.append(benchclean::skippedEntry(path, QStringLiteral("gone before the clean")));
         else if (onDisk(picture))
             left.append(benchclean::skippedEntry(path, benchclean::stayedReason(receiver->failure, true)));
-        else {
+        else
             went.append(path);
-            freed += picture->size;
-        }
     }
     report.insert("went", went);
     report.insert("skipped", left);
-    report.insert("freed_bytes", freed);
+    // What left the disk: a picture that keeps another name frees nothing.
+    report.insert("freed_bytes", receiver->freedBytes);
     report.insert("seconds", seconds);
     return report;
 }

@@ -4,8 +4,10 @@
 # and deletes every copy but the first of each file set (jdupes keeps the
 # first it lists; zentidy-bench is told the same copies with --tick).
 # Before timing: both must find the same sets; after one run of each, every
-# content of the tree must still be there, and zentidy-bench's wasted_bytes
-# and freed_bytes must be the bytes of the copies it was told to delete.
+# content of the tree must still be there, zentidy-bench's wasted_bytes must
+# be the bytes of the copies it was told to delete, and its freed_bytes the
+# bytes of those that left the disk (a file with a name it was not told to
+# delete stays).
 # Usage: bench/dupes-clean.sh [BUILD_DIR] [WORK_DIR]
 #   FILES=1500   files in the generated tree (make-dupes-tree.py, seed 7)
 #   MIN_KIB=1    minimum size, in KiB
@@ -51,8 +53,14 @@ for t in ticks:
     args += ["--tick", t]
 with open(script, "w") as out:
     out.write("exec " + " ".join(shlex.quote(a) for a in args) + "\n")
-with open(os.path.join(os.path.dirname(script), "wasted"), "w") as out:
-    out.write(str(wasted))
+# A file leaves the disk when every name of it goes.
+names = {}
+for t in ticks:
+    st = os.lstat(t)
+    names.setdefault((st.st_dev, st.st_ino), [st.st_nlink, st.st_size, 0])[2] += 1
+freed = sum(size for nlink, size, ticked in names.values() if ticked == nlink)
+with open(os.path.join(os.path.dirname(script), "freed"), "w") as out:
+    out.write(str(freed))
 EOF
 
 # Every content of the tree, by digest.
@@ -70,16 +78,16 @@ check() { # NAME: the tree after NAME's clean
 
 fresh
 bash "$work/zentidy-clean.sh" > "$work/clean.json"
-python3 - "$work/clean.json" "$(cat "$work/wasted")" <<'EOF'
+python3 - "$work/clean.json" "$(cat "$work/freed")" <<'EOF'
 import json, sys
 line = json.load(open(sys.argv[1]))
-clean, wasted = line["clean"], int(sys.argv[2])
+clean, freed = line["clean"], int(sys.argv[2])
 print("== zentidy-bench: %d ticked, %d went, %d skipped, %d bytes freed, %.3f s"
       % (clean["ticked"], len(clean["went"]), len(clean["skipped"]), clean["freed_bytes"], clean["seconds"]))
 for s in clean["skipped"][:10]:
     print("   skipped %s: %s" % (s["path"], s["reason"]))
-if "cancelled" in clean or clean["freed_bytes"] != wasted:
-    sys.exit("freed_bytes %s, expected %d" % (clean.get("freed_bytes"), wasted))
+if "cancelled" in clean or clean["freed_bytes"] != freed:
+    sys.exit("freed_bytes %s, expected %d" % (clean.get("freed_bytes"), freed))
 EOF
 check zentidy-bench
 fresh

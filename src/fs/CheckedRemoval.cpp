@@ -109,7 +109,14 @@ std::optional<Result> compare(const SeenStat &now, const std::optional<SeenStat>
 // Empties the folder open on `folder` (taken over and closed), working on
 // descriptors and names as bytes. Goes on past what cannot be removed; the
 // first error when anything stays, 0 otherwise.
-int removeBelow(int folder)
+// The bytes an unlink of this entry frees: a regular file's, when this is
+// its last name.
+qint64 freedBy(const struct stat &st)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 ? qint64(st.st_size) : 0;
+}
+
+int removeBelow(int folder, qint64 &freed)
 {
     DIR *dir = ::fdopendir(folder);
     if (!dir) {
@@ -134,7 +141,9 @@ int removeBelow(int folder)
             continue;
         }
         if (!S_ISDIR(st.st_mode)) {
-            if (::unlinkat(fd, name, 0) != 0 && errno != ENOENT)
+            if (::unlinkat(fd, name, 0) == 0)
+                freed += freedBy(st);
+            else if (errno != ENOENT)
                 note(errno);
             continue;
         }
@@ -143,7 +152,7 @@ int removeBelow(int folder)
             note(errno);
             continue;
         }
-        if (const int error = removeBelow(child)) {
+        if (const int error = removeBelow(child, freed)) {
             note(error);
             continue;
         }
@@ -180,9 +189,13 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
     if (!deed)
         return done();
     if (!now->isFolder()) {
+        struct stat st{};
+        const qint64 freed = ::fstatat(place.parent.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? freedBy(st) : 0;
         if (::unlinkat(place.parent.get(), name, 0) != 0)
             return errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
-        return done();
+        Result result = done();
+        result.freed = freed;
+        return result;
     }
     Fd folder(::openat(place.parent.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.get() < 0) {
@@ -197,11 +210,14 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
         return failed(errno);
     if (opened->dev != now->dev || opened->ino != now->ino)
         return skipped(Reason::Changed);
-    if (const int error = removeBelow(folder.release()))
-        return failed(error);
-    if (::unlinkat(place.parent.get(), name, AT_REMOVEDIR) != 0)
-        return errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
-    return done();
+    qint64 freed = 0;
+    const int error = removeBelow(folder.release(), freed);
+    Result result = error ? failed(error) : done();
+    if (!error && ::unlinkat(place.parent.get(), name, AT_REMOVEDIR) != 0)
+        result = errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
+    // What went before a failure is gone all the same.
+    result.freed = freed;
+    return result;
 }
 
 } // namespace

@@ -35,6 +35,9 @@ public:
         Outcome outcome = Outcome::Failed;
         Reason reason = Reason::Other;
         int error = 0; // errno of a failure
+        // Bytes that left the disk: regular files whose last name went (a
+        // file with another name elsewhere frees nothing).
+        qint64 freed = 0;
 
         bool removed() const { return outcome == Outcome::Removed; }
         bool skipped() const { return outcome == Outcome::Skipped; }

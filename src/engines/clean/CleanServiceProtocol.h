@@ -29,6 +29,9 @@ public:
     // left in place because they changed since the scan (they stay listed):
     // how many. The clean is then not a success.
     virtual void skipped(qint64 count) { (void)count; }
+    // On the main queue, just before allFinish: the bytes that left the disk
+    // (a file that keeps another name elsewhere frees nothing).
+    virtual void freed(qint64 bytes) { (void)bytes; }
 };
 
 // The engines hold the screen weakly: a screen that is gone hears nothing.

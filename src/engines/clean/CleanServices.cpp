@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -157,6 +158,9 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
     HelpToolCleanManager &manager = *helpToolCleanManager;
     const float step = deleteInfos.isEmpty() ? 0.0f : 1.0f / float(deleteInfos.size());
     QHash<qint64, DeleteInfo> lastFailed; // per category
+    // A record listed in several places is one item: once it went, a later
+    // entry of it finds nothing and must not put it back on the lists.
+    QSet<const DetailInfo *> removedHere;
     for (const DeleteInfo &info : deleteInfos) {
         const auto resolved = resolve(manager.categoryInfo, info);
         if (resolved && !info.childrenI && !resolved->item->children.isEmpty()) {
@@ -170,6 +174,8 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             // The trash's bookkeeping goes with its entry; "cleaned" counts the entry alone.
             removeTrashInfo(itemBytes(resolved->item->url));
             resolved->item->removeFromCategory = true;
+            removedHere.insert(resolved->item.get());
+            manager.addFreed(result.freed);
             manager.progress(resolved->item->size, absoluteString(resolved->item->url));
             manager.percent(step);
             continue;
@@ -185,7 +191,7 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             manager.percent(step);
     }
     for (const DeleteInfo &info : std::as_const(lastFailed)) {
-        if (const auto resolved = resolve(manager.categoryInfo, info))
+        if (const auto resolved = resolve(manager.categoryInfo, info); resolved && !removedHere.contains(resolved->record.get()))
             resolved->record->removeFromCategory = false;
     }
     manager.finished();
@@ -212,6 +218,10 @@ void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<Delete
             manager.itemSkipped();
             continue;
         }
+        // A file that keeps another name frees nothing; a folder is taken at its listed size.
+        struct stat st{};
+        const bool otherName = ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+        manager.setHelperFreed(resolved->item.get(), otherName ? 0 : resolved->item->size);
         const QString key = XPCUtil::key(path);
         QList<qint64> indices{info.ci, info.di};
         if (info.childrenI)

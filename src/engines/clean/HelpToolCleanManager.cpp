@@ -120,6 +120,8 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
                     resolved->record->removeFromCategory = false;
                 continue;
             }
+            if (!resolved->item->removeFromCategory)
+                m_freed += m_helperFreed.value(resolved->item.get(), 0);
             resolved->item->removeFromCategory = true;
             if (localizationRule && info.childrenI && info.ci == kLocalizationPosition) {
                 QSet<const DetailInfo *> &removed = removedChildren[info.di];
@@ -181,6 +183,7 @@ void HelpToolCleanManager::halfEnded()
         if (const auto screen = cleanService.lock())
             screen->skipped(skipped);
     }
+    freed(m_freed.load());
     allFinish(categoryInfo);
     m_keepAlive.reset();
 }
@@ -189,6 +192,12 @@ void HelpToolCleanManager::allFinish(const QList<CategoryInfo> &)
 {
     if (const auto screen = cleanService.lock())
         screen->allFinish(categoryInfo);
+}
+
+void HelpToolCleanManager::freed(qint64 bytes)
+{
+    if (const auto screen = cleanService.lock())
+        screen->freed(bytes);
 }
 
 void HelpToolCleanManager::helperFailed(HelperFailure reason)

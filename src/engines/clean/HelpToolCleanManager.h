@@ -47,6 +47,7 @@ public:
 
     void allFinish(const QList<CategoryInfo> &finishCategory) override;
     void progress(qint64 size, const QString &path) override;
+    void freed(qint64 bytes) override;
     void percent(float percent) override;
     void helperFailed(HelperFailure reason) override;
 
@@ -57,6 +58,12 @@ public:
     // A listed item was left because it is no longer what the scan saw.
     void itemSkipped() { ++m_skipped; }
     qint64 skippedCount() const { return m_skipped; }
+    // Bytes an item's removal took off the disk.
+    void addFreed(qint64 bytes) { m_freed += bytes; }
+    // What an item sent to the helper frees once the helper has removed it,
+    // as the app saw it just before the request.
+    void setHelperFreed(const DetailInfo *item, qint64 bytes) { m_helperFreed.insert(item, bytes); }
+    qint64 freedBytes() const { return m_freed; }
 
 private:
     HelpToolCleanManager(const CleanServiceRef &cleanService, QList<CategoryInfo> categoryInfo);
@@ -74,6 +81,8 @@ private:
     std::optional<HelperFailure> m_helperFailure;
     bool m_inProcessItemStayed = false;
     std::atomic<qint64> m_skipped{0};
+    std::atomic<qint64> m_freed{0};
+    QHash<const DetailInfo *, qint64> m_helperFreed;
     bool m_reported = false; // main queue only
     std::shared_ptr<HelpToolCleanManager> m_keepAlive;
 };

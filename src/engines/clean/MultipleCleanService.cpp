@@ -438,9 +438,14 @@ void MultipleCleanService::SimilarCleanModel(qint64 featureI, const QList<Catego
                                              const CleanServiceRef &cleanService)
 {
     clean(featureI, categoryInfo, cleanService, [](const QList<CategoryInfo> &categories, WorkLists &lists) {
+        // A picture like those of two groups is listed in both: it goes once.
+        QSet<const DetailInfo *> queued;
         for (const CategoryInfo &category : categories) {
-            for (qsizetype i = 0; i < category.details.size(); ++i)
-                lists.queue(category.details.at(i), category.finder, i, std::nullopt);
+            for (qsizetype i = 0; i < category.details.size(); ++i) {
+                const DetailInfoRef &picture = category.details.at(i);
+                if (!queued.contains(picture.get()) && lists.queue(picture, category.finder, i, std::nullopt))
+                    queued.insert(picture.get());
+            }
         }
     });
 }

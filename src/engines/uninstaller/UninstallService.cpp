@@ -1,5 +1,6 @@
 #include "engines/uninstaller/UninstallService.h"
 
+#include "core/SeenStat.h"
 #include "engines/uninstaller/AppBundle.h"
 #include "engines/uninstaller/UninstallFolderInfo.h"
 
@@ -54,7 +55,13 @@ FolderInfoRef recordOf(const QString &path, const ItemValues &values, qint64 fin
     init.date = values.date;
     init.url = QUrl::fromLocalFile(path);
     init.dbNumber = QString();
-    return FolderInfo::make(std::move(init));
+    FolderInfoRef record = FolderInfo::make(std::move(init));
+    // What was seen, so a clean deletes only that very item.
+    QString bare = path;
+    while (bare.size() > 1 && bare.endsWith(QLatin1Char('/')))
+        bare.chop(1);
+    record->seen = SeenStat::of(bare);
+    return record;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engines/uninstaller/AppBundle.h"
 #include "engines/uninstaller/DesktopApps.h"
 #include "engines/uninstaller/UninstallFolderInfo.h"
+#include "core/SeenStat.h"
 #include "fs/FolderServices.h"
 
 #include <QDir>
@@ -73,10 +74,17 @@ QUrl fileURL(const QString &path)
     return QUrl::fromLocalFile(path);
 }
 
+// What the scan saw of the item, so the clean deletes only that very item.
+DetailInfoRef withSeen(const QString &path, DetailInfoRef record)
+{
+    record->seen = SeenStat::of(withoutTrailingSlash(path));
+    return record;
+}
+
 DetailInfoRef bundleRecord(const QString &path, const ItemValues &v, qint64 findex)
 {
     const qint64 size = v.isDirectory ? FolderServices::calculateSize(fileURL(path), DetailKind::Folder) : v.fileSize;
-    return DetailInfo::make({.state = 0,
+    return withSeen(path, DetailInfo::make({.state = 0,
                              .findex = findex,
                              .title = lastComponent(path),
                              .icon = v.icon,
@@ -86,7 +94,7 @@ DetailInfoRef bundleRecord(const QString &path, const ItemValues &v, qint64 find
                              .url = fileURL(path),
                              .description = v.typeDescription,
                              .canModify = false,
-                             .childrenInfos = ChildrenInfos(findex, findex, 0, 0)});
+                             .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
 }
 
 DetailInfoRef leftoverRecord(const QString &path, qint64 findex)
@@ -95,7 +103,7 @@ DetailInfoRef leftoverRecord(const QString &path, qint64 findex)
     qint64 size = 0;
     if (v.ok)
         size = v.isDirectory ? FolderServices::calculateSize(fileURL(path), DetailKind::Folder) : v.fileSize;
-    return DetailInfo::make({.state = 0,
+    return withSeen(path, DetailInfo::make({.state = 0,
                              .findex = findex,
                              .title = lastComponent(path),
                              .icon = v.ok ? v.icon : ImageRef(),
@@ -105,7 +113,7 @@ DetailInfoRef leftoverRecord(const QString &path, qint64 findex)
                              .url = fileURL(path),
                              .description = v.ok ? v.typeDescription : QString(),
                              .canModify = false,
-                             .childrenInfos = ChildrenInfos(findex, findex, 0, 0)});
+                             .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
 }
 
 QStringList leftoversOf(const AppBundle &bundle, bool pro, const Paths &paths)

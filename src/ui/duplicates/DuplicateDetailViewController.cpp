@@ -186,7 +186,8 @@ void DuplicateDetailViewController::cleanAction()
     cleanProgrss->show();
     rightHorizationLine->hide();
     m_skipped.clear();
-    m_checkedAtClean = MultipleCleanService::checkedCopies(categories);
+    m_changedSinceScan = 0;
+    m_freed = 0;
     const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
     if (!m_receiver)
         m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(this);
@@ -204,6 +205,11 @@ void DuplicateDetailViewController::skipped(const QList<MultipleCleanService::Sk
     m_skipped += copies;
 }
 
+void DuplicateDetailViewController::freed(qint64 bytes)
+{
+    m_freed += bytes;
+}
+
 void DuplicateDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
 {
     cleanFinsh(finishCategory);
@@ -211,10 +217,9 @@ void DuplicateDetailViewController::finishClean(const QList<CategoryInfo> &finis
 
 void DuplicateDetailViewController::cleanFinsh(const QList<CategoryInfo> &finishCategory)
 {
-    // What really left the disk, not the fall of the lists' totals; taken
-    // from the clean's own lists, before the rebuild drops sets of one copy.
-    const qint64 cleaned = MultipleCleanService::removedSize(m_checkedAtClean, finishCategory);
-    m_checkedAtClean.clear();
+    // What really left the disk, as the clean counted it: not the fall of
+    // the lists' totals, nor a name whose file keeps another one.
+    const qint64 cleaned = std::exchange(m_freed, 0);
     // The rebuild reads every set's kind from the disk: off the main thread.
     QPointer<DuplicateDetailViewController> self(this);
     const qint64 all = allFinder;
@@ -271,6 +276,8 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
             break;
         }
     }
+    // Copies that changed between this screen's look and the deed itself.
+    changed += qsizetype(std::exchange(m_changedSinceScan, 0));
     if (changed)
         notes << L(QStringLiteral("%1 copies changed since the scan and were not deleted.")).arg(changed);
     if (system)

@@ -32,6 +32,8 @@ public:
 
     // The copies the last clean left in place, and why (empty before one).
     const QList<MultipleCleanService::SkippedCopy> &skippedCopies() const { return m_skipped; }
+    // The clean's report of what left the disk.
+    void freed(qint64 bytes) override;
 
 protected:
     void loadView() override;
@@ -43,7 +45,6 @@ private:
     void showCleaned(const QList<CategoryInfo> &rebuilt, qint64 cleaned);
     void skipped(const QList<MultipleCleanService::SkippedCopy> &copies);
 
-    // The copies checked at "Confirm": what the clean may have removed.
-    QList<DetailInfoRef> m_checkedAtClean;
     QList<MultipleCleanService::SkippedCopy> m_skipped;
+    qint64 m_freed = 0;
 };

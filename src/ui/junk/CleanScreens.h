@@ -109,6 +109,15 @@ public:
             });
         }
     }
+    void freed(qint64 bytes) override
+    {
+        if constexpr (requires(Screen *s, qint64 n) { s->freed(n); }) {
+            DispatchQueue::main()->async([screen = m_screen, bytes] {
+                if (screen)
+                    screen->freed(bytes);
+            });
+        }
+    }
     void percent(float percent) override
     {
         DispatchQueue::main()->async([screen = m_screen, percent] {

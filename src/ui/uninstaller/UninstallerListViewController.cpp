@@ -522,6 +522,11 @@ void UninstallerListViewController::helperFailed(HelperFailure reason)
     m_helperFailure = reason;
 }
 
+void UninstallerListViewController::skipped(qint64 count)
+{
+    m_changedSinceScan += count;
+}
+
 void UninstallerListViewController::allFinish(const QList<CategoryInfo> &finishCategory)
 {
     finishClean(finishCategory);
@@ -567,9 +572,14 @@ void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finis
     }
     m_cleaning = false;
     setControlsEnabled(true);
-    // "Cleaned" alone would hide that the helper's items stayed: say why.
+    // "Cleaned" alone would hide what stayed: say what and why.
+    QStringList notes;
+    if (const qint64 changed = std::exchange(m_changedSinceScan, 0))
+        notes << L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(changed);
     if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
-        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), L(HelperFailures::text(*failure)));
+        notes << L(HelperFailures::text(*failure));
+    if (!notes.isEmpty())
+        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
     // An application its installer did not remove: the user hears what to do.
     if (const QStringList messages = std::exchange(m_installerMessages, {}); !messages.isEmpty())
         UIUtil::dialogAlert(L(QStringLiteral("Not everything was removed")), messages.join(QLatin1Char('\n')));

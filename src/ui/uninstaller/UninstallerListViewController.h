@@ -102,6 +102,8 @@ public:
     void allFinish(const QList<CategoryInfo> &finishCategory);
     void percent(float percent);
     void helperFailed(HelperFailure reason);
+    // How many checked items the clean left because they changed since the scan.
+    void skipped(qint64 count);
 
     bool isCleaning() const { return m_cleaning; }
     double cleanProgressValue() const { return m_progressValue; }
@@ -132,6 +134,7 @@ protected:
     double m_progressValue = 0;
     qint64 m_sizeBeforeClean = 0;
     std::optional<HelperFailure> m_helperFailure;
+    qint64 m_changedSinceScan = 0;
     // Records of applications their installer removed during this clean, and
     // what the user must hear about the ones it did not.
     QSet<const DetailInfo *> m_installerRemoved;

@@ -39,6 +39,25 @@ void RecordingScreen::skipped(qint64 count)
     m_skipped.append(count);
 }
 
+void RecordingScreen::freed(qint64 bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_freedInOrder = m_freedInOrder && DispatchQueue::isMainThread() && m_allFinish == 0;
+    m_freed.append(bytes);
+}
+
+QList<qint64> RecordingScreen::freedReports() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_freed;
+}
+
+bool RecordingScreen::freedInOrder() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_freedInOrder;
+}
+
 QList<qint64> RecordingScreen::skippedCounts() const
 {
     std::lock_guard lock(m_mutex);

@@ -31,6 +31,7 @@ public:
     void percent(float percent) override;
     void helperFailed(HelperFailure reason) override;
     void skipped(qint64 count) override;
+    void freed(qint64 bytes) override;
 
     // Runs the main queue until allFinish has come (and a little longer, so
     // that a second one would be seen).
@@ -49,6 +50,9 @@ public:
     // on the main queue before allFinish.
     QList<qint64> skippedCounts() const;
     bool skippedInOrder() const;
+    // The freed byte counts told, and whether each came on the main queue before allFinish.
+    QList<qint64> freedReports() const;
+    bool freedInOrder() const;
 
 private:
     mutable std::mutex m_mutex;
@@ -62,6 +66,8 @@ private:
     bool m_helperFailuresInOrder = true;
     QList<qint64> m_skipped;
     bool m_skippedInOrder = true;
+    QList<qint64> m_freed;
+    bool m_freedInOrder = true;
 };
 
 // Files and records in a temporary folder.

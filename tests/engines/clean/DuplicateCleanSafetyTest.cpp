@@ -13,6 +13,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace cleantest;
@@ -548,6 +550,94 @@ TEST_F(DuplicateCleanSafetyTest, AFileInsideARemovedFolderCopyIsNotCountedTwice)
                                         .description = {}, .childrenInfos = {}});
     auto inside = copy(QStringLiteral("f/x"), QByteArray(700, 'x'), 0, 1);
     EXPECT_EQ(MultipleCleanService::removedSize({folderCopy, inside}, {}), 700);
+}
+
+// --- bytes that left the disk, with hard links ---
+
+struct FreedCase {
+    const char *name;
+    // The set "song" (1000 bytes): its copies and check marks; a copy named
+    // "=<other>" is a second name of the copy <other> of the set.
+    QList<std::pair<const char *, int>> copies;
+    const char *outsideName; // a further name of "b/song" outside the set, or null
+    qint64 freed;
+};
+
+void PrintTo(const FreedCase &c, std::ostream *os) { *os << c.name; }
+
+class FreedTest : public DuplicateCleanSafetyTest, public ::testing::WithParamInterface<FreedCase>
+{
+};
+
+TEST_P(FreedTest, ANameWhoseFileKeepsAnotherFreesNothing)
+{
+    const FreedCase &c = GetParam();
+    const QByteArray song(1000, 's');
+    QList<DetailInfoRef> copies;
+    for (const auto &[name, state] : c.copies) {
+        const QString relative = QString::fromLatin1(name);
+        if (relative.contains(QLatin1Char('='))) {
+            const QStringList parts = relative.split(QLatin1Char('='));
+            testsupport::makeDir(QFileInfo(m_fixture.path(parts[0])).path());
+            ASSERT_EQ(::link(QFile::encodeName(m_fixture.path(parts[1])).constData(),
+                             QFile::encodeName(m_fixture.path(parts[0])).constData()),
+                      0);
+            copies.append(DetailInfo::make({.state = state, .findex = copies.size(), .title = parts[0],
+                                            .size = song.size(), .kind = DetailKind::File,
+                                            .url = QUrl::fromLocalFile(m_fixture.path(parts[0])), .description = {},
+                                            .childrenInfos = {}}));
+        } else {
+            copies.append(copy(relative, song, copies.size(), state));
+        }
+    }
+    if (c.outsideName) {
+        testsupport::makeDir(m_fixture.path(QStringLiteral("elsewhere")));
+        ASSERT_EQ(::link(QFile::encodeName(m_fixture.path(QStringLiteral("b/song"))).constData(),
+                         QFile::encodeName(m_fixture.path(QString::fromLatin1(c.outsideName))).constData()),
+                  0);
+    }
+    auto set = Fixture::parent(QStringLiteral("song"), 0, copies);
+
+    clean({set});
+
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("a/song")));
+    EXPECT_TRUE(m_skipped.isEmpty());
+    EXPECT_EQ(m_screen->freedReports(), QList<qint64>{c.freed});
+    EXPECT_TRUE(m_screen->freedInOrder());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, FreedTest,
+    ::testing::Values(FreedCase{"OneName", {{"a/song", 0}, {"b/song", 1}}, nullptr, 1000},
+                      FreedCase{"AnotherNameOutsideTheSet", {{"a/song", 0}, {"b/song", 1}}, "elsewhere/song", 0},
+                      // Both names of one file go: its bytes leave once.
+                      FreedCase{"BothNamesTicked", {{"a/song", 0}, {"b/song", 1}, {"c/song=b/song", 1}}, nullptr, 1000},
+                      FreedCase{"OneOfTwoNamesTicked", {{"a/song", 0}, {"b/song", 1}, {"c/song=b/song", 0}}, nullptr, 0},
+                      FreedCase{"NothingTicked", {{"a/song", 0}, {"b/song", 0}}, nullptr, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DuplicateCleanSafetyTest, AFolderCopyFreesOnlyTheFilesWithNoOtherName)
+{
+    testsupport::writeFile(m_fixture.path(QStringLiteral("f/own")), QByteArray(400, 'o'));
+    testsupport::writeFile(m_fixture.path(QStringLiteral("f/shared")), QByteArray(600, 's'));
+    testsupport::writeFile(m_fixture.path(QStringLiteral("g/own")), QByteArray(400, 'o'));
+    testsupport::writeFile(m_fixture.path(QStringLiteral("g/shared")), QByteArray(600, 's'));
+    testsupport::makeDir(m_fixture.path(QStringLiteral("elsewhere")));
+    ASSERT_EQ(::link(QFile::encodeName(m_fixture.path(QStringLiteral("f/shared"))).constData(),
+                     QFile::encodeName(m_fixture.path(QStringLiteral("elsewhere/shared"))).constData()),
+              0);
+    auto folder = [&](const QString &name, qint64 i, int state) {
+        return DetailInfo::make({.state = state, .findex = i, .title = name, .size = 1000, .kind = DetailKind::Folder,
+                                 .url = QUrl::fromLocalFile(m_fixture.path(name) + QLatin1Char('/')),
+                                 .description = {}, .childrenInfos = {}});
+    };
+    auto set = Fixture::parent(QStringLiteral("f"), 0, {folder(QStringLiteral("f"), 0, 1), folder(QStringLiteral("g"), 1, 0)});
+
+    clean({set});
+
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("f")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("elsewhere/shared")));
+    EXPECT_EQ(m_screen->freedReports(), QList<qint64>{400});
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "engines/scanners/TrashBinService.h"
 #include "engines/similar/PictureFixtures.h"
 #include "engines/similar/SimilarService.h"
+#include "engines/uninstaller/UninstallService.h"
+#include "engines/uninstaller/UninstallerFixture.h"
+#include "engines/uninstaller/UninstallerService.h"
 #include "helper/HelperHarness.h"
 #include "privileged/ClientTestSupport.h"
 
@@ -481,6 +484,110 @@ TEST_F(ScanThenCleanTest, AJunkEntryReplacedSinceTheScanStaysAndTheCleanIsNoSucc
         stays.append(Service::handleURLToString(node->url));
     stays.sort();
     EXPECT_EQ(stays, left);
+}
+
+// --- the uninstaller's leftovers ---
+
+struct LeftoverCase
+{
+    const char *name;
+    bool folder;                                    // the leftover is a folder
+    std::function<void(const QString &)> change;    // after the scan
+    bool removed;
+};
+
+void PrintTo(const LeftoverCase &c, std::ostream *os) { *os << c.name; }
+
+const LeftoverCase kLeftoverCases[] = {
+    {"UnchangedFile", false, {}, true},
+    {"UnchangedFolder", true, {}, true},
+    {"FileRewrittenWithAnotherSize", false, [](const QString &p) { writeFile(p, "another setting, longer"); }, false},
+    {"FileReplacedByOneOfTheSameBytesAndTime", false, replaceBySameBytes, false},
+    {"FolderReplacedByAnotherOfTheSameName", true,
+     [](const QString &p) {
+         ASSERT_TRUE(QFile::rename(p, p + QStringLiteral(".moved")));
+         writeFile(p + QStringLiteral("/data"), "someone else's");
+     },
+     false},
+};
+
+class LeftoverScanThenClean : public ScanThenCleanTest, public ::testing::WithParamInterface<LeftoverCase>
+{
+};
+
+TEST_P(LeftoverScanThenClean, ALeftoverChangedSinceTheScanStays)
+{
+    const LeftoverCase &c = GetParam();
+    UninstallerFixture f(Paths::Table::Linux);
+    // An application whose launcher went to the Trash and whose program is gone.
+    const QString launcher = UninstallerFixture::makeDesktopEntry(
+        f.inHome(".local/share/Trash/files/org.example.Editor.desktop"), QStringLiteral("Editor"));
+    const QString leftover = f.inHome(c.folder ? ".config/org.example.Editor" : ".config/org.example.Editor.conf");
+    if (c.folder)
+        UninstallerFixture::makeFolderWithFile(leftover, 12);
+    else
+        writeFile(leftover, "setting=1");
+    QList<CategoryInfo> categories = UninstallerService::getAppList({QUrl::fromLocalFile(launcher)}, f.paths);
+    ASSERT_EQ(categories.size(), 1);
+    const DetailInfoRef record = recordAt(categories, leftover);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->canModify); // the user's own: deleted in process
+    record->state = 1;
+    if (c.change)
+        c.change(leftover);
+    if (HasFatalFailure())
+        return;
+    const QByteArray onDisk = c.folder ? bytesOf(leftover + QStringLiteral("/data")) : bytesOf(leftover);
+
+    CleanServices::cleanModule(UninstallService::moduleIndex, categories, m_screen);
+    const QList<CategoryInfo> after = finishClean();
+
+    EXPECT_TRUE(present(launcher)); // not ticked
+    if (c.removed) {
+        EXPECT_FALSE(present(leftover));
+        EXPECT_FALSE(listed(after, leftover));
+        EXPECT_TRUE(m_screen->skippedCounts().isEmpty());
+    } else {
+        EXPECT_EQ(c.folder ? bytesOf(leftover + QStringLiteral("/data")) : bytesOf(leftover), onDisk);
+        EXPECT_TRUE(listed(after, leftover));
+        EXPECT_EQ(m_screen->skippedCounts(), QList<qint64>{1});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftoverScanThenClean, ::testing::ValuesIn(kLeftoverCases),
+                         [](const ::testing::TestParamInfo<LeftoverCase> &info) { return std::string(info.param.name); });
+
+// --- a picture like those of two groups ---
+
+TEST_F(ScanThenCleanTest, APictureInTwoGroupsIsGoneFromBothOnceDeleted)
+{
+    // b is like a and like c; a and c are not alike: b is listed in both groups.
+    SimilarService::RecordTable records;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        records.insert(m_fixture.path(QLatin1String(name)), m_fixture.file(QLatin1String(name), 50, 0, 0));
+    FeatureInfo feature;
+    feature.finder = 7;
+    std::optional<FeatureInfo> grouped;
+    SimilarService::organizeData({{m_fixture.path("a.jpg"), m_fixture.path("b.jpg")},
+                                  {m_fixture.path("b.jpg"), m_fixture.path("c.jpg")}},
+                                 records, feature, {}, {}, {},
+                                 [&grouped](const FeatureInfo &out, qint64) { grouped = out; }, nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return grouped.has_value(); }));
+    ASSERT_EQ(grouped->categoryInfo.size(), 2);
+    records.value(m_fixture.path("b.jpg"))->state = 1;
+
+    MultipleCleanService::SimilarCleanModel(grouped->finder, grouped->categoryInfo, m_screen);
+    const QList<CategoryInfo> after = finishClean();
+
+    EXPECT_FALSE(present(m_fixture.path("b.jpg")));
+    EXPECT_TRUE(present(m_fixture.path("a.jpg")));
+    EXPECT_TRUE(present(m_fixture.path("c.jpg")));
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(titles(after.at(0).details), QStringList{QStringLiteral("a.jpg")});
+    EXPECT_EQ(titles(after.at(1).details), QStringList{QStringLiteral("c.jpg")});
+    EXPECT_TRUE(m_screen->skippedCounts().isEmpty());
+    // The screen's rebuild keeps no group of one picture.
+    EXPECT_TRUE(SimilarService::updateCateogry(after).isEmpty());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ui/duplicates/DuplicateDetailDD.h"
 #include "ui/duplicates/DuplicateDetailViewController.h"
 #include "ui/duplicates/DuplicateScenes.h"
+#include "ui/junk/CleanScreens.h"
 #include "ui/junk/ConcisionScanViewController.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
@@ -22,7 +23,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace junktest;
 
@@ -318,6 +322,50 @@ TEST_F(DuplicateRoad, AFolderCopyWithAFileOfTheOtherCopyLeavesOneCopyAndNoStaleS
     for (const char *title : {"site", "index.html", "logo.svg"})
         EXPECT_FALSE(shownTitles().contains(QLatin1String(title))) << title;
     EXPECT_TRUE(shownTitles().contains(QStringLiteral("song.mp3")));
+}
+
+TEST_F(DuplicateRoad, ACopyWhoseFileKeepsAnotherNameFreesNothing)
+{
+    // The photo's copy on the desktop is also reachable under a name outside
+    // the scanned folder: deleting the desktop's name frees no byte.
+    QTemporaryDir elsewhere(home(QStringLiteral("../elsewhere-XXXXXX")));
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString copy = home(QStringLiteral("Desktop/beach copy.jpg"));
+    ASSERT_EQ(::link(QFile::encodeName(copy).constData(), QFile::encodeName(elsewhere.filePath("beach.jpg")).constData()),
+              0);
+    ASSERT_TRUE(scanAndView());
+    const QStringList beach = shownTitles().filter(QStringLiteral("beach"));
+    ASSERT_EQ(beach.size(), 1);
+    clickCopy(beach.first(), copy);
+    dialogTexts.clear();
+
+    ASSERT_TRUE(cleanAndWait());
+
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath("beach.jpg")));
+    EXPECT_EQ(dialogTexts.size(), 1); // the confirmation alone
+    EXPECT_EQ(screen()->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
+}
+
+TEST_F(DuplicateRoad, CopiesTheDeedFoundChangedAreToldWithTheCopiesTheScreenFound)
+{
+    ASSERT_TRUE(scanAndView());
+    DuplicateDetailViewController *s = screen();
+    const std::optional<FeatureInfo> f = feature();
+    ASSERT_TRUE(f);
+    dialogTexts.clear();
+    // The clean's report when two copies changed between the screen's look
+    // and the deed itself (the checked road left them): told before the end.
+    const auto receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(s);
+    receiver->skipped(2);
+    receiver->freed(0);
+    receiver->allFinish(f->categoryInfo);
+
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !dialogTexts.isEmpty(); }));
+    settle();
+    ASSERT_EQ(dialogTexts.size(), 1);
+    EXPECT_TRUE(dialogTexts.first().contains(QLatin1String("2 copies changed since the scan"))) << dialogTexts.first().toStdString();
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
 }
 
 } // namespace

@@ -219,6 +219,33 @@ TEST_F(UninstallerRoad, WithoutTheHelperOnlyTheUsersOwnFilesGo)
     EXPECT_EQ(dialogTexts.value(2), "Not everything was cleaned");
 }
 
+TEST_F(UninstallerRoad, ALeftoverReplacedSinceTheScanStaysAndIsTold)
+{
+    installer->result = 1010; // no helper: the user's own files go in process
+    useHelper(home("no-helper.sock"));
+    openUninstaller();
+    ASSERT_TRUE(scanToCompletion());
+    UninstallerDetailViewController *result = view();
+    ASSERT_TRUE(result);
+    clickApplication(result, QStringLiteral("Editor"));
+    // Another program's folder now has the leftover's name; the old one is moved aside.
+    ASSERT_EQ(std::rename(QFile::encodeName(home(".config/Editor")).constData(),
+                          QFile::encodeName(home(".config/Editor.moved")).constData()),
+              0);
+    makeLeftover(home(".config/Editor"), 7'000);
+    dialogTexts.clear();
+
+    ASSERT_TRUE(cleanAndWait(result));
+
+    EXPECT_TRUE(QFileInfo::exists(home(".config/Editor")));
+    EXPECT_FALSE(QFileInfo::exists(home(".cache/Editor")));
+    const qsizetype title = dialogTexts.indexOf(QStringLiteral("Not everything was cleaned"));
+    ASSERT_GE(title, 0) << dialogTexts.join(" | ").toStdString();
+    EXPECT_TRUE(dialogTexts.value(title + 1).contains(QLatin1String("1 item(s) changed since the scan")))
+        << dialogTexts.join(" | ").toStdString();
+    EXPECT_TRUE(shownApplications(result).contains(QStringLiteral("Editor")));
+}
+
 TEST_F(UninstallerRoad, TheLeftoversWindowOfATrashedApplication)
 {
     ASSERT_TRUE(helper.start());
