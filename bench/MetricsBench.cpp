@@ -106,6 +106,10 @@ int run(const QStringList &arguments)
     out["memoryGB"] = QJsonObject{{"free", memory.free}, {"active", memory.active}, {"inactive", memory.inactive},
                                   {"wired", memory.wired}, {"compressed", memory.compressed}};
     out["memoryRows"] = rows(SystemStatusService::getMemoryInfo());
+    // The popover's Used and Available, to set beside free(1).
+    const System::MemoryInUse inUse = System::memoryInUse();
+    out["memoryUsedGB"] = inUse.used;
+    out["memoryAvailableGB"] = inUse.available;
     out["physicalMemoryGB"] = System::physicalMemory();
     out["physicalCores"] = System::physicalCores();
     out["logicalCores"] = System::logicalCores();
@@ -135,6 +139,7 @@ int run(const QStringList &arguments)
     for (const VolumeInfoRef &volume : VolumeInfo::mountedVolumes()) {
         volumes.append(QJsonObject{{"path", volume->url().toLocalFile()}, {"name", orNull(volume->name)},
                                    {"capacity", volume->capacity}, {"available", volume->available},
+                                   {"free", orNull(volume->free)},
                                    {"removable", volume->removable}, {"isLocal", volume->isLocal}});
     }
     out["volumes"] = volumes;
@@ -145,8 +150,7 @@ int run(const QStringList &arguments)
     SystemStatusService::getDiskInfo();
     const VolumeInfoRef main = VolumeInfo::getMainVolume();
     QDeadlineTimer deadline{std::chrono::seconds(diskWaitS)};
-    while (main && main->fileDistribution && main->fileDistribution->distribution.size() < VolumeInfo::calculateModule
-           && !deadline.hasExpired()) {
+    while (main && main->fileDistribution && !main->fileDistribution->measured() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(5);
     }

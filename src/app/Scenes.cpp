@@ -23,7 +23,7 @@ void registerAllScenes()
     registerShellScenes();
     registerCleanScenes();
     registerJunkScenes();
-    // Over the junk part's stand-in for tab 5.
+    // Over the junk screens' stand-in for tab 5.
     registerDuplicateScenes();
     registerToolKitScenes();
     registerUninstallerScenes();

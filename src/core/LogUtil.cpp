@@ -1,6 +1,6 @@
 #include "core/LogUtil.h"
 
-#include <cstdio>
+#include "core/DebugLog.h"
 
 QString LogUtil::formatLine(const QString &message, const QString &fileName, const QString &methodName,
                             int lineNumber)
@@ -12,10 +12,8 @@ QString LogUtil::formatLine(const QString &message, const QString &fileName, con
 
 void LogUtil::log(const QString &message, const QString &fileName, const QString &methodName, int lineNumber)
 {
-    // One write per line, so lines from several threads never interleave.
-    const QByteArray line = (formatLine(message, fileName, methodName, lineNumber) + QLatin1Char('\n')).toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
+    // Diagnostics for developers: the debug log, never a user's terminal.
+    DebugLog::line(formatLine(message, fileName, methodName, lineNumber));
 }
 
 void LogUtil::debug(const QString &message, const QString &fileName, const QString &methodName, int lineNumber)

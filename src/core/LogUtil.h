@@ -4,9 +4,10 @@
 
 enum class LogType { info, debug, error, fault };
 
-// One-line diagnostics on standard output, prefixed with the raising file,
-// method and line: "<file><method>[<line>]:<message>". Nothing goes to the
-// system log or to a file.
+// One-line diagnostics in the debug log ("zentidy" category, debug level),
+// prefixed with the raising file, method and line:
+// "<file><method>[<line>]:<message>". Nothing goes to standard output, the
+// system log or a file.
 class LogUtil
 {
 public:

@@ -1,6 +1,7 @@
 // The first-generation walks and file services of FolderInfo: built plainly,
 // on the walker's reading layer; only getFolderSize and asyncGetFolderSize
 // are used by the running application.
+#include "core/DebugLog.h"
 #include "core/DispatchQueue.h"
 #include "core/FolderInfo.h"
 #include "core/Service.h"
@@ -28,9 +29,7 @@ constexpr quint32 kBlack = 0xFF000000u;
 
 void printLine(const QString &line)
 {
-    std::fputs(line.toLocal8Bit().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    DebugLog::line(line);
 }
 
 // Every file call below goes through Service::encodeFileName.

@@ -95,6 +95,19 @@ QList<int> HostStats::onlineCpus() const
 
 int HostStats::hostBasicInfo(HostBasicInfo &info) const
 {
+    std::lock_guard lock(m_basicMutex);
+    if (!m_basic) {
+        HostBasicInfo read;
+        if (const int result = readHostBasicInfo(read); result != Success)
+            return result;
+        m_basic = read;
+    }
+    info = *m_basic;
+    return Success;
+}
+
+int HostStats::readHostBasicInfo(HostBasicInfo &info) const
+{
     const QList<int> cpus = onlineCpus();
     if (cpus.isEmpty())
         return SysFiles::lastError();
@@ -191,6 +204,26 @@ int HostStats::vmStatistics64(VmStatistics64 &info) const
                            + kb.value("PageTables"));
     // The compressed pool of zswap; a kernel without it compresses nothing.
     info.compressorPageCount = pages(kb.value("Zswap"));
+    return Success;
+}
+
+int HostStats::hostMemoryInfo(HostMemoryInfo &info) const
+{
+    const auto data = SysFiles::read(path("/proc/meminfo"));
+    if (!data)
+        return SysFiles::lastError();
+    const QHash<QByteArray, quint64> kb = parseMeminfo(*data);
+    if (!kb.contains("MemTotal") || !kb.contains("MemFree"))
+        return -EINVAL;
+    HostMemoryInfo m;
+    m.total = kb.value("MemTotal") * 1024;
+    m.free = kb.value("MemFree") * 1024;
+    m.cache = (kb.value("Buffers") + kb.value("Cached") + kb.value("SReclaimable")) * 1024;
+    // Kernels before 3.14 publish no MemAvailable: free and reclaimable
+    // cache, as free(1) estimates it there.
+    m.available = kb.contains("MemAvailable") ? kb.value("MemAvailable") * 1024 : m.free + m.cache;
+    m.available = std::min(m.available, m.total);
+    info = m;
     return Success;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/MachineReader.h"
 
 #include <array>
+#include <mutex>
 #include <optional>
 
 // The kernel's figures about the host, in the records the metrics engine
@@ -38,6 +39,17 @@ struct VmStatistics64 {
     quint64 inactiveCount = 0;
     quint64 wireCount = 0;
     quint64 compressorPageCount = 0;
+};
+
+// Memory as free(1) counts it, in bytes: used is total - available, and
+// the page cache the kernel gives back on demand is not used.
+struct HostMemoryInfo {
+    quint64 total = 0;     // MemTotal
+    quint64 available = 0; // MemAvailable (estimated on kernels without it)
+    quint64 free = 0;      // MemFree
+    quint64 cache = 0;     // buff/cache: Buffers + Cached + SReclaimable
+
+    quint64 used() const { return total > available ? total - available : 0; }
 };
 
 // Load averages in fixed point, 1000 meaning 1.0.
@@ -96,6 +108,7 @@ public:
     virtual int hostBasicInfo(HostBasicInfo &info) const;
     virtual int hostCpuLoadInfo(HostCpuLoadInfo &info) const;
     virtual int vmStatistics64(VmStatistics64 &info) const;
+    virtual int hostMemoryInfo(HostMemoryInfo &info) const;
     virtual quint64 pageSize() const;
     virtual int hostLoadInfo(HostLoadInfo &info) const;
     virtual int processorSetLoadInfo(ProcessorSetLoadInfo &info) const;
@@ -122,6 +135,14 @@ public:
 protected:
     QString path(const char *relative) const;
     QList<int> onlineCpus() const;
+    // The counts and installed memory as the kernel publishes them now.
+    int readHostBasicInfo(HostBasicInfo &info) const;
     // The /proc/stat line that starts with `prefix`; none with `error` set.
     std::optional<QByteArray> procStatLine(const char *prefix, int &error) const;
+
+private:
+    // Read once: the memory blocks alone are hundreds of files, and none of
+    // these figures moves while the application runs.
+    mutable std::mutex m_basicMutex;
+    mutable std::optional<HostBasicInfo> m_basic;
 };

@@ -16,6 +16,8 @@ class WifiBackend
 public:
     virtual ~WifiBackend() = default;
 
+    // Whether the Wi-Fi service itself (NetworkManager) answers at all.
+    virtual bool serviceAvailable() { return true; }
     // Wi-Fi interface names; empty without Wi-Fi or without NetworkManager.
     virtual QStringList interfaceNames() = 0;
     virtual std::optional<WifiInterfaceState> interfaceState(const QString &name) = 0;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -12,7 +13,10 @@
 #include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
+
+#include <cmath>
 
 namespace {
 
@@ -98,6 +102,11 @@ QVariantMap WifiNetworkManager::properties(const QString &path, const QString &i
     return map;
 }
 
+bool WifiNetworkManager::serviceAvailable()
+{
+    return m_bus.isConnected() && m_bus.interface() && m_bus.interface()->isServiceRegistered(kService).value();
+}
+
 QStringList WifiNetworkManager::interfaceNames()
 {
     if (!m_bus.isConnected())
@@ -159,6 +168,65 @@ QSet<WifiSecurity> WifiNetworkManager::securityOf(uint flags, uint wpaFlags, uin
     return set;
 }
 
+WifiKeyManagement WifiNetworkManager::keyManagementOf(uint flags, uint wpaFlags, uint rsnFlags)
+{
+    constexpr uint kPrivacy = 0x1, kPsk = 0x100, kEap = 0x200, kSae = 0x400, kOwe = 0x800, kOweTransition = 0x1000,
+                   kEapSuiteB = 0x2000, kKeyBits = 0xff00;
+    const uint keys = (wpaFlags | rsnFlags) & kKeyBits;
+    // A network offering a passphrase and SAE (WPA2/WPA3 transition) takes
+    // the passphrase, which every driver knows.
+    if (keys & kPsk)
+        return WifiKeyManagement::PSK;
+    if (keys & kSae)
+        return WifiKeyManagement::SAE;
+    if (keys & (kEap | kEapSuiteB))
+        return WifiKeyManagement::Enterprise;
+    if (keys & kOwe)
+        return WifiKeyManagement::OWE;
+    // The open half of an OWE transition pair is joined open.
+    if ((keys & ~kOweTransition) == 0)
+        return (flags & kPrivacy) && !(keys & kOweTransition) ? WifiKeyManagement::WEP : WifiKeyManagement::Open;
+    return WifiKeyManagement::Unknown;
+}
+
+std::optional<QVariantMap> WifiNetworkManager::securitySettings(const WifiNetwork &network, const QString &password)
+{
+    // A network from elsewhere, without the access point's word: a typed
+    // password is taken as a WPA passphrase.
+    const WifiKeyManagement kind =
+        network.keyManagement.value_or(password.isEmpty() ? WifiKeyManagement::Open : WifiKeyManagement::PSK);
+    switch (kind) {
+    case WifiKeyManagement::Open:
+        return QVariantMap();
+    case WifiKeyManagement::OWE:
+        return QVariantMap{{QStringLiteral("key-mgmt"), QStringLiteral("owe")}};
+    case WifiKeyManagement::PSK:
+        return QVariantMap{{QStringLiteral("key-mgmt"), QStringLiteral("wpa-psk")}, {QStringLiteral("psk"), password}};
+    case WifiKeyManagement::SAE:
+        return QVariantMap{{QStringLiteral("key-mgmt"), QStringLiteral("sae")}, {QStringLiteral("psk"), password}};
+    case WifiKeyManagement::WEP: {
+        // 5 or 13 characters, or 10 or 26 hex digits, are the key itself
+        // (wep-key-type 1); anything else is a passphrase hashed into one (2).
+        static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]+$"));
+        const qsizetype n = password.size();
+        const bool key = n == 5 || n == 13 || ((n == 10 || n == 26) && hex.match(password).hasMatch());
+        return QVariantMap{{QStringLiteral("key-mgmt"), QStringLiteral("none")},
+                           {QStringLiteral("auth-alg"), QStringLiteral("open")},
+                           {QStringLiteral("wep-key0"), password},
+                           {QStringLiteral("wep-key-type"), uint(key ? 1 : 2)}};
+    }
+    case WifiKeyManagement::Enterprise:
+    case WifiKeyManagement::Unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+qint64 WifiNetworkManager::dbmOf(int percent)
+{
+    return std::lround(-40.0 - 0.6 * (100 - qBound(0, percent, 100)));
+}
+
 std::optional<WifiChannel> WifiNetworkManager::channelOf(uint f, uint bandwidthMHz)
 {
     WifiChannel channel;
@@ -168,6 +236,10 @@ std::optional<WifiChannel> WifiNetworkManager::channelOf(uint f, uint bandwidthM
         channel = {(f - 2407) / 5, WifiChannelBand::Band2GHz, WifiChannelWidth::Unknown};
     } else if (f > 5000 && f < 5925) {
         channel = {(f - 5000) / 5, WifiChannelBand::Band5GHz, WifiChannelWidth::Unknown};
+    } else if (f == 5935) {
+        channel = {2, WifiChannelBand::Band6GHz, WifiChannelWidth::Unknown};
+    } else if (f >= 5955 && f <= 7115) {
+        channel = {(f - 5950) / 5, WifiChannelBand::Band6GHz, WifiChannelWidth::Unknown};
     } else {
         return std::nullopt;
     }
@@ -193,13 +265,13 @@ WifiNetwork WifiNetworkManager::accessPoint(const QString &path)
     if (!bssid.isEmpty())
         n.bssid = bssid.toLower();
     n.wlanChannel = channelOf(p.value(QStringLiteral("Frequency")).toUInt(), p.value(QStringLiteral("Bandwidth")).toUInt());
-    // NetworkManager reports strength in percent, 2 x (dBm + 100) clamped;
-    // this is that mapping read back.
-    const int strength = p.value(QStringLiteral("Strength")).toInt();
-    n.rssiValue = strength / 2 - 100;
+    n.rssiValue = dbmOf(p.value(QStringLiteral("Strength")).toInt());
     n.ibss = p.value(QStringLiteral("Mode")).toUInt() == 1;
-    n.security = securityOf(p.value(QStringLiteral("Flags")).toUInt(), p.value(QStringLiteral("WpaFlags")).toUInt(),
-                            p.value(QStringLiteral("RsnFlags")).toUInt());
+    const uint flags = p.value(QStringLiteral("Flags")).toUInt();
+    const uint wpa = p.value(QStringLiteral("WpaFlags")).toUInt();
+    const uint rsn = p.value(QStringLiteral("RsnFlags")).toUInt();
+    n.security = securityOf(flags, wpa, rsn);
+    n.keyManagement = keyManagementOf(flags, wpa, rsn);
     return n;
 }
 
@@ -267,6 +339,9 @@ std::optional<QList<WifiNetwork>> WifiNetworkManager::scan(const QString &name)
 
 bool WifiNetworkManager::associate(const QString &name, const WifiNetwork &network, const QString &password)
 {
+    const std::optional<QVariantMap> security = securitySettings(network, password);
+    if (!security)
+        return false;
     const QString device = devicePath(name);
     if (device.isEmpty() || !network.ssid)
         return false;
@@ -274,10 +349,8 @@ bool WifiNetworkManager::associate(const QString &name, const WifiNetwork &netwo
     settings[QStringLiteral("connection")] = QVariantMap{{QStringLiteral("id"), *network.ssid},
                                                          {QStringLiteral("type"), QStringLiteral("802-11-wireless")}};
     settings[QStringLiteral("802-11-wireless")] = QVariantMap{{QStringLiteral("ssid"), network.ssid->toUtf8()}};
-    if (!password.isEmpty()) {
-        settings[kSecuritySetting] = QVariantMap{{QStringLiteral("key-mgmt"), QStringLiteral("wpa-psk")},
-                                                 {QStringLiteral("psk"), password}};
-    }
+    if (!security->isEmpty())
+        settings[kSecuritySetting] = *security;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
                                                        QStringLiteral("AddAndActivateConnection"));
     call << QVariant::fromValue(settings) << QVariant::fromValue(QDBusObjectPath(device))

@@ -27,8 +27,13 @@ enum class WifiSecurity : qint64 {
     Enterprise = 10,
     Unknown = std::numeric_limits<qint64>::max(),
 };
-enum class WifiChannelBand : qint64 { Unknown = 0, Band2GHz = 1, Band5GHz = 2 };
+enum class WifiChannelBand : qint64 { Unknown = 0, Band2GHz = 1, Band5GHz = 2, Band6GHz = 3 };
 enum class WifiChannelWidth : qint64 { Unknown = 0, Width20MHz = 1, Width40MHz = 2, Width80MHz = 3, Width160MHz = 4 };
+
+// How a network lets a device in, which decides what joining sends: open,
+// a WEP key, a WPA passphrase (PSK), WPA3's SAE, OWE (encrypted, no
+// password), or 802.1X sign-in (Enterprise).
+enum class WifiKeyManagement { Open, WEP, PSK, SAE, OWE, Enterprise, Unknown };
 
 inline size_t qHash(WifiSecurity s, size_t seed = 0) { return ::qHash(static_cast<qint64>(s), seed); }
 
@@ -45,6 +50,8 @@ struct WifiNetwork {
     qint64 rssiValue = 0;
     bool ibss = false;
     QSet<WifiSecurity> security; // what the network supports
+    // What joining it takes; none when the backend does not say.
+    std::optional<WifiKeyManagement> keyManagement;
     QString handle;              // the backend's own reference (an access point path)
 };
 

@@ -1,6 +1,7 @@
 #include "privileged/XPCUtil.h"
 
 #include "core/AppModuleService.h"
+#include "core/DebugLog.h"
 #include "core/DispatchQueue.h"
 #include "privileged/HelperInstaller.h"
 #include "privileged/HelperMessage.h"
@@ -100,10 +101,9 @@ Folders failedRows(const Folders &folders, ErrorKind kind)
     return rows;
 }
 
-void printToStandardOutput(const QString &line)
+void printToLog(const QString &line)
 {
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
+    DebugLog::line(line);
 }
 
 } // namespace
@@ -113,7 +113,7 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
         : config(std::move(configuration)), hasService(!xpcServiceName(config.serviceName).isEmpty())
     {
         if (!config.print)
-            config.print = printToStandardOutput;
+            config.print = printToLog;
     }
 
     Configuration config;

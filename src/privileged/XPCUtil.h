@@ -43,7 +43,7 @@ public:
         std::chrono::milliseconds timeLimitPerItem = std::chrono::seconds(20);
         // How long a newly connected helper may take to tell its version.
         std::chrono::milliseconds versionTimeout = std::chrono::seconds(10);
-        // Lines the client prints (standard output when empty).
+        // Lines the client prints (the debug log when empty).
         std::function<void(const QString &line)> print;
     };
 

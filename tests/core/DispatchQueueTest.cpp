@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -159,11 +160,13 @@ TEST(DispatchGroup, GroupMayBeDroppedBeforeItsWorkRuns)
 {
     auto queue = DispatchQueue::create(QStringLiteral("q"));
     std::atomic<bool> ran{false};
-    queue->async([] { QThread::msleep(20); });
+    std::promise<void> gate;
+    queue->async([opened = gate.get_future().share()] { opened.wait(); });
     {
         DispatchGroup group;
         queue->async(group, [&] { ran = true; });
     }
+    gate.set_value();
     queue->sync([] {});
     EXPECT_TRUE(ran.load());
 }

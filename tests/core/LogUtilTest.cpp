@@ -1,4 +1,5 @@
 #include "core/LogUtil.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,14 @@ class LogLineTest : public ::testing::TestWithParam<LineCase>
 {
 };
 
-// Standard output captured around one call.
+// The debug log captured around one call; standard output stays quiet.
 QString captured(const std::function<void()> &write)
 {
+    testsupport::LogCapture log;
     ::testing::internal::CaptureStdout();
     write();
-    return QString::fromStdString(::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    return QString::fromStdString(log.lines());
 }
 
 } // namespace

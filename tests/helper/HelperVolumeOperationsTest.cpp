@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -151,7 +150,7 @@ TEST_P(HelperMountRefusal, ChangesNothing)
     HelperClient client(helper.socketPath());
     client.operation(folders, OperationType::AddFileToNTFS, -1);
     client.barrier();
-    QThread::msleep(50);
+    barrier();
     EXPECT_FALSE(QFile::exists(log(QStringLiteral("umount"))));
     EXPECT_FALSE(QFile::exists(log(QStringLiteral("ntfs-3g"))));
 }

@@ -125,7 +125,7 @@ TEST_F(HelperWatchdog, HangingItemIsAnsweredOverTimeAndTheWorkGoesOn)
 
 TEST_F(HelperWatchdog, EachItemHasTheWholeAllowance)
 {
-    start(30); // 600 ms per item; six items of 200 ms outlast that together
+    start(30); // 600 ms per item; six items of 7 ticks outlast that together
     std::vector<std::unique_ptr<Lease>> leases;
     Folders request;
     for (int i = 0; i < 6; ++i) {
@@ -139,10 +139,12 @@ TEST_F(HelperWatchdog, EachItemHasTheWholeAllowance)
     const qint64 id = client.operation(request, OperationType::Shredder, 1);
     QElapsedTimer total;
     total.start();
-    for (auto &lease : leases) {
-        ASSERT_TRUE(lease->waitForBreaker());
-        QThread::msleep(200);
-        lease->release();
+    for (std::size_t i = 0; i < leases.size(); ++i) {
+        ASSERT_TRUE(leases[i]->waitForBreaker());
+        // Held for a third of the allowance, counted by the helper's own ticks.
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return std::size_t(helper.standardError().count("helpTool7\n")) > i; }, std::chrono::seconds(20)));
+        leases[i]->release();
     }
     const auto outcome = client.waitFinished(id);
     ASSERT_TRUE(outcome.finished);
@@ -175,8 +177,17 @@ TEST_F(HelperWatchdog, ClientLeavingMidRequestTakesNothingDown)
 
     lease.release();
     EXPECT_TRUE(testsupport::spinUntil([&] { return !QFileInfo::exists(slow); }));
-    QThread::msleep(300); // past the orphaned request's watchdog
+    // Past the orphaned request's watchdog: a later request that hangs runs
+    // out on the same ticker after it would have.
+    const QString hanging = file(QStringLiteral("hanging"));
+    Lease held(hanging);
+    ASSERT_TRUE(held.held());
     HelperClient last(helper.socketPath());
+    const auto overTime = last.waitFinished(last.operation({{hanging, {0}}}, OperationType::Shredder, 3));
+    ASSERT_TRUE(overTime.finished);
+    EXPECT_FALSE(overTime.finished->result);
+    held.release();
+    last.barrier();
     EXPECT_TRUE(last.barrier().isEmpty());
     EXPECT_TRUE(helper.isRunning());
 }

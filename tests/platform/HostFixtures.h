@@ -4,6 +4,7 @@
 // host readers and the metrics engine.
 
 #include "platform/Volumes.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
@@ -51,15 +52,18 @@ inline void writeSupply(const QString &root, const QString &name, const QList<QP
         testsupport::writeFile(dir + '/' + file, content + '\n');
 }
 
-// Runs `work` and answers what it wrote to standard output.
+// Runs `work` and answers what it wrote to the debug log; standard output
+// stays quiet whatever it logs.
 template <typename Work>
-std::string capturedStdout(Work &&work)
+std::string capturedLog(Work &&work)
 {
+    testsupport::LogCapture log;
     std::fflush(stdout);
     ::testing::internal::CaptureStdout();
     work();
     std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    return log.lines();
 }
 
 } // namespace hostfixtures

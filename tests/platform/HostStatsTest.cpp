@@ -77,6 +77,61 @@ TEST(HostStats, MeminfoWithoutTheMainClassesFails)
 
 namespace {
 
+struct MemoryCase {
+    const char *name;
+    QList<QPair<QByteArray, quint64>> meminfo; // kB
+    quint64 totalKb, usedKb, availableKb, cacheKb;
+    friend void PrintTo(const MemoryCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class HostStatsMemory : public ::testing::TestWithParam<MemoryCase> {};
+
+} // namespace
+
+// free(1): used = MemTotal - MemAvailable; buff/cache = Buffers + Cached +
+// SReclaimable. Without MemAvailable (kernels before 3.14) free memory and
+// that cache are available.
+TEST_P(HostStatsMemory, UsedIsTotalLessAvailableAsFreeCountsIt)
+{
+    const MemoryCase &c = GetParam();
+    QTemporaryDir root;
+    writeMeminfo(root.path(), c.meminfo);
+    HostMemoryInfo m;
+    ASSERT_EQ(HostStats(root.path()).hostMemoryInfo(m), HostStats::Success);
+    EXPECT_EQ(m.total, c.totalKb * 1024);
+    EXPECT_EQ(m.used(), c.usedKb * 1024);
+    EXPECT_EQ(m.available, c.availableKb * 1024);
+    EXPECT_EQ(m.cache, c.cacheKb * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meminfo, HostStatsMemory,
+    ::testing::Values(
+        // A 24 GB desktop with a warm page cache: 2 GB used, 22 GB available.
+        MemoryCase{"WarmCacheIsNotUsed",
+                   {{"MemTotal", 25165824}, {"MemFree", 1048576}, {"MemAvailable", 23068672}, {"Buffers", 102400},
+                    {"Cached", 20971520}, {"SReclaimable", 524288}, {"Active", 9000000}, {"Inactive", 9500000}},
+                   25165824, 2097152, 23068672, 21598208},
+        MemoryCase{"OldKernelEstimatesAvailable",
+                   {{"MemTotal", 4194304}, {"MemFree", 1048576}, {"Buffers", 1024}, {"Cached", 2097152}},
+                   4194304, 1047552, 3146752, 2098176},
+        MemoryCase{"AvailableNeverAboveTotal",
+                   {{"MemTotal", 1000}, {"MemFree", 900}, {"MemAvailable", 1200}}, 1000, 0, 1000, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HostStats, MeminfoWithoutTotalLeavesTheMemoryRecordAlone)
+{
+    QTemporaryDir root;
+    HostMemoryInfo m;
+    m.total = 7;
+    EXPECT_LT(HostStats(root.path()).hostMemoryInfo(m), 0);
+    writeMeminfo(root.path(), {{"MemFree", 4096}, {"MemAvailable", 4096}});
+    EXPECT_LT(HostStats(root.path()).hostMemoryInfo(m), 0);
+    EXPECT_EQ(m.total, 7u);
+}
+
+namespace {
+
 void writeCpu(const QString &root, int cpu, int package, int core)
 {
     const QString dir = root + QStringLiteral("/sys/devices/system/cpu/cpu%1/topology/").arg(cpu);
@@ -108,6 +163,29 @@ TEST(HostStats, CountsCoresFromTopologyAndMemoryFromOnlineBlocks)
     EXPECT_EQ(info.logicalCpu, 4);
     EXPECT_EQ(info.physicalCpu, 2);
     EXPECT_EQ(info.maxMem, 4ull * 128 * 1024 * 1024);
+}
+
+// The memory blocks are hundreds of files on a large machine; a status page
+// refreshing every few seconds must not read them again.
+TEST(HostStats, TheStaticFiguresAreReadOnceAndAFailureIsNotRemembered)
+{
+    QTemporaryDir root;
+    HostStats stats(root.path());
+    HostBasicInfo info;
+    EXPECT_LT(stats.hostBasicInfo(info), 0); // nothing published yet
+
+    writeFile(root.filePath("sys/devices/system/cpu/online"), "0-1\n");
+    writeMeminfo(root.path(), {{"MemTotal", 2048}, {"MemFree", 1}, {"Active", 1}, {"Inactive", 1}});
+    ASSERT_EQ(stats.hostBasicInfo(info), HostStats::Success);
+    EXPECT_EQ(info.logicalCpu, 2);
+    EXPECT_EQ(info.maxMem, 2048u * 1024);
+
+    writeFile(root.filePath("sys/devices/system/cpu/online"), "0-7\n");
+    writeMeminfo(root.path(), {{"MemTotal", 4096}, {"MemFree", 1}, {"Active", 1}, {"Inactive", 1}});
+    HostBasicInfo again;
+    ASSERT_EQ(stats.hostBasicInfo(again), HostStats::Success);
+    EXPECT_EQ(again.logicalCpu, 2);
+    EXPECT_EQ(again.maxMem, 2048u * 1024);
 }
 
 TEST(HostStats, FallsBackToMemTotalAndThreadsWhenSysfsIsThin)

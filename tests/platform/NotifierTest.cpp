@@ -90,9 +90,11 @@ TEST_F(DBusNotifierTest, ButtonsAndBodyReportTheirActivation)
     emitAction(7, "other");
     emitAction(7, "default");
     emitAction(99, "action"); // another program's
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activations.size() >= 3; }, 10000));
-    QTest::qWait(100);
-    ASSERT_EQ(activations.size(), 3);
+    // Signals of one sender arrive in order: once this one is in, so would be the other program's.
+    emitAction(7, "action");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations.size() >= 4; }, 10000));
+    ASSERT_EQ(activations.size(), 4);
+    EXPECT_EQ(activations.at(3).second, Notifier::Activation::ActionButtonClicked);
     EXPECT_EQ(activations.at(0), std::make_pair(kTrash.identifier, Notifier::Activation::ActionButtonClicked));
     EXPECT_EQ(activations.at(1).second, Notifier::Activation::OtherButtonClicked);
     EXPECT_EQ(activations.at(2).second, Notifier::Activation::ContentsClicked);
@@ -148,8 +150,10 @@ TEST_F(SlowDBusNotifierTest, WithdrawnWhileOnItsWayIsClosedWhenNumbered)
     notifier.removeAllDeliveredNotifications();
     openGate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lines("closed") == QStringList{"7"}; }, 10000));
-    QTest::qWait(100);
-    EXPECT_TRUE(delivered.isEmpty());
+    // Deliveries go one after another: once a later one is in, the withdrawn one had its turn.
+    notifier.deliver(kTrash);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isEmpty(); }, 10000));
+    EXPECT_EQ(delivered.size(), 1) << "only the later one is delivered";
     EXPECT_EQ(lines("closed"), QStringList{"7"});
 }
 

@@ -103,6 +103,59 @@ TEST(WifiNetworkManagerFlags, SecurityAndChannel)
     EXPECT_FALSE(WifiNetworkManager::channelOf(0, 0));
 }
 
+// Wi-Fi 6E: channel = (MHz - 5950) / 5 from 5955 to 7115, and channel 2 at 5935.
+TEST(WifiNetworkManagerFlags, SixGigahertzChannels)
+{
+    struct Case { uint mhz; std::optional<qint64> channel; WifiChannelBand band; };
+    const Case cases[] = {
+        {5955, 1, WifiChannelBand::Band6GHz},   {6115, 33, WifiChannelBand::Band6GHz},
+        {7115, 233, WifiChannelBand::Band6GHz}, {5935, 2, WifiChannelBand::Band6GHz},
+        {5885, 177, WifiChannelBand::Band5GHz}, {5930, std::nullopt, WifiChannelBand::Unknown},
+        {7120, std::nullopt, WifiChannelBand::Unknown},
+    };
+    for (const Case &c : cases) {
+        const auto channel = WifiNetworkManager::channelOf(c.mhz, 160);
+        ASSERT_EQ(channel.has_value(), c.channel.has_value()) << c.mhz;
+        if (!channel)
+            continue;
+        EXPECT_EQ(channel->channelNumber, *c.channel) << c.mhz;
+        EXPECT_EQ(channel->channelBand, c.band) << c.mhz;
+        EXPECT_EQ(channel->channelWidth, WifiChannelWidth::Width160MHz) << c.mhz;
+    }
+}
+
+// NetworkManager's own mapping (nm_wifi_utils_level_to_quality) read back:
+// -100 dBm is 0 %, -40 dBm and above 100 %, a straight line between.
+TEST(WifiNetworkManagerFlags, SignalPercentBackToDbm)
+{
+    const std::pair<int, qint64> cases[] = {{100, -40}, {0, -100}, {50, -70}, {78, -53}, {1, -99}, {120, -40}, {-5, -100}};
+    for (const auto &[percent, dbm] : cases)
+        EXPECT_EQ(WifiNetworkManager::dbmOf(percent), dbm) << percent;
+}
+
+// The access point's flags decide what joining sends: Flags PRIVACY alone
+// is WEP; RSN/WPA key bits PSK 0x100, 802.1X 0x200, SAE 0x400, OWE 0x800,
+// OWE transition 0x1000 (the open half), Suite-B 802.1X 0x2000.
+TEST(WifiNetworkManagerFlags, KeyManagementFromTheAccessPointsFlags)
+{
+    struct Case { const char *name; uint flags, wpa, rsn; WifiKeyManagement want; };
+    const Case cases[] = {
+        {"open", 0, 0, 0, WifiKeyManagement::Open},
+        {"wep", 1, 0, 0, WifiKeyManagement::WEP},
+        {"wpa2", 1, 0, 0x188, WifiKeyManagement::PSK},
+        {"wpa1", 1, 0x108, 0, WifiKeyManagement::PSK},
+        {"wpa3-only", 1, 0, 0x488, WifiKeyManagement::SAE},
+        {"wpa2-wpa3-transition", 1, 0, 0x588, WifiKeyManagement::PSK},
+        {"enterprise", 1, 0, 0x288, WifiKeyManagement::Enterprise},
+        {"suite-b", 1, 0, 0x2088, WifiKeyManagement::Enterprise},
+        {"owe", 1, 0, 0x888, WifiKeyManagement::OWE},
+        {"owe-transition-open-half", 0, 0, 0x1000, WifiKeyManagement::Open},
+        {"unknown-key-bits", 1, 0, 0x4000, WifiKeyManagement::Unknown},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WifiNetworkManager::keyManagementOf(c.flags, c.wpa, c.rsn), c.want) << c.name;
+}
+
 // A private bus standing in for the system bus, with NetworkManager mocked
 // by python-dbusmock's template and set up by a Python snippet.
 class MockedNetworkManager : public ::testing::Test
@@ -144,6 +197,9 @@ protected:
     {
         m_mock.setProcessEnvironment(env());
         m_mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The mock logs every call on its standard output: unread, a full
+        // pipe would stop it in the middle of a test.
+        m_mock.setStandardOutputFile(QProcess::nullDevice());
         m_mock.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
                       QStringLiteral("networkmanager")});
@@ -170,6 +226,22 @@ protected:
         p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), prelude + code});
         return p.waitForFinished(15000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
+    // What a Python snippet prints; empty when it fails.
+    QString pythonOutput(const QString &code)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env());
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString prelude = QStringLiteral(
+            "import dbus, json\n"
+            "bus = dbus.SystemBus()\n"
+            "nmm = dbus.Interface(bus.get_object('org.freedesktop.NetworkManager', "
+            "'/org/freedesktop/NetworkManager'), 'org.freedesktop.DBus.Mock')\n");
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), prelude + code});
+        if (!p.waitForFinished(15000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
 
     QProcess m_daemon;
     QProcess m_mock;
@@ -181,6 +253,7 @@ protected:
 TEST_F(MockedNetworkManager, NoNetworkManagerMeansNoInterface)
 {
     WifiNetworkManager nm(*m_bus);
+    EXPECT_FALSE(nm.serviceAvailable());
     EXPECT_TRUE(nm.interfaceNames().isEmpty());
     EXPECT_FALSE(nm.interfaceState(QStringLiteral("wlan0")));
     EXPECT_FALSE(nm.scan(QStringLiteral("wlan0")));
@@ -191,6 +264,8 @@ TEST_F(MockedNetworkManager, WiredOnlyMeansNoInterface)
     ASSERT_TRUE(startTemplate());
     ASSERT_TRUE(runPython(QStringLiteral("nm.AddEthernetDevice('eth', 'eth0', 100)\n")));
     WifiNetworkManager nm(*m_bus);
+    // The service answers; it has no Wi-Fi.
+    EXPECT_TRUE(nm.serviceAvailable());
     EXPECT_TRUE(nm.interfaceNames().isEmpty());
 }
 
@@ -226,7 +301,7 @@ TEST_F(MockedNetworkManager, InterfaceScanJoinAndSecret)
     const WifiNetwork &home = networks->first();
     EXPECT_EQ(home.ssid, QStringLiteral("Home"));
     EXPECT_EQ(home.bssid, QStringLiteral("00:1b:63:0a:04:5f"));
-    EXPECT_EQ(home.rssiValue, -61);
+    EXPECT_EQ(home.rssiValue, -53); // 78 %
     EXPECT_EQ(home.wlanChannel->channelNumber, 36);
     EXPECT_TRUE(home.security.contains(WifiSecurity::WPA2Personal));
     EXPECT_EQ(networks->at(1).security, QSet<WifiSecurity>{WifiSecurity::None});
@@ -251,6 +326,67 @@ TEST_F(MockedNetworkManager, InterfaceScanJoinAndSecret)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
+}
+
+// Joining sends the key management the access point asks for, and a kind
+// that cannot be joined here is not sent at all.
+TEST_F(MockedNetworkManager, JoiningSendsTheAccessPointsKeyManagement)
+{
+    ASSERT_TRUE(startTemplate());
+    struct Case { const char *ap; uint flags, wpa, rsn; const char *sent; const char *password; };
+    const QList<Case> cases{
+        {"Airport", 1, 0, 0x888, "owe", ""},
+        {"Lobby", 0, 0, 0, "", "ignored"},
+        {"Attic", 1, 0, 0, "none/wep-key0=abcde/wep-key-type=1", "abcde"},
+        {"Home", 1, 0, 0x188, "wpa-psk/psk=secret", "secret"},
+        {"Studio", 1, 0, 0x488, "sae/psk=secret", "secret"},
+        {"Mixed", 1, 0, 0x588, "wpa-psk/psk=secret", "secret"},
+        {"Campus", 1, 0, 0x288, nullptr, "secret"},
+    };
+    QString setup = QStringLiteral("dev = nm.AddWiFiDevice('wifi0', 'wlan0', 100)\n"
+                                   "ap = None\n");
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        setup += QStringLiteral("p = nm.AddAccessPoint(dev, 'ap%1', '%2', '00:00:00:00:00:0%1', 2, 5180, 54000, 70, 0)\n"
+                                "dbus.Interface(bus.get_object('org.freedesktop.NetworkManager', p), "
+                                "'org.freedesktop.DBus.Mock').UpdateProperties("
+                                "'org.freedesktop.NetworkManager.AccessPoint', {'Flags': dbus.UInt32(%3), "
+                                "'WpaFlags': dbus.UInt32(%4), 'RsnFlags': dbus.UInt32(%5)})\n")
+                     .arg(i)
+                     .arg(QLatin1String(c.ap))
+                     .arg(c.flags)
+                     .arg(c.wpa)
+                     .arg(c.rsn);
+    }
+    ASSERT_TRUE(runPython(setup));
+
+    WifiNetworkManager nm(*m_bus);
+    nm.setJoinTimeLimit(5000);
+    const auto networks = nm.scan(QStringLiteral("wlan0"));
+    ASSERT_TRUE(networks);
+    ASSERT_EQ(networks->size(), cases.size());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ap);
+        const WifiNetwork *network = nullptr;
+        for (const WifiNetwork &n : *networks)
+            if (n.ssid == QLatin1String(c.ap))
+                network = &n;
+        ASSERT_TRUE(network);
+        EXPECT_EQ(network->rssiValue, -58);
+        EXPECT_EQ(nm.associate(QStringLiteral("wlan0"), *network, QString::fromUtf8(c.password)), c.sent != nullptr);
+        // The security part of the last join NetworkManager was sent, as
+        // "key-mgmt/key=value/..."; "" for none, "-" when nothing was sent.
+        const QString sent = pythonOutput(QStringLiteral(
+            "calls = nmm.GetMethodCalls('AddAndActivateConnection')\n"
+            "s = [c for c in calls if bytes(c[1][0]['802-11-wireless']['ssid']) == b'%1']\n"
+            "if not s: print('-')\n"
+            "else:\n"
+            "  sec = s[-1][1][0].get('802-11-wireless-security', {})\n"
+            "  parts = [str(sec['key-mgmt'])] if 'key-mgmt' in sec else []\n"
+            "  parts += ['%s=%s' % (k, sec[k]) for k in ('psk', 'wep-key0', 'wep-key-type') if k in sec]\n"
+            "  print('/'.join(parts) + '|')\n").arg(QLatin1String(c.ap)));
+        EXPECT_EQ(sent, c.sent ? QString::fromUtf8(c.sent) + QLatin1Char('|') : QStringLiteral("-"));
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "ui/duplicates/DuplicateDetailViewController.h"
 #include "ui/kit/DetailDetailDD.h"
 #include "ui/kit/OutlineView.h"
+
+#include <QLineEdit>
 #include "ui/shell/SceneFactory.h"
 
 #include <QDateTime>
@@ -89,7 +91,8 @@ FeatureInfo withSets(FeatureInfo feature)
     return feature;
 }
 
-void prepare(QObject *scene)
+// `search`: typed into the search field once the sets show.
+void prepare(QObject *scene, const QString &search = {})
 {
     auto *window = qobject_cast<MainWindowController *>(scene);
     if (!window)
@@ -104,14 +107,17 @@ void prepare(QObject *scene)
             Service::ScanStatus::setValue(feature.finder, ScanState::end);
             // Once shown, the window moves on to the sets, as "View" does, and opens the first.
             QPointer<MainWindowController> w(window);
-            QTimer::singleShot(0, window, [w] {
+            QTimer::singleShot(0, window, [w, search] {
                 ViewController *root = w ? w->contentViewController() : nullptr;
                 auto *tabs = root ? qobject_cast<CleanBottomTabViewController *>(root->childViewController(1)) : nullptr;
                 if (!tabs)
                     return;
                 tabs->transition(tabs->selectedTabViewItemIndex(), 5, TabViewController::Transition::SlideLeft);
-                if (auto *screen = qobject_cast<DuplicateDetailViewController *>(tabs->childViewController(5)))
+                if (auto *screen = qobject_cast<DuplicateDetailViewController *>(tabs->childViewController(5))) {
                     screen->detailOutlineView->expand(screen->detailOutlineView->model()->index(0, 0));
+                    if (!search.isEmpty())
+                        screen->searchField->setText(search);
+                }
             });
             return;
         }
@@ -125,6 +131,11 @@ void registerDuplicatesTourScenes()
     SceneFactory::registerScene(
         QStringLiteral("DuplicateScreens"), QStringLiteral("DuplicateFinderResults"),
         [] { return new MainWindowController(makeFeatureWindowContent); }, [](QObject *scene) { prepare(scene); });
+    // A search that matches nothing says so.
+    SceneFactory::registerScene(
+        QStringLiteral("DuplicateScreens"), QStringLiteral("DuplicateFinderNoResults"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, QStringLiteral("zebra")); });
 }
 
 } // namespace duplicatestour

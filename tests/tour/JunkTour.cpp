@@ -88,9 +88,13 @@ FeatureInfo asFound(FeatureInfo feature)
 FeatureInfo withLargeAndOld(FeatureInfo feature)
 {
     const QString h = QStringLiteral("/home/alex");
+    const DetailInfoRef film = item(0, h + "/Videos/wedding-2019.mkv", 2'300'000'000, 0);
     if (!feature.categoryInfo.isEmpty())
-        fill(feature.categoryInfo[0], {item(0, h + "/Videos/wedding-2019.mkv", 2'300'000'000, 0),
-                                       item(1, h + "/Downloads/debian-12.iso", 650'000'000, 0)});
+        fill(feature.categoryInfo[0], {film, item(1, h + "/Downloads/debian-12.iso", 650'000'000, 0)});
+    // The film is old too: "Found Files" still counts it once (2.95 GB).
+    for (CategoryInfo &category : feature.categoryInfo)
+        if (category.type == CategoryKind::LargeAndOldFilesOldThan1Year)
+            fill(category, {film});
     return feature;
 }
 

@@ -2,6 +2,11 @@
 
 #include "core/Modules.h"
 #include "core/Service.h"
+#include "tour/StatusTour.h"
+#include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/TableView.h"
+#include "ui/maintenance/MaintenanceRootLeftCategoryDD.h"
+#include "ui/maintenance/MaintenanceRootViewController.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 #include "ui/toolkit/ToolKitMainWindowController.h"
@@ -10,6 +15,9 @@
 
 #include <QPointer>
 #include <QTimer>
+
+#include <optional>
+#include <utility>
 
 namespace maintenancetour {
 
@@ -45,7 +53,8 @@ FeatureInfo withItems(FeatureInfo feature)
     return feature;
 }
 
-void prepare(QObject *scene, bool workspace)
+// The workspace with the first category of `kind` chosen (none: as it opens).
+void prepare(QObject *scene, bool workspace, std::optional<CategoryKind> kind = std::nullopt)
 {
     auto *window = qobject_cast<ToolKitMainWindowController *>(scene);
     const QList<ModuleInfoRef> modules = Modules::modelInfo();
@@ -62,12 +71,23 @@ void prepare(QObject *scene, bool workspace)
             return;
         // Once shown, the window moves on to the workspace, as "View" does.
         QPointer<ToolKitMainWindowController> w(window);
-        QTimer::singleShot(0, window, [w] {
+        QTimer::singleShot(0, window, [w, kind, feature] {
             ViewController *root = w ? w->contentViewController() : nullptr;
             auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1))
                               : nullptr;
-            if (tabs)
-                tabs->transition(tabs->selectedTabViewItemIndex(), 7, TabViewController::Transition::None);
+            if (!tabs)
+                return;
+            tabs->transition(tabs->selectedTabViewItemIndex(), 7, TabViewController::Transition::None);
+            auto *room = qobject_cast<MaintenanceRootViewController *>(tabs->childViewController(7));
+            if (!kind || !room || !room->tableDD)
+                return;
+            // Chosen as a click on its row does, so the bottom bar follows.
+            for (int row = 0; row < feature.categoryInfo.size(); ++row) {
+                if (feature.categoryInfo[row].type == *kind) {
+                    room->tableDD->shouldSelectRow(room->categoryTableView, row);
+                    return;
+                }
+            }
         });
         return;
     }
@@ -86,6 +106,22 @@ void registerMaintenanceTourScenes()
         storyboard, QStringLiteral("MaintenanceWorkspace"),
         [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
         [](QObject *scene) { prepare(scene, true); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("MaintenanceBatteryPane"),
+        [] {
+            statustour::useFixtureBattery();
+            return new ToolKitMainWindowController(makeToolKitWindowContent);
+        },
+        [](QObject *scene) { prepare(scene, true, CategoryKind::Battery); });
+    // The panes in their workspace, each with the bar that acts on it.
+    for (const auto &[name, kind] : {std::pair{"MaintenanceWorkspaceDNS", CategoryKind::DNS},
+                                     std::pair{"MaintenanceWorkspaceKeepAwake", CategoryKind::Sleep},
+                                     std::pair{"MaintenanceWorkspaceBattery", CategoryKind::Battery}}) {
+        const CategoryKind chosen = kind;
+        SceneFactory::registerScene(
+            storyboard, QLatin1String(name), [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+            [chosen](QObject *scene) { prepare(scene, true, chosen); });
+    }
 }
 
 } // namespace maintenancetour

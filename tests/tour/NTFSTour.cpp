@@ -94,6 +94,24 @@ void registerNTFSTourScenes()
                 page->processURL({QUrl::fromLocalFile(file)});
             }
         });
+    // The disk page on a machine with no NTFS volume connected.
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("NTFSDetailNoVolume"),
+        [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+        [](QObject *scene) {
+            prepareMachine();
+            testsupport::writeFile(Paths::current().root() + QStringLiteral("/proc/self/mountinfo"),
+                                   "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                   "92 22 8:49 / /media/tester/STICK rw - vfat /dev/sdd1 rw\n");
+            ToolKitMainWindowController *window = ntfsWindow(scene);
+            if (!window)
+                return;
+            window->showWindow();
+            auto *root = qobject_cast<ToolKitRootViewController *>(window->contentViewController());
+            auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
+            if (tabs)
+                tabs->FileManagerTransition(tabs->selectedTabViewItemIndex(), 14, TabViewController::Transition::None);
+        });
     SceneFactory::registerScene(
         storyboard, QStringLiteral("USBVolumes"),
         [] { return new USBWindowController([] { return new USBViewController; }); },

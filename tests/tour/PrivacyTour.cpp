@@ -63,7 +63,6 @@ FeatureInfo withTraces(FeatureInfo feature)
                  {"Visit History", "https://maps.example.org/lisbon", 512, 1, visit},
                  {"Downloads History", "debian-12.5.0-amd64-netinst.iso", 512, 0},
                  {"Downloaded Files", "statement-2024-03.pdf", 184'320, 0, file},
-                 {"Search History", "train times lisbon porto", 512, 0},
                  {"Cookies", ".github.com", 512, 1},
                  {"Cookies", ".wikipedia.org", 512, 1},
                  {"Cookies", ".ads.example.net", 512, 1},
@@ -76,8 +75,9 @@ FeatureInfo withTraces(FeatureInfo feature)
                  {"Cookies", ".mozilla.org", 512, 0},
                  {"Cookies", ".duckduckgo.com", 512, 0},
                  {"HTML5 Local Storage", "https+++app.example.com", 655'360, 0}}),
-        browser(QStringLiteral("Safari"), QStringLiteral("safari"), {}),
     };
+    // Chrome held its history while the scan ran: that kind says so.
+    PrivacyInfos::markHeldByBrowser(browsers[0], PrivacyInfos::BowserList::KeyWord);
     for (qsizetype i = 0; i < browsers.size(); ++i)
         browsers[i].finder = i;
     feature.categoryInfo = browsers;

@@ -16,8 +16,6 @@
 
 namespace statustour {
 
-namespace {
-
 // A half-charged, discharging laptop battery in a folder of its own, so the
 // battery screens have something to show on a machine without one.
 void useFixtureBattery()
@@ -41,8 +39,6 @@ void useFixtureBattery()
     }
     BatteryRegistry::setCurrentForTesting(&registry);
 }
-
-} // namespace
 
 void registerStatusTourScenes()
 {

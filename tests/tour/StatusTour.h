@@ -4,5 +4,7 @@
 namespace statustour {
 
 void registerStatusTourScenes();
+// A half-charged laptop battery for the screens that show one.
+void useFixtureBattery();
 
 } // namespace statustour

@@ -1,7 +1,9 @@
 // zentidy-tour OUTDIR: renders every registered scene, in the light and the
 // dark appearance, to PNG files for reviewers. Runs on the offscreen
 // platform with the test bundle and temporary user folders; opens nothing,
-// sends nothing.
+// sends nothing, and never asks for administrator rights: the helper it
+// would reach is refused before anyone is asked. A shown text with a known
+// misspelling makes it end with status 1 after naming the picture.
 
 #include "app/Scenes.h"
 #include "core/Modules.h"
@@ -11,6 +13,8 @@
 #include "platform/Paths.h"
 #include "platform/UsageReporter.h"
 #include "platform/Workspace.h"
+#include "privileged/HelperInstaller.h"
+#include "privileged/XPCUtil.h"
 #include "support/TestBundle.h"
 #include "tour/CleanSamples.h"
 #include "tour/DuplicatesTour.h"
@@ -38,8 +42,13 @@
 #include "ui/shell/TopMainViewController.h"
 #include "ui/shell/WindowController.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -55,6 +64,69 @@ public:
     void start() override {}
     void logCustomEvent(const QString &, const QVariantMap &) override {}
 };
+
+// Stands where pkexec would: the tour has nothing to install.
+class RefusingInstaller final : public HelperInstaller
+{
+public:
+    QString bundledHelperVersion() override { return {}; }
+    int installHelperTool() override { return InteractionNotAllowed; }
+};
+
+const char *const kUsage = "usage: zentidy-tour OUTDIR\n"
+                           "Renders every screen in the light and the dark appearance to\n"
+                           "OUTDIR/light and OUTDIR/dark as PNG files, then lists them.\n";
+
+// Misspellings that once reached the screens; none may come back.
+const QStringList &misspellings()
+{
+    static const QStringList words{QStringLiteral("Picutre"), QStringLiteral("Medias"),   QStringLiteral("Unkown"),
+                                   QStringLiteral("st\u00e0y"),  QStringLiteral("Cann't"),   QStringLiteral("lnability"),
+                                   QStringLiteral("***kb"),    QStringLiteral("FileManager"), QStringLiteral("your Mac")};
+    return words;
+}
+
+// Every text the widget tree shows: labels, buttons, fields, menus' items,
+// window titles and the visible cells of its lists.
+QStringList shownTexts(QWidget *root)
+{
+    QStringList texts{root->windowTitle()};
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(root) && w != root)
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            texts << label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            texts << button->text() << button->toolTip();
+        else if (auto *field = qobject_cast<QLineEdit *>(w))
+            texts << field->text() << field->placeholderText();
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model()) {
+            const QAbstractItemModel *model = view->model();
+            for (int r = 0; r < qMin(model->rowCount(), 200); ++r)
+                for (int c = 0; c < model->columnCount(); ++c)
+                    texts << model->index(r, c).data().toString();
+        }
+    }
+    return texts;
+}
+
+int g_misspelled = 0;
+
+void checkTexts(QWidget *widget, const QString &picture)
+{
+    for (const QString &text : shownTexts(widget))
+        for (const QString &word : misspellings())
+            if (text.contains(word)) {
+                ++g_misspelled;
+                std::fprintf(stderr, "zentidy-tour: %s shows \"%s\" in \"%s\"\n", qPrintable(picture),
+                             qPrintable(word), qPrintable(text));
+            }
+}
 
 QPalette darkPalette()
 {
@@ -93,6 +165,7 @@ QString fileNameFor(const SceneFactory::Scene &scene, const QString &suffix = {}
 bool save(QWidget *widget, const QString &path, QStringList &written)
 {
     settle();
+    checkTexts(widget, path);
     const bool ok = widget->grab().save(path);
     if (ok)
         written << path;
@@ -171,8 +244,12 @@ int main(int argc, char *argv[])
     g_previousHandler = qInstallMessageHandler(quietOffscreen);
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: zentidy-tour OUTDIR\n");
+    if (args.size() == 2 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.size() != 2 || args[1].startsWith(QLatin1Char('-'))) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const QString out = QFileInfo(args[1]).absoluteFilePath();
@@ -187,6 +264,12 @@ int main(int argc, char *argv[])
     Paths::setCurrentForTesting(&paths);
     Workspace::setOpenerForTesting([](const QUrl &) { return true; });
     UsageReporter::setClient(std::make_shared<NoUsage>());
+    XPCUtil::Configuration helper;
+    helper.serviceName = QStringLiteral("ZentidyPro");
+    helper.socketPath = temp.filePath(QStringLiteral("no-helper.sock"));
+    helper.installer = std::make_shared<RefusingInstaller>();
+    helper.print = [](const QString &) {};
+    XPCUtil::setMainForTesting(XPCUtil::create(helper));
     UIUtil::setDialogPresenterForTesting([](const UIUtil::Alert &) { return 0; });
     AnimationSettings::setZeroDurationsForTesting(true);
     SwitchLanguageService::setPreferredLanguagesForTesting(QStringList{QStringLiteral("en-US")});
@@ -224,5 +307,6 @@ int main(int argc, char *argv[])
     for (const QString &path : written)
         std::printf("%s\n", qPrintable(path));
     Paths::setCurrentForTesting(nullptr);
-    return written.isEmpty() ? 1 : 0;
+    XPCUtil::setMainForTesting(nullptr);
+    return written.isEmpty() || g_misspelled > 0 ? 1 : 0;
 }

@@ -30,21 +30,29 @@ namespace wifitour {
 namespace {
 
 // A joined network with a signal and a hardware address, under a folder of
-// its own: the tour never reads or sweeps the machine's network.
-void useFixtureWifi()
+// its own: the tour never reads or sweeps the machine's network. Set again
+// for every scene, since one scene takes the service away.
+std::shared_ptr<FakeHostFiles> fixtureFiles()
 {
     static QTemporaryDir root;
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QDir().mkpath(root.filePath(QStringLiteral("proc/net")));
-    QFile wireless(root.filePath(QStringLiteral("proc/net/wireless")));
-    if (wireless.open(QIODevice::WriteOnly))
-        wireless.write(" wlan0: 0000   54.  -58.  -256        0      0      0      0      0        0\n");
+    static std::shared_ptr<FakeHostFiles> files;
+    if (!files) {
+        QDir().mkpath(root.filePath(QStringLiteral("proc/net")));
+        QFile wireless(root.filePath(QStringLiteral("proc/net/wireless")));
+        if (wireless.open(QIODevice::WriteOnly))
+            wireless.write(" wlan0: 0000   54.  -58.  -256        0      0      0      0      0        0\n");
+        files = std::make_shared<FakeHostFiles>(root.path());
+    }
+    return files;
+}
+
+void useFixtureWifi(bool service = true)
+{
     auto backend = std::make_shared<FakeWifiBackend>();
-    backend->states.append(FakeWifiBackend::station(QStringLiteral("wlan0"), QStringLiteral("Lighthouse 5G")));
-    WiFiInfo::setDefaultSources(backend, std::make_shared<FakeHostFiles>(root.path()));
+    backend->service = service;
+    if (service)
+        backend->states.append(FakeWifiBackend::station(QStringLiteral("wlan0"), QStringLiteral("Lighthouse 5G")));
+    WiFiInfo::setDefaultSources(backend, fixtureFiles());
 }
 
 FeatureInfo wifiFeature(const ModuleInfoRef &module)
@@ -127,6 +135,27 @@ void prepareKnownNetworks(QObject *scene)
     });
 }
 
+// The known networks on a machine without NetworkManager: the helper
+// answers nothing, and the list says why it is empty.
+void prepareWithoutService(QObject *scene)
+{
+    auto *window = qobject_cast<WindowController *>(scene);
+    if (!window)
+        return;
+    useFixtureWifi(false);
+    window->loadWindowIfNeeded();
+    auto *list = qobject_cast<WIFIInfoViewController *>(window->contentViewController());
+    if (!list)
+        return;
+    list->kind = 1;
+    QPointer<WIFIInfoViewController> screen(list);
+    QTimer::singleShot(0, list, [screen] {
+        if (screen)
+            screen->installFail(QString(), -1);
+        useFixtureWifi(true);
+    });
+}
+
 void prepareJoinPrompt(QObject *scene)
 {
     auto *window = qobject_cast<WindowController *>(scene);
@@ -150,6 +179,8 @@ void registerWifiTourScenes()
                                 [](QObject *scene) { prepareWindow(scene, 1); });
     SceneFactory::registerScene(storyboard, QStringLiteral("WiFiKnownNetworks"),
                                 [] { return new WIFIInfoWindowController; }, prepareKnownNetworks);
+    SceneFactory::registerScene(storyboard, QStringLiteral("WiFiKnownNetworksWithoutService"),
+                                [] { return new WIFIInfoWindowController; }, prepareWithoutService);
     SceneFactory::registerScene(storyboard, QStringLiteral("WiFiJoinPrompt"), [] { return new WIFIWindowController; },
                                 prepareJoinPrompt);
 }

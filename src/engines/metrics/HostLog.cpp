@@ -1,23 +1,15 @@
 #include "engines/metrics/HostLog.h"
 
-#include <cstdio>
-#include <mutex>
+#include "core/DebugLog.h"
 
 namespace {
 
-std::mutex g_writeMutex;
-
 void write(const char *level, const char *file, const char *operation, const QString &rest)
 {
-    const QByteArray line = QByteArray(level) + file + ':' + operation + rest.toUtf8() + '\n';
-    // One write per line so that lines from several threads never interleave.
-    std::lock_guard lock(g_writeMutex);
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
+    DebugLog::line(QLatin1String(level) + QString::fromUtf8(file) + QLatin1Char(':') + QLatin1String(operation) + rest);
 }
 
 } // namespace
-
 void HostLog::error(const char *file, const char *operation, const QString &rest)
 {
     write("ERROR - ", file, operation, rest);

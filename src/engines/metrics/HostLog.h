@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The host readers' one-line reports on standard output: the level
+// The host readers' one-line reports in the debug log: the level
 // ("ERROR - " or "WARNING - "), the source file as the build records it,
 // ":", the operation with its parentheses, then the rest of the message.
 // The readers fall back to fixed values afterwards; nothing is thrown.

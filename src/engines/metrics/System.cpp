@@ -77,6 +77,11 @@ VmStatistics64 System::VMStatistics64()
     return read(&HostStats::vmStatistics64, "VMStatistics64()");
 }
 
+HostMemoryInfo System::hostMemoryInfo()
+{
+    return read(&HostStats::hostMemoryInfo, "hostMemoryInfo()");
+}
+
 HostLoadInfo System::hostLoadInfo()
 {
     return read(&HostStats::hostLoadInfo, "hostLoadInfo()");
@@ -127,6 +132,13 @@ System::MemoryUsage System::memoryUsage()
     const auto gigabytes = [page](quint64 count) { return double(count) * page / kGigabyte; };
     return {gigabytes(stats.freeCount), gigabytes(stats.activeCount), gigabytes(stats.inactiveCount),
             gigabytes(stats.wireCount), gigabytes(stats.compressorPageCount)};
+}
+
+System::MemoryInUse System::memoryInUse()
+{
+    const HostMemoryInfo m = hostMemoryInfo();
+    return {double(m.total) / kGigabyte, double(m.used()) / kGigabyte, double(m.available) / kGigabyte,
+            double(m.cache) / kGigabyte, double(m.free) / kGigabyte};
 }
 
 double System::physicalMemory(Unit unit)

@@ -36,6 +36,10 @@ public:
     struct MemoryUsage {
         double free = 0, active = 0, inactive = 0, wired = 0, compressed = 0;
     };
+    // Gigabytes, as free(1) counts them: used = total - available.
+    struct MemoryInUse {
+        double total = 0, used = 0, available = 0, cache = 0, free = 0;
+    };
     // -1 for a figure the machine does not publish.
     struct PowerLimit {
         double processorSpeed = -1.0;
@@ -62,6 +66,7 @@ public:
     CPUUsage usageCPU();
 
     static MemoryUsage memoryUsage();
+    static MemoryInUse memoryInUse();
     static double physicalMemory(Unit unit = Unit::Gigabyte);
     static qint64 physicalCores();
     static qint64 logicalCores();
@@ -85,6 +90,7 @@ private:
     static HostBasicInfo hostBasicInfo();
     static HostCpuLoadInfo hostCPULoadInfo();
     static VmStatistics64 VMStatistics64();
+    static HostMemoryInfo hostMemoryInfo();
     static HostLoadInfo hostLoadInfo();
     static ProcessorSetLoadInfo processorLoadInfo();
 };

@@ -44,17 +44,21 @@ QList<StatusRow> SystemStatusService::getCPUInfo()
 
 QList<StatusRow> SystemStatusService::getMemoryInfo()
 {
-    const System::MemoryUsage memory = System::memoryUsage();
-    const double total = System::physicalMemory(System::Unit::Gigabyte);
-    // Shares of the machine's own memory; without its size there are no shares.
-    const auto percent = [total](double gigabytes) { return total > 0.0 ? gigabytes / total * 100.0 : 0.0; };
-    QList<StatusRow> rows{{QStringLiteral("Wired"), percent(memory.wired)},
-                          {QStringLiteral("Active"), percent(memory.active)},
-                          {QStringLiteral("Inactive"), percent(memory.inactive)},
-                          {QStringLiteral("Compressed"), percent(memory.compressed)}};
-    const double rest = total - memory.wired - memory.active - memory.inactive - memory.compressed;
-    rows.append({QStringLiteral("Free"), percent(rest < 0.0 ? memory.free : rest)});
-    return rows;
+    // MemTotal split as free(1) splits it, so the ring closes and agrees
+    // with it: Wired, Active and Compressed are the used memory (MemTotal -
+    // MemAvailable), Inactive the cache the kernel gives back on demand
+    // (MemAvailable - MemFree), Free is MemFree.
+    const System::MemoryUsage pages = System::memoryUsage();
+    const System::MemoryInUse m = System::memoryInUse();
+    const auto percent = [&m](double gigabytes) { return m.total > 0.0 ? gigabytes / m.total * 100.0 : 0.0; };
+    const double wired = qBound(0.0, pages.wired, m.used);
+    const double compressed = qBound(0.0, pages.compressed, m.used - wired);
+    const double free = qBound(0.0, m.free, m.available);
+    return {{QStringLiteral("Wired"), percent(wired)},
+            {QStringLiteral("Active"), percent(m.used - wired - compressed)},
+            {QStringLiteral("Inactive"), percent(m.available - free)},
+            {QStringLiteral("Compressed"), percent(compressed)},
+            {QStringLiteral("Free"), percent(free)}};
 }
 
 QList<StatusRow> SystemStatusService::getDiskInfo()

@@ -23,8 +23,9 @@ public:
     // before (the first call of a run: since start-up).
     static QList<StatusRow> getCPUInfo();
     static void resetCPUSampleForTesting();
-    // "Wired", "Active", "Inactive", "Compressed", "Free": percent of the
-    // physical memory; all 0 when its size is unknown.
+    // "Wired", "Active", "Inactive", "Compressed", "Free": percent of
+    // MemTotal as free(1) splits it (the first three are its "used", the
+    // fourth the reclaimable cache, the last MemFree); all 0 when unknown.
     static QList<StatusRow> getMemoryInfo();
     // One row per slice of the main volume's usage, percent of its capacity;
     // empty when it has none.

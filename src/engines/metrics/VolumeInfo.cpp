@@ -1,14 +1,19 @@
 #include "engines/metrics/VolumeInfo.h"
 
+#include "core/DebugLog.h"
 #include "core/DispatchQueue.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
 
 #include <QDebug>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cstdio>
+
+#include <ftw.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,10 +29,63 @@ double fraction(qint64 bytes, qint64 capacity)
     return capacity > 0 ? double(bytes) / double(capacity) : 0.0;
 }
 
+// Slices of a measured kind (Apps, the backups), not the volume's own figures.
+bool isMeasured(FileTypeName kind)
+{
+    return kind != FileTypeName::Calculating && kind != FileTypeName::Available && kind != FileTypeName::Other
+           && kind != FileTypeName::System;
+}
+
+// A measured kind holds at most the used space the kinds before it left:
+// a measurement that counted more (files on another volume, a file under
+// two names) must not push the slices past the capacity.
+void boundMeasured(QList<FileType> &slices, qint64 used)
+{
+    qint64 attributed = 0;
+    for (FileType &slice : slices) {
+        if (!isMeasured(slice.name))
+            continue;
+        slice.bytes = qBound<qint64>(0, slice.bytes, qMax<qint64>(0, used - attributed));
+        attributed += slice.bytes;
+    }
+}
+
+// Bytes of the regular files below `path` on its own volume, as du -x
+// counts them: links are not followed, other mounts are not entered, and a
+// file under several names (Flatpak's hard-linked trees) counts once.
+thread_local qint64 t_total = 0;
+thread_local QSet<QPair<dev_t, ino_t>> *t_seen = nullptr;
+
+int addFile(const char *, const struct stat *st, int type, struct FTW *)
+{
+    if (type != FTW_F || !S_ISREG(st->st_mode))
+        return 0;
+    if (st->st_nlink > 1) {
+        const QPair<dev_t, ino_t> id{st->st_dev, st->st_ino};
+        if (t_seen->contains(id))
+            return 0;
+        t_seen->insert(id);
+    }
+    t_total += st->st_size;
+    return 0;
+}
+
+qint64 folderBytes(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return 0;
+    QSet<QPair<dev_t, ino_t>> seen;
+    t_seen = &seen;
+    t_total = 0;
+    // The folder itself may be a link (a distribution's /usr/local); below it none is followed.
+    ::nftw(QFile::encodeName(QFileInfo(path).canonicalFilePath()).constData(), addFile, 32, FTW_PHYS | FTW_MOUNT);
+    t_seen = nullptr;
+    return t_total;
+}
+
 void printSize(const char *what, qint64 size)
 {
-    std::printf("THE %s SIZE IS %lld\n", what, static_cast<long long>(size));
-    std::fflush(stdout);
+    DebugLog::line(QStringLiteral("THE %1 SIZE IS %2").arg(QLatin1String(what)).arg(size));
 }
 
 } // namespace
@@ -44,6 +102,7 @@ QString name(FileTypeName kind)
     case FileTypeName::iCloud: return QStringLiteral("iCloud");
     case FileTypeName::iTunes: return QStringLiteral("iTunes");
     case FileTypeName::Document: return QStringLiteral("Document");
+    case FileTypeName::System: return QStringLiteral("System");
     case FileTypeName::Other: return QStringLiteral("Other");
     case FileTypeName::Available: return QStringLiteral("Available");
     case FileTypeName::Calculating: return QStringLiteral("Calculating");
@@ -56,11 +115,24 @@ qint64 FileDistribution::used() const
     return qMax<qint64>(0, capacity - free.value_or(available));
 }
 
+qint64 FileDistribution::reserved() const
+{
+    return qBound<qint64>(0, free.value_or(available) - available, capacity);
+}
+
+bool FileDistribution::measured() const
+{
+    for (const FileType &slice : distribution)
+        if (slice.name == FileTypeName::Calculating)
+            return false;
+    return true;
+}
+
 std::optional<FileType> FileDistribution::other() const
 {
     qint64 attributed = 0;
     for (const FileType &slice : distribution) {
-        if (slice.name != FileTypeName::Calculating && slice.name != FileTypeName::Available)
+        if (isMeasured(slice.name))
             attributed += slice.bytes;
     }
     const qint64 rest = qMax<qint64>(0, used() - attributed);
@@ -127,6 +199,8 @@ FileDistribution VolumeInfo::initDistributionWithCapacity(qint64 capacity, qint6
     const qint64 used = distribution.used();
     distribution.distribution.append({FileTypeName::Calculating, used, fraction(used, capacity)});
     distribution.distribution.append({FileTypeName::Available, available, fraction(available, capacity)});
+    if (const qint64 reserved = distribution.reserved(); reserved > 0)
+        distribution.distribution.append({FileTypeName::System, reserved, fraction(reserved, capacity)});
     return distribution;
 }
 
@@ -177,15 +251,19 @@ void VolumeInfo::readCapacity()
     d.capacity = capacity;
     d.available = available;
     d.free = free;
-    qint64 measured = 0;
+    boundMeasured(d.distribution, d.used());
+    const qint64 reserved = d.reserved();
+    bool hasReserve = false;
     for (const FileType &slice : std::as_const(d.distribution))
-        if (slice.name != FileTypeName::Calculating && slice.name != FileTypeName::Available &&
-            slice.name != FileTypeName::Other)
-            measured += slice.bytes;
-    const qint64 rest = qMax<qint64>(0, d.used() - measured);
+        hasReserve = hasReserve || slice.name == FileTypeName::System;
+    if (!hasReserve && reserved > 0)
+        d.distribution.insert(qMin<qsizetype>(2, d.distribution.size()), {FileTypeName::System, reserved, 0.0});
+    const qint64 rest = d.other()->bytes;
     for (FileType &slice : d.distribution) {
         if (slice.name == FileTypeName::Available)
             slice.bytes = available;
+        else if (slice.name == FileTypeName::System)
+            slice.bytes = reserved;
         else if (slice.name == FileTypeName::Calculating || slice.name == FileTypeName::Other)
             slice.bytes = rest;
         slice.percent = fraction(slice.bytes, capacity);
@@ -297,6 +375,7 @@ void VolumeInfo::updateDistribution(FileTypeName kind, qint64 size)
         }
     }
     fileDistribution->distribution.append({kind, size, p});
+    boundMeasured(fileDistribution->distribution, fileDistribution->used());
     recalculateFileDistribution();
 }
 
@@ -304,6 +383,10 @@ void VolumeInfo::recalculateFileDistribution()
 {
     if (!fileDistribution)
         return;
+    // Both measured kinds (Apps and the backups) in: the rest is "Other".
+    qsizetype kinds = 0;
+    for (const FileType &slice : std::as_const(fileDistribution->distribution))
+        kinds += slice.name == FileTypeName::Apps || slice.name == FileTypeName::IOS;
     const qsizetype n = fileDistribution->distribution.size();
     for (qsizetype i = 0; i < n; ++i) {
         FileType &slice = fileDistribution->distribution[i];
@@ -311,7 +394,7 @@ void VolumeInfo::recalculateFileDistribution()
             const FileType rest = *fileDistribution->other();
             slice.bytes = rest.bytes;
             slice.percent = rest.percent;
-            if (n == calculateModule)
+            if (kinds == 2)
                 slice.name = FileTypeName::Other;
         }
         slice.percent = fraction(slice.bytes, fileDistribution->capacity);
@@ -327,19 +410,7 @@ VolumeInfo::FolderSizer VolumeInfo::defaultFolderSizer()
 {
     return [](const QUrl &folder, std::function<void(qint64)> doneCalculating) {
         DispatchQueue::global()->async([folder, done = std::move(doneCalculating)]() mutable {
-            qint64 total = 0;
-            const QString path = folder.toLocalFile();
-            if (!path.isEmpty() && QFileInfo(path).isDir()) {
-                // Hidden items count; links are not followed (their targets live elsewhere).
-                QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                QDirIterator::Subdirectories);
-                while (it.hasNext()) {
-                    it.next();
-                    const QFileInfo info = it.fileInfo();
-                    if (info.isFile() && !info.isSymLink())
-                        total += info.size();
-                }
-            }
+            const qint64 total = folderBytes(folder.toLocalFile());
             DispatchQueue::main()->async([done = std::move(done), total] { done(total); });
         });
     };

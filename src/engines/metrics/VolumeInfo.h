@@ -10,9 +10,10 @@
 #include <optional>
 
 // Kinds of content a volume's usage is split into.
-enum class FileTypeName { Apps, Music, Movie, Picture, Mail, IOS, iCloud, iTunes, Document, Other, Available, Calculating };
+// System: the blocks reserved for root, free but not available to users.
+enum class FileTypeName { Apps, Music, Movie, Picture, Mail, IOS, iCloud, iTunes, Document, System, Other, Available, Calculating };
 
-// The display text of a kind ("Apps", ..., "iOS Backup", ..., "Calculating").
+// The display text of a kind ("Apps", ..., "iOS Backup", ..., "System", ..., "Calculating").
 QString name(FileTypeName kind);
 
 // One slice of a volume's usage; percent is a fraction of the capacity (0..1).
@@ -31,6 +32,10 @@ struct FileDistribution {
 
     // Used space as df counts it: capacity minus free blocks.
     qint64 used() const;
+    // Root's reserve: free blocks that are not available.
+    qint64 reserved() const;
+    // Whether every measured kind is in (no "Calculating" slice is left).
+    bool measured() const;
     // The used space not held by a measured slice. Always present.
     std::optional<FileType> other() const;
 };
@@ -43,8 +48,10 @@ using VolumeInfoRef = std::shared_ptr<VolumeInfo>;
 // volume). The first getDistribution() starts measuring the Applications
 // software folders and the device-backup folder off the main thread; until
 // both sizes are in, the used space not yet attributed is "Calculating",
-// then "Other". Used space is what df shows: capacity minus free blocks, so
-// root's reserve is neither used nor available.
+// then "Other". Used space is what df shows: capacity minus free blocks;
+// root's reserve, neither used nor available, is a slice of its own
+// ("System"), so the slices always make up the whole capacity. A measured
+// kind never holds more than the used space.
 // Used on the main thread only.
 class VolumeInfo : public std::enable_shared_from_this<VolumeInfo>
 {

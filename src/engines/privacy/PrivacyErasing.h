@@ -5,6 +5,7 @@
 
 #include "core/DetailInfo.h"
 #include "core/FeatureInfo.h"
+#include "engines/privacy/BrowserRows.h"
 #include "engines/privacy/PrivacyFolderInfo.h"
 #include "engines/privacy/PrivacyInfos.h"
 #include "engines/privacy/SQLiteUtil.h"
@@ -51,16 +52,29 @@ struct KindPlan
     };
     Store store = Store::None;
 
-    // Database: the file, the whole-group statement, the one-item statement
-    // (nothing when the item's id cannot name a row), and whether the item
-    // walk ends with the deferred close (else the plain one).
-    QString dbPath;
-    // Further databases of the same shape, erased alike (an item counts once
-    // its rows went from every one).
-    QStringList moreDbPaths;
-    QString wholeSql;
-    std::function<std::optional<Statement>(const DetailInfo &)> itemStatement;
+    // Database: the files whose listed rows may be erased (each item names
+    // its own), how a row is named again, and the deferred close or not.
+    // Rows go by their number and guards only, fully checked group or not:
+    // what was not listed is never touched.
+    QStringList dbPaths;
+    browserrows::RowIdentity identity;
     bool deferredClose = true;
+    // What belongs to an erased row alone in other tables: a statement bound
+    // with one value of the row's key (0 its number, n its n-th guard). One
+    // that this browser version's tables cannot take is left out.
+    struct Companion
+    {
+        QString sql;
+        int keyIndex = 0;
+    };
+    QList<Companion> companions;
+    // Runs in the same transaction once the rows went, with the key values
+    // (number, guards) of each erased row; false undoes the whole erase.
+    std::function<bool(SQLiteUtil &db, const QList<QStringList> &erased)> tidy;
+    // Another database of the browser that `tidy` works on too, attached
+    // under `attachName` when the file exists.
+    QString attachPath;
+    QString attachName;
 
     // Files: removes one item's file(s); true when all are gone.
     std::function<bool(const DetailInfo &)> removeItem;
@@ -75,8 +89,13 @@ struct KindPlan
 PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
                                         const std::function<KindPlan(PrivacyInfos::BowserList)> &planFor);
 
-// Downloaded files: regular files only, never a folder or a link.
+// Downloaded files: regular files only, below the download folder and
+// reached without a link, each still the file that was listed.
 KindPlan downloadedFiles();
+// Files named by a browser's record anywhere (Safari's own list).
+KindPlan recordedFiles();
+// Rows of a browser's database kind, named by `identity`, in `paths`.
+KindPlan databaseRows(const QStringList &paths, const browserrows::RowIdentity &identity, bool deferredClose);
 // Storage entries (a file or a folder) strictly inside `root`, each with the
 // companions named by its path and a suffix ("-journal"); a companion that
 // does not exist is no failure.
@@ -84,8 +103,9 @@ KindPlan storageFiles(const QString &root, const QStringList &companionSuffixes 
 bool removeStorageEntry(const QString &root, const QString &path, const QStringList &companionSuffixes);
 
 // Which entries of a list file (saved logins, the downloads list) go with a
-// group's items: every entry for a whole group, else the entries whose key
-// equals a checked item's key (an item without a key matches nothing).
+// group's items: the entries whose key equals a listed item's key (every
+// item of a whole group, else the checked ones; an item without a key
+// matches nothing).
 struct EntryMatch
 {
     QList<bool> remove;                             // per entry
@@ -97,14 +117,10 @@ EntryMatch matchEntries(const DetailInfo &group, bool whole, const QList<std::op
                         const std::function<std::optional<Key>(const DetailInfo &)> &itemKey)
 {
     EntryMatch match;
-    match.remove = QList<bool>(entryKeys.size(), whole);
-    if (whole) {
-        for (const DetailInfoRef &child : group.children)
-            match.items.append({child, 1});
-        return match;
-    }
+    match.remove = QList<bool>(entryKeys.size(), false);
+    // A whole group is every item it lists, never entries it did not list.
     for (const DetailInfoRef &child : group.children) {
-        const auto key = child->state == 1 ? itemKey(*child) : std::nullopt;
+        const auto key = whole || child->state == 1 ? itemKey(*child) : std::nullopt;
         if (!key)
             continue;
         int count = 0;

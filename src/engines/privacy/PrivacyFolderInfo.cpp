@@ -1,9 +1,13 @@
 #include "engines/privacy/PrivacyFolderInfo.h"
 
+#include "core/SeenStat.h"
 #include "core/Service.h"
 #include "engines/privacy/PrivacyErasing.h"
 #include "engines/privacy/TraceFiles.h"
+#include "fs/CheckedRemoval.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 namespace privacyerasing {
@@ -40,7 +44,35 @@ KindPlan downloadedFiles()
 {
     KindPlan plan;
     plan.store = KindPlan::Store::Files;
+    // Still below the download folder, and still the very file the listing
+    // saw (the checked road compares it and opens no link on the way).
+    const std::optional<SeenStat> downloads = SeenStat::of(Service::encodeFileName(PrivacyInfos::downloadFolder()));
+    plan.removeItem = [downloads](const DetailInfo &item) {
+        if (!downloads || !downloads->isFolder() || !item.seen || item.seen->isFolder() || item.seen->isLink()
+            || !item.seen->path.startsWith(downloads->path + '/'))
+            return false;
+        return CheckedRemoval::remove(*item.seen).removed();
+    };
+    return plan;
+}
+
+KindPlan recordedFiles()
+{
+    KindPlan plan;
+    plan.store = KindPlan::Store::Files;
     plan.removeItem = [](const DetailInfo &item) { return TraceFiles::removeRecordedFile(itemPath(item)); };
+    return plan;
+}
+
+KindPlan databaseRows(const QStringList &paths, const browserrows::RowIdentity &identity, bool deferredClose)
+{
+    KindPlan plan;
+    plan.store = KindPlan::Store::Database;
+    for (const QString &path : paths)
+        if (!path.isEmpty())
+            plan.dbPaths.append(path);
+    plan.identity = identity;
+    plan.deferredClose = deferredClose;
     return plan;
 }
 
@@ -94,8 +126,7 @@ void finishGroup(DetailInfo &group, bool whole, const Tally &tally)
 {
     prune(group, tally);
     if (group.children.isEmpty()) {
-        // An empty group is unchecked: a checked one would have its whole
-        // table erased again by the next clean.
+        // An empty group is unchecked: nothing of it is left to erase.
         group.state = 0;
         group.size = 0;
         group.childrenInfos.totalSize = 0;
@@ -106,52 +137,84 @@ void finishGroup(DetailInfo &group, bool whole, const Tally &tally)
     // A whole group of which nothing could be erased keeps its mark.
 }
 
+// One listed row: its item and its key values (number, then guards).
+struct ListedRow
+{
+    DetailInfo *item;
+    QStringList key;
+};
+
+// Erases the rows of one database file in one transaction: all of them and
+// what the plan tidies after them, or none.
+bool eraseRowsOf(const QString &path, const QList<ListedRow> &rows, const KindPlan &plan, QList<DetailInfo *> &erased)
+{
+    SQLiteUtil &db = SQLiteUtil::instance();
+    if (!db.openDB(path, SQLiteUtil::Access::ReadWrite))
+        return false;
+    // Attaching is refused inside a transaction: first.
+    bool attached = false;
+    if (!plan.attachPath.isEmpty() && QFileInfo(plan.attachPath).isFile())
+        attached = db.run(QStringLiteral("attach database ? as %1;").arg(plan.attachName), {plan.attachPath}).ok;
+    bool ok = db.run(QStringLiteral("begin immediate;")).ok;
+    const bool began = ok;
+    const QString sql = browserrows::deleteStatement(plan.identity);
+    QList<DetailInfo *> gone;
+    QList<QStringList> goneKeys;
+    for (const ListedRow &row : rows) {
+        if (!ok)
+            break;
+        QList<SQLiteUtil::Parameter> parameters{*integerId(row.key[0])};
+        for (qsizetype i = 1; i < row.key.size(); ++i)
+            parameters.append(row.key[i]);
+        const SQLiteUtil::Ran ran = db.run(sql, parameters);
+        ok = ran.ok;
+        // A row that changed since the listing is no longer the listed one: it stays.
+        if (!ok || ran.changes == 0)
+            continue;
+        gone.append(row.item);
+        goneKeys.append(row.key);
+        for (const KindPlan::Companion &companion : plan.companions) {
+            const SQLiteUtil::Ran more = db.run(companion.sql, {idParameter(row.key.value(companion.keyIndex))});
+            if (more.prepared && !more.ok) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (ok && plan.tidy && !goneKeys.isEmpty())
+        ok = plan.tidy(db, goneKeys);
+    if (ok)
+        ok = db.run(QStringLiteral("commit;")).ok;
+    if (!ok && began)
+        db.run(QStringLiteral("rollback;"));
+    if (attached)
+        db.run(QStringLiteral("detach database %1;").arg(plan.attachName));
+    db.closeDB(path, plan.deferredClose);
+    if (ok)
+        erased += gone;
+    return ok;
+}
+
 void eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, Tally &tally)
 {
-    const QStringList paths = QStringList{plan.dbPath} + plan.moreDbPaths;
-    if (whole) {
-        bool ok = true;
-        for (const QString &path : paths)
-            ok = PrivacyFolderInfo::deleteSqlite(plan.wholeSql, path) && ok;
-        if (!ok)
-            return;
-        for (const DetailInfoRef &child : std::as_const(group.children))
-            child->removeFromCategory = true;
-        tally.size += group.size;
-        tally.count += int(group.children.size());
-        return;
-    }
-    QList<DetailInfo *> checked;
-    for (const DetailInfoRef &child : std::as_const(group.children))
-        if (child->state == 1 && plan.itemStatement && plan.itemStatement(*child))
-            checked.append(child.get());
-    QSet<DetailInfo *> failed;
-    SQLiteUtil &db = SQLiteUtil::instance();
-    for (const QString &path : paths) {
-        if (!db.openDB(path, SQLiteUtil::Access::ReadWrite)) {
-            for (DetailInfo *item : std::as_const(checked))
-                failed.insert(item);
+    // Every listed row of a whole group, else the checked ones; each names
+    // its database, which must be one of the kind's.
+    QHash<QString, QList<ListedRow>> byPath;
+    for (const DetailInfoRef &child : std::as_const(group.children)) {
+        if (!whole && child->state != 1)
             continue;
-        }
-        bool held = false;
-        for (DetailInfo *item : std::as_const(checked)) {
-            // A file the browser holds would make every further statement wait again.
-            if (held) {
-                failed.insert(item);
-                continue;
-            }
-            const auto statement = plan.itemStatement(*item);
-            // Each statement stands alone: what was erased before a failure stays erased.
-            if (!SQLiteUtil::succeeded(db.execSQL(statement->sql, statement->parameters))) {
-                failed.insert(item);
-                held = db.wasBusy();
-            }
-        }
-        db.closeDB(path, plan.deferredClose);
+        const auto values = child->id ? PrivacyInfos::traceKeyValues(*child->id) : std::nullopt;
+        if (!values || values->size() != plan.identity.guards.size() + 2 || !plan.dbPaths.contains(values->first())
+            || !integerId(values->at(1)))
+            continue;
+        byPath[values->first()].append({child.get(), values->mid(1)});
     }
-    for (DetailInfo *item : std::as_const(checked))
-        if (!failed.contains(item))
-            tally.erased(*item, PrivacyFolderInfo::defaultSize);
+    QList<DetailInfo *> erased;
+    for (const QString &path : plan.dbPaths)
+        if (byPath.contains(path))
+            eraseRowsOf(path, byPath.value(path), plan, erased);
+    for (DetailInfo *item : std::as_const(erased))
+        tally.erased(*item, PrivacyFolderInfo::defaultSize);
 }
 
 } // namespace
@@ -165,6 +228,9 @@ PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
     for (const DetailInfoRef &groupRef : std::as_const(category.details)) {
         DetailInfo &group = *groupRef;
         if (group.state != 1 && group.state != -1)
+            continue;
+        // What the listing could not read was never shown: nothing of it goes.
+        if (PrivacyInfos::isHeldByBrowser(group))
             continue;
         const auto kind = PrivacyInfos::fromRawValue(group.title);
         if (!kind)

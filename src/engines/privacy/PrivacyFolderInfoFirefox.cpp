@@ -10,27 +10,62 @@ using BowserList = PrivacyInfos::BowserList;
 
 namespace {
 
-// The download annotations among all annotations of the profile.
-const QString kDownloadAnnotations =
-    QStringLiteral("anno_attribute_id in (select id from moz_anno_attributes where name glob 'downloads/*')");
-
-KindPlan rowsById(const QString &dbPath, const QString &table, bool deferredClose, const QString &restriction = {})
+// After visits or downloads went (each key's first guard names its page):
+// the pages that no visit, bookmark, keyword or annotation names any more go too, with their address-bar input, page
+// metadata, origins and favicons; the pages that stay count only the visits
+// left. Firefox's own "Clear history" does so.
+bool tidyHistory(SQLiteUtil &db, const QList<QStringList> &erased, bool favicons)
 {
-    KindPlan plan;
-    plan.store = KindPlan::Store::Database;
-    plan.dbPath = dbPath;
-    plan.deferredClose = deferredClose;
-    plan.wholeSql = restriction.isEmpty() ? QStringLiteral("delete from %1;").arg(table)
-                                          : QStringLiteral("delete from %1 where %2;").arg(table, restriction);
-    const QString sql = restriction.isEmpty() ? QStringLiteral("delete from %1 where id = ?;").arg(table)
-                                              : QStringLiteral("delete from %1 where id = ? and %2;").arg(table, restriction);
-    plan.itemStatement = [sql](const DetailInfo &item) -> std::optional<Statement> {
-        const auto id = integerId(item.id);
-        if (!id)
-            return std::nullopt;
-        return Statement{sql, {*id}};
+    auto must = [&](const QString &sql, const QList<SQLiteUtil::Parameter> &parameters = {}) {
+        return db.run(sql, parameters).ok;
     };
-    return plan;
+    // A table or column this version lacks leaves that part out.
+    auto may = [&](const QString &sql) {
+        const SQLiteUtil::Ran ran = db.run(sql);
+        return ran.ok || !ran.prepared;
+    };
+    if (!must(QStringLiteral("create temp table zt_pages(id integer primary key);")))
+        return false;
+    for (const QStringList &key : erased)
+        if (!must(QStringLiteral("insert or ignore into temp.zt_pages values(?);"), {idParameter(key.value(1))}))
+            return false;
+    // A page stays while anything still names it; a table this profile
+    // lacks names nothing.
+    QString unnamed;
+    for (const auto &[table, column] : {std::pair{"moz_bookmarks", "fk"}, std::pair{"moz_keywords", "place_id"},
+                                        std::pair{"moz_annos", "place_id"}})
+        if (db.hasTable(QLatin1String(table)))
+            unnamed += QStringLiteral(" and not exists (select 1 from %1 where %2 = moz_places.id)").arg(table, column);
+    bool ok =
+        must(QStringLiteral("create temp table zt_gone as select id, url, origin_id from moz_places"
+                            " where id in (select id from temp.zt_pages)"
+                            " and not exists (select 1 from moz_historyvisits where place_id = moz_places.id)%1;")
+                 .arg(unnamed))
+        && may(QStringLiteral("delete from moz_inputhistory where place_id in (select id from temp.zt_gone);"))
+        && may(QStringLiteral("delete from moz_places_metadata where place_id in (select id from temp.zt_gone)"
+                              " or referrer_place_id in (select id from temp.zt_gone);"))
+        && must(QStringLiteral("delete from moz_places where id in (select id from temp.zt_gone);"))
+        && may(QStringLiteral("delete from moz_origins where id in (select origin_id from temp.zt_gone)"
+                              " and not exists (select 1 from moz_places where origin_id = moz_origins.id);"))
+        && may(QStringLiteral("update moz_places set"
+                              " visit_count = (select count(*) from moz_historyvisits where place_id = moz_places.id),"
+                              " last_visit_date = (select max(visit_date) from moz_historyvisits"
+                              " where place_id = moz_places.id) where id in (select id from temp.zt_pages);"))
+        && may(QStringLiteral("update moz_places set recalc_frecency = 1 where id in (select id from temp.zt_pages);"));
+    if (ok && favicons) {
+        ok = must(QStringLiteral("create temp table zt_icons as select icon_id as id from favicons.moz_icons_to_pages"
+                                 " where page_id in (select id from favicons.moz_pages_w_icons"
+                                 " where page_url in (select url from temp.zt_gone));"))
+             && must(QStringLiteral("delete from favicons.moz_icons_to_pages where page_id in"
+                                    " (select id from favicons.moz_pages_w_icons"
+                                    " where page_url in (select url from temp.zt_gone));"))
+             && must(QStringLiteral("delete from favicons.moz_pages_w_icons"
+                                    " where page_url in (select url from temp.zt_gone);"))
+             && must(QStringLiteral("delete from favicons.moz_icons where id in (select id from temp.zt_icons)"
+                                    " and id not in (select icon_id from favicons.moz_icons_to_pages);"))
+             && must(QStringLiteral("drop table temp.zt_icons;"));
+    }
+    return ok && must(QStringLiteral("drop table temp.zt_gone;")) && must(QStringLiteral("drop table temp.zt_pages;"));
 }
 
 // The saved logins: read once, edited in memory, written once through a
@@ -61,19 +96,49 @@ void eraseLogins(DetailInfo &group, bool whole, Tally &tally)
         countEntries(match, whole, tally);
 }
 
+QString faviconsPath()
+{
+    const QString profile = PrivacyInfos::getFireFoxPath();
+    return profile.isEmpty() ? QString() : profile + QStringLiteral("/favicons.sqlite");
+}
+
 KindPlan firefoxPlan(BowserList kind)
 {
+    const auto identity = PrivacyInfos::firefoxRows(kind);
     switch (kind) {
-    case BowserList::Visit:
-        return rowsById(PrivacyInfos::firefoxHistoryPath(), QStringLiteral("moz_historyvisits"), true);
-    case BowserList::Download:
-        return rowsById(PrivacyInfos::firefoxHistoryPath(), QStringLiteral("moz_annos"), true, kDownloadAnnotations);
+    case BowserList::Visit: {
+        KindPlan plan = databaseRows({PrivacyInfos::firefoxHistoryPath()}, identity, true);
+        plan.attachPath = faviconsPath();
+        plan.attachName = QStringLiteral("favicons");
+        plan.tidy = [](SQLiteUtil &db, const QList<QStringList> &erased) {
+            const bool favicons = db.run(QStringLiteral("select 1 from favicons.moz_icons limit 1;")).prepared;
+            return tidyHistory(db, erased, favicons);
+        };
+        return plan;
+    }
+    case BowserList::Download: {
+        // A download is its file address and the details kept for the same page.
+        KindPlan plan = databaseRows({PrivacyInfos::firefoxHistoryPath()}, identity, true);
+        plan.companions = {{QStringLiteral("delete from moz_annos where place_id = ? and anno_attribute_id in"
+                                           " (select id from moz_anno_attributes where name = 'downloads/metaData');"),
+                            1}};
+        // The download's page, when nothing else names it, goes with it.
+        plan.tidy = [](SQLiteUtil &db, const QList<QStringList> &erased) {
+            const bool favicons = db.run(QStringLiteral("select 1 from favicons.moz_icons limit 1;")).prepared;
+            return tidyHistory(db, erased, favicons);
+        };
+        plan.attachPath = faviconsPath();
+        plan.attachName = QStringLiteral("favicons");
+        return plan;
+    }
     case BowserList::KeyWord:
-        return rowsById(PrivacyInfos::firefoxHistoryPath(), QStringLiteral("moz_keywords"), true);
+    case BowserList::Auto: {
+        KindPlan plan = databaseRows({PrivacyInfos::firefoxAutoPath()}, identity, false);
+        plan.companions = {{QStringLiteral("delete from moz_history_to_sources where history_id = ?;"), 0}};
+        return plan;
+    }
     case BowserList::Cookie:
-        return rowsById(PrivacyInfos::firefoxCookiesPath(), QStringLiteral("moz_cookies"), false);
-    case BowserList::Auto:
-        return rowsById(PrivacyInfos::firefoxAutoPath(), QStringLiteral("moz_formhistory"), false);
+        return databaseRows({PrivacyInfos::firefoxCookiesPath()}, identity, false);
     case BowserList::Login: {
         KindPlan plan;
         plan.store = KindPlan::Store::Custom;

@@ -117,23 +117,12 @@ KindPlan custom(std::function<void(DetailInfo &, bool, Tally &)> erase)
 KindPlan safariPlan(BowserList kind)
 {
     switch (kind) {
-    case BowserList::Visit: {
-        KindPlan plan;
-        plan.store = KindPlan::Store::Database;
-        plan.dbPath = PrivacyInfos::safariHistoryPath();
-        plan.wholeSql = QStringLiteral("delete from history_visits;");
-        plan.deferredClose = true;
-        plan.itemStatement = [](const DetailInfo &item) -> std::optional<Statement> {
-            if (!item.id)
-                return std::nullopt;
-            return Statement{QStringLiteral("delete from history_visits where id = ?;"), {idParameter(*item.id)}};
-        };
-        return plan;
-    }
+    case BowserList::Visit:
+        return databaseRows({PrivacyInfos::safariHistoryPath()}, PrivacyInfos::safariVisitRows(), true);
     case BowserList::Download:
         return custom(eraseDownloads);
     case BowserList::DownloadFile:
-        return downloadedFiles();
+        return recordedFiles();
     case BowserList::Cookie:
         return custom(eraseCookies);
     case BowserList::LocalStore:

@@ -1,5 +1,6 @@
 #include "engines/privacy/PrivacyInfos.h"
 
+#include "core/SeenStat.h"
 #include "core/Service.h"
 #include "engines/privacy/TraceFiles.h"
 #include "platform/Paths.h"
@@ -360,13 +361,74 @@ DetailKind PrivacyInfos::itemKind(BowserList kind)
     }
 }
 
+QString PrivacyInfos::rowKey(const QString &dbPath, const Row &row)
+{
+    QStringList values{dbPath, row.value(QStringLiteral("row_id"))};
+    for (int i = 0;; ++i) {
+        const auto guard = row.find(QStringLiteral("guard_%1").arg(i));
+        if (!guard)
+            break;
+        values.append(*guard);
+    }
+    return traceKey(values);
+}
+
+namespace {
+
+// A browser stamps a download's end just after its last write to the file,
+// and some disks keep times to the second or two only.
+constexpr qint64 kDownloadEndSlackMs = 2000;
+
+// The downloaded files the rows name that are still the files downloaded:
+// below the download folder, reached without a link, of the size the row
+// gives and last written no earlier than the download's end.
+std::pair<QList<DetailInfoRef>, qint64> downloadedFiles(const QList<PrivacyInfos::Row> &rows,
+                                                        const PrivacyInfos::KindQuery &q)
+{
+    QList<DetailInfoRef> list;
+    qint64 total = 0;
+    const QString downloads = PrivacyInfos::downloadFolder();
+    const QString description = PrivacyInfos::rawValue(PrivacyInfos::BowserList::DownloadFile);
+    QSet<QString> seen;
+    for (const PrivacyInfos::Row &row : rows) {
+        const QString text = row.value(q.filesColumn);
+        if (q.filesArePaths && text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+            continue;
+        const auto path = PrivacyInfos::recordedFilePath(text);
+        const auto download = q.download ? q.download(row) : std::nullopt;
+        if (!path || !download || seen.contains(*path))
+            continue;
+        const auto facts = TraceFiles::downloadedFile(downloads, *path);
+        if (!facts || facts->size != download->first || !facts->modified.isValid()
+            || facts->modified.toMSecsSinceEpoch() + kDownloadEndSlackMs < download->second.toMSecsSinceEpoch()
+            || !TraceFiles::isDeletable(*path))
+            continue;
+        seen.insert(*path);
+        total += facts->size;
+        const qint64 findex = list.size();
+        list.append(DetailInfo::make({.state = 0, .findex = findex, .title = QFileInfo(*path).fileName(),
+                                      .icon = TraceFiles::effectiveIcon(*path), .size = facts->size,
+                                      .kind = DetailKind::PrivacyDownloadFile, .date = facts->modified,
+                                      .url = QUrl::fromLocalFile(*path), .description = description,
+                                      .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
+        // What the clean checks again before the file goes.
+        list.last()->seen = SeenStat::of(Service::encodeFileName(*path));
+    }
+    return {list, total};
+}
+
+} // namespace
+
 void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQuery> &queries,
                                      const QString &detailIcon, double DBRecoveTimer, const Progress &progress)
 {
     // Each further statement on a held file would wait the busy timeout again.
     QSet<QString> held;
     for (const KindQuery &q : queries) {
+        if (SQLiteUtil::instance().stopRequested())
+            break;
         QList<Row> rows;
+        QStringList keys;
         bool read = false;
         bool busy = false;
         for (const QString &path : QStringList{q.path} + q.morePaths) {
@@ -377,6 +439,8 @@ void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQue
             QList<Row> more;
             if (getDBInfo(path, q.sql, more, progress)) {
                 read = true;
+                for (const Row &row : std::as_const(more))
+                    keys.append(row.contains(QStringLiteral("row_id")) ? rowKey(path, row) : QString());
                 rows += more;
             }
             if (SQLiteUtil::instance().wasBusy()) {
@@ -389,23 +453,24 @@ void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQue
             if (!q.filesColumn.isEmpty())
                 markHeldByBrowser(category, BowserList::DownloadFile);
         }
-        if (!read)
+        // A kind read in part (one of its databases held) lists nothing:
+        // the screen tells it is in use, and nothing of it is erased.
+        if (!read || busy || SQLiteUtil::instance().wasStopped())
             continue;
-        auto attach = [&](BowserList kind, const QString &namePath, const QString &dbNumber) {
-            QList<Row> kept;
-            const bool plainPaths = kind == BowserList::DownloadFile && q.filesArePaths;
-            for (const Row &row : std::as_const(rows))
-                if (!plainPaths || !row.value(namePath).startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-                    kept.append(row);
-            auto [items, total] = getCategoryInfoList(kept, kind, detailIcon, namePath, q.timeKey, q.timeUnit,
-                                                      DBRecoveTimer, dbNumber, q.urlKey, 512, q.dbTitle);
-            for (const DetailInfoRef &item : std::as_const(items))
-                item->kind = itemKind(kind);
-            handData(category, items, total, kind);
-        };
-        attach(q.kind, q.namePath, q.dbNumber);
-        if (!q.filesColumn.isEmpty())
-            attach(BowserList::DownloadFile, q.filesColumn, QString());
+        auto [items, total] = getCategoryInfoList(rows, q.kind, detailIcon, q.namePath, q.timeKey, q.timeUnit,
+                                                  DBRecoveTimer, q.dbNumber, q.urlKey, 512, q.dbTitle);
+        for (qsizetype i = 0; i < items.size() && i < rows.size(); ++i) {
+            items[i]->kind = itemKind(q.kind);
+            if (!keys[i].isEmpty())
+                items[i]->id = keys[i];
+            if (q.title)
+                items[i]->title = q.title(rows[i]);
+        }
+        handData(category, items, total, q.kind);
+        if (!q.filesColumn.isEmpty()) {
+            auto [files, filesTotal] = downloadedFiles(rows, q);
+            handData(category, files, filesTotal, BowserList::DownloadFile);
+        }
     }
 }
 
@@ -427,6 +492,34 @@ void PrivacyInfos::markHeldByBrowser(CategoryInfo &category, BowserList kind)
     for (const DetailInfoRef &group : std::as_const(category.details))
         if (group->title == title)
             group->id = kHeldByBrowser;
+}
+
+void PrivacyInfos::markAllHeldByBrowser(CategoryInfo &category)
+{
+    for (const DetailInfoRef &group : std::as_const(category.details)) {
+        group->id = kHeldByBrowser;
+        group->children.clear();
+        group->size = 0;
+        group->childrenInfos.totalSize = 0;
+        group->childrenInfos.totalNumber = 0;
+    }
+}
+
+QString PrivacyInfos::downloadFolder()
+{
+    return Paths::current().path(Paths::Location::Downloads);
+}
+
+bool PrivacyInfos::chromeRunning()
+{
+    const QString support = chromeSupportPath();
+    return !support.isEmpty() && TraceFiles::browserRunning(support + QStringLiteral("/SingletonLock"));
+}
+
+bool PrivacyInfos::firefoxRunning()
+{
+    const QString profile = getFireFoxPath();
+    return !profile.isEmpty() && TraceFiles::browserRunning(profile + QStringLiteral("/lock"));
 }
 
 void PrivacyInfos::handData(CategoryInfo &category, const QList<DetailInfoRef> &details, qint64 totalSize,

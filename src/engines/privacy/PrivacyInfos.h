@@ -2,6 +2,7 @@
 
 #include "core/DetailInfo.h"
 #include "core/FeatureInfo.h"
+#include "engines/privacy/BrowserRows.h"
 #include "engines/privacy/SQLiteUtil.h"
 
 #include <QList>
@@ -98,6 +99,11 @@ public:
     // The folder of Safari's local-storage files (that of the tracker database).
     static QString safariLocalStoreFolder();
 
+    // How each database kind's rows are named for their erase.
+    static browserrows::RowIdentity chromeRows(BowserList kind);
+    static browserrows::RowIdentity firefoxRows(BowserList kind);
+    static browserrows::RowIdentity safariVisitRows();
+
     // ---- listings: one browser category with eight groups; nothing is changed on disk ----
     static CategoryInfo getChromeInfoList(const QString &categoryTitleName, const QString &imageName,
                                           const QString &desc, const Progress &progress = {});
@@ -127,7 +133,15 @@ public:
         // The files column holds plain paths only (a "file:" text there is
         // no file of the browser's), not file URLs.
         bool filesArePaths = false;
+        // The item's title from its row, in place of the `namePath` column.
+        std::function<QString(const Row &)> title = {};
+        // For the files column: the size and end time of the finished
+        // download a row describes; nothing for any other row.
+        std::function<std::optional<std::pair<qint64, QDateTime>>(const Row &)> download = {};
     };
+    // A listed row's item id: the database, the row's number and its guard
+    // values (the "row_id" and "guard_<n>" columns), as one trace key.
+    static QString rowKey(const QString &dbPath, const Row &row);
     // Reads each kind's rows and attaches its items; a database that cannot
     // be read leaves its kind's group empty. A database the running browser
     // holds is not waited for again in the same listing, and its groups are
@@ -139,6 +153,17 @@ public:
     // what other files gave), and the screen tells the browser is running.
     static bool isHeldByBrowser(const DetailInfo &group);
     static void markHeldByBrowser(CategoryInfo &category, BowserList kind);
+    // Every kind of the browser: it runs, and reading its files now would
+    // wait for it or catch them half written.
+    static void markAllHeldByBrowser(CategoryInfo &category);
+
+    // The folder browsers download into; a downloaded file is offered only
+    // below it.
+    static QString downloadFolder();
+    // Whether Chrome (its support folder's "SingletonLock") or Firefox (its
+    // profile's "lock") runs now.
+    static bool chromeRunning();
+    static bool firefoxRunning();
 
     // The record kind the screens show for an item of a trace kind.
     static DetailKind itemKind(BowserList kind);

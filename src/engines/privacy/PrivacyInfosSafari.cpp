@@ -23,6 +23,11 @@ QString expandedHome(const QString &path)
 
 } // namespace
 
+browserrows::RowIdentity PrivacyInfos::safariVisitRows()
+{
+    return {QStringLiteral("history_visits"), QStringLiteral("id"), {"history_item", "visit_time"}};
+}
+
 CategoryInfo PrivacyInfos::getSafariInfoList(const QString &categoryTitleName, const QString &imageName,
                                              const QString &desc, const Progress &progress)
 {
@@ -33,11 +38,14 @@ CategoryInfo PrivacyInfos::getSafariInfoList(const QString &categoryTitleName, c
 
     listDatabaseKinds(category,
                       {{.kind = BowserList::Visit, .path = safariHistoryPath(),
-                        .sql = QStringLiteral("select * from history_items inner join history_visits on "
+                        .sql = QStringLiteral("select %1, history_items.url as url, history_visits.title as title, "
+                                              "history_visits.visit_time as visit_time from history_items "
+                                              "inner join history_visits on "
                                               "history_visits.history_item = history_items.id "
-                                              "order by id,visit_time desc;"),
+                                              "order by history_items.id, history_visits.visit_time desc;")
+                                   .arg(browserrows::keyColumns(safariVisitRows(), QStringLiteral("history_visits"))),
                         .namePath = QStringLiteral("url"), .timeKey = QStringLiteral("visit_time"), .timeUnit = 1,
-                        .dbNumber = QStringLiteral("id"), .dbTitle = QStringLiteral("title")}},
+                        .dbNumber = QStringLiteral("row_id"), .dbTitle = QStringLiteral("title")}},
                       iconName, kSafariEpochOffset, progress);
 
     if (getDBInfo(safariLocalStorePath(), QStringLiteral("select * from origins;"), rows, progress)) {

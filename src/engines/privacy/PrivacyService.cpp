@@ -2,6 +2,8 @@
 
 #include "engines/privacy/PrivacyFolderInfo.h"
 #include "engines/privacy/PrivacyInfos.h"
+#include "engines/privacy/SQLiteUtil.h"
+#include "platform/Paths.h"
 
 #include <QFileInfo>
 
@@ -34,6 +36,12 @@ bool PrivacyService::chromeFound()
     return !support.isEmpty() && QFileInfo::exists(support);
 }
 
+bool PrivacyService::safariFound()
+{
+    const QString library = Paths::current().path(Paths::Location::Safari);
+    return !library.isEmpty() && QFileInfo(library).isDir();
+}
+
 bool PrivacyService::firefoxFound()
 {
     const QString profile = PrivacyInfos::getFireFoxPath();
@@ -56,9 +64,15 @@ void PrivacyService::scanProPrivacy(const FeatureInfo &featureInfo, Progress pro
     ++g_runs;
     dispatch->async([featureInfo, progress, showPercent, done] {
         std::unique_lock held(connectionLock());
+        // A stop ends the statement under way within a moment and lists no further.
+        Service::ScanStatus::Watch watch(featureInfo.finder);
+        SQLiteUtil &db = SQLiteUtil::instance();
+        db.setStopCheck([&watch] { return watch.isSuspended(); });
         QList<CategoryInfo> categories;
         qint64 total = 0;
         auto keep = [&](CategoryInfo category) {
+            if (db.stopRequested())
+                return;
             qint64 size = 0;
             for (const DetailInfoRef &group : std::as_const(category.details))
                 size += group->size;
@@ -72,14 +86,17 @@ void PrivacyService::scanProPrivacy(const FeatureInfo &featureInfo, Progress pro
                 DispatchQueue::main()->async([showPercent] { showPercent(1.0f / 3.0f); });
         };
 
-        if (chromeFound())
+        if (!db.stopRequested() && chromeFound())
             keep(PrivacyInfos::getChromeInfoList(QStringLiteral("Chrome"), QStringLiteral("chrome"), QString(), progress));
         step();
-        if (firefoxFound())
+        if (!db.stopRequested() && firefoxFound())
             keep(PrivacyInfos::getFireFoxInfoList(QStringLiteral("Firefox"), QStringLiteral("firefox"), QString(),
                                                   progress));
         step();
-        keep(PrivacyInfos::getSafariInfoList(QStringLiteral("Safari"), QStringLiteral("safari"), QString(), progress));
+        if (!db.stopRequested() && safariFound())
+            keep(PrivacyInfos::getSafariInfoList(QStringLiteral("Safari"), QStringLiteral("safari"), QString(),
+                                                 progress));
+        db.setStopCheck({});
 
         FeatureInfo result = featureInfo;
         result.categoryInfo = categories;

@@ -29,8 +29,9 @@ public:
 
     // Marks the scan started and queues it on `dispatch`. `showPercent` gets
     // 1/3 after Chrome and after Firefox (increments), `done` the result; both
-    // on the main queue. `progress` and `singleDone` are never called; a stop
-    // written into the scan-state table does not shorten the scan.
+    // on the main queue. `progress` and `singleDone` are never called. A stop
+    // written into the scan-state table ends the scan within a moment: `done`
+    // then gets the browsers listed whole before it.
     static void scanPrivacy(const FeatureInfo &featureInfo, const QString &version, Progress progress,
                             ShowPercent showPercent, SingleDone singleDone, Done done, DispatchQueueRef dispatch);
     static void scanProPrivacy(const FeatureInfo &featureInfo, Progress progress, ShowPercent showPercent,
@@ -38,7 +39,8 @@ public:
 
     // Erases on the calling thread, updating `feature` in place before it
     // returns; `progress` (1/3, 2/3, absolute) and `done` arrive later on the
-    // main queue. The caller must leave `feature` alone until `done`.
+    // main queue. Each database's rows of a kind go in one transaction, all
+    // of them or none. The caller must leave `feature` alone until `done`.
     static void cleanBrowser(FeatureInfo &feature, CleanProgress progress, CleanDone done);
     // The same as one work item on `queue`, under way from this call on;
     // `feature` is the clean's own record until `done`.
@@ -50,7 +52,8 @@ public:
     static bool isRunning();
 
     // Whether each browser is examined: Chrome's support folder exists; a
-    // Firefox profile exists. Safari is always examined.
+    // Firefox profile exists; Safari's library exists (never on Linux).
     static bool chromeFound();
     static bool firefoxFound();
+    static bool safariFound();
 };

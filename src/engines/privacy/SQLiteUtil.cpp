@@ -70,12 +70,29 @@ void SQLiteUtil::noteResult(int rc)
     const int primary = rc & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         m_busy = true;
+    if (primary == SQLITE_INTERRUPT)
+        m_stopped = true;
+}
+
+int SQLiteUtil::progress(void *self)
+{
+    auto *util = static_cast<SQLiteUtil *>(self);
+    return util->m_stopCheck && util->m_stopCheck() ? 1 : 0;
+}
+
+void SQLiteUtil::setStopCheck(std::function<bool()> check)
+{
+    m_stopCheck = std::move(check);
+    if (m_db)
+        sqlite3_progress_handler(m_db, m_stopCheck ? 4096 : 0, m_stopCheck ? &SQLiteUtil::progress : nullptr, this);
 }
 
 bool SQLiteUtil::openDB(const QString &dbPath, Access access)
 {
     m_busy = false;
+    m_stopped = false;
     if (m_db) {
+        dropStatements();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
@@ -92,6 +109,7 @@ bool SQLiteUtil::openDB(const QString &dbPath, Access access)
     }
     sqlite3_busy_timeout(db, g_busyTimeoutMs.load());
     m_db = db;
+    setStopCheck(m_stopCheck);
     return true;
 }
 
@@ -136,20 +154,42 @@ SQLiteUtil::ExecResult SQLiteUtil::execSQL(const QString &SQL, const QList<Param
 {
     if (!m_db)
         return failure();
-    const QByteArray sql = SQL.toUtf8();
     if (parameters.isEmpty()) {
+        const QByteArray sql = SQL.toUtf8();
         const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
         noteResult(rc);
         return rc == SQLITE_OK ? success() : failure();
     }
+    return run(SQL, parameters).ok ? success() : failure();
+}
 
+SQLiteUtil::Ran SQLiteUtil::run(const QString &SQL, const QList<Parameter> &parameters)
+{
+    Ran ran;
+    if (!m_db)
+        return ran;
+    const QByteArray sql = SQL.toUtf8();
     sqlite3_stmt *stmt = nullptr;
-    if (const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr);
-        rc != SQLITE_OK || !stmt) {
-        noteResult(rc);
-        sqlite3_finalize(stmt);
-        return failure();
+    if (const auto kept = m_statements.constFind(sql); kept != m_statements.constEnd()) {
+        stmt = *kept;
+        if (!stmt)
+            return ran;
+    } else {
+        const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr);
+        if (rc != SQLITE_OK || !stmt) {
+            noteResult(rc);
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+        }
+        // A statement naming what this database lacks stays unprepared; one
+        // that could not be prepared for a lock is tried again next time.
+        const int primary = rc & 0xff;
+        if (stmt || (primary != SQLITE_BUSY && primary != SQLITE_LOCKED))
+            m_statements.insert(sql, stmt);
+        if (!stmt)
+            return ran;
     }
+    ran.prepared = true;
     bool ok = sqlite3_bind_parameter_count(stmt) == parameters.size();
     for (int i = 0; ok && i < parameters.size(); ++i) {
         const Parameter &p = parameters.at(i);
@@ -164,13 +204,28 @@ SQLiteUtil::ExecResult SQLiteUtil::execSQL(const QString &SQL, const QList<Param
     }
     if (ok) {
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            ++ran.rows;
         noteResult(rc);
         ok = rc == SQLITE_DONE;
     }
-    sqlite3_finalize(stmt);
-    return ok ? success() : failure();
+    ran.ok = ok;
+    ran.changes = ok ? sqlite3_changes(m_db) : 0;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ran;
+}
+
+bool SQLiteUtil::hasTable(const QString &name)
+{
+    return run(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = ?;"), {name}).rows > 0;
+}
+
+void SQLiteUtil::dropStatements()
+{
+    for (sqlite3_stmt *stmt : std::as_const(m_statements))
+        sqlite3_finalize(stmt);
+    m_statements.clear();
 }
 
 bool SQLiteUtil::closeDB(const QString &dbPath, bool queryOrExec)
@@ -178,6 +233,7 @@ bool SQLiteUtil::closeDB(const QString &dbPath, bool queryOrExec)
     Q_UNUSED(dbPath);
     if (!m_db)
         return true;
+    dropStatements();
     const int rc = queryOrExec ? sqlite3_close_v2(m_db) : sqlite3_close(m_db);
     if (rc != SQLITE_OK)
         return false;

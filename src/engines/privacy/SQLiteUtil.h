@@ -7,12 +7,14 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <variant>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The privacy engine's one database connection over SQLite. A caller opens a
 // browser's database file, runs one query or some statements on it and closes
@@ -65,6 +67,29 @@ public:
     bool openDB(const QString &dbPath, Access access);
     QList<Row> queryDBData(const QString &querySQL);
     ExecResult execSQL(const QString &SQL, const QList<Parameter> &parameters = {});
+
+    // One statement with its bound values (prepared once per connection),
+    // and what became of it: whether it
+    // could be prepared at all (a table or column this browser version
+    // lacks), whether it ran to its end, and how many rows it changed.
+    struct Ran
+    {
+        bool prepared = false;
+        bool ok = false;
+        int changes = 0;
+        int rows = 0; // rows it returned
+    };
+    Ran run(const QString &sql, const QList<Parameter> &parameters = {});
+    // Whether the open database has a table of that name.
+    bool hasTable(const QString &name);
+
+    // Asked often while a statement runs (on the running thread); when it
+    // answers true the statement stops at once. Kept for later opens.
+    void setStopCheck(std::function<bool()> check);
+    // Whether the check asks to stop now.
+    bool stopRequested() const { return m_stopCheck && m_stopCheck(); }
+    // Whether a statement since the last open was stopped so.
+    bool wasStopped() const { return m_stopped; }
     // The path is not consulted: whatever connection is held is closed.
     // queryOrExec true: the deferred close; false: the plain close.
     bool closeDB(const QString &dbPath = {}, bool queryOrExec = true);
@@ -82,7 +107,14 @@ public:
 private:
     SQLiteUtil() = default;
     void noteResult(int rc);
+    static int progress(void *self);
+    void dropStatements();
 
     sqlite3 *m_db = nullptr;
     bool m_busy = false;
+    bool m_stopped = false;
+    std::function<bool()> m_stopCheck;
+    // Statements run() prepared on this connection (none: it could not be),
+    // kept for the next row until the connection closes.
+    QHash<QByteArray, sqlite3_stmt *> m_statements;
 };

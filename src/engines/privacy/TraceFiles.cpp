@@ -1,6 +1,7 @@
 #include "engines/privacy/TraceFiles.h"
 
 #include "core/Bundle.h"
+#include "core/Service.h"
 #include "fs/FolderServices.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QTimeZone>
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,6 +215,80 @@ bool TraceFiles::removeInside(const QString &root, const QString &path)
 bool TraceFiles::removeCompanionInside(const QString &root, const QString &path)
 {
     return removeInsideRoot(root, path, Missing::Succeeds);
+}
+
+namespace {
+
+// The open folder that holds `path` and the entry's name, reached from the
+// download folder one step at a time without following any link. The
+// caller closes the descriptor.
+std::optional<std::pair<int, QByteArray>> downloadPlace(const QString &downloads, const QString &path)
+{
+    if (downloads.isEmpty() || !downloads.startsWith(QLatin1Char('/')) || !path.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    const QString root = QDir::cleanPath(downloads);
+    if (QDir::cleanPath(path) != path || !path.startsWith(root + QLatin1Char('/')))
+        return std::nullopt;
+    const QStringList steps = path.mid(root.size() + 1).split(QLatin1Char('/'));
+    int fd = open(Service::encodeFileName(root).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+        const int next = openat(fd, Service::encodeFileName(steps[i]).constData(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(fd);
+        if (next < 0)
+            return std::nullopt;
+        fd = next;
+    }
+    return std::pair{fd, Service::encodeFileName(steps.last())};
+}
+
+} // namespace
+
+std::optional<TraceFiles::Facts> TraceFiles::downloadedFile(const QString &downloads, const QString &path)
+{
+    const auto place = downloadPlace(downloads, path);
+    if (!place)
+        return std::nullopt;
+    struct stat st;
+    const bool found = fstatat(place->first, place->second.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    close(place->first);
+    if (!found || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    Facts f;
+    f.size = qint64(st.st_size);
+    f.modified = modifiedOf(st);
+    f.isRegular = true;
+    return f;
+}
+
+bool TraceFiles::browserRunning(const QString &lockLink)
+{
+    if (lockLink.isEmpty())
+        return false;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(Service::encodeFileName(lockLink).constData(), target, sizeof target - 1);
+    if (length < 0)
+        return false;
+    const QString text = QString::fromUtf8(target, length);
+    // Firefox: "<address>:+<pid>"; Chrome: "<host name>-<pid>".
+    const qsizetype cut = text.contains(QStringLiteral(":+")) ? text.lastIndexOf(QStringLiteral(":+"))
+                                                              : text.lastIndexOf(QLatin1Char('-'));
+    if (cut <= 0)
+        return true;
+    const QString host = text.left(cut);
+    bool isNumber = false;
+    const qint64 pid = text.mid(cut + (text.at(cut) == QLatin1Char(':') ? 2 : 1)).toLongLong(&isNumber);
+    if (!isNumber || pid <= 0)
+        return true;
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    const bool here = host == QString::fromUtf8(name) || host.startsWith(QLatin1String("127."));
+    // A browser of another machine that shares this home cannot be asked.
+    if (!here)
+        return true;
+    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 qint64 TraceFiles::folderSize(const QString &path)

@@ -51,6 +51,16 @@ public:
     // The same for a companion file that may not exist: absent counts as removed.
     static bool removeCompanionInside(const QString &root, const QString &path);
 
+    // A file a browser downloaded: the regular file at `path`, which must lie
+    // below the download folder `downloads` and be reached from it without
+    // following a link on the way. Nothing otherwise.
+    static std::optional<Facts> downloadedFile(const QString &downloads, const QString &path);
+
+    // Whether the browser that keeps the link `lockLink` runs now: the link
+    // exists and does not name a process of this machine that has ended
+    // (target "<host>:+<pid>" for Firefox, "<host>-<pid>" for Chrome).
+    static bool browserRunning(const QString &lockLink);
+
     // Bytes of the regular files below a folder, links not followed.
     static qint64 folderSize(const QString &path);
 

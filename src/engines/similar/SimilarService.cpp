@@ -355,6 +355,13 @@ QList<CategoryInfo> SimilarService::updateCateogry(QList<CategoryInfo> finshCate
     for (CategoryInfo &category : finshCategory) {
         if (category.details.size() <= 1)
             continue;
+        // A group named after a picture that was deleted takes the name of
+        // the first one left.
+        const bool named = std::any_of(category.details.cbegin(), category.details.cend(), [&](const DetailInfoRef &d) {
+            return groupTitle(Service::localFilePath(d->url)) == category.title;
+        });
+        if (!named)
+            category.title = groupTitle(Service::localFilePath(category.details.first()->url));
         category.finder = kept.size();
         for (qsizetype j = 0; j < category.details.size(); ++j) {
             category.details[j]->findex = j;

@@ -360,7 +360,23 @@ void WIFIService::getWIFIPassword(const QString &ssid, std::function<void(QStrin
     });
 }
 
-bool WIFIService::joinWIFI(const QString &ssid, const QString &password, QString *joinedAddress)
+QString WIFIService::unsupportedJoinText(const QString &ssid, WifiKeyManagement kind)
+{
+    switch (kind) {
+    case WifiKeyManagement::Enterprise:
+        return QStringLiteral("\u201c%1\u201d asks for an 802.1X sign-in (WPA Enterprise), which cannot be set up "
+                              "here. Join it from the system's network settings.")
+            .arg(ssid);
+    case WifiKeyManagement::Unknown:
+        return QStringLiteral("\u201c%1\u201d uses a kind of security that cannot be joined here. Join it from the "
+                              "system's network settings.")
+            .arg(ssid);
+    default:
+        return {};
+    }
+}
+
+bool WIFIService::joinWIFI(const QString &ssid, const QString &password, QString *joinedAddress, QString *failure)
 {
     const WiFiInfo info;
     bool seen = false;
@@ -380,6 +396,13 @@ bool WIFIService::joinWIFI(const QString &ssid, const QString &password, QString
         if (!match)
             continue;
         seen = true;
+        if (const QString refusal = unsupportedJoinText(ssid, match->keyManagement.value_or(WifiKeyManagement::PSK));
+            !refusal.isEmpty()) {
+            if (failure)
+                *failure = refusal;
+            result = false;
+            continue;
+        }
         if (!info.backend()->associate(state.interfaceName, *match, prepared))
             result = false;
         else if (joinedAddress)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/wifi/WIFIInfos.h"
+#include "platform/WifiTypes.h"
 #include "privileged/DeleteFilesProgressProtocol.h"
 
 #include <QByteArray>
@@ -67,8 +68,13 @@ public:
     // none is saved.
     static void getWIFIPassword(const QString &ssid, std::function<void(QString)> done);
     // Joins `ssid`. False when no interface sees it or an association
-    // fails; `joinedAddress` gets the BSSID joined.
-    static bool joinWIFI(const QString &ssid, const QString &password, QString *joinedAddress = nullptr);
+    // fails; `joinedAddress` gets the BSSID joined. A network whose kind
+    // cannot be joined here (802.1X sign-in, an unknown kind) is not
+    // tried: `failure` gets the sentence that says so.
+    static bool joinWIFI(const QString &ssid, const QString &password, QString *joinedAddress = nullptr,
+                         QString *failure = nullptr);
+    // That sentence for a network of `kind`; empty for a kind joined here.
+    static QString unsupportedJoinText(const QString &ssid, WifiKeyManagement kind);
 
 private:
     static QString passphrase();

@@ -53,6 +53,17 @@ QString WiFiInfo::noInterfaceText()
     return QStringLiteral("no Wi-Fi interface");
 }
 
+QString WiFiInfo::noServiceText()
+{
+    return QStringLiteral("No Wi-Fi service was found: NetworkManager is not running.");
+}
+
+bool WiFiInfo::serviceFound()
+{
+    const WifiBackendRef backend = defaultBackend();
+    return backend && backend->serviceAvailable();
+}
+
 QString WiFiInfo::status() const
 {
     return interfaces.isEmpty() ? noInterfaceText() : QString();

@@ -25,6 +25,12 @@ public:
     static std::shared_ptr<WifiHostFiles> defaultFiles();
 
     static QString noInterfaceText(); // "no Wi-Fi interface"
+    // What the network lists say when the machine's Wi-Fi service
+    // (NetworkManager) does not answer.
+    static QString noServiceText();
+    // Whether the default backend's service answers; slow without a bus
+    // reply, so not on a screen's thread where that matters.
+    static bool serviceFound();
 
     QList<WifiInterfaceState> interfaces;
 

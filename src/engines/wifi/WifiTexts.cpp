@@ -51,6 +51,7 @@ QString WifiTexts::channelBand(WifiChannelBand value)
     switch (value) {
     case WifiChannelBand::Band2GHz: return QStringLiteral("2 GHz");
     case WifiChannelBand::Band5GHz: return QStringLiteral("5 Ghz");
+    case WifiChannelBand::Band6GHz: return QStringLiteral("6 GHz");
     case WifiChannelBand::Unknown: break;
     }
     return QStringLiteral("unknown");

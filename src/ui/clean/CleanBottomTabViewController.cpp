@@ -71,7 +71,8 @@ void CleanBottomTabViewController::clearScreensForTesting()
 CleanBottomTabViewController *CleanBottomTabViewController::makeWithRegisteredScreens()
 {
     static const char *const names[kTabCount] = {
-        "ScanViewController",          "SystemJunkDetailViewController",      "", "",
+        "ScanViewController",          "SystemJunkDetailViewController",
+        "iPhotoJunkDetailViewController", "EmailJunkDetailViewController",
         "ConcisionScanViewController", "DuplicateDetailViewController",
         "LargeAndOldFileDetailViewController", "SimilarDetailViewController"};
     auto *tabs = new CleanBottomTabViewController;

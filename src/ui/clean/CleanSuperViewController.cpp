@@ -114,8 +114,9 @@ const QHash<QString, int> &CleanSuperViewController::ViewDictionary()
 {
     static const QHash<QString, int> table{
         {QStringLiteral("System JunkScan"), 0},         {QStringLiteral("System JunkDetail"), 1},
-        {QStringLiteral("iPhoto JunkScan"), 4},         {QStringLiteral("iPhoto JunkDetail"), 1},
-        {QStringLiteral("Email JunkScan"), 4},          {QStringLiteral("Email JunkDetail"), 1},
+        // The Photos and Mail results have screens of their own.
+        {QStringLiteral("iPhoto JunkScan"), 4},         {QStringLiteral("iPhoto JunkDetail"), 2},
+        {QStringLiteral("Email JunkScan"), 4},          {QStringLiteral("Email JunkDetail"), 3},
         {QStringLiteral("Similar PhotoScan"), 4},       {QStringLiteral("Similar PhotoDetail"), 7},
         {QStringLiteral("iTunes JunkScan"), 0},         {QStringLiteral("iTunes JunkDetail"), 1},
         {QStringLiteral("Trash BinsScan"), 4},          {QStringLiteral("Trash BinsDetail"), 1},

@@ -251,7 +251,9 @@ void ScanViewController::updateView()
 {
     setCricleView();
     ScanRings::restyleRows(cateArray.values(), Qt::AlignHCenter);
-    if (Service::ScanStatus::contains(finder()))
+    if (scanDoneStatus == 1)
+        ScanRings::styleCompleteWord(scanPercent);
+    else if (Service::ScanStatus::contains(finder()))
         UIUtil::setTextAttribute(scanPercent, theme("scanning_percent_font"), Qt::AlignHCenter | Qt::AlignVCenter);
 }
 
@@ -549,7 +551,7 @@ void ScanViewController::scanDone()
     animaCycle->start(1.0f, false);
     scanDoneStatus = 1;
     scanPercent->setText(loc(QStringLiteral("Complete")));
-    UIUtil::setTextAttribute(scanPercent, theme("scanning_percent_font"), Qt::AlignHCenter | Qt::AlignVCenter);
+    ScanRings::styleCompleteWord(scanPercent);
     scanPath->setText(QString());
     installButtonBackground(QStringLiteral("clean_junkfile_btnbg_scandone_gradual"));
     if (dynamic_cast<CenterBtnCellView *>(scanBtn->cell()))

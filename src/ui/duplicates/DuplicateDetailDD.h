@@ -29,12 +29,22 @@ protected:
 };
 
 // The outline row of a set or a copy: the item row with a title that knows
-// its level.
+// its level. A copy shows its folder beside its name, shortened in the
+// middle, so two copies of one name tell apart.
 class DuplicateDetailCellView : public DetailDetailCellView
 {
     Q_OBJECT
 public:
     explicit DuplicateDetailCellView(QWidget *parent = nullptr);
+
+    QPointer<QLabel> folderTextField;
+    // Empty for a set's row.
+    void setFolder(const QString &folder);
+    QString folder() const { return m_folder; }
+    void layoutSubviews() override;
+
+private:
+    QString m_folder;
 };
 
 // The set outline: sets at the top level, their copies as children; the

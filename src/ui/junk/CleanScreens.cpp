@@ -17,6 +17,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QSplitter>
 #include <QStandardItemModel>
 
@@ -212,9 +214,49 @@ SortChoice pickSortItem(QComboBox *menu, int picked, const std::function<QString
 
 namespace cleanscreens {
 
+namespace {
+
+// The closed menu shows the sort in force, not the last word picked: a
+// picked "Descending" alone would not say what is descending.
+class SortMenu final : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText = sortMenuSummary(this);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
+} // namespace
+
+QString sortMenuSummary(const QComboBox *menu)
+{
+    QString key;
+    bool descending = false;
+    for (const SortMenuItem &item : sortMenuItems(menu)) {
+        if (!item.on)
+            continue;
+        if (item.tag <= 4)
+            key = item.title;
+        else
+            descending = item.tag == 6;
+    }
+    if (key.isEmpty())
+        return menu->currentText();
+    return key + (descending ? QStringLiteral(" \u2193") : QStringLiteral(" \u2191"));
+}
+
 QComboBox *makeSortMenu(QWidget *parent)
 {
-    auto *sortBtn = new QComboBox(parent);
+    auto *sortBtn = new SortMenu(parent);
     sortBtn->setObjectName(QStringLiteral("sortBtn"));
     auto *menu = new QStandardItemModel(sortBtn);
     const QList<std::pair<QString, int>> items{{QStringLiteral("Name"), 1},      {QStringLiteral("Size"), 2},

@@ -148,5 +148,8 @@ QList<SortMenuItem> sortMenuItems(const QComboBox *menu);
 // 4), "Ascending" and "Descending" (5, 6); "Name" and "Ascending" marked,
 // as the item lists start.
 QComboBox *makeSortMenu(QWidget *parent);
+// What the closed menu shows: the marked key and an arrow for the marked
+// direction ("Size \u2193"); the current text when no key is marked.
+QString sortMenuSummary(const QComboBox *menu);
 
 } // namespace cleanscreens

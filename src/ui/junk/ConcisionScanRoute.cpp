@@ -1,5 +1,7 @@
 #include "ui/junk/ConcisionScanRoute.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace concisionscan {
@@ -47,6 +49,29 @@ QString percentText(float percent)
     if (!std::isfinite(value))
         return QStringLiteral("0%");
     return QString::number(static_cast<qint64>(std::trunc(value))) + QLatin1Char('%');
+}
+
+qint64 foundSize(const FeatureInfo &feature)
+{
+    // A record is known by its path; one without a path by itself.
+    QSet<QString> counted;
+    qint64 total = 0;
+    for (const CategoryInfo &category : feature.categoryInfo) {
+        qint64 size = category.size;
+        for (const DetailInfoRef &detail : category.details) {
+            if (!detail)
+                continue;
+            const QString key = detail->url.isEmpty()
+                                    ? QStringLiteral("@%1").arg(quintptr(detail.get()))
+                                    : detail->url.toString(QUrl::StripTrailingSlash);
+            if (counted.contains(key))
+                size -= detail->size;
+            else
+                counted.insert(key);
+        }
+        total += qMax<qint64>(0, size);
+    }
+    return total;
 }
 
 } // namespace concisionscan

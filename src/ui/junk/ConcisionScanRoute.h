@@ -23,4 +23,9 @@ bool rescanNeedsFullDiskAccess(ConcisionScanRoute route);
 // 1.1, in per cent, truncated ("0.55" -> "50%", "1.1" -> "100%").
 QString percentText(float percent);
 
+// The "Found Files" total of a feature's results: its categories' sizes,
+// with a record an earlier category already lists (a file both large and
+// old, a duplicate set under "All" and under its kind) counted once.
+qint64 foundSize(const FeatureInfo &feature);
+
 } // namespace concisionscan

@@ -28,6 +28,7 @@
 #include "ui/kit/View.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QVariantAnimation>
@@ -284,11 +285,7 @@ void ConcisionScanViewController::setView()
 
     // The summary row: the stored results' total once a scan has ended.
     totalSize = 0;
-    qint64 stored = 0;
-    if (feature) {
-        for (const CategoryInfo &c : feature->categoryInfo)
-            stored += c.size;
-    }
+    const qint64 stored = feature ? concisionscan::foundSize(*feature) : 0;
     singleDone(-1, ended ? stored : -1);
     updateView();
     layoutViews();
@@ -561,24 +558,15 @@ void ConcisionScanViewController::mergeResults(const ScanResults &results)
 void ConcisionScanViewController::done(const ScanResults &results)
 {
     mergeResults(results);
-    qint64 total = 0;
     CleanWindowControllerProtocol *window = delegate();
-    if (const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt) {
-        for (const CategoryInfo &c : feature->categoryInfo)
-            total += c.size;
-    }
-    finishWith(total);
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    finishWith(feature ? concisionscan::foundSize(*feature) : 0);
 }
 
 void ConcisionScanViewController::largeAndOldDone(const ScanResults &results)
 {
-    mergeResults(results);
-    qint64 total = 0;
-    for (const CategoryResult &r : results) {
-        if (r.second)
-            total += r.second->fileSize + r.second->folderSize;
-    }
-    finishWith(total);
+    // A file both large and old stands in two categories: done() counts it once.
+    done(results);
 }
 
 void ConcisionScanViewController::updateFeatureDone(const FeatureInfo &feature, qint64 size)
@@ -763,6 +751,18 @@ void ConcisionScanViewController::selectPathAction()
     request.canChooseFiles = false;
     request.canChooseDirectories = true;
     request.allowsMultipleSelection = false;
+    // Where the next scan would look: the folder chosen last, else the
+    // feature's own start (the home, or Pictures for similar pictures).
+    if (CleanWindowControllerProtocol *w = delegate()) {
+        if (const std::optional<FeatureInfo> feature = w->featureInfo()) {
+            if (feature->kind == FeatureKind::Duplicate)
+                request.directory = DuplicateService::scanPath();
+            else if (feature->kind == FeatureKind::Similar)
+                request.directory = SimilarService::path();
+        }
+    }
+    if (request.directory.isEmpty() || !QFileInfo(request.directory).isDir())
+        request.directory = Paths::current().path(Paths::Location::Home);
     QPointer<ConcisionScanViewController> self(this);
     OpenPanel::beginSheet(window(), request, [self](bool ok, const QList<QUrl> &urls) {
         if (!self || !ok || urls.isEmpty())

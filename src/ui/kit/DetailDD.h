@@ -57,6 +57,8 @@ public:
     QList<FolderInfoRef> files;
     QList<FolderInfoRef> filterFiles;
     QString keywords;
+
+    QString searchText() const override { return keywords; }
     std::function<void(const QUrl &url)> selectDetailEvent;
     std::function<QString(qint64)> bytesFormatter;
     DateFormatter dateFormatter{QStringLiteral("yyyy-MM-dd HH:mm")};

@@ -61,6 +61,8 @@ public:
     QList<DetailInfoRef> details;
     QList<DetailInfoRef> filterDetailsList;
     QString keyword;
+
+    QString searchText() const override { return keyword; }
     QString sortDirection = QStringLiteral("ascending");
     QString sortBy = QStringLiteral("name");
     QString cellName;

@@ -1,13 +1,12 @@
 #include "ui/kit/EnterCallBackTextField.h"
 
-#include <cstdio>
+#include "core/DebugLog.h"
 
 EnterCallBackTextField::EnterCallBackTextField(QWidget *parent) : ClickableTextField(parent) {}
 
 void EnterCallBackTextField::mouseDown()
 {
-    std::fputs("mouse down\n", stdout);
-    std::fflush(stdout);
+    DebugLog::line(QStringLiteral("mouse down"));
     if (callBack)
         callBack(path);
 }

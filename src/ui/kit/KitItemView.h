@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/SwitchLanguageService.h"
 #include "ui/kit/CellHost.h"
 #include "ui/kit/ListDataSource.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QSet>
 #include <QTreeView>
 #include <QVariant>
@@ -109,7 +112,34 @@ public:
     // being selected first.
     virtual bool validateProposedFirstResponder(QWidget *responder, QEvent *event) = 0;
 
+    // What an empty list shows when a search left it so; empty otherwise.
+    QString noResultsText() const
+    {
+        const ListDataSource *source = dataSource();
+        const QAbstractItemModel *model = this->model();
+        if (!source || !model || model->rowCount() > 0)
+            return {};
+        const QString search = source->searchText().trimmed();
+        if (search.isEmpty())
+            return {};
+        return SwitchLanguageService::getLocalString(QStringLiteral("No results for \u201C%1\u201D")).arg(search);
+    }
+
 protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        Base::paintEvent(event);
+        const QString text = noResultsText();
+        if (text.isEmpty())
+            return;
+        QPainter painter(this->viewport());
+        QColor colour = this->palette().color(QPalette::PlaceholderText);
+        painter.setPen(colour);
+        const QRect area = this->viewport()->rect().adjusted(16, 24, -16, -16);
+        const QString shown = QFontMetrics(this->font()).elidedText(text, Qt::ElideMiddle, area.width());
+        painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop, shown);
+    }
+
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override
     {

@@ -39,6 +39,9 @@ public:
     virtual bool shouldSelectIndex(QAbstractItemView *view, const QModelIndex &index) = 0;
     // Tells the views that every row may have changed.
     virtual void reloadViews() = 0;
+    // The search that narrows the rows shown; empty when none does. A view
+    // left without rows by a search says so rather than stay blank.
+    virtual QString searchText() const { return {}; }
 };
 
 // A model whose changes are published once per change: every change of

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 OpenPanel::Presenter g_presenter;
@@ -16,7 +17,9 @@ void OpenPanel::beginSheet(QWidget *window, const Request &request, Completion c
     auto *dialog = new QFileDialog(window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->setDirectory(request.directory.isEmpty() ? QDir::currentPath() : request.directory);
+    // The process's working folder means nothing to a user who started it from a menu.
+    dialog->setDirectory(!request.directory.isEmpty() && QFileInfo(request.directory).isDir() ? request.directory
+                                                                                              : QDir::homePath());
     if (request.canChooseDirectories && !request.canChooseFiles) {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);

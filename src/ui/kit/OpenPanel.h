@@ -19,7 +19,7 @@ public:
         bool canChooseFiles = true;
         bool canChooseDirectories = false;
         bool allowsMultipleSelection = false;
-        QString directory; // empty: the working directory
+        QString directory; // empty or missing: the home folder
     };
     // `ok` is true when the user confirmed; `urls` holds the choice.
     using Completion = std::function<void(bool ok, const QList<QUrl> &urls)>;

@@ -140,4 +140,11 @@ void restyleRows(const QList<QList<QWidget *>> &rows, Qt::Alignment sizeAlignmen
     }
 }
 
+void styleCompleteWord(QLabel *label)
+{
+    UIUtil::setTextAttribute(label, UIInfo::nsMyUI(QStringLiteral("scanning_percent_font")),
+                             Qt::AlignHCenter | Qt::AlignVCenter);
+    label->setFont(UIUtil::fontOf(UIInfo::nsMyUI(QStringLiteral("scan_view_title_font"))));
+}
+
 } // namespace ScanRings

@@ -38,4 +38,9 @@ QList<QWidget *> categoryRow(QWidget *parent);
 // Gives the rows the theme's current colours and fonts.
 void restyleRows(const QList<QList<QWidget *>> &rows, Qt::Alignment sizeAlignment);
 
+// "Complete" under a ring: the percentage's colour at the page title's
+// size, the size the word has where a ring holds it, not the percentage's
+// large figures.
+void styleCompleteWord(QLabel *label);
+
 } // namespace ScanRings

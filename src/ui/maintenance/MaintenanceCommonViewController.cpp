@@ -39,6 +39,28 @@ QString keyOf(const QUrl &url)
     return XPCUtil::key(Service::encodeFileName(Service::localFilePath(url)));
 }
 
+// Why a switch stayed where it was, in the words of a switch.
+QString switchFailureText(HelperFailure failure)
+{
+    switch (failure) {
+    case HelperFailure::NotAuthorized:
+        return QStringLiteral("The item was not switched: you are not authorized to change it.");
+    case HelperFailure::NotInstalled:
+        return QStringLiteral("The item was not switched: the helper tool is not installed (its installation was "
+                              "refused or failed).");
+    case HelperFailure::NotAnswering:
+        return QStringLiteral("The item was not switched: the helper tool is not answering.");
+    case HelperFailure::NotRemoved:
+        break;
+    }
+    return QStringLiteral("The item could not be switched.");
+}
+
+void tellSwitchFailed(HelperFailure failure)
+{
+    UIUtil::dialogAlert(L(QStringLiteral("Not everything was switched")), L(switchFailureText(failure)));
+}
+
 QUrl urlOfKey(const QString &key)
 {
     return key.startsWith(QLatin1String("file://")) ? QUrl(key) : QUrl::fromLocalFile(key);
@@ -404,17 +426,24 @@ void MaintenanceCommonViewController::deleteFinished(bool, const Folders &folder
                             L(QStringLiteral("%1 items could not be deleted.")).arg(failed));
 }
 
-void MaintenanceCommonViewController::moveFinished(bool, const Folders &folders)
+void MaintenanceCommonViewController::moveFinished(bool result, const Folders &folders)
 {
     std::optional<FeatureInfo> f = feature();
     if (!f)
         return;
     bool shownChanged = false;
+    std::optional<HelperFailure> failure;
+    if (!result && folders.isEmpty())
+        failure = HelperFailure::NotAnswering;
     for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
         const QList<qint64> &row = it.value();
-        // A failed switch leaves the record where it was.
-        if (row.size() < 3 || row.last() != HelperProtocol::code(ErrorKind::Success))
+        // A failed switch leaves the record where it was, and says why.
+        if (row.size() < 3 || row.last() != HelperProtocol::code(ErrorKind::Success)) {
+            failure = HelperFailures::weightier(
+                failure, row.isEmpty() ? HelperFailure::NotRemoved
+                                       : HelperFailures::ofRowCode(row.last()).value_or(HelperFailure::NotRemoved));
             continue;
+        }
         const qint64 c = row.at(0);
         const qint64 i = row.at(1);
         if (c < 0 || c >= f->categoryInfo.size() || i < 0 || i >= f->categoryInfo.at(c).details.size())
@@ -422,14 +451,20 @@ void MaintenanceCommonViewController::moveFinished(bool, const Folders &folders)
         f->categoryInfo.at(c).details.at(i)->url = urlOfKey(it.key());
         shownChanged = shownChanged || c == currentTabSelectIndex;
     }
-    if (shownChanged)
-        tableView->reloadData();
+    // The switch the user flipped shows the record's real place again.
+    if (shownChanged || failure)
+        reloadData();
+    if (failure)
+        tellSwitchFailed(*failure);
 }
 
 void MaintenanceCommonViewController::requestFailed(bool wasDelete, const QString &error)
 {
-    if (!wasDelete)
+    if (!wasDelete) {
+        reloadData();
+        tellSwitchFailed(HelperFailures::ofInstallFailure(error));
         return;
+    }
     isDelete = false;
     // Nothing was deleted: the checked items stay, and the user hears why.
     UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")),

@@ -1,6 +1,7 @@
 #include "ui/maintenance/MaintenanceOverViewViewController.h"
 
 #include "core/DispatchQueue.h"
+#include "core/Service.h"
 #include "engines/maintenance/MaintenanceServices.h"
 
 MaintenanceOverViewViewController::MaintenanceOverViewViewController(QWidget *parent)
@@ -9,18 +10,22 @@ MaintenanceOverViewViewController::MaintenanceOverViewViewController(QWidget *pa
     setObjectName(QStringLiteral("MaintenanceOverViewViewController"));
 }
 
+// Before any scan the workspace would list every category empty: the first
+// press scans, as on the other tools' landing screens.
 QString MaintenanceOverViewViewController::mainButtonTitle(Look look) const
 {
-    return look == Look::scanning ? QStringLiteral("Stop") : QStringLiteral("View");
+    switch (look) {
+    case Look::fresh: return QStringLiteral("Scan");
+    case Look::scanning: return QStringLiteral("Stop");
+    case Look::done: return QStringLiteral("View");
+    }
+    return {};
 }
 
 std::optional<QString> MaintenanceOverViewViewController::rescanTitle(Look look) const
 {
-    switch (look) {
-    case Look::fresh: return QStringLiteral("Scan");
-    case Look::done: return QStringLiteral("Re-scan");
-    case Look::scanning: break;
-    }
+    if (look == Look::done)
+        return QStringLiteral("Re-scan");
     return std::nullopt;
 }
 
@@ -28,6 +33,8 @@ void MaintenanceOverViewViewController::scanAction()
 {
     if (canSuspend())
         stopScan();
+    else if (finder() >= 0 && !Service::ScanStatus::contains(finder()))
+        scan();
     else
         viewResults();
 }

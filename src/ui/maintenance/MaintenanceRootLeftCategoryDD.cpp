@@ -1,5 +1,29 @@
 #include "ui/maintenance/MaintenanceRootLeftCategoryDD.h"
 
+#include "ui/kit/CellHost.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+
+void MaintenanceCategoryCellView::layoutSubviews()
+{
+    DetailCategoryCellView::layoutSubviews();
+    if (!titleTextField || !sizeTextField)
+        return;
+    const int h = height();
+    const int right = std::max(0, width() - 16);
+    int sizeWidth = 0;
+    if (!sizeTextField->isHidden()) {
+        // The list elides what does not fit within the gutter it keeps.
+        sizeWidth = QFontMetrics(sizeTextField->font()).horizontalAdvance(sizeTextField->text()) + CellHost::kTextGutter
+            + 4;
+        sizeTextField->setGeometry(right - sizeWidth, 0, sizeWidth, h);
+    }
+    const int left = titleTextField->x();
+    titleTextField->setWordWrap(true);
+    titleTextField->setGeometry(left, 0, std::max(0, right - left - (sizeWidth ? sizeWidth + 8 : 0)), h);
+}
+
 void MaintenanceRootLeftCategoryDD::reloadCategory(const QList<CategoryInfo> &categories)
 {
     ResetScope reset(*this);
@@ -20,6 +44,7 @@ QWidget *MaintenanceRootLeftCategoryDD::viewFor(TableView *tableView, int row)
         const CategoryKind kind = filterCategories.at(row).type;
         cell->sizeTextField->setVisible(kind != CategoryKind::Sleep && kind != CategoryKind::Battery
                                         && kind != CategoryKind::DNS);
+        cell->layoutSubviews();
     }
     return view;
 }

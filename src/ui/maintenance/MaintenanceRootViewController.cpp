@@ -61,6 +61,12 @@ void MaintenanceRootViewController::loadView()
     rightGapCustomView = makePanel(this, "rightGapCustomView");
     categoryTableView = cleanscreens::makeCategoryTable(categoryScrollView,
                                                         [this](CheckBtn *box) { leftCategoryClickAction(box); });
+    // Rows that give the longer titles the room the sizes do not need.
+    categoryTableView->registerCellView(QStringLiteral("DetailCategoryCellView"), [this] {
+        auto *cell = new MaintenanceCategoryCellView;
+        connect(cell->stateBtn, &QAbstractButton::clicked, this, [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
+        return cell;
+    });
 
     backBtn = new NewBackBtnView(leftTopCustomView);
     backBtn->setObjectName(QStringLiteral("backBtn"));

@@ -19,10 +19,13 @@
 #include "ui/kit/View.h"
 #include "ui/ntfs/NTFSScreens.h"
 #include "ui/ntfs/USBDetailLists.h"
+#include "ui/shell/SceneFactory.h"
+#include "ui/shell/WindowController.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 
 using ntfsscreens::L;
@@ -37,6 +40,15 @@ constexpr qint64 kCopyIndex = -2;
 void alert(const QString &title, const QString &text = {})
 {
     UIUtil::dialogAlert(L(title), text.isEmpty() ? QString() : L(text));
+}
+
+const QString kNoVolume = QStringLiteral("No NTFS volume is connected.");
+
+// A path cut to its label's width keeps both ends and shows where it was cut.
+void setElidedPath(QLabel *label, const QString &path)
+{
+    label->setText(QFontMetrics(label->font()).elidedText(path, Qt::ElideMiddle, std::max(0, label->width())));
+    label->setToolTip(path);
 }
 
 QString pathOf(const QUrl &url)
@@ -138,6 +150,15 @@ void USBDetailViewController::loadView()
     dropPathLabel->setObjectName(QStringLiteral("dropPathLabel"));
     destinationView = new DestinationView(topDropView);
     destinationView->setObjectName(QStringLiteral("destinationView"));
+    volumesBtn = new BtnView(this);
+    volumesBtn->setObjectName(QStringLiteral("volumesBtn"));
+    volumesBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(volumesBtn, &QAbstractButton::clicked, this, [this] { volumesAction(); });
+    noVolumeLabel = new QLabel(detailScrollView);
+    noVolumeLabel->setObjectName(QStringLiteral("noVolumeLabel"));
+    noVolumeLabel->setAlignment(Qt::AlignCenter);
+    noVolumeLabel->setWordWrap(true);
+    noVolumeLabel->hide();
 
     cleanSizeTextField = new QLabel(rightBottomCustomView);
     cleanSizeTextField->setObjectName(QStringLiteral("cleanSizeTextField"));
@@ -177,8 +198,10 @@ void USBDetailViewController::layoutViews()
     backBtn->setGeometry(14, 14, 32, 32);
     homeBtn->setGeometry(50, 14, 32, 32);
     featureTextField->setGeometry(92, 10, left - 100, 40);
-    categoryScrollView->setGeometry(0, 60, left, h - 60);
+    // The left column ends with the way to the removable volumes.
+    categoryScrollView->setGeometry(0, 60, left, h - 60 - bottom);
     categoryTableView->setGeometry(categoryScrollView->rect());
+    volumesBtn->setGeometry(20, h - bottom + 14, left - 40, 34);
     rightTopCustomView->setGeometry(left, 0, w - left, top);
     logoImageView->setGeometry(w - left - 56, 12, 40, 40);
     topDropView->setGeometry(20, 14, w - left - 90, top - 28);
@@ -189,6 +212,8 @@ void USBDetailViewController::layoutViews()
     destinationView->raise();
     detailScrollView->setGeometry(left, top, w - left, h - top - bottom);
     detailOutlineView->setGeometry(detailScrollView->rect());
+    noVolumeLabel->setGeometry(detailScrollView->rect().adjusted(24, 0, -24, 0));
+    noVolumeLabel->raise();
     rightBottomCustomView->setGeometry(left, h - bottom, w - left, bottom);
     const int bw = 120;
     cleanBtn->setGeometry(w - left - bw - 20, 14, bw, 34);
@@ -281,6 +306,9 @@ void USBDetailViewController::setView()
     UIUtil::setBtnAttribute(addBtn, L(QStringLiteral("Write")), buttonFont);
     UIUtil::setBtnAttribute(unmountBtn, L(QStringLiteral("Unmount")), buttonFont);
     UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Delete")), buttonFont);
+    UIUtil::setBtnAttribute(volumesBtn, L(QStringLiteral("Removable Volumes")),
+                            UIInfo::nsMyUI(QStringLiteral("clean_rescan_font")));
+    volumesBtn->setToolTip(L(QStringLiteral("Removable Volumes")));
     for (Button *b : {static_cast<Button *>(addBtn), static_cast<Button *>(unmountBtn), static_cast<Button *>(cleanBtn)}) {
         GradientLayer layer = UIUtil::getLayer(QRectF(QPointF(0, 0), QSizeF(b->size())), plate, {0.0, 1.0}, QPointF(0, 0),
                                                QPointF(1, 0));
@@ -305,6 +333,7 @@ void USBDetailViewController::recoveryDropView()
     UIUtil::setTextAttribute(dropTitleLabel, UIInfo::nsMyUI(QStringLiteral("hide_topdropview_filename_font")), Qt::AlignLeft);
     dropPathLabel->setText(L(QStringLiteral("File Path")));
     UIUtil::setTextAttribute(dropPathLabel, UIInfo::nsMyUI(QStringLiteral("hide_topdropview_filepath_font")), Qt::AlignLeft);
+    dropPathLabel->setToolTip(QString());
 }
 
 void USBDetailViewController::initData()
@@ -312,6 +341,18 @@ void USBDetailViewController::initData()
     usbCategory = USBServices::getNTFSInfo();
     reloadTableView();
     reloadDetailOutlineView();
+    noVolumeLabel->setText(L(kNoVolume));
+    UIUtil::setTextAttribute(noVolumeLabel, UIInfo::nsMyUI(QStringLiteral("hide_topdropview_filename_font")),
+                             Qt::AlignCenter);
+    noVolumeLabel->setVisible(usbCategory.isEmpty());
+}
+
+bool USBDetailViewController::sayWhenNoVolume()
+{
+    if (!usbCategory.isEmpty())
+        return false;
+    alert(kNoVolume);
+    return true;
 }
 
 void USBDetailViewController::reloadTableView()
@@ -388,6 +429,8 @@ void USBDetailViewController::sendRequest(const Folders &request, OperationType 
 
 void USBDetailViewController::addAction()
 {
+    if (sayWhenNoVolume())
+        return;
     const USBModelsRef disk = currentDisk();
     if (hadReset && disk && disk->diskId != remountedDisk) {
         alert(QStringLiteral("Cann't Add file to this disk"));
@@ -459,6 +502,8 @@ void USBDetailViewController::finished(bool result, const Folders &, qint64)
 
 void USBDetailViewController::rightDetailCtion(QObject *sender)
 {
+    if (sayWhenNoVolume())
+        return;
     if (!hadReset) {
         alert(QStringLiteral("Cann't Select Files"));
         return;
@@ -481,6 +526,8 @@ void USBDetailViewController::rightDetailCtion(QObject *sender)
 
 void USBDetailViewController::cleanAction()
 {
+    if (sayWhenNoVolume())
+        return;
     if (!hadReset) {
         alert(QStringLiteral("Cann't Select File"));
         return;
@@ -513,6 +560,8 @@ void USBDetailViewController::cleanAction()
 
 void USBDetailViewController::umountAction()
 {
+    if (sayWhenNoVolume())
+        return;
     QPointer<USBDetailViewController> self(this);
     DispatchQueue::main()->async([self] {
         if (self && QFileInfo::exists(USBServices::rooted(USBServices::mountPoint())))
@@ -566,6 +615,7 @@ void USBDetailViewController::processURL(const QList<QUrl> &urls)
         dropPathLabel->setText(item.absoluteFilePath());
         UIUtil::setTextAttribute(dropPathLabel, UIInfo::nsMyUI(QStringLiteral("hide_topdropview_filepath_font")),
                                  Qt::AlignLeft);
+        setElidedPath(dropPathLabel, item.absoluteFilePath());
         currentSelectURL = url;
     }
 }
@@ -578,6 +628,20 @@ void USBDetailViewController::backAction()
     if (!feature || !ViewDictionary().contains(feature->title + rawValue(statusEnum::overview)))
         return;
     showScreen(statusEnum::overview, TabViewController::Transition::SlideRight);
+}
+
+void USBDetailViewController::volumesAction()
+{
+    if (!m_volumes) {
+        ToolKitWindowProtocol *window = toolkitWindow();
+        const QString variant = window && window->modelInfo() ? window->modelInfo()->version : QStringLiteral("pro");
+        m_volumes = SceneFactory::instantiateWindowController(variant + QStringLiteral("ToolKitModel"),
+                                                              QStringLiteral("USBWindowController"));
+        if (!m_volumes)
+            return;
+        m_volumes->setParent(this);
+    }
+    m_volumes->showWindow();
 }
 
 void USBDetailViewController::backHomeAction()

@@ -23,6 +23,7 @@ class ImageView;
 class NewBackBtnView;
 class OutlineView;
 class QLabel;
+class WindowController;
 class TableView;
 class USBDetailCategoryDD;
 class View;
@@ -66,6 +67,10 @@ public:
     QPointer<QLabel> dropTitleLabel;
     QPointer<QLabel> dropPathLabel;
     QPointer<DestinationView> destinationView;
+    // Over the empty lists when no NTFS volume is connected.
+    QPointer<QLabel> noVolumeLabel;
+    // Opens the window of removable volumes (Eject).
+    QPointer<BtnView> volumesBtn;
     QPointer<BtnView> addBtn;
     QPointer<WatchBtnView> unmountBtn;
     QPointer<HomeBackView> homeBtn;
@@ -105,6 +110,9 @@ public:
     virtual void watchPathAction(QObject *sender);
     virtual void backAction();
     virtual void backHomeAction();
+    // Shows the volume window, the one already open when there is one.
+    void volumesAction();
+    WindowController *volumesWindow() const { return m_volumes; }
     void unmountDisk(bool isShowAlert);
     void processURL(const QList<QUrl> &urls) override;
 
@@ -127,10 +135,13 @@ private:
     void sendRequest(const Folders &request, OperationType type, qint64 moduleIndex);
     void watchMount();
     void mountSeen();
+    // Without any NTFS volume every action says so instead of asking for a disk.
+    bool sayWhenNoVolume();
     // The record shown as current; null without disks.
     USBModelsRef currentDisk() const;
 
     int m_currentCategoryIndex = 0;
+    QPointer<WindowController> m_volumes;
     // The write under way: its request and its device.
     Folders m_pendingRequest;
     QString m_pendingDisk;

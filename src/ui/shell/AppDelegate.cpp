@@ -1,5 +1,7 @@
 #include "ui/shell/AppDelegate.h"
 
+#include "core/DebugLog.h"
+
 #include "core/AppModuleService.h"
 #include "core/Bundle.h"
 #include "core/DispatchQueue.h"
@@ -20,6 +22,7 @@
 #include "ui/shell/NeighbourScreens.h"
 #include "ui/shell/RootMainWindowController.h"
 #include "ui/shell/SceneFactory.h"
+#include "ui/shell/AppearancePalette.h"
 #include "ui/shell/StatusItem.h"
 
 #include <QAction>
@@ -61,6 +64,8 @@ AppDelegate::AppDelegate(QObject *parent)
       m_rarService(std::make_unique<RARService>()),
       m_updateChecker(new UpdateChecker(this))
 {
+    // Qt's own widgets follow the desktop's dark request as the screens do.
+    new AppearancePalette(this);
     buildMainMenu();
     QPointer<AppDelegate> self(this);
     m_languageToken = NotificationCenter::defaultCenter().addObserver(
@@ -225,11 +230,10 @@ void AppDelegate::applicationDidFinishLaunching()
         if (m_quitItem)
             dock->addAction(m_quitItem);
     }
-    if (StatusBarButton *button = m_statusItem->button()) {
-        button->setImage(QStringLiteral("Status"));
-        button->setAction([this](QObject *sender) { togglePopover(sender); });
-        button->setMenu(applicationDockMenu(qApp));
-    }
+    if (StatusBarButton *button = m_statusItem->button())
+        setUpStatusButton(button);
+    // A tray that starts after us gets the same button.
+    connect(m_statusItem, &StatusItem::buttonAppeared, this, &AppDelegate::setUpStatusButton, Qt::UniqueConnection);
     m_popover->setContentViewController(SceneFactory::loadNib(QStringLiteral("StatusViewController")));
 
     QPointer<AppDelegate> self(this);
@@ -277,10 +281,8 @@ void AppDelegate::checkFirstTimeLaunch()
     defaults->sync();
 
     const QString link = SettingInfo::valueOf(company + QStringLiteral("install_link"));
-    if (Workspace::openWebLink(link)) {
-        std::fputs("successfully opened\n", stdout);
-        std::fflush(stdout);
-    }
+    if (Workspace::openWebLink(link))
+        DebugLog::line(QStringLiteral("successfully opened"));
     UsageReporter::logCustomEvent(QStringLiteral("First Launch"), {{QStringLiteral("model"), System::model()}});
 }
 
@@ -372,6 +374,13 @@ void AppDelegate::attach(SingleInstance *guard)
         else
             applicationOpenFiles(files);
     });
+}
+
+void AppDelegate::setUpStatusButton(StatusBarButton *button)
+{
+    button->setImage(QStringLiteral("Status"));
+    button->setAction([this](QObject *sender) { togglePopover(sender); });
+    button->setMenu(applicationDockMenu(qApp));
 }
 
 // ---- popover ----

@@ -18,6 +18,7 @@ class QAction;
 class QMenu;
 class RARService;
 class SingleInstance;
+class StatusBarButton;
 class StatusItem;
 class UpdateChecker;
 
@@ -94,6 +95,7 @@ signals:
     void updateCheckFinished(const QString &title, const QString &message);
 
 private:
+    void setUpStatusButton(StatusBarButton *button);
     void buildMainMenu();
     void retitleMenus();
     void openLink(const QString &suffix);

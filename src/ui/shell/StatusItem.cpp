@@ -3,15 +3,19 @@
 #include "ui/kit/Images.h"
 #include "ui/shell/ViewController.h"
 
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
 std::optional<bool> g_trayAvailableForTesting;
+int g_retryMs = 5000;
 }
 
 StatusBarButton::StatusBarButton(QObject *parent) : QObject(parent), m_tray(new QSystemTrayIcon(this))
@@ -60,6 +64,47 @@ StatusItem::StatusItem(int length, QObject *parent) : QObject(parent), m_length(
 {
     if (systemTrayAvailable())
         m_button = new StatusBarButton(this);
+    else
+        waitForTray();
+}
+
+void StatusItem::waitForTray()
+{
+    m_retry = new QTimer(this);
+    m_retry->setInterval(g_retryMs);
+    connect(m_retry, &QTimer::timeout, this, [this] { recheckSystemTray(); });
+    m_retry->start();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        m_watcher = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
+                                            QDBusServiceWatcher::WatchForRegistration, this);
+        connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { recheckSystemTray(); });
+    }
+}
+
+bool StatusItem::isWaitingForTray() const
+{
+    return !m_button && m_retry && m_retry->isActive();
+}
+
+bool StatusItem::recheckSystemTray()
+{
+    if (m_button)
+        return true;
+    if (!systemTrayAvailable())
+        return false;
+    if (m_retry)
+        m_retry->stop();
+    delete m_watcher;
+    m_watcher = nullptr;
+    m_button = new StatusBarButton(this);
+    emit buttonAppeared(m_button);
+    return true;
+}
+
+void StatusItem::setRetryIntervalForTesting(int milliseconds)
+{
+    g_retryMs = milliseconds;
 }
 
 bool StatusItem::systemTrayAvailable()

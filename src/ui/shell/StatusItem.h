@@ -7,8 +7,10 @@
 #include <functional>
 #include <optional>
 
+class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 class ViewController;
 
 // The button of the status item: an icon in the desktop's system tray.
@@ -36,7 +38,10 @@ private:
 };
 
 // The menu-bar status item. Where the desktop has no system tray (the
-// offscreen platform, some Wayland desktops) it has no button.
+// offscreen platform, some Wayland desktops) it has no button. A tray
+// that comes later (a panel started after us) is looked for again when a
+// tray watcher registers on the session bus, and every few seconds for
+// trays that register nowhere; the button then appears.
 class StatusItem : public QObject
 {
     Q_OBJECT
@@ -45,13 +50,28 @@ public:
 
     StatusBarButton *button() const { return m_button; }
     int length() const { return m_length; }
+    // Whether the item still looks for a tray.
+    bool isWaitingForTray() const;
+
+    // Makes the button when a tray is there now; true when there is one.
+    bool recheckSystemTray();
 
     static bool systemTrayAvailable();
     static void setSystemTrayAvailableForTesting(std::optional<bool> available);
+    // How often a missing tray is looked for.
+    static void setRetryIntervalForTesting(int milliseconds);
+
+signals:
+    // The tray appeared after the item was made: the button is new.
+    void buttonAppeared(StatusBarButton *button);
 
 private:
+    void waitForTray();
+
     int m_length;
     StatusBarButton *m_button = nullptr;
+    QTimer *m_retry = nullptr;
+    QDBusServiceWatcher *m_watcher = nullptr;
 };
 
 // A frameless panel shown next to the status item, holding the popover

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+#include <tuple>
+
 namespace {
 
 // Qt counts degrees counter-clockwise from 3 o'clock in sixteenths.
@@ -25,9 +28,20 @@ StatusRingView::StatusRingView(QWidget *parent) : QWidget(parent)
 
 void StatusRingView::setRows(const QList<StatusRow> &rows, const QString &title)
 {
-    m_arcs = StatusRows::arcs(rows);
+    QList<StatusRows::Arc> arcs = StatusRows::arcs(rows);
+    // A sample that moves no arc by a drawable step leaves the picture as it is:
+    // the refresh timers fire every few seconds whether anything changed or not.
+    const auto drawn = [](const QList<StatusRows::Arc> &list) {
+        QList<std::tuple<QString, int, int>> steps;
+        for (const StatusRows::Arc &arc : list)
+            steps.append({arc.colorKey, qtAngle(arc.start), int(std::lround(arc.sweep * 16.0))});
+        return steps;
+    };
+    const bool same = title == m_title && drawn(arcs) == drawn(m_arcs);
+    m_arcs = std::move(arcs);
     m_title = title;
-    update();
+    if (!same)
+        update();
 }
 
 void StatusRingView::paintEvent(QPaintEvent *)
@@ -77,9 +91,16 @@ StatusTableView::StatusTableView(QWidget *parent) : QWidget(parent)
 
 void StatusTableView::reload(const QList<StatusRow> &rows)
 {
+    QStringList before;
+    for (qsizetype r = 0; r < m_rows.size(); ++r)
+        before << titleText(r) << percentText(r);
     m_rows = rows;
     setMinimumHeight(int(rows.size()) * 24);
-    update();
+    QStringList after;
+    for (qsizetype r = 0; r < m_rows.size(); ++r)
+        after << titleText(r) << percentText(r);
+    if (after != before)
+        update();
 }
 
 QString StatusTableView::titleText(qsizetype row) const

@@ -2,6 +2,7 @@
 
 #include "core/SwitchLanguageService.h"
 #include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
 #include "ui/shell/RootMainWindowController.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/shell/WindowController.h"
@@ -37,6 +38,7 @@ void StatusViewController::loadView()
                          + WindowController::productName());
     optimizeBtn->setGeometry(140, 70, 200, 30);
     connect(optimizeBtn, &QPushButton::clicked, this, [this] { showMainWindow(optimizeBtn); });
+    applyTheme();
 
     int y = 130;
     for (auto [field, kind] : {std::pair{&cpuView, UsageGraphView::Kind::CPU},
@@ -60,9 +62,21 @@ QTimer *StatusViewController::makeTimer(QPointer<QTimer> &timer, int interval, c
     return timer;
 }
 
+void StatusViewController::applyTheme()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
+    setPalette(palette);
+    const MyUI look = UIInfo::nsMyUI(QStringLiteral("status_review_button_font"));
+    UIUtil::setBtnAttribute(optimizeBtn, optimizeBtn->text(), look, true);
+    optimizeBtn->setStyleSheet(optimizeBtn->styleSheet() + QStringLiteral(" border-radius: 15px; padding: 0 14px;"));
+    optimizeBtn->setCursor(Qt::PointingHandCursor);
+}
+
 void StatusViewController::viewDidAppear()
 {
     ViewController::viewDidAppear();
+    applyTheme();
     makeTimer(cpuTimer, 2000, QStringLiteral("cpu"));
     makeTimer(memoryTimer, 2000, QStringLiteral("memory"));
     makeTimer(dbTimer, 5000, QStringLiteral("disk"));

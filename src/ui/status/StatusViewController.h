@@ -41,4 +41,6 @@ protected:
 private:
     QTimer *makeTimer(QPointer<QTimer> &timer, int interval, const QString &tag);
     void stopTimers();
+    // The button and the page in the theme of the current appearance.
+    void applyTheme();
 };

@@ -1,6 +1,7 @@
 #include "ui/status/UsageGraphView.h"
 
 #include "core/ByteCount.h"
+#include "core/DebugLog.h"
 #include "core/SwitchLanguageService.h"
 #include "engines/metrics/Battery.h"
 #include "engines/metrics/BatteryFigures.h"
@@ -88,16 +89,17 @@ GraphFigures UsageGraphView::cpuFigures(System &sampler)
 GraphFigures UsageGraphView::memoryFigures()
 {
     const double physical = System::physicalMemory();
-    const System::MemoryUsage memory = System::memoryUsage();
-    const double used = memory.active + memory.compressed + memory.inactive + memory.wired;
+    // Page cache the kernel hands back on demand is available, not used:
+    // the figures free(1) and every Linux monitor show.
+    const System::MemoryInUse memory = System::memoryInUse();
     GraphFigures f;
     f.drawn = true;
     f.titleKey = QStringLiteral("Memory");
     f.categoryText = QString::asprintf("%.1f GB", physical);
-    f.share = physical > 0 ? bounded(used / physical) : 0.0;
-    f.usedText = QString::asprintf("%.2f GB", used);
+    f.share = memory.total > 0 ? bounded(memory.used / memory.total) : 0.0;
+    f.usedText = QString::asprintf("%.2f GB", memory.used);
     f.freeTitleKey = QStringLiteral("Available");
-    f.freeText = QString::asprintf("%.2f GB", memory.free);
+    f.freeText = QString::asprintf("%.2f GB", memory.available);
     f.useGradientKey = QStringLiteral("dashboard_graphic_memory_use_bg_gradual");
     f.freeGradientKey = QStringLiteral("dashboard_graphic_cpu_free_bg_gradual");
     return f;
@@ -130,8 +132,7 @@ GraphFigures UsageGraphView::batteryFigures()
     GraphFigures f;
     Battery battery;
     if (battery.open() != Battery::kIOReturnSuccess) {
-        std::puts("No Battery Service Found");
-        std::fflush(stdout);
+        DebugLog::line(QStringLiteral("No Battery Service Found"));
         return f;
     }
     const auto current = battery.currentCapacity();

@@ -261,7 +261,9 @@ void ToolKitScanLandingViewController::updateView()
 {
     setCricleView();
     ScanRings::restyleRows(cateArray.values(), Qt::AlignRight);
-    if (Service::ScanStatus::contains(finder()))
+    if (scanDoneStatus == 1)
+        ScanRings::styleCompleteWord(scanPercent);
+    else if (Service::ScanStatus::contains(finder()))
         UIUtil::setTextAttribute(scanPercent, theme("scanning_percent_font"), Qt::AlignHCenter | Qt::AlignVCenter);
 }
 
@@ -439,7 +441,7 @@ void ToolKitScanLandingViewController::scanDone()
     animaCycle->start(1.0f, false);
     scanDoneStatus = 1;
     scanPercent->setText(loc(QStringLiteral("Complete")));
-    UIUtil::setTextAttribute(scanPercent, theme("scanning_percent_font"), Qt::AlignHCenter | Qt::AlignVCenter);
+    ScanRings::styleCompleteWord(scanPercent);
     scanPath->setText(QString());
     applyLook(Look::done);
 }

@@ -461,7 +461,8 @@ void FileManagerViewFileViewController::viewWillAppear()
     windowDelegate = toolkitWindow();
     destinationView->delegate = this;
     destinationView->canChooseFile = true;
-    destinationView->canOpenPanel = false;
+    // Its "+" opens a chooser, as the shredder's does: not every user can drag.
+    destinationView->canOpenPanel = true;
     destinationView->registerForDraggedTypes(DropTargetBehaviour::acceptableTypes());
 }
 

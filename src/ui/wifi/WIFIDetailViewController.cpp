@@ -76,6 +76,9 @@ void WIFIDetailViewController::loadView()
     }
     featureTextField = makeLabel(leftTopCustomView, "featureTextField");
     topFeatureTitleTextField = makeLabel(rightTopCustomView, "topFeatureTitleTextField");
+    // The window keeps its system title bar, so there is no top bar for this
+    // caption: shown, it would repeat the title right below it.
+    topFeatureTitleTextField->hide();
     featureTitleTextField = makeLabel(rightTopCustomView, "featureTitleTextField");
     featureDescTextField = makeLabel(rightTopCustomView, "featureDescTextField");
     featureDescTextField->setWordWrap(true);

@@ -3,6 +3,7 @@
 #include "core/DispatchQueue.h"
 #include "core/OrderlyStop.h"
 #include "core/PropertyList.h"
+#include "engines/wifi/WiFiInfo.h"
 #include "platform/Appearance.h"
 #include "privileged/DeleteFilesProgressProtocol.h"
 #include "ui/junk/CleanScreens.h"
@@ -95,6 +96,9 @@ void WIFIInfoViewController::loadView()
     detailTableView->setObjectName(QStringLiteral("detailTableView"));
     detailTableView->registerCellView(QStringLiteral("WIFISweepTableCellView"),
                                       [] { return new WIFISweepTableCellView; });
+    emptyTextField = cleanscreens::makeLabel(bottomView, "emptyTextField");
+    emptyTextField->setWordWrap(true);
+    emptyTextField->hide();
     layoutViews();
 }
 
@@ -117,6 +121,7 @@ void WIFIInfoViewController::layoutViews()
     bottomView->setGeometry(0, top, w, h - top);
     detailScrollView->setGeometry(12, 8, w - 24, h - top - 16);
     detailTableView->setGeometry(0, 0, w - 24, h - top - 16);
+    emptyTextField->setGeometry(40, 40, std::max(0, w - 80), 60);
 }
 
 void WIFIInfoViewController::viewWillAppear()
@@ -186,6 +191,9 @@ void WIFIInfoViewController::initData()
     }
     const int load = ++m_load;
     if (kind != 0) {
+        // The known networks come from the helper even so; without the
+        // service an empty list says why.
+        m_noService = !WiFiInfo::serviceFound();
         m_receiver = std::make_shared<WifiHistoryReceiver>(this, load);
         WIFIService::getHistoryWIFI(m_receiver);
         return;
@@ -193,10 +201,12 @@ void WIFIInfoViewController::initData()
     // A scan takes seconds: it runs on a worker, the merge here.
     QPointer<WIFIInfoViewController> self(this);
     DispatchQueue::global()->async([self, load] {
+        const bool service = WiFiInfo::serviceFound();
         const WIFIService::SsidMap nearby = WIFIService::getNeartByWIFI();
-        DispatchQueue::main()->async([self, load, nearby] {
+        DispatchQueue::main()->async([self, load, nearby, service] {
             if (!self || self->m_load != load || !self->sweepInfos)
                 return;
+            self->m_noService = !service;
             WIFIService::getNearbyWIFI(self->sweepInfos.get(), nearby);
             self->stopIndicator();
             self->reloadTableView();
@@ -229,6 +239,13 @@ void WIFIInfoViewController::reloadTableView()
     }
     detailDD->reloadCategory(shownRows());
     detailTableView->reloadData();
+    const bool say = m_noService && shownRows().isEmpty() && !isLoading();
+    if (say) {
+        emptyTextField->setText(L(WiFiInfo::noServiceText()));
+        UIUtil::setTextAttribute(emptyTextField, UIInfo::nsMyUI(QStringLiteral("wifi_desc_font")), Qt::AlignCenter);
+        emptyTextField->raise();
+    }
+    emptyTextField->setVisible(say);
 }
 
 WIFIService::SsidMap WIFIInfoViewController::groupKnownNetworks(const Folders &folders)
@@ -388,8 +405,11 @@ void WIFIInfoViewController::connectToWiFiAction(int row, int)
     // A join scans and waits for the association: never on this thread.
     QPointer<WIFIInfoViewController> self(this);
     DispatchQueue::global()->async([self, ssid, password] {
-        const bool joined = WIFIService::joinWIFI(ssid, password);
-        DispatchQueue::main()->async([self, joined] {
+        QString failure;
+        const bool joined = WIFIService::joinWIFI(ssid, password, nullptr, &failure);
+        DispatchQueue::main()->async([self, joined, failure] {
+            if (!failure.isEmpty())
+                UIUtil::dialogAlert(L(QStringLiteral("Error")), failure);
             if (!self)
                 return;
             if (joined)

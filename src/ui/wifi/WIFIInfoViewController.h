@@ -53,6 +53,8 @@ public:
     QPointer<TableView> detailTableView;
     QPointer<QLabel> featureTextField;
     QPointer<QProgressBar> reloadIndicator;
+    // Over the empty list when the Wi-Fi service does not answer.
+    QPointer<QLabel> emptyTextField;
 
     // 0 nearby, anything else history.
     int kind = 0;
@@ -78,6 +80,8 @@ public:
     static WIFIService::SsidMap groupKnownNetworks(const Folders &folders);
     // Whether `load` is the latest: an older request's answer is dropped.
     bool isLatestLoad(int load) const { return m_load == load; }
+    // Whether the last load found no Wi-Fi service to ask.
+    bool noService() const { return m_noService; }
 
     // The rows shown and acted on: the history list, or the nearby list in
     // the nearby mode.
@@ -105,6 +109,7 @@ private:
     void openJoinPrompt(const QString &ssid);
 
     int m_currentCategoryIndex = 0;
+    bool m_noService = false;
     // Each load's answer is taken only while it is the latest.
     int m_load = 0;
     std::shared_ptr<class WifiHistoryReceiver> m_receiver;

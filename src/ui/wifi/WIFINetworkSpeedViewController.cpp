@@ -24,7 +24,7 @@ using wifiscreens::L;
 
 namespace {
 
-const QString kUnknown = QStringLiteral("Unkown");
+const QString kUnknown = QStringLiteral("Unknown");
 const QString kNoValue = QStringLiteral("----");
 constexpr int kRowHeight = 42;
 constexpr auto kRefresh = std::chrono::seconds(300);
@@ -94,7 +94,16 @@ void WIFINetworkSpeedViewController::layoutViews()
     for (int i = 0; i < speeds.size(); ++i) {
         speeds[i].first->setGeometry(24 + i * cw, y, cw - 12, 24);
         speeds[i].second->setGeometry(24 + i * cw, y + 26, cw - 12, 44);
+        if (!speeds[i].second->text().isEmpty())
+            styleValue(speeds[i].second);
     }
+}
+
+void WIFINetworkSpeedViewController::styleValue(QLabel *field)
+{
+    UIUtil::setTextAttribute(field, UIInfo::nsMyUI(QStringLiteral("wifi_speedview_testinfo_textfield_font1")),
+                             Qt::AlignLeft | Qt::AlignVCenter);
+    fitText(field);
 }
 
 void WIFINetworkSpeedViewController::viewWillAppear()
@@ -147,9 +156,7 @@ void WIFINetworkSpeedViewController::setTestInfoTextFeild()
     for (QLabel *field : {downloadTextField.data(), uploadTextField.data(), delayTextField.data()}) {
         if (field->text().isEmpty())
             field->setText(kNoValue);
-        UIUtil::setTextAttribute(field, UIInfo::nsMyUI(QStringLiteral("wifi_speedview_testinfo_textfield_font1")),
-                                 Qt::AlignLeft | Qt::AlignVCenter);
-        fitText(field);
+        styleValue(field);
     }
 }
 
@@ -180,13 +187,15 @@ void WIFINetworkSpeedViewController::setWIFIInfView()
         const QRect r = calculateFrame(i, QStringLiteral("wifi_speedview_wifiinfo_textfield_font"), caption);
         auto *name = new QLabel(caption + QStringLiteral(" :"), wifiInfoCustomView);
         name->setObjectName(QStringLiteral("caption:") + title);
-        name->setGeometry(r.x(), r.y(), r.width() + 12 + QFontMetrics(name->font()).horizontalAdvance(QStringLiteral(" :")),
-                          r.height());
         UIUtil::setTextAttribute(name, UIInfo::nsMyUI(QStringLiteral("wifi_speedview_wifiinfo_textfield_font")),
                                  Qt::AlignLeft | Qt::AlignVCenter);
+        // Sized by the font it is drawn in, not the one it was made with.
+        name->setGeometry(r.x(), r.y(), QFontMetrics(name->font()).horizontalAdvance(name->text()) + 8, r.height());
         auto *value = new QLabel(wifiInfoCustomView);
         value->setObjectName(QStringLiteral("value:") + title);
-        value->setGeometry(r.x() + name->width(), r.y(), 160, r.height());
+        const int columnEnd = r.x() == 0 ? wifiInfoCustomView->width() / 2 : wifiInfoCustomView->width();
+        value->setGeometry(r.x() + name->width(), r.y(), std::max(0, columnEnd - r.x() - name->width() - 8),
+                           r.height());
         name->show();
         value->show();
         QPointer<QLabel> target(value);
@@ -199,6 +208,7 @@ void WIFINetworkSpeedViewController::setWIFIInfView()
                 target->setText(text);
                 UIUtil::setTextAttribute(target, UIInfo::nsMyUI(QStringLiteral("wifi_speedview_wifiinfo_textfield_font1")),
                                          Qt::AlignLeft | Qt::AlignVCenter);
+                fitText(target);
             });
         });
     }
@@ -346,19 +356,28 @@ void WIFINetworkSpeedViewController::showValues(const SpeedTestOutput::Values &v
         if (!value || !field)
             continue;
         field->setText(*value);
-        UIUtil::setTextAttribute(field, UIInfo::nsMyUI(QStringLiteral("wifi_speedview_testinfo_textfield_font1")),
-                                 Qt::AlignRight | Qt::AlignVCenter);
-        fitText(field);
+        styleValue(field);
     }
 }
 
 void WIFINetworkSpeedViewController::fitText(QLabel *field)
 {
-    // A long value steps its font down rather than being cut.
+    // A long value steps its font down rather than being cut; the theme
+    // gives pixel or point sizes, so both are stepped.
     QFont font = field->font();
-    const int room = std::max(40, field->width() - 4);
-    while (font.pointSizeF() > 10 && QFontMetrics(font).horizontalAdvance(field->text()) > room)
-        font.setPointSizeF(font.pointSizeF() - 1);
+    const int room = std::max(40, field->contentsRect().width() - 2);
+    const auto wide = [field](const QFont &f) { return QFontMetrics(f).horizontalAdvance(field->text()); };
+    while (wide(font) > room) {
+        if (font.pixelSize() > 0) {
+            if (font.pixelSize() <= 9)
+                break;
+            font.setPixelSize(font.pixelSize() - 1);
+        } else {
+            if (font.pointSizeF() <= 7)
+                break;
+            font.setPointSizeF(font.pointSizeF() - 1);
+        }
+    }
     field->setFont(font);
 }
 

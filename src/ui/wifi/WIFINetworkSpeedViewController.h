@@ -54,9 +54,9 @@ public:
     void showValues(const SpeedTestOutput::Values &values);
 
     // The value of a detail row, worked out afresh (slow: "Connecting
-    // Device" sweeps the network). "Unkown" when the source has none.
+    // Device" sweeps the network). "Unknown" when the source has none.
     static QString getInfo(const QString &title);
-    // A signal in dBm with its verdict, or "Unkown".
+    // A signal in dBm with its verdict, or "Unknown".
     static QString signalText(const std::optional<QString> &signal);
     // The row's rectangle in the detail area: two columns, 42 points a row.
     QRect calculateFrame(int index, const QString &uiName, const QString &title) const;
@@ -82,6 +82,7 @@ protected:
 private:
     void layoutViews();
     static void fitText(QLabel *field);
+    void styleValue(QLabel *field);
     void endTest(const QString &failure);
     class WIFIDetailViewController *shell() const;
 

@@ -102,9 +102,9 @@ void WIFIWindowEjectViewController::okAction()
     QPointer<WIFIWindowEjectViewController> self(this);
     // A join scans and waits for the association: never on this thread.
     DispatchQueue::global()->async([self, network, password] {
-        QString address;
-        const bool joined = WIFIService::joinWIFI(network, password, &address);
-        DispatchQueue::main()->async([self, network, password, address, joined] {
+        QString address, failure;
+        const bool joined = WIFIService::joinWIFI(network, password, &address, &failure);
+        DispatchQueue::main()->async([self, network, password, address, joined, failure] {
             if (joined) {
                 auto [dict, ok, message] = WIFIService::decrytWifiPlistInfo();
                 Q_UNUSED(ok);
@@ -125,6 +125,8 @@ void WIFIWindowEjectViewController::okAction()
             self->enterPasswordTextField->clear();
             if (QWidget *w = self->window(); w && w != self.data())
                 w->close();
+            if (!failure.isEmpty())
+                UIUtil::dialogAlert(wifiscreens::L(QStringLiteral("Error")), failure);
         });
     });
 }

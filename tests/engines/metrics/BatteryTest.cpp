@@ -58,7 +58,7 @@ TEST_F(BatteryTest, OpenWithoutABatteryFindsNothing)
     registry.hasBattery = false;
     Battery battery;
     qint32 result = 0;
-    const std::string out = capturedStdout([&] { result = battery.open(); });
+    const std::string out = capturedLog([&] { result = battery.open(); });
     EXPECT_EQ(result, Battery::kIOReturnNotFound);
     EXPECT_EQ(battery.service, 0u);
     EXPECT_EQ(out, "ERROR - " + kSource + ":open() - AppleSmartBattery service not found\n");
@@ -70,7 +70,7 @@ TEST_F(BatteryTest, SecondOpenWarnsAndKeepsTheFirstHandle)
     const quint32 first = battery.service;
     ASSERT_NE(first, 0u);
     qint32 result = 0;
-    const std::string out = capturedStdout([&] { result = battery.open(); });
+    const std::string out = capturedLog([&] { result = battery.open(); });
     EXPECT_EQ(result, Battery::kIOReturnStillOpen);
     EXPECT_EQ(battery.service, first);
     EXPECT_EQ(out, "WARNING - " + kSource + ":open() - AppleSmartBattery connection already open\n");
@@ -79,12 +79,12 @@ TEST_F(BatteryTest, SecondOpenWarnsAndKeepsTheFirstHandle)
 TEST_F(BatteryTest, CloseAlwaysEndsClosedAndAllowsAFreshOpen)
 {
     Battery battery = opened();
-    EXPECT_EQ(capturedStdout([&] { EXPECT_EQ(battery.close(), 0); }), "");
+    EXPECT_EQ(capturedLog([&] { EXPECT_EQ(battery.close(), 0); }), "");
     EXPECT_EQ(battery.service, 0u);
 
     EXPECT_EQ(battery.open(), 0);
     registry.releaseResult = -5;
-    const std::string out = capturedStdout([&] { EXPECT_EQ(battery.close(), -5); });
+    const std::string out = capturedLog([&] { EXPECT_EQ(battery.close(), -5); });
     EXPECT_EQ(battery.service, 0u);
     EXPECT_EQ(out, "ERROR - " + kSource + ":close() - Failed to close\n");
     EXPECT_EQ(battery.open(), 0);
@@ -227,7 +227,7 @@ TEST(BatteryOnPowerSupplyFiles, DesktopWithoutBatteryCannotOpen)
     ScopedCurrent<BatteryRegistry> use(registry);
     Battery battery;
     qint32 result = 0;
-    capturedStdout([&] { result = battery.open(); });
+    capturedLog([&] { result = battery.open(); });
     EXPECT_EQ(result, Battery::kIOReturnNotFound);
     EXPECT_FALSE(battery.charge().has_value());
 }

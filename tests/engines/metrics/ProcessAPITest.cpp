@@ -43,7 +43,7 @@ TEST(ProcessAPI, OneRecordPerProcessEvenWhenItsDetailsAreGone)
     ScopedCurrent<HostStats> use(stats);
 
     QList<ProcessInfo> processes;
-    const std::string out = capturedStdout([&] { processes = ProcessAPI::list(); });
+    const std::string out = capturedLog([&] { processes = ProcessAPI::list(); });
     ASSERT_EQ(processes.size(), 2);
     EXPECT_EQ(processes[0].pid, 1);
     EXPECT_EQ(processes[0].command, QStringLiteral("sixteen-bytes-ab"));
@@ -71,7 +71,7 @@ TEST(ProcessAPI, UnreadableProcessesAreCountedInOneLine)
     HostStats stats(root.path());
     ScopedCurrent<HostStats> use(stats);
     QList<ProcessInfo> processes;
-    const std::string out = capturedStdout([&] { processes = ProcessAPI::list(); });
+    const std::string out = capturedLog([&] { processes = ProcessAPI::list(); });
     ASSERT_EQ(processes.size(), 41);
     EXPECT_EQ(processes[0].arch, 0x1000007);
     EXPECT_EQ(processes[40].arch, CPU_TYPE_ANY);
@@ -87,7 +87,7 @@ TEST(ProcessAPI, AllReadableWritesNothing)
     HostStats stats(root.path());
     ScopedCurrent<HostStats> use(stats);
     QList<ProcessInfo> processes;
-    EXPECT_EQ(capturedStdout([&] { processes = ProcessAPI::list(); }), "");
+    EXPECT_EQ(capturedLog([&] { processes = ProcessAPI::list(); }), "");
     EXPECT_EQ(processes.size(), 1);
 }
 
@@ -97,7 +97,7 @@ TEST(ProcessAPI, NoProcessTableGivesAnEmptyListAndOneLine)
     HostStats stats(root.path());
     ScopedCurrent<HostStats> use(stats);
     QList<ProcessInfo> processes{ProcessInfo{}};
-    const std::string out = capturedStdout([&] { processes = ProcessAPI::list(); });
+    const std::string out = capturedLog([&] { processes = ProcessAPI::list(); });
     EXPECT_TRUE(processes.isEmpty());
     EXPECT_EQ(out, "ERROR - " + kSource + ":list() - Need root - kern_return_t: -2\n");
 }
@@ -105,7 +105,7 @@ TEST(ProcessAPI, NoProcessTableGivesAnEmptyListAndOneLine)
 TEST(ProcessAPIOnThisMachine, ListsThisTestProcess)
 {
     QList<ProcessInfo> processes;
-    capturedStdout([&] { processes = ProcessAPI::list(); });
+    capturedLog([&] { processes = ProcessAPI::list(); });
     const auto self = std::find_if(processes.cbegin(), processes.cend(),
                                    [](const ProcessInfo &p) { return p.pid == ::getpid(); });
     ASSERT_NE(self, processes.cend());

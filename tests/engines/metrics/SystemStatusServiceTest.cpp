@@ -57,45 +57,58 @@ TEST_F(StatusRowsTest, CpuRowsSplitTheTicksSinceTheCallBefore)
 TEST_F(StatusRowsTest, UnreadableTicksGiveZeroRowsNotNaN)
 {
     QList<StatusRow> rows;
-    capturedStdout([&] { rows = SystemStatusService::getCPUInfo(); });
+    capturedLog([&] { rows = SystemStatusService::getCPUInfo(); });
     expectRows(rows, {{"System", 0}, {"User", 0}, {"Idle", 0}, {"Nice", 0}});
 }
 
 struct MemoryCase {
     const char *name;
-    double total, wired, active, inactive, compressed, free; // GiB
+    double total, wired, compressed, free, available, cached; // GiB; available < 0: not published
     double wiredRow, activeRow, inactiveRow, compressedRow, freeRow;
     friend void PrintTo(const MemoryCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class StatusMemoryRows : public StatusRowsTest, public ::testing::WithParamInterface<MemoryCase> {};
 
-TEST_P(StatusMemoryRows, SharesOfThePhysicalMemory)
+// free(1)'s split of MemTotal: Wired + Active + Compressed is its "used"
+// (MemTotal - MemAvailable), Inactive the cache given back on demand, Free
+// is MemFree; the rows make up the whole, so the ring closes.
+TEST_P(StatusMemoryRows, SharesOfTheMemoryAsFreeCountsThem)
 {
     const MemoryCase &c = GetParam();
     const auto kb = [](double gib) { return quint64(std::llround(gib * 1048576)); };
     writeFile(root.filePath("sys/devices/system/cpu/online"), "0\n");
-    writeMeminfo(root.path(), {{"MemTotal", kb(c.total)}, {"MemFree", kb(c.free)}, {"Active", kb(c.active)},
-                               {"Inactive", kb(c.inactive)}, {"Unevictable", kb(c.wired)},
-                               {"Zswap", kb(c.compressed)}});
-    expectRows(SystemStatusService::getMemoryInfo(),
-               {{"Wired", c.wiredRow}, {"Active", c.activeRow}, {"Inactive", c.inactiveRow},
-                {"Compressed", c.compressedRow}, {"Free", c.freeRow}});
+    QList<QPair<QByteArray, quint64>> meminfo{{"MemTotal", kb(c.total)}, {"MemFree", kb(c.free)},
+                                              {"Cached", kb(c.cached)}, {"Active", kb(c.total / 2)},
+                                              {"Inactive", kb(c.total / 3)}, {"Unevictable", kb(c.wired)},
+                                              {"Zswap", kb(c.compressed)}};
+    if (c.available >= 0)
+        meminfo.append({"MemAvailable", kb(c.available)});
+    writeMeminfo(root.path(), meminfo);
+    const QList<StatusRow> rows = SystemStatusService::getMemoryInfo();
+    expectRows(rows, {{"Wired", c.wiredRow}, {"Active", c.activeRow}, {"Inactive", c.inactiveRow},
+                      {"Compressed", c.compressedRow}, {"Free", c.freeRow}});
+    double sum = 0;
+    for (const StatusRow &row : rows)
+        sum += row.size;
+    EXPECT_NEAR(sum, 100.0, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, StatusMemoryRows, ::testing::Values(
-    MemoryCase{"Sixteen", 16, 2.0, 3.0, 1.5, 0.5, 1.0, 12.5, 18.75, 9.375, 3.125, 56.25},
-    // Far more than 10 GiB in use stays within 100 %.
-    MemoryCase{"SixtyFourBusy", 64, 8.0, 40.0, 12.0, 0.0, 2.0, 12.5, 62.5, 18.75, 0.0, 6.25},
-    MemoryCase{"ExactlyFull", 8, 4.0, 3.0, 0.5, 0.5, 0.25, 50.0, 37.5, 6.25, 6.25, 0.0},
-    // Counted pages past the total: the kernel's own free figure.
-    MemoryCase{"PastTotal", 4, 2.0, 2.0, 1.0, 0.0, 0.5, 50.0, 50.0, 25.0, 0.0, 12.5}),
+    // 12 of 16 GiB available, most of it page cache: 4 GiB used.
+    MemoryCase{"WarmCache", 16, 1.0, 0.5, 1.0, 12.0, 10.0, 6.25, 15.625, 68.75, 3.125, 6.25},
+    MemoryCase{"Busy", 64, 8.0, 0.0, 2.0, 6.0, 3.0, 12.5, 78.125, 6.25, 0.0, 3.125},
+    MemoryCase{"NoCacheLeft", 8, 4.0, 0.5, 0.25, 0.25, 0.0, 50.0, 40.625, 0.0, 6.25, 3.125},
+    // Counted kernel memory past the used memory: held to it.
+    MemoryCase{"WiredPastUsed", 4, 2.0, 1.0, 1.0, 2.0, 1.0, 50.0, 0.0, 25.0, 0.0, 25.0},
+    // A kernel without MemAvailable: free memory and cache are available.
+    MemoryCase{"OldKernel", 4, 0.5, 0.0, 1.0, -1.0, 2.0, 12.5, 12.5, 50.0, 0.0, 25.0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StatusRowsTest, UnreadableMemoryGivesNoShares)
 {
     QList<StatusRow> rows;
-    capturedStdout([&] { rows = SystemStatusService::getMemoryInfo(); });
+    capturedLog([&] { rows = SystemStatusService::getMemoryInfo(); });
     expectRows(rows, {{"Wired", 0}, {"Active", 0}, {"Inactive", 0}, {"Compressed", 0}, {"Free", 0}});
 }
 

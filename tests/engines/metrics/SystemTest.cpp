@@ -118,7 +118,7 @@ TEST_F(SystemTest, UnreadableTicksWriteOneLineAndGiveZeros)
 {
     System system;
     System::CPUUsage usage;
-    const std::string out = capturedStdout([&] { usage = system.usageCPU(); });
+    const std::string out = capturedLog([&] { usage = system.usageCPU(); });
     EXPECT_EQ(out, kernelLine("hostCPULoadInfo()", -2));
     EXPECT_EQ(usage.total, 0.0);
     EXPECT_EQ(usage.idle, 0.0);
@@ -140,7 +140,7 @@ TEST_F(SystemTest, MemoryByPageClassInGigabytes)
 TEST_F(SystemTest, UnreadableMemoryWritesOneLineAndGivesZeros)
 {
     System::MemoryUsage memory{1, 1, 1, 1, 1};
-    const std::string out = capturedStdout([&] { memory = System::memoryUsage(); });
+    const std::string out = capturedLog([&] { memory = System::memoryUsage(); });
     EXPECT_EQ(out, kernelLine("VMStatistics64()", -2));
     for (double value : {memory.free, memory.active, memory.inactive, memory.wired, memory.compressed})
         EXPECT_EQ(value, 0.0);
@@ -164,7 +164,7 @@ TEST_F(SystemTest, UnreadableBasicInfoGivesZerosWithALineEach)
 {
     double memory = -1;
     qint64 physical = -1, logical = -1;
-    const std::string out = capturedStdout([&] {
+    const std::string out = capturedLog([&] {
         memory = System::physicalMemory();
         physical = System::physicalCores();
         logical = System::logicalCores();
@@ -223,7 +223,7 @@ TEST_P(SystemThermal, MapsTheWarningLevel)
     stats.thermalResult = GetParam().result;
     stats.thermalValue = GetParam().level;
     System::ThermalLevel level = System::ThermalLevel::Unknown;
-    const std::string out = capturedStdout([&] { level = System::thermalLevel(); });
+    const std::string out = capturedLog([&] { level = System::thermalLevel(); });
     EXPECT_EQ(level, GetParam().expected);
     EXPECT_EQ(out, GetParam().writesLine ? kernelLine("thermalLevel()", GetParam().result) : std::string());
 }
@@ -238,14 +238,14 @@ INSTANTIATE_TEST_SUITE_P(Levels, SystemThermal, ::testing::Values(
 
 TEST(SystemThermalOnLinux, IsNotPublished)
 {
-    std::string out = capturedStdout([] { EXPECT_EQ(System::thermalLevel(), System::ThermalLevel::NotPublished); });
+    std::string out = capturedLog([] { EXPECT_EQ(System::thermalLevel(), System::ThermalLevel::NotPublished); });
     EXPECT_EQ(out, "");
 }
 
 TEST_F(SystemTest, PowerLimitsUnpublishedWriteOneLine)
 {
     System::PowerLimit limit{1, 1, 1};
-    const std::string out = capturedStdout([&] { limit = System::CPUPowerLimit(); });
+    const std::string out = capturedLog([&] { limit = System::CPUPowerLimit(); });
     EXPECT_EQ(out, kernelLine("CPUPowerLimit()", HostStats::NotFound));
     EXPECT_EQ(limit.processorSpeed, -1.0);
     EXPECT_EQ(limit.processorCount, -1);
@@ -258,7 +258,7 @@ TEST_F(SystemTest, PowerLimitsFromCpufreqWithoutASchedulerLimit)
     writeFile(root.filePath("sys/devices/system/cpu/cpufreq/policy0/scaling_max_freq"), "2400000\n");
     writeFile(root.filePath("sys/devices/system/cpu/cpufreq/policy0/cpuinfo_max_freq"), "3200000\n");
     System::PowerLimit limit;
-    const std::string out = capturedStdout([&] { limit = System::CPUPowerLimit(); });
+    const std::string out = capturedLog([&] { limit = System::CPUPowerLimit(); });
     EXPECT_EQ(out, "");
     EXPECT_DOUBLE_EQ(limit.processorSpeed, 75.0);
     EXPECT_EQ(limit.processorCount, 2);
@@ -277,8 +277,8 @@ TEST_F(SystemTest, LoadAveragesLongByDefaultAndShortFromTheLoadRecord)
 
 TEST_F(SystemTest, UnreadableLoadGivesZeros)
 {
-    EXPECT_EQ(capturedStdout([] { EXPECT_EQ(System::loadAverage(), (QList<double>{0, 0, 0})); }), "");
-    const std::string out = capturedStdout([] {
+    EXPECT_EQ(capturedLog([] { EXPECT_EQ(System::loadAverage(), (QList<double>{0, 0, 0})); }), "");
+    const std::string out = capturedLog([] {
         EXPECT_EQ(System::loadAverage(System::LOAD_AVG::SHORT), (QList<double>{0, 0, 0}));
     });
     EXPECT_EQ(out, kernelLine("hostLoadInfo()", -22));
@@ -297,7 +297,7 @@ TEST_F(SystemTest, ProcessAndThreadCounts)
 TEST_F(SystemTest, UnreadableProcessCountsGiveZerosAndALine)
 {
     System::ProcessCounts counts{5, 5};
-    const std::string out = capturedStdout([&] { counts = System::processCounts(); });
+    const std::string out = capturedLog([&] { counts = System::processCounts(); });
     EXPECT_EQ(counts.processCount, 0);
     EXPECT_EQ(counts.threadCount, 0);
     EXPECT_EQ(out, kernelLine("processorLoadInfo()", HostStats::NotFound));
@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Intervals, SystemUptime, ::testing::Values(
 TEST_F(SystemTest, UnreadableBootTimeWritesTheErrnoLine)
 {
     System::Uptime up{1, 1, 1, 1};
-    const std::string out = capturedStdout([&] { up = System::uptime(); });
+    const std::string out = capturedLog([&] { up = System::uptime(); });
     EXPECT_EQ(out, "ERROR - " + kSource + ":uptime() - errno = 2\n");
     EXPECT_EQ(up.days + up.hrs + up.mins + up.secs, 0);
 }
@@ -348,7 +348,7 @@ TEST_F(SystemTest, UnameAsTheKernelSaysOrFiveEmptyTexts)
 
     stats.unameFails = true;
     System::Uname failed{"x", "x", "x", "x", "x"};
-    EXPECT_EQ(capturedStdout([&] { failed = System::uname(); }), "");
+    EXPECT_EQ(capturedLog([&] { failed = System::uname(); }), "");
     for (const QString &text : {failed.sysname, failed.nodename, failed.release, failed.version, failed.machine})
         EXPECT_TRUE(text.isEmpty());
 }

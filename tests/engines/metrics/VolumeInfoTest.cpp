@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 using namespace hostfixtures;
 using testsupport::makeDir;
 using testsupport::writeFile;
@@ -67,7 +69,7 @@ protected:
     {
         for (const Request &request : std::as_const(requests)) {
             if (request.folder == QUrl::fromLocalFile(folder))
-                return capturedStdout([&] { request.done(size); });
+                return capturedLog([&] { request.done(size); });
         }
         ADD_FAILURE() << "no measurement of " << folder.toStdString();
         return {};
@@ -93,7 +95,7 @@ TEST(FileTypeName, DisplayNames)
     const QList<std::pair<K, const char *>> names{
         {K::Apps, "Apps"}, {K::Music, "Music"}, {K::Movie, "Movie"}, {K::Picture, "Picture"},
         {K::Mail, "Mail"}, {K::IOS, "iOS Backup"}, {K::iCloud, "iCloud"}, {K::iTunes, "iTunes"},
-        {K::Document, "Document"}, {K::Other, "Other"}, {K::Available, "Available"},
+        {K::Document, "Document"}, {K::System, "System"}, {K::Other, "Other"}, {K::Available, "Available"},
         {K::Calculating, "Calculating"}};
     for (const auto &[kind, text] : names)
         EXPECT_EQ(name(kind), QString::fromLatin1(text));
@@ -148,7 +150,7 @@ TEST_F(VolumeInfoTest, WithoutABackupFolderTheBackupSliceArrivesAtOnce)
 {
     const VolumeInfoRef main = VolumeInfo::getMainVolume();
     std::optional<QList<FileType>> slices;
-    EXPECT_EQ(capturedStdout([&] { slices = main->getDistribution(); }), "THE IOS SIZE IS 0\n");
+    EXPECT_EQ(capturedLog([&] { slices = main->getDistribution(); }), "THE IOS SIZE IS 0\n");
     ASSERT_TRUE(slices.has_value());
     expectSlices(*slices, {{FileTypeName::Calculating, 300 * GB, 0.6},
                            {FileTypeName::Available, 200 * GB, 0.4},
@@ -194,7 +196,7 @@ TEST_F(VolumeInfoTest, BothMeasurementsArriveInTheirOwnOrder)
 TEST_F(VolumeInfoTest, MeasuresOncePerVolume)
 {
     const VolumeInfoRef main = VolumeInfo::getMainVolume();
-    capturedStdout([&] { main->getDistribution(); });
+    capturedLog([&] { main->getDistribution(); });
     EXPECT_TRUE(main->startCalculating);
     main->getDistribution();
     main->getDistribution();
@@ -204,7 +206,7 @@ TEST_F(VolumeInfoTest, MeasuresOncePerVolume)
 TEST_F(VolumeInfoTest, UpdatingAKnownSliceLeavesTheRemainderAlone)
 {
     const VolumeInfoRef main = VolumeInfo::getMainVolume();
-    capturedStdout([&] { main->getDistribution(); });
+    capturedLog([&] { main->getDistribution(); });
     answer(applications(), 50 * GB);
     main->updateDistribution(FileTypeName::Apps, 10 * GB);
     expectSlices(*main->getDistribution(), {{FileTypeName::Other, 250 * GB, 0.5},
@@ -247,12 +249,12 @@ TEST_F(VolumeInfoTest, RefreshReadsFiguresAgainAndMeasuresAnew)
                                                         {FileTypeName::Available, 300 * GB, 0.6}});
     // The earlier round's answer no longer counts.
     EXPECT_EQ(requests[0].folder, QUrl::fromLocalFile(applications()));
-    EXPECT_EQ(capturedStdout([&] { requests[0].done(40 * GB); }), "");
+    EXPECT_EQ(capturedLog([&] { requests[0].done(40 * GB); }), "");
     EXPECT_EQ(main->fileDistribution->distribution.size(), 2);
 
     main->getDistribution();
     ASSERT_EQ(requests.size(), 4);
-    capturedStdout([&] {
+    capturedLog([&] {
         requests[2].done(40 * GB);
         requests[3].done(0);
     });
@@ -276,7 +278,7 @@ TEST_F(VolumeInfoTest, AFailedReadLeavesTheVolumeBlank)
     EXPECT_EQ(main->capacity, 0);
     EXPECT_TRUE(main->isLocal);
     EXPECT_FALSE(main->fileDistribution.has_value());
-    capturedStdout([&] { EXPECT_FALSE(main->getDistribution().has_value()); });
+    capturedLog([&] { EXPECT_FALSE(main->getDistribution().has_value()); });
     main->updateDistribution(FileTypeName::Apps, GB);
     EXPECT_FALSE(main->fileDistribution.has_value());
 }
@@ -311,8 +313,25 @@ TEST(VolumeInfoFolderSizer, SumsEveryFileBelowOnTheMainThread)
     EXPECT_TRUE(onMain);
 }
 
+// Flatpak keeps one file under many names: the volume holds it once.
+TEST(VolumeInfoFolderSizer, AFileUnderTwoNamesCountsOnce)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("Apps/repo/objects/ab.file"), QByteArray(4000, 'a'));
+    writeFile(dir.filePath("Apps/solo"), QByteArray(100, 's'));
+    makeDir(dir.filePath("Apps/app/files"));
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath("Apps/repo/objects/ab.file")).constData(),
+                     QFile::encodeName(dir.filePath("Apps/app/files/tool")).constData()),
+              0);
+    std::optional<qint64> size;
+    VolumeInfo::defaultFolderSizer()(QUrl::fromLocalFile(dir.filePath("Apps/")), [&](qint64 bytes) { size = bytes; });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return size.has_value(); }));
+    EXPECT_EQ(*size, 4100);
+}
+
 // df's figures: used is capacity minus free blocks, so root's reserve
-// (free but not available) is neither used nor available.
+// (free but not available) is neither used nor available: it is the
+// system's own slice, and the slices make up the whole volume.
 TEST_F(VolumeInfoTest, UsedSpaceIsCapacityMinusFreeBlocks)
 {
     // 100 GB disk, 7.5 GB used, 5 GB reserved for root.
@@ -321,16 +340,73 @@ TEST_F(VolumeInfoTest, UsedSpaceIsCapacityMinusFreeBlocks)
     ASSERT_TRUE(main);
     EXPECT_EQ(main->free, 92'500'000'000);
     std::optional<QList<FileType>> slices;
-    capturedStdout([&] { slices = main->getDistribution(); });
+    capturedLog([&] { slices = main->getDistribution(); });
     expectSlices(*slices, {{FileTypeName::Calculating, 7'500'000'000, 0.075},
                            {FileTypeName::Available, 87'500'000'000, 0.875},
+                           {FileTypeName::System, 5 * GB, 0.05},
                            {FileTypeName::IOS, 0, 0.0}});
     answer(applications(), 2 * GB);
     expectSlices(*main->getDistribution(), {{FileTypeName::Other, 5'500'000'000, 0.055},
                                             {FileTypeName::Available, 87'500'000'000, 0.875},
+                                            {FileTypeName::System, 5 * GB, 0.05},
                                             {FileTypeName::IOS, 0, 0.0},
                                             {FileTypeName::Apps, 2 * GB, 0.02}});
 }
+
+struct RingCase {
+    const char *name;
+    qint64 capacity, available, free; // bytes, as statvfs gives them
+    qint64 apps;                      // what the software folders measured
+    qint64 other, system, appsShown;
+    friend void PrintTo(const RingCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class VolumeInfoRing : public VolumeInfoTest, public ::testing::WithParamInterface<RingCase> {};
+
+// Whatever the volume reserves and whatever the measurement counted, the
+// slices are shares of the volume's size and close the ring, both when
+// the measurement arrives and on every later sample.
+TEST_P(VolumeInfoRing, TheSlicesMakeUpTheWholeVolume)
+{
+    const RingCase &c = GetParam();
+    volumes.figures.insert("/", {quint64(c.capacity), quint64(c.available), quint64(c.free)});
+    const VolumeInfoRef main = VolumeInfo::getMainVolume();
+    ASSERT_TRUE(main);
+    capturedLog([&] { main->getDistribution(); });
+    answer(applications(), c.apps);
+    for (int sample = 0; sample < 2; ++sample) {
+        if (sample == 1)
+            main->readCapacity();
+        const QList<FileType> slices = *main->getDistribution();
+        qint64 bytes = 0;
+        double shares = 0;
+        QMap<FileTypeName, qint64> byKind;
+        for (const FileType &slice : slices) {
+            bytes += slice.bytes;
+            shares += slice.percent;
+            byKind[slice.name] += slice.bytes;
+        }
+        EXPECT_EQ(bytes, c.capacity) << "sample " << sample;
+        EXPECT_NEAR(shares, 1.0, 1e-12) << "sample " << sample;
+        EXPECT_EQ(byKind.value(FileTypeName::Other), c.other) << "sample " << sample;
+        EXPECT_EQ(byKind.value(FileTypeName::System), c.system) << "sample " << sample;
+        EXPECT_EQ(byKind.value(FileTypeName::Apps), c.appsShown) << "sample " << sample;
+        EXPECT_EQ(byKind.value(FileTypeName::Available), c.available) << "sample " << sample;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, VolumeInfoRing,
+    ::testing::Values(
+        RingCase{"NoReserve", 500 * GB, 200 * GB, 200 * GB, 50 * GB, 250 * GB, 0, 50 * GB},
+        // ext4's default: 5 % for root.
+        RingCase{"FivePercentReserved", 270 * GB, 80 * GB, 93'500'000'000, 40 * GB, 136'500'000'000,
+                 13'500'000'000, 40 * GB},
+        // Software counted larger than all the used space (files on other
+        // volumes, names of one file): it holds the used space, no more.
+        RingCase{"MeasuredMoreThanUsed", 100 * GB, 30 * GB, 35 * GB, 180 * GB, 0, 5 * GB, 65 * GB},
+        RingCase{"FullVolume", 100 * GB, 0, 5 * GB, 10 * GB, 85 * GB, 5 * GB, 10 * GB}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(VolumeInfoDistribution, MeasuredSlicesLargerThanTheUsedSpaceLeaveNoNegativeOther)
 {
@@ -365,7 +441,7 @@ TEST_F(VolumeInfoTest, AppsIsTheSumOfEverySoftwareFolder)
     makeDir(root.filePath("usr"));
     makeDir(root.filePath("opt"));
     const VolumeInfoRef main = VolumeInfo::getMainVolume();
-    capturedStdout([&] { main->getDistribution(); });
+    capturedLog([&] { main->getDistribution(); });
     ASSERT_EQ(requests.size(), 2);
     answer(root.filePath("usr") + "/", 6 * GB);
     // One folder in: Apps waits for the other.

@@ -40,6 +40,9 @@ struct RecordedDownload {
     QStringList files;            // files made under the home first
     QString listedAs;             // the one item listed ("" = none)
     QStringList keptAfterErasing; // files that must still be there
+    QStringList links = {};       // "name=target" links made under the home ("~" in the target)
+    qint64 rowBytesDelta = 0;     // the row's size less the file's
+    qint64 fileAgeDays = 0;       // how long before the download's end the file was last written
 };
 
 class ARecordedDownload : public ::testing::TestWithParam<RecordedDownload>
@@ -55,20 +58,33 @@ TEST_P(ARecordedDownload, IsErasedOnlyAsTheFileTheRowNames)
     const QString h = home.home();
     for (const QString &file : c.files)
         testsupport::writeFile(h + "/" + file, "bytes of " + file.toUtf8());
+    for (const QString &link : c.links) {
+        QString target = link.section('=', 1);
+        ASSERT_TRUE(QFile::link(target.replace("~", h), h + "/" + link.section('=', 0, 0)));
+    }
     QString recorded = c.recorded;
     recorded.replace("~", h);
+    // The row's size and end are those of the file it names, as the browser wrote them.
+    const QString named = PrivacyInfos::recordedFilePath(recorded).value_or(QString());
+    const qint64 bytes = QFileInfo(named).size() + c.rowBytesDelta;
+    qint64 endMs = QFileInfo::exists(named) ? firefoxEndOf(named) : 1000;
+    if (c.fileAgeDays > 0)
+        endMs += c.fileAgeDays * 86400 * 1000;
 
     CategoryInfo category;
     if (c.firefox) {
         const FirefoxProfile profile = makeFirefoxProfile(home);
-        runSql(profile.places, "delete from moz_annos;");
-        runSql(profile.places, QString("insert into moz_annos values(50, 1, 1, '%1', 1);").arg(recorded));
+        runSql(profile.places, "delete from moz_annos where anno_attribute_id in (1, 3);");
+        runSql(profile.places, firefoxDownloadRows(50, recorded, bytes, endMs));
         QFile::remove(profile.downloadedFile);
         category = PrivacyInfos::getFireFoxInfoList("Firefox", "firefox", "");
     } else {
         const ChromeProfile profile = makeChromeProfile(home);
-        runSql(profile.history, "delete from downloads;");
-        runSql(profile.history, QString("insert into downloads values(50, '%1', 1);").arg(recorded));
+        runSql(profile.history, "delete from downloads; delete from downloads_url_chains;");
+        runSql(profile.history, chromeDownloadRow(50, recorded, bytes));
+        if (c.fileAgeDays > 0)
+            runSql(profile.history, QString("update downloads set end_time = end_time + %1;")
+                                        .arg(c.fileAgeDays * 86400 * 1000000LL));
         QFile::remove(profile.downloadedFile);
         category = PrivacyInfos::getChromeInfoList("Chrome", "chrome", "");
     }
@@ -113,7 +129,27 @@ INSTANTIATE_TEST_SUITE_P(
         RecordedDownload{"firefox_escaped_parent_step", true, "file://~/Downloads/%2E%2E%2Fprecious.txt",
                          {"precious.txt"}, "", {"precious.txt"}},
         RecordedDownload{"firefox_plain_text_is_no_url", true, "~/Downloads/%2E%2E%2Fprecious.txt", {"precious.txt"},
-                         "", {"precious.txt"}}),
+                         "", {"precious.txt"}},
+        RecordedDownload{"chrome_outside_the_download_folder", false, "~/Documents/thesis.txt",
+                         {"Documents/thesis.txt"}, "", {"Documents/thesis.txt"}},
+        RecordedDownload{"firefox_outside_the_download_folder", true, "file://~/Music/song.ogg", {"Music/song.ogg"},
+                         "", {"Music/song.ogg"}},
+        RecordedDownload{"chrome_in_a_subfolder", false, "~/Downloads/papers/a.pdf", {"Downloads/papers/a.pdf"},
+                         "Downloads/papers/a.pdf", {}},
+        RecordedDownload{"chrome_through_a_linked_folder", false, "~/Downloads/docs/thesis.txt",
+                         {"Documents/thesis.txt", "Downloads/keep.txt"}, "", {"Documents/thesis.txt"},
+                         {"Downloads/docs=~/Documents"}},
+        RecordedDownload{"firefox_through_a_linked_folder", true, "file://~/Downloads/docs/thesis.txt",
+                         {"Documents/thesis.txt", "Downloads/keep.txt"}, "", {"Documents/thesis.txt"},
+                         {"Downloads/docs=~/Documents"}},
+        RecordedDownload{"chrome_size_differs_from_the_row", false, "~/Downloads/a.pdf", {"Downloads/a.pdf"}, "",
+                         {"Downloads/a.pdf"}, {}, 1},
+        RecordedDownload{"firefox_size_differs_from_the_row", true, "file://~/Downloads/a.pdf", {"Downloads/a.pdf"},
+                         "", {"Downloads/a.pdf"}, {}, -1},
+        RecordedDownload{"chrome_older_than_the_download", false, "~/Downloads/a.pdf", {"Downloads/a.pdf"}, "",
+                         {"Downloads/a.pdf"}, {}, 0, 3},
+        RecordedDownload{"firefox_older_than_the_download", true, "file://~/Downloads/a.pdf", {"Downloads/a.pdf"}, "",
+                         {"Downloads/a.pdf"}, {}, 0, 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RecordedDownloads, AFileSwappedForALinkAfterTheListingIsNotErasedNorItsTarget)
@@ -292,10 +328,8 @@ namespace {
 
 void makeCookies(const QString &path, const QString &host)
 {
-    makeDatabase(path, QString("create table cookies(creation_utc integer, host_key text, name text);"
-                               "insert into cookies values(%1, '%2', 'x');")
-                           .arg(path.contains("Network") ? 13300000000000001 : 13300000000000002)
-                           .arg(host));
+    makeDatabase(path, chromeCookiesSchema()
+                           + chromeCookieRow(path.contains("Network") ? 13300000000000001 : 13300000000000002, host, "x"));
 }
 
 } // namespace
@@ -378,7 +412,7 @@ TEST(ARunningBrowser, MarksTheGroupsOfTheDatabaseItHolds)
         const CategoryInfo category = PrivacyInfos::getChromeInfoList("Chrome", "chrome", "");
         EXPECT_TRUE(PrivacyInfos::isHeldByBrowser(*group(category, "Cookies")));
         EXPECT_FALSE(PrivacyInfos::isHeldByBrowser(*group(category, "Visit History")));
-        EXPECT_EQ(group(category, "Visit History")->children.size(), 3);
+        EXPECT_EQ(group(category, "Visit History")->children.size(), 4);
     }
     const CategoryInfo category = PrivacyInfos::getChromeInfoList("Chrome", "chrome", "");
     for (const DetailInfoRef &g : category.details)

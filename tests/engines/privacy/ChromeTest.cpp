@@ -46,17 +46,19 @@ TEST_F(ChromeTest, ListsEveryGroupWithSizesDatesAndKeys)
 
     const QDateTime day(QDate(2023, 5, 1), QTime(12, 0), QTimeZone::utc());
     const auto visits = group(c, "Visit History");
-    ASSERT_EQ(visits->children.size(), 3) << "a page visited twice is two visits";
-    EXPECT_EQ(visits->size, 1536);
+    ASSERT_EQ(visits->children.size(), 4) << "a page visited twice is two visits";
+    EXPECT_EQ(visits->size, 2048);
     EXPECT_EQ(visits->children[0]->title, "Example A");
     EXPECT_EQ(visits->children[0]->date, day);
-    EXPECT_EQ(visits->children[0]->id, QString::number(chromeTime(day))) << "a visit is keyed by its time";
+    EXPECT_EQ(PrivacyInfos::traceKeyValues(*visits->children[0]->id),
+              (QStringList{profile.history, "10", "1", QString::number(chromeTime(day))}))
+        << "a visit is keyed by its database, its row and what the row held";
     EXPECT_EQ(visits->children[0]->kind, DetailKind::PrivacyHistory);
     EXPECT_EQ(visits->children[2]->title, "https://example.org/b c");
 
     const auto downloads = group(c, "Downloads History");
     EXPECT_EQ(titles(downloads), (QStringList{"/nowhere/gone.zip", profile.downloadedFile}));
-    EXPECT_EQ(downloads->children[1]->id, "1");
+    EXPECT_EQ(PrivacyInfos::traceKeyValues(*downloads->children[1]->id)->at(1), "1");
     const auto files = group(c, "Downloaded Files");
     ASSERT_EQ(files->children.size(), 1) << "only the download whose file is still there";
     EXPECT_EQ(files->children[0]->title, "report.pdf");
@@ -68,7 +70,8 @@ TEST_F(ChromeTest, ListsEveryGroupWithSizesDatesAndKeys)
     searchTitles.sort();
     EXPECT_EQ(searchTitles, (QStringList{"Unknown", "cats - Search"}));
     for (const auto &search : searches->children) {
-        EXPECT_EQ(search->id, search->title == "Unknown" ? "2" : "3") << "a search is keyed by its page's id";
+        EXPECT_EQ(PrivacyInfos::traceKeyValues(*search->id)->at(2), search->title == "Unknown" ? "2" : "3")
+            << "a search row names its page";
         EXPECT_EQ(search->kind, DetailKind::PrivacySearch);
     }
 
@@ -76,11 +79,11 @@ TEST_F(ChromeTest, ListsEveryGroupWithSizesDatesAndKeys)
     EXPECT_EQ(group(c, "Cookies")->children[0]->date, day.addSecs(2));
     const auto logins = group(c, "Login History");
     ASSERT_EQ(logins->children.size(), 2);
-    EXPECT_EQ(PrivacyInfos::traceKeyValues(*logins->children[0]->id),
+    EXPECT_EQ(PrivacyInfos::traceKeyValues(*logins->children[0]->id)->mid(2),
               (QStringList{"https://a.test/login,old", "https://a.test/", "ann"}));
     const auto autofill = group(c, "Auto Fill History");
     EXPECT_EQ(autofill->children[1]->date, day) << "form entries count seconds since 1601";
-    EXPECT_EQ(PrivacyInfos::traceKeyValues(*autofill->children[1]->id), (QStringList{"city", "Paris, France"}));
+    EXPECT_EQ(PrivacyInfos::traceKeyValues(*autofill->children[1]->id)->mid(2), (QStringList{"city", "Paris, France"}));
 
     const auto storage = group(c, "HTML5 Local Storage");
     EXPECT_EQ(titles(storage), (QStringList{"https_a.test_0.localstorage", "leveldb"})) << "the journal is not listed";
@@ -110,17 +113,16 @@ TEST_F(ChromeTest, UncheckedCategoryIsLeftAlone)
     CategoryInfo c = list();
     group(c, "Visit History")->state = 1;
     EXPECT_EQ(PrivacyFolderInfo::cleanChrome(c), PrivacyFolderInfo::Erased(0, 0));
-    EXPECT_EQ(countRows(profile.history, "visits"), 3);
-    EXPECT_EQ(group(c, "Visit History")->children.size(), 3);
+    EXPECT_EQ(countRows(profile.history, "visits"), 4);
+    EXPECT_EQ(group(c, "Visit History")->children.size(), 4);
 }
 
-TEST_F(ChromeTest, WholeVisitGroupEmptiesTheVisitsTableButKeepsPages)
+TEST_F(ChromeTest, WholeVisitGroupEmptiesTheVisitsTable)
 {
     CategoryInfo c = list();
     checkWhole(c, "Visit History");
-    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(c), PrivacyFolderInfo::Erased(1536, 3));
+    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(c), PrivacyFolderInfo::Erased(2048, 4));
     EXPECT_EQ(countRows(profile.history, "visits"), 0);
-    EXPECT_EQ(countRows(profile.history, "urls"), 3);
     const auto visits = group(c, "Visit History");
     EXPECT_TRUE(visits->children.isEmpty());
     EXPECT_EQ(visits->size, 0);
@@ -183,8 +185,9 @@ TEST_F(ChromeTest, SingleSearchLoginAndFormItemsMatchTheirOwnRows)
     EXPECT_EQ(countRows(profile.webData, "autofill"), 1);
     EXPECT_EQ(countRows(profile.webData, "autofill", "name = 'email'"), 1);
     EXPECT_EQ(group(c, "Login History")->children.size(), 1);
-    EXPECT_EQ(PrivacyInfos::traceKeyValues(*group(c, "Login History")->children[0]->id)->first(),
+    EXPECT_EQ(PrivacyInfos::traceKeyValues(*group(c, "Login History")->children[0]->id)->at(2),
               "https://a.test/login");
+    EXPECT_EQ(countRows(profile.logins, "password_notes"), 0) << "the erased login's note goes with it";
 }
 
 TEST_F(ChromeTest, DownloadedFileCountsOnlyWhenRemoved)
@@ -211,8 +214,7 @@ TEST_F(ChromeTest, CraftedDownloadPathToAFolderOutsideTheProfileIsNeverRemoved)
     const QString outside = home.root() + "/precious";
     testsupport::writeFile(outside + "/keep.txt", "keep");
     QFile::link(outside + "/keep.txt", home.home() + "/Downloads/link.txt");
-    runSql(profile.history, QStringLiteral("insert into downloads values(3, '%1', 0), (4, '%2', 0);")
-                                .arg(outside, home.home() + "/Downloads/link.txt"));
+    runSql(profile.history, chromeDownloadRow(3, outside, 0) + chromeDownloadRow(4, home.home() + "/Downloads/link.txt", 4));
     CategoryInfo c = list();
     const auto files = group(c, "Downloaded Files");
     EXPECT_EQ(titles(files), (QStringList{"report.pdf"})) << "neither a folder nor a link is listed";

@@ -72,12 +72,14 @@ TEST_F(FirefoxTest, ListsEveryGroupWithSizesDatesAndKeys)
     const QDateTime day(QDate(2024, 2, 29), QTime(8, 30), QTimeZone::utc());
 
     const auto visits = group(c, "Visit History");
-    ASSERT_EQ(visits->children.size(), 2) << "a page visited twice is two visits";
-    EXPECT_EQ(visits->children[0]->id, "101") << "the visit's own id, newest first";
+    ASSERT_EQ(visits->children.size(), 4) << "a page visited twice is two visits";
+    EXPECT_EQ(PrivacyInfos::traceKeyValues(*visits->children[0]->id),
+              (QStringList{profile.places, "101", "1", QString::number(firefoxTime(day.addSecs(30)))}))
+        << "the visit's own row, newest first";
     EXPECT_EQ(visits->children[0]->date, day.addSecs(30));
-    EXPECT_EQ(visits->children[1]->id, "100");
+    EXPECT_EQ(PrivacyInfos::traceKeyValues(*visits->children[1]->id)->at(1), "100");
     EXPECT_EQ(visits->children[0]->title, "Mozilla");
-    EXPECT_EQ(visits->size, 1024);
+    EXPECT_EQ(visits->size, 2048);
 
     const auto downloads = group(c, "Downloads History");
     EXPECT_EQ(downloads->children.size(), 2) << "only download annotations, not the bookmark note";
@@ -90,24 +92,22 @@ TEST_F(FirefoxTest, ListsEveryGroupWithSizesDatesAndKeys)
 
     const auto searches = group(c, "Search History");
     ASSERT_EQ(searches->children.size(), 1);
-    EXPECT_EQ(searches->children[0]->title, "find");
-    EXPECT_EQ(searches->children[0]->id, "9");
-    EXPECT_EQ(searches->children[0]->date, day.addSecs(30)) << "the page's last visit";
+    EXPECT_EQ(searches->children[0]->title, "weather");
+    EXPECT_EQ(PrivacyInfos::traceKeyValues(*searches->children[0]->id),
+              (QStringList{profile.formHistory, "4", "searchbar-history", "weather"}));
+    EXPECT_EQ(searches->children[0]->date, day) << "first searched";
 
-    EXPECT_EQ(titles(group(c, "Cookies")), (QStringList{"a.test", "b.test", "c.test"}));
-    EXPECT_EQ(group(c, "Cookies")->children[2]->id, "3");
-    EXPECT_EQ(titles(group(c, "Auto Fill History")), (QStringList{"searchbar-history"}));
-    EXPECT_EQ(group(c, "Auto Fill History")->children[0]->id, "4");
+    EXPECT_EQ(titles(group(c, "Cookies")), (QStringList{"a.test", ".b.test", "c.test"}));
+    EXPECT_EQ(PrivacyInfos::traceKeyValues(*group(c, "Cookies")->children[2]->id)->at(1), "3");
+    EXPECT_EQ(titles(group(c, "Auto Fill History")), (QStringList{"email"}));
+    EXPECT_EQ(PrivacyInfos::traceKeyValues(*group(c, "Auto Fill History")->children[0]->id)->at(1), "5");
 
     const auto logins = group(c, "Login History");
-    EXPECT_EQ(titles(logins), (QStringList{"https://one.test", "https://three.test"})) << "an entry without id is skipped";
+    EXPECT_EQ(titles(logins), (QStringList{"https://one.test", "https://three.test", "https://http-auth.test"}))
+        << "an entry without id is skipped";
     EXPECT_EQ(logins->children[1]->id, "3");
     EXPECT_EQ(logins->children[1]->date, QDateTime::fromSecsSinceEpoch(1700000001, QTimeZone::utc()));
-    EXPECT_EQ(logins->size, 1024);
-
-    const auto storage = group(c, "HTML5 Local Storage");
-    EXPECT_EQ(titles(storage), (QStringList{"https+++one.test", "https+++two.test"}));
-    EXPECT_EQ(storage->size, 0) << "site folders are listed without their contents' size";
+    EXPECT_EQ(logins->size, 1536);
 }
 
 TEST_F(FirefoxTest, WholeDownloadGroupErasesOnlyDownloadAnnotations)
@@ -115,7 +115,7 @@ TEST_F(FirefoxTest, WholeDownloadGroupErasesOnlyDownloadAnnotations)
     CategoryInfo c = list();
     checkWhole(c, "Downloads History");
     EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(1024, 2));
-    EXPECT_EQ(countRows(profile.places, "moz_annos"), 1);
+    EXPECT_EQ(countRows(profile.places, "moz_annos"), 1) << "both annotations of each download went";
     EXPECT_EQ(countRows(profile.places, "moz_annos", "content = 'my bookmark note'"), 1);
     EXPECT_TRUE(group(c, "Downloads History")->children.isEmpty());
     EXPECT_EQ(group(c, "Downloads History")->state, 0);
@@ -126,13 +126,13 @@ TEST_F(FirefoxTest, SingleVisitAndSiteFolderAreErased)
     CategoryInfo c = list();
     check(c, "Visit History", {0});
     check(c, "HTML5 Local Storage", {0});
-    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(512, 2));
-    EXPECT_EQ(countRows(profile.places, "moz_historyvisits"), 1);
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(512 + 700, 2)) << "a folder counts its contents";
+    EXPECT_EQ(countRows(profile.places, "moz_historyvisits"), 3);
     EXPECT_EQ(countRows(profile.places, "moz_historyvisits", "id = 101"), 0);
-    EXPECT_EQ(countRows(profile.places, "moz_places"), 2);
+    EXPECT_EQ(countRows(profile.places, "moz_places"), 6) << "the page has another visit";
     EXPECT_FALSE(QFileInfo::exists(profile.storage + "/https+++one.test"));
     EXPECT_TRUE(QFileInfo::exists(profile.storage + "/https+++two.test/ls/data.sqlite"));
-    EXPECT_EQ(titles(group(c, "Visit History")).size(), 1);
+    EXPECT_EQ(titles(group(c, "Visit History")).size(), 3);
     EXPECT_EQ(group(c, "Visit History")->state, 0);
 }
 
@@ -145,26 +145,29 @@ TEST_F(FirefoxTest, CheckedLoginsLeaveTheFileInOneAtomicWrite)
     EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(1024, 2));
     const QJsonObject root = readJson(profile.logins);
     const QJsonArray logins = root.value("logins").toArray();
-    ASSERT_EQ(logins.size(), 1);
+    ASSERT_EQ(logins.size(), 2);
     EXPECT_EQ(logins[0].toObject().value("formSubmitURL").toString(), "https://noid.test");
-    EXPECT_EQ(root.value("nextId").toInt(), 4);
+    EXPECT_EQ(logins[1].toObject().value("id").toInt(), 4);
+    EXPECT_EQ(root.value("nextId").toInt(), 5);
     EXPECT_EQ(root.value("version").toInt(), 3);
     EXPECT_NE(inodeOf(profile.logins), inodeBefore) << "a new file replaced the old one";
     EXPECT_EQ(QFileInfo(profile.logins).permissions(),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
         << "the saved logins stay private";
-    EXPECT_EQ(QDir(profile.folder).entryList(QDir::Files).size(), 4) << "no temporary file is left";
-    EXPECT_TRUE(group(c, "Login History")->children.isEmpty());
+    EXPECT_EQ(QDir(profile.folder).entryList(QDir::Files).size(), 5) << "no temporary file is left";
+    EXPECT_EQ(titles(group(c, "Login History")), QStringList{"https://http-auth.test"});
 }
 
-TEST_F(FirefoxTest, WholeLoginGroupEmptiesTheListAndKeepsTheRest)
+TEST_F(FirefoxTest, WholeLoginGroupTakesEveryListedEntryAndKeepsTheRest)
 {
     CategoryInfo c = list();
     checkWhole(c, "Login History");
-    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(1024, 2));
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(1536, 3));
     const QJsonObject root = readJson(profile.logins);
-    EXPECT_EQ(root.value("logins"), QJsonArray());
-    EXPECT_EQ(root.value("nextId").toInt(), 4);
+    const QJsonArray logins = root.value("logins").toArray();
+    ASSERT_EQ(logins.size(), 1) << "the entry that was never listed";
+    EXPECT_EQ(logins[0].toObject().value("hostname").toString(), "https://noid.test");
+    EXPECT_EQ(root.value("nextId").toInt(), 5);
 }
 
 TEST_F(FirefoxTest, MissingLoginsFileErasesAndCountsNothing)
@@ -174,7 +177,7 @@ TEST_F(FirefoxTest, MissingLoginsFileErasesAndCountsNothing)
     QFile::remove(profile.logins);
     EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(0, 0));
     EXPECT_FALSE(QFileInfo::exists(profile.logins)) << "no file is written where there was none";
-    EXPECT_EQ(group(c, "Login History")->children.size(), 2);
+    EXPECT_EQ(group(c, "Login History")->children.size(), 3);
 }
 
 TEST_F(FirefoxTest, LockedWholeCookieGroupStaysListed)

@@ -57,30 +57,40 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-// Chrome's "Default" profile: three visits (two of one page), two downloads
-// (the first one's file exists), two search terms, three cookies, two logins
-// (one origin holds a comma), two form entries and a Local Storage folder
-// (a "leveldb" folder of 300 bytes and a journal that is not listed).
+// Chrome's "Default" profile, in the browser's own table layouts: four
+// visits (two of one bookmarked page, one of a page that only a search term
+// also names, one of a page nothing else names), two downloads (the first
+// one's file exists in the download folder), two search terms, three
+// cookies, two logins (one origin holds a comma, one has a note), two form
+// entries, a Bookmarks file and a Local Storage folder (a "leveldb" folder
+// of 300 bytes and a journal that is not listed).
 struct ChromeProfile
 {
+    QString support;
     QString folder;
     QString history;
     QString cookies;
     QString logins;
     QString webData;
     QString localStorage;
+    QString bookmarks;
     QString downloadedFile;
 };
 ChromeProfile makeChromeProfile(const Home &home);
 
-// Firefox's profile "abcd.default-release": two visits of one page, download
-// annotations for two downloads (one file exists) beside a bookmark
-// annotation, one keyword, three cookies, one form entry, logins.json with
-// three entries (one without an id) and two site-storage folders.
+// Firefox's profile "abcd.default-release", in the browser's own table
+// layouts: four visits (two of one page, one of a bookmarked page, one of a
+// page nothing else names, which has a favicon, an origin, address-bar
+// input and metadata), a bookmark keyword, two downloads (annotations
+// destinationFileURI and metaData; one file exists) beside a bookmark note,
+// three cookies, a search-bar entry and a form entry, logins.json with four
+// entries (one without an id, one without a form address) and two
+// site-storage folders.
 struct FirefoxProfile
 {
     QString folder;
     QString places;
+    QString favicons;
     QString cookies;
     QString formHistory;
     QString logins;
@@ -88,6 +98,18 @@ struct FirefoxProfile
     QString downloadedFile;
 };
 FirefoxProfile makeFirefoxProfile(const Home &home);
+
+// Rows in the browsers' layouts for tests that add their own: a finished
+// Chrome download of `bytes` whose end follows the file's time; a Chrome
+// cookie; a Firefox download (its page and both annotations) ending at
+// `endMs` (milliseconds since 1970).
+QString chromeHistorySchema();
+QString chromeCookiesSchema();
+QString chromeDownloadRow(qint64 id, const QString &path, qint64 bytes, qint64 start = 0);
+QString chromeCookieRow(qint64 created, const QString &host, const QString &name);
+QString firefoxDownloadRows(qint64 placeId, const QString &fileUrl, qint64 bytes, qint64 endMs);
+// The end time a browser would record for a file just downloaded.
+qint64 firefoxEndOf(const QString &path);
 
 // Safari's library (macOS table): three visits, a Downloads.plist of `entries`
 // (written as given) and a tracker database with one origin per file in

@@ -97,19 +97,54 @@ protected:
     void TearDown() override { CookieStore::setSharedForTesting(nullptr); }
 };
 
-TEST_F(PrivacyServiceTest, WithoutChromeAndFirefoxOnlySafariIsListed)
+TEST_F(PrivacyServiceTest, WithoutAnyBrowserProfileNothingIsListed)
 {
     Home home;
     const ScanRun run = scan();
     EXPECT_EQ(run.percents, (QList<float>{1.0f / 3.0f, 1.0f / 3.0f}));
     ASSERT_TRUE(run.result);
-    EXPECT_EQ(categoryTitles(*run.result), (QStringList{"Safari"}));
-    EXPECT_EQ(run.result->categoryInfo[0].finder, 0);
-    EXPECT_EQ(run.result->categoryInfo[0].details.size(), 8);
+    EXPECT_EQ(categoryTitles(*run.result), QStringList()) << "no Safari where there is none";
     EXPECT_EQ(run.total, 0);
     EXPECT_FALSE(run.progressCalled);
     EXPECT_FALSE(run.singleDoneCalled);
     EXPECT_EQ(Service::ScanStatus::value(kPrivacyFeature), rawValue(ScanState::end));
+}
+
+TEST_F(PrivacyServiceTest, SafariIsListedOnlyWhereItsLibraryIs)
+{
+    Home home(Paths::Table::MacOS);
+    EXPECT_EQ(categoryTitles(*scan().result), QStringList());
+    makeSafariLibrary(home);
+    const ScanRun run = scan();
+    ASSERT_EQ(categoryTitles(*run.result), QStringList{"Safari"});
+    EXPECT_EQ(run.result->categoryInfo[0].finder, 0);
+    EXPECT_EQ(run.result->categoryInfo[0].details.size(), 8);
+}
+
+TEST_F(PrivacyServiceTest, AStoppedScanListsNoFurther)
+{
+    Home home;
+    makeChromeProfile(home);
+    makeFirefoxProfile(home);
+    auto queue = std::make_shared<HeldQueue>();
+    std::optional<FeatureInfo> result;
+    qint64 total = -1;
+    PrivacyService::scanPrivacy(privacyFeature(), "pro", {}, {}, {},
+                                [&](const FeatureInfo &f, qint64 t) {
+                                    result = f;
+                                    total = t;
+                                },
+                                queue);
+    Service::ScanStatus::setValue(kPrivacyFeature, ScanState::suspend);
+    queue->runAll();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return result.has_value(); })) << "a stopped scan still ends";
+    qint64 traces = 0;
+    for (const CategoryInfo &c : result->categoryInfo)
+        for (const DetailInfoRef &g : c.details)
+            traces += g->children.size();
+    EXPECT_EQ(traces, 0);
+    EXPECT_EQ(total, 0);
+    EXPECT_FALSE(PrivacyService::isRunning());
 }
 
 TEST_F(PrivacyServiceTest, FoundBrowsersAreNumberedAndSizedInOrder)
@@ -117,10 +152,7 @@ TEST_F(PrivacyServiceTest, FoundBrowsersAreNumberedAndSizedInOrder)
     Home home(Paths::Table::MacOS);
     makeChromeProfile(home);
     makeSafariLibrary(home);
-    const ScanRun run = scan([] {
-        // A stop request does not shorten the scan.
-        Service::ScanStatus::setValue(kPrivacyFeature, ScanState::suspend);
-    });
+    const ScanRun run = scan();
     ASSERT_TRUE(run.result);
     const FeatureInfo &f = *run.result;
     EXPECT_EQ(categoryTitles(f), (QStringList{"Chrome", "Safari"})) << "Firefox has no profile";
@@ -164,7 +196,7 @@ TEST_F(PrivacyServiceTest, CleanErasesCheckedTracesAndReportsOnTheMainQueue)
     EXPECT_FALSE(done) << "reports arrive later, on the main queue";
     ASSERT_TRUE(testsupport::spinUntil([&] { return done.has_value(); }));
     EXPECT_EQ(progress, (QList<double>{1.0 / 3.0, 2.0 / 3.0}));
-    EXPECT_EQ(*done, (std::pair<qint64, int>{1536 + 512 + 512, 3 + 1 + 1}));
+    EXPECT_EQ(*done, (std::pair<qint64, int>{2048 + 512 + 512, 4 + 1 + 1}));
     EXPECT_EQ(countRows(chrome.history, "visits"), 0);
     EXPECT_EQ(countRows(firefox.cookies, "moz_cookies"), 2);
     EXPECT_TRUE(store->cookies().isEmpty());
@@ -248,7 +280,7 @@ TEST_F(PrivacyServiceTest, ARunIsKnownFromItsQueueingToItsEnd)
     queue->runAll();
     EXPECT_TRUE(PrivacyService::isRunning()) << "until its result has been handed over";
     ASSERT_TRUE(testsupport::spinUntil([&] { return result.has_value(); }));
-    EXPECT_EQ(categoryTitles(*result), (QStringList{"Chrome", "Safari"}));
+    EXPECT_EQ(categoryTitles(*result), (QStringList{"Chrome"}));
     EXPECT_FALSE(PrivacyService::isRunning());
 
     // A clean counts until its completion has been handed over.

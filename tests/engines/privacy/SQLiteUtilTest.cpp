@@ -118,3 +118,36 @@ TEST_F(SQLiteUtilTest, LockedDatabaseGivesNoRowsAndFailsStatementsAfterTheTimeou
     EXPECT_FALSE(SQLiteUtil::succeeded(db.execSQL("delete from visits where id = ?;", {qint64(10)})));
     EXPECT_TRUE(db.closeDB(path, false));
 }
+
+TEST_F(SQLiteUtilTest, AStopEndsTheStatementUnderWay)
+{
+    const QString counting = "with recursive n(i) as (select 1 union all select i + 1 from n where i < 200000) "
+                             "select i from n;";
+    ASSERT_TRUE(db.openDB(path, Access::ReadOnly));
+    EXPECT_EQ(db.queryDBData(counting).size(), 200000) << "unasked, it runs to its end";
+    EXPECT_FALSE(db.wasStopped());
+
+    int asked = 0;
+    db.setStopCheck([&] { return ++asked > 2; });
+    ASSERT_TRUE(db.openDB(path, Access::ReadOnly)) << "the check holds for later opens";
+    const auto rows = db.queryDBData(counting);
+    db.setStopCheck({});
+    EXPECT_LT(rows.size(), 200000);
+    EXPECT_TRUE(db.wasStopped());
+    EXPECT_GT(asked, 2);
+}
+
+TEST_F(SQLiteUtilTest, ARunTellsAMissingTableFromAFailureAndCountsItsChanges)
+{
+    ASSERT_TRUE(db.openDB(path, Access::ReadWrite));
+    const auto gone = db.run("delete from visits where url = ?;", {qint64(2)});
+    EXPECT_TRUE(gone.prepared);
+    EXPECT_TRUE(gone.ok);
+    EXPECT_EQ(gone.changes, 1);
+    const auto none = db.run("delete from visits where url = ?;", {qint64(2)});
+    EXPECT_TRUE(none.ok);
+    EXPECT_EQ(none.changes, 0) << "a row that is no longer there";
+    const auto missing = db.run("delete from visit_source where id = ?;", {qint64(10)});
+    EXPECT_FALSE(missing.prepared);
+    EXPECT_FALSE(missing.ok);
+}

@@ -32,9 +32,9 @@ inline QUrl folderURL(const QString &path)
 
 // One category of a hand-made feature: its kind, check mark and roots (each
 // a path; `types` gives the roots' type words, "Folder" where missing).
-struct CategorySpec
+struct CategoryFixture
 {
-    CategorySpec(CategoryKind kind, int state, QStringList roots, QStringList types = {}, QString title = {})
+    CategoryFixture(CategoryKind kind, int state, QStringList roots, QStringList types = {}, QString title = {})
         : kind(kind), state(state), roots(std::move(roots)), types(std::move(types)), title(std::move(title)) {}
 
     CategoryKind kind;
@@ -44,12 +44,12 @@ struct CategorySpec
     QString title;
 };
 
-inline FeatureInfo junkFeature(qint64 finder, const QList<CategorySpec> &specs)
+inline FeatureInfo junkFeature(qint64 finder, const QList<CategoryFixture> &fixtures)
 {
     QList<CategoryURL> urls;
     QList<CategoryInfo> categories;
-    for (qsizetype i = 0; i < specs.size(); ++i) {
-        const CategorySpec &s = specs.at(i);
+    for (qsizetype i = 0; i < fixtures.size(); ++i) {
+        const CategoryFixture &s = fixtures.at(i);
         QList<urlInfo> roots;
         for (qsizetype r = 0; r < s.roots.size(); ++r) {
             const QString &path = s.roots.at(r);

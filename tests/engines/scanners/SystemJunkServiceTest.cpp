@@ -83,14 +83,14 @@ TEST_P(SystemJunkTest, SeveralRootsMakeOneListAndOneTotal)
 
 TEST_P(SystemJunkTest, EachCategoryReportsProgressThenItsShareThenSingleDoneAndDoneComesLast)
 {
-    QList<CategorySpec> specs;
+    QList<CategoryFixture> fixtures;
     for (int c = 0; c < 3; ++c) {
         const QString root = home(QString("cat%1").arg(c));
         for (int i = 0; i < 5; ++i)
             writeSized(root + QString("/f%1").arg(i), 1 + c);
-        specs.append({CategoryKind::Clean, 0, {root}});
+        fixtures.append({CategoryKind::Clean, 0, {root}});
     }
-    auto log = runScan(systemJunk, junkFeature(0, specs), "pro");
+    auto log = runScan(systemJunk, junkFeature(0, fixtures), "pro");
     ASSERT_EQ(log->doneCalls, 1);
     EXPECT_EQ(log->results.size(), 3);
     EXPECT_NEAR(log->shares(), 1.0f, 1e-5);
@@ -176,18 +176,18 @@ TEST_P(SystemJunkTest, RegularTestsTheItemItselfEvenWithPercentSignsInItsName)
 
 TEST_P(SystemJunkTest, AStopBeforeTheWalksStillEndsEveryCategory)
 {
-    QList<CategorySpec> specs;
+    QList<CategoryFixture> fixtures;
     for (int c = 0; c < 3; ++c) {
         const QString root = home(QString("cat%1").arg(c));
         for (int i = 0; i < 5; ++i)
             writeSized(root + QString("/d%1/f").arg(i), 1);
-        specs.append({CategoryKind::Clean, 0, {root}});
+        fixtures.append({CategoryKind::Clean, 0, {root}});
     }
     // The stop comes after the scan has started and before any walk has.
     auto log = std::make_shared<ScanLog>();
     const auto queue = std::make_shared<HeldQueue>();
     SystemJunkService::scanSystemJunk(
-        junkFeature(7, specs), "pro", [log](const QString &, qint64) { log->add({'p', 0, 0, {}, 0, false}); },
+        junkFeature(7, fixtures), "pro", [log](const QString &, qint64) { log->add({'p', 0, 0, {}, 0, false}); },
         {}, [log](qint64 ci, qint64 size) { log->add({'s', ci, size, {}, 0, false}); },
         [log](const ScanResults &r) {
             log->results = r;
@@ -222,10 +222,10 @@ class SystemJunkEndTest : public JunkHome, public ::testing::WithParamInterface<
 TEST_P(SystemJunkEndTest, AScanWithNothingToWalkStillEndsOnce)
 {
     layOut(Paths::Table::Linux);
-    QList<CategorySpec> specs;
+    QList<CategoryFixture> fixtures;
     for (int i = 0; i < GetParam().categories; ++i)
-        specs.append({GetParam().kind, 0, {}});
-    auto log = runScan(systemJunk, junkFeature(3, specs), GetParam().version);
+        fixtures.append({GetParam().kind, 0, {}});
+    auto log = runScan(systemJunk, junkFeature(3, fixtures), GetParam().version);
     EXPECT_EQ(log->doneCalls, 1);
     EXPECT_EQ(log->stateAtDone, int(ScanState::end));
     EXPECT_EQ(log->results.size(), QString(GetParam().version) == "lite" ? 0 : GetParam().categories);

@@ -278,10 +278,10 @@ TEST_P(TrashBinEndTest, AScanWithNothingToDoHandsBackTheRecordAndEnds)
 {
     layOut(Paths::Table::Linux);
     writeSized(home(".local/share/Trash/files/x"), 5);
-    QList<CategorySpec> specs;
+    QList<CategoryFixture> fixtures;
     if (GetParam().withCategory)
-        specs.append({CategoryKind::Clean, 1, {home(".local/share/Trash/files")}});
-    const FeatureInfo f = junkFeature(5, specs);
+        fixtures.append({CategoryKind::Clean, 1, {home(".local/share/Trash/files")}});
+    const FeatureInfo f = junkFeature(5, fixtures);
     std::optional<int> state;
     int calls = 0;
     FeatureInfo delivered;
@@ -298,7 +298,7 @@ TEST_P(TrashBinEndTest, AScanWithNothingToDoHandsBackTheRecordAndEnds)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(state, int(ScanState::end));
     EXPECT_EQ(total, 0);
-    EXPECT_EQ(delivered.categoryInfo.size(), specs.size());
+    EXPECT_EQ(delivered.categoryInfo.size(), fixtures.size());
     for (const auto &c : delivered.categoryInfo)
         EXPECT_TRUE(c.details.isEmpty());
 }

@@ -265,8 +265,9 @@ TEST(SimilarService, UpdateCateogryDropsGroupsBelowTwoAndRenumbers)
     const DetailInfoRef shared = categories[2].details[1];
     const QList<CategoryInfo> kept = SimilarService::updateCateogry(categories);
     ASSERT_EQ(kept.size(), 2);
-    EXPECT_EQ(kept[0].title, QStringLiteral("g3"));
-    EXPECT_EQ(kept[1].title, QStringLiteral("g2"));
+    // Titles that name none of the pictures left take the first one's name.
+    EXPECT_EQ(kept[0].title, QStringLiteral("3-0"));
+    EXPECT_EQ(kept[1].title, QStringLiteral("2-0"));
     for (qsizetype i = 0; i < kept.size(); ++i) {
         EXPECT_EQ(kept[i].finder, i);
         EXPECT_EQ(kept[i].size, 555); // not recomputed
@@ -279,6 +280,38 @@ TEST(SimilarService, UpdateCateogryDropsGroupsBelowTwoAndRenumbers)
     // The records are shared: the caller's copy sees the new numbers.
     EXPECT_EQ(shared->findex, 1);
 }
+
+struct RenameCase {
+    const char *name;
+    QStringList left; // the pictures left in the group "beach", in order
+    const char *title;
+};
+
+class GroupAfterClean : public ::testing::TestWithParam<RenameCase>
+{
+};
+
+// A group keeps its name while the picture it is named after stays, and
+// otherwise is named after the first picture left.
+TEST_P(GroupAfterClean, IsNamedAfterAPictureThatIsLeft)
+{
+    const RenameCase &c = GetParam();
+    QList<DetailInfoRef> details;
+    for (const QString &path : c.left)
+        details.append(record(path, 10));
+    const QList<CategoryInfo> kept = SimilarService::updateCateogry({CategoryInfo(
+        0, 0, QStringLiteral("beach"), QString(), std::nullopt, 30, QString(), CategoryKind::Similar, details)});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].title, QString::fromUtf8(c.title));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimilarService, GroupAfterClean,
+    ::testing::Values(RenameCase{"NamesakeStays", {"/p/beach.jpg", "/p/beach 2.jpg"}, "beach"},
+                      RenameCase{"NamesakeStaysSecond", {"/p/dunes.png", "/p/beach.jpg"}, "beach"},
+                      RenameCase{"NamesakeDeleted", {"/p/beach 2.jpg", "/p/beach copy.jpg"}, "beach 2"},
+                      RenameCase{"NamesakeDeletedOtherFolder", {"/q/sea.jpeg", "/p/beach 2.jpg"}, "sea"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // --- from picture files
 

@@ -14,9 +14,13 @@ public:
     QHash<QString, bool> joinAnswers;         // by SSID; missing: joins
     QList<std::tuple<QString, QString, QString>> joins; // interface, ssid, password
     QHash<QString, QString> secrets;
+    bool service = true; // false: NetworkManager does not answer
 
+    bool serviceAvailable() override { return service; }
     QStringList interfaceNames() override
     {
+        if (!service)
+            return {};
         QStringList names;
         for (const auto &s : states)
             names.append(s.interfaceName);
@@ -32,7 +36,7 @@ public:
     }
     std::optional<QList<WifiNetwork>> scan(const QString &name) override
     {
-        if (!scans.contains(name))
+        if (!service || !scans.contains(name))
             return std::nullopt;
         return scans.value(name);
     }

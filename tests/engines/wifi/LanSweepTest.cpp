@@ -1,10 +1,9 @@
 #include "engines/wifi/LanSweep.h"
+#include "support/TestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -81,12 +80,11 @@ TEST(LanSweepRange, OneSweepAtATime)
     const LanSweep::Target target{QStringLiteral("wlan0"), QStringLiteral("192.168.7.23"), 0xffffff00};
     std::optional<QStringList> first;
     std::thread running([&] { first = LanSweep::sweep(target, files, 60000, fake); });
-    const QDeadlineTimer deadline(20000);
-    while (!QFileInfo::exists(started) && !deadline.hasExpired())
-        QThread::msleep(20);
-    const bool scannerRan = QFileInfo::exists(started);
-    if (scannerRan)
+    const bool scannerRan =
+        testsupport::spinUntil([&] { return QFileInfo::exists(started); }, std::chrono::seconds(20));
+    if (scannerRan) {
         EXPECT_FALSE(LanSweep::sweep(target, files, 60000, fake));
+    }
     QFile(go).open(QIODevice::WriteOnly);
     running.join();
     ASSERT_TRUE(scannerRan);
@@ -120,7 +118,18 @@ TEST(LanSweepNamespace, CountsTheHostsOfTheTestNetwork)
     peer.start(unshareTool, {QStringLiteral("-n"), QStringLiteral("sleep"), QStringLiteral("60")});
     ASSERT_TRUE(peer.waitForStarted(5000));
     const QString pid = QString::number(peer.processId());
-    ::usleep(200000); // the peer's unshare runs before its sleep
+    // The peer is ready once its unshare has moved it out of our namespace.
+    const auto netNamespace = [](const QString &process) {
+        char target[64] = {};
+        const QByteArray link = QStringLiteral("/proc/%1/ns/net").arg(process).toLocal8Bit();
+        return ::readlink(link.constData(), target, sizeof target - 1) > 0 ? QByteArray(target) : QByteArray();
+    };
+    const QByteArray ours = netNamespace(QStringLiteral("self"));
+    ASSERT_FALSE(ours.isEmpty());
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        const QByteArray theirs = netNamespace(pid);
+        return !theirs.isEmpty() && theirs != ours;
+    }));
     const auto inPeer = [&](QStringList arguments) {
         return run(nsenter, QStringList{QStringLiteral("-t"), pid, QStringLiteral("-n"), ip} + arguments);
     };

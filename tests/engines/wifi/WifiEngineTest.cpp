@@ -147,6 +147,37 @@ TEST_F(WifiEngine, JoinFailsWhenNoInterfaceSeesTheNetwork)
     EXPECT_FALSE(WIFIService::joinWIFI(QStringLiteral("Home"), QStringLiteral("pw")));
 }
 
+// A kind that cannot be joined here is not tried, and the failure says
+// what it is; the kinds joined here go to the backend with no such word.
+TEST_F(WifiEngine, AJoinOfAKindNotJoinedHereSaysSoPlainly)
+{
+    m_backend->states = {FakeWifiBackend::station(QStringLiteral("wlan0"), QString())};
+    struct Case { const char *ssid; std::optional<WifiKeyManagement> kind; bool tried; const char *says; };
+    const Case cases[] = {
+        {"Campus", WifiKeyManagement::Enterprise, false, "802.1X"},
+        {"Odd", WifiKeyManagement::Unknown, false, "kind of security"},
+        {"Studio", WifiKeyManagement::SAE, true, nullptr},
+        {"Attic", WifiKeyManagement::WEP, true, nullptr},
+        {"Told", std::nullopt, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ssid);
+        WifiNetwork network = FakeWifiBackend::network(c.ssid, "aa:aa:aa:aa:aa:09");
+        network.keyManagement = c.kind;
+        m_backend->scans[QStringLiteral("wlan0")] = {network};
+        m_backend->joins.clear();
+        QString failure;
+        EXPECT_EQ(WIFIService::joinWIFI(QString::fromUtf8(c.ssid), QStringLiteral("pw"), nullptr, &failure), c.tried);
+        EXPECT_EQ(m_backend->joins.size(), c.tried ? 1 : 0);
+        if (c.says) {
+            EXPECT_TRUE(failure.contains(QLatin1String(c.says))) << failure.toStdString();
+            EXPECT_TRUE(failure.contains(QLatin1String(c.ssid))) << failure.toStdString();
+        } else {
+            EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        }
+    }
+}
+
 TEST_F(WifiEngine, NearbyListSharesStoredRows)
 {
     m_backend->states = {FakeWifiBackend::station(QStringLiteral("wlan0"), QString())};

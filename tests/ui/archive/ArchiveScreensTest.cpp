@@ -165,7 +165,7 @@ TEST_F(ArchiveScreens, AFailedPackingSaysWhy)
     ASSERT_TRUE(testsupport::spinUntil([&page] { return !page.isPacking; }));
     ASSERT_FALSE(env.dialogs.isEmpty());
     EXPECT_EQ(env.dialogs.last().title, "Compress Failed");
-    EXPECT_EQ(env.dialogs.last().text, "Unkown");
+    EXPECT_EQ(env.dialogs.last().text, "Unknown");
 }
 
 TEST_F(ArchiveScreens, AnExtractionFromThePageResetsIt)

@@ -236,6 +236,28 @@ TEST_F(DuplicateRoad, FromScanToCleanedWithOneCopyOfEveryContentLeft)
     EXPECT_EQ(shownTitles(), QStringList{"report.pdf"});
 }
 
+// A set is listed under "All", "File" and its kind: "Found Files" is what
+// the sets free, once, also when the user comes back from the results.
+TEST_F(DuplicateRoad, FoundFilesCountsEverySetOnceAfterBack)
+{
+    const auto found = [this] {
+        auto *size = scanScreen()->findChild<QLabel *>(QStringLiteral("foundFilesSize"));
+        return size ? size->text() : QString();
+    };
+    ASSERT_TRUE(scanAndView());
+    // Two of the song's three copies, one photo, one report.
+    const qint64 reclaimable = 2 * 40'000 + 30'000 + 20'000;
+    screen()->backBtn->click();
+    settle();
+    ASSERT_EQ(tabs()->selectedTabViewItemIndex(), 4);
+    EXPECT_EQ(found(), ByteCount::string(reclaimable));
+    scanScreen()->scanBtn->click(); // "View" again
+    settle();
+    screen()->backBtn->click();
+    settle();
+    EXPECT_EQ(found(), ByteCount::string(reclaimable));
+}
+
 TEST_F(DuplicateRoad, ACopyChangedAfterTheScanIsNotDeletedAndIsReported)
 {
     ASSERT_TRUE(scanAndView());

@@ -416,7 +416,7 @@ TEST_F(HiderScreens, RefusalsAreShownAsTexts)
     QDir().mkpath(folder);
     const QList<Case> cases{
         {"nothing chosen", [&] { list->hideAction(); }, QStringLiteral("Fail / Please add or choose file.")},
-        {"a folder dropped", [&] { choose(folder); }, QStringLiteral("Error / Cann't Hide Or Encrypt Folder.")},
+        {"a folder dropped", [&] { choose(folder); }, QStringLiteral("Error / Can't Hide Or Encrypt Folder.")},
         {"after a folder, nothing is chosen", [&] { list->hideAction(); },
          QStringLiteral("Fail / Please add or choose file.")},
     };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QImage>
+#include <QWidget>
+
 namespace {
 
 DetailInfoRef record(qint64 size, QList<DetailInfoRef> children = {})
@@ -103,5 +107,46 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"DirectionWithoutKeyOnlyMovesMarks", {0, 0, 0, 0, 1, 0}, 5, false, "", "", {0, 0, 0, 0, 0, 1}},
         SortCase{"Selection", {1, 0, 0, 0, 0, 1}, 3, true, "descending", "selection", {0, 0, 0, 1, 0, 1}}),
     [](const ::testing::TestParamInfo<SortCase> &info) { return std::string(info.param.name); });
+
+struct ShownSortCase {
+    const char *name;
+    QList<int> picks; // menu rows picked in turn
+    const char *shown;
+};
+
+class ShownSort : public ::testing::TestWithParam<ShownSortCase>
+{
+};
+
+// The closed menu names the sort in force, whatever was picked last.
+TEST_P(ShownSort, TheClosedMenuShowsKeyAndDirection)
+{
+    QWidget parent;
+    QComboBox *menu = cleanscreens::makeSortMenu(&parent);
+    for (const int row : GetParam().picks) {
+        menu->setCurrentIndex(row);
+        cleanscreens::pickSortItem(menu, row, [](const QString &title) { return title; });
+    }
+    EXPECT_EQ(cleanscreens::sortMenuSummary(menu), QString::fromUtf8(GetParam().shown));
+    // What is painted is that text: a menu showing it as its own item looks the same.
+    parent.resize(300, 60);
+    menu->resize(200, 28);
+    parent.show();
+    const QImage painted = menu->grab().toImage();
+    QComboBox reference(&parent);
+    reference.addItem(QString::fromUtf8(GetParam().shown));
+    reference.setFont(menu->font());
+    reference.resize(menu->size());
+    reference.setGeometry(menu->geometry());
+    EXPECT_EQ(painted, reference.grab().toImage());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picks, ShownSort,
+    ::testing::Values(ShownSortCase{"AtStart", {}, "Name \u2191"},
+                      ShownSortCase{"SizeThenDescending", {1, 5}, "Size \u2193"},
+                      ShownSortCase{"DescendingThenDate", {5, 2}, "Date \u2193"},
+                      ShownSortCase{"BackToAscending", {5, 4}, "Name \u2191"}),
+    [](const ::testing::TestParamInfo<ShownSortCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -83,3 +83,50 @@ INSTANTIATE_TEST_SUITE_P(Sums, PercentTest,
                                            PercentCase{1.1f, "100%"}, PercentCase{0.01f, "0%"}));
 
 } // namespace
+
+namespace {
+
+DetailInfoRef record(const char *path, qint64 size)
+{
+    return DetailInfo::make({.state = 0, .findex = 0, .title = QString(), .size = size,
+                             .url = *path ? QUrl::fromLocalFile(QString::fromUtf8(path)) : QUrl(),
+                             .description = QString(), .childrenInfos = {}});
+}
+
+CategoryInfo category(QList<DetailInfoRef> details)
+{
+    CategoryInfo c;
+    for (const DetailInfoRef &d : details)
+        c.size += d->size;
+    c.details = std::move(details);
+    return c;
+}
+
+} // namespace
+
+// "Found Files" counts every listed file once, however many categories list it.
+TEST(FoundSize, EachRecordCountsOnce)
+{
+    const DetailInfoRef film = record("/home/u/film.mkv", 200);
+    const DetailInfoRef album = record("/home/u/album.flac", 8);
+    const DetailInfoRef notes = record("/home/u/notes.txt", 1);
+    const DetailInfoRef pathless = record("", 5);
+    struct Case {
+        const char *name;
+        QList<CategoryInfo> categories;
+        qint64 total;
+    };
+    const QList<Case> cases{
+        {"Disjoint", {category({film}), category({album, notes})}, 209},
+        {"LargeAndOld", {category({film}), category({album}), category({film, notes}), category({album})}, 209},
+        {"SameFileAnotherRecord", {category({film}), category({record("/home/u/film.mkv", 200)})}, 200},
+        {"PathlessSharedRecord", {category({pathless}), category({pathless, notes})}, 6},
+        {"PathlessRecordsApart", {category({pathless}), category({record("", 5)})}, 10},
+        {"NoCategories", {}, 0},
+    };
+    for (const Case &c : cases) {
+        FeatureInfo feature;
+        feature.categoryInfo = c.categories;
+        EXPECT_EQ(concisionscan::foundSize(feature), c.total) << c.name;
+    }
+}

@@ -3,6 +3,7 @@
 #include "core/ByteCount.h"
 #include "core/Service.h"
 #include "platform/FullDiskAccess.h"
+#include "platform/Paths.h"
 #include "engines/duplicates/DuplicateService.h"
 #include "engines/similar/SimilarService.h"
 #include "support/TestSupport.h"
@@ -22,6 +23,7 @@
 #include "platform/Appearance.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -417,3 +419,63 @@ TEST_F(ConcisionScan, AnAppearanceChangeRepaintsPageRingsAndTextsEvenDuringAScan
 }
 
 } // namespace
+
+namespace {
+
+struct StartFolderCase {
+    const char *name;
+    const char *feature;
+    const char *chosen;   // the folder chosen before, relative to the home; empty: none
+    bool chosenRemoved;   // that folder is gone since
+    const char *expected; // relative to the home; "<pictures>": the Pictures folder
+};
+
+class SelectScanPathStart : public ConcisionScan, public ::testing::WithParamInterface<StartFolderCase>
+{
+};
+
+} // namespace
+
+// "Select Scan Path" opens where the next scan would look, never in the
+// process's working folder.
+TEST_P(SelectScanPathStart, OpensOnTheFolderOfTheNextScan)
+{
+    const StartFolderCase &c = GetParam();
+    DuplicateService::resetForTesting();
+    SimilarService::resetPathForTesting();
+    const QString pictures = Paths::current().path(Paths::Location::Pictures);
+    testsupport::makeDir(pictures);
+    ASSERT_NE(open(QString::fromUtf8(c.feature)), nullptr);
+    QList<OpenPanel::Request> asked;
+    if (*c.chosen) {
+        testsupport::makeDir(home(QString::fromUtf8(c.chosen)));
+        OpenPanel::setPresenterForTesting([&](const OpenPanel::Request &, const OpenPanel::Completion &done) {
+            done(true, {QUrl::fromLocalFile(home(QString::fromUtf8(c.chosen)))});
+        });
+        scanScreen()->selectPathAction();
+        if (c.chosenRemoved)
+            ASSERT_TRUE(QDir(home(QString::fromUtf8(c.chosen))).removeRecursively());
+    }
+    OpenPanel::setPresenterForTesting([&](const OpenPanel::Request &request, const OpenPanel::Completion &done) {
+        asked << request;
+        done(false, {});
+    });
+    scanScreen()->selectPathAction();
+    OpenPanel::setPresenterForTesting({});
+    DuplicateService::resetForTesting();
+    SimilarService::resetPathForTesting();
+    ASSERT_EQ(asked.size(), 1);
+    const QString expected = QLatin1String(c.expected) == QLatin1String("<pictures>") ? pictures
+                                                                                       : home(QString::fromUtf8(c.expected));
+    EXPECT_EQ(QDir::cleanPath(asked[0].directory), QDir::cleanPath(expected));
+    EXPECT_NE(QDir::cleanPath(asked[0].directory), QDir::cleanPath(QDir::currentPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Features, SelectScanPathStart,
+    ::testing::Values(StartFolderCase{"DuplicatesFirstTime", "Duplicate Finder", "", false, ""},
+                      StartFolderCase{"DuplicatesAfterAChoice", "Duplicate Finder", "Work/photos", false, "Work/photos"},
+                      StartFolderCase{"DuplicatesChoiceGone", "Duplicate Finder", "Old", true, ""},
+                      StartFolderCase{"SimilarFirstTime", "Similar Photo", "", false, "<pictures>"},
+                      StartFolderCase{"SimilarAfterAChoice", "Similar Photo", "Shots", false, "Shots"}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -3,7 +3,11 @@
 #include "core/ByteCount.h"
 #include "core/Service.h"
 #include "support/TestSupport.h"
+#include "platform/FullDiskAccess.h"
 #include "ui/clean/CleanBottomTabViewController.h"
+#include "ui/clean/CleanSuperViewController.h"
+#include "ui/junk/ConcisionScanViewController.h"
+#include "ui/kit/BtnView.h"
 #include "ui/clean/MainWindowController.h"
 #include "ui/junk/PhotoMailJunkDetailViewController.h"
 #include "ui/kit/Button.h"
@@ -25,18 +29,12 @@ using namespace junktest;
 
 namespace {
 
-// A screen of the family placed where the screen table sends the feature's
+// A screen of the family where the screen table sends the feature's
 // results, over three categories of real files in the fixture home.
 template <class Screen>
 class PhotoMailScreen : public JunkScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        JunkScreenTest::SetUp();
-        CleanBottomTabViewController::registerScreen(1, [] { return new Screen; });
-    }
-
     Screen *show(const QString &title)
     {
         if (!open(title))
@@ -60,9 +58,10 @@ protected:
         f->categoryInfo = categories;
         window->setFeatureInfo(f);
         Service::ScanStatus::setValue(f->finder, ScanState::end);
-        tabs()->transition(tabs()->selectedTabViewItemIndex(), 1, TabViewController::Transition::SlideLeft);
+        const int results = CleanSuperViewController::tabFor(title, CleanSuperViewController::statusEnum::detail);
+        tabs()->transition(tabs()->selectedTabViewItemIndex(), results, TabViewController::Transition::SlideLeft);
         settle();
-        return qobject_cast<Screen *>(tab(1));
+        return qobject_cast<Screen *>(tab(results));
     }
 };
 
@@ -82,6 +81,46 @@ bool drawsTitle(Button *button)
     button->setAttributedTitle(title);
     return !title.string.isEmpty() && with != without;
 }
+
+struct ViewCase {
+    const char *title;
+    const char *screen; // the class of the results screen "View" opens
+};
+
+class PhotoMailView : public JunkScreenTest, public ::testing::WithParamInterface<ViewCase>
+{
+};
+
+// The shipped registry's Photos and Mail features: a scan from their scan
+// screen, then "View" opens their own result screen, filled from the scan.
+TEST_P(PhotoMailView, ViewAfterAScanOpensTheFeaturesOwnScreen)
+{
+    const ViewCase &c = GetParam();
+    FullDiskAccess::setProbeForTesting([](const QStringList &) { return true; });
+    ASSERT_NE(open(QString::fromUtf8(c.title)), nullptr);
+    ASSERT_TRUE(scanToCompletion());
+    EXPECT_EQ(scanScreen()->scanBtn->attributedTitle().string, QStringLiteral("View"));
+    scanScreen()->scanBtn->click();
+    settle();
+    FullDiskAccess::setProbeForTesting({});
+    ViewController *shown = tab(tabs()->selectedTabViewItemIndex());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(shown->metaObject()->className(), c.screen);
+    auto *results = qobject_cast<PhotoMailJunkDetailViewController *>(shown);
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->isVisible());
+    ASSERT_NE(results->categoryTableDD, nullptr);
+    EXPECT_EQ(results->categoryTableDD->categories.size(), feature()->categoryInfo.size());
+    // Back returns to the scan screen.
+    results->backBtn->click();
+    settle();
+    EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Features, PhotoMailView,
+                         ::testing::Values(ViewCase{"iPhoto Junk", "iPhotoJunkDetailViewController"},
+                                           ViewCase{"Email Junk", "EmailJunkDetailViewController"}),
+                         [](const auto &info) { return std::string(info.param.screen); });
 
 TEST_F(PhotosScreen, BackAndCleanDrawTheirTitles)
 {

@@ -474,3 +474,44 @@ TEST(ListPainting, CellsArePaintedInTheirRowsWhereverTheListSits)
     const QColor box = shot.pixelColor(40 + 16 + 6, 120 + 30);
     EXPECT_GT(box.blue(), box.red() + 60) << box.name().toStdString();
 }
+
+namespace {
+
+struct SearchCase {
+    const char *name;
+    bool withRecords;
+    const char *search;
+    const char *shown; // what the empty list says; "" for nothing
+};
+
+class SearchedList : public ItemList, public ::testing::WithParamInterface<SearchCase>
+{
+};
+
+// A search that leaves no row says so with its text; an empty list no
+// search narrowed, or a search with matches, shows no such line.
+TEST_P(SearchedList, SaysNoResultsWithTheSearchText)
+{
+    const SearchCase &c = GetParam();
+    dd->reloadDetails(c.withRecords ? records : QList<DetailInfoRef>{});
+    view.show();
+    const QImage before = view.viewport()->grab().toImage();
+    dd->filterDetails(QString::fromUtf8(c.search));
+    view.viewport()->repaint();
+    EXPECT_EQ(view.noResultsText(), QString::fromUtf8(c.shown));
+    const QImage after = view.viewport()->grab().toImage();
+    if (*c.shown)
+        EXPECT_NE(before, after) << "the line is drawn";
+    view.hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, SearchedList,
+    ::testing::Values(SearchCase{"NoMatch", true, "zebra", "No results for \u201Czebra\u201D"},
+                      SearchCase{"Match", true, "alpha", ""},
+                      SearchCase{"NoSearchNoRecords", false, "", ""},
+                      SearchCase{"BlankSearch", false, "   ", ""},
+                      SearchCase{"SearchOfAnEmptyList", false, "log", "No results for \u201Clog\u201D"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

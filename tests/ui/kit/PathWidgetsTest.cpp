@@ -8,6 +8,8 @@
 #include "support/TestSupport.h"
 #include "core/SwitchLanguageService.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -128,13 +130,15 @@ TEST(CallbackField, LogsAndHandsOnItsUrl)
 {
     EnterCallBackTextField field;
     std::vector<std::optional<QUrl>> got;
+    testsupport::LogCapture log;
     testing::internal::CaptureStdout();
     QTest::mouseClick(&field, Qt::LeftButton);
     field.callBack = [&](const std::optional<QUrl> &url) { got.push_back(url); };
     QTest::mouseClick(&field, Qt::LeftButton);
     field.path = QUrl("https://example.org/guide");
     QTest::mouseClick(&field, Qt::LeftButton);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "mouse down\nmouse down\nmouse down\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a user's terminal stays quiet";
+    EXPECT_EQ(log.lines(), "mouse down\nmouse down\nmouse down\n");
     ASSERT_EQ(got.size(), 2u);
     EXPECT_FALSE(got[0].has_value());
     EXPECT_EQ(got[1], QUrl("https://example.org/guide"));

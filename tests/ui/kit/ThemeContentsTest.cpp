@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace {
 
 // Every theme key a screen of the application looks up.
@@ -140,6 +142,58 @@ TEST_P(ThemeListContents, HoldsEveryKeyInTheKindItsWordsAskFor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, ThemeListContents,
+                         ::testing::Values(ListCase{"ZentidyPro", "Light"}, ListCase{"ZentidyPro", "Dark"},
+                                           ListCase{"Zentidy", "Light"}, ListCase{"Zentidy", "Dark"},
+                                           ListCase{"Sweepdale", "Light"}, ListCase{"Sweepdale", "Dark"},
+                                           ListCase{"SweepdaleVorn", "Light"}, ListCase{"SweepdaleVorn", "Dark"}),
+                         [](const auto &info) {
+                             return std::string(info.param.edition) + info.param.mode;
+                         });
+
+namespace {
+
+double luminance(const QVariantMap &c)
+{
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.value("red").toDouble()) + 0.7152 * channel(c.value("green").toDouble())
+        + 0.0722 * channel(c.value("blue").toDouble());
+}
+
+class ThemeContrast : public ::testing::TestWithParam<ListCase>
+{
+};
+
+} // namespace
+
+// Texts set on a coloured pane stay readable on every colour of it: at
+// least 3:1, the floor for large or bold text.
+TEST_P(ThemeContrast, TextsOnGradientPanesAreReadable)
+{
+    const QString path = QStringLiteral(ZENTIDY_SOURCE_DIR "/resources/bundle/%1%2UI.plist")
+                             .arg(QLatin1String(GetParam().edition), QLatin1String(GetParam().mode));
+    const auto root = PropertyList::readFile(path);
+    ASSERT_TRUE(root);
+    const QVariantMap map = root->toMap();
+    const QList<std::pair<const char *, const char *>> pairs{
+        {"hide_descTopCustomViewTextField_font", "hide_setpascode_topview_bg_gradual"},
+        {"hide_enterPasswordTopCUstomViewTextFiled_font", "hide_setpascode_topview_bg_gradual"},
+    };
+    for (const auto &[text, pane] : pairs) {
+        const QVariantMap font = map.value(QLatin1String(text)).toMap();
+        ASSERT_FALSE(font.isEmpty()) << text;
+        const double l1 = luminance(font);
+        for (const QVariant &stop : map.value(QLatin1String(pane)).toMap().value("colors").toList()) {
+            const double l2 = luminance(stop.toMap());
+            const double ratio = (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+            EXPECT_GE(ratio, 4.5) << text << " on " << pane;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, ThemeContrast,
                          ::testing::Values(ListCase{"ZentidyPro", "Light"}, ListCase{"ZentidyPro", "Dark"},
                                            ListCase{"Zentidy", "Light"}, ListCase{"Zentidy", "Dark"},
                                            ListCase{"Sweepdale", "Light"}, ListCase{"Sweepdale", "Dark"},

@@ -1,10 +1,13 @@
 #include "ui/kit/UIInfo.h"
 
+#include "core/Bundle.h"
+#include "support/TestSupport.h"
 #include "ui/kit/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QThread>
+#include <QDateTime>
+#include <QFileInfo>
 
 using kittest::rgb;
 using kittest::rgba;
@@ -161,8 +164,12 @@ TEST_F(ThemeLists, AChangedListIsSeenAtTheNextLookUp)
     UIInfo::setColorModel("Light");
     bundle.writeTheme("Light", {{"bg_color", rgb(1, 1, 1)}});
     EXPECT_EQ(UIInfo::nsColor("bg_color"), QColor(1, 1, 1));
-    QThread::msleep(5);
+    const QString list = Bundle::main().pathForResource(QStringLiteral("TestLightUI"), QStringLiteral("plist"));
+    ASSERT_FALSE(list.isEmpty());
+    const QDateTime first = QFileInfo(list).lastModified();
     bundle.writeTheme("Light", {{"bg_color", rgb(2, 2, 2)}, {"more_color", rgb(3, 3, 3)}});
+    // Both writes can fall in one tick of a coarse file clock: give the second its own time.
+    testsupport::setModified(list, first.addSecs(1));
     EXPECT_EQ(UIInfo::nsColor("bg_color"), QColor(2, 2, 2));
 }
 

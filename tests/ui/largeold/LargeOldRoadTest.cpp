@@ -218,6 +218,36 @@ TEST_F(LargeOldRoad, ATickInOneCategoryShowsInTheOtherAndCountsOnce)
               "Selection " + ByteCount::string(100'000 + 50 * MB + 8 * MB));
 }
 
+// The film is large and old, the album medium and a month old: each
+// stands in two categories, and "Found Files" counts it once, after the
+// scan and again when the user comes back from the results.
+TEST_F(LargeOldRoad, FoundFilesCountsAFileOfTwoCategoriesOnce)
+{
+    qint64 distinct = 0;
+    for (const FixtureFile &f : kFiles)
+        distinct += f.size;
+    const auto found = [this] {
+        auto *size = scanScreen()->findChild<QLabel *>(QStringLiteral("foundFilesSize"));
+        return size ? size->text() : QString();
+    };
+    ASSERT_TRUE(open(QStringLiteral("Large & Old Files")));
+    ASSERT_TRUE(scanToCompletion());
+    settle();
+    qint64 categories = 0;
+    for (const CategoryInfo &c : feature()->categoryInfo)
+        categories += c.size;
+    ASSERT_EQ(categories, distinct + 200 * MB + 8 * MB);
+    EXPECT_EQ(found(), ByteCount::string(distinct));
+
+    scanScreen()->scanBtn->click(); // "View"
+    settle();
+    ASSERT_TRUE(screen());
+    screen()->backBtn->click();
+    settle();
+    ASSERT_EQ(tabs()->selectedTabViewItemIndex(), 4);
+    EXPECT_EQ(found(), ByteCount::string(distinct));
+}
+
 // Sorted, searched, or with stored positions that are no numbers, a tick
 // ticks the file of its row and no other.
 struct RowCase

@@ -130,10 +130,16 @@ protected:
         tabs = ToolKitEnvironment::tabsOf(window);
         landing = qobject_cast<MaintenanceOverViewViewController *>(tabs->childViewController(6));
         ASSERT_TRUE(landing);
-        landing->rescanBtn->click(); // "Scan"
+        // Before any scan the one offer is to scan: a workspace now would
+        // list every category empty.
+        ASSERT_EQ(landing->scanBtn->attributedTitle().string, QStringLiteral("Scan"));
+        ASSERT_FALSE(landing->rescanBtn->isVisible());
+        landing->scanBtn->click(); // "Scan"
         ASSERT_TRUE(testsupport::spinUntil(
             [this] { return landing->look() == ToolKitScanLandingViewController::Look::done; }));
         settle();
+        ASSERT_EQ(tabs->selectedTabViewItemIndex(), 6) << "the scan stays on its screen until View";
+        ASSERT_EQ(landing->scanBtn->attributedTitle().string, QStringLiteral("View"));
         landing->scanBtn->click(); // "View"
         settle();
         ASSERT_EQ(tabs->selectedTabViewItemIndex(), 7);
@@ -407,3 +413,57 @@ TEST_F(MaintenanceRoad, ASwitchsReplyIsItsOwnWhoeverSharesItsModuleIndex)
     EXPECT_TRUE(other->finished[0].contains(missing)) << "the shred's reply went to its own receiver";
     EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 3);
 }
+
+namespace {
+
+struct SwitchFailureCase {
+    const char *name;
+    int installFailure;  // 0: the helper runs; else it is missing and its install ends so
+    bool entryGone;      // the entry left its folder behind the tool's back
+    const char *reason;
+};
+
+class MaintenanceSwitchFailure : public MaintenanceRoad, public ::testing::WithParamInterface<SwitchFailureCase>
+{
+};
+
+} // namespace
+
+// A switch that cannot be flipped says why, and the row shows where the
+// item really is.
+TEST_P(MaintenanceSwitchFailure, TheUserIsToldWhyAndTheSwitchShowsTheTruth)
+{
+    const SwitchFailureCase &c = GetParam();
+    scanAndView();
+    if (c.installFailure) {
+        installer->result = c.installFailure;
+        auto config = clienttest::configuration(QStringLiteral("ZentidyPro"), home + QStringLiteral("/no-helper.sock"),
+                                                installer, printed);
+        XPCUtil::setMainForTesting(XPCUtil::create(config));
+    }
+    if (c.entryGone)
+        ASSERT_TRUE(QFile::remove(autostart + QStringLiteral("/chat.desktop")));
+    env->dialogs.clear();
+    clickInRow(QStringLiteral("chat.desktop"), true);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !env->dialogs.isEmpty(); }));
+    settle();
+    ASSERT_EQ(env->dialogs.size(), 1);
+    EXPECT_EQ(env->dialogs[0].kind, QStringLiteral("Alert"));
+    EXPECT_EQ(env->dialogs[0].title, QStringLiteral("Not everything was switched"));
+    EXPECT_EQ(env->dialogs[0].text, QString::fromUtf8(c.reason));
+    EXPECT_TRUE(maintenanceItemIsOn(record(0, "chat.desktop")->url));
+    EXPECT_TRUE(shownOn(QStringLiteral("chat.desktop")));
+    EXPECT_FALSE(QFileInfo::exists(autostart + QStringLiteral(" Display/chat.desktop")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Helper, MaintenanceSwitchFailure,
+    ::testing::Values(
+        SwitchFailureCase{"HelperNotInstalled", 1010, false,
+                          "The item was not switched: the helper tool is not installed (its installation was refused "
+                          "or failed)."},
+        SwitchFailureCase{"InstallCancelled", 1021, false,
+                          "The item was not switched: the helper tool is not installed (its installation was refused "
+                          "or failed)."},
+        SwitchFailureCase{"EntryGone", 0, true, "The item could not be switched."}),
+    [](const auto &info) { return std::string(info.param.name); });

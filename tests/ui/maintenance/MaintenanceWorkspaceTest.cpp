@@ -3,8 +3,11 @@
 // that fits each pane, the way back, and the On/Off rule of the rows.
 #include "ToolKitTestEnvironment.h"
 
+#include "core/Service.h"
+
 #include "support/TestSupport.h"
 #include "ui/kit/BtnView.h"
+#include "ui/kit/CellHost.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DetailCategoryDD.h"
 #include "ui/kit/TableView.h"
@@ -17,6 +20,9 @@
 #include "ui/maintenance/MaintenanceTabViewController.h"
 
 #include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QLabel>
 
 #include <QApplication>
 #include <QLabel>
@@ -80,7 +86,10 @@ protected:
         landing = qobject_cast<MaintenanceOverViewViewController *>(
             tabs->childViewController(ToolKitSuperViewController::ViewDictionary().value("MaintenanceOverview")));
         ASSERT_TRUE(landing);
-        landing->scanAction(); // "View", before any scan
+        // Marked as scanned (with nothing found), so "View" opens the workspace.
+        Service::ScanStatus::setValue(feature.finder, ScanState::end);
+        landing->setView();
+        landing->scanAction(); // "View"
         settle();
         workspace = qobject_cast<MaintenanceRootViewController *>(
             tabs->childViewController(ToolKitSuperViewController::ViewDictionary().value("MaintenanceRootview")));
@@ -123,6 +132,35 @@ TEST_F(MaintenanceWorkspace, ListsTheRegistrysCategoriesInOrder)
         const bool panesKind = rows[i].type == CategoryKind::Battery || rows[i].type == CategoryKind::Sleep
             || rows[i].type == CategoryKind::DNS;
         EXPECT_EQ(cell->sizeTextField->isVisibleTo(cell), !panesKind) << rows[i].title.toStdString();
+    }
+}
+
+// Every category's title shows whole beside its size, at the workspace's
+// narrowest width: wrapped onto two lines when one is too short, never cut.
+TEST_F(MaintenanceWorkspace, EveryCategoryTitleShowsWhole)
+{
+    window->window()->resize(880, 504);
+    settle();
+    TableView *table = workspace->categoryTableView;
+    QAbstractItemModel *model = table->model();
+    ASSERT_EQ(model->rowCount(), feature.categoryInfo.size());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        auto *cell = qobject_cast<DetailCategoryCellView *>(table->cellHost()->fillCell(index, table->visualRect(index)));
+        ASSERT_TRUE(cell);
+        QLabel *title = cell->titleTextField;
+        const QString text = title->text();
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_FALSE(text.isEmpty());
+        const QFontMetrics metrics(title->font());
+        for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            EXPECT_LE(metrics.horizontalAdvance(word), title->width()) << word.toStdString();
+        const QRect needed = metrics.boundingRect(QRect(0, 0, title->width(), 1000), Qt::TextWordWrap, text);
+        EXPECT_LE(needed.height(), title->height());
+        if (cell->sizeTextField->isVisibleTo(cell)) {
+            EXPECT_LE(title->geometry().right(), cell->sizeTextField->geometry().left());
+            EXPECT_EQ(CellHost::shownText(*cell->sizeTextField), cell->sizeTextField->text()) << "drawn whole";
+        }
     }
 }
 

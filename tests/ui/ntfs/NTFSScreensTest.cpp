@@ -18,6 +18,8 @@
 #include "ui/ntfs/USBDetailLists.h"
 #include "ui/ntfs/USBDetailViewController.h"
 #include "ui/ntfs/USBOverViewViewController.h"
+#include "ui/ntfs/USBViewController.h"
+#include "ui/shell/WindowController.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QTableWidget>
 #include <QTest>
 
 #include <pwd.h>
@@ -280,6 +284,8 @@ TEST_P(NTFSRefusal, ShowsItsTextAndSendsNothing)
         page->cleanBtn->click();
     else if (action == QLatin1String("check"))
         page->rightDetailCtion(new CheckBtn(page));
+    else if (action == QLatin1String("unmount"))
+        page->unmountBtn->click();
     pump();
     EXPECT_EQ(dialogTitles(), QStringList{QString::fromUtf8(GetParam().message)});
     EXPECT_TRUE(page->addBtn->isEnabled());
@@ -288,12 +294,76 @@ TEST_P(NTFSRefusal, ShowsItsTextAndSendsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NTFSRefusal,
-    ::testing::Values(RefusalCase{"NoDisk", false, "file", "write", "Please choose disk"},
+    ::testing::Values(RefusalCase{"NoVolumeWrite", false, "file", "write", "No NTFS volume is connected."},
+                      RefusalCase{"NoVolumeCheck", false, "", "check", "No NTFS volume is connected."},
+                      RefusalCase{"NoVolumeDelete", false, "", "delete", "No NTFS volume is connected."},
+                      RefusalCase{"NoVolumeUnmount", false, "", "unmount", "No NTFS volume is connected."},
                       RefusalCase{"NoFile", true, "", "write", "Please Add Files"},
-                      RefusalCase{"Folder", true, "folder", "", "Cann't choose this file!"},
-                      RefusalCase{"CheckBeforeRemount", true, "", "check", "Cann't Select Files"},
-                      RefusalCase{"DeleteBeforeRemount", true, "", "delete", "Cann't Select File"}),
+                      RefusalCase{"Folder", true, "folder", "", "Can't choose this file!"},
+                      RefusalCase{"CheckBeforeRemount", true, "", "check", "Can't Select Files"},
+                      RefusalCase{"DeleteBeforeRemount", true, "", "delete", "Can't Select File"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Without any NTFS volume the page says so where its lists would be.
+TEST_F(NTFSScreens, WithoutAVolumeThePageSaysNoneIsConnected)
+{
+    writeVolumes(false);
+    openDiskPage();
+    EXPECT_TRUE(page->usbCategory.isEmpty());
+    ASSERT_TRUE(page->noVolumeLabel);
+    EXPECT_TRUE(page->noVolumeLabel->isVisibleTo(page));
+    EXPECT_EQ(page->noVolumeLabel->text(), QStringLiteral("No NTFS volume is connected."));
+    EXPECT_GE(page->noVolumeLabel->width(), page->noVolumeLabel->sizeHint().width() / 2);
+
+    // A volume plugged in meanwhile is listed the next time the page is shown.
+    writeVolumes(true);
+    page->initData();
+    pump();
+    EXPECT_FALSE(page->noVolumeLabel->isVisibleTo(page));
+    EXPECT_EQ(page->usbCategory.size(), 2);
+}
+
+// The removable-volume window is reached from the disk page, once however
+// often its button is pressed, and lists the volumes the page's machine has.
+TEST_F(NTFSScreens, TheDiskPageOpensTheRemovableVolumeWindow)
+{
+    openDiskPage();
+    ASSERT_TRUE(page->volumesBtn);
+    EXPECT_TRUE(page->volumesBtn->isVisibleTo(page));
+    EXPECT_EQ(page->volumesBtn->text(), QStringLiteral("Removable Volumes"));
+    page->volumesBtn->click();
+    pump();
+    WindowController *volumes = page->volumesWindow();
+    ASSERT_TRUE(volumes);
+    ASSERT_TRUE(volumes->window());
+    EXPECT_TRUE(volumes->window()->isVisible());
+    auto *screen = qobject_cast<USBViewController *>(volumes->contentViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->writeTableView->isVisible());
+
+    volumes->window()->hide();
+    page->volumesBtn->click();
+    pump();
+    EXPECT_EQ(page->volumesWindow(), volumes) << "the window already made is shown again";
+    EXPECT_TRUE(volumes->window()->isVisible());
+}
+
+// A chosen file's long path keeps both its ends and shows where it was cut.
+TEST_F(NTFSScreens, ALongPathIsCutInTheMiddleWithAnEllipsis)
+{
+    openDiskPage();
+    const QString deep = helper.folder() + QStringLiteral("/a-rather-long-folder-name/and-another-long-one/"
+                                                          "and-yet-one-more-folder/holiday-report-final.txt");
+    testsupport::writeFile(deep, "report\n");
+    page->processURL({QUrl::fromLocalFile(deep)});
+    pump();
+    const QString shown = page->dropPathLabel->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("final.txt"))) << shown.toStdString();
+    EXPECT_TRUE(deep.startsWith(shown.section(QChar(0x2026), 0, 0))) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(page->dropPathLabel->font()).horizontalAdvance(shown), page->dropPathLabel->width());
+    EXPECT_EQ(page->dropPathLabel->toolTip(), QFileInfo(deep).absoluteFilePath());
+}
 
 TEST_F(NTFSScreens, WriteRemountsCopiesAndListsTheFileOnTheChosenDevice)
 {
@@ -328,7 +398,7 @@ TEST_F(NTFSScreens, WriteRemountsCopiesAndListsTheFileOnTheChosenDevice)
     // On the other row nothing can be written while the first is remounted.
     page->processURL({QUrl::fromLocalFile(source)});
     page->addBtn->click();
-    EXPECT_EQ(dialogTitles(), QStringList{QStringLiteral("Cann't Add file to this disk")});
+    EXPECT_EQ(dialogTitles(), QStringList{QStringLiteral("Can't Add file to this disk")});
 }
 
 TEST_F(NTFSScreens, ACopyRsyncRefusesEndsInError)

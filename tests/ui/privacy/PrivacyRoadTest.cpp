@@ -167,7 +167,7 @@ TEST_F(PrivacyRoad, ScanViewCheckAndCleanLeaveTheOtherRowsAndTablesAlone)
     ASSERT_EQ(ToolKitEnvironment::tool("Privacy").finder, PrivacyOverViewViewController::kPrivacyFinder);
     open();
     scanAndView();
-    EXPECT_EQ(categoryTitles(), (QStringList{"Chrome", "Firefox", "Safari"}));
+    EXPECT_EQ(categoryTitles(), (QStringList{"Chrome", "Firefox"})) << "no Safari where there is none";
     PrivateDetailViewController *s = results();
     EXPECT_EQ(s->currentCategoryIndex(), 0);
     EXPECT_EQ(s->detailOutlineDD->filterDetailsList.size(), 8) << "the eight kinds of trace";
@@ -359,27 +359,38 @@ TEST_F(PrivacyRoad, ARescanWithFewerBrowsersShowsTheFirstOne)
     const FirefoxProfile firefox = makeFirefoxProfile(home);
     open();
     scanAndView();
-    clickBrowser(2);
-    ASSERT_EQ(results()->currentCategoryIndex(), 2);
+    clickBrowser(1);
+    ASSERT_EQ(results()->currentCategoryIndex(), 1);
     results()->backBtn->click();
     settle();
 
-    // Chrome's support folder and Firefox's profiles go.
-    QDir chromeSupport(chrome.folder);
-    chromeSupport.cdUp();
-    ASSERT_TRUE(chromeSupport.removeRecursively());
+    // Firefox's profiles go.
     QDir profiles(firefox.folder);
     profiles.cdUp();
     ASSERT_TRUE(profiles.removeRecursively());
     PrivacyOverViewViewController *scan = scanScreen();
     scan->rescanBtn->click();
     ASSERT_TRUE(testsupport::spinUntil([scan] { return scan->scanDoneStatus == 1; }));
-    EXPECT_EQ(categoryTitles(), (QStringList{"Safari"}));
+    EXPECT_EQ(categoryTitles(), (QStringList{"Chrome"}));
     scan->scanBtn->click();
     settle();
     EXPECT_EQ(results()->currentCategoryIndex(), 0);
     EXPECT_EQ(results()->categoryTableView->currentIndex().row(), 0);
     EXPECT_EQ(results()->detailOutlineDD->filterDetailsList.size(), 8);
+    results()->backBtn->click();
+    settle();
+
+    // Then Chrome's support folder: no browser is left to show.
+    QDir chromeSupport(chrome.folder);
+    chromeSupport.cdUp();
+    ASSERT_TRUE(chromeSupport.removeRecursively());
+    scan->rescanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([scan] { return scan->scanDoneStatus == 1; }));
+    EXPECT_TRUE(categoryTitles().isEmpty());
+    scan->scanBtn->click();
+    settle();
+    EXPECT_EQ(results()->categoryTableView->model()->rowCount(), 0);
+    EXPECT_TRUE(results()->detailOutlineDD->filterDetailsList.isEmpty());
 }
 
 TEST_F(PrivacyRoad, AFeatureTheScanDoesNotAnswerForStillEnds)

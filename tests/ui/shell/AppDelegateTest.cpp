@@ -261,6 +261,34 @@ TEST_F(AppDelegateTest, WithoutASystemTrayTheStatusItemHasNoButton)
     EXPECT_FALSE(delegate->popover()->isShown());
 }
 
+// A tray that starts after the application still gets the icon, with its
+// click and its menu, once the item looks again.
+TEST_F(AppDelegateTest, ATrayThatAppearsLaterGetsTheIconAndItsMenu)
+{
+    StatusItem::setRetryIntervalForTesting(20);
+    auto delegate = launch();
+    StatusItem *item = delegate->statusItem();
+    ASSERT_EQ(item->button(), nullptr);
+    EXPECT_TRUE(item->isWaitingForTray());
+    QSignalSpy appeared(item, &StatusItem::buttonAppeared);
+
+    StatusItem::setSystemTrayAvailableForTesting(true);
+    ASSERT_TRUE(appeared.wait(5000)) << "looked for again without any event of ours";
+    StatusItem::setRetryIntervalForTesting(5000);
+    StatusBarButton *button = item->button();
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(item->isWaitingForTray());
+    EXPECT_EQ(button->imageName(), "Status");
+    EXPECT_EQ(button->menu(), delegate->applicationDockMenu(qApp));
+    button->click();
+    EXPECT_TRUE(delegate->popover()->isShown());
+    button->click();
+    EXPECT_FALSE(delegate->popover()->isShown());
+    EXPECT_EQ(appeared.count(), 1);
+    EXPECT_TRUE(item->recheckSystemTray());
+    EXPECT_EQ(item->button(), button) << "one button, made once";
+}
+
 TEST_F(AppDelegateTest, ThePopoverTakesTheFocusAndClosesWhenItGoesElsewhere)
 {
     StatusItem::setSystemTrayAvailableForTesting(true);

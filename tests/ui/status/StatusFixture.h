@@ -29,7 +29,8 @@ public:
         hostfixtures::writeProcStat(root.path(), {.user = 600, .nice = 0, .system = 300, .idle = 9100});
         hostfixtures::writeMeminfo(root.path(), {{"MemTotal", 16 * GiBkB}, {"MemFree", 2 * GiBkB}, {"Active", 4 * GiBkB},
                                                  {"Inactive", 3 * GiBkB}, {"Unevictable", 2 * GiBkB},
-                                                 {"Zswap", 1 * GiBkB}});
+                                                 {"Zswap", 1 * GiBkB},
+                                                 {"MemAvailable", 11 * GiBkB}, {"Cached", 5 * GiBkB}});
         testsupport::writeFile(root.filePath("proc/self/mountinfo"), "27 1 8:2 / / rw,relatime - ext4 /dev/sda2 rw\n");
         volumes.figures.insert("/", {100 * GB, 40 * GB, 45 * GB});
         VolumeInfo::volumes.clear();

@@ -57,11 +57,18 @@ TEST_F(StatusPageTest, ShowingFillsEverySectionAtOnce)
     EXPECT_EQ(names(page.cpu.table), (QStringList{"Idle: 91.00%", "User: 6.00%", "System: 3.00%"}));
     EXPECT_EQ(page.cpu.ring->arcs().size(), 2);
     EXPECT_EQ(page.cpu.ring->title(), QStringLiteral("CPU"));
-    // Shares of the machine's 16 GiB.
-    EXPECT_EQ(names(page.memory.table), (QStringList{"Free: 37.50%", "Active: 25.00%", "Inactive: 18.75%",
-                                                     "Wired: 12.50%", "Compressed: 6.25%"}));
-    // Used as df counts it: 100 GB less 45 GB free; 40 GB available to the user.
-    EXPECT_EQ(names(page.disk.table), (QStringList{"Other: 55.00%", "Available: 40.00%"}));
+    // free(1)'s split of the 16 GiB: 5 used (2 unevictable, 1 compressed,
+    // 2 active), 9 of cache given back on demand, 2 free.
+    EXPECT_EQ(names(page.memory.table), (QStringList{"Inactive: 56.25%", "Wired: 12.50%", "Active: 12.50%",
+                                                     "Free: 12.50%", "Compressed: 6.25%"}));
+    // Used as df counts it: 100 GB less 45 GB free; 40 GB available to the
+    // user; the 5 GB reserved for root are the system's: the ring is whole.
+    EXPECT_EQ(names(page.disk.table), (QStringList{"Other: 55.00%", "Available: 40.00%", "System: 5.00%"}));
+    double sweep = 0;
+    for (const StatusRows::Arc &arc : page.disk.ring->arcs())
+        sweep += arc.sweep;
+    // The last row is the ring's own track: the arcs drawn stop where it starts.
+    EXPECT_DOUBLE_EQ(sweep + 3.6 * 5.0, 360.0);
     EXPECT_EQ(page.batteryTextField->text(), QStringLiteral("3:00"));
     EXPECT_EQ(page.batteryImageView->property("imageName").toString(), QStringLiteral("Battery-3"));
     EXPECT_FALSE(page.batteryImageView->isHidden());
@@ -73,6 +80,52 @@ TEST_F(StatusPageTest, CpuFollowsThePresentLoad)
     hostfixtures::writeProcStat(machine.root.path(), {.user = 1100, .nice = 0, .system = 300, .idle = 10600});
     page.setCPU();
     EXPECT_EQ(names(page.cpu.table), (QStringList{"Idle: 75.00%", "User: 25.00%"}));
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A refresh whose sample draws the same picture paints nothing: an idle
+// machine's page must not repaint its rings every few seconds.
+TEST_F(StatusPageTest, ARefreshThatChangesNothingDrawnPaintsNothing)
+{
+    show();
+    page.show();
+    PaintCounter ring(page.cpu.ring);
+    PaintCounter table(page.cpu.table);
+    PaintCounter memoryTable(page.memory.table);
+
+    hostfixtures::writeProcStat(machine.root.path(), {.user = 1100, .nice = 0, .system = 300, .idle = 10600});
+    page.setCPU();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ring.paints > 0 && table.paints > 0; }));
+
+    const int ringBefore = ring.paints;
+    const int tableBefore = table.paints;
+    // The same load again: the ticks grow as they did before.
+    hostfixtures::writeProcStat(machine.root.path(), {.user = 1600, .nice = 0, .system = 300, .idle = 12100});
+    page.setCPU();
+    EXPECT_EQ(names(page.cpu.table), (QStringList{"Idle: 75.00%", "User: 25.00%"}));
+    // Another section that did change paints: by then the CPU's would have too.
+    hostfixtures::writeMeminfo(machine.root.path(), {{"MemTotal", 16 * GiBkB}, {"MemFree", 6 * GiBkB},
+                                                     {"Active", 2 * GiBkB}, {"Inactive", 1 * GiBkB}});
+    page.setMemory();
+    const int memoryBefore = memoryTable.paints;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return memoryTable.paints > memoryBefore; }));
+    EXPECT_EQ(ring.paints, ringBefore);
+    EXPECT_EQ(table.paints, tableBefore);
 }
 
 TEST_F(StatusPageTest, OneTimerOfEachKindWhileShownNoneWhileHidden)

@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPushButton>
+
+#include "support/TestBundle.h"
+#include "ui/kit/UIInfo.h"
 
 using namespace statustest;
 
@@ -77,13 +82,16 @@ TEST_F(StatusPopoverTest, ProcessorShowsTheLoadSinceTheSampleBefore)
     EXPECT_EQ(cpu.figures().usedText, QStringLiteral("0.0%"));
 }
 
-TEST_F(StatusPopoverTest, MemoryOfThePhysicalMemory)
+// free(1)'s figures: of 16 GB, 11 GB are available (5 GB of it page cache
+// the kernel gives back), so 5 GB are used, not the 10 GB of active,
+// inactive, unevictable and compressed pages.
+TEST_F(StatusPopoverTest, MemoryUsedIsTotalLessAvailableAsFreeCountsIt)
 {
     const GraphFigures f = UsageGraphView::memoryFigures();
-    EXPECT_EQ(f.usedText, QStringLiteral("10.00 GB"));
-    EXPECT_EQ(f.freeText, QStringLiteral("2.00 GB"));
+    EXPECT_EQ(f.usedText, QStringLiteral("5.00 GB"));
+    EXPECT_EQ(f.freeText, QStringLiteral("11.00 GB"));
     EXPECT_EQ(f.categoryText, QStringLiteral("16.0 GB"));
-    EXPECT_DOUBLE_EQ(f.share, 10.0 / 16.0);
+    EXPECT_DOUBLE_EQ(f.share, 5.0 / 16.0);
 }
 
 TEST_F(StatusPopoverTest, DiskFiguresAreReadForEverySampleAsDfCountsThem)
@@ -176,5 +184,45 @@ TEST_F(StatusPopoverTest, WithoutABatteryTheWaveNeverStarts)
     EXPECT_FALSE(wave.waveTime());
     EXPECT_FALSE(wave.batteryTimer());
 }
+
+} // namespace
+
+namespace {
+
+class StatusPopoverLook : public ::testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        UIInfo::resetForTesting();
+        UIInfo::setColorModel(QString::fromUtf8(GetParam()));
+    }
+    void TearDown() override { UIInfo::resetForTesting(); }
+    testsupport::TestBundle bundle;
+    StatusMachine machine;
+};
+
+// The popover's button wears the theme's button colours in both looks,
+// not the platform's grey bezel.
+TEST_P(StatusPopoverLook, TheButtonWearsTheThemesButtonColours)
+{
+    StatusViewController content;
+    content.loadViewIfNeeded();
+    content.show();
+    QCoreApplication::processEvents();
+    const MyUI look = UIInfo::nsMyUI(QStringLiteral("status_review_button_font"));
+    ASSERT_GT(look.balpha, 0.0);
+    const QImage shot = content.optimizeBtn->grab().toImage();
+    const QColor inside = shot.pixelColor(8, shot.height() / 2);
+    const QColor wanted = look.buttonColor();
+    EXPECT_NEAR(inside.red(), wanted.red(), 8);
+    EXPECT_NEAR(inside.green(), wanted.green(), 8);
+    EXPECT_NEAR(inside.blue(), wanted.blue(), 8);
+    EXPECT_TRUE(content.optimizeBtn->styleSheet().contains(QStringLiteral("border-radius")));
+    content.hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, StatusPopoverLook, ::testing::Values("Light", "Dark"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <QApplication>
 #include <QLabel>
 
@@ -181,6 +183,28 @@ TEST_F(ScanLanding, ReScanHidesItselfAndStartsTheNextRun)
     EXPECT_EQ(rowSize(screen), "Zero KB");
     screen->rescanAction();
     EXPECT_EQ(screen->started.size(), 2);
+}
+
+// "Complete" under the ring is a word at the page title's size, not the
+// percentage's large figures, and keeps that size through a change of look.
+TEST_F(ScanLanding, CompleteIsSetAtTheTitlesSize)
+{
+    ProbeLanding *screen = open();
+    screen->scanBtn->click();
+    settle();
+    const QFont figures = screen->scanPercent->font();
+    Service::ScanStatus::setValue(ToolKitEnvironment::tool("Privacy").finder, ScanState::end);
+    screen->finishScan(0);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "after the scan" : "after a change of look");
+        const QFont word = screen->scanPercent->font();
+        EXPECT_EQ(screen->scanPercent->text(), "Complete");
+        EXPECT_EQ(word.pointSizeF(), screen->titleLabel->font().pointSizeF());
+        EXPECT_EQ(word.pixelSize(), screen->titleLabel->font().pixelSize());
+        EXPECT_LT(QFontMetrics(word).horizontalAdvance("Complete"), QFontMetrics(figures).horizontalAdvance("Complete"));
+        EXPECT_LE(QFontMetrics(word).horizontalAdvance("Complete"), screen->scanPercent->width());
+        screen->updateView();
+    }
 }
 
 TEST_F(ScanLanding, WithoutAFeatureRecordNothingStarts)

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 #include "ui/kit/DestinationView.h"
 #include "ui/kit/ImageView.h"
+#include "ui/kit/OpenPanel.h"
 #include "ui/kit/TableView.h"
 #include "ui/viewfiles/FileManagerHistoryTableViewDD.h"
 #include "ui/viewfiles/FileManagerViewFileViewController.h"
@@ -26,6 +27,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <QTest>
 
 namespace {
 
@@ -129,8 +131,36 @@ TEST_F(ViewFilesScreen, StartsWithTheDropPromptAndNoHistory)
     EXPECT_TRUE(page->dropLabel->isVisibleTo(page));
     EXPECT_EQ(page->dropLabel->text(), QStringLiteral("Drag the file to here and view the information."));
     EXPECT_FALSE(page->pView);
-    EXPECT_FALSE(page->destinationView->canOpenPanel);
     EXPECT_TRUE(page->destinationView->canChooseFile);
+}
+
+// A click on the drop zone opens a file chooser; the chosen file is shown
+// as a dropped one is, and a cancelled chooser changes nothing.
+TEST_F(ViewFilesScreen, TheDropZonesClickOpensAChooserWhoseFileIsShown)
+{
+    const QString file = item(QStringLiteral("chosen.txt"), "picked in the chooser\n");
+    QList<OpenPanel::Request> asked;
+    bool confirm = false;
+    OpenPanel::setPresenterForTesting([&](const OpenPanel::Request &request, const OpenPanel::Completion &done) {
+        asked << request;
+        done(confirm, confirm ? QList<QUrl>{QUrl::fromLocalFile(file)} : QList<QUrl>{});
+    });
+    const QPoint middle = page->destinationView->rect().center();
+    QTest::mouseClick(page->destinationView, Qt::LeftButton, {}, middle);
+    pump();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].canChooseFiles);
+    EXPECT_FALSE(asked[0].allowsMultipleSelection);
+    EXPECT_TRUE(history().isEmpty()) << "a cancelled chooser shows nothing";
+
+    confirm = true;
+    QTest::mouseClick(page->destinationView, Qt::LeftButton, {}, middle);
+    pump();
+    OpenPanel::setPresenterForTesting({});
+    ASSERT_EQ(asked.size(), 2);
+    ASSERT_EQ(history().size(), 1);
+    EXPECT_EQ(history().first(), QUrl::fromLocalFile(file));
+    EXPECT_FALSE(page->dropLabel->isVisibleTo(page));
 }
 
 TEST_F(ViewFilesScreen, AFileShowsItsPreviewFiguresAndDigestsAsTheToolsGiveThem)

@@ -286,4 +286,38 @@ TEST_F(KnownNetworks, TheNearbyModeListsTheNetworksInRange)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Home"), QStringLiteral("Cafe")}));
 }
 
+// Without NetworkManager both lists would open empty with no word: they
+// say no Wi-Fi service was found. With it, an empty list says nothing.
+TEST_F(KnownNetworks, WithoutTheWifiServiceTheListsSaySo)
+{
+    struct Case { const char *name; int kind; bool service; bool said; };
+    const Case cases[] = {
+        {"nearby, no service", 0, false, true},
+        {"history, no service", 1, false, true},
+        {"nearby, service, nothing in range", 0, true, false},
+        {"history, service, nothing known", 1, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->service = c.service;
+        backend->scans.insert(QStringLiteral("wlan0"), {});
+        WIFIInfoViewController list;
+        list.kind = c.kind;
+        list.resize(820, 480);
+        list.loadViewIfNeeded();
+        list.show();
+        QSignalSpy changed(&list, &WIFIInfoViewController::listChanged);
+        list.initData();
+        list.reloadTableView();
+        if (c.kind != 0)
+            list.finished(true, Folders(), -1); // the helper knows no network
+        ASSERT_TRUE(changed.count() > 0 || changed.wait(5000));
+        EXPECT_TRUE(list.shownRows().isEmpty());
+        EXPECT_EQ(list.noService(), !c.service);
+        EXPECT_EQ(list.emptyTextField->isVisible(), c.said);
+        if (c.said)
+            EXPECT_EQ(list.emptyTextField->text(), QStringLiteral("No Wi-Fi service was found: NetworkManager is not running."));
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "ToolKitTestEnvironment.h"
 
 #include "engines/wifi/WiFiInfo.h"
+#include "support/TestSupport.h"
 #include "ui/kit/BtnBackgroundView.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/View.h"
@@ -45,12 +46,10 @@ protected:
         WifiSystemCheck::setRestrictedForTesting(std::nullopt);
     }
 
-    static void settle()
+    // A move between screens ends with its slide; true once `tab` is shown.
+    static bool shows(ToolKitBottomViewTabViewController *tabs, int tab)
     {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(15);
-        }
+        return testsupport::spinUntil([tabs, tab] { return tabs->selectedTabViewItemIndex() == tab; });
     }
 
     ToolKitEnvironment env;
@@ -71,7 +70,7 @@ TEST_F(WifiScreens, TheIntroPageLeadsToThePageAndBack)
     EXPECT_EQ(intro->analysisBgView->layer()->cornerRadius, 20);
 
     intro->analysisAction();
-    settle();
+    ASSERT_TRUE(shows(tabs, 5));
     EXPECT_EQ(tabs->selectedTabViewItemIndex(), 5);
     auto *page = qobject_cast<WIFIDetailViewController *>(tabs->childViewController(5));
     ASSERT_NE(page, nullptr);
@@ -80,7 +79,7 @@ TEST_F(WifiScreens, TheIntroPageLeadsToThePageAndBack)
     EXPECT_FALSE(ToolKitEnvironment::rootOf(w)->splitView->widget(0)->isVisible());
 
     page->backAction();
-    settle();
+    ASSERT_TRUE(shows(tabs, 4));
     EXPECT_EQ(tabs->selectedTabViewItemIndex(), 4);
     EXPECT_EQ(ToolKitEnvironment::rootOf(w)->viewStatus.value(QStringLiteral("WiFi")),
               ToolKitSuperViewController::statusEnum::overview);
@@ -92,7 +91,7 @@ TEST_F(WifiScreens, CategoriesSwitchThePagesAndTheTestButton)
     ToolKitMainWindowController *w = env.openWindow(ToolKitEnvironment::tool(QStringLiteral("WiFi")));
     ToolKitBottomViewTabViewController *tabs = ToolKitEnvironment::tabsOf(w);
     qobject_cast<WIFIOverViewViewController *>(tabs->childViewController(4))->analysisAction();
-    settle();
+    ASSERT_TRUE(shows(tabs, 5));
     auto *page = qobject_cast<WIFIDetailViewController *>(tabs->childViewController(5));
     ASSERT_NE(page, nullptr);
     const FeatureInfo wifi = ToolKitEnvironment::tool(QStringLiteral("WiFi"));
@@ -104,6 +103,14 @@ TEST_F(WifiScreens, CategoriesSwitchThePagesAndTheTestButton)
     EXPECT_EQ(page->currentCategoryIndex(), 0);
     EXPECT_EQ(page->topFeatureTitleTextField->text(), first);
     EXPECT_EQ(page->featureTitleTextField->text(), first);
+    // Above the page, its title is read once.
+    const auto titlesShown = [&page](const QString &title) {
+        int shown = 0;
+        for (QLabel *label : page->rightTopCustomView->findChildren<QLabel *>())
+            shown += label->isVisible() && label->text() == title;
+        return shown;
+    };
+    EXPECT_EQ(titlesShown(first), 1);
     EXPECT_EQ(page->featureTextField->text(), SwitchLanguageService::getLocalString(QStringLiteral("WiFi")) + " " +
                                                   SwitchLanguageService::getLocalString(QStringLiteral("Analysis")));
     EXPECT_TRUE(page->cleanBtn->isVisible());
@@ -120,9 +127,9 @@ TEST_F(WifiScreens, CategoriesSwitchThePagesAndTheTestButton)
 
     // Back and forward again: the same row and page.
     page->backAction();
-    settle();
+    ASSERT_TRUE(shows(tabs, 4));
     qobject_cast<WIFIOverViewViewController *>(tabs->childViewController(4))->analysisAction();
-    settle();
+    ASSERT_TRUE(shows(tabs, 5));
     EXPECT_EQ(page->currentCategoryIndex(), 1);
     EXPECT_EQ(page->childTabViewController->selectedTabViewItemIndex(), 1);
 
@@ -145,7 +152,7 @@ TEST_F(WifiScreens, TheTestButtonSaysTestingWhileATestRuns)
     ToolKitMainWindowController *w = env.openWindow(ToolKitEnvironment::tool(QStringLiteral("WiFi")));
     ToolKitBottomViewTabViewController *tabs = ToolKitEnvironment::tabsOf(w);
     qobject_cast<WIFIOverViewViewController *>(tabs->childViewController(4))->analysisAction();
-    settle();
+    ASSERT_TRUE(shows(tabs, 5));
     auto *page = qobject_cast<WIFIDetailViewController *>(tabs->childViewController(5));
     auto *speed = qobject_cast<WIFINetworkSpeedViewController *>(page->childTabViewController->childViewController(0));
     ASSERT_NE(speed, nullptr);

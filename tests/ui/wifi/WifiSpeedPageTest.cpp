@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Values = SpeedTestOutput::Values;
@@ -27,10 +29,10 @@ TEST(WifiSignal, VerdictByStrictBounds)
         {QStringLiteral("-149"), QStringLiteral("-149 (Not Good)")},
         {QStringLiteral("-150"), QStringLiteral("-150 (Bad)")},
         {QStringLiteral("+12"), QStringLiteral("+12 (Good)")},
-        {QStringLiteral("-7.5"), QStringLiteral("Unkown")},
-        {QStringLiteral("strong"), QStringLiteral("Unkown")},
-        {QStringLiteral(""), QStringLiteral("Unkown")},
-        {std::nullopt, QStringLiteral("Unkown")},
+        {QStringLiteral("-7.5"), QStringLiteral("Unknown")},
+        {QStringLiteral("strong"), QStringLiteral("Unknown")},
+        {QStringLiteral(""), QStringLiteral("Unknown")},
+        {std::nullopt, QStringLiteral("Unknown")},
     };
     for (const auto &[signal, expected] : cases)
         EXPECT_EQ(WIFINetworkSpeedViewController::signalText(signal), expected) << signal.value_or("none").toStdString();
@@ -154,7 +156,7 @@ TEST_F(SpeedPage, ShowsTheNetworkAndFillsTheDetailsInTheBackground)
     EXPECT_EQ(value(QStringLiteral("Mac Address")), QStringLiteral("11:22:33:44:55:66"));
     // No address on the interface: what needs one says so.
     ASSERT_TRUE(waitUntil([&] { return !value(QStringLiteral("IP")).isEmpty(); }));
-    EXPECT_EQ(value(QStringLiteral("IP")), QStringLiteral("Unkown"));
+    EXPECT_EQ(value(QStringLiteral("IP")), QStringLiteral("Unknown"));
     ASSERT_TRUE(waitUntil([&] { return !value(QStringLiteral("Connecting Device")).isEmpty(); }));
     EXPECT_EQ(value(QStringLiteral("Connecting Device")), QStringLiteral("0"));
 
@@ -175,7 +177,7 @@ TEST_F(SpeedPage, WithoutWifiEveryDetailSaysUnknown)
     backend->states.clear();
     for (const QString &title : {QStringLiteral("IP"), QStringLiteral("Signal"), QStringLiteral("Subnet Mask"),
                                  QStringLiteral("Gateway"), QStringLiteral("Mac Address"), QStringLiteral("Other")})
-        EXPECT_EQ(WIFINetworkSpeedViewController::getInfo(title), QStringLiteral("Unkown")) << title.toStdString();
+        EXPECT_EQ(WIFINetworkSpeedViewController::getInfo(title), QStringLiteral("Unknown")) << title.toStdString();
     EXPECT_EQ(WIFINetworkSpeedViewController::getInfo(QStringLiteral("Connecting Device")), QStringLiteral("0"));
     EXPECT_FALSE(WiFiInfo::getWIFIName().has_value());
 }
@@ -220,6 +222,44 @@ TEST_F(SpeedPage, ATestFillsTheValuesAndRunsOneAtATime)
     page.hide();
     page.show();
     EXPECT_EQ(page.downloadTextField->text(), QStringLiteral("80.5 Mbit/s"));
+}
+
+// Every figure is whole inside its label at the sizes the window gives
+// the page: "94.27 Mbit/s" never reads "4.27".
+TEST_F(SpeedPage, EveryFigureFitsItsLabel)
+{
+    const auto fits = [](const QLabel *label) {
+        return QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width();
+    };
+    // The right column of the window at its least (900 wide) and wider.
+    for (const QSize size : {QSize(620, 420), QSize(760, 520), QSize(1000, 600)}) {
+        SCOPED_TRACE(size.width());
+        WIFINetworkSpeedViewController page;
+        page.resize(size);
+        page.show();
+        page.showValues({.download = QStringLiteral("94.27 Mbit/s"), .upload = QStringLiteral("931.05 Mbit/s"),
+                         .delay = QStringLiteral("18.4 ms")});
+        for (QLabel *field : {page.downloadTextField.data(), page.uploadTextField.data(), page.delayTextField.data()}) {
+            EXPECT_TRUE(fits(field)) << field->text().toStdString() << " in " << field->contentsRect().width();
+            // Never onto the column beside it.
+            EXPECT_LE(field->geometry().right(), page.width());
+        }
+        EXPECT_LT(page.delayTextField->geometry().right(), page.downloadTextField->geometry().left());
+        EXPECT_LT(page.downloadTextField->geometry().right(), page.uploadTextField->geometry().left());
+
+        ASSERT_TRUE(waitUntil([&] {
+            const auto values = page.wifiInfoCustomView->findChildren<QLabel *>();
+            return std::all_of(values.begin(), values.end(), [](QLabel *l) { return !l->text().isEmpty(); });
+        }));
+        for (const QString &title : page.wifiInfo) {
+            auto *caption = page.wifiInfoCustomView->findChild<QLabel *>(QStringLiteral("caption:") + title);
+            auto *value = page.wifiInfoCustomView->findChild<QLabel *>(QStringLiteral("value:") + title);
+            ASSERT_TRUE(caption && value) << title.toStdString();
+            EXPECT_TRUE(fits(caption)) << caption->text().toStdString();
+            EXPECT_TRUE(fits(value)) << value->text().toStdString();
+            EXPECT_LE(caption->geometry().right(), value->geometry().left()) << title.toStdString();
+        }
+    }
 }
 
 TEST_F(SpeedPage, ATestPastItsTimeLimitIsStoppedAndSaysSo)

@@ -7,7 +7,10 @@
 #include "ui/maintenance/panes/GradientBar.h"
 #include "ui/maintenance/panes/PaneSupport.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QTimer>
 
 #include <cmath>
@@ -72,7 +75,8 @@ void MaintenanceBatteryViewController::layoutPane()
     const int w = qMax(width(), 420) - 60;
     titleTextField->setGeometry(40, 24, w - 20, 30);
     descTextField->setGeometry(40, 58, w - 20, 40);
-    batteryInfoCustomView->setGeometry(30, 110, w, 300);
+    // The readings take what the pane has below the texts.
+    batteryInfoCustomView->setGeometry(30, 110, w, qMax(260, height() - 120));
 }
 
 void MaintenanceBatteryViewController::viewDidLoad()
@@ -138,66 +142,92 @@ void MaintenanceBatteryViewController::showSteps()
 void MaintenanceBatteryViewController::updateViews()
 {
     removeSubviews(batteryInfoCustomView);
+    delete batteryInfoCustomView->layout();
+    // Status, gauge and the readings in rows and columns that take their
+    // texts' widths, so no reading runs into another at any pane size.
+    auto *column = new QVBoxLayout(batteryInfoCustomView);
+    column->setContentsMargins(40, 12, 20, 12);
+    column->setSpacing(6);
     setInfoView();
     drawBatteryProgressView();
+    column->activate();
+    // The rows' own layouts place their texts now, not at the next event.
+    for (QWidget *cell : batteryInfoCustomView->findChildren<QWidget *>(QStringLiteral("batteryCell")))
+        cell->layout()->setGeometry(cell->rect());
+    placeFill();
 }
 
 void MaintenanceBatteryViewController::setInfoView()
 {
     QWidget *container = batteryInfoCustomView;
-    const int W = container->width();
-    const int H = container->height();
-    const QString titleFont = QStringLiteral("maintanence_battery_info_title_font");
-    for (int i = 0; i < batteryInfo().size(); ++i) {
-        const QString name = tr_(batteryInfo().at(i));
-        const int tw = int(std::ceil(UIUtil::getTextWidth(titleFont, name + QStringLiteral(" :"))));
-        // Even rows in the right half, odd rows from x 41, pairs upwards from the bottom.
-        const int nameWidth = tw + 16;
-        const int valueWidth = qMax(tw, 150);
-        const int x = i % 2 == 1 ? 41 : W / 2;
-        const int ySpec = kRowHeight * (i / 2) + 10;
-        auto *cell = new QWidget(container);
-        cell->setObjectName(QStringLiteral("batteryCell"));
-        cell->setGeometry(x, H - ySpec - kRowHeight, nameWidth + valueWidth, kRowHeight);
-        QLabel *nameField = textField(cell, QString(), titleFont);
-        setText(nameField, name + QStringLiteral(" :"), titleFont, false);
-        nameField->setGeometry(0, 0, nameWidth, kRowHeight);
-        QLabel *value = textField(cell, QString(), QStringLiteral("maintanence_battery_info_desc_font"));
-        setText(value, BatteryFigures::valueText(batteryInfo().at(i), m_battery),
-                QStringLiteral("maintanence_battery_info_desc_font"), false);
-        value->setObjectName(QStringLiteral("batteryValue"));
-        value->setGeometry(nameWidth, 1, valueWidth, kRowHeight);
-        cell->show();
-    }
+    auto *column = qobject_cast<QVBoxLayout *>(container->layout());
 
     const QString statusFont = QStringLiteral("maintanence_battery_info_status_title_font");
-    const QString status = tr_(QStringLiteral("Battery Status")) + QStringLiteral(" : ");
-    const int sw = int(std::ceil(UIUtil::getTextWidth(statusFont, status)));
     QLabel *label = textField(container, QString(), statusFont);
-    setText(label, status, statusFont, false);
+    setText(label, tr_(QStringLiteral("Battery Status")) + QStringLiteral(" : "), statusFont, false);
     label->setObjectName(QStringLiteral("statusLabel"));
-    label->setGeometry(40, 35, sw + 20, kRowHeight);
-
     const bool charging = m_battery.isCharging().value_or(false);
     const QString valueFont = charging ? QStringLiteral("maintanence_battery_info_status_title_font2")
                                        : QStringLiteral("maintanence_battery_info_status_title_font1");
     QLabel *value = textField(container, charging ? QStringLiteral("Chargeing") : QStringLiteral("No Charge"), valueFont);
     value->setObjectName(QStringLiteral("statusValue"));
-    const int vw = 2 * int(std::ceil(UIUtil::getTextWidth(QStringLiteral("maintanence_battery_info_status_title_font1"),
-                                                          QStringLiteral("No Charge"))));
-    value->setGeometry(sw + 45, 35, qMax(vw, 160), kRowHeight);
+    auto *status = new QHBoxLayout;
+    status->setSpacing(8);
+    status->addWidget(label);
+    status->addWidget(value);
+    status->addStretch(1);
+    column->addLayout(status);
+    // The gauge's row is filled in by drawBatteryProgressView().
+    m_gaugeRow = new QHBoxLayout;
+    m_gaugeRow->setSpacing(5);
+    column->addLayout(m_gaugeRow);
+
+    // Rows in pairs, the first pair lowest; even rows on the right.
+    const QString titleFont = QStringLiteral("maintanence_battery_info_title_font");
+    const QString descFont = QStringLiteral("maintanence_battery_info_desc_font");
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(0);
+    const int pairs = int(batteryInfo().size() + 1) / 2;
+    for (int i = 0; i < batteryInfo().size(); ++i) {
+        auto *cell = new QWidget(container);
+        cell->setObjectName(QStringLiteral("batteryCell"));
+        cell->setMinimumHeight(kRowHeight);
+        // The reading under its name: two columns of them fit the pane of
+        // a 900-point window, where name and reading side by side do not.
+        auto *row = new QVBoxLayout(cell);
+        row->setContentsMargins(0, 2, 0, 2);
+        row->setSpacing(0);
+        QLabel *nameField = textField(cell, QString(), titleFont);
+        setText(nameField, tr_(batteryInfo().at(i)) + QStringLiteral(" :"), titleFont, false);
+        QLabel *reading = textField(cell, QString(), descFont);
+        setText(reading, BatteryFigures::valueText(batteryInfo().at(i), m_battery), descFont, false);
+        reading->setObjectName(QStringLiteral("batteryValue"));
+        row->addWidget(nameField);
+        row->addWidget(reading);
+        grid->addWidget(cell, pairs - 1 - i / 2, i % 2 == 1 ? 0 : 1);
+        cell->show();
+    }
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+    column->addStretch(1);
 }
 
 void MaintenanceBatteryViewController::drawBatteryProgressView()
 {
     QWidget *container = batteryInfoCustomView;
-    const int trackWidth = qMax(0, container->width() - 120);
-    const int top = 88; // the track's top edge, 97 points below the container's top less its height
+    // The track takes the row's width less the widest percentage ("100%").
+    const QString percentFont = QStringLiteral("maintanence_battery_info_status_percent_font");
+    const int percentWidth = int(std::ceil(UIUtil::getTextWidth(percentFont, QStringLiteral("100%")))) + 6;
+    const QMargins margins = container->layout()->contentsMargins();
+    const int trackWidth =
+        qMax(0, container->width() - margins.left() - margins.right() - m_gaugeRow->spacing() - percentWidth);
 
     auto *track = new GradientBar(container);
     track->setObjectName(QStringLiteral("batteryTrack"));
     track->setColors(UIInfo::nsGradualColor(QStringLiteral("maintanence_battery_batterybg_gradual")));
-    track->setGeometry(39, top, trackWidth, 9);
+    track->setFixedSize(trackWidth, 9);
     track->show();
 
     const std::optional<double> ratio = BatteryFigures::chargeRatio(m_battery);
@@ -208,13 +238,26 @@ void MaintenanceBatteryViewController::drawBatteryProgressView()
     fill->setColors(UIInfo::nsGradualColor(QStringLiteral("maintanence_battery_battery_percentView_gradual%1").arg(band)));
     fill->setShadowColor(UIInfo::nsColor(QStringLiteral("maintanence_battery_battery_percentView_shadow_color%1").arg(band)));
     fill->setGradientWidth(trackWidth);
-    fill->setGeometry(39, top, int(std::lround(trackWidth * r)), 9);
     fill->setVisible(ratio.has_value() && r > 0.0);
     fill->setProperty("band", band);
+    fill->setProperty("ratio", r);
 
-    QLabel *percent = textField(container, QString(), QStringLiteral("maintanence_battery_info_status_percent_font"));
-    setText(percent, BatteryFigures::percentText(ratio), QStringLiteral("maintanence_battery_info_status_percent_font"), false);
+    QLabel *percent = textField(container, QString(), percentFont);
+    setText(percent, BatteryFigures::percentText(ratio), percentFont, false);
     percent->setObjectName(QStringLiteral("batteryPercent"));
-    // Centred on the track, 5 points past its right end.
-    percent->setGeometry(trackWidth + 44, top + 4 - kRowHeight / 2, qMax(60, container->width() - trackWidth - 44), kRowHeight);
+    percent->setMinimumWidth(percentWidth);
+    m_gaugeRow->addWidget(track, 0, Qt::AlignVCenter);
+    m_gaugeRow->addWidget(percent, 1, Qt::AlignVCenter);
+}
+
+void MaintenanceBatteryViewController::placeFill()
+{
+    // The fill lies over the track, from its left end: not in a layout.
+    auto *track = batteryInfoCustomView->findChild<GradientBar *>(QStringLiteral("batteryTrack"));
+    auto *fill = batteryInfoCustomView->findChild<GradientBar *>(QStringLiteral("batteryFill"));
+    if (!track || !fill)
+        return;
+    const QRect t = track->geometry();
+    fill->setGeometry(t.x(), t.y(), int(std::lround(t.width() * fill->property("ratio").toDouble())), t.height());
+    fill->raise();
 }

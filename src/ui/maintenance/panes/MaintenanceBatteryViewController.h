@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class QHBoxLayout;
 class QLabel;
 #include <QTimer>
 
@@ -46,7 +47,9 @@ private:
     void showSteps();
     void setInfoView();
     void drawBatteryProgressView();
+    void placeFill();
 
     Battery m_battery;
     QPointer<QTimer> m_timer;
+    QPointer<QHBoxLayout> m_gaugeRow;
 };

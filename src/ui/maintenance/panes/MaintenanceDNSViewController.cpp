@@ -23,20 +23,33 @@ class DNSReceiver final : public DeleteFilesProgressProtocol
 {
 public:
     explicit DNSReceiver(MaintenanceDNSViewController *pane) : m_pane(pane) {}
-    void installFailWithError(const QString &, qint64) override {}
+    void installFailWithError(const QString &, qint64) override
+    {
+        tell(false, QStringLiteral("The DNS cache was not flushed: the helper tool is not installed (its installation "
+                                   "was refused or failed)."));
+    }
     void processedWithUrl(const QString &, qint64, qint64) override {}
     void finishedWithResult(bool result, const Folders &folders, qint64) override
+    {
+        // A failure the helper explains has one row naming why; a refusal or
+        // a request that got no answer has none.
+        QString reason = result || folders.isEmpty() ? QString() : folders.firstKey().trimmed();
+        if (!result && reason.isEmpty())
+            reason = QStringLiteral("The DNS cache was not flushed: you are not authorized, or the helper tool is "
+                                    "not answering.");
+        tell(result, reason);
+    }
+
+private:
+    void tell(bool result, const QString &reason)
     {
         QPointer<MaintenanceDNSViewController> pane = m_pane;
         if (!pane)
             return;
-        // A failure's one row names why.
-        const QString reason = result || folders.isEmpty() ? QString() : folders.firstKey().trimmed();
         QMetaObject::invokeMethod(
             pane, [pane, result, reason] { if (pane) pane->finished(result, reason); }, Qt::QueuedConnection);
     }
 
-private:
     QPointer<MaintenanceDNSViewController> m_pane;
 };
 

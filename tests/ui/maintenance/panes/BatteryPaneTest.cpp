@@ -94,7 +94,9 @@ TEST_P(BatteryReadings, RowsGaugeAndStatusFromTheReadings)
     auto *fill = pane.batteryInfoCustomView->findChild<GradientBar *>(QStringLiteral("batteryFill"));
     auto *track = pane.batteryInfoCustomView->findChild<GradientBar *>(QStringLiteral("batteryTrack"));
     ASSERT_TRUE(fill && track);
-    EXPECT_EQ(track->width(), pane.batteryInfoCustomView->width() - 120);
+    // The track and its percentage share one row without touching.
+    EXPECT_GT(track->width(), pane.batteryInfoCustomView->width() / 2);
+    EXPECT_LT(track->geometry().right(), child(pane, "batteryPercent")->geometry().left());
     EXPECT_EQ(fill->isVisibleTo(&pane), c.band != 0);
     if (c.band != 0)
         EXPECT_EQ(fill->property("band").toInt(), c.band);
@@ -189,6 +191,38 @@ TEST_F(BatteryPaneTest, OneTimerWhileShownAndTheSameContentAfterEveryRefresh)
     drain();
     EXPECT_EQ(pane.timer(), nullptr);
     EXPECT_TRUE(pane.findChildren<QTimer *>(QStringLiteral("batteryRefreshTimer")).isEmpty());
+}
+
+// At the sizes the workspace gives the pane (a 900 x 600 window and
+// larger), every text is whole and no two readings touch.
+TEST_F(BatteryPaneTest, NoReadingOverlapsAnother)
+{
+    registry.properties = battery(4987, 4987, 5000, true); // "100%", the widest
+    registry.properties["CycleCount"] = qint64(1234);
+    for (const QSize size : {QSize(560, 420), QSize(620, 440), QSize(900, 520)}) {
+        SCOPED_TRACE(size.width());
+        MaintenanceBatteryViewController pane;
+        pane.resize(size);
+        pane.show();
+        pane.viewWillAppear();
+        drain();
+        QWidget *box = pane.batteryInfoCustomView;
+        QList<QPair<QLabel *, QRect>> shown;
+        for (QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(box) && !label->text().isEmpty())
+                shown.append({label, QRect(label->mapTo(box, QPoint(0, 0)), label->size())});
+        }
+        ASSERT_EQ(shown.size(), 2 * 8 + 3); // the rows' names and values, the status and the percentage
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const auto &[label, rect] = shown[i];
+            EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), rect.width())
+                << label->text().toStdString();
+            EXPECT_TRUE(box->rect().contains(rect)) << label->text().toStdString();
+            for (qsizetype j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(rect.intersects(shown[j].second))
+                    << label->text().toStdString() << " / " << shown[j].first->text().toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -27,6 +27,7 @@ struct RoadCase {
     const char *reason; // the alert's text
     const char *status;
     bool dated;
+    int installFailure = 0; // the helper is missing and its install ends so
 };
 
 class DNSPaneRoad : public ::testing::TestWithParam<RoadCase>
@@ -47,8 +48,10 @@ TEST_P(DNSPaneRoad, FlushFromTheButtonToTheAlert)
     if (c.resolvedRuns)
         testsupport::writeFile(helper.root() + QStringLiteral("/run/systemd/resolve/io.systemd.Resolve"), QByteArray());
     ASSERT_TRUE(helper.start());
-    auto configuration = clienttest::configuration(QStringLiteral("ZentidyPro"), helper.socketPath(),
-                                                   std::make_shared<clienttest::FakeInstaller>(), printed);
+    auto installer = std::make_shared<clienttest::FakeInstaller>();
+    installer->result = c.installFailure;
+    const QString socket = c.installFailure ? helper.folder() + QStringLiteral("/no-helper.sock") : helper.socketPath();
+    auto configuration = clienttest::configuration(QStringLiteral("ZentidyPro"), socket, installer, printed);
     XPCUtil::setMainForTesting(XPCUtil::create(configuration));
 
     MaintenanceDNSViewController pane;
@@ -71,7 +74,13 @@ TEST_P(DNSPaneRoad, FlushFromTheButtonToTheAlert)
 INSTANTIATE_TEST_SUITE_P(Helper, DNSPaneRoad, ::testing::Values(
     RoadCase{"Flushed", "exit 0", true, "Clean Successfully", "", "Refresh DNS is complete!", true},
     RoadCase{"ToolFails", "echo busy; exit 1", true, "Clean Error", "busy", "Refresh DNS is Failed!", false},
-    RoadCase{"NoCacheRuns", "exit 0", false, "Clean Error", "No DNS cache runs on this machine", "Refresh DNS is Failed!", false}),
+    RoadCase{"NoCacheRuns", "exit 0", false, "Clean Error", "No DNS cache runs on this machine", "Refresh DNS is Failed!", false},
+    RoadCase{"HelperNotInstalled", "exit 0", true, "Clean Error",
+             "The DNS cache was not flushed: the helper tool is not installed (its installation was refused or failed).",
+             "Refresh DNS is Failed!", false, 1010},
+    RoadCase{"InstallCancelled", "exit 0", true, "Clean Error",
+             "The DNS cache was not flushed: the helper tool is not installed (its installation was refused or failed).",
+             "Refresh DNS is Failed!", false, 1021}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -77,7 +77,7 @@ TEST_F(DNSPaneTest, RepeatedLayoutsKeepThreeRecommendationsAndTwoFlushFields)
     EXPECT_EQ(pane.featureInfoCustomView->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(), 3);
     EXPECT_EQ(pane.cleanInfoCustomView->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(), 2);
     EXPECT_EQ(pane.featureInfoCustomView->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).first()->text(),
-              QStringLiteral("(1) lnability to connect to some websites."));
+              QStringLiteral("(1) Inability to connect to some websites."));
 }
 
 TEST_F(DNSPaneTest, SuccessStoresTheDateThenShowsIt)
@@ -119,7 +119,6 @@ TEST_F(DNSPaneTest, OtherRepliesAndAGonePaneChangeNothing)
     show();
     auto receiver = pane.receiver();
     receiver->processedWithUrl(QStringLiteral("/x"), 1, -1);
-    receiver->installFailWithError(QStringLiteral("no helper"), -1);
     drain();
     EXPECT_TRUE(env.dialogs.isEmpty());
     {
@@ -132,5 +131,44 @@ TEST_F(DNSPaneTest, OtherRepliesAndAGonePaneChangeNothing)
     EXPECT_TRUE(env.dialogs.isEmpty());
     EXPECT_FALSE(UserDefaults::standard()->contains(MaintenanceDNSViewController::dateKey()));
 }
+
+} // namespace
+
+namespace {
+
+struct SilentCase {
+    const char *name;
+    bool installFailed; // else a finish without any row (refused, or no answer in time)
+    const char *reason;
+};
+
+class DNSSilentFailure : public DNSPaneTest, public ::testing::WithParamInterface<SilentCase> {};
+
+// A failure that carries no word of its own still tells the user why.
+TEST_P(DNSSilentFailure, IsToldWithItsReason)
+{
+    const SilentCase &c = GetParam();
+    show();
+    QSignalSpy status(&pane, &MaintenanceDNSViewController::DNSupdateCleanSizeText);
+    if (c.installFailed)
+        pane.receiver()->installFailWithError(QStringLiteral("1021"), -1);
+    else
+        pane.receiver()->finishedWithResult(false, {}, -1);
+    drain();
+    ASSERT_EQ(env.dialogs.size(), 1);
+    EXPECT_EQ(env.dialogs[0].title, QStringLiteral("Clean Error"));
+    EXPECT_EQ(env.dialogs[0].text, QString::fromUtf8(c.reason));
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_EQ(status[0][0].toString(), QStringLiteral("Refresh DNS is Failed!"));
+    EXPECT_FALSE(UserDefaults::standard()->contains(MaintenanceDNSViewController::dateKey()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, DNSSilentFailure, ::testing::Values(
+    SilentCase{"InstallFailed", true,
+               "The DNS cache was not flushed: the helper tool is not installed (its installation was refused or "
+               "failed)."},
+    SilentCase{"NoRow", false,
+               "The DNS cache was not flushed: you are not authorized, or the helper tool is not answering."}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,4 +1,4 @@
-// The helper's pieces that need no process: key conversion, the watchdog's
+// What of the helper runs without its process: key conversion, the watchdog's
 // count, the table and mount parsers.
 #include "helper/FileSystemTable.h"
 #include "helper/Helper.h"
@@ -9,10 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <atomic>
+#include <memory>
 
 struct KeyConversion {
     const char *name;
@@ -74,6 +72,16 @@ protected:
     void TearDown() override { TimeCountdown::setTickInterval(std::chrono::seconds(1)); }
 };
 
+// Runs a watchdog of `ticks` to its end. All watchdogs share one ticker, so
+// anything an earlier one was due to do within that many ticks has happened.
+bool runsOut(qint64 ticks)
+{
+    auto countdown = TimeCountdown::create();
+    auto out = std::make_shared<std::atomic<bool>>(false);
+    countdown->startTimeOut(ticks, [out](qint64) { *out = true; });
+    return testsupport::spinUntil([out] { return out->load(); });
+}
+
 } // namespace
 
 TEST_F(WatchdogClock, ExpiresOnceWithTheLastPosition)
@@ -88,7 +96,7 @@ TEST_F(WatchdogClock, ExpiresOnceWithTheLastPosition)
     watchdog->beginItem(0);
     watchdog->beginItem(4);
     ASSERT_TRUE(testsupport::spinUntil([&] { return calls.load() == 1; }));
-    QThread::msleep(60);
+    ASSERT_TRUE(runsOut(25)); // longer than a second round of the allowance
     EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(position.load(), 4);
     EXPECT_FALSE(watchdog->isRunning());
@@ -98,13 +106,11 @@ TEST_F(WatchdogClock, EveryItemRestartsTheCount)
 {
     auto watchdog = TimeCountdown::create();
     std::atomic<bool> expired{false};
-    watchdog->startTimeOut(20, [&](qint64) { expired = true; });
-    QElapsedTimer timer;
-    timer.start();
-    // Items of about a third of the allowance each, together far beyond it.
-    for (qint64 item = 0; timer.elapsed() < 400; ++item) {
+    watchdog->startTimeOut(60, [&](qint64) { expired = true; });
+    // Items of a tenth of the allowance each, together twice beyond it.
+    for (qint64 item = 0; item < 20; ++item) {
         watchdog->beginItem(item);
-        QThread::msleep(30);
+        ASSERT_TRUE(runsOut(6));
     }
     EXPECT_FALSE(expired.load());
     ASSERT_TRUE(testsupport::spinUntil([&] { return expired.load(); })) << "an item that hangs still runs out";
@@ -128,7 +134,7 @@ TEST_F(WatchdogClock, RestartDropsTheEarlierHandler)
     watchdog->startTimeOut(1000, [&](qint64) { ++first; });
     watchdog->startTimeOut(3, [&](qint64) { ++second; });
     ASSERT_TRUE(testsupport::spinUntil([&] { return second.load() == 1; }));
-    QThread::msleep(30);
+    ASSERT_TRUE(runsOut(6));
     EXPECT_EQ(first.load(), 0);
 }
 

@@ -1,0 +1,467 @@
+// What an erase may touch in a real browser profile: exactly the listed
+// traces, all of what makes each of them, and nothing the listing did not show.
+#include "engines/privacy/PrivacyFolderInfo.h"
+#include "engines/privacy/PrivacyInfos.h"
+#include "engines/privacy/SQLiteUtil.h"
+
+#include "PrivacyFixtures.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <unistd.h>
+
+#include <functional>
+
+using namespace privacyfixtures;
+
+namespace {
+
+CategoryInfo listFirefox() { return PrivacyInfos::getFireFoxInfoList("Firefox", "firefox", ""); }
+CategoryInfo listChrome() { return PrivacyInfos::getChromeInfoList("Chrome", "chrome", ""); }
+
+QList<qint64> ids(const QString &db, const QString &table, const QString &column = "id")
+{
+    QList<qint64> list;
+    const int n = countRows(db, table);
+    for (qint64 candidate = 0; list.size() < n && candidate < 1000; ++candidate)
+        if (countRows(db, table, QString("%1 = %2").arg(column).arg(candidate)) > 0)
+            list.append(candidate);
+    return list;
+}
+
+QJsonArray savedLogins(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QJsonDocument::fromJson(file.readAll()).object().value("logins").toArray();
+}
+
+QList<qint64> loginIds(const QString &path)
+{
+    QList<qint64> list;
+    for (const QJsonValue &v : savedLogins(path))
+        list.append(v.toObject().contains("id") ? v.toObject().value("id").toInteger() : -1);
+    return list;
+}
+
+class Erasing : public ::testing::Test
+{
+protected:
+    void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50)); }
+    void TearDown() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(2000)); }
+    Home home;
+};
+
+} // namespace
+
+// ---- Firefox's search history ----
+
+TEST_F(Erasing, FirefoxSearchHistoryIsTheSearchBarsAndBookmarkKeywordsStay)
+{
+    const FirefoxProfile profile = makeFirefoxProfile(home);
+    CategoryInfo c = listFirefox();
+    EXPECT_EQ(titles(group(c, "Search History")), QStringList{"weather"}) << "what was typed in the search bar";
+    EXPECT_EQ(titles(group(c, "Auto Fill History")), QStringList{"email"}) << "listed under one kind only";
+
+    checkWhole(c, "Search History");
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(512, 1));
+    EXPECT_EQ(countRows(profile.places, "moz_keywords"), 1) << "the bookmark keyword is the user's own";
+    EXPECT_EQ(ids(profile.formHistory, "moz_formhistory"), QList<qint64>{5});
+    EXPECT_EQ(countRows(profile.formHistory, "moz_history_to_sources"), 0) << "the entry's source link goes with it";
+}
+
+// ---- what the listing could not read ----
+
+struct HeldCase {
+    const char *name;
+    bool firefox;
+    const char *database; // the ChromeProfile/FirefoxProfile member held during the scan
+    const char *kind;
+    const char *table;
+};
+
+class AKindHeldDuringTheScan : public ::testing::TestWithParam<HeldCase>
+{
+protected:
+    void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(0)); }
+    void TearDown() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(2000)); }
+};
+
+TEST_P(AKindHeldDuringTheScan, IsShownInUseAndNeverErased)
+{
+    const HeldCase c = GetParam();
+    Home home;
+    QString path;
+    if (c.firefox) {
+        const FirefoxProfile p = makeFirefoxProfile(home);
+        path = QString(c.database) == "places" ? p.places : p.cookies;
+    } else {
+        const ChromeProfile p = makeChromeProfile(home);
+        path = QString(c.database) == "logins" ? p.logins : p.cookies;
+    }
+    const int before = countRows(path, c.table);
+    ASSERT_GT(before, 0);
+    CategoryInfo category;
+    {
+        Lock lock(path);
+        category = c.firefox ? listFirefox() : listChrome();
+    }
+    const DetailInfoRef held = group(category, c.kind);
+    EXPECT_TRUE(PrivacyInfos::isHeldByBrowser(*held));
+    EXPECT_TRUE(held->children.isEmpty());
+
+    // The browser box ticked: every group of the browser is checked.
+    for (const DetailInfoRef &g : category.details)
+        checkWhole(category, g->title);
+    category.state = 1;
+    if (c.firefox)
+        PrivacyFolderInfo::cleanFirefox(category);
+    else
+        PrivacyFolderInfo::cleanChrome(category);
+    EXPECT_EQ(countRows(path, c.table), before) << "nothing that was not listed is erased";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AKindHeldDuringTheScan,
+    ::testing::Values(HeldCase{"chrome_logins", false, "logins", "Login History", "logins"},
+                      HeldCase{"chrome_cookies", false, "cookies", "Cookies", "cookies"},
+                      HeldCase{"firefox_cookies", true, "cookies", "Cookies", "moz_cookies"},
+                      HeldCase{"firefox_visits", true, "places", "Visit History", "moz_historyvisits"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Erasing, SavedLoginsAddedAfterTheListingStay)
+{
+    const FirefoxProfile profile = makeFirefoxProfile(home);
+    CategoryInfo c = listFirefox();
+    ASSERT_EQ(group(c, "Login History")->children.size(), 3);
+    QFile file(profile.logins);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray logins = root.value("logins").toArray();
+    logins.append(QJsonObject{{"id", 9}, {"hostname", "https://new.test"}});
+    root.insert("logins", logins);
+    testsupport::writeFile(profile.logins, QJsonDocument(root).toJson());
+
+    checkWhole(c, "Login History");
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(1536, 3));
+    EXPECT_EQ(loginIds(profile.logins), (QList<qint64>{-1, 9})) << "only the listed entries went";
+}
+
+// ---- Chrome rows are named by their own row ---
+
+struct TwinCase {
+    const char *name;
+    const char *kind;
+    const char *sql;        // adds a row at the time %1
+    qint64 secondsAfterDay; // the time of an existing row
+    const char *title;      // the item checked: the added row
+    const char *file;       // "history" or "cookies"
+    const char *table;
+    const char *survivor;   // the row whose time it shares, still there afterwards
+};
+
+class AChromeRowWithATwinTime : public ::testing::TestWithParam<TwinCase>
+{
+protected:
+    void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50)); }
+};
+
+TEST_P(AChromeRowWithATwinTime, IsErasedAloneByItsRowId)
+{
+    const TwinCase c = GetParam();
+    Home home;
+    const ChromeProfile profile = makeChromeProfile(home);
+    const QString path = QString(c.file) == "history" ? profile.history : profile.cookies;
+    const QDateTime day(QDate(2023, 5, 1), QTime(12, 0), QTimeZone::utc());
+    runSql(path, QString(c.sql).arg(chromeTime(day.addSecs(c.secondsAfterDay))));
+    const int before = countRows(path, c.table);
+    CategoryInfo category = listChrome();
+    const qsizetype position = titles(group(category, c.kind)).indexOf(c.title);
+    ASSERT_GE(position, 0);
+    check(category, c.kind, {position});
+    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(category), PrivacyFolderInfo::Erased(512, 1));
+    EXPECT_EQ(countRows(path, c.table), before - 1);
+    EXPECT_EQ(countRows(path, c.table, c.survivor), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AChromeRowWithATwinTime,
+    ::testing::Values(
+        TwinCase{"cookie", "Cookies", "insert into cookies select %1, '.d.test', '', 'w', 'v', x'', '/', 0, 1, 0,"
+                 " %1, 0, 1, 1, 0, 2, 443, %1, 0, 0;", 1, ".d.test", "cookies", "cookies", "host_key = '.b.test'"},
+        TwinCase{"visit", "Visit History", "insert into visits(id, url, visit_time) values(14, 3, %1);", 0,
+                 "cats - Search", "history", "visits", "id = 10"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- history leaves no page behind ----
+
+TEST_F(Erasing, FirefoxHistoryTakesThePagesNothingElseNames)
+{
+    const FirefoxProfile profile = makeFirefoxProfile(home);
+    CategoryInfo c = listFirefox();
+    ASSERT_EQ(group(c, "Visit History")->children.size(), 4);
+    checkWhole(c, "Visit History");
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(2048, 4));
+
+    EXPECT_EQ(countRows(profile.places, "moz_historyvisits"), 0);
+    EXPECT_EQ(ids(profile.places, "moz_places"), (QList<qint64>{2, 3, 5, 6}))
+        << "kept: the keyword's page, the bookmarked page and the downloads' pages";
+    EXPECT_EQ(ids(profile.places, "moz_origins"), (QList<qint64>{2, 3}));
+    EXPECT_EQ(countRows(profile.places, "moz_inputhistory"), 0);
+    EXPECT_EQ(countRows(profile.places, "moz_places_metadata"), 0);
+    EXPECT_EQ(countRows(profile.places, "moz_places", "id = 3 and visit_count = 0 and last_visit_date is null"), 1)
+        << "the bookmarked page no longer counts visits";
+    EXPECT_EQ(countRows(profile.places, "moz_bookmarks"), 3);
+    EXPECT_EQ(countRows(profile.places, "moz_keywords"), 1);
+    EXPECT_EQ(countRows(profile.places, "moz_annos"), 5);
+    EXPECT_EQ(ids(profile.favicons, "moz_pages_w_icons"), QList<qint64>{2});
+    EXPECT_EQ(ids(profile.favicons, "moz_icons"), QList<qint64>{2});
+}
+
+TEST_F(Erasing, FirefoxPageWithVisitsLeftStays)
+{
+    const FirefoxProfile profile = makeFirefoxProfile(home);
+    CategoryInfo c = listFirefox();
+    const DetailInfoRef visits = group(c, "Visit History");
+    qint64 newest = -1;
+    for (const DetailInfoRef &v : visits->children)
+        if (v->title == "Mozilla" && newest < 0)
+            newest = v->findex;
+    check(c, "Visit History", {newest});
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(512, 1));
+    EXPECT_EQ(ids(profile.places, "moz_historyvisits"), (QList<qint64>{100, 102, 103}));
+    EXPECT_EQ(countRows(profile.places, "moz_places", "id = 1 and visit_count = 1"), 1);
+    EXPECT_EQ(countRows(profile.places, "moz_origins", "id = 1"), 1);
+}
+
+TEST_F(Erasing, ChromeHistoryTakesThePagesNothingElseNames)
+{
+    const ChromeProfile profile = makeChromeProfile(home);
+    CategoryInfo c = listChrome();
+    ASSERT_EQ(group(c, "Visit History")->children.size(), 4);
+    checkWhole(c, "Visit History");
+    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(c), PrivacyFolderInfo::Erased(2048, 4));
+    EXPECT_EQ(countRows(profile.history, "visits"), 0);
+    EXPECT_EQ(ids(profile.history, "urls"), (QList<qint64>{1, 2, 3}))
+        << "kept: the bookmarked page and the pages of search terms";
+    EXPECT_EQ(countRows(profile.history, "urls", "id = 1 and visit_count = 0"), 1);
+    EXPECT_EQ(countRows(profile.history, "visit_source"), 0);
+    EXPECT_EQ(countRows(profile.history, "segments"), 0);
+    EXPECT_EQ(countRows(profile.history, "segment_usage"), 0);
+    EXPECT_EQ(countRows(profile.history, "keyword_search_terms"), 2);
+
+    // Then the search terms: their pages, visited no more, go too.
+    CategoryInfo again = listChrome();
+    checkWhole(again, "Search History");
+    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(again), PrivacyFolderInfo::Erased(1024, 2));
+    EXPECT_EQ(ids(profile.history, "urls"), QList<qint64>{1}) << "the bookmarked page stays";
+}
+
+// ---- Firefox downloads, storage and logins as the browser shows them ----
+
+TEST_F(Erasing, FirefoxDownloadsAreListedOnceByFileNameAndGoWhole)
+{
+    const FirefoxProfile profile = makeFirefoxProfile(home);
+    CategoryInfo c = listFirefox();
+    const DetailInfoRef downloads = group(c, "Downloads History");
+    QStringList names = titles(downloads);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"my file.tar", "old.iso"}));
+    qint64 position = downloads->children[0]->title == "old.iso" ? 0 : 1;
+    check(c, "Downloads History", {position});
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(512, 1));
+    EXPECT_EQ(countRows(profile.places, "moz_annos", "place_id = 6"), 0) << "its file address and its details";
+    EXPECT_EQ(countRows(profile.places, "moz_annos", "place_id = 5"), 2);
+    EXPECT_EQ(countRows(profile.places, "moz_annos", "content = 'my bookmark note'"), 1);
+    EXPECT_EQ(ids(profile.places, "moz_places"), (QList<qint64>{1, 2, 3, 4, 5})) << "the download's lone page went";
+}
+
+TEST_F(Erasing, FirefoxSiteStorageWeighsItsContents)
+{
+    makeFirefoxProfile(home);
+    const CategoryInfo c = listFirefox();
+    const DetailInfoRef storage = group(c, "HTML5 Local Storage");
+    ASSERT_EQ(titles(storage), (QStringList{"https+++one.test", "https+++two.test"}));
+    EXPECT_EQ(storage->children[0]->size, 700);
+    EXPECT_EQ(storage->children[1]->size, 70);
+    EXPECT_EQ(storage->size, 770);
+}
+
+TEST_F(Erasing, ALoginWithoutFormAddressIsTitledByItsHost)
+{
+    makeFirefoxProfile(home);
+    const CategoryInfo c = listFirefox();
+    EXPECT_EQ(titles(group(c, "Login History")),
+              (QStringList{"https://one.test", "https://three.test", "https://http-auth.test"}));
+}
+
+// ---- a running browser ----
+
+struct RunningCase {
+    const char *name;
+    bool firefox;
+};
+
+class ARunningBrowser : public ::testing::TestWithParam<RunningCase>
+{
+};
+
+TEST_P(ARunningBrowser, IsToldAtOnceForEveryKindAndNothingIsErased)
+{
+    Home home;
+    QString lockPath;
+    QString target;
+    QString cookies;
+    if (GetParam().firefox) {
+        const FirefoxProfile p = makeFirefoxProfile(home);
+        lockPath = p.folder + "/lock";
+        target = QString("127.0.0.1:+%1").arg(getpid());
+        cookies = p.cookies;
+    } else {
+        const ChromeProfile p = makeChromeProfile(home);
+        lockPath = p.support + "/SingletonLock";
+        target = QString("somehost-%1").arg(getpid());
+        cookies = p.cookies;
+    }
+    ASSERT_EQ(symlink(target.toUtf8().constData(), lockPath.toUtf8().constData()), 0);
+    // No database is locked: only the browser's own mark tells that it runs.
+    CategoryInfo c = GetParam().firefox ? listFirefox() : listChrome();
+    for (const DetailInfoRef &g : c.details) {
+        EXPECT_TRUE(PrivacyInfos::isHeldByBrowser(*g)) << g->title.toStdString();
+        EXPECT_TRUE(g->children.isEmpty()) << g->title.toStdString();
+        checkWhole(c, g->title);
+    }
+    c.state = 1;
+    if (GetParam().firefox)
+        PrivacyFolderInfo::cleanFirefox(c);
+    else
+        PrivacyFolderInfo::cleanChrome(c);
+    EXPECT_EQ(countRows(cookies, GetParam().firefox ? "moz_cookies" : "cookies"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, ARunningBrowser,
+                         ::testing::Values(RunningCase{"chrome", false}, RunningCase{"firefox", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- a downloaded file is erased only as the file that was listed ----
+
+struct ChangeCase {
+    const char *name;
+    bool firefox;
+    std::function<void(const QString &)> change;
+};
+
+class ADownloadedFileChangedAfterTheListing : public ::testing::TestWithParam<ChangeCase>
+{
+protected:
+    void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50)); }
+};
+
+TEST_P(ADownloadedFileChangedAfterTheListing, IsKeptAndStaysListed)
+{
+    const ChangeCase c = GetParam();
+    Home home;
+    const QString file = c.firefox ? makeFirefoxProfile(home).downloadedFile : makeChromeProfile(home).downloadedFile;
+    CategoryInfo category = c.firefox ? listFirefox() : listChrome();
+    ASSERT_EQ(group(category, "Downloaded Files")->children.size(), 1);
+    c.change(file);
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+
+    checkWhole(category, "Downloaded Files");
+    const auto erased = c.firefox ? PrivacyFolderInfo::cleanFirefox(category) : PrivacyFolderInfo::cleanChrome(category);
+    EXPECT_EQ(erased, PrivacyFolderInfo::Erased(0, 0));
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_EQ(group(category, "Downloaded Files")->children.size(), 1);
+}
+
+namespace {
+
+void grow(const QString &path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("more");
+}
+
+// Another file of the same size in its place, last written earlier.
+void replace(const QString &path)
+{
+    const qint64 size = QFileInfo(path).size();
+    ASSERT_TRUE(QFile::remove(path));
+    testsupport::writeFile(path, QByteArray(size, 'x'));
+    testsupport::setModified(path, QDateTime::currentDateTimeUtc().addDays(-30));
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ADownloadedFileChangedAfterTheListing,
+    ::testing::Values(ChangeCase{"chrome_grown", false, grow}, ChangeCase{"chrome_replaced", false, replace},
+                      ChangeCase{"firefox_grown", true, grow}, ChangeCase{"firefox_replaced", true, replace}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- profiles of other versions lack some tables ----
+
+struct LayoutCase {
+    const char *name;
+    bool firefox;
+    const char *drop; // statements run on the history database first
+};
+
+class AHistoryEraseOnAnotherLayout : public ::testing::TestWithParam<LayoutCase>
+{
+protected:
+    void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50)); }
+};
+
+TEST_P(AHistoryEraseOnAnotherLayout, StillTakesTheVisitsAndTheirLonePages)
+{
+    const LayoutCase c = GetParam();
+    Home home;
+    QString history;
+    QString pages;
+    if (c.firefox) {
+        const FirefoxProfile p = makeFirefoxProfile(home);
+        history = p.places;
+        pages = "moz_places";
+        QFile::remove(p.favicons);
+    } else {
+        const ChromeProfile p = makeChromeProfile(home);
+        history = p.history;
+        pages = "urls";
+        QFile::remove(p.bookmarks);
+    }
+    runSql(history, c.drop);
+    CategoryInfo category = c.firefox ? listFirefox() : listChrome();
+    checkWhole(category, "Visit History");
+    const auto erased = c.firefox ? PrivacyFolderInfo::cleanFirefox(category) : PrivacyFolderInfo::cleanChrome(category);
+    EXPECT_EQ(erased.second, 4);
+    EXPECT_EQ(countRows(history, c.firefox ? "moz_historyvisits" : "visits"), 0);
+    EXPECT_EQ(countRows(history, pages, "url like 'https://gone.test/%'"), 0) << "the page nothing names";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, AHistoryEraseOnAnotherLayout,
+    ::testing::Values(
+        LayoutCase{"firefox_without_keywords_input_or_metadata", true,
+                   "drop table moz_keywords; drop table moz_inputhistory; drop table moz_places_metadata;"},
+        LayoutCase{"firefox_without_origins", true, "drop table moz_origins;"},
+        LayoutCase{"chrome_without_sources_segments_or_terms", false,
+                   "drop table visit_source; drop table segments; drop table segment_usage;"
+                   " drop table keyword_search_terms;"}),
+    [](const auto &info) { return std::string(info.param.name); });
