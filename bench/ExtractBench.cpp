@@ -23,8 +23,11 @@ int run(const QStringList &arguments)
     timer.start();
     const ArchiveExtractor::Result r = ArchiveExtractor::extract(arguments[0], arguments[1], {});
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    QJsonObject line{{"ok", r.ok}, {"error", r.error}, {"made", qint64(r.made.size())},
-                     {"skipped", qint64(r.skipped.size())}, {"seconds", seconds}};
+    QJsonObject line{{"ok", r.ok},
+                     {"error", r.error},
+                     {"made", qint64(r.made.size())},
+                     {"skipped", qint64(r.skipped.size())},
+                     {"seconds", seconds}};
     std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
     return r.ok ? 0 : 1;
 }

@@ -190,7 +190,7 @@ public:
         ::free(canonical);
         struct statvfs vfs;
         m_free = ::fstatvfs(m_root.fd, &vfs) == 0 ? qint64(vfs.f_bavail) * qint64(vfs.f_frsize)
-                                                   : std::numeric_limits<qint64>::max();
+                                                  : std::numeric_limits<qint64>::max();
         return true;
     }
 
@@ -291,8 +291,7 @@ public:
             result.made.append(path);
             return Placed::Yes;
         }
-        case Item::Other:
-            break;
+        case Item::Other: break;
         }
         return Placed::Skip;
     }
@@ -329,7 +328,8 @@ public:
             return;
         if (complete) {
             if (m_fileSize > m_fileEnd && ::ftruncate(m_file.fd, off_t(m_fileSize)) != 0)
-                fail(QStringLiteral("cannot write %1: %2").arg(Service::decodeFileName(m_filePath), systemError(errno)));
+                fail(
+                    QStringLiteral("cannot write %1: %2").arg(Service::decodeFileName(m_filePath), systemError(errno)));
             if (m_fileMtime) {
                 const struct timespec times[2] = {{0, UTIME_OMIT}, *m_fileMtime};
                 ::futimens(m_file.fd, times);
@@ -471,8 +471,9 @@ private:
             if (owned)
                 ::close(current);
             if (next < 0) {
-                m_folderError = error == ENOTDIR || error == ELOOP ? QStringLiteral("it would be written through a link")
-                                                                   : systemError(error);
+                m_folderError = error == ENOTDIR || error == ELOOP
+                    ? QStringLiteral("it would be written through a link")
+                    : systemError(error);
                 return -1;
             }
             current = next;
@@ -585,20 +586,15 @@ Result extractWithLibarchive(const QString &path, const QString &destination, co
             item.target = QByteArray(hard);
         } else {
             switch (archive_entry_filetype(entry)) {
-            case AE_IFREG:
-                item.kind = Item::File;
-                break;
-            case AE_IFDIR:
-                item.kind = Item::Folder;
-                break;
+            case AE_IFREG: item.kind = Item::File; break;
+            case AE_IFDIR: item.kind = Item::Folder; break;
             case AE_IFLNK: {
                 item.kind = Item::Link;
                 const char *target = archive_entry_symlink(entry);
                 item.target = target ? QByteArray(target) : QByteArray();
                 break;
             }
-            default:
-                item.kind = Item::Other;
+            default: item.kind = Item::Other;
             }
         }
         item.perm = quint32(archive_entry_perm(entry));

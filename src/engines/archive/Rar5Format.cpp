@@ -273,7 +273,8 @@ bool Reader::open(const QString &path)
         }
         const qsizetype sizeLen = pos - 4;
         const qint64 wanted = qint64(sizeLen) + qint64(headerSize);
-        const QByteArray header = 4 + wanted <= head.size() ? head.mid(4, qsizetype(wanted)) : readAt(offset + 4, wanted);
+        const QByteArray header =
+            4 + wanted <= head.size() ? head.mid(4, qsizetype(wanted)) : readAt(offset + 4, wanted);
         if (header.size() != qsizetype(sizeLen + headerSize)
             || crc32(0, header.constData(), header.size()) != storedCrc) {
             m_error = QStringLiteral("damaged header at offset %1").arg(offset);
@@ -736,7 +737,8 @@ bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODev
         return changed();
     if (m_keys && cipher)
         crc = tweakedCrc(crc, m_keys->hashKey);
-    return rewriteAt(headerAt, block(FileHeader, 0, fileFields(0, quint64(size), mode, mtime, crc, name), extra, dataSize));
+    return rewriteAt(headerAt,
+                     block(FileHeader, 0, fileFields(0, quint64(size), mode, mtime, crc, name), extra, dataSize));
 }
 
 bool Writer::addRaw(const QByteArray &block)
