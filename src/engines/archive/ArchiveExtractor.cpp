@@ -7,11 +7,16 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <QSet>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -23,15 +28,7 @@ namespace {
 struct ReadDeleter {
     void operator()(archive *a) const { archive_read_free(a); }
 };
-struct WriteDeleter {
-    void operator()(archive *a) const { archive_write_free(a); }
-};
-struct EntryDeleter {
-    void operator()(archive_entry *e) const { archive_entry_free(e); }
-};
 using ReadArchive = std::unique_ptr<archive, ReadDeleter>;
-using WriteArchive = std::unique_ptr<archive, WriteDeleter>;
-using Entry = std::unique_ptr<archive_entry, EntryDeleter>;
 
 Result failure(const QString &why)
 {
@@ -103,30 +100,39 @@ QList<QByteArray> folderOf(const QByteArray &rel)
     return parts;
 }
 
-WriteArchive diskWriter()
+QString systemError(int error)
 {
-    WriteArchive disk(archive_write_disk_new());
-    archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS
-                                                   | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-                                                   | ARCHIVE_EXTRACT_NO_OVERWRITE);
-    return disk;
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QString diskError(archive *disk)
-{
-    const char *s = archive_error_string(disk);
-    return s ? QString::fromLocal8Bit(s) : QStringLiteral("cannot write");
-}
+// What one entry asks to be made.
+struct Item {
+    enum Kind { File, Folder, Link, HardLink, Other } kind = File;
+    QByteArray name;
+    QByteArray target; // a link's target, or the name a hard link joins
+    quint32 perm = 0644;
+    std::optional<struct timespec> mtime;
+    qint64 size = -1; // declared, when known
+};
 
-qint64 freeBytes(const QByteArray &folder)
-{
-    struct statvfs vfs;
-    if (::statvfs(folder.constData(), &vfs) != 0)
-        return std::numeric_limits<qint64>::max();
-    return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
-}
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd() { reset(); }
+    void reset(int f = -1)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = f;
+    }
+};
 
 // One extraction: the root, what it made, the size budget and the result.
+// Everything is made relative to descriptors of the root and its folders,
+// opened one component at a time without following links, so no entry is
+// ever written through a link, whatever its path says.
 class Session
 {
 public:
@@ -134,10 +140,14 @@ public:
     {
         result.ok = true;
     }
+    ~Session()
+    {
+        m_file.reset();
+        m_folderFd.reset();
+    }
 
     Result result;
     QByteArray root;
-    WriteArchive disk = diskWriter();
 
     void fail(const QString &reason)
     {
@@ -146,9 +156,8 @@ public:
         result.ok = false;
     }
 
-    // The folder as a canonical path (the secure-link check looks at every
-    // component, so the destination's own path must hold no link); each
-    // folder made for it is recorded.
+    // The folder as a canonical path, each folder made for it recorded, and
+    // held open: everything below is reached from this descriptor.
     bool prepareRoot(const QString &destination)
     {
         const QByteArray path = Service::encodeFileName(destination);
@@ -170,79 +179,173 @@ public:
                 break;
         }
         char *canonical = ::realpath(path.constData(), nullptr);
-        struct stat st;
-        if (!canonical || ::stat(canonical, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (canonical)
+            m_root.reset(::open(canonical, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!canonical || m_root.fd < 0) {
             ::free(canonical);
             fail(QStringLiteral("cannot use the folder %1").arg(destination));
             return false;
         }
         root = QByteArray(canonical);
         ::free(canonical);
+        struct statvfs vfs;
+        m_free = ::fstatvfs(m_root.fd, &vfs) == 0 ? qint64(vfs.f_bavail) * qint64(vfs.f_frsize)
+                                                  : std::numeric_limits<qint64>::max();
         return true;
     }
 
     enum class Placed { Yes, Skip, Refused };
 
-    // Points the entry at its place under the root once its names have been
-    // checked, making its missing folders (recorded).
-    Placed place(archive_entry *entry)
+    // Makes the entry in its place once its names have been checked, making
+    // its missing folders (recorded). A file is left open for its data.
+    Placed place(const Item &item)
     {
-        const char *rawName = archive_entry_pathname(entry);
-        const QByteArray name = rawName ? QByteArray(rawName) : QByteArray();
-        const QString shown = Service::decodeFileName(name);
-        const std::optional<QByteArray> rel = relativeName(name);
+        const QString shown = Service::decodeFileName(item.name);
+        const std::optional<QByteArray> rel = relativeName(item.name);
         if (!rel) {
             fail(QStringLiteral("refused %1: it names a place outside the folder").arg(shown));
             return Placed::Refused;
         }
-        if (archive_entry_filetype(entry) == AE_IFLNK) {
-            const char *target = archive_entry_symlink(entry);
-            if (!resolveUnder(root, folderOf(*rel), target ? QByteArray(target) : QByteArray())) {
-                result.skipped.append(QStringLiteral("%1: its link points outside the folder").arg(shown));
-                return Placed::Skip;
-            }
+        if (item.kind == Item::Link && !resolveUnder(root, folderOf(*rel), item.target)) {
+            result.skipped.append(QStringLiteral("%1: its link points outside the folder").arg(shown));
+            return Placed::Skip;
         }
-        if (const char *hard = archive_entry_hardlink(entry)) {
-            const std::optional<QByteArray> hardRel = relativeName(QByteArray(hard));
-            if (!hardRel) {
-                fail(QStringLiteral("refused %1: its link points outside the folder").arg(shown));
-                return Placed::Refused;
-            }
-            archive_entry_copy_hardlink(entry, (root + '/' + *hardRel).constData());
+        if (item.kind == Item::Other) {
+            result.skipped.append(QStringLiteral("%1: not a file, folder or link").arg(shown));
+            return Placed::Skip;
         }
-        const QByteArray target = root + '/' + *rel;
-        // libarchive's no-overwrite flag skips an existing file silently; here
-        // it is a failure the user hears of. An existing folder is merged into.
-        struct stat st;
-        if (::lstat(target.constData(), &st) == 0) {
-            if (!(S_ISDIR(st.st_mode) && archive_entry_filetype(entry) == AE_IFDIR)) {
-                fail(QStringLiteral("%1 exists already").arg(Service::decodeFileName(target)));
-                return Placed::Refused;
-            }
-            m_placedIsNew = false;
-        } else {
-            m_placedIsNew = true;
+        std::optional<QByteArray> hardRel;
+        if (item.kind == Item::HardLink && !(hardRel = relativeName(item.target))) {
+            fail(QStringLiteral("refused %1: its link points outside the folder").arg(shown));
+            return Placed::Refused;
         }
-        // The folders on the way, made here so that each is known as ours.
         const QList<QByteArray> parts = folderOf(*rel);
-        QByteArray folder = root;
-        for (const QByteArray &part : parts) {
-            folder += '/' + part;
-            if (::lstat(folder.constData(), &st) == 0)
-                continue;
-            if (::mkdir(folder.constData(), 0755) != 0)
-                break; // the writer says why
-            result.made.append(folder);
+        const int parent = folder(parts);
+        if (parent < 0) {
+            fail(QStringLiteral("refused %1: %2").arg(shown, m_folderError));
+            return Placed::Refused;
         }
-        archive_entry_copy_pathname(entry, target.constData());
-        return Placed::Yes;
+        const QByteArray leaf = rel->mid(rel->lastIndexOf('/') + 1);
+        const QByteArray path = root + '/' + *rel;
+        // Nothing that exists is replaced; that is a failure the user hears
+        // of. An existing folder is merged into.
+        auto exists = [&] {
+            fail(QStringLiteral("%1 exists already").arg(Service::decodeFileName(path)));
+            return Placed::Refused;
+        };
+        auto cannot = [&](int error) {
+            fail(QStringLiteral("cannot make %1: %2").arg(shown, systemError(error)));
+            return Placed::Refused;
+        };
+        switch (item.kind) {
+        case Item::Folder: {
+            if (::mkdirat(parent, leaf.constData(), (item.perm | 0700) & 0775) == 0) {
+                result.made.append(path);
+                m_madeFolders.insert(*rel);
+            } else {
+                struct stat st;
+                if (errno != EEXIST)
+                    return cannot(errno);
+                if (::fstatat(parent, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+                    return exists();
+                if (!m_madeFolders.contains(*rel))
+                    return Placed::Yes; // the user's own folder keeps its dates
+            }
+            m_folderFixups.append({*rel, item.perm, item.mtime});
+            return Placed::Yes;
+        }
+        case Item::File: {
+            const int fd = ::openat(parent, leaf.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                    mode_t(item.perm & 0777));
+            if (fd < 0)
+                return errno == EEXIST ? exists() : cannot(errno);
+            result.made.append(path);
+            m_file.reset(fd);
+            m_filePath = path;
+            m_fileEnd = 0;
+            m_fileSize = item.size;
+            m_fileMtime = item.mtime;
+            return Placed::Yes;
+        }
+        case Item::Link: {
+            if (::symlinkat(item.target.constData(), parent, leaf.constData()) != 0)
+                return errno == EEXIST ? exists() : cannot(errno);
+            result.made.append(path);
+            m_links.append(path);
+            if (item.mtime) {
+                const struct timespec times[2] = {{0, UTIME_OMIT}, *item.mtime};
+                ::utimensat(parent, leaf.constData(), times, AT_SYMLINK_NOFOLLOW);
+            }
+            return Placed::Yes;
+        }
+        case Item::HardLink: {
+            const QList<QByteArray> targetParts = hardRel->split('/');
+            Fd targetFolder(openFolder(folderOf(*hardRel)));
+            if (targetFolder.fd < 0) {
+                fail(QStringLiteral("refused %1: %2").arg(shown, m_folderError));
+                return Placed::Refused;
+            }
+            // Never follows a link at the target's end either (no AT_SYMLINK_FOLLOW).
+            if (::linkat(targetFolder.fd, targetParts.last().constData(), parent, leaf.constData(), 0) != 0)
+                return errno == EEXIST ? exists() : cannot(errno);
+            result.made.append(path);
+            return Placed::Yes;
+        }
+        case Item::Other: break;
+        }
+        return Placed::Skip;
     }
 
-    // After the header was written: the entry is ours when it was new.
-    void placedWritten(archive_entry *entry)
+    bool fileOpen() const { return m_file.fd >= 0; }
+
+    // Writes a piece of the open file, at `offset` when given.
+    bool write(const char *data, qint64 size, qint64 offset = -1)
     {
-        if (m_placedIsNew)
-            result.made.append(QByteArray(archive_entry_pathname(entry)));
+        if (offset < 0)
+            offset = m_fileEnd;
+        while (size > 0) {
+            const ssize_t n = ::pwrite(m_file.fd, data, size_t(size), off_t(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                fail(QStringLiteral("cannot write %1: %2")
+                         .arg(Service::decodeFileName(m_filePath), systemError(n < 0 ? errno : ENOSPC)));
+                return false;
+            }
+            data += n;
+            size -= n;
+            offset += n;
+        }
+        m_fileEnd = qMax(m_fileEnd, offset);
+        return true;
+    }
+
+    // Closes the open file. `complete`: all its data came, so a declared
+    // size past the last piece (a sparse end) is given to it, and its date.
+    void finishFile(bool complete)
+    {
+        if (m_file.fd < 0)
+            return;
+        if (complete) {
+            if (m_fileSize > m_fileEnd && ::ftruncate(m_file.fd, off_t(m_fileSize)) != 0)
+                fail(
+                    QStringLiteral("cannot write %1: %2").arg(Service::decodeFileName(m_filePath), systemError(errno)));
+            if (m_fileMtime) {
+                const struct timespec times[2] = {{0, UTIME_OMIT}, *m_fileMtime};
+                ::futimens(m_file.fd, times);
+            }
+        }
+        if (::close(m_file.fd) != 0 && complete)
+            fail(QStringLiteral("cannot write %1: %2").arg(Service::decodeFileName(m_filePath), systemError(errno)));
+        m_file.fd = -1;
+    }
+
+    // The open file is of no use to anyone: it goes, and is no longer ours.
+    void dropFile()
+    {
+        finishFile(false);
+        if (::unlink(m_filePath.constData()) == 0)
+            result.made.removeAll(m_filePath);
     }
 
     // Before a file's data: its declared size against the ratio and the free
@@ -260,10 +363,22 @@ public:
             fail(QStringLiteral("the archive would unpack to more than %1 times its size").arg(kMaxRatio));
             return false;
         }
-        if (declared > freeBytes(root)) {
-            result.noRoom = true;
-            fail(QStringLiteral("not enough free space"));
-            return false;
+        // The free space is asked again only when the entry might not fit in
+        // what was free less what has been admitted since.
+        m_free -= declared;
+        if (m_free < 0) {
+            struct statvfs vfs;
+            if (::fstatvfs(m_root.fd, &vfs) == 0) {
+                const qint64 now = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+                if (declared > now) {
+                    result.noRoom = true;
+                    fail(QStringLiteral("not enough free space"));
+                    return false;
+                }
+                m_free = now - declared;
+            } else {
+                m_free = std::numeric_limits<qint64>::max() / 2;
+            }
         }
         return true;
     }
@@ -291,7 +406,7 @@ public:
     // link it goes through may lead out now.
     void recheckLinks()
     {
-        for (const QByteArray &path : std::as_const(result.made)) {
+        for (const QByteArray &path : std::as_const(m_links)) {
             struct stat st;
             if (!path.startsWith(root + '/') || ::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
                 continue;
@@ -301,34 +416,115 @@ public:
             const QByteArray rel = path.mid(root.size() + 1);
             if (resolveUnder(root, folderOf(rel), target))
                 continue;
-            ::unlink(path.constData());
+            if (::unlink(path.constData()) == 0)
+                result.made.removeAll(path);
             result.skipped.append(
                 QStringLiteral("%1: its link points outside the folder").arg(Service::decodeFileName(rel)));
         }
-        QList<QByteArray> standing;
-        for (const QByteArray &path : std::as_const(result.made)) {
-            struct stat st;
-            if (::lstat(path.constData(), &st) == 0)
-                standing.append(path);
-        }
-        result.made = standing;
     }
 
     void close()
     {
-        if (archive_write_close(disk.get()) < ARCHIVE_WARN)
-            fail(diskError(disk.get()));
+        finishFile(false);
+        // Folders get their dates (and narrower permissions) last: what was
+        // written into them changed both.
+        for (auto it = m_folderFixups.crbegin(); it != m_folderFixups.crend(); ++it) {
+            if (!it->mtime && (it->perm & 0700) == 0700)
+                continue;
+            Fd fd(openFolder(it->rel.split('/')));
+            if (fd.fd < 0)
+                continue;
+            if ((it->perm & 0700) != 0700) {
+                struct stat st;
+                if (::fstat(fd.fd, &st) == 0)
+                    ::fchmod(fd.fd, st.st_mode & it->perm & 0777);
+            }
+            if (it->mtime) {
+                const struct timespec times[2] = {{0, UTIME_OMIT}, *it->mtime};
+                ::futimens(fd.fd, times);
+            }
+        }
+        m_folderFd.reset();
         recheckLinks();
     }
 
 private:
+    // The folder below the root, each component opened without following a
+    // link; missing ones are made (and recorded). -1 with the reason in
+    // m_folderError when a link or a file stands in the way.
+    int openFolder(const QList<QByteArray> &parts, int from = -1, qsizetype start = 0)
+    {
+        int current = from >= 0 ? from : m_root.fd;
+        bool owned = false;
+        for (qsizetype i = start; i < parts.size(); ++i) {
+            const QByteArray &part = parts[i];
+            int next = ::openat(current, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0 && errno == ENOENT) {
+                if (::mkdirat(current, part.constData(), 0755) == 0) {
+                    const QByteArray rel = parts.mid(0, i + 1).join('/');
+                    result.made.append(root + '/' + rel);
+                    m_madeFolders.insert(rel);
+                }
+                next = ::openat(current, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            }
+            const int error = errno;
+            if (owned)
+                ::close(current);
+            if (next < 0) {
+                m_folderError = error == ENOTDIR || error == ELOOP
+                    ? QStringLiteral("it would be written through a link")
+                    : systemError(error);
+                return -1;
+            }
+            current = next;
+            owned = true;
+        }
+        return owned ? current : ::fcntl(current, F_DUPFD_CLOEXEC, 0);
+    }
+
+    // The entry's folder, kept open while entries go on into it.
+    int folder(const QList<QByteArray> &parts)
+    {
+        if (parts.isEmpty())
+            return m_root.fd;
+        const QByteArray rel = parts.join('/');
+        if (m_folderFd.fd >= 0 && rel == m_folderRel)
+            return m_folderFd.fd;
+        int fd;
+        if (m_folderFd.fd >= 0 && rel.startsWith(m_folderRel + '/'))
+            fd = openFolder(parts, m_folderFd.fd, m_folderRel.count('/') + 1);
+        else
+            fd = openFolder(parts);
+        m_folderFd.reset(fd);
+        m_folderRel = fd >= 0 ? rel : QByteArray();
+        return fd;
+    }
+
+    struct FolderFixup {
+        QByteArray rel;
+        quint32 perm;
+        std::optional<struct timespec> mtime;
+    };
+
     const qint64 m_archiveSize;
     const bool m_allow;
+    Fd m_root;
+    Fd m_folderFd;
+    QByteArray m_folderRel;
+    QString m_folderError;
+    Fd m_file;
+    QByteArray m_filePath;
+    qint64 m_fileEnd = 0;
+    qint64 m_fileSize = -1;
+    std::optional<struct timespec> m_fileMtime;
+    QSet<QByteArray> m_madeFolders;
+    QList<FolderFixup> m_folderFixups;
+    QList<QByteArray> m_links;
+    qint64 m_free = 0;
     qint64 m_declared = 0;
     qint64 m_written = 0;
     qint64 m_entryDeclared = -1;
     qint64 m_entryWritten = 0;
-    bool m_placedIsNew = false;
 };
 
 qint64 fileSize(const QString &path)
@@ -346,7 +542,7 @@ Result extractWithLibarchive(const QString &path, const QString &destination, co
     archive_read_support_format_7zip(in.get());
     archive_read_support_filter_all(in.get());
     const QByteArray file = Service::encodeFileName(path);
-    if (archive_read_open_filename(in.get(), file.constData(), 1 << 16) != ARCHIVE_OK) {
+    if (archive_read_open_filename(in.get(), file.constData(), 1 << 20) != ARCHIVE_OK) {
         Result r = failure(QStringLiteral("cannot open the archive: %1").arg(QString::fromLocal8Bit(archive_error_string(in.get()))));
         // Nothing is known of the format yet (asking libarchive now is unsafe).
         r.damaged = true;
@@ -382,45 +578,64 @@ Result extractWithLibarchive(const QString &path, const QString &destination, co
             session.fail(QStringLiteral("the archive is encrypted"));
             break;
         }
-        const Session::Placed placed = session.place(entry);
-        if (placed != Session::Placed::Yes)
-            continue;
-        const bool regular = archive_entry_filetype(entry) == AE_IFREG;
-        if (regular && !session.admit(archive_entry_size_is_set(entry) ? qint64(archive_entry_size(entry)) : -1))
-            break;
-        if (archive_write_header(session.disk.get(), entry) < ARCHIVE_WARN) {
-            session.fail(diskError(session.disk.get()));
-            continue;
-        }
-        session.placedWritten(entry);
-        const void *buffer = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        bool entryOk = true;
-        while (regular) {
-            const int rd = archive_read_data_block(in.get(), &buffer, &size, &offset);
-            if (rd == ARCHIVE_EOF)
-                break;
-            if (rd < ARCHIVE_WARN) {
-                result.damaged = true;
-                session.fail(QString::fromLocal8Bit(archive_error_string(in.get())));
-                entryOk = false;
+        Item item;
+        const char *name = archive_entry_pathname(entry);
+        item.name = name ? QByteArray(name) : QByteArray();
+        if (const char *hard = archive_entry_hardlink(entry)) {
+            item.kind = Item::HardLink;
+            item.target = QByteArray(hard);
+        } else {
+            switch (archive_entry_filetype(entry)) {
+            case AE_IFREG: item.kind = Item::File; break;
+            case AE_IFDIR: item.kind = Item::Folder; break;
+            case AE_IFLNK: {
+                item.kind = Item::Link;
+                const char *target = archive_entry_symlink(entry);
+                item.target = target ? QByteArray(target) : QByteArray();
                 break;
             }
-            // A sparse block counts at its end: what the file will hold.
-            if (!session.admitBytes(qint64(size))) {
-                entryOk = false;
-                stop = true;
-                break;
-            }
-            if (archive_write_data_block(session.disk.get(), buffer, size, offset) < ARCHIVE_WARN) {
-                session.fail(diskError(session.disk.get()));
-                entryOk = false;
-                break;
+            default: item.kind = Item::Other;
             }
         }
-        if (archive_write_finish_entry(session.disk.get()) < ARCHIVE_WARN && entryOk)
-            session.fail(diskError(session.disk.get()));
+        item.perm = quint32(archive_entry_perm(entry));
+        if (archive_entry_mtime_is_set(entry))
+            item.mtime = timespec{archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)};
+        if (archive_entry_size_is_set(entry))
+            item.size = qint64(archive_entry_size(entry));
+        if (session.place(item) != Session::Placed::Yes)
+            continue;
+        if (item.kind == Item::File) {
+            if (!session.admit(item.size)) {
+                session.dropFile();
+                break;
+            }
+            const void *buffer = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            bool entryOk = true;
+            while (true) {
+                const int rd = archive_read_data_block(in.get(), &buffer, &size, &offset);
+                if (rd == ARCHIVE_EOF)
+                    break;
+                if (rd < ARCHIVE_WARN) {
+                    result.damaged = true;
+                    session.fail(QString::fromLocal8Bit(archive_error_string(in.get())));
+                    entryOk = false;
+                    break;
+                }
+                // A sparse block counts at its end: what the file will hold.
+                if (!session.admitBytes(qint64(size))) {
+                    entryOk = false;
+                    stop = true;
+                    break;
+                }
+                if (!session.write(static_cast<const char *>(buffer), qint64(size), qint64(offset))) {
+                    entryOk = false;
+                    break;
+                }
+            }
+            session.finishFile(entryOk);
+        }
         if (progress)
             progress(qMin(0.99, double(archive_filter_bytes(in.get(), -1)) / total));
     }
@@ -459,32 +674,27 @@ Result extractWithOwnReader(Rar5::Reader &reader, const QString &path, const QSt
     for (const Rar5::Entry &e : reader.entries()) {
         if (e.headerType != Rar5::FileHeader)
             continue;
-        Entry entry(archive_entry_new());
-        archive_entry_copy_pathname(entry.get(), e.name.constData());
-        const quint32 mode = e.mode();
+        Item item;
+        item.name = e.name;
         if (e.directory) {
-            archive_entry_set_filetype(entry.get(), AE_IFDIR);
+            item.kind = Item::Folder;
         } else if (e.isSymlink()) {
-            archive_entry_set_filetype(entry.get(), AE_IFLNK);
-            archive_entry_copy_symlink(entry.get(), e.redirectionTarget.constData());
+            item.kind = Item::Link;
+            item.target = e.redirectionTarget;
         } else {
-            archive_entry_set_filetype(entry.get(), AE_IFREG);
-            archive_entry_set_size(entry.get(), la_int64_t(e.unpackedSize));
+            item.kind = Item::File;
+            item.size = qint64(e.unpackedSize);
         }
-        archive_entry_set_perm(entry.get(), mode & 07777);
+        item.perm = e.mode() & 07777;
         if (e.mtime)
-            archive_entry_set_mtime(entry.get(), time_t(*e.mtime), 0);
-        if (session.place(entry.get()) != Session::Placed::Yes)
+            item.mtime = timespec{time_t(*e.mtime), 0};
+        if (session.place(item) != Session::Placed::Yes)
             continue;
-        const bool regular = !e.directory && !e.isSymlink();
-        if (regular && !session.admit(qint64(e.unpackedSize)))
-            break;
-        if (archive_write_header(session.disk.get(), entry.get()) < ARCHIVE_WARN) {
-            session.fail(diskError(session.disk.get()));
-            continue;
-        }
-        session.placedWritten(entry.get());
-        if (regular) {
+        if (item.kind == Item::File) {
+            if (!session.admit(item.size)) {
+                session.dropFile();
+                break;
+            }
             QString readError;
             bool bounded = true;
             const bool ok = reader.readData(e, password, [&](const char *data, qsizetype size) {
@@ -492,12 +702,15 @@ Result extractWithOwnReader(Rar5::Reader &reader, const QString &path, const QSt
                     bounded = false;
                     return false;
                 }
-                return archive_write_data(session.disk.get(), data, size_t(size)) == la_ssize_t(size);
+                return session.write(data, size);
             }, &readError);
             if (!ok) {
-                archive_write_finish_entry(session.disk.get());
+                // The partly written file is no use to anyone.
+                session.dropFile();
                 if (!bounded)
                     break;
+                if (!result.ok)
+                    continue; // the disk refused; that is the reason told
                 if (readError.contains(QLatin1String("password")))
                     result.wrongPassword = true;
                 else
@@ -507,15 +720,12 @@ Result extractWithOwnReader(Rar5::Reader &reader, const QString &path, const QSt
                     readError = QStringLiteral("the archive asks for too many different keys");
                 }
                 session.fail(readError);
-                // The partly written file is no use to anyone.
-                ::unlink(archive_entry_pathname(entry.get()));
                 if (result.wrongPassword || result.tooManyKeys)
                     break;
                 continue;
             }
+            session.finishFile(true);
         }
-        if (archive_write_finish_entry(session.disk.get()) < ARCHIVE_WARN)
-            session.fail(diskError(session.disk.get()));
         if (progress)
             progress(qMin(0.99, double(e.blockOffset + e.blockSize) / total));
     }
@@ -525,13 +735,27 @@ Result extractWithOwnReader(Rar5::Reader &reader, const QString &path, const QSt
     return result;
 }
 
+// Entries our own reader makes as libarchive would: stored, in one volume,
+// and files, folders or symbolic links.
+bool ownReaderTakesAll(const Rar5::Reader &reader)
+{
+    if (!reader.canReadAllData())
+        return false;
+    for (const Rar5::Entry &e : reader.entries())
+        if (e.headerType == Rar5::FileHeader && e.redirectionType != 0 && !e.isSymlink())
+            return false;
+    return true;
+}
+
 } // namespace
 
 Result extract(const QString &archive, const QString &destination, const QByteArray &password,
                const Progress &progress, bool allowHighRatio)
 {
+    // A RAR 5 archive of stored entries (as CreateRAR writes them) is read by
+    // our own reader alone, in one pass; the rest by libarchive.
     Rar5::Reader reader;
-    if (reader.open(archive) && reader.hasEncryptedEntries()) {
+    if (reader.open(archive) && (reader.hasEncryptedEntries() || ownReaderTakesAll(reader))) {
         if (reader.headersEncrypted()) {
             Result r = failure(QStringLiteral("the archive is encrypted"));
             r.foreignEncryption = true;

@@ -20,10 +20,10 @@
 // declared is damaged, and an archive that unpacks to more than kMaxRatio
 // times its own size is refused unless the caller allows it.
 //
-// libarchive reads the archives; it decrypts nothing, so RAR 5 archives with
-// encrypted entries are read by our own reader, which can do so when the
-// entries are stored (as CreateRAR writes them). Other encrypted archives are
-// refused with `foreignEncryption` set.
+// RAR 5 archives whose entries are all stored (as CreateRAR writes them,
+// plain or encrypted) are read by our own reader; the rest by libarchive,
+// which decrypts nothing: other encrypted archives are refused with
+// `foreignEncryption` set.
 namespace ArchiveExtractor {
 
 constexpr qint64 kMaxRatio = 1000;

@@ -26,20 +26,6 @@ namespace Rar5 {
 
 namespace {
 
-// Opens the archive by its name's bytes: QFile alone would encode a name
-// that is not UTF-8 lossily and open another file or none.
-bool openByBytes(QFile &file, const QString &path)
-{
-    const int fd = ::open(Service::encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-}
-
 constexpr quint64 kFlagExtra = 0x0001;
 constexpr quint64 kFlagData = 0x0002;
 constexpr quint64 kFlagDataFromPrevious = 0x0008;
@@ -56,7 +42,9 @@ constexpr quint64 kEncryptionHasCheck = 0x0001;
 constexpr quint64 kEncryptionTweaked = 0x0002;
 
 constexpr quint64 kHostUnix = 1;
-constexpr qsizetype kChunk = 1 << 16;
+// The writer hands out whole megabytes and reads a megabyte at a time.
+constexpr qsizetype kFlushAt = 1 << 20;
+constexpr qint64 kReadChunk = 1 << 20;
 
 void appendLe32(QByteArray &out, quint32 v)
 {
@@ -221,30 +209,60 @@ quint32 Entry::mode() const
 
 // --- Reader ---
 
+Reader::~Reader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+// Up to `size` bytes at `offset`, fewer only at the end of the file.
+QByteArray Reader::readAt(qint64 offset, qint64 size) const
+{
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::pread(m_fd, out.data() + got, size_t(out.size() - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    out.resize(got);
+    return out;
+}
+
 bool Reader::open(const QString &path)
 {
     m_path = path;
     m_entries.clear();
     m_error.clear();
     m_headersEncrypted = false;
+    if (m_fd >= 0)
+        ::close(m_fd);
 
-    QFile file;
-    if (!openByBytes(file, path)) {
+    // By the name's bytes: QFile alone would encode a name that is not UTF-8
+    // lossily and open another file or none. Only headers are read here, the
+    // data is read when asked for, so the archive is read once.
+    m_fd = ::open(Service::encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
         m_error = QStringLiteral("cannot open the archive: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    if (file.read(8) != signature()) {
+    if (readAt(0, 8) != signature()) {
         m_error = QStringLiteral("not a RAR 5 archive");
         return false;
     }
-    const qint64 fileSize = file.size();
+    const qint64 fileSize = st.st_size;
     qint64 offset = 8;
     bool ended = false;
+    // Most headers fit in one small read; a longer one takes a second.
+    constexpr qint64 kHeadRead = 512;
     while (offset < fileSize) {
-        file.seek(offset);
+        const QByteArray head = readAt(offset, kHeadRead);
         // The CRC and the header size come first; the size is at most three
         // bytes for any header the format allows.
-        const QByteArray head = file.read(4 + 10);
         qsizetype pos = 0;
         quint32 storedCrc = 0;
         quint64 headerSize = 0;
@@ -254,8 +272,9 @@ bool Reader::open(const QString &path)
             return false;
         }
         const qsizetype sizeLen = pos - 4;
-        file.seek(offset + 4);
-        const QByteArray header = file.read(qint64(sizeLen + headerSize));
+        const qint64 wanted = qint64(sizeLen) + qint64(headerSize);
+        const QByteArray header =
+            4 + wanted <= head.size() ? head.mid(4, qsizetype(wanted)) : readAt(offset + 4, wanted);
         if (header.size() != qsizetype(sizeLen + headerSize)
             || crc32(0, header.constData(), header.size()) != storedCrc) {
             m_error = QStringLiteral("damaged header at offset %1").arg(offset);
@@ -453,18 +472,19 @@ bool Reader::readData(const Entry &entry, const QByteArray &password,
         return fail(QStringLiteral("damaged entry sizes"));
     }
 
-    QFile file;
-    if (!openByBytes(file, m_path) || !file.seek(entry.dataOffset))
+    if (m_fd < 0)
         return fail(QStringLiteral("cannot read the archive"));
     quint64 left = entry.dataSize;
     quint64 plainLeft = entry.unpackedSize;
+    qint64 at = entry.dataOffset;
     quint32 crc = 0;
     QByteArray plain;
     while (left > 0) {
-        const QByteArray chunk = file.read(qint64(qMin<quint64>(left, kChunk)));
+        const QByteArray chunk = readAt(at, qint64(qMin<quint64>(left, kReadChunk)));
         if (chunk.isEmpty())
             return fail(QStringLiteral("the archive is cut short"));
         left -= quint64(chunk.size());
+        at += chunk.size();
         if (cipher) {
             if (!cipherUpdate(cipher.get(), chunk.constData(), chunk.size(), plain))
                 return fail(QStringLiteral("cannot decrypt"));
@@ -497,16 +517,18 @@ bool Reader::passwordMatches(const Entry &entry, const QByteArray &password)
 
 QByteArray Reader::rawBlock(const Entry &entry)
 {
-    QFile file;
-    if (!openByBytes(file, m_path) || !file.seek(entry.blockOffset))
+    if (m_fd < 0)
         return {};
-    const QByteArray block = file.read(entry.blockSize);
+    const QByteArray block = readAt(entry.blockOffset, entry.blockSize);
     return block.size() == entry.blockSize ? block : QByteArray();
 }
 
 // --- Writer ---
 
-Writer::Writer(QIODevice *out) : m_out(out) {}
+Writer::Writer(QIODevice *out) : m_out(out)
+{
+    m_buffer.reserve(kFlushAt + kReadChunk + (64 << 10));
+}
 
 void Writer::setPassword(const QByteArray &password, int log2Count)
 {
@@ -515,17 +537,43 @@ void Writer::setPassword(const QByteArray &password, int log2Count)
     m_keys.reset();
 }
 
+bool Writer::flush()
+{
+    if (m_buffer.isEmpty())
+        return true;
+    if (m_out->write(m_buffer) != m_buffer.size()) {
+        m_error = QStringLiteral("cannot write the archive: %1").arg(m_out->errorString());
+        return false;
+    }
+    if (m_onFlushed)
+        m_onFlushed(m_pending, m_buffer.size());
+    m_pending += m_buffer.size();
+    m_buffer.resize(0);
+    return true;
+}
+
 bool Writer::write(const QByteArray &bytes)
 {
-    if (m_out->write(bytes) != bytes.size()) {
+    m_buffer += bytes;
+    return m_buffer.size() < kFlushAt || flush();
+}
+
+// Puts `bytes` back at `offset`, over bytes of the same length written before.
+bool Writer::rewriteAt(qint64 offset, const QByteArray &bytes)
+{
+    if (offset >= m_pending) {
+        std::memcpy(m_buffer.data() + (offset - m_pending), bytes.constData(), size_t(bytes.size()));
+        return true;
+    }
+    if (!flush() || !m_out->seek(offset) || m_out->write(bytes) != bytes.size() || !m_out->seek(m_pending)) {
         m_error = QStringLiteral("cannot write the archive: %1").arg(m_out->errorString());
         return false;
     }
     return true;
 }
 
-bool Writer::writeBlock(int type, quint64 flags, const QByteArray &fields, const QByteArray &extra,
-                        std::optional<quint64> dataSize)
+QByteArray Writer::block(int type, quint64 flags, const QByteArray &fields, const QByteArray &extra,
+                         std::optional<quint64> dataSize) const
 {
     QByteArray body;
     if (!extra.isEmpty())
@@ -543,10 +591,16 @@ bool Writer::writeBlock(int type, quint64 flags, const QByteArray &fields, const
     QByteArray sized;
     appendVint(sized, quint64(body.size()));
     sized += body;
-    QByteArray block;
-    appendLe32(block, crc32(0, sized.constData(), sized.size()));
-    block += sized;
-    return write(block);
+    QByteArray out;
+    appendLe32(out, crc32(0, sized.constData(), sized.size()));
+    out += sized;
+    return out;
+}
+
+bool Writer::writeBlock(int type, quint64 flags, const QByteArray &fields, const QByteArray &extra,
+                        std::optional<quint64> dataSize)
+{
+    return write(block(type, flags, fields, extra, dataSize));
 }
 
 QByteArray Writer::fileFields(quint64 fileFlags, quint64 unpackedSize, quint32 mode, quint32 mtime,
@@ -598,25 +652,6 @@ bool Writer::addSymlink(const QByteArray &name, const QByteArray &target, quint3
 
 bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODevice *source, qint64 size)
 {
-    // First pass: the CRC, which the header carries ahead of the data.
-    quint32 crc = 0;
-    qint64 seen = 0;
-    if (!source->seek(0)) {
-        m_error = QStringLiteral("cannot read %1").arg(QString::fromUtf8(name));
-        return false;
-    }
-    while (true) {
-        const QByteArray chunk = source->read(kChunk);
-        if (chunk.isEmpty())
-            break;
-        crc = crc32(crc, chunk.constData(), chunk.size());
-        seen += chunk.size();
-    }
-    if (seen != size || !source->seek(0)) {
-        m_error = QStringLiteral("%1 changed while it was read").arg(QString::fromUtf8(name));
-        return false;
-    }
-
     QByteArray extra;
     Cipher cipher;
     quint64 dataSize = quint64(size);
@@ -640,31 +675,70 @@ bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODev
         rec += checkValue(m_keys->passwordCheck);
         appendVint(extra, quint64(rec.size()));
         extra += rec;
-        crc = tweakedCrc(crc, m_keys->hashKey);
         dataSize = (dataSize + 15) / 16 * 16;
     }
-    if (!writeBlock(FileHeader, 0, fileFields(0, quint64(size), mode, mtime, crc, name), extra, dataSize))
+    // The header carries the CRC ahead of the data: it goes out with a
+    // placeholder (the CRC is a fixed four bytes) and is completed once the
+    // data has been read, so each file is read only once.
+    const qint64 headerAt = m_pending + m_buffer.size();
+    if (!writeBlock(FileHeader, 0, fileFields(0, quint64(size), mode, mtime, quint32(0), name), extra, dataSize))
         return false;
 
-    qint64 written = 0;
-    QByteArray out;
-    while (written < size) {
-        QByteArray chunk = source->read(qMin<qint64>(kChunk, size - written));
-        if (chunk.isEmpty()) {
-            m_error = QStringLiteral("%1 changed while it was read").arg(QString::fromUtf8(name));
-            return false;
-        }
-        written += chunk.size();
+    auto changed = [&] {
+        m_error = QStringLiteral("%1 changed while it was read").arg(QString::fromUtf8(name));
+        return false;
+    };
+    quint32 crc = 0;
+    qint64 left = size;
+    while (left > 0) {
+        const qint64 want = qMin<qint64>(kReadChunk, left);
+        char *to;
         if (cipher) {
-            if (written == size && chunk.size() % 16)
-                chunk.append(QByteArray(16 - chunk.size() % 16, '\0'));
-            if (!cipherUpdate(cipher.get(), chunk.constData(), chunk.size(), out) || !write(out))
-                return false;
-        } else if (!write(chunk)) {
-            return false;
+            m_input.resize(qsizetype(want + 16));
+            to = m_input.data();
+        } else {
+            const qsizetype at = m_buffer.size();
+            m_buffer.resize(at + qsizetype(want));
+            to = m_buffer.data() + at;
         }
+        const qint64 got = source->read(to, want);
+        if (got <= 0) {
+            if (!cipher)
+                m_buffer.resize(m_buffer.size() - qsizetype(want));
+            return changed();
+        }
+        left -= got;
+        crc = crc32(crc, to, qsizetype(got));
+        if (cipher) {
+            qsizetype n = qsizetype(got);
+            if (left == 0 && n % 16) {
+                std::memset(to + n, 0, size_t(16 - n % 16));
+                n += 16 - n % 16;
+            }
+            const qsizetype at = m_buffer.size();
+            m_buffer.resize(at + n + 32);
+            int out = 0;
+            if (EVP_CipherUpdate(cipher.get(), reinterpret_cast<unsigned char *>(m_buffer.data() + at), &out,
+                                 reinterpret_cast<const unsigned char *>(to), int(n))
+                != 1) {
+                m_buffer.resize(at);
+                m_error = QStringLiteral("cannot encrypt %1").arg(QString::fromUtf8(name));
+                return false;
+            }
+            m_buffer.resize(at + out);
+        } else {
+            m_buffer.resize(m_buffer.size() - qsizetype(want - got));
+        }
+        if (m_buffer.size() >= kFlushAt && !flush())
+            return false;
     }
-    return true;
+    char more;
+    if (source->read(&more, 1) != 0)
+        return changed();
+    if (m_keys && cipher)
+        crc = tweakedCrc(crc, m_keys->hashKey);
+    return rewriteAt(headerAt,
+                     block(FileHeader, 0, fileFields(0, quint64(size), mode, mtime, crc, name), extra, dataSize));
 }
 
 bool Writer::addRaw(const QByteArray &block)
@@ -676,7 +750,7 @@ bool Writer::finish()
 {
     QByteArray fields;
     appendVint(fields, 0); // the last volume
-    return writeBlock(EndHeader, 0, fields, {}, std::nullopt);
+    return writeBlock(EndHeader, 0, fields, {}, std::nullopt) && flush();
 }
 
 } // namespace Rar5

@@ -96,6 +96,11 @@ struct Entry {
 class Reader
 {
 public:
+    Reader() = default;
+    ~Reader();
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
     // Reads every header of the archive at `path`; false (with a reason)
     // when it is not a RAR 5 archive or a header is damaged.
     bool open(const QString &path);
@@ -123,8 +128,10 @@ public:
 
 private:
     std::optional<Keys> keysFor(const Encryption &encryption, const QByteArray &password);
+    QByteArray readAt(qint64 offset, qint64 size) const;
 
     QString m_path;
+    int m_fd = -1;
     QString m_error;
     QList<Entry> m_entries;
     bool m_headersEncrypted = false;
@@ -142,7 +149,8 @@ private:
 class Writer
 {
 public:
-    // Writes to `out`, which must stay open until finish().
+    // Writes to `out`, which must stay open until finish() and be seekable:
+    // a file's header is completed once its data has gone by.
     explicit Writer(QIODevice *out);
     // An empty password writes plain entries.
     void setPassword(const QByteArray &password, int log2Count = kDefaultLog2Count);
@@ -150,21 +158,33 @@ public:
     bool begin();
     bool addDirectory(const QByteArray &name, quint32 mtime, quint32 mode);
     bool addSymlink(const QByteArray &name, const QByteArray &target, quint32 mtime, quint32 mode);
-    // Stores `size` bytes read from `source`, which is read twice (once for
-    // the CRC, once for the data) and so must be seekable.
+    // Stores the `size` bytes `source` holds from where it stands, read once.
+    // A source that holds more or less than that fails the entry.
     bool addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODevice *source, qint64 size);
     bool addRaw(const QByteArray &block);
+    // Writes the end and hands out everything still held back.
     bool finish();
     QString errorString() const { return m_error; }
+    // Called with each range as it is handed to `out` (offset, size).
+    void setOnFlushed(std::function<void(qint64, qint64)> onFlushed) { m_onFlushed = std::move(onFlushed); }
 
 private:
+    QByteArray block(int type, quint64 flags, const QByteArray &fields, const QByteArray &extra,
+                     std::optional<quint64> dataSize) const;
     bool writeBlock(int type, quint64 flags, const QByteArray &fields, const QByteArray &extra,
                     std::optional<quint64> dataSize);
+    bool flush();
+    bool rewriteAt(qint64 offset, const QByteArray &bytes);
     QByteArray fileFields(quint64 fileFlags, quint64 unpackedSize, quint32 mode, quint32 mtime,
                           std::optional<quint32> crc, const QByteArray &name) const;
     bool write(const QByteArray &bytes);
 
     QIODevice *m_out;
+    // Bytes not yet handed to `out`; the first of them belongs at m_pending.
+    QByteArray m_buffer;
+    qint64 m_pending = 0;
+    QByteArray m_input;
+    std::function<void(qint64, qint64)> m_onFlushed;
     QString m_error;
     QByteArray m_password;
     QByteArray m_salt;

@@ -101,6 +101,30 @@ struct Temporary {
     }
 };
 
+// A file read straight from its descriptor (closed with it): QFile would
+// ask the system for its size and place again for every file packed.
+class DescriptorSource : public QIODevice
+{
+public:
+    explicit DescriptorSource(int fd) : m_fd(fd) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    ~DescriptorSource() override { ::close(m_fd); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        while (true) {
+            const ssize_t n = ::read(m_fd, data, size_t(maxSize));
+            if (n >= 0 || errno != EINTR)
+                return n < 0 ? -1 : qint64(n);
+        }
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const int m_fd;
+};
+
 QByteArray storedName(const QString &item, bool relativeToParent)
 {
     const QByteArray bytes = toBytes(item);
@@ -229,12 +253,17 @@ int run(const Options &options, const Print &out, const Print &err)
         temporary.path = pattern;
     }
     QFile file;
-    if (!file.open(temporary.fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+    if (!file.open(temporary.fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
         err("Cannot create " + archiveBytes + ": " + file.errorString().toUtf8() + "\n");
         return FatalError;
     }
     Rar5::Writer writer(&file);
     writer.setPassword(options.password);
+    // Write-back starts as each megabyte goes out, so the one sync before
+    // the rename finds little left to do.
+    writer.setOnFlushed([fd = temporary.fd](qint64 offset, qint64 size) {
+        ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
+    });
     out((exists ? "Updating archive " : "Creating archive ") + toBytes(archive) + "\n\n");
 
     auto failed = [&](const QString &why) {
@@ -264,11 +293,7 @@ int run(const Options &options, const Print &out, const Print &err)
         const int fd = ::open(toBytes(item.path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return false;
-        QFile source;
-        if (!source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            return false;
-        }
+        DescriptorSource source(fd);
         struct stat st;
         if (::fstat(fd, &st) != 0)
             return false;
@@ -308,7 +333,8 @@ int run(const Options &options, const Print &out, const Print &err)
         if (!ok)
             return failed(QStringLiteral("Cannot add %1 %2").arg(items[i].path, writer.errorString()));
     }
-    if (!writer.finish() || !file.flush() || ::fsync(temporary.fd) != 0)
+    // The data must be on disk before the new name points at it; the one sync.
+    if (!writer.finish() || !file.flush() || ::fdatasync(temporary.fd) != 0)
         return failed(QStringLiteral("Cannot write %1 %2").arg(archive, writer.errorString()));
     file.close();
     ::fchmod(temporary.fd, exists ? (archiveSt.st_mode & 07777) : (0666 & ~currentUmask()));

@@ -224,6 +224,28 @@ const QByteArray kBig = [] {
         b.append(char('a' + i % 23));
     return b;
 }();
+// Larger than what the writer holds back before writing, so a header is
+// completed after its start has gone to disk.
+const QByteArray kHuge = [] {
+    QByteArray b;
+    for (int i = 0; i < 3 * 1024 * 1024 + 7; ++i)
+        b.append(char((quint32(i) * 7919u) >> 5));
+    return b;
+}();
+QList<QPair<QString, QByteArray>> manyFiles()
+{
+    QList<QPair<QString, QByteArray>> out;
+    for (int i = 0; i < 30; ++i)
+        out.append({QStringLiteral("M/f%1").arg(i, 2, 10, QLatin1Char('0')), kBig.left(150000 + i)});
+    return out;
+}
+QMap<QByteArray, QByteArray> manyExpected()
+{
+    QMap<QByteArray, QByteArray> out{{"M", "/"}};
+    for (const auto &[rel, contents] : manyFiles())
+        out.insert(rel.toUtf8(), contents);
+    return out;
+}
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,22 +254,40 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"one_file", {{"a.txt", "hello\n"}}, "a.txt", {}, {{"a.txt", "hello\n"}}},
         RoundTripCase{"empty_file", {{"empty", ""}}, "empty", {}, {{"empty", ""}}},
         RoundTripCase{"folder_tree_spaces_and_non_ascii",
-                      {{"Docs/a.txt", "A"}, {"Docs/sub dir/\xc3\xb1" "ame.txt", "N"}, {"Docs/empty dir/", {}}},
+                      {{"Docs/a.txt", "A"},
+                       {"Docs/sub dir/\xc3\xb1"
+                        "ame.txt",
+                        "N"},
+                       {"Docs/empty dir/", {}}},
                       "Docs",
                       {},
                       {{"Docs", "/"},
                        {"Docs/a.txt", "A"},
                        {"Docs/empty dir", "/"},
                        {"Docs/sub dir", "/"},
-                       {"Docs/sub dir/\xc3\xb1" "ame.txt", "N"}}},
+                       {"Docs/sub dir/\xc3\xb1"
+                        "ame.txt",
+                        "N"}}},
         RoundTripCase{"large_file_over_several_chunks", {{"big.bin", kBig}}, "big.bin", {}, {{"big.bin", kBig}}},
-        RoundTripCase{"password_one_file", {{"secret.txt", "the plain secret text"}}, "secret.txt", "pw",
+        RoundTripCase{"password_one_file",
+                      {{"secret.txt", "the plain secret text"}},
+                      "secret.txt",
+                      "pw",
                       {{"secret.txt", "the plain secret text"}}},
         RoundTripCase{"password_tree_non_ascii_password",
                       {{"P/x.txt", "0123456789abcdef"}, {"P/e", ""}, {"P/big.bin", kBig}},
                       "P",
                       QString::fromUtf8("p\xc3\xa4ss word"),
-                      {{"P", "/"}, {"P/big.bin", kBig}, {"P/e", ""}, {"P/x.txt", "0123456789abcdef"}}}),
+                      {{"P", "/"}, {"P/big.bin", kBig}, {"P/e", ""}, {"P/x.txt", "0123456789abcdef"}}},
+        RoundTripCase{
+            "file_larger_than_the_write_buffer", {{"huge.bin", kHuge}}, "huge.bin", {}, {{"huge.bin", kHuge}}},
+        RoundTripCase{"password_file_larger_than_the_write_buffer",
+                      {{"huge.bin", kHuge}},
+                      "huge.bin",
+                      "pw",
+                      {{"huge.bin", kHuge}}},
+        RoundTripCase{"many_files_across_buffer_writes", manyFiles(), "M", {}, manyExpected()},
+        RoundTripCase{"password_many_files_across_buffer_writes", manyFiles(), "M", "pw", manyExpected()}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(ToolEnvironment, LinksAreStoredAsLinksNotFollowed)

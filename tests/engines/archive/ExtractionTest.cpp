@@ -142,32 +142,69 @@ QStringList manyNames()
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileArchive,
     ::testing::Values(
-        HostileCase{"rar_dotdot", Kind::Rar, {{"ok.txt", "ok"}, {"../up.txt", "evil"}, {"sub/../../up2.txt", "evil"}}, {"ok.txt"}},
+        HostileCase{"rar_dotdot",
+                    Kind::Rar,
+                    {{"ok.txt", "ok"}, {"../up.txt", "evil"}, {"sub/../../up2.txt", "evil"}},
+                    {"ok.txt"}},
         HostileCase{"rar_absolute", Kind::Rar, {{"@ABS@/abs.txt", "evil"}, {"ok.txt", "ok"}}, {"ok.txt"}},
         HostileCase{"rar_link_out_then_through_it",
                     Kind::Rar,
                     {{"out", "->.."}, {"out/through.txt", "evil"}, {"abs", "->@ABS@"}, {"abs/through2.txt", "evil"}},
-                    {"abs", "abs/through2.txt", "out", "out/through.txt"}, 2, true},
-        HostileCase{"rar_link_inside_is_kept", Kind::Rar, {{"d/t.txt", "t"}, {"d/l", "->t.txt"}, {"bad", "->../../x"}},
-                    {"d", "d/l", "d/t.txt"}, 1, true},
+                    {"abs", "abs/through2.txt", "out", "out/through.txt"},
+                    2,
+                    true},
+        HostileCase{"rar_link_inside_is_kept",
+                    Kind::Rar,
+                    {{"d/t.txt", "t"}, {"d/l", "->t.txt"}, {"bad", "->../../x"}},
+                    {"d", "d/l", "d/t.txt"},
+                    1,
+                    true},
         HostileCase{"encrypted_rar_dotdot", Kind::EncryptedRar, {{"../up.txt", "evil"}, {"ok.txt", "ok"}}, {"ok.txt"}},
-        HostileCase{"sevenzip_dotdot_and_absolute", Kind::SevenZip,
-                    {{"../up.txt", "evil"}, {"@ABS@/abs.txt", "evil"}, {"ok.txt", "ok"}}, {"ok.txt"}},
-        HostileCase{"sevenzip_link_out_then_through_it", Kind::SevenZip,
-                    {{"out", "->.."}, {"out/through.txt", "evil"}}, {"out", "out/through.txt"}, 1, true},
+        HostileCase{"sevenzip_dotdot_and_absolute",
+                    Kind::SevenZip,
+                    {{"../up.txt", "evil"}, {"@ABS@/abs.txt", "evil"}, {"ok.txt", "ok"}},
+                    {"ok.txt"}},
+        HostileCase{"sevenzip_link_out_then_through_it",
+                    Kind::SevenZip,
+                    {{"out", "->.."}, {"out/through.txt", "evil"}},
+                    {"out", "out/through.txt"},
+                    1,
+                    true},
         // A chain of links: each target alone reads as inside, the second
         // leads out through the first. In either order.
-        HostileCase{"rar_link_chain_out", Kind::Rar,
+        HostileCase{"rar_link_chain_out",
+                    Kind::Rar,
                     {{"x/y/z/a", "->../../.."}, {"t", "->x/y/z/a/.."}, {"ok.txt", "ok"}},
-                    {"ok.txt", "x", "x/y", "x/y/z", "x/y/z/a"}, 1, true},
-        HostileCase{"rar_link_chain_out_made_backwards", Kind::Rar,
+                    {"ok.txt", "x", "x/y", "x/y/z", "x/y/z/a"},
+                    1,
+                    true},
+        HostileCase{"rar_link_chain_out_made_backwards",
+                    Kind::Rar,
                     {{"t", "->x/y/z/a/.."}, {"x/y/z/a", "->../../.."}, {"ok.txt", "ok"}},
-                    {"ok.txt", "x", "x/y", "x/y/z", "x/y/z/a"}, 1, true},
-        HostileCase{"sevenzip_link_chain_out", Kind::SevenZip,
+                    {"ok.txt", "x", "x/y", "x/y/z", "x/y/z/a"},
+                    1,
+                    true},
+        HostileCase{"sevenzip_link_chain_out",
+                    Kind::SevenZip,
                     {{"x/y/z/a", "->../../.."}, {"t", "->x/y/z/a/.."}, {"ok.txt", "ok"}},
-                    {"ok.txt", "x", "x/y", "x/y/z", "x/y/z/a"}, 1, true},
-        HostileCase{"sevenzip_absolute_link_skipped", Kind::SevenZip,
-                    {{"abs", "->@ABS@/in"}, {"in.txt", "in"}}, {"in.txt"}, 1, true},
+                    {"ok.txt", "x", "x/y", "x/y/z", "x/y/z/a"},
+                    1,
+                    true},
+        HostileCase{"sevenzip_absolute_link_skipped",
+                    Kind::SevenZip,
+                    {{"abs", "->@ABS@/in"}, {"in.txt", "in"}},
+                    {"in.txt"},
+                    1,
+                    true},
+        // A link the archive made inside is not written through either.
+        HostileCase{"rar_through_a_link_made_inside",
+                    Kind::Rar,
+                    {{"d/keep", "k"}, {"lnk", "->d"}, {"lnk/f.txt", "evil"}},
+                    {"d", "d/keep", "lnk"}},
+        HostileCase{"sevenzip_through_a_link_made_inside",
+                    Kind::SevenZip,
+                    {{"d/keep", "k"}, {"lnk", "->d"}, {"lnk/f.txt", "evil"}},
+                    {"d", "d/keep", "lnk"}},
         HostileCase{"bomb_of_many_entries", Kind::Rar, manyEntries(), manyNames()}),
     [](const auto &info) { return std::string(info.param.label); });
 
@@ -190,6 +227,86 @@ TEST(Extraction, NothingThatExistsIsOverwrittenAndTheResultIsAFailure)
         EXPECT_EQ(readAll(base + "/dest/keep.txt"), "the user's own");
         EXPECT_EQ(readAll(base + "/dest/new.txt"), "new");
     }
+}
+
+// A link the user keeps in the destination leads nowhere for the archive.
+TEST(Extraction, ALinkInTheDestinationIsNotWrittenThrough)
+{
+    for (const Kind kind : {Kind::Rar, Kind::SevenZip}) {
+        SCOPED_TRACE(kind == Kind::Rar ? "rar" : "7z");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString outside = dir.filePath("outside");
+        const QString dest = dir.filePath("dest");
+        makeDir(outside);
+        makeDir(dest);
+        ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(dest + "/out").constData()), 0);
+        const QString archive = dir.filePath(kind == Kind::Rar ? "a.rar" : "a.7z");
+        if (kind == Kind::Rar)
+            writeRar(archive, {{"out/x.txt", "evil"}, {"out/deeper/y.txt", "evil"}, {"ok.txt", "ok"}});
+        else
+            write7z(archive, {{"out/x.txt", "evil"}, {"out/deeper/y.txt", "evil"}, {"ok.txt", "ok"}});
+
+        const ArchiveExtractor::Result r = ArchiveExtractor::extract(archive, dest, {});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(treeOf(outside), QStringList());
+        EXPECT_EQ(readAll(dest + "/ok.txt"), "ok");
+    }
+}
+
+// Contents that do not match their checksum fail the extraction, and the
+// damaged file is not left behind.
+TEST(Extraction, DamagedContentsFailAndLeaveNoFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString archive = dir.filePath("d.rar");
+    writeRar(archive, {{"good.txt", "good"}, {"bad.txt", "contents that will be damaged"}});
+    QByteArray bytes = readAll(archive);
+    const qsizetype at = bytes.indexOf("will be damaged");
+    ASSERT_GT(at, 0);
+    bytes[at] = 'W';
+    writeFile(archive, bytes);
+
+    const ArchiveExtractor::Result r = ArchiveExtractor::extract(archive, dir.filePath("out"), {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.damaged);
+    EXPECT_EQ(readAll(dir.filePath("out/good.txt")), "good");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/bad.txt")));
+}
+
+// A folder's own date and a narrower permission are given once everything
+// inside it has been written (writing into it would change the date, and a
+// read-only folder could not be written into).
+TEST(Extraction, FoldersTakeTheirDatesAndPermissionsAfterTheirContents)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString archive = dir.filePath("f.rar");
+    {
+        QFile f(archive);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        Rar5::Writer w(&f);
+        ASSERT_TRUE(w.begin());
+        ASSERT_TRUE(w.addDirectory("d", 1600000000, S_IFDIR | 0555));
+        QByteArray data("inside");
+        QBuffer b(&data);
+        b.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(w.addFile("d/f", 1700000000, S_IFREG | 0644, &b, data.size()));
+        ASSERT_TRUE(w.finish());
+    }
+    const QString out = dir.filePath("out");
+    const ArchiveExtractor::Result r = ArchiveExtractor::extract(archive, out, {});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    struct stat folder {
+    }, file{};
+    ASSERT_EQ(::lstat(QFile::encodeName(out + "/d").constData(), &folder), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(out + "/d/f").constData(), &file), 0);
+    EXPECT_EQ(folder.st_mtime, 1600000000);
+    EXPECT_EQ(folder.st_mode & 0777, 0555u);
+    EXPECT_EQ(file.st_mtime, 1700000000);
+    EXPECT_EQ(readAll(out + "/d/f"), "inside");
+    ::chmod(QFile::encodeName(out + "/d").constData(), 0755);
 }
 
 TEST(Extraction, ForeignEncryptedArchiveIsToldApart)

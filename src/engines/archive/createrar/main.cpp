@@ -25,11 +25,18 @@ int main(int argc, char *argv[])
         else if (switches && i > 1 && argv[i][0] != '-')
             switches = false;
     }
+    // The caller reads the output once the run is over: a line an item need
+    // not be a write an item. Errors go out at once.
+    static char outBuffer[1 << 16];
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     auto print = [](std::FILE *stream) {
         return [stream](const QByteArray &bytes) {
             std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-            std::fflush(stream);
+            if (stream != stdout)
+                std::fflush(stream);
         };
     };
-    return RarCommand::main(arguments, print(stdout), print(stderr));
+    const int status = RarCommand::main(arguments, print(stdout), print(stderr));
+    std::fflush(stdout);
+    return status;
 }
