@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -172,8 +174,22 @@ TEST_F(LanguageTest, EveryShippedTableHoldsEveryEnglishKey)
     ASSERT_TRUE(english.has_value());
     const QVariantMap en = english->toMap();
     ASSERT_FALSE(en.isEmpty());
-    for (auto it = en.cbegin(); it != en.cend(); ++it)
-        EXPECT_EQ(it.value().toString(), it.key()) << "English maps each key to itself";
+    // English shows each key as it is written, but for the keys whose shown
+    // text mends a misspelling or the platform's name (the keys stay as the
+    // screens look them up).
+    const auto mended = [](const QString &key) {
+        static const QStringList whole{"FileManager", "Medias", "Picutre", "WiFi", "Unkown"};
+        static const QStringList starts{"File in ***kb", "Cann't", "(1) Make your Mac", "(2) Make your Mac",
+                                        "(3) Make your Mac", "(1) lnability"};
+        return whole.contains(key)
+            || std::any_of(starts.cbegin(), starts.cend(), [&](const QString &s) { return key.startsWith(s); });
+    };
+    for (auto it = en.cbegin(); it != en.cend(); ++it) {
+        if (mended(it.key()))
+            EXPECT_NE(it.value().toString(), it.key()) << it.key().toStdString();
+        else
+            EXPECT_EQ(it.value().toString(), it.key()) << "English maps each key to itself";
+    }
     for (const auto &language : SwitchLanguageService::languages()) {
         const auto table = PropertyList::readFile(bundle.path(language.code + ".lproj/English.strings"));
         ASSERT_TRUE(table.has_value()) << language.code.toStdString();
