@@ -1,6 +1,7 @@
 #include "engines/uninstaller/AppBundle.h"
 
 #include "core/PropertyList.h"
+#include "engines/uninstaller/DesktopEntryFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,34 +25,14 @@ QString lastComponent(const QString &path)
 // are not the entry's own name.
 std::optional<AppBundle> openDesktopEntry(const QString &path)
 {
-    QFile file(path);
-    if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+    const std::optional<QMap<QString, QString>> keys = desktopEntryKeys(path);
+    if (!keys)
         return std::nullopt;
-    bool inEntry = false;
-    QString name, type, icon;
-    bool hidden = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry || line.startsWith(QLatin1Char('#')))
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("Name"))
-            name = value;
-        else if (key == QLatin1String("Type"))
-            type = value;
-        else if (key == QLatin1String("Icon"))
-            icon = value;
-        else if ((key == QLatin1String("Hidden") || key == QLatin1String("NoDisplay")) && value == QLatin1String("true"))
-            hidden = true;
-    }
+    const QString name = keys->value(QStringLiteral("Name"));
+    const QString type = keys->value(QStringLiteral("Type"));
+    const QString icon = keys->value(QStringLiteral("Icon"));
+    const bool hidden = keys->value(QStringLiteral("Hidden")) == QLatin1String("true")
+        || keys->value(QStringLiteral("NoDisplay")) == QLatin1String("true");
     if (type != QLatin1String("Application") || hidden)
         return std::nullopt;
     QString id = lastComponent(path);

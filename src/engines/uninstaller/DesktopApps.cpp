@@ -1,5 +1,7 @@
 #include "engines/uninstaller/DesktopApps.h"
 
+#include "engines/uninstaller/DesktopEntryFile.h"
+
 #include "core/Service.h"
 #include "engines/uninstaller/UninstallFolderInfo.h"
 
@@ -100,25 +102,10 @@ Entry readEntry(const QString &path)
     Entry entry;
     if (isLink(path) && !path.contains(QLatin1String("/exports/share/applications/")))
         return entry; // only Flatpak's exports are links by design
-    QFile file(path);
-    if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+    std::optional<QMap<QString, QString>> keys = desktopEntryKeys(path);
+    if (!keys)
         return entry;
-    bool inEntry = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry || line.startsWith(QLatin1Char('#')))
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        if (!entry.keys.contains(key))
-            entry.keys.insert(key, line.mid(eq + 1).trimmed());
-    }
+    entry.keys = std::move(*keys);
     entry.ok = true;
     return entry;
 }
