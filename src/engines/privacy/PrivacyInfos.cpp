@@ -14,8 +14,10 @@
 #include <QJsonDocument>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -452,21 +454,49 @@ void appendJsonText(QByteArray &out, QByteArrayView text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        out.append(text.sliced(plain, i - plain));
+        plain = i + 1;
+        if (byte >= 0x20) {
             out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xf];
+            out += char(byte);
         } else {
-            out += c;
+            const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xf]};
+            out.append(escape, sizeof escape);
         }
     }
+    out.append(text.sliced(plain));
     out += '"';
 }
+
+// Records made in large blocks, one allocation for many; a block lives
+// until the last of its records is let go.
+class RecordBlocks
+{
+public:
+    DetailInfoRef make(DetailInfo::Init init)
+    {
+        std::vector<std::vector<DetailInfo>> &blocks = m_store->blocks;
+        if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
+            const std::size_t size = blocks.empty() ? 64 : std::min<std::size_t>(blocks.back().capacity() * 2, 4096);
+            blocks.emplace_back().reserve(size);
+        }
+        // Moving a full block (as the list of blocks grows) keeps its records where they are.
+        DetailInfo &record = blocks.back().emplace_back(std::move(init));
+        return DetailInfoRef(m_store, &record);
+    }
+
+private:
+    struct Store
+    {
+        std::vector<std::vector<DetailInfo>> blocks;
+    };
+    std::shared_ptr<Store> m_store = std::make_shared<Store>();
+};
 
 // Where a kind's statement holds what its records show and what names
 // each row again for the erase.
@@ -599,7 +629,7 @@ private:
             id = QString();
         }
         const qint64 findex = items.size();
-        items.append(DetailInfo::make({.state = 0, .findex = findex, .title = std::move(title), .icon = m_icon,
+        items.append(m_records.make({.state = 0, .findex = findex, .title = std::move(title), .icon = m_icon,
                                        .size = kDetailSize, .kind = m_itemKind,
                                        .date = dateAt(cursor, c.time, m_q.timeUnit, m_recover), .url = std::move(url),
                                        .description = m_description,
@@ -615,6 +645,7 @@ private:
     const double m_recover;
     const bool m_keepRows;
     SharedTexts m_texts;
+    RecordBlocks m_records;
     QByteArray m_key;
 };
 
