@@ -617,10 +617,10 @@ private:
         if (c.rowId >= 0) {
             m_key.resize(0);
             m_key += '[';
-            appendJsonText(m_key, cursor.utf8(c.rowId));
+            appendKeyValue(cursor, c.rowId);
             for (const int guard : c.guards) {
                 m_key += ',';
-                appendJsonText(m_key, cursor.utf8(guard));
+                appendKeyValue(cursor, guard);
             }
             m_key += ']';
             id = QString::fromUtf8(m_key);
@@ -635,6 +635,20 @@ private:
                                        .description = m_description,
                                        .childrenInfos = ChildrenInfos(findex, findex, 0, 0), .id = std::move(id)}));
         items.last()->id2 = std::move(database);
+    }
+
+    // A value as its text: an integer in decimal, as SQLite writes it.
+    void appendKeyValue(const SQLiteUtil::Cursor &cursor, int column)
+    {
+        if (!cursor.isInteger(column)) {
+            appendJsonText(m_key, cursor.utf8(column));
+            return;
+        }
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, cursor.integer(column)).ptr;
+        m_key += '"';
+        m_key.append(digits, end - digits);
+        m_key += '"';
     }
 
     static constexpr qint64 kDetailSize = 512;

@@ -100,7 +100,9 @@ bool SQLiteUtil::openDB(const QString &dbPath, Access access)
     // text starting with "file:" would be read as a URI with options.
     if (!dbPath.startsWith(QLatin1Char('/')))
         return false;
-    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    // One thread at a time uses the connection (see the class): SQLite's own
+    // lock around every column read would only cost time.
+    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(dbPath.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
