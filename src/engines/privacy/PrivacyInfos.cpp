@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -450,7 +451,7 @@ private:
     QHash<QByteArray, QUrl> m_addresses;
 };
 
-void appendJsonText(QByteArray &out, QByteArrayView text)
+void appendJsonText(std::string &out, QByteArrayView text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
@@ -459,7 +460,7 @@ void appendJsonText(QByteArray &out, QByteArrayView text)
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x20 && byte != '"' && byte != '\\')
             continue;
-        out.append(text.sliced(plain, i - plain));
+        out.append(text.data() + plain, i - plain);
         plain = i + 1;
         if (byte >= 0x20) {
             out += '\\';
@@ -469,7 +470,7 @@ void appendJsonText(QByteArray &out, QByteArrayView text)
             out.append(escape, sizeof escape);
         }
     }
-    out.append(text.sliced(plain));
+    out.append(text.data() + plain, text.size() - plain);
     out += '"';
 }
 
@@ -615,7 +616,7 @@ private:
         std::optional<QString> id;
         std::optional<QString> database;
         if (c.rowId >= 0) {
-            m_key.resize(0);
+            m_key.clear();
             m_key += '[';
             appendKeyValue(cursor, c.rowId);
             for (const int guard : c.guards) {
@@ -623,7 +624,7 @@ private:
                 appendKeyValue(cursor, guard);
             }
             m_key += ']';
-            id = QString::fromUtf8(m_key);
+            id = QString::fromUtf8(QByteArrayView(m_key.data(), qsizetype(m_key.size())));
             database = path;
         } else if (m_q.kind == BowserList::Login || m_q.kind == BowserList::Auto) {
             id = QString();
@@ -660,7 +661,7 @@ private:
     const bool m_keepRows;
     SharedTexts m_texts;
     RecordBlocks m_records;
-    QByteArray m_key;
+    std::string m_key;
 };
 
 } // namespace
