@@ -11,7 +11,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,15 +146,11 @@ bool readVint(const QByteArray &in, qsizetype &pos, quint64 &value)
     return false;
 }
 
+// Every byte packed or unpacked goes through here: libdeflate's CRC folds
+// with carry-less multiplication, several times zlib's table-driven speed.
 quint32 crc32(quint32 crc, const char *data, qsizetype size)
 {
-    while (size > 0) {
-        const uInt n = uInt(qMin<qsizetype>(size, 1 << 30));
-        crc = quint32(::crc32(crc, reinterpret_cast<const Bytef *>(data), n));
-        data += n;
-        size -= n;
-    }
-    return crc;
+    return size > 0 ? quint32(libdeflate_crc32(crc, data, size_t(size))) : crc;
 }
 
 std::optional<Keys> deriveKeys(const QByteArray &password, const QByteArray &salt, int log2Count)
@@ -690,8 +686,11 @@ bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODev
     };
     quint32 crc = 0;
     qint64 left = size;
+    bool ended = false;
     while (left > 0) {
-        const qint64 want = qMin<qint64>(kReadChunk, left);
+        // The last read asks for one byte more: a file that grew gives it,
+        // one that did not stops short, and no read is spent on the end.
+        const qint64 want = left <= kReadChunk ? left + 1 : kReadChunk;
         char *to;
         if (cipher) {
             m_input.resize(qsizetype(want + 16));
@@ -702,11 +701,12 @@ bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODev
             to = m_buffer.data() + at;
         }
         const qint64 got = source->read(to, want);
-        if (got <= 0) {
+        if (got <= 0 || got > left) {
             if (!cipher)
                 m_buffer.resize(m_buffer.size() - qsizetype(want));
             return changed();
         }
+        ended = got < want;
         left -= got;
         crc = crc32(crc, to, qsizetype(got));
         if (cipher) {
@@ -733,7 +733,7 @@ bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODev
             return false;
     }
     char more;
-    if (source->read(&more, 1) != 0)
+    if (!ended && source->read(&more, 1) != 0)
         return changed();
     if (m_keys && cipher)
         crc = tweakedCrc(crc, m_keys->hashKey);

@@ -11,6 +11,7 @@
 #include "engines/archive/DecompressionService.h"
 #include "engines/archive/Rar5Format.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -444,6 +445,82 @@ TEST_P(PackByBytes, EveryNameKeepsItsBytes)
 INSTANTIATE_TEST_SUITE_P(Names, PackByBytes,
                          ::testing::Values(PackName{"Utf8", "caf\xc3\xa9"}, PackName{"Latin1Byte", "secret\xe9"},
                                            PackName{"OnlyBadBytes", "\xff\xfe"}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// A file is read once, so what it holds is checked against the size it was
+// listed with as it goes by: one that grew or shrank meanwhile fails its
+// entry; one that did not is stored whole and reads back under its CRC.
+namespace {
+struct SourceCase {
+    const char *label;
+    qint64 declared;
+    qint64 holds;
+    const char *password;
+};
+class WriterSource : public ::testing::TestWithParam<SourceCase>
+{};
+constexpr qint64 kMiB = 1 << 20;
+} // namespace
+
+TEST_P(WriterSource, StoresExactlyTheDeclaredSizeOrFails)
+{
+    const SourceCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray data(qsizetype(c.holds), Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char((quint32(i) * 2654435761u) >> 24);
+    const QString path = dir.filePath(QStringLiteral("w.rar"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    Rar5::Writer writer(&file);
+    writer.setPassword(c.password, 4);
+    ASSERT_TRUE(writer.begin());
+    QBuffer source(&data);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const bool added = writer.addFile("f", 1700000000, S_IFREG | 0644, &source, c.declared);
+    if (c.declared != c.holds) {
+        EXPECT_FALSE(added);
+        EXPECT_TRUE(writer.errorString().contains(QLatin1String("changed while it was read")))
+            << writer.errorString().toStdString();
+        return;
+    }
+    ASSERT_TRUE(added) << writer.errorString().toStdString();
+    ASSERT_TRUE(writer.finish());
+    file.close();
+
+    Rar5::Reader reader;
+    ASSERT_TRUE(reader.open(path)) << reader.errorString().toStdString();
+    ASSERT_EQ(reader.entries().size(), 1);
+    const Rar5::Entry &e = reader.entries().first();
+    EXPECT_EQ(e.unpackedSize, quint64(c.declared));
+    QByteArray back;
+    QString error;
+    EXPECT_TRUE(reader.readData(
+        e, c.password,
+        [&](const char *d, qsizetype n) {
+            back.append(d, n);
+            return true;
+        },
+        &error))
+        << error.toStdString();
+    EXPECT_EQ(back, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WriterSource,
+                         ::testing::Values(SourceCase{"Empty", 0, 0, ""}, SourceCase{"EmptyThatGrew", 0, 1, ""},
+                                           SourceCase{"Small", 5, 5, ""}, SourceCase{"SmallThatGrew", 5, 6, ""},
+                                           SourceCase{"SmallThatShrank", 5, 4, ""},
+                                           SourceCase{"OneReadExactly", kMiB, kMiB, ""},
+                                           SourceCase{"OneReadThatGrew", kMiB, kMiB + 1, ""},
+                                           SourceCase{"OneReadThatShrank", kMiB, kMiB - 1, ""},
+                                           SourceCase{"ManyReads", 2 * kMiB + 3, 2 * kMiB + 3, ""},
+                                           SourceCase{"ManyReadsThatGrew", 2 * kMiB + 3, 2 * kMiB + 4, ""},
+                                           SourceCase{"ManyReadsThatShrank", 2 * kMiB + 3, kMiB + 1, ""},
+                                           SourceCase{"EncryptedEmptyThatGrew", 0, 3, "pw"},
+                                           SourceCase{"EncryptedUnevenBlock", kMiB + 5, kMiB + 5, "pw"},
+                                           SourceCase{"EncryptedThatGrew", kMiB + 5, kMiB + 6, "pw"},
+                                           SourceCase{"EncryptedThatShrank", 17, 16, "pw"}),
                          [](const auto &info) { return std::string(info.param.label); });
 
 // A folder that cannot be read fails the packing with its name, as "7z a"
