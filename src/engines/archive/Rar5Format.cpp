@@ -20,7 +20,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace Rar5 {
 
@@ -521,9 +525,83 @@ QByteArray Reader::rawBlock(const Entry &entry)
 
 // --- Writer ---
 
+namespace {
+// Buffers handed to the output thread and not yet written: enough to keep
+// it busy while the next ones fill, few enough to bound the memory.
+constexpr int kBuffersInFlight = 3;
+constexpr qsizetype kBufferCapacity = kFlushAt + kReadChunk + (64 << 10);
+} // namespace
+
+// The thread that writes the archive: whole buffers in order, and the
+// completed headers over what it wrote before.
+struct Writer::Output {
+    struct Piece {
+        qint64 offset;
+        QByteArray bytes;
+        bool data; // false: a header put back over bytes already written
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Piece> queue;
+    QList<QByteArray> spare;
+    QString error;
+    bool stopping = false;
+    std::thread thread;
+
+    void run(QIODevice *out, const std::function<void(qint64, qint64)> &onFlushed)
+    {
+        qint64 end = 0;
+        std::unique_lock lock(mutex);
+        while (true) {
+            changed.wait(lock, [this] { return !queue.empty() || stopping; });
+            if (queue.empty())
+                return;
+            Piece piece = std::move(queue.front());
+            const bool failed = !error.isEmpty();
+            lock.unlock();
+            bool ok = true;
+            if (!failed) {
+                const qint64 size = piece.bytes.size();
+                if (piece.data) {
+                    ok = out->write(piece.bytes) == size;
+                    end = piece.offset + size;
+                    if (ok && onFlushed)
+                        onFlushed(piece.offset, size);
+                } else {
+                    ok = out->seek(piece.offset) && out->write(piece.bytes) == size && out->seek(end);
+                }
+            }
+            lock.lock();
+            // Out of the queue only once written: the queue's length is
+            // what is still to be written.
+            queue.pop_front();
+            if (!ok && error.isEmpty())
+                error = QStringLiteral("cannot write the archive: %1").arg(out->errorString());
+            if (piece.data) {
+                piece.bytes.resize(0);
+                spare.append(std::move(piece.bytes));
+            }
+            changed.notify_all();
+        }
+    }
+};
+
 Writer::Writer(QIODevice *out) : m_out(out)
 {
-    m_buffer.reserve(kFlushAt + kReadChunk + (64 << 10));
+    m_buffer.reserve(kBufferCapacity);
+}
+
+Writer::~Writer()
+{
+    if (!m_output)
+        return;
+    {
+        // Unfinished: what is still queued is of no use.
+        std::lock_guard lock(m_output->mutex);
+        if (m_output->queue.size() > 1)
+            m_output->queue.erase(m_output->queue.begin() + 1, m_output->queue.end());
+    }
+    stopOutput();
 }
 
 void Writer::setPassword(const QByteArray &password, int log2Count)
@@ -533,18 +611,62 @@ void Writer::setPassword(const QByteArray &password, int log2Count)
     m_keys.reset();
 }
 
+// Queues bytes for the output thread (started on the first), waiting while
+// it is behind by more than a few buffers.
+bool Writer::handOut(qint64 offset, QByteArray &&bytes, bool data)
+{
+    if (!m_output) {
+        m_output = std::make_unique<Output>();
+        m_output->thread = std::thread(
+            [output = m_output.get(), out = m_out, onFlushed = m_onFlushed] { output->run(out, onFlushed); });
+    }
+    std::unique_lock lock(m_output->mutex);
+    m_output->queue.push_back({offset, std::move(bytes), data});
+    m_output->changed.notify_all();
+    m_output->changed.wait(lock,
+                           [this] { return m_output->queue.size() < kBuffersInFlight || !m_output->error.isEmpty(); });
+    if (!m_output->error.isEmpty()) {
+        m_error = m_output->error;
+        return false;
+    }
+    return true;
+}
+
+// Waits until everything queued is written and ends the output thread.
+bool Writer::stopOutput()
+{
+    if (!m_output)
+        return true;
+    {
+        std::lock_guard lock(m_output->mutex);
+        m_output->stopping = true;
+        m_output->changed.notify_all();
+    }
+    m_output->thread.join();
+    const QString error = m_output->error;
+    m_output.reset();
+    if (!error.isEmpty()) {
+        m_error = error;
+        return false;
+    }
+    return true;
+}
+
 bool Writer::flush()
 {
     if (m_buffer.isEmpty())
         return true;
-    if (m_out->write(m_buffer) != m_buffer.size()) {
-        m_error = QStringLiteral("cannot write the archive: %1").arg(m_out->errorString());
+    const qint64 size = m_buffer.size();
+    if (!handOut(m_pending, std::move(m_buffer), true))
         return false;
+    m_pending += size;
+    {
+        std::lock_guard lock(m_output->mutex);
+        if (!m_output->spare.isEmpty())
+            m_buffer = m_output->spare.takeLast();
     }
-    if (m_onFlushed)
-        m_onFlushed(m_pending, m_buffer.size());
-    m_pending += m_buffer.size();
-    m_buffer.resize(0);
+    if (m_buffer.capacity() < kBufferCapacity)
+        m_buffer.reserve(kBufferCapacity);
     return true;
 }
 
@@ -561,11 +683,12 @@ bool Writer::rewriteAt(qint64 offset, const QByteArray &bytes)
         std::memcpy(m_buffer.data() + (offset - m_pending), bytes.constData(), size_t(bytes.size()));
         return true;
     }
-    if (!flush() || !m_out->seek(offset) || m_out->write(bytes) != bytes.size() || !m_out->seek(m_pending)) {
-        m_error = QStringLiteral("cannot write the archive: %1").arg(m_out->errorString());
-        return false;
-    }
-    return true;
+    // Bytes before m_pending have been handed to the output thread, which
+    // writes these after them; any that are still held are put back here.
+    const qsizetype handed = qsizetype(qMin<qint64>(bytes.size(), m_pending - offset));
+    if (handed < bytes.size())
+        std::memcpy(m_buffer.data(), bytes.constData() + handed, size_t(bytes.size() - handed));
+    return handOut(offset, bytes.left(handed), false);
 }
 
 QByteArray Writer::block(int type, quint64 flags, const QByteArray &fields, const QByteArray &extra,
@@ -750,7 +873,20 @@ bool Writer::finish()
 {
     QByteArray fields;
     appendVint(fields, 0); // the last volume
-    return writeBlock(EndHeader, 0, fields, {}, std::nullopt) && flush();
+    if (!writeBlock(EndHeader, 0, fields, {}, std::nullopt))
+        return false;
+    if (m_output)
+        return flush() && stopOutput();
+    // An archive that fits in one buffer is written here, at once.
+    if (m_out->write(m_buffer) != m_buffer.size()) {
+        m_error = QStringLiteral("cannot write the archive: %1").arg(m_out->errorString());
+        return false;
+    }
+    if (m_onFlushed)
+        m_onFlushed(m_pending, m_buffer.size());
+    m_pending += m_buffer.size();
+    m_buffer.resize(0);
+    return true;
 }
 
 } // namespace Rar5

@@ -523,6 +523,50 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WriterSource,
                                            SourceCase{"EncryptedThatShrank", 17, 16, "pw"}),
                          [](const auto &info) { return std::string(info.param.label); });
 
+// A disk that fills up while the archive is written: the writer says so,
+// wherever the refusal falls, and never reports a whole archive.
+namespace {
+class FillingDevice : public QIODevice
+{
+public:
+    explicit FillingDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        if (pos() + size > m_room) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    const qint64 m_room;
+};
+class WriterOnAFullDisk : public ::testing::TestWithParam<qint64>
+{};
+} // namespace
+
+TEST_P(WriterOnAFullDisk, FailsWithTheReason)
+{
+    QByteArray big(3 * kMiB + 7, 'b');
+    QByteArray small(1000, 's');
+    QBuffer first(&big);
+    QBuffer second(&small);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    FillingDevice out(GetParam());
+    Rar5::Writer writer(&out);
+    const bool whole = writer.begin() && writer.addFile("big", 1700000000, S_IFREG | 0644, &first, big.size())
+        && writer.addFile("small", 1700000000, S_IFREG | 0644, &second, small.size()) && writer.finish();
+    EXPECT_FALSE(whole);
+    EXPECT_TRUE(writer.errorString().contains(QLatin1String("No space left on device")))
+        << writer.errorString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, WriterOnAFullDisk, ::testing::Values(0, 100, kMiB / 2, 2 * kMiB, 3 * kMiB + 100));
+
 // A folder that cannot be read fails the packing with its name, as "7z a"
 // does: an archive that silently lacks part of what was asked is no archive.
 TEST_F(ToolEnvironment, AnUnreadableFolderFailsThePackingWithItsName)
