@@ -55,11 +55,12 @@ for r in range(1, rounds + 1):
         d = runs[res["command"]]
         d["t"] += res["times"]; d["u"].append(res["user"]); d["s"].append(res["system"])
 print(f"{title}: {rounds} rounds, load average {open('/proc/loadavg').read().split()[0]} at the end")
-print("| Command | Mean [s] | Min [s] | Max [s] | User [s] | System [s] |")
-print("|:---|---:|---:|---:|---:|---:|")
+print("| Command | Mean [s] | Median [s] | Min [s] | Max [s] | User [s] | System [s] |")
+print("|:---|---:|---:|---:|---:|---:|---:|")
 for name, d in runs.items():
     t = d["t"]
-    print(f"| `{name}` | {statistics.mean(t):.3f} ± {statistics.stdev(t):.3f} | {min(t):.3f} | {max(t):.3f}"
+    print(f"| `{name}` | {statistics.mean(t):.3f} ± {statistics.stdev(t):.3f} | {statistics.median(t):.3f}"
+          f" | {min(t):.3f} | {max(t):.3f}"
           f" | {statistics.mean(d['u']):.3f} | {statistics.mean(d['s']):.3f} |")
 EOF
 }
