@@ -8,7 +8,8 @@
 #   bench/archive.sh FOLDER     (FOLDER's parent needs room for the archives)
 #   RUNS=20 bench/archive.sh FOLDER   (rounds; 15 by default)
 #   BEFORE_CREATERAR=... BEFORE_BENCH=... add an older build's runs;
-#   NO_PASSWORD=1 leaves the password run out.
+#   NO_PASSWORD=1 leaves the password run out; ONLY=packing or
+#   ONLY=extracting runs one half.
 #   bench/make-archive-tree.py DIR SCALE makes a tree of SCALE x 70 MB.
 # The machine is shared: hyperfine alone would run all of one command's runs
 # before the next command's, so a change of load would fall on one of them.
@@ -78,7 +79,10 @@ fi
 if [ -n "$sevenzip" ]; then
   packing+=(7z "rm -f '$out/s.7z'" "'$sevenzip' a -mx0 -bd '$out/s.7z' '$folder' >/dev/null")
 fi
-interleaved packing "${packing[@]}"
+if [ "${ONLY:-packing}" = packing ]; then
+  interleaved packing "${packing[@]}"
+fi
+[ "${ONLY:-}" = packing ] && exit 0
 
 "$tool" a -u -ep1 -m0 "$out/z.rar" "$folder" >/dev/null
 extracting=(extract "rm -rf '$out/x'" "'$bench' extract '$out/z.rar' '$out/x' >/dev/null")
