@@ -24,6 +24,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace Rar5 {
@@ -547,10 +548,23 @@ struct Writer::Output {
     QString error;
     bool stopping = false;
     std::thread thread;
+    qint64 end = 0; // where the data written so far ends
+
+    bool put(QIODevice *out, const std::function<void(qint64, qint64)> &onFlushed, const Piece &piece)
+    {
+        const qint64 size = piece.bytes.size();
+        if (!piece.data)
+            return out->seek(piece.offset) && out->write(piece.bytes) == size && out->seek(end);
+        if (out->write(piece.bytes) != size)
+            return false;
+        end = piece.offset + size;
+        if (onFlushed)
+            onFlushed(piece.offset, size);
+        return true;
+    }
 
     void run(QIODevice *out, const std::function<void(qint64, qint64)> &onFlushed)
     {
-        qint64 end = 0;
         std::unique_lock lock(mutex);
         while (true) {
             changed.wait(lock, [this] { return !queue.empty() || stopping; });
@@ -559,18 +573,7 @@ struct Writer::Output {
             Piece piece = std::move(queue.front());
             const bool failed = !error.isEmpty();
             lock.unlock();
-            bool ok = true;
-            if (!failed) {
-                const qint64 size = piece.bytes.size();
-                if (piece.data) {
-                    ok = out->write(piece.bytes) == size;
-                    end = piece.offset + size;
-                    if (ok && onFlushed)
-                        onFlushed(piece.offset, size);
-                } else {
-                    ok = out->seek(piece.offset) && out->write(piece.bytes) == size && out->seek(end);
-                }
-            }
+            const bool ok = failed || put(out, onFlushed, piece);
             lock.lock();
             // Out of the queue only once written: the queue's length is
             // what is still to be written.
@@ -617,8 +620,24 @@ bool Writer::handOut(qint64 offset, QByteArray &&bytes, bool data)
 {
     if (!m_output) {
         m_output = std::make_unique<Output>();
-        m_output->thread = std::thread(
-            [output = m_output.get(), out = m_out, onFlushed = m_onFlushed] { output->run(out, onFlushed); });
+        try {
+            m_output->thread = std::thread(
+                [output = m_output.get(), out = m_out, onFlushed = m_onFlushed] { output->run(out, onFlushed); });
+        } catch (const std::system_error &) {
+            // No thread to be had: everything is written here instead.
+        }
+    }
+    if (!m_output->thread.joinable()) {
+        Output::Piece piece{offset, std::move(bytes), data};
+        if (!m_output->put(m_out, m_onFlushed, piece)) {
+            m_error = QStringLiteral("cannot write the archive: %1").arg(m_out->errorString());
+            return false;
+        }
+        if (data) {
+            piece.bytes.resize(0);
+            m_output->spare.append(std::move(piece.bytes));
+        }
+        return true;
     }
     std::unique_lock lock(m_output->mutex);
     m_output->queue.push_back({offset, std::move(bytes), data});
@@ -642,7 +661,8 @@ bool Writer::stopOutput()
         m_output->stopping = true;
         m_output->changed.notify_all();
     }
-    m_output->thread.join();
+    if (m_output->thread.joinable())
+        m_output->thread.join();
     const QString error = m_output->error;
     m_output.reset();
     if (!error.isEmpty()) {

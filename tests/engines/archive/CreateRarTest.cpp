@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +54,9 @@ QByteArray readAll(const QString &path)
 
 // Runs the tool itself with arguments as bytes; its exit status (-1 when it
 // did not end normally) and its error output. `asUid` runs it as that user.
-int runTool(QList<QByteArray> args, QByteArray *errors = nullptr, std::optional<uid_t> asUid = std::nullopt)
+// `noThreads`: it may start no thread (nor process) of its own.
+int runTool(QList<QByteArray> args, QByteArray *errors = nullptr, std::optional<uid_t> asUid = std::nullopt,
+            bool noThreads = false)
 {
     QByteArray tool = QByteArrayLiteral(CREATERAR_PATH);
     std::vector<char *> argv{tool.data()};
@@ -71,6 +74,11 @@ int runTool(QList<QByteArray> args, QByteArray *errors = nullptr, std::optional<
         ::dup2(null, 1);
         if (asUid && (::setgid(*asUid) != 0 || ::setuid(*asUid) != 0))
             ::_exit(126);
+        const struct rlimit none {
+            0, 0
+        };
+        if (noThreads && ::setrlimit(RLIMIT_NPROC, &none) != 0)
+            ::_exit(125);
         ::execv(tool.constData(), argv.data());
         ::_exit(127);
     }
@@ -589,6 +597,29 @@ TEST_F(ToolEnvironment, AnUnreadableFolderFailsThePackingWithItsName)
     EXPECT_TRUE(errors.contains(QFile::encodeName(at("in/F/locked")))) << errors.toStdString();
     EXPECT_FALSE(QFile::exists(at("out/F.rar")));
     EXPECT_TRUE(QDir(at("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// The archive is handed to a writer thread once it outgrows a buffer; where
+// no thread can be started it is written whole all the same.
+TEST_F(ToolEnvironment, WithoutAThreadTheArchiveIsWrittenAllTheSame)
+{
+    writeFile(at("in/F/big.bin"), kHuge);
+    writeFile(at("in/F/small.txt"), "small");
+    makeDir(at("out"));
+    // Root is not held to the limit on threads: the tool then runs as nobody.
+    const bool root = ::geteuid() == 0;
+    for (const char *open : {"", "in", "in/F", "out"})
+        ::chmod(QFile::encodeName(at(open)).constData(), root ? 0777 : 0755);
+    for (const char *file : {"in/F/big.bin", "in/F/small.txt"})
+        ::chmod(QFile::encodeName(at(file)).constData(), 0644);
+    QByteArray errors;
+    const int status = runTool({"a", "-ep1", QFile::encodeName(at("out/F.rar")), QFile::encodeName(at("in/F"))},
+                               &errors, root ? std::optional<uid_t>(65534) : std::nullopt, true);
+    ASSERT_EQ(status, 0) << errors.toStdString();
+    const OracleListing listing = oracleRead(at("out/F.rar"));
+    ASSERT_TRUE(listing.ok) << listing.error.toStdString();
+    EXPECT_EQ(listing.entries.value("F/big.bin"), kHuge);
+    EXPECT_EQ(listing.entries.value("F/small.txt"), "small");
 }
 
 TEST_F(ToolEnvironment, AMissingItemWritesNothing)
