@@ -629,8 +629,11 @@ bool Writer::handOut(qint64 offset, QByteArray &&bytes, bool data)
     }
     if (!m_output->thread.joinable()) {
         Output::Piece piece{offset, std::move(bytes), data};
-        if (!m_output->put(m_out, m_onFlushed, piece)) {
-            m_error = QStringLiteral("cannot write the archive: %1").arg(m_out->errorString());
+        // Once a write failed, nothing more goes out and finish() fails too.
+        if (m_output->error.isEmpty() && !m_output->put(m_out, m_onFlushed, piece))
+            m_output->error = QStringLiteral("cannot write the archive: %1").arg(m_out->errorString());
+        if (!m_output->error.isEmpty()) {
+            m_error = m_output->error;
             return false;
         }
         if (data) {

@@ -531,19 +531,21 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WriterSource,
                                            SourceCase{"EncryptedThatShrank", 17, 16, "pw"}),
                          [](const auto &info) { return std::string(info.param.label); });
 
-// A disk that fills up while the archive is written: the writer says so,
-// wherever the refusal falls, and never reports a whole archive.
+// A disk that fills up while the archive is written, or refuses one write
+// and takes the next: the writer says so, wherever the refusal falls, and
+// never reports a whole archive.
 namespace {
 class FillingDevice : public QIODevice
 {
 public:
-    explicit FillingDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+    FillingDevice(qint64 room, bool once) : m_room(room), m_once(once) { open(QIODevice::WriteOnly); }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *, qint64 size) override
     {
-        if (pos() + size > m_room) {
+        if (pos() + size > m_room && !m_refused) {
+            m_refused = m_once;
             setErrorString(QStringLiteral("No space left on device"));
             return -1;
         }
@@ -552,8 +554,14 @@ protected:
 
 private:
     const qint64 m_room;
+    const bool m_once;
+    bool m_refused = false;
 };
-class WriterOnAFullDisk : public ::testing::TestWithParam<qint64>
+struct RefusalCase {
+    qint64 room;
+    bool once;
+};
+class WriterOnAFullDisk : public ::testing::TestWithParam<RefusalCase>
 {};
 } // namespace
 
@@ -564,7 +572,7 @@ TEST_P(WriterOnAFullDisk, FailsWithTheReason)
     QBuffer first(&big);
     QBuffer second(&small);
     ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
-    FillingDevice out(GetParam());
+    FillingDevice out(GetParam().room, GetParam().once);
     Rar5::Writer writer(&out);
     const bool whole = writer.begin() && writer.addFile("big", 1700000000, S_IFREG | 0644, &first, big.size())
         && writer.addFile("small", 1700000000, S_IFREG | 0644, &second, small.size()) && writer.finish();
@@ -573,7 +581,11 @@ TEST_P(WriterOnAFullDisk, FailsWithTheReason)
         << writer.errorString().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Room, WriterOnAFullDisk, ::testing::Values(0, 100, kMiB / 2, 2 * kMiB, 3 * kMiB + 100));
+INSTANTIATE_TEST_SUITE_P(Room, WriterOnAFullDisk,
+                         ::testing::Values(RefusalCase{0, false}, RefusalCase{100, false}, RefusalCase{kMiB / 2, false},
+                                           RefusalCase{2 * kMiB, false}, RefusalCase{3 * kMiB + 100, false},
+                                           RefusalCase{0, true}, RefusalCase{kMiB / 2, true},
+                                           RefusalCase{2 * kMiB, true}));
 
 // A folder that cannot be read fails the packing with its name, as "7z a"
 // does: an archive that silently lacks part of what was asked is no archive.
