@@ -128,6 +128,25 @@ TEST_F(StatusPageTest, ARefreshThatChangesNothingDrawnPaintsNothing)
     EXPECT_EQ(table.paints, tableBefore);
 }
 
+// A moved ring repaints over its card without Qt's painting thread pool:
+// a page left open must not wake a handful of threads on every refresh.
+TEST_F(StatusPageTest, ARingThatMovesWakesNoPaintingThreads)
+{
+    show();
+    page.show();
+    PaintCounter ring(page.cpu.ring);
+    PaintCounter table(page.cpu.table);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ring.paints > 0 && table.paints > 0; }));
+    const QMap<QString, qint64> before = restingPoolThreads();
+
+    hostfixtures::writeProcStat(machine.root.path(), {.user = 1100, .nice = 0, .system = 300, .idle = 10600});
+    page.setCPU();
+    const int ringBefore = ring.paints;
+    const int tableBefore = table.paints;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ring.paints > ringBefore && table.paints > tableBefore; }));
+    EXPECT_EQ(restingPoolThreads(), before);
+}
+
 TEST_F(StatusPageTest, OneTimerOfEachKindWhileShownNoneWhileHidden)
 {
     show();
