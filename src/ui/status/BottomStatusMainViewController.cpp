@@ -8,7 +8,9 @@
 #include "ui/shell/RootMainWindowController.h"
 #include "ui/status/StatusRingView.h"
 
+#include <QHideEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -104,10 +106,36 @@ void BottomStatusMainViewController::viewWillAppear()
     SuperViewController::viewWillAppear();
     loadViewIfNeeded();
     setView();
+    startTimers();
+}
+
+void BottomStatusMainViewController::startTimers()
+{
     startTimer(cpuTimer, 3000, &BottomStatusMainViewController::setCPU, QStringLiteral("cpuTimer"));
     startTimer(memoryTimer, 3000, &BottomStatusMainViewController::setMemory, QStringLiteral("memoryTimer"));
     startTimer(diskTimer, 3000, &BottomStatusMainViewController::setDisk, QStringLiteral("diskTimer"));
     startTimer(batteryTimer, 5000, &BottomStatusMainViewController::setBattery, QStringLiteral("batteryTimer"));
+}
+
+void BottomStatusMainViewController::hideEvent(QHideEvent *event)
+{
+    SuperViewController::hideEvent(event);
+    // Minimized: nothing of the page is seen, so nothing refreshes.
+    if (event->spontaneous())
+        stopTimers();
+}
+
+void BottomStatusMainViewController::showEvent(QShowEvent *event)
+{
+    SuperViewController::showEvent(event);
+    // Restored: the figures are brought up to date at once, then kept so.
+    if (event->spontaneous() && isVisible() && !cpuTimer) {
+        startTimers();
+        setCPU();
+        setMemory();
+        setDisk();
+        setBattery();
+    }
 }
 
 void BottomStatusMainViewController::viewDidAppear()

@@ -163,6 +163,24 @@ TEST_F(StatusPageTest, OneTimerOfEachKindWhileShownNoneWhileHidden)
     EXPECT_EQ(timers(), expected);
 }
 
+TEST_F(StatusPageTest, AMinimizedWindowRefreshesNothing)
+{
+    show();
+    page.show();
+    const QStringList expected{"batteryTimer/5000", "cpuTimer/3000", "diskTimer/3000", "memoryTimer/3000"};
+    ASSERT_EQ(timers(), expected);
+    page.showMinimized();
+    EXPECT_TRUE(timers().isEmpty());
+    // Restored, the page shows the present load at once and refreshes again.
+    hostfixtures::writeProcStat(machine.root.path(), {.user = 1100, .nice = 0, .system = 300, .idle = 10600});
+    page.showNormal();
+    EXPECT_EQ(timers(), expected);
+    EXPECT_EQ(names(page.cpu.table), (QStringList{"Idle: 75.00%", "User: 25.00%"}));
+    page.showMinimized();
+    page.showNormal();
+    EXPECT_EQ(timers(), expected);
+}
+
 TEST_F(StatusPageTest, WithoutABatteryTheLineHidesForGood)
 {
     show();
