@@ -13,7 +13,7 @@
 // shadow. The shadow's translucent fills are large enough for Qt's raster
 // engine to spread them over its thread pool, so the picture is painted once
 // per size and theme and copied from then on. The ring and the table on it
-// are opaque and copy the part of the picture under them themselves: a
+// are opaque and copy what the picture shows under them themselves: a
 // refresh then repaints no more than the ring or table that changed, each
 // within its own rectangle, and never the card beneath.
 class StatusCardView : public QWidget
