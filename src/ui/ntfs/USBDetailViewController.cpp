@@ -3,8 +3,8 @@
 #include "core/ByteCount.h"
 #include "core/DispatchQueue.h"
 #include "engines/ntfs/USBServices.h"
+#include "engines/operations/HelperOperations.h"
 #include "platform/Workspace.h"
-#include "privileged/XPCUtil.h"
 #include "ui/kit/BtnBackgroundView.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
@@ -412,19 +412,16 @@ void USBDetailViewController::setButtonsEnabled(bool enabled)
         b->setEnabled(enabled);
 }
 
-Folders USBDetailViewController::ntfsRequest(const USBModels &disk, const QString &file, int row)
+HelperOperations::NTFSWrite USBDetailViewController::ntfsRequest(const USBModels &disk, const QString &file, int row)
 {
-    QString volume = pathOf(disk.url);
-    if (!volume.endsWith(QLatin1Char('/')))
-        volume += QLatin1Char('/');
-    return {{disk.diskId, {-2, -1}}, {file, {row, qint64(disk.files.size()) - 1}}, {volume, {-3, -1}}};
+    return {disk.diskId, pathOf(disk.url), file, row, qint64(disk.files.size()) - 1};
 }
 
-void USBDetailViewController::sendRequest(const Folders &request, OperationType type, qint64 moduleIndex)
+std::shared_ptr<USBDetailViewController::Receiver> USBDetailViewController::receiver()
 {
     if (!m_receiver)
         m_receiver = std::make_shared<Receiver>(this);
-    XPCUtil::main()->operation(request, m_receiver, HelperProtocol::code(type), moduleIndex);
+    return m_receiver;
 }
 
 void USBDetailViewController::addAction()
@@ -450,10 +447,10 @@ void USBDetailViewController::addAction()
     setButtonsEnabled(false);
     if (hadReset) {
         isWrite = true;
-        sendRequest(m_pendingRequest, OperationType::MoveFileToNTFS, kCopyIndex);
+        HelperOperations::copyToNTFS(m_pendingRequest, receiver(), kCopyIndex);
         return;
     }
-    sendRequest(m_pendingRequest, OperationType::AddFileToNTFS, kMountIndex);
+    HelperOperations::remountNTFS(m_pendingRequest, receiver(), kMountIndex);
     m_watchChecks = 0;
     m_watch.setInterval(g_watchIntervalMs);
     m_watch.start();
@@ -481,7 +478,7 @@ void USBDetailViewController::mountSeen()
     hadReset = true;
     remountedDisk = m_pendingDisk;
     isWrite = true;
-    sendRequest(m_pendingRequest, OperationType::MoveFileToNTFS, kCopyIndex);
+    HelperOperations::copyToNTFS(m_pendingRequest, receiver(), kCopyIndex);
 }
 
 void USBDetailViewController::finished(bool result, const Folders &, qint64)
