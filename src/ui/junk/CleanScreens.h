@@ -5,6 +5,7 @@
 #include "engines/clean/CleanServiceProtocol.h"
 #include "ui/clean/CleanSuperViewController.h"
 #include "ui/kit/NamedViews.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/shell/TabViewController.h"
 
 #include <QHash>
@@ -44,11 +45,11 @@ void switchTab(CleanBottomTabViewController *tabs, const QString &title, CleanSu
 // under `cellName` (their boxes go to `itemBox`).
 using namedviews::makeLabel;
 using namedviews::makePanel;
-TableView *makeCategoryTable(QWidget *parent, std::function<void(CheckBtn *box)> categoryBox);
-OutlineView *makeItemOutline(QWidget *parent, const QString &cellName, std::function<void(CheckBtn *box)> itemBox);
+using twopane::makeCategoryTable;
+using twopane::makeItemOutline;
 
 // Fills the screen's background with one colour.
-void setBackground(QWidget *screen, const QColor &color);
+using twopane::setBackground;
 
 // The result screens take the window's whole height: the top bar's pane
 // is hidden once a result screen is in view (then `shown` runs) and comes
