@@ -100,8 +100,7 @@ void SystemJunkDetailViewController::setView()
 
     CleanWindowControllerProtocol *window = featureWindow();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
-    featureTextField->setText(L(feature ? feature->title : QString()));
-    UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
+    twopane::showFeatureTitle(featureTextField, feature ? feature->title : QString());
     std::optional<CategoryInfo> current;
     if (categoryTableDD)
         current = currentShownCategory();
@@ -189,9 +188,7 @@ void SystemJunkDetailViewController::reloadDetailOutlineView()
 
 void SystemJunkDetailViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
 {
-    if (detailOutlineDD)
-        detailOutlineDD->reloadDetails(details);
-    detailOutlineView->reloadData();
+    showItems(detailOutlineDD, details);
 }
 
 void SystemJunkDetailViewController::refreshSelectedSize()
@@ -427,14 +424,10 @@ void SystemJunkDetailViewController::searchKeyAction(QObject *sender)
 
 void SystemJunkDetailViewController::sortByAction(QObject *sender)
 {
-    auto *menu = qobject_cast<QComboBox *>(sender);
-    if (!menu || !detailOutlineDD)
+    if (!detailOutlineDD)
         return;
-    const cleanscreens::SortChoice choice = cleanscreens::pickSortItem(
-        menu, menu->currentIndex(), [this](const QString &title) { return popUpItemName.value(title, title); });
-    if (choice.sorts)
-        detailOutlineDD->sortData(choice.direction, choice.key);
-    detailOutlineView->reloadData();
+    cleanscreens::sortItems(sender, detailOutlineDD, detailOutlineView,
+                            [this](const QString &title) { return popUpItemName.value(title, title); });
 }
 
 void SystemJunkDetailViewController::installFail(const QString &, qint64) {}

@@ -107,6 +107,11 @@ void makeActionButton(QWidget *parent, QPointer<View> &plate, QPointer<BtnView> 
 void paintActionButton(View *plate, BtnView *button, const QString &title)
 {
     UIUtil::setBtnAttribute(button, title, UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
+    paintActionPlate(plate, button);
+}
+
+void paintActionPlate(View *plate, BtnView *button)
+{
     // The button wears the main actions' gradient inside the plate's halo.
     GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
                                           {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
@@ -120,6 +125,12 @@ void paintActionButton(View *plate, BtnView *button, const QString &title)
     halo.cornerRadius = 15;
     plate->setWantsLayer(true);
     plate->setLayer(halo);
+}
+
+void showFeatureTitle(QLabel *field, const QString &title)
+{
+    field->setText(L(title));
+    UIUtil::setTextAttribute(field, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
 }
 
 void setBackground(QWidget *screen, const QColor &color)
@@ -287,9 +298,7 @@ void TwoPaneResultFrame::paintFrame(QWidget *screen, const QString &action)
     }
     twopane::setBackground(screen, right);
     paintActionButton(action);
-    QPalette line = rightHorizationLine->palette();
-    line.setColor(QPalette::WindowText, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
-    rightHorizationLine->setPalette(line);
+    paintRule();
     if (logoImageView)
         logoImageView->setImage(Images::named(QStringLiteral("logo")));
     UIUtil::setTextAttribute(rightDetailSelectTextField,
@@ -301,6 +310,13 @@ void TwoPaneResultFrame::paintFrame(QWidget *screen, const QString &action)
 void TwoPaneResultFrame::paintActionButton(const QString &action)
 {
     twopane::paintActionButton(cleanBtnBg, cleanBtn, action);
+}
+
+void TwoPaneResultFrame::paintRule()
+{
+    QPalette line = rightHorizationLine->palette();
+    line.setColor(QPalette::WindowText, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
+    rightHorizationLine->setPalette(line);
 }
 
 void TwoPaneResultFrame::setCleanProgress(double fraction)

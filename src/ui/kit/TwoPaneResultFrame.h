@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/DetailInfo.h"
+#include "ui/kit/OutlineView.h"
+
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -11,7 +15,6 @@ class CheckBtn;
 class HomeBackView;
 class ImageView;
 class NewBackBtnView;
-class OutlineView;
 class QColor;
 class QComboBox;
 class QFrame;
@@ -110,12 +113,22 @@ protected:
     void paintFrame(QWidget *screen, const QString &action);
     // The action button's plate and face alone.
     void paintActionButton(const QString &action);
+    // The rule under the right header in the left pane's colour.
+    void paintRule();
     // The progress bar at a fraction of the clean (clamped to 0..1).
     void setCleanProgress(double fraction);
     // The item header off and reading `text`.
     void resetRightHeader(const QString &text);
     // "Cleaned <size>" in the footer.
     void showCleaned(qint64 bytes);
+    // The item list shows `details`, through its data source when it has one.
+    template <class ItemDD>
+    void showItems(ItemDD *items, const QList<DetailInfoRef> &details)
+    {
+        if (items)
+            items->reloadDetails(details);
+        detailOutlineView->reloadData();
+    }
 
     QPointer<QWidget> m_darkTopShadowView;
     double m_progressValue = 0;
@@ -135,6 +148,10 @@ void paintNavButtons(NewBackBtnView *back, HomeBackView *home);
 void makeActionButton(QWidget *parent, QPointer<View> &plate, QPointer<BtnView> &button, const char *plateName,
                       const char *buttonName);
 void paintActionButton(View *plate, BtnView *button, const QString &title);
+// The plate's and the face's gradients alone.
+void paintActionPlate(View *plate, BtnView *button);
+// The feature's title, translated, in the title font.
+void showFeatureTitle(QLabel *field, const QString &title);
 // Fills the screen's background with one colour.
 void setBackground(QWidget *screen, const QColor &color);
 // The left pane's colour on `left`, the right pane's on each of `right`;

@@ -79,8 +79,7 @@ void UninstallerListViewController::setView()
 
     ToolKitWindowProtocol *window = toolkitWindow();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
-    featureTextField->setText(feature ? L(feature->title) : QString());
-    UIUtil::setTextAttribute(featureTextField, theme("clean_detail_feature_font"), Qt::AlignLeft);
+    twopane::showFeatureTitle(featureTextField, feature ? feature->title : QString());
     setSearchTitle(searchField);
     setSortTitle(sortBtn, popUpItemName);
     setPopup(sortBtn);
@@ -164,9 +163,7 @@ void UninstallerListViewController::reloadDetailOutlineView()
 
 void UninstallerListViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
 {
-    if (detailOutlineDD)
-        detailOutlineDD->reloadDetails(details);
-    detailOutlineView->reloadData();
+    showItems(detailOutlineDD, details);
 }
 
 void UninstallerListViewController::updateLeftHeader()
@@ -189,6 +186,16 @@ void UninstallerListViewController::updateSelectionLabel()
     updateSelectSizeTextFieldInCategory(listCategories(), cleanSizeTextField);
 }
 
+void UninstallerListViewController::storeMarks(const QList<CategoryInfo> &categories)
+{
+    setListCategories(categories);
+    reloadCategoryTableView();
+    updateLeftHeader();
+    reloadDetailOutlineView();
+    updateRightHeader();
+    updateSelectionLabel();
+}
+
 void UninstallerListViewController::leftCategoryClickAction(QObject *sender)
 {
     auto *box = qobject_cast<CheckBtn *>(sender);
@@ -201,12 +208,7 @@ void UninstallerListViewController::leftCategoryClickAction(QObject *sender)
     m_currentCategoryIndex = row;
     QList<CategoryInfo> categories = listCategories();
     CleanSelection::categoryClick(categories, categoryTableDD->filterCategories, row, box->state());
-    setListCategories(categories);
-    updateLeftHeader();
-    reloadCategoryTableView();
-    reloadDetailOutlineView();
-    updateRightHeader();
-    updateSelectionLabel();
+    storeMarks(categories);
 }
 
 void UninstallerListViewController::rightDetailClickAction(QObject *sender)
@@ -244,12 +246,7 @@ void UninstallerListViewController::leftCategoryAction(QObject *sender)
     QList<CategoryInfo> categories = listCategories();
     for (qsizetype i = 0; i < categories.size(); ++i)
         Modules::updateState(box->state(), categories, categories.at(i).finder, -1, -1);
-    setListCategories(categories);
-    reloadCategoryTableView();
-    updateLeftHeader();
-    reloadDetailOutlineView();
-    updateRightHeader();
-    updateSelectionLabel();
+    storeMarks(categories);
 }
 
 void UninstallerListViewController::rightDetailAction(QObject *sender)
@@ -265,12 +262,7 @@ void UninstallerListViewController::rightDetailAction(QObject *sender)
     }
     QList<CategoryInfo> categories = listCategories();
     CleanSelection::itemHeaderClick(categories, finder, box->state());
-    setListCategories(categories);
-    reloadCategoryTableView();
-    updateLeftHeader();
-    reloadDetailOutlineView();
-    updateRightHeader();
-    updateSelectionLabel();
+    storeMarks(categories);
 }
 
 void UninstallerListViewController::searchKeyAction(QObject *sender)
@@ -302,14 +294,8 @@ void UninstallerListViewController::searchKeyAction(QObject *sender)
 
 void UninstallerListViewController::sortByAction(QObject *sender)
 {
-    auto *menu = qobject_cast<QComboBox *>(sender);
-    if (!menu)
-        return;
-    const cleanscreens::SortChoice choice = cleanscreens::pickSortItem(
-        menu, menu->currentIndex(), [this](const QString &title) { return popUpItemName.value(title, title); });
-    if (choice.sorts && detailOutlineDD)
-        detailOutlineDD->sortData(choice.direction, choice.key);
-    detailOutlineView->reloadData();
+    cleanscreens::sortItems(sender, detailOutlineDD, detailOutlineView,
+                            [this](const QString &title) { return popUpItemName.value(title, title); });
 }
 
 void UninstallerListViewController::setControlsEnabled(bool enabled)

@@ -88,6 +88,8 @@ protected:
     void updateLeftHeader();
     void updateRightHeader();
     void updateSelectionLabel();
+    // Writes the changed marks back and redraws both lists, headers and size.
+    void storeMarks(const QList<CategoryInfo> &categories);
     void setControlsEnabled(bool enabled);
     void finishClean(const QList<CategoryInfo> &finishCategory);
 
