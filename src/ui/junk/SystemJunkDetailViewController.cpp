@@ -44,11 +44,11 @@ SystemJunkDetailViewController::~SystemJunkDetailViewController() = default;
 
 void SystemJunkDetailViewController::loadView()
 {
-    Parts parts;
-    parts.itemCell = QStringLiteral("DetailDetailCellView");
-    parts.sortMenu = cleanscreens::makeSortMenu;
-    parts.progressName = "cleanProgrss";
-    buildFrame(this, parts,
+    Views views;
+    views.itemCell = QStringLiteral("DetailDetailCellView");
+    views.sortMenu = cleanscreens::makeSortMenu;
+    views.progressName = "cleanProgrss";
+    buildFrame(this, views,
                {[this](CheckBtn *box) { leftCategoryClickAction(box); }, [this](CheckBtn *box) { rightDetailClickAction(box); },
                 [this] { leftCategoryAction(leftCategoryBtn); }, [this] { rightDetailAction(rightDetailBtn); },
                 [this] { cleanAction(); }, [this] { backAction(); }, [this] { backHomeAction(); },

@@ -161,31 +161,31 @@ void paintPanes(View *left, std::initializer_list<View *> right, View *categoryP
 
 TwoPaneResultFrame::~TwoPaneResultFrame() = default;
 
-void TwoPaneResultFrame::buildFrame(QWidget *screen, const Parts &parts, const Actions &actions)
+void TwoPaneResultFrame::buildFrame(QWidget *screen, const Views &views, const Actions &actions)
 {
     using namedviews::makeLabel;
     using namedviews::makePanel;
     leftTopCustomView = makePanel(screen, "leftTopCustomView");
-    if (parts.leftFooter)
+    if (views.leftFooter)
         leftBottomCustomView = makePanel(screen, "leftBottomCustomView");
     categoryScrollView = makePanel(screen, "categoryScrollView");
     rightTopCustomView = makePanel(screen, "rightTopCustomView");
     rightBottomCustomView = makePanel(screen, "rightBottomCustomView");
-    if (parts.rightGap)
+    if (views.rightGap)
         rightGapCustomView = makePanel(screen, "rightGapCustomView");
-    if (parts.itemPane)
+    if (views.itemPane)
         detailScrollView = makePanel(screen, "detailScrollView");
     categoryTableView = twopane::makeCategoryTable(categoryScrollView, actions.categoryBox);
-    if (!parts.itemCell.isEmpty())
-        detailOutlineView = twopane::makeItemOutline(detailScrollView, parts.itemCell, actions.itemBox);
+    if (!views.itemCell.isEmpty())
+        detailOutlineView = twopane::makeItemOutline(detailScrollView, views.itemCell, actions.itemBox);
 
-    twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn, parts.navIconSize);
-    if (parts.logo) {
+    twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn, views.navIconSize);
+    if (views.logo) {
         logoImageView = new ImageView(leftTopCustomView);
         logoImageView->setObjectName(QStringLiteral("logoImageView"));
     }
     featureTextField = makeLabel(leftTopCustomView, "featureTextField");
-    if (parts.leftHeaderBox) {
+    if (views.leftHeaderBox) {
         leftCategoryBtn = makeBox(leftTopCustomView, "leftCategoryBtn");
         leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
     }
@@ -193,37 +193,37 @@ void TwoPaneResultFrame::buildFrame(QWidget *screen, const Parts &parts, const A
     rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
     searchField = new QLineEdit(rightTopCustomView);
     searchField->setObjectName(QStringLiteral("searchField"));
-    searchField->setClearButtonEnabled(parts.searchClears);
-    if (parts.sortMenu) {
-        sortBtn = parts.sortMenu(rightTopCustomView);
+    searchField->setClearButtonEnabled(views.searchClears);
+    if (views.sortMenu) {
+        sortBtn = views.sortMenu(rightTopCustomView);
     } else {
         sortBtn = new QComboBox(rightTopCustomView);
         sortBtn->setObjectName(QStringLiteral("sortBtn"));
         sortBtn->hide();
     }
-    if (parts.beforeFooter)
-        parts.beforeFooter();
+    if (views.beforeFooter)
+        views.beforeFooter();
 
-    QWidget *ruleParent = parts.ruleInFooter ? static_cast<QWidget *>(rightBottomCustomView) : screen;
+    QWidget *ruleParent = views.ruleInFooter ? static_cast<QWidget *>(rightBottomCustomView) : screen;
     rightHorizationLine = new QFrame(ruleParent);
     rightHorizationLine->setObjectName(QStringLiteral("rightHorizationLine"));
     rightHorizationLine->setFrameShape(QFrame::HLine);
     rightHorizationLine->setFrameShadow(QFrame::Plain);
     const auto makeProgress = [&] {
-        if (!parts.progressName)
+        if (!views.progressName)
             return;
         cleanProgressIndicator = new QProgressBar(ruleParent);
-        cleanProgressIndicator->setObjectName(QLatin1String(parts.progressName));
-        if (parts.progressScaled)
+        cleanProgressIndicator->setObjectName(QLatin1String(views.progressName));
+        if (views.progressScaled)
             cleanProgressIndicator->setRange(0, kProgressScale);
         cleanProgressIndicator->setTextVisible(false);
         cleanProgressIndicator->hide();
     };
     // In the footer the bar lies over the size text, above the rule.
-    if (!parts.ruleInFooter)
+    if (!views.ruleInFooter)
         makeProgress();
     cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
-    if (parts.ruleInFooter)
+    if (views.ruleInFooter)
         makeProgress();
     twopane::makeActionButton(rightBottomCustomView, cleanBtnBg, cleanBtn, "cleanBtnBg", "cleanBtn");
 

@@ -31,8 +31,8 @@ class View;
 // category's items (or a pane) on the right under their own box, a search
 // and a sort menu, and a footer with the selection's size and the action
 // button; a rule under the right header that a progress bar replaces
-// while a clean runs. A screen inherits the outlets, builds the pieces it
-// shows and keeps its data sources, rows and clean call. Pieces a screen
+// while a clean runs. A screen inherits the outlets, builds the views it
+// shows and keeps its data sources, rows and clean call. Outlets a screen
 // does not show stay empty.
 class TwoPaneResultFrame
 {
@@ -71,9 +71,9 @@ public:
         std::function<void()> leftHeaderBox, rightHeaderBox, clean, back, home, search, sort;
     };
 
-    // Which pieces a screen shows, in the order they are made (the order
+    // Which views a screen shows, in the order they are made (the order
     // also stacks and focuses them).
-    struct Parts
+    struct Views
     {
         bool leftFooter = true;  // leftBottomCustomView
         bool itemPane = true;    // detailScrollView
@@ -90,7 +90,7 @@ public:
         bool progressScaled = true;                        // fractions 0 to 1, else 0 to 100
     };
 
-    // Where the pieces go; the defaults are the junk result screen's.
+    // Where the views go; the defaults are the junk result screen's.
     struct Metrics
     {
         int minWidth = 720, minHeight = 400;
@@ -105,8 +105,8 @@ public:
 protected:
     ~TwoPaneResultFrame();
 
-    void buildFrame(QWidget *screen, const Parts &parts, const Actions &actions);
-    // Lays out every piece built; returns the right pane's width.
+    void buildFrame(QWidget *screen, const Views &views, const Actions &actions);
+    // Lays out every view built; returns the right pane's width.
     int layoutFrame(QWidget *screen, const Metrics &m);
     // The theme's colours, the action button's plate and face, the rule,
     // back and home, the item header's font. `action` titles the button.
@@ -134,7 +134,7 @@ protected:
     double m_progressValue = 0;
 };
 
-// The pieces, for screens whose frame differs.
+// The frame's helpers, for screens whose frame differs.
 namespace twopane {
 
 // The category list (its rows' boxes go to `categoryBox`) and the item

@@ -51,12 +51,12 @@ const QHash<CategoryKind, int> &MaintenanceRootViewController::type()
 
 void MaintenanceRootViewController::loadView()
 {
-    Parts parts;
-    parts.itemPane = false;
-    parts.rightGap = true;
-    parts.sortMenu = cleanscreens::makeSortMenu;
-    parts.progressScaled = false;
-    parts.beforeFooter = [this] {
+    Views views;
+    views.itemPane = false;
+    views.rightGap = true;
+    views.sortMenu = cleanscreens::makeSortMenu;
+    views.progressScaled = false;
+    views.beforeFooter = [this] {
         m_tabs = new MaintenanceTabViewController;
         addChildViewController(m_tabs);
         connect(qobject_cast<MaintenanceSleepViewController *>(
@@ -68,7 +68,7 @@ void MaintenanceRootViewController::loadView()
             dns && dns->metaObject()->indexOfSignal("DNSupdateCleanSizeText(QString)") >= 0)
             connect(dns, SIGNAL(DNSupdateCleanSizeText(QString)), this, SLOT(DNSupdateCleanSizeText(QString)));
     };
-    buildFrame(this, parts,
+    buildFrame(this, views,
                {[this](CheckBtn *box) { leftCategoryClickAction(box); }, {}, [this] { leftCategoryAction(leftCategoryBtn); },
                 [this] { rightDetailAction(rightDetailBtn); }, [this] { cleanAction(); }, [this] { backAction(); },
                 [this] { backHomeAction(); }, [this] { searchKeyAction(searchField); }, [this] { sortByAction(sortBtn); }});

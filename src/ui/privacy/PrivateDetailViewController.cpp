@@ -80,13 +80,13 @@ PrivateDetailViewController::~PrivateDetailViewController()
 void PrivateDetailViewController::loadView()
 {
     setAutoFillBackground(true);
-    Parts parts;
-    parts.navIconSize = 22;
-    parts.logo = false;
-    parts.searchClears = false;
-    parts.sortMenu = cleanscreens::makeSortMenu;
-    parts.ruleInFooter = true;
-    buildFrame(this, parts,
+    Views views;
+    views.navIconSize = 22;
+    views.logo = false;
+    views.searchClears = false;
+    views.sortMenu = cleanscreens::makeSortMenu;
+    views.ruleInFooter = true;
+    buildFrame(this, views,
                {[this](CheckBtn *box) { leftCategoryClickAction(box); }, {}, [this] { leftCategoryAction(leftCategoryBtn); },
                 [this] { rightDetailAction(rightDetailBtn); }, [this] { cleanAction(); }, [this] { backAction(); },
                 [this] { backHomeAction(); }, [this] { searchKeyAction(searchField); }, [this] { sortByAction(sortBtn); }});

@@ -41,10 +41,10 @@ UninstallerListViewController::~UninstallerListViewController() = default;
 
 void UninstallerListViewController::loadView()
 {
-    Parts parts;
-    parts.itemCell = QStringLiteral("DetailDetailCellView");
-    parts.sortMenu = cleanscreens::makeSortMenu;
-    buildFrame(this, parts,
+    Views views;
+    views.itemCell = QStringLiteral("DetailDetailCellView");
+    views.sortMenu = cleanscreens::makeSortMenu;
+    buildFrame(this, views,
                {[this](CheckBtn *box) { leftCategoryClickAction(box); }, [this](CheckBtn *box) { rightDetailClickAction(box); },
                 [this] { leftCategoryAction(leftCategoryBtn); }, [this] { rightDetailAction(rightDetailBtn); },
                 [this] { cleanAction(); }, {}, {}, [this] { searchKeyAction(searchField); }, [this] { sortByAction(sortBtn); }});
