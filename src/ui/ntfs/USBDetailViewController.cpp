@@ -3,8 +3,8 @@
 #include "core/ByteCount.h"
 #include "core/DispatchQueue.h"
 #include "engines/ntfs/USBServices.h"
+#include "engines/operations/HelperOperations.h"
 #include "platform/Workspace.h"
-#include "privileged/XPCUtil.h"
 #include "ui/kit/BtnBackgroundView.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
@@ -392,19 +392,16 @@ void USBDetailViewController::setButtonsEnabled(bool enabled)
         b->setEnabled(enabled);
 }
 
-Folders USBDetailViewController::ntfsRequest(const USBModels &disk, const QString &file, int row)
+HelperOperations::NTFSWrite USBDetailViewController::ntfsRequest(const USBModels &disk, const QString &file, int row)
 {
-    QString volume = pathOf(disk.url);
-    if (!volume.endsWith(QLatin1Char('/')))
-        volume += QLatin1Char('/');
-    return {{disk.diskId, {-2, -1}}, {file, {row, qint64(disk.files.size()) - 1}}, {volume, {-3, -1}}};
+    return {disk.diskId, pathOf(disk.url), file, row, qint64(disk.files.size()) - 1};
 }
 
-void USBDetailViewController::sendRequest(const Folders &request, OperationType type, qint64 moduleIndex)
+std::shared_ptr<USBDetailViewController::Receiver> USBDetailViewController::receiver()
 {
     if (!m_receiver)
         m_receiver = std::make_shared<Receiver>(this);
-    XPCUtil::main()->operation(request, m_receiver, HelperProtocol::code(type), moduleIndex);
+    return m_receiver;
 }
 
 void USBDetailViewController::addAction()
@@ -430,10 +427,10 @@ void USBDetailViewController::addAction()
     setButtonsEnabled(false);
     if (hadReset) {
         isWrite = true;
-        sendRequest(m_pendingRequest, OperationType::MoveFileToNTFS, kCopyIndex);
+        HelperOperations::copyToNTFS(m_pendingRequest, receiver(), kCopyIndex);
         return;
     }
-    sendRequest(m_pendingRequest, OperationType::AddFileToNTFS, kMountIndex);
+    HelperOperations::remountNTFS(m_pendingRequest, receiver(), kMountIndex);
     m_watchChecks = 0;
     m_watch.setInterval(g_watchIntervalMs);
     m_watch.start();
@@ -461,7 +458,7 @@ void USBDetailViewController::mountSeen()
     hadReset = true;
     remountedDisk = m_pendingDisk;
     isWrite = true;
-    sendRequest(m_pendingRequest, OperationType::MoveFileToNTFS, kCopyIndex);
+    HelperOperations::copyToNTFS(m_pendingRequest, receiver(), kCopyIndex);
 }
 
 void USBDetailViewController::finished(bool result, const Folders &, qint64)
@@ -518,24 +515,14 @@ void USBDetailViewController::cleanAction()
     const USBModelsRef disk = currentDisk();
     if (!disk || disk->diskId != remountedDisk)
         return;
-    // Only what lies on the remounted volume is ever removed.
-    const QString mount = QDir::cleanPath(USBServices::rooted(USBServices::mountPoint())) + QLatin1Char('/');
-    for (const DetailInfoRef &file : disk->files) {
-        if (file->state != 1)
-            continue;
-        const QString path = QDir::cleanPath(pathOf(file->url));
-        if (!path.startsWith(mount))
-            continue;
-        const QFileInfo item(path);
-        if (item.isDir() && !item.isSymLink())
-            QDir(path).removeRecursively();
-        else
-            QFile::remove(path);
-    }
+    const USBServices::Removal done = USBServices::removeChecked(disk->files);
     if (!usbCategory.isEmpty())
         USBServices::refreshRemounted(remountedDisk, usbCategory);
     reloadTableView();
     reloadDetailOutlineView();
+    if (done.changed > 0)
+        UIUtil::dialogAlert(L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(done.changed),
+                            QString());
 }
 
 void USBDetailViewController::umountAction()
