@@ -13,6 +13,7 @@
 #include "ui/kit/Images.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/VerticalScroller.h"
@@ -107,14 +108,7 @@ void USBDetailViewController::loadView()
     leftTopCustomView = panel("leftTopCustomView");
     rightTopCustomView = panel("rightTopCustomView");
     rightBottomCustomView = panel("rightBottomCustomView");
-    backBtn = new NewBackBtnView(leftTopCustomView);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
-    homeBtn = new HomeBackView(leftTopCustomView);
-    homeBtn->setObjectName(QStringLiteral("homeBtn"));
-    for (Button *b : {static_cast<Button *>(backBtn), static_cast<Button *>(homeBtn)}) {
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setIconSize(QSize(24, 24));
-    }
+    twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn);
     featureTextField = new QLabel(leftTopCustomView);
     featureTextField->setObjectName(QStringLiteral("featureTextField"));
     logoImageView = new ImageView(rightTopCustomView);
@@ -280,25 +274,11 @@ void USBDetailViewController::setView()
     loadViewIfNeeded();
     const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
     ntfsscreens::setBackground(this, right);
-    for (View *v : {rightTopCustomView.data(), rightBottomCustomView.data()}) {
-        v->setWantsLayer(true);
-        v->layer()->backgroundColor = right;
-    }
-    categoryScrollView->setWantsLayer(true);
-    categoryScrollView->setLayer(
-        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
-    detailScrollView->setWantsLayer(true);
-    detailScrollView->layer()->backgroundColor = right;
-    detailScrollView->update();
-    leftTopCustomView->setWantsLayer(true);
-    leftTopCustomView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
+    twopane::paintPanes(leftTopCustomView, {rightTopCustomView.data(), rightBottomCustomView.data(), detailScrollView.data()},
+                        categoryScrollView);
     const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
-    featureTextField->setText(L(feature ? feature->title : QString()));
-    UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
-    backBtn->setImage(Images::named(QStringLiteral("Back")));
-    backBtn->setToolTip(L(QStringLiteral("Back")));
-    homeBtn->setImage(Images::named(QStringLiteral("Home")));
-    homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
+    twopane::showFeatureTitle(featureTextField, feature ? feature->title : QString());
+    twopane::paintNavButtons(backBtn, homeBtn);
     logoImageView->setImage(Images::named(QStringLiteral("logo")));
     const MyUI buttonFont = UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font"));
     // The buttons wear the main actions' gradient.
