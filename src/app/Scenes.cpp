@@ -23,7 +23,6 @@ void registerAllScenes()
     registerShellScenes();
     registerCleanScenes();
     registerJunkScenes();
-    // Over the junk screens' stand-in for tab 5.
     registerDuplicateScenes();
     registerToolKitScenes();
     registerUninstallerScenes();

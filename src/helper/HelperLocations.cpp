@@ -18,9 +18,6 @@ QString HelperLocations::path(Location location) const
     case Location::NetworkConnections:
         value = QStringLiteral("/etc/NetworkManager/system-connections");
         break;
-    case Location::FileSystemTable:
-        value = QStringLiteral("/etc/fstab");
-        break;
     case Location::Devices:
         value = QStringLiteral("/dev");
         break;

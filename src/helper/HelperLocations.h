@@ -14,7 +14,6 @@ public:
     enum class Location {
         AirportPreferences,     // macOS known Wi-Fi networks (property list)
         NetworkConnections,     // NetworkManager's saved connections folder
-        FileSystemTable,        // fstab
         Devices,                // device nodes
         NTFSMountPoint,         // where ntfs-3g mounts a partition
         InstalledHelper,        // the installed helper executable

@@ -1,6 +1,5 @@
 // What of the helper runs without its process: key conversion, the watchdog's
 // count, the table and mount parsers.
-#include "helper/FileSystemTable.h"
 #include "helper/Helper.h"
 #include "helper/KnownNetworks.h"
 #include "helper/TimeCountdown.h"
@@ -136,31 +135,6 @@ TEST_F(WatchdogClock, RestartDropsTheEarlierHandler)
     ASSERT_TRUE(testsupport::spinUntil([&] { return second.load() == 1; }));
     ASSERT_TRUE(runsOut(6));
     EXPECT_EQ(first.load(), 0);
-}
-
-TEST(FileSystemTable, EscapesBlanksAndBackslashes)
-{
-    EXPECT_EQ(FileSystemTable::lineFor(QStringLiteral("My Disk\\1")),
-              QStringLiteral("LABEL=My\\040Disk\\1341 none ntfs rw,auto,nobrowse\n"));
-}
-
-TEST(FileSystemTable, RefusesControlCharactersAndEmptyNames)
-{
-    for (const QString &name : {QStringLiteral("a\nb"), QStringLiteral("a\tb"), QStringLiteral("a\rb"),
-                                QStringLiteral("a\u2028b"), QString()})
-        EXPECT_FALSE(FileSystemTable::lineFor(name)) << name.toStdString();
-}
-
-TEST(FileSystemTable, MatchesWholeDeviceFieldsOutsideComments)
-{
-    const QString text = QStringLiteral("# LABEL=Old none ntfs rw\n  LABEL=Data2\tnone ntfs rw\nLABEL=My\\040Disk none ntfs rw");
-    EXPECT_TRUE(FileSystemTable::namesDevice(text, QStringLiteral("LABEL=Data2")));
-    EXPECT_TRUE(FileSystemTable::namesDevice(text, QStringLiteral("LABEL=My\\040Disk")));
-    EXPECT_FALSE(FileSystemTable::namesDevice(text, QStringLiteral("LABEL=Data")));
-    EXPECT_FALSE(FileSystemTable::namesDevice(text, QStringLiteral("LABEL=Old")));
-    EXPECT_EQ(FileSystemTable::withVolumes(text, {QStringLiteral("My Disk"), QStringLiteral("Data")}),
-              text + QStringLiteral("\nLABEL=Data none ntfs rw,auto,nobrowse\n"));
-    EXPECT_EQ(FileSystemTable::withVolumes(text, {QStringLiteral("My Disk")}), text) << "nothing added, nothing changed";
 }
 
 TEST(KnownNetworks, ReadsNameAndAccessPointsOfAConnectionFile)

@@ -51,14 +51,6 @@ CheckedRemoval::Expect CleanServices::expectOf(const QUrl &url, bool folder, boo
     return notFolder ? CheckedRemoval::Expect::NotFolder : CheckedRemoval::Expect::Any;
 }
 
-bool CleanServices::removeItem(const QUrl &url)
-{
-    const QByteArray path = itemBytes(url);
-    if (!path.startsWith('/'))
-        return false;
-    return CheckedRemoval::remove(path, expectOf(url, false, false)).removed();
-}
-
 CheckedRemoval::Result CleanServices::removeRecord(const DetailInfo &item)
 {
     const QByteArray path = itemBytes(item.url);

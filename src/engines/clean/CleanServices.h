@@ -72,11 +72,6 @@ public:
     static QList<CategoryInfo> pruned(QList<CategoryInfo> categories,
                                       const std::function<void(DetailInfo &record)> &keptParent);
 
-    // Removes an item for good (a folder with everything below it; a link,
-    // never what it points to), reached without following a link in any
-    // folder above it. False when any of it stays. Names are reached by their
-    // bytes, so a name that is not UTF-8 is removed as well.
-    static bool removeItem(const QUrl &url);
     // Removes a listed record's item through the checked road: only while it
     // is still what the scan saw (a record made by hand: of the kind its URL
     // and kind say).

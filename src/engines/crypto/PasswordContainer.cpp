@@ -297,17 +297,3 @@ std::optional<QByteArray> PasswordContainer::decrypt(const QByteArray &sealed, c
     }
     return plain;
 }
-
-QString PasswordContainer::statusText(Status status)
-{
-    switch (status) {
-    case Status::Ok: return QStringLiteral("ok");
-    case Status::NotSealed: return QStringLiteral("not a sealed container");
-    case Status::Unauthentic: return QStringLiteral("wrong passcode or damaged data");
-    case Status::Truncated: return QStringLiteral("truncated data");
-    case Status::ReadFailed: return QStringLiteral("read failed");
-    case Status::WriteFailed: return QStringLiteral("write failed");
-    case Status::KeyFailed: return QStringLiteral("key derivation failed");
-    }
-    return {};
-}

@@ -61,6 +61,4 @@ public:
     static Status encrypt(QIODevice &in, QIODevice &out, const QString &passcode);
     static Status encrypt(QIODevice &in, QIODevice &out, const QString &passcode, const Costs &costs);
     static Status decrypt(QIODevice &in, QIODevice &out, const QString &passcode);
-
-    static QString statusText(Status status);
 };

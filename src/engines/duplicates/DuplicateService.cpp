@@ -340,17 +340,6 @@ void DuplicateService::organizeDataForDuplicate(DigestTable MD5AndDetailInfo, co
     });
 }
 
-std::optional<QString> DuplicateService::localizedTypeDescription(const QString &path)
-{
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
-        return std::nullopt;
-    if (info.isDir())
-        return QStringLiteral("Folder");
-    static const QMimeDatabase db;
-    return db.mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
-}
-
 DuplicateService::Kind DuplicateService::categoryFilter(const DetailInfoRef &detailInfo)
 {
     // The desktop's kind texts do not hold the words of the macOS ones

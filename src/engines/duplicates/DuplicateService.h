@@ -101,10 +101,6 @@ public:
     // "Microsoft", ".doc", ".ppt" or ".excel" -> documents; "image" -> image;
     // "Folder" -> folder; anything else, or no text -> other. Case-sensitive.
     static Kind kindOfTypeDescription(const std::optional<QString> &text);
-    // The kind text categoryFilter reads for a path: "Folder" for a folder,
-    // else the file type's description in the user's language; nothing for
-    // a path that does not exist.
-    static std::optional<QString> localizedTypeDescription(const QString &path);
     // What a set frees when all but one copy go: (copies - 1) x copy size.
     static qint64 reclaimableSize(const QList<DetailInfoRef> &copies);
     // The categories after a clean: copies no longer on the disk dropped

@@ -2,7 +2,6 @@
 
 #include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/junk/ConcisionScanViewController.h"
-#include "ui/junk/PendingResultViewController.h"
 #include "ui/junk/PhotoMailJunkDetailViewController.h"
 #include "ui/junk/SystemJunkDetailViewController.h"
 
@@ -12,8 +11,4 @@ void registerJunkScenes()
     CleanBottomTabViewController::registerScreen(2, [] { return new iPhotoJunkDetailViewController; });
     CleanBottomTabViewController::registerScreen(3, [] { return new EmailJunkDetailViewController; });
     CleanBottomTabViewController::registerScreen(4, [] { return new ConcisionScanViewController; });
-    // The duplicate, large-and-old and similar-picture results: until their
-    // own screens are registered over these, "View" must not lead nowhere.
-    for (int tab : {5, 6, 7})
-        CleanBottomTabViewController::registerScreen(tab, [] { return new PendingResultViewController; });
 }

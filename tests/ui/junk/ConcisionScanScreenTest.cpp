@@ -17,7 +17,6 @@
 #include "ui/kit/OpenPanel.h"
 #include "ui/kit/ScanAnimationView.h"
 #include "ui/kit/UIInfo.h"
-#include "ui/junk/PendingResultViewController.h"
 #include "ui/shell/RootMainWindowController.h"
 #include "core/SwitchLanguageService.h"
 #include "platform/Appearance.h"
@@ -235,7 +234,7 @@ TEST_F(ConcisionScan, AFeatureWithoutAScannerKeepsItsIdleLook)
     EXPECT_TRUE(scanScreen()->canScan());
 }
 
-TEST_F(ConcisionScan, LargeAndOldFilesScanFromTheButtonAndLeadToAPageWithTwoWaysOut)
+TEST_F(ConcisionScan, LargeAndOldFilesScanFromTheButtonAndViewOpensTheirResults)
 {
     const QString thesis = home(QStringLiteral("Documents/thesis.odt"));
     // Filed under "5 MB to 100 MB" (age is taken from the creation date, which a test cannot set).
@@ -256,30 +255,9 @@ TEST_F(ConcisionScan, LargeAndOldFilesScanFromTheButtonAndLeadToAPageWithTwoWays
     scanScreen()->scanBtn->click(); // "View"
     settle();
     EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 6);
-    auto *page = qobject_cast<PendingResultViewController *>(tab(6));
-    ASSERT_NE(page, nullptr);
-    EXPECT_FALSE(page->messageTextField->text().isEmpty());
-    EXPECT_EQ(page->featureTextField->text(), "Large & Old Files");
-    page->backBtn->click();
-    settle();
-    EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 4);
-
-    // Home closes the window; the next opening starts on the scan screen.
-    scanScreen()->scanBtn->click();
-    settle();
-    ASSERT_EQ(tabs()->selectedTabViewItemIndex(), 6);
-    page->homeBtn->click();
-    settle();
-    EXPECT_FALSE(window->window()->isVisible());
-    ASSERT_NE(RootMainWindowController::rootMainWindowController(), nullptr);
-    EXPECT_TRUE(RootMainWindowController::rootMainWindowController()->window()->isVisible());
-    window->showWindow();
-    settle();
-    EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 4);
-    EXPECT_EQ(mainTitle(), "View");
 }
 
-TEST_F(ConcisionScan, ViewOnDuplicatesAndSimilarPicturesSaysTheResultsAreNotListedYet)
+TEST_F(ConcisionScan, ViewOnDuplicatesAndSimilarPicturesOpensTheirResults)
 {
     const QList<std::pair<QString, int>> features{{QStringLiteral("Duplicate Finder"), 5},
                                                   {QStringLiteral("Similar Photo"), 7}};
@@ -290,17 +268,7 @@ TEST_F(ConcisionScan, ViewOnDuplicatesAndSimilarPicturesSaysTheResultsAreNotList
         scanScreen()->setView();
         scanScreen()->scanBtn->click();
         settle();
-        ASSERT_EQ(tabs()->selectedTabViewItemIndex(), resultTab);
-        auto *page = qobject_cast<PendingResultViewController *>(tab(resultTab));
-        ASSERT_NE(page, nullptr);
-        EXPECT_TRUE(page->isVisible());
-        EXPECT_TRUE(page->backBtn->isVisible());
-        EXPECT_TRUE(page->homeBtn->isVisible());
-        EXPECT_EQ(page->homeBtn->toolTip(), "Back to Home");
-        EXPECT_EQ(page->messageTextField->text(), "This version cannot list these results yet.");
-        page->backBtn->click();
-        settle();
-        EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 4);
+        EXPECT_EQ(tabs()->selectedTabViewItemIndex(), resultTab);
         window->close();
         delete window;
         window = nullptr;

@@ -27,12 +27,6 @@ void GradientBar::setShadowColor(const QColor &color)
     update();
 }
 
-void GradientBar::setRadius(double radius)
-{
-    m_radius = radius;
-    update();
-}
-
 void GradientBar::paintEvent(QPaintEvent *)
 {
     if (width() <= 0 || height() <= 0)

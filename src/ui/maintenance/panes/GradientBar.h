@@ -17,7 +17,6 @@ public:
     // filled bar shows the colours the full track would at that place.
     void setGradientWidth(int width);
     void setShadowColor(const QColor &color);
-    void setRadius(double radius);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
