@@ -1,5 +1,7 @@
 #include "engines/ntfs/USBServices.h"
 
+#include "core/SeenStat.h"
+#include "fs/CheckedRemoval.h"
 #include "platform/DiskService.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
@@ -185,7 +187,9 @@ QList<DetailInfoRef> USBServices::getDiskFile(const QUrl &url)
                               .url = QUrl::fromLocalFile(entry.absoluteFilePath()),
                               .description = QString(),
                               .childrenInfos = ChildrenInfos()};
-        files.append(std::make_shared<DetailInfo>(std::move(init)));
+        auto file = std::make_shared<DetailInfo>(std::move(init));
+        file->seen = SeenStat::of(entry.absoluteFilePath());
+        files.append(std::move(file));
     }
     return files;
 }
@@ -209,6 +213,29 @@ bool USBServices::refreshRemounted(const QString &diskId, const QList<USBModelsR
         }
     }
     return false;
+}
+
+USBServices::Removal USBServices::removeChecked(const QList<DetailInfoRef> &files)
+{
+    Removal result;
+    // Only what lies on the remounted volume is ever removed.
+    const QString mount = QDir::cleanPath(rooted(mountPoint())) + QLatin1Char('/');
+    for (const DetailInfoRef &file : files) {
+        if (!file || file->state != 1 || !QDir::cleanPath(file->url.toLocalFile()).startsWith(mount))
+            continue;
+        if (!file->seen) { // it could not be looked at when listed: nothing to compare it with
+            ++result.changed;
+            continue;
+        }
+        const CheckedRemoval::Result done = CheckedRemoval::remove(*file->seen);
+        if (done.removed())
+            ++result.removed;
+        else if (done.skippedAsChanged())
+            ++result.changed;
+        else if (!done.skipped())
+            ++result.failed;
+    }
+    return result;
 }
 
 QList<USBServices::RemovableVolume> USBServices::removableVolumes()

@@ -35,6 +35,17 @@ public:
     // wherever its row now is. False when no record has that device.
     static bool refreshRemounted(const QString &diskId, const QList<USBModelsRef> &usbModels);
 
+    // What a delete of listed entries did.
+    struct Removal {
+        int removed = 0;
+        int changed = 0; // not what was listed any more: left as they are
+        int failed = 0;
+    };
+    // Deletes the checked entries of `files` that lie in the tool's mount
+    // point, each only while it is still the entry that was listed (checked
+    // again just before, reached without following a link).
+    static Removal removeChecked(const QList<DetailInfoRef> &files);
+
     // The tool's read-write mount point (machine path, without the root).
     static QString mountPoint();
     // The file-system type at `path` as the tool reads it: "ntfs", the

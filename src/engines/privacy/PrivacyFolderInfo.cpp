@@ -203,7 +203,7 @@ void eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, Tal
     for (const DetailInfoRef &child : std::as_const(group.children)) {
         if (!whole && child->state != 1)
             continue;
-        const auto values = child->id ? PrivacyInfos::traceKeyValues(*child->id) : std::nullopt;
+        const auto values = PrivacyInfos::listedRow(*child);
         if (!values || values->size() != plan.identity.guards.size() + 2 || !plan.dbPaths.contains(values->first())
             || !integerId(values->at(1)))
             continue;

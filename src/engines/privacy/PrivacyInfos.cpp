@@ -14,8 +14,11 @@
 #include <QJsonDocument>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -42,10 +45,9 @@ std::optional<QString> column(const PrivacyInfos::Row &row, const QString &name)
 
 // The leading decimal number of a text, as C's strtod reads it in the "C"
 // locale; 0 when the text does not start with one.
-double leadingNumber(const QString &text)
+double leadingNumber(QByteArrayView bytes)
 {
-    const QByteArray bytes = text.toLatin1();
-    const char *p = bytes.constData();
+    const char *p = bytes.data();
     const char *end = p + bytes.size();
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
         ++p;
@@ -59,6 +61,11 @@ double leadingNumber(const QString &text)
     if (result.ec != std::errc())
         return 0;
     return negative ? -value : value;
+}
+
+double leadingNumber(const QString &text)
+{
+    return leadingNumber(QByteArrayView(text.toLatin1()));
 }
 
 QString resolvedEntry(const QString &folder, const QString &name)
@@ -361,16 +368,14 @@ DetailKind PrivacyInfos::itemKind(BowserList kind)
     }
 }
 
-QString PrivacyInfos::rowKey(const QString &dbPath, const Row &row)
+std::optional<QStringList> PrivacyInfos::listedRow(const DetailInfo &item)
 {
-    QStringList values{dbPath, row.value(QStringLiteral("row_id"))};
-    for (int i = 0;; ++i) {
-        const auto guard = row.find(QStringLiteral("guard_%1").arg(i));
-        if (!guard)
-            break;
-        values.append(*guard);
-    }
-    return traceKey(values);
+    if (!item.id || !item.id2)
+        return std::nullopt;
+    auto values = traceKeyValues(*item.id);
+    if (values)
+        values->prepend(*item.id2);
+    return values;
 }
 
 namespace {
@@ -419,16 +424,259 @@ std::pair<QList<DetailInfoRef>, qint64> downloadedFiles(const QList<PrivacyInfos
 
 } // namespace
 
+namespace {
+
+// Texts that many rows repeat (a page's address and title), made once and
+// shared by every record that shows them.
+class SharedTexts
+{
+public:
+    QString text(QByteArrayView bytes)
+    {
+        auto it = m_texts.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (it == m_texts.constEnd())
+            it = m_texts.insert(bytes.toByteArray(), QString::fromUtf8(bytes));
+        return *it;
+    }
+    QUrl address(QByteArrayView bytes)
+    {
+        auto it = m_addresses.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (it == m_addresses.constEnd())
+            it = m_addresses.insert(bytes.toByteArray(), webAddress(QString::fromUtf8(bytes)));
+        return *it;
+    }
+
+private:
+    QHash<QByteArray, QString> m_texts;
+    QHash<QByteArray, QUrl> m_addresses;
+};
+
+void appendJsonText(std::string &out, QByteArrayView text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        if (byte >= 0x20) {
+            out += '\\';
+            out += char(byte);
+        } else {
+            const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xf]};
+            out.append(escape, sizeof escape);
+        }
+    }
+    out.append(text.data() + plain, text.size() - plain);
+    out += '"';
+}
+
+// Records made in large blocks, one allocation for many; a block lives
+// until the last of its records is let go.
+class RecordBlocks
+{
+public:
+    DetailInfoRef make(DetailInfo::Init init)
+    {
+        std::vector<std::vector<DetailInfo>> &blocks = m_store->blocks;
+        if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
+            const std::size_t size = blocks.empty() ? 64 : std::min<std::size_t>(blocks.back().capacity() * 2, 4096);
+            blocks.emplace_back().reserve(size);
+        }
+        // Moving a full block (as the list of blocks grows) keeps its records where they are.
+        DetailInfo &record = blocks.back().emplace_back(std::move(init));
+        return DetailInfoRef(m_store, &record);
+    }
+
+private:
+    struct Store
+    {
+        std::vector<std::vector<DetailInfo>> blocks;
+    };
+    std::shared_ptr<Store> m_store = std::make_shared<Store>();
+};
+
+// Where a kind's statement holds what its records show and what names
+// each row again for the erase.
+struct KindColumns
+{
+    int rowId = -1;
+    QList<int> guards;
+    int name = -1;
+    int time = -1;
+    int title = -1;
+    int address = -1;
+
+    KindColumns(const SQLiteUtil::Cursor &cursor, const PrivacyInfos::KindQuery &q)
+        : rowId(cursor.index(q.dbNumber)), name(cursor.index(q.namePath)), time(cursor.index(q.timeKey))
+    {
+        if (rowId >= 0 && q.dbNumber == QLatin1String("row_id"))
+            for (int i = 0;; ++i) {
+                const int guard = cursor.index(QStringLiteral("guard_%1").arg(i));
+                if (guard < 0)
+                    break;
+                guards.append(guard);
+            }
+        if (q.kind == BowserList::Visit)
+            title = cursor.index(q.dbTitle.value_or(QStringLiteral("title")));
+        else if (q.kind == BowserList::KeyWord)
+            address = cursor.index(q.urlKey);
+    }
+};
+
+QByteArrayView bytesAt(const SQLiteUtil::Cursor &cursor, int column)
+{
+    return column < 0 ? QByteArrayView() : cursor.utf8(column);
+}
+
+// A row's date, as PrivacyInfos::dateOf reads it.
+QDateTime dateAt(const SQLiteUtil::Cursor &cursor, int column, qint64 timeUnit, double DBRecoveTimer)
+{
+    double value = 1;
+    if (column >= 0)
+        value = cursor.isInteger(column) ? double(cursor.integer(column)) : leadingNumber(cursor.utf8(column));
+    return PrivacyInfos::dateFromSeconds(value / double(timeUnit) - DBRecoveTimer);
+}
+
+PrivacyInfos::Row rowAt(const SQLiteUtil::Cursor &cursor, std::shared_ptr<PrivacyInfos::Row::Columns> &columns)
+{
+    const int count = cursor.columnCount();
+    if (!columns) {
+        columns = std::make_shared<PrivacyInfos::Row::Columns>();
+        for (int i = 0; i < count; ++i)
+            columns->insert(cursor.name(i), i);
+    }
+    QStringList values;
+    values.reserve(count);
+    for (int i = 0; i < count; ++i)
+        values.append(cursor.text(i));
+    return PrivacyInfos::Row(columns, std::move(values));
+}
+
+// One kind's records, made straight from its statement's rows: each with
+// the title, address and date the screen shows and, as its id, the row's
+// number and guard values (its database is the record's second id, one
+// text for all rows of the file).
+class KindRecords
+{
+public:
+    KindRecords(const PrivacyInfos::KindQuery &q, const QString &detailIcon, double DBRecoveTimer)
+        : m_q(q), m_icon(TraceFiles::bundleImage(detailIcon)), m_description(PrivacyInfos::rawValue(q.kind)),
+          m_itemKind(PrivacyInfos::itemKind(q.kind)), m_recover(DBRecoveTimer),
+          m_keepRows(q.title || q.download || !q.filesColumn.isEmpty())
+    {
+    }
+
+    void read(const QString &path)
+    {
+        std::optional<KindColumns> columns;
+        std::shared_ptr<PrivacyInfos::Row::Columns> names;
+        SQLiteUtil::instance().eachRow(m_q.sql, [&](const SQLiteUtil::Cursor &cursor) {
+            if (!columns)
+                columns.emplace(cursor, m_q);
+            add(cursor, *columns, path);
+            if (m_keepRows) {
+                rows.append(rowAt(cursor, names));
+                if (m_q.title)
+                    items.last()->title = m_q.title(rows.last());
+            }
+        });
+    }
+
+    QList<DetailInfoRef> items;
+    // Every row, for the kinds that read more of it than the record shows.
+    QList<PrivacyInfos::Row> rows;
+
+private:
+    void add(const SQLiteUtil::Cursor &cursor, const KindColumns &c, const QString &path)
+    {
+        QString title;
+        QUrl url;
+        switch (m_q.kind) {
+        case BowserList::Visit: {
+            const QByteArrayView titleText = bytesAt(cursor, c.title);
+            const QByteArrayView address = bytesAt(cursor, c.name);
+            title = m_texts.text(titleText.isEmpty() ? address : titleText);
+            url = m_texts.address(address);
+            break;
+        }
+        case BowserList::KeyWord: {
+            const QByteArrayView term = bytesAt(cursor, c.name);
+            title = term.isEmpty() ? QStringLiteral("Unknown") : m_texts.text(term);
+            url = m_texts.address(bytesAt(cursor, c.address));
+            break;
+        }
+        default:
+            title = m_texts.text(bytesAt(cursor, c.name));
+            break;
+        }
+        std::optional<QString> id;
+        std::optional<QString> database;
+        if (c.rowId >= 0) {
+            m_key.clear();
+            m_key += '[';
+            appendKeyValue(cursor, c.rowId);
+            for (const int guard : c.guards) {
+                m_key += ',';
+                appendKeyValue(cursor, guard);
+            }
+            m_key += ']';
+            id = QString::fromUtf8(QByteArrayView(m_key.data(), qsizetype(m_key.size())));
+            database = path;
+        } else if (m_q.kind == BowserList::Login || m_q.kind == BowserList::Auto) {
+            id = QString();
+        }
+        const qint64 findex = items.size();
+        items.append(m_records.make({.state = 0, .findex = findex, .title = std::move(title), .icon = m_icon,
+                                       .size = kDetailSize, .kind = m_itemKind,
+                                       .date = dateAt(cursor, c.time, m_q.timeUnit, m_recover), .url = std::move(url),
+                                       .description = m_description,
+                                       .childrenInfos = ChildrenInfos(findex, findex, 0, 0), .id = std::move(id)}));
+        items.last()->id2 = std::move(database);
+    }
+
+    // A value as its text: an integer in decimal, as SQLite writes it.
+    void appendKeyValue(const SQLiteUtil::Cursor &cursor, int column)
+    {
+        if (!cursor.isInteger(column)) {
+            appendJsonText(m_key, cursor.utf8(column));
+            return;
+        }
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, cursor.integer(column)).ptr;
+        m_key += '"';
+        m_key.append(digits, end - digits);
+        m_key += '"';
+    }
+
+    static constexpr qint64 kDetailSize = 512;
+    const PrivacyInfos::KindQuery &m_q;
+    const ImageRef m_icon;
+    const QString m_description;
+    const DetailKind m_itemKind;
+    const double m_recover;
+    const bool m_keepRows;
+    SharedTexts m_texts;
+    RecordBlocks m_records;
+    std::string m_key;
+};
+
+} // namespace
+
 void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQuery> &queries,
                                      const QString &detailIcon, double DBRecoveTimer, const Progress &progress)
 {
+    Q_UNUSED(progress);
+    SQLiteUtil &db = SQLiteUtil::instance();
     // Each further statement on a held file would wait the busy timeout again.
     QSet<QString> held;
     for (const KindQuery &q : queries) {
-        if (SQLiteUtil::instance().stopRequested())
+        if (db.stopRequested())
             break;
-        QList<Row> rows;
-        QStringList keys;
+        KindRecords records(q, detailIcon, DBRecoveTimer);
         bool read = false;
         bool busy = false;
         for (const QString &path : QStringList{q.path} + q.morePaths) {
@@ -436,14 +684,11 @@ void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQue
                 busy = true;
                 continue;
             }
-            QList<Row> more;
-            if (getDBInfo(path, q.sql, more, progress)) {
-                read = true;
-                for (const Row &row : std::as_const(more))
-                    keys.append(row.contains(QStringLiteral("row_id")) ? rowKey(path, row) : QString());
-                rows += more;
+            if (db.openDB(path, SQLiteUtil::Access::ReadOnly)) {
+                records.read(path);
+                read = db.closeDB(path, true) || read;
             }
-            if (SQLiteUtil::instance().wasBusy()) {
+            if (db.wasBusy()) {
                 held.insert(path);
                 busy = true;
             }
@@ -455,20 +700,11 @@ void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQue
         }
         // A kind read in part (one of its databases held) lists nothing:
         // the screen tells it is in use, and nothing of it is erased.
-        if (!read || busy || SQLiteUtil::instance().wasStopped())
+        if (!read || busy || db.wasStopped())
             continue;
-        auto [items, total] = getCategoryInfoList(rows, q.kind, detailIcon, q.namePath, q.timeKey, q.timeUnit,
-                                                  DBRecoveTimer, q.dbNumber, q.urlKey, 512, q.dbTitle);
-        for (qsizetype i = 0; i < items.size() && i < rows.size(); ++i) {
-            items[i]->kind = itemKind(q.kind);
-            if (!keys[i].isEmpty())
-                items[i]->id = keys[i];
-            if (q.title)
-                items[i]->title = q.title(rows[i]);
-        }
-        handData(category, items, total, q.kind);
+        handData(category, records.items, 512 * records.items.size(), q.kind);
         if (!q.filesColumn.isEmpty()) {
-            auto [files, filesTotal] = downloadedFiles(rows, q);
+            auto [files, filesTotal] = downloadedFiles(records.rows, q);
             handData(category, files, filesTotal, BowserList::DownloadFile);
         }
     }

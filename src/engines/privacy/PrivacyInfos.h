@@ -139,9 +139,12 @@ public:
         // download a row describes; nothing for any other row.
         std::function<std::optional<std::pair<qint64, QDateTime>>(const Row &)> download = {};
     };
-    // A listed row's item id: the database, the row's number and its guard
-    // values (the "row_id" and "guard_<n>" columns), as one trace key.
-    static QString rowKey(const QString &dbPath, const Row &row);
+    // A listed row names itself again for the erase: its record's `id` is a
+    // trace key of the row's number and guard values (the "row_id" and
+    // "guard_<n>" columns) and its `id2` the database it was read from.
+    // Together: the database, the number and the guards; nothing for a
+    // record that names no row.
+    static std::optional<QStringList> listedRow(const DetailInfo &item);
     // Reads each kind's rows and attaches its items; a database that cannot
     // be read leaves its kind's group empty. A database the running browser
     // holds is not waited for again in the same listing, and its groups are

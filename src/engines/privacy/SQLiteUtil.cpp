@@ -100,7 +100,9 @@ bool SQLiteUtil::openDB(const QString &dbPath, Access access)
     // text starting with "file:" would be read as a URI with options.
     if (!dbPath.startsWith(QLatin1Char('/')))
         return false;
-    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    // One thread at a time uses the connection (see the class): SQLite's own
+    // lock around every column read would only cost time.
+    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(dbPath.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -113,41 +115,93 @@ bool SQLiteUtil::openDB(const QString &dbPath, Access access)
     return true;
 }
 
+int SQLiteUtil::Cursor::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString SQLiteUtil::Cursor::name(int column) const
+{
+    const char *name = sqlite3_column_name(m_stmt, column);
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+int SQLiteUtil::Cursor::index(const QString &name) const
+{
+    const QByteArray wanted = name.toUtf8();
+    for (int i = sqlite3_column_count(m_stmt) - 1; i >= 0; --i) {
+        const char *column = sqlite3_column_name(m_stmt, i);
+        if (column ? wanted == column : wanted.isEmpty())
+            return i;
+    }
+    return -1;
+}
+
+QByteArrayView SQLiteUtil::Cursor::utf8(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!text)
+        return {};
+    // A blob's bytes are read as a C text: up to the first zero byte.
+    return QByteArrayView(text, qstrnlen(text, size_t(sqlite3_column_bytes(m_stmt, column))));
+}
+
+QString SQLiteUtil::Cursor::text(int column) const
+{
+    const QByteArrayView bytes = utf8(column);
+    return bytes.isNull() ? QString() : QString::fromUtf8(bytes);
+}
+
+bool SQLiteUtil::Cursor::isInteger(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER;
+}
+
+qint64 SQLiteUtil::Cursor::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
 QList<SQLiteUtil::Row> SQLiteUtil::queryDBData(const QString &querySQL)
 {
     QList<Row> rows;
+    std::shared_ptr<Row::Columns> columns;
+    eachRow(querySQL, [&](const Cursor &cursor) {
+        const int count = cursor.columnCount();
+        if (!columns) {
+            columns = std::make_shared<Row::Columns>();
+            for (int i = 0; i < count; ++i)
+                columns->insert(cursor.name(i), i); // a repeated name keeps the later column
+        }
+        QStringList values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            values.append(cursor.text(i));
+        rows.append(Row(columns, std::move(values)));
+    });
+    return rows;
+}
+
+bool SQLiteUtil::eachRow(const QString &querySQL, const std::function<void(const Cursor &)> &row)
+{
     const QByteArray sql = querySQL.toUtf8();
     if (sql.isEmpty() || !m_db)
-        return rows;
+        return false;
     sqlite3_stmt *stmt = nullptr;
     if (const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr);
         rc != SQLITE_OK || !stmt) {
         noteResult(rc);
         sqlite3_finalize(stmt);
-        return rows;
+        return false;
     }
-    const int count = sqlite3_column_count(stmt);
-    auto columns = std::make_shared<Row::Columns>();
-    for (int i = 0; i < count; ++i) {
-        const char *name = sqlite3_column_name(stmt, i);
-        columns->insert(name ? QString::fromUtf8(name) : QString(), i); // a repeated name keeps the later column
-    }
+    const Cursor cursor(stmt);
     // Any step that yields no row ends the reading: the end, a lock or an error.
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        QStringList values;
-        values.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            // sqlite3_column_text gives a blob's bytes too; reading it as a C
-            // text stops at its first zero byte.
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-            values.append(text ? QString::fromUtf8(text) : QString());
-        }
-        rows.append(Row(columns, std::move(values)));
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        row(cursor);
     noteResult(rc);
     sqlite3_finalize(stmt);
-    return rows;
+    return true;
 }
 
 SQLiteUtil::ExecResult SQLiteUtil::execSQL(const QString &SQL, const QList<Parameter> &parameters)

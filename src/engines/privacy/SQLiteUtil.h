@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -55,6 +56,28 @@ public:
     // One entry: true -> "" on success, false -> "Error" on failure.
     using ExecResult = QMap<bool, QString>;
 
+    // The current row of a statement being stepped, read by column position.
+    // Texts are those sqlite3_column_text gives (a blob's bytes too), up to
+    // their first zero byte; NULL reads as "". Valid only during the call.
+    class Cursor
+    {
+    public:
+        explicit Cursor(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+        int columnCount() const;
+        QString name(int column) const;
+        // The position of the result column of that name, -1 without one;
+        // a name the statement returns twice gives the later column.
+        int index(const QString &name) const;
+        QByteArrayView utf8(int column) const;
+        QString text(int column) const;
+        // Whether the value is stored as an integer, and that integer.
+        bool isInteger(int column) const;
+        qint64 integer(int column) const;
+
+    private:
+        sqlite3_stmt *m_stmt;
+    };
+
     static SQLiteUtil &instance();
     static SQLiteUtil &shareInstance() { return instance(); }
 
@@ -66,6 +89,9 @@ public:
     // connection still held.
     bool openDB(const QString &dbPath, Access access);
     QList<Row> queryDBData(const QString &querySQL);
+    // Steps through the rows of one statement on the open database, handing
+    // each to `row` as it is read. False when it could not be prepared.
+    bool eachRow(const QString &querySQL, const std::function<void(const Cursor &)> &row);
     ExecResult execSQL(const QString &SQL, const QList<Parameter> &parameters = {});
 
     // One statement with its bound values (prepared once per connection),

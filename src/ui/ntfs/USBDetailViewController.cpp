@@ -538,24 +538,14 @@ void USBDetailViewController::cleanAction()
     const USBModelsRef disk = currentDisk();
     if (!disk || disk->diskId != remountedDisk)
         return;
-    // Only what lies on the remounted volume is ever removed.
-    const QString mount = QDir::cleanPath(USBServices::rooted(USBServices::mountPoint())) + QLatin1Char('/');
-    for (const DetailInfoRef &file : disk->files) {
-        if (file->state != 1)
-            continue;
-        const QString path = QDir::cleanPath(pathOf(file->url));
-        if (!path.startsWith(mount))
-            continue;
-        const QFileInfo item(path);
-        if (item.isDir() && !item.isSymLink())
-            QDir(path).removeRecursively();
-        else
-            QFile::remove(path);
-    }
+    const USBServices::Removal done = USBServices::removeChecked(disk->files);
     if (!usbCategory.isEmpty())
         USBServices::refreshRemounted(remountedDisk, usbCategory);
     reloadTableView();
     reloadDetailOutlineView();
+    if (done.changed > 0)
+        UIUtil::dialogAlert(L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(done.changed),
+                            QString());
 }
 
 void USBDetailViewController::umountAction()

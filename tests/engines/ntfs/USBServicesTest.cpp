@@ -1,5 +1,6 @@
 // The NTFS tool's volume reads on a fake machine: a mount table, udev
 // records and volume folders under a temporary root.
+#include "core/SeenStat.h"
 #include "engines/ntfs/USBServices.h"
 #include "platform/Paths.h"
 
@@ -135,6 +136,78 @@ TEST_F(NtfsMachine, RefreshReadsTheToolMountIntoTheRemountedRecordOnly)
     EXPECT_TRUE(titles(volumes[0]->files).isEmpty());
     EXPECT_FALSE(USBServices::refreshRemounted(QStringLiteral("sdz9"), volumes));
 }
+
+// What happens to one entry of the tool's mount between its listing and the
+// delete of the checked entries.
+struct RemovalCase {
+    const char *name;
+    bool checked;
+    const char *meanwhile; // "", "rewrite", "replace", "swapForLink", "elsewhere"
+    bool folder;
+    bool goes;
+    int changed;
+};
+
+void PrintTo(const RemovalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NtfsRemoval : public NtfsMachine, public ::testing::WithParamInterface<RemovalCase>
+{
+};
+
+TEST_P(NtfsRemoval, OnlyACheckedEntryStillAsListedGoes)
+{
+    const RemovalCase &c = GetParam();
+    const QString mount = root() + QStringLiteral("/run/zentidy/NTFS");
+    const QString outside = root() + QStringLiteral("/home/tester/Documents");
+    testsupport::writeFile(outside + QStringLiteral("/thesis.txt"), "mine");
+    const QString item = mount + QStringLiteral("/item");
+    if (c.folder)
+        testsupport::writeFile(item + QStringLiteral("/inside.txt"), "inside");
+    else
+        testsupport::writeFile(item, "listed");
+    testsupport::writeFile(mount + QStringLiteral("/other.txt"), "other");
+
+    QList<DetailInfoRef> files = USBServices::getDiskFile(QUrl::fromLocalFile(mount));
+    ASSERT_EQ(titles(files), (QStringList{QStringLiteral("item"), QStringLiteral("other.txt")}));
+    files[0]->state = c.checked ? 1 : 0;
+
+    const QString meanwhile = QString::fromUtf8(c.meanwhile);
+    if (meanwhile == QLatin1String("rewrite")) {
+        testsupport::writeFile(item, "written again, longer");
+    } else if (meanwhile == QLatin1String("replace")) {
+        ASSERT_TRUE(QFile::remove(item));
+        testsupport::writeFile(item, "listed");
+    } else if (meanwhile == QLatin1String("swapForLink")) {
+        ASSERT_TRUE(QDir(item).removeRecursively());
+        ASSERT_TRUE(QFile::link(outside, item));
+    } else if (meanwhile == QLatin1String("elsewhere")) {
+        // A record that points outside the mount is never acted on.
+        files[0]->url = QUrl::fromLocalFile(outside + QStringLiteral("/thesis.txt"));
+        files[0]->seen = SeenStat::of(outside + QStringLiteral("/thesis.txt"));
+    }
+
+    const USBServices::Removal done = USBServices::removeChecked(files);
+    EXPECT_EQ(QFileInfo::exists(item) || QFileInfo(item).isSymLink(), !c.goes);
+    EXPECT_EQ(done.removed, c.goes ? 1 : 0);
+    EXPECT_EQ(done.changed, c.changed);
+    EXPECT_EQ(done.failed, 0);
+    EXPECT_TRUE(QFile::exists(mount + QStringLiteral("/other.txt"))) << "an unchecked entry stays";
+    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/thesis.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NtfsRemoval,
+    ::testing::Values(RemovalCase{"CheckedFile", true, "", false, true, 0},
+                      RemovalCase{"UncheckedFile", false, "", false, false, 0},
+                      RemovalCase{"CheckedFolder", true, "", true, true, 0},
+                      RemovalCase{"FileWrittenAgain", true, "rewrite", false, false, 1},
+                      RemovalCase{"FileReplacedBySameBytes", true, "replace", false, false, 1},
+                      RemovalCase{"FolderSwappedForALink", true, "swapForLink", true, false, 1},
+                      RemovalCase{"RecordOutsideTheMount", true, "elsewhere", false, false, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(NtfsMachine, RemovableVolumesOfAnyFileSystemWithTheirWritableFlag)
 {

@@ -50,7 +50,7 @@ TEST_F(ChromeTest, ListsEveryGroupWithSizesDatesAndKeys)
     EXPECT_EQ(visits->size, 2048);
     EXPECT_EQ(visits->children[0]->title, "Example A");
     EXPECT_EQ(visits->children[0]->date, day);
-    EXPECT_EQ(PrivacyInfos::traceKeyValues(*visits->children[0]->id),
+    EXPECT_EQ(PrivacyInfos::listedRow(*visits->children[0]),
               (QStringList{profile.history, "10", "1", QString::number(chromeTime(day))}))
         << "a visit is keyed by its database, its row and what the row held";
     EXPECT_EQ(visits->children[0]->kind, DetailKind::PrivacyHistory);
@@ -58,7 +58,7 @@ TEST_F(ChromeTest, ListsEveryGroupWithSizesDatesAndKeys)
 
     const auto downloads = group(c, "Downloads History");
     EXPECT_EQ(titles(downloads), (QStringList{"/nowhere/gone.zip", profile.downloadedFile}));
-    EXPECT_EQ(PrivacyInfos::traceKeyValues(*downloads->children[1]->id)->at(1), "1");
+    EXPECT_EQ(PrivacyInfos::listedRow(*downloads->children[1])->at(1), "1");
     const auto files = group(c, "Downloaded Files");
     ASSERT_EQ(files->children.size(), 1) << "only the download whose file is still there";
     EXPECT_EQ(files->children[0]->title, "report.pdf");
@@ -70,7 +70,7 @@ TEST_F(ChromeTest, ListsEveryGroupWithSizesDatesAndKeys)
     searchTitles.sort();
     EXPECT_EQ(searchTitles, (QStringList{"Unknown", "cats - Search"}));
     for (const auto &search : searches->children) {
-        EXPECT_EQ(PrivacyInfos::traceKeyValues(*search->id)->at(2), search->title == "Unknown" ? "2" : "3")
+        EXPECT_EQ(PrivacyInfos::listedRow(*search)->at(2), search->title == "Unknown" ? "2" : "3")
             << "a search row names its page";
         EXPECT_EQ(search->kind, DetailKind::PrivacySearch);
     }
@@ -79,11 +79,11 @@ TEST_F(ChromeTest, ListsEveryGroupWithSizesDatesAndKeys)
     EXPECT_EQ(group(c, "Cookies")->children[0]->date, day.addSecs(2));
     const auto logins = group(c, "Login History");
     ASSERT_EQ(logins->children.size(), 2);
-    EXPECT_EQ(PrivacyInfos::traceKeyValues(*logins->children[0]->id)->mid(2),
+    EXPECT_EQ(PrivacyInfos::listedRow(*logins->children[0])->mid(2),
               (QStringList{"https://a.test/login,old", "https://a.test/", "ann"}));
     const auto autofill = group(c, "Auto Fill History");
     EXPECT_EQ(autofill->children[1]->date, day) << "form entries count seconds since 1601";
-    EXPECT_EQ(PrivacyInfos::traceKeyValues(*autofill->children[1]->id)->mid(2), (QStringList{"city", "Paris, France"}));
+    EXPECT_EQ(PrivacyInfos::listedRow(*autofill->children[1])->mid(2), (QStringList{"city", "Paris, France"}));
 
     const auto storage = group(c, "HTML5 Local Storage");
     EXPECT_EQ(titles(storage), (QStringList{"https_a.test_0.localstorage", "leveldb"})) << "the journal is not listed";
@@ -185,7 +185,7 @@ TEST_F(ChromeTest, SingleSearchLoginAndFormItemsMatchTheirOwnRows)
     EXPECT_EQ(countRows(profile.webData, "autofill"), 1);
     EXPECT_EQ(countRows(profile.webData, "autofill", "name = 'email'"), 1);
     EXPECT_EQ(group(c, "Login History")->children.size(), 1);
-    EXPECT_EQ(PrivacyInfos::traceKeyValues(*group(c, "Login History")->children[0]->id)->at(2),
+    EXPECT_EQ(PrivacyInfos::listedRow(*group(c, "Login History")->children[0])->at(2),
               "https://a.test/login");
     EXPECT_EQ(countRows(profile.logins, "password_notes"), 0) << "the erased login's note goes with it";
 }

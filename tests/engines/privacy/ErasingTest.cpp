@@ -465,3 +465,49 @@ INSTANTIATE_TEST_SUITE_P(
                    "drop table visit_source; drop table segments; drop table segment_usage;"
                    " drop table keyword_search_terms;"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ---- a row is named again by exactly the text it held ----
+
+struct AwkwardValue {
+    const char *name;
+    const char *sql;  // the value as an SQL expression
+    QString value;    // the same value as text
+};
+
+class AFormEntryWithAwkwardText : public ::testing::TestWithParam<AwkwardValue>
+{
+protected:
+    void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50)); }
+};
+
+TEST_P(AFormEntryWithAwkwardText, IsListedWithItsTextAndErasedAlone)
+{
+    const AwkwardValue c = GetParam();
+    Home home;
+    const ChromeProfile profile = makeChromeProfile(home);
+    runSql(profile.webData, QString("insert into autofill(name, value, value_lower, date_created) "
+                                    "values('note', %1, '', 13300000000);").arg(c.sql));
+    CategoryInfo category = listChrome();
+    const qsizetype position = titles(group(category, "Auto Fill History")).indexOf("note");
+    ASSERT_GE(position, 0);
+    const auto row = PrivacyInfos::listedRow(*group(category, "Auto Fill History")->children[position]);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->first(), profile.webData);
+    EXPECT_EQ(row->mid(2), (QStringList{"note", c.value}));
+
+    check(category, "Auto Fill History", {position});
+    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(category), PrivacyFolderInfo::Erased(512, 1));
+    EXPECT_EQ(countRows(profile.webData, "autofill", "name = 'note'"), 0);
+    EXPECT_EQ(countRows(profile.webData, "autofill"), 2) << "the other entries stay";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AFormEntryWithAwkwardText,
+    ::testing::Values(
+        AwkwardValue{"quotes_and_backslashes", R"('say "hi" \ \\n')", R"(say "hi" \ \\n)"},
+        AwkwardValue{"control_characters", "'a' || char(10) || 'b' || char(9) || char(1) || 'c'",
+                     QString("a\nb\t") + QChar(1) + "c"},
+        AwkwardValue{"beyond_ascii", "'Zürich ☕ 😀'", QString::fromUtf8("Zürich ☕ 😀")},
+        AwkwardValue{"a_key_of_its_own", R"('["x","y"]')", R"(["x","y"])"},
+        AwkwardValue{"empty", "''", ""}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -73,11 +73,11 @@ TEST_F(FirefoxTest, ListsEveryGroupWithSizesDatesAndKeys)
 
     const auto visits = group(c, "Visit History");
     ASSERT_EQ(visits->children.size(), 4) << "a page visited twice is two visits";
-    EXPECT_EQ(PrivacyInfos::traceKeyValues(*visits->children[0]->id),
+    EXPECT_EQ(PrivacyInfos::listedRow(*visits->children[0]),
               (QStringList{profile.places, "101", "1", QString::number(firefoxTime(day.addSecs(30)))}))
         << "the visit's own row, newest first";
     EXPECT_EQ(visits->children[0]->date, day.addSecs(30));
-    EXPECT_EQ(PrivacyInfos::traceKeyValues(*visits->children[1]->id)->at(1), "100");
+    EXPECT_EQ(PrivacyInfos::listedRow(*visits->children[1])->at(1), "100");
     EXPECT_EQ(visits->children[0]->title, "Mozilla");
     EXPECT_EQ(visits->size, 2048);
 
@@ -93,14 +93,14 @@ TEST_F(FirefoxTest, ListsEveryGroupWithSizesDatesAndKeys)
     const auto searches = group(c, "Search History");
     ASSERT_EQ(searches->children.size(), 1);
     EXPECT_EQ(searches->children[0]->title, "weather");
-    EXPECT_EQ(PrivacyInfos::traceKeyValues(*searches->children[0]->id),
+    EXPECT_EQ(PrivacyInfos::listedRow(*searches->children[0]),
               (QStringList{profile.formHistory, "4", "searchbar-history", "weather"}));
     EXPECT_EQ(searches->children[0]->date, day) << "first searched";
 
     EXPECT_EQ(titles(group(c, "Cookies")), (QStringList{"a.test", ".b.test", "c.test"}));
-    EXPECT_EQ(PrivacyInfos::traceKeyValues(*group(c, "Cookies")->children[2]->id)->at(1), "3");
+    EXPECT_EQ(PrivacyInfos::listedRow(*group(c, "Cookies")->children[2])->at(1), "3");
     EXPECT_EQ(titles(group(c, "Auto Fill History")), (QStringList{"email"}));
-    EXPECT_EQ(PrivacyInfos::traceKeyValues(*group(c, "Auto Fill History")->children[0]->id)->at(1), "5");
+    EXPECT_EQ(PrivacyInfos::listedRow(*group(c, "Auto Fill History")->children[0])->at(1), "5");
 
     const auto logins = group(c, "Login History");
     EXPECT_EQ(titles(logins), (QStringList{"https://one.test", "https://three.test", "https://http-auth.test"}))

@@ -94,7 +94,7 @@ TEST_F(SafariTest, ListsVisitsDownloadsCookiesAndLocalStorage)
     EXPECT_EQ(titles(visits), (QStringList{"Apple", "Apple", "https://b.test/"})) << "no title: the address";
     QStringList visitIds;
     for (const auto &v : visits->children)
-        visitIds.append(PrivacyInfos::traceKeyValues(*v->id).value_or(QStringList{"", ""}).at(1));
+        visitIds.append(PrivacyInfos::listedRow(*v).value_or(QStringList{"", ""}).at(1));
     EXPECT_EQ(visitIds, (QStringList{"23", "21", "22"})) << "each visit by its own id";
     EXPECT_EQ(visits->children[1]->date, safariUtc(2001, 1, 1));
     EXPECT_EQ(visits->children[2]->date, safariUtc(2001, 1, 2));
