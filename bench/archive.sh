@@ -6,34 +6,93 @@
 # installed it also lists our archive with them, as an oracle beside
 # libarchive (the tests need neither).
 #   bench/archive.sh FOLDER     (FOLDER's parent needs room for the archives)
+#   RUNS=20 bench/archive.sh FOLDER   (rounds; 15 by default)
+#   BEFORE_CREATERAR=... BEFORE_BENCH=... add an older build's runs;
+#   NO_PASSWORD=1 leaves the password run out; ONLY=packing or
+#   ONLY=extracting runs one half.
 #   bench/make-archive-tree.py DIR SCALE makes a tree of SCALE x 70 MB.
+# The machine is shared: hyperfine alone would run all of one command's runs
+# before the next command's, so a change of load would fall on one of them.
+# Here each round runs every command once, in an order rotated per round,
+# after one warm-up round; the table gives each command's figures over all
+# rounds.
 set -euo pipefail
 folder=$(realpath "${1:?usage: bench/archive.sh FOLDER}")
 here="$(cd "$(dirname "$0")/.." && pwd)"
 tool=${ZENTIDY_CREATERAR:-$here/build/bin/CreateRAR}
 bench=${ZENTIDY_BENCH:-$here/build/bin/zentidy-bench}
+rounds=${RUNS:-15}
 out=$(mktemp -d "$(dirname "$folder")/archive-peers-XXXXXX")
 trap 'rm -rf "$out"' EXIT
 parent=$(dirname "$folder")
 name=$(basename "$folder")
 sevenzip=$(command -v 7zz || command -v 7z || true)
 
-runs=(--prepare "rm -f '$out/z.rar'" -n createrar "'$tool' a -u -ep1 -m0 '$out/z.rar' '$folder'"
-      --prepare "rm -f '$out/p.rar'" -n createrar-password "'$tool' a -u -ep1 -m0 -pbench '$out/p.rar' '$folder'")
+# interleaved TITLE NAME PREPARE COMMAND [NAME PREPARE COMMAND ...]
+interleaved() {
+  local title=$1
+  shift
+  local names=() prepares=() commands=()
+  while [ $# -gt 0 ]; do
+    names+=("$1") prepares+=("$2") commands+=("$3")
+    shift 3
+  done
+  local n=${#names[@]} round i k args
+  for ((round = 0; round <= rounds; round++)); do
+    args=()
+    for ((k = 0; k < n; k++)); do
+      i=$(((round + k) % n))
+      args+=(--prepare "${prepares[i]}" -n "${names[i]}" "${commands[i]}")
+    done
+    # Round 0 warms the caches and is not counted.
+    hyperfine --style none --runs 1 --export-json "$out/$title-$round.json" "${args[@]}" >/dev/null 2>&1
+  done
+  python3 - "$title" "$out" "$rounds" "${names[@]}" <<'EOF'
+import json, statistics, sys
+title, out, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+runs = {name: {"t": [], "u": [], "s": []} for name in sys.argv[4:]}
+for r in range(1, rounds + 1):
+    for res in json.load(open(f"{out}/{title}-{r}.json"))["results"]:
+        d = runs[res["command"]]
+        d["t"] += res["times"]; d["u"].append(res["user"]); d["s"].append(res["system"])
+print(f"{title}: {rounds} rounds, load average {open('/proc/loadavg').read().split()[0]} at the end")
+print("| Command | Mean [s] | Median [s] | Min [s] | Max [s] | User [s] | System [s] |")
+print("|:---|---:|---:|---:|---:|---:|---:|")
+for name, d in runs.items():
+    t = d["t"]
+    print(f"| `{name}` | {statistics.mean(t):.3f} ± {statistics.stdev(t):.3f} | {statistics.median(t):.3f}"
+          f" | {min(t):.3f} | {max(t):.3f}"
+          f" | {statistics.mean(d['u']):.3f} | {statistics.mean(d['s']):.3f} |")
+EOF
+}
+
+packing=(createrar "rm -f '$out/z.rar'" "'$tool' a -u -ep1 -m0 '$out/z.rar' '$folder' >/dev/null")
+if [ -n "${BEFORE_CREATERAR:-}" ]; then
+  packing+=(createrar-before "rm -f '$out/b.rar'" "'$BEFORE_CREATERAR' a -u -ep1 -m0 '$out/b.rar' '$folder' >/dev/null")
+fi
+if [ -z "${NO_PASSWORD:-}" ]; then
+  packing+=(createrar-password "rm -f '$out/p.rar'" "'$tool' a -u -ep1 -m0 -pbench '$out/p.rar' '$folder' >/dev/null")
+fi
 if command -v bsdtar >/dev/null; then
-  runs+=(--prepare "rm -f '$out/t.tar'" -n bsdtar "bsdtar -cf '$out/t.tar' -C '$parent' '$name'")
+  packing+=(bsdtar "rm -f '$out/t.tar'" "bsdtar -cf '$out/t.tar' -C '$parent' '$name'")
 fi
 if [ -n "$sevenzip" ]; then
-  runs+=(--prepare "rm -f '$out/s.7z'" -n 7z "'$sevenzip' a -mx0 -bd '$out/s.7z' '$folder' >/dev/null")
+  packing+=(7z "rm -f '$out/s.7z'" "'$sevenzip' a -mx0 -bd '$out/s.7z' '$folder' >/dev/null")
 fi
-hyperfine --warmup 1 --runs "${RUNS:-5}" "${runs[@]}"
+if [ "${ONLY:-packing}" = packing ]; then
+  interleaved packing "${packing[@]}"
+fi
+[ "${ONLY:-}" = packing ] && exit 0
 
 "$tool" a -u -ep1 -m0 "$out/z.rar" "$folder" >/dev/null
-runs=(--prepare "rm -rf '$out/x'" -n extract "'$bench' extract '$out/z.rar' '$out/x' >/dev/null")
-if command -v bsdtar >/dev/null; then
-  runs+=(--prepare "rm -rf '$out/y' && mkdir '$out/y'" -n bsdtar-x "bsdtar -xf '$out/z.rar' -C '$out/y'")
+extracting=(extract "rm -rf '$out/x'" "'$bench' extract '$out/z.rar' '$out/x' >/dev/null")
+if [ -n "${BEFORE_BENCH:-}" ]; then
+  extracting+=(extract-before "rm -rf '$out/w'" "'$BEFORE_BENCH' extract '$out/z.rar' '$out/w' >/dev/null")
 fi
-hyperfine --warmup 1 --runs "${RUNS:-5}" "${runs[@]}"
+if command -v bsdtar >/dev/null; then
+  extracting+=(bsdtar-x "rm -rf '$out/y' && mkdir '$out/y'" "bsdtar -xf '$out/z.rar' -C '$out/y'")
+fi
+interleaved extracting "${extracting[@]}"
 diff -r "$folder" "$out/x/$name" && echo "extract: same tree"
 if command -v bsdtar >/dev/null; then
   diff -r "$folder" "$out/y/$name" && echo "bsdtar: same tree"

@@ -31,7 +31,8 @@ t0=$(ticks)
 for ((i = 0; i < secs * 4; ++i)); do
   for f in /proc/"$pid"/task/*; do
     id=${f##*/}
-    v=$(awk '/^voluntary_ctxt_switches|^nonvoluntary_ctxt_switches/ {s += $2} END {print s + 0}' "$f/status" 2>/dev/null || echo 0)
+    # A thread that ended since the listing keeps the count last seen.
+    v=$(awk '/^voluntary_ctxt_switches|^nonvoluntary_ctxt_switches/ {s += $2} END {print s + 0}' "$f/status" 2>/dev/null) || continue
     if [ -n "${last[$id]:-}" ]; then sum=$((sum + v - last[$id])); else [ "$i" -gt 0 ] && sum=$((sum + v)); fi
     last[$id]=$v
   done

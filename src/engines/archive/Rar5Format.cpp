@@ -11,7 +11,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +20,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace Rar5 {
 
@@ -146,15 +151,11 @@ bool readVint(const QByteArray &in, qsizetype &pos, quint64 &value)
     return false;
 }
 
+// Every byte packed or unpacked goes through here: libdeflate's CRC folds
+// with carry-less multiplication, several times zlib's table-driven speed.
 quint32 crc32(quint32 crc, const char *data, qsizetype size)
 {
-    while (size > 0) {
-        const uInt n = uInt(qMin<qsizetype>(size, 1 << 30));
-        crc = quint32(::crc32(crc, reinterpret_cast<const Bytef *>(data), n));
-        data += n;
-        size -= n;
-    }
-    return crc;
+    return size > 0 ? quint32(libdeflate_crc32(crc, data, size_t(size))) : crc;
 }
 
 std::optional<Keys> deriveKeys(const QByteArray &password, const QByteArray &salt, int log2Count)
@@ -525,9 +526,85 @@ QByteArray Reader::rawBlock(const Entry &entry)
 
 // --- Writer ---
 
+namespace {
+// Buffers handed to the output thread and not yet written: enough to keep
+// it busy while the next ones fill, few enough to bound the memory.
+constexpr int kBuffersInFlight = 3;
+constexpr qsizetype kBufferCapacity = kFlushAt + kReadChunk + (64 << 10);
+} // namespace
+
+// The thread that writes the archive: whole buffers in order, and the
+// completed headers over what it wrote before.
+struct Writer::Output {
+    struct Piece {
+        qint64 offset;
+        QByteArray bytes;
+        bool data; // false: a header put back over bytes already written
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Piece> queue;
+    QList<QByteArray> spare;
+    QString error;
+    bool stopping = false;
+    std::thread thread;
+    qint64 end = 0; // where the data written so far ends
+
+    bool put(QIODevice *out, const std::function<void(qint64, qint64)> &onFlushed, const Piece &piece)
+    {
+        const qint64 size = piece.bytes.size();
+        if (!piece.data)
+            return out->seek(piece.offset) && out->write(piece.bytes) == size && out->seek(end);
+        if (out->write(piece.bytes) != size)
+            return false;
+        end = piece.offset + size;
+        if (onFlushed)
+            onFlushed(piece.offset, size);
+        return true;
+    }
+
+    void run(QIODevice *out, const std::function<void(qint64, qint64)> &onFlushed)
+    {
+        std::unique_lock lock(mutex);
+        while (true) {
+            changed.wait(lock, [this] { return !queue.empty() || stopping; });
+            if (queue.empty())
+                return;
+            Piece piece = std::move(queue.front());
+            const bool failed = !error.isEmpty();
+            lock.unlock();
+            const bool ok = failed || put(out, onFlushed, piece);
+            lock.lock();
+            // Out of the queue only once written: the queue's length is
+            // what is still to be written.
+            queue.pop_front();
+            if (!ok && error.isEmpty())
+                error = QStringLiteral("cannot write the archive: %1").arg(out->errorString());
+            if (piece.data) {
+                piece.bytes.resize(0);
+                spare.append(std::move(piece.bytes));
+            }
+            changed.notify_all();
+        }
+    }
+};
+
 Writer::Writer(QIODevice *out) : m_out(out)
 {
-    m_buffer.reserve(kFlushAt + kReadChunk + (64 << 10));
+    m_buffer.reserve(kBufferCapacity);
+}
+
+Writer::~Writer()
+{
+    if (!m_output)
+        return;
+    {
+        // Unfinished: what is still queued is of no use.
+        std::lock_guard lock(m_output->mutex);
+        if (m_output->queue.size() > 1)
+            m_output->queue.erase(m_output->queue.begin() + 1, m_output->queue.end());
+    }
+    stopOutput();
 }
 
 void Writer::setPassword(const QByteArray &password, int log2Count)
@@ -537,18 +614,82 @@ void Writer::setPassword(const QByteArray &password, int log2Count)
     m_keys.reset();
 }
 
+// Queues bytes for the output thread (started on the first), waiting while
+// it is behind by more than a few buffers.
+bool Writer::handOut(qint64 offset, QByteArray &&bytes, bool data)
+{
+    if (!m_output) {
+        m_output = std::make_unique<Output>();
+        try {
+            m_output->thread = std::thread(
+                [output = m_output.get(), out = m_out, onFlushed = m_onFlushed] { output->run(out, onFlushed); });
+        } catch (const std::system_error &) {
+            // No thread to be had: everything is written here instead.
+        }
+    }
+    if (!m_output->thread.joinable()) {
+        Output::Piece piece{offset, std::move(bytes), data};
+        // Once a write failed, nothing more goes out and finish() fails too.
+        if (m_output->error.isEmpty() && !m_output->put(m_out, m_onFlushed, piece))
+            m_output->error = QStringLiteral("cannot write the archive: %1").arg(m_out->errorString());
+        if (!m_output->error.isEmpty()) {
+            m_error = m_output->error;
+            return false;
+        }
+        if (data) {
+            piece.bytes.resize(0);
+            m_output->spare.append(std::move(piece.bytes));
+        }
+        return true;
+    }
+    std::unique_lock lock(m_output->mutex);
+    m_output->queue.push_back({offset, std::move(bytes), data});
+    m_output->changed.notify_all();
+    m_output->changed.wait(lock,
+                           [this] { return m_output->queue.size() < kBuffersInFlight || !m_output->error.isEmpty(); });
+    if (!m_output->error.isEmpty()) {
+        m_error = m_output->error;
+        return false;
+    }
+    return true;
+}
+
+// Waits until everything queued is written and ends the output thread.
+bool Writer::stopOutput()
+{
+    if (!m_output)
+        return true;
+    {
+        std::lock_guard lock(m_output->mutex);
+        m_output->stopping = true;
+        m_output->changed.notify_all();
+    }
+    if (m_output->thread.joinable())
+        m_output->thread.join();
+    const QString error = m_output->error;
+    m_output.reset();
+    if (!error.isEmpty()) {
+        m_error = error;
+        return false;
+    }
+    return true;
+}
+
 bool Writer::flush()
 {
     if (m_buffer.isEmpty())
         return true;
-    if (m_out->write(m_buffer) != m_buffer.size()) {
-        m_error = QStringLiteral("cannot write the archive: %1").arg(m_out->errorString());
+    const qint64 size = m_buffer.size();
+    if (!handOut(m_pending, std::move(m_buffer), true))
         return false;
+    m_pending += size;
+    {
+        std::lock_guard lock(m_output->mutex);
+        if (!m_output->spare.isEmpty())
+            m_buffer = m_output->spare.takeLast();
     }
-    if (m_onFlushed)
-        m_onFlushed(m_pending, m_buffer.size());
-    m_pending += m_buffer.size();
-    m_buffer.resize(0);
+    if (m_buffer.capacity() < kBufferCapacity)
+        m_buffer.reserve(kBufferCapacity);
     return true;
 }
 
@@ -565,11 +706,12 @@ bool Writer::rewriteAt(qint64 offset, const QByteArray &bytes)
         std::memcpy(m_buffer.data() + (offset - m_pending), bytes.constData(), size_t(bytes.size()));
         return true;
     }
-    if (!flush() || !m_out->seek(offset) || m_out->write(bytes) != bytes.size() || !m_out->seek(m_pending)) {
-        m_error = QStringLiteral("cannot write the archive: %1").arg(m_out->errorString());
-        return false;
-    }
-    return true;
+    // Bytes before m_pending have been handed to the output thread, which
+    // writes these after them; any that are still held are put back here.
+    const qsizetype handed = qsizetype(qMin<qint64>(bytes.size(), m_pending - offset));
+    if (handed < bytes.size())
+        std::memcpy(m_buffer.data(), bytes.constData() + handed, size_t(bytes.size() - handed));
+    return handOut(offset, bytes.left(handed), false);
 }
 
 QByteArray Writer::block(int type, quint64 flags, const QByteArray &fields, const QByteArray &extra,
@@ -690,8 +832,11 @@ bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODev
     };
     quint32 crc = 0;
     qint64 left = size;
+    bool ended = false;
     while (left > 0) {
-        const qint64 want = qMin<qint64>(kReadChunk, left);
+        // The last read asks for one byte more: a file that grew gives it,
+        // one that did not stops short, and no read is spent on the end.
+        const qint64 want = left <= kReadChunk ? left + 1 : kReadChunk;
         char *to;
         if (cipher) {
             m_input.resize(qsizetype(want + 16));
@@ -702,11 +847,12 @@ bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODev
             to = m_buffer.data() + at;
         }
         const qint64 got = source->read(to, want);
-        if (got <= 0) {
+        if (got <= 0 || got > left) {
             if (!cipher)
                 m_buffer.resize(m_buffer.size() - qsizetype(want));
             return changed();
         }
+        ended = got < want;
         left -= got;
         crc = crc32(crc, to, qsizetype(got));
         if (cipher) {
@@ -733,7 +879,7 @@ bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODev
             return false;
     }
     char more;
-    if (source->read(&more, 1) != 0)
+    if (!ended && source->read(&more, 1) != 0)
         return changed();
     if (m_keys && cipher)
         crc = tweakedCrc(crc, m_keys->hashKey);
@@ -750,7 +896,20 @@ bool Writer::finish()
 {
     QByteArray fields;
     appendVint(fields, 0); // the last volume
-    return writeBlock(EndHeader, 0, fields, {}, std::nullopt) && flush();
+    if (!writeBlock(EndHeader, 0, fields, {}, std::nullopt))
+        return false;
+    if (m_output)
+        return flush() && stopOutput();
+    // An archive that fits in one buffer is written here, at once.
+    if (m_out->write(m_buffer) != m_buffer.size()) {
+        m_error = QStringLiteral("cannot write the archive: %1").arg(m_out->errorString());
+        return false;
+    }
+    if (m_onFlushed)
+        m_onFlushed(m_pending, m_buffer.size());
+    m_pending += m_buffer.size();
+    m_buffer.resize(0);
+    return true;
 }
 
 } // namespace Rar5

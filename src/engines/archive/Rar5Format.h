@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QIODevice;
@@ -150,8 +151,13 @@ class Writer
 {
 public:
     // Writes to `out`, which must stay open until finish() and be seekable:
-    // a file's header is completed once its data has gone by.
+    // a file's header is completed once its data has gone by. Once the
+    // archive outgrows one buffer, `out` is written by a thread of the
+    // writer's own until finish(), while the next files are read.
     explicit Writer(QIODevice *out);
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
     // An empty password writes plain entries.
     void setPassword(const QByteArray &password, int log2Count = kDefaultLog2Count);
 
@@ -165,7 +171,8 @@ public:
     // Writes the end and hands out everything still held back.
     bool finish();
     QString errorString() const { return m_error; }
-    // Called with each range as it is handed to `out` (offset, size).
+    // Called with each range once it has been handed to `out` (offset,
+    // size), on the thread that wrote it.
     void setOnFlushed(std::function<void(qint64, qint64)> onFlushed) { m_onFlushed = std::move(onFlushed); }
 
 private:
@@ -174,12 +181,16 @@ private:
     bool writeBlock(int type, quint64 flags, const QByteArray &fields, const QByteArray &extra,
                     std::optional<quint64> dataSize);
     bool flush();
+    bool handOut(qint64 offset, QByteArray &&bytes, bool data);
+    bool stopOutput();
     bool rewriteAt(qint64 offset, const QByteArray &bytes);
     QByteArray fileFields(quint64 fileFlags, quint64 unpackedSize, quint32 mode, quint32 mtime,
                           std::optional<quint32> crc, const QByteArray &name) const;
     bool write(const QByteArray &bytes);
 
     QIODevice *m_out;
+    struct Output;
+    std::unique_ptr<Output> m_output;
     // Bytes not yet handed to `out`; the first of them belongs at m_pending.
     QByteArray m_buffer;
     qint64 m_pending = 0;

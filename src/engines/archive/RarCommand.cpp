@@ -35,9 +35,11 @@ QByteArray toBytes(const QString &path)
 using ArchivePaths::lstatPath;
 using ArchivePaths::withoutTrailingSlashes;
 
-// The names in a folder by their bytes, in byte order; none when it cannot
-// be read (the caller fails with its name).
-std::optional<QList<QByteArray>> namesIn(const QByteArray &dir)
+// The names in a folder by their bytes, in byte order, each with what
+// lstat says of it (asked relative to the folder, not by the whole path);
+// none when the folder cannot be read (the caller fails with its name) and
+// the name in `vanished` when one went between listing and asking.
+std::optional<QList<std::pair<QByteArray, struct stat>>> entriesIn(const QByteArray &dir, QByteArray *vanished)
 {
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -47,19 +49,29 @@ std::optional<QList<QByteArray>> namesIn(const QByteArray &dir)
         ::close(fd);
         return std::nullopt;
     }
-    QList<QByteArray> names;
+    QList<std::pair<QByteArray, struct stat>> entries;
     errno = 0;
     while (const dirent *e = ::readdir(d)) {
         const QByteArray name(e->d_name);
         if (name != "." && name != "..")
-            names.append(name);
+            entries.append({name, {}});
     }
-    const bool complete = errno == 0;
+    bool complete = errno == 0;
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (auto &[name, st] : entries) {
+        if (!complete)
+            break;
+        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            *vanished = name;
+            complete = false;
+        }
+    }
+    const int error = errno;
     ::closedir(d);
+    errno = error;
     if (!complete)
         return std::nullopt;
-    std::sort(names.begin(), names.end());
-    return names;
+    return entries;
 }
 
 // Everything below `dir`, depth first in name order, links not followed, by
@@ -67,19 +79,17 @@ std::optional<QList<QByteArray>> namesIn(const QByteArray &dir)
 // listed: an archive that silently lacks part of a folder is no archive of it.
 bool walk(const QString &dir, const QByteArray &prefix, QList<Item> &out, QString *unreadable)
 {
-    const std::optional<QList<QByteArray>> names = namesIn(toBytes(dir));
-    if (!names) {
-        *unreadable = dir;
+    QByteArray vanished;
+    const auto entries = entriesIn(toBytes(dir), &vanished);
+    if (!entries) {
+        *unreadable = vanished.isEmpty() ? dir : dir + QLatin1Char('/') + Service::decodeFileName(vanished);
         return false;
     }
-    for (const QByteArray &n : *names) {
+    for (const auto &[name, st] : *entries) {
         Item item;
-        item.path = dir + QLatin1Char('/') + Service::decodeFileName(n);
-        if (!lstatPath(item.path, item.st)) {
-            *unreadable = item.path;
-            return false;
-        }
-        item.name = prefix + '/' + n;
+        item.path = dir + QLatin1Char('/') + Service::decodeFileName(name);
+        item.st = st;
+        item.name = prefix + '/' + name;
         out.append(item);
         if (S_ISDIR(item.st.st_mode) && !walk(item.path, item.name, out, unreadable))
             return false;

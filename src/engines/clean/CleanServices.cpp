@@ -2,7 +2,7 @@
 
 #include "core/DispatchQueue.h"
 #include "engines/clean/HelpToolCleanManager.h"
-#include "privileged/XPCUtil.h"
+#include "engines/operations/HelperOperations.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,7 +222,7 @@ void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<Delete
         struct stat st{};
         const bool otherName = ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
         manager.setHelperFreed(resolved->item.get(), otherName ? 0 : resolved->item->size);
-        const QString key = XPCUtil::key(path);
+        const QString key = HelperOperations::key(path);
         QList<qint64> indices{info.ci, info.di};
         if (info.childrenI)
             indices.append(*info.childrenI);
@@ -236,7 +236,7 @@ void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<Delete
         manager.finishedWithResult(true, {}, featureI);
         return;
     }
-    XPCUtil::main()->operation(request, helpToolCleanManager, HelperProtocol::code(OperationType::Delete), featureI);
+    HelperOperations::remove(request, helpToolCleanManager, featureI);
 }
 
 void CleanServices::cleanHalves(qint64 featureI, const QList<DeleteInfo> &inProcess, const QList<DeleteInfo> &helper,

@@ -3,7 +3,7 @@
 #include "core/AppModuleService.h"
 #include "core/DispatchQueue.h"
 #include "engines/clean/MultipleCleanService.h"
-#include "privileged/XPCUtil.h"
+#include "engines/operations/HelperOperations.h"
 
 #include <QSet>
 
@@ -134,8 +134,7 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
     // Sent from elsewhere than the helper client's own thread, which is delivering this answer.
     if (!trashInfos.isEmpty()) {
         DispatchQueue::global()->async([trashInfos, moduleIndex] {
-            XPCUtil::main()->operation(trashInfos, TrashInfoRequest::make(),
-                                       HelperProtocol::code(OperationType::Delete), moduleIndex);
+            HelperOperations::remove(trashInfos, TrashInfoRequest::make(), moduleIndex);
         });
     }
     // A path the answer says nothing of stays where it was.
@@ -153,7 +152,7 @@ void HelpToolCleanManager::trashInfoLeft(const QString &key, const QList<qint64>
         if (CleanServices::removeTrashInfo(entry))
             return;
         if (const auto trashInfo = CleanServices::trashInfoOf(entry))
-            left.insert(XPCUtil::key(*trashInfo), indices);
+            left.insert(HelperOperations::key(*trashInfo), indices);
         return;
     }
 }

@@ -3,10 +3,10 @@
 #include "core/AppModuleService.h"
 #include "core/DispatchQueue.h"
 #include "engines/clean/CleanServices.h"
+#include "engines/operations/HelperOperations.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/FileManager.h"
 #include "privileged/HelperInstaller.h"
-#include "privileged/XPCUtil.h"
 
 
 #include <algorithm>
@@ -58,7 +58,7 @@ Fate removeNode(const FolderInfoRef &node)
 QString helperKey(const FolderInfoRef &node)
 {
     const QByteArray path = CleanServices::itemBytes(node->url);
-    return QByteArrayView(path).isValidUtf8() ? QString::fromLatin1(node->url.toEncoded()) : XPCUtil::key(path);
+    return QByteArrayView(path).isValidUtf8() ? QString::fromLatin1(node->url.toEncoded()) : HelperOperations::key(path);
 }
 
 void onMain(DispatchQueue::Work work)
@@ -411,8 +411,7 @@ void ModuleCleanService::cleanModule(qint64 moduleIndex, const std::shared_ptr<C
             }
             // What was sent is in place before any answer can be reported.
             report([manager, request, sizes] { manager->expectAnswer(request, sizes); });
-            XPCUtil::main()->operation(request, manager->receiverFor(request),
-                                       HelperProtocol::code(OperationType::Delete), moduleIndex);
+            HelperOperations::remove(request, manager->receiverFor(request), moduleIndex);
         }
         report([manager] { manager->walkEnded(); });
     });

@@ -3,9 +3,9 @@
 #include "core/Bundle.h"
 #include "core/PropertyList.h"
 #include "engines/crypto/PasswordContainer.h"
+#include "engines/operations/HelperOperations.h"
 #include "engines/wifi/WiFiInfo.h"
 #include "platform/Paths.h"
-#include "privileged/XPCUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -315,8 +315,7 @@ void WIFIService::getNearbyWIFI(WIFIInfos *wifiInfos, const SsidMap &nearby)
 
 void WIFIService::getHistoryWIFI(const DeleteFilesProgressRef &protocols)
 {
-    if (const auto link = XPCUtil::main())
-        link->operation(Folders(), protocols, 16, -1);
+    HelperOperations::wifiInfo(protocols);
 }
 
 void WIFIService::getHistoryWIFI(WIFIInfos *wifiInfos, const std::optional<SsidMap> &historyWIFI)

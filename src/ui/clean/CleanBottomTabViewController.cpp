@@ -1,55 +1,15 @@
 #include "ui/clean/CleanBottomTabViewController.h"
 
-#include "core/OrderlyStop.h"
 #include "ui/clean/CleanRootViewController.h"
-#include "ui/clean/CleanSuperViewController.h"
+#include "ui/clean/FeatureWindowScreensImpl.h"
 #include "ui/shell/PlaceholderPage.h"
 
-#include <QPointer>
+template class FeatureWindowTabs<CleanSuperViewController, CleanRootViewController>;
 
-CleanBottomTabViewController::CleanBottomTabViewController(QWidget *parent) : TabViewController(parent)
+CleanBottomTabViewController::CleanBottomTabViewController(QWidget *parent)
+    : FeatureWindowTabs(CleanSuperViewController::statusEnum::scan,
+                        QStringLiteral("a cleaning feature window was shown without its feature"), parent)
 {
-    // Child screens appear before their parent here; no screen shows until
-    // the first appearance has linked the root screen and picked the tab.
-    setSelectsFirstTab(false);
-}
-
-void CleanBottomTabViewController::viewWillAppear()
-{
-    TabViewController::viewWillAppear();
-    if (rootViewController)
-        return;
-    rootViewController = qobject_cast<CleanRootViewController *>(parentViewController());
-    initViewDictonary();
-}
-
-void CleanBottomTabViewController::initViewDictonary()
-{
-    if (!rootViewController)
-        return;
-    CleanWindowControllerProtocol *window = rootViewController->windowDelegate;
-    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
-    if (!feature)
-        zentidy::orderlyStop(QStringLiteral("a cleaning feature window was shown without its feature"));
-    const QString title = feature->title;
-    rootViewController->viewStatus.insert(title, CleanSuperViewController::statusEnum::scan);
-    const int from = selectedTabViewItemIndex();
-    const int to = CleanSuperViewController::tabFor(title, CleanSuperViewController::statusEnum::scan);
-    transition(from, to, Transition::None);
-}
-
-void CleanBottomTabViewController::transition(int oldInt, int toInt, Transition option)
-{
-    slideTabs(this, oldInt, toInt, option);
-}
-
-void CleanBottomTabViewController::slideTabs(TabViewController *tabs, int oldInt, int toInt, Transition option)
-{
-    QPointer<TabViewController> self(tabs);
-    tabs->transition(tabs->childViewController(oldInt), tabs->childViewController(toInt), option, [self, toInt] {
-        if (self)
-            self->setSelectedTabViewItemIndex(toInt);
-    });
 }
 
 QMap<int, CleanBottomTabViewController::ScreenMaker> &CleanBottomTabViewController::screenMakers()

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/shell/TabViewController.h"
+#include "ui/clean/CleanSuperViewController.h"
+#include "ui/clean/FeatureWindowScreens.h"
 
 #include <QMap>
 
@@ -15,24 +16,12 @@ class CleanRootViewController;
 //
 // The screens at each tab are what their parts register (the window's
 // layout resource); a tab nobody registered holds an empty screen.
-class CleanBottomTabViewController : public TabViewController
+class CleanBottomTabViewController : public FeatureWindowTabs<CleanSuperViewController, CleanRootViewController>
 {
     Q_OBJECT
 public:
+    // First shown: the feature's scan screen.
     explicit CleanBottomTabViewController(QWidget *parent = nullptr);
-
-    // The window's root screen, taken from the parent on first appearance.
-    CleanRootViewController *rootViewController = nullptr;
-
-    void viewWillAppear() override;
-    // Writes `scan` for the feature and shows its scan screen at once.
-    void initViewDictonary();
-    // Shows tab `toInt` in place of `oldInt`; the selected index changes
-    // when the transition has finished.
-    void transition(int oldInt, int toInt, Transition option);
-    using TabViewController::transition;
-    // The same for any tab controller of feature screens.
-    static void slideTabs(TabViewController *tabs, int oldInt, int toInt, Transition option);
 
     // The screens of a feature window by tab index (0 to 7).
     using ScreenMaker = std::function<ViewController *()>;
@@ -45,3 +34,5 @@ public:
 private:
     static QMap<int, ScreenMaker> &screenMakers();
 };
+
+extern template class FeatureWindowTabs<CleanSuperViewController, CleanRootViewController>;

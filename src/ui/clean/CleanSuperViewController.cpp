@@ -251,6 +251,15 @@ bool CleanSuperViewController::changeCategories(const std::function<void(QList<C
     return true;
 }
 
+CheckBtn *CleanSuperViewController::clickedBox(QObject *sender, bool normalised)
+{
+    auto *cb = qobject_cast<CheckBtn *>(sender);
+    Q_ASSERT(cb);
+    if (normalised && cb && cb->state() == -1)
+        cb->setState(1);
+    return cb;
+}
+
 int CleanSuperViewController::getAndUpdatLeftState(CheckBtn *cb, TableView *cateTableView, int &currentCategoryIndex)
 {
     if (cb && cb->state() == -1)

@@ -83,6 +83,9 @@ public:
     static void setPopup(QComboBox *popUpButton);
 
     // --- check boxes (the screens reload their lists afterwards) ---
+    // The box that sent a click; `normalised`: a mixed box turns on, as a
+    // click never writes the mixed state.
+    static CheckBtn *clickedBox(QObject *sender, bool normalised = true);
     // The box normalised (mixed -> on); its table row, stored in
     // `currentCategoryIndex` too.
     int getAndUpdatLeftState(CheckBtn *cb, TableView *cateTableView, int &currentCategoryIndex);

@@ -1,25 +1,16 @@
 #pragma once
 
-#include "core/CleanWindowControllerProtocol.h"
+#include "ui/clean/FeatureWindowScreens.h"
 #include "ui/shell/WindowController.h"
-
-#include <optional>
 
 // The window of one cleaning feature: keeps the window's own copy of its
 // feature record and its module, hands itself to the window's root screen,
 // and follows the window's appearance.
-class MainWindowController : public WindowController, public CleanWindowControllerProtocol
+class MainWindowController : public WindowController, public FeatureWindowRecord<CleanWindowControllerProtocol>
 {
     Q_OBJECT
 public:
     explicit MainWindowController(ContentMaker content, QObject *parent = nullptr);
-
-    QObject *windowController() const override { return m_windowController; }
-    void setWindowController(QObject *controller) override { m_windowController = controller; }
-    std::optional<FeatureInfo> featureInfo() const override { return m_featureInfo; }
-    void setFeatureInfo(std::optional<FeatureInfo> feature) override { m_featureInfo = std::move(feature); }
-    ModuleInfoRef modelInfo() const override { return m_modelInfo; }
-    void setModelInfo(ModuleInfoRef module) override { m_modelInfo = std::move(module); }
 
     // Reacts to a change of the window's appearance: colour model, the
     // window's top bar and the screen shown.
@@ -41,9 +32,4 @@ public:
 
 protected:
     void windowDidLoad() override;
-
-private:
-    QObject *m_windowController = nullptr;
-    std::optional<FeatureInfo> m_featureInfo;
-    ModuleInfoRef m_modelInfo;
 };

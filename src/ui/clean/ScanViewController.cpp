@@ -11,20 +11,13 @@
 #include "platform/Workspace.h"
 #include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/clean/CleanRootViewController.h"
-#include "ui/kit/BtnBackgroundView.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/ButtonCell.h"
-#include "ui/kit/DrawCyclesView.h"
-#include "ui/kit/ImageView.h"
-#include "ui/kit/Images.h"
-#include "ui/kit/ScanAnimationView.h"
-#include "ui/kit/ScanRings.h"
-#include "ui/kit/UIInfo.h"
-#include "ui/kit/UIUtil.h"
-#include "ui/kit/View.h"
+#include "ui/clean/ScanLandingScreenImpl.h"
 
 #include <QLabel>
-#include <QPropertyAnimation>
+
+template class ScanLandingScreen<CleanSuperViewController>;
 
 const QString ScanViewController::fullDiskAccessTitle = QStringLiteral("Please Add Zentidy to Full Disk Access");
 const QString ScanViewController::fullDiskAccessText = QStringLiteral(
@@ -34,15 +27,7 @@ const QString ScanViewController::fullDiskAccessText = QStringLiteral(
 
 namespace {
 
-QString loc(const QString &text) { return SwitchLanguageService::getLocalString(text); }
-
 MyUI theme(const char *key) { return UIInfo::nsMyUI(QLatin1String(key)); }
-
-// The scene's geometry: the rings on the left, texts, rows and buttons on
-// the right, the whole block centred in the screen.
-constexpr int kBlockWidth = 820;
-constexpr int kBlockHeight = 470;
-constexpr int kRing = 320;
 
 int rowCountOf(CleanWindowControllerProtocol *window)
 {
@@ -53,91 +38,24 @@ int rowCountOf(CleanWindowControllerProtocol *window)
 } // namespace
 
 ScanViewController::ScanViewController(QWidget *parent)
-    : CleanSuperViewController(parent),
-      scanDispatch(DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent,
-                                         DispatchQoS::Default)),
-      middleEdgeBg(new DrawCyclesView(this)), animaCycle(new ScanAnimationView(middleEdgeBg)),
-      scanPathAttribute(UIUtil::getAttribute(theme("scanning_path_font"), Qt::AlignHCenter)),
-      scanPercentAttribute(UIUtil::getAttribute(theme("scanning_percent_font"), Qt::AlignHCenter))
+    : ScanLandingScreen(QStringLiteral("scanDispatch"), parent)
 {
     setObjectName(QStringLiteral("ScanViewController"));
-    middleEdgeBg->setGeometry(0, 0, 0, 0);
-    animaCycle->setGeometry(0, 0, 0, 0);
 }
 
 ScanViewController::~ScanViewController() = default;
 
-void ScanViewController::loadView()
+std::optional<FeatureInfo> ScanViewController::shownFeature() const
 {
-    setAutoFillBackground(true);
-    backBtn = new HomeBackView(this);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
-    backBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    backBtn->setIconSize(QSize(24, 24));
-    backBtn->setGeometry(20, 16, 36, 36);
-    connect(backBtn, &QAbstractButton::clicked, this, &ScanViewController::backAction);
-
-    scanCircleBgView = new QWidget(this);
-    scanCircleBgView->setObjectName(QStringLiteral("scanCircleBgView"));
-    scanCircleBgView->resize(kRing, kRing);
-    scanCircleImageView = new ImageView(this);
-    scanCircleImageView->setObjectName(QStringLiteral("scanCircleImageView"));
-    scanPercent = ScanRings::label(this, "scanPercent");
-    scanPath = ScanRings::label(this, "scanPath");
-
-    titleLabel = ScanRings::label(this, "titleLabel");
-    descLabel = ScanRings::label(this, "descLabel");
-    descLabel->setWordWrap(true);
-    descLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    categoryCustomView = new QWidget(this);
-    categoryCustomView->setObjectName(QStringLiteral("categoryCustomView"));
-
-    scanBgView = new ScanBtnBGView(this);
-    scanBgView->setObjectName(QStringLiteral("scanBgView"));
-    scanBtn = new BtnView(this);
-    scanBtn->setObjectName(QStringLiteral("scanBtn"));
-    scanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    rescanBtn = new Button(this);
-    rescanBtn->setObjectName(QStringLiteral("rescanBtn"));
-    rescanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(rescanBtn, &QAbstractButton::clicked, this, &ScanViewController::rescanAction);
-    rescanBtn->hide();
-    layoutViews();
+    CleanWindowControllerProtocol *window = delegate();
+    return window ? window->featureInfo() : std::nullopt;
 }
 
-void ScanViewController::resizeEvent(QResizeEvent *event)
+void ScanViewController::placeRows()
 {
-    CleanSuperViewController::resizeEvent(event);
-    if (isViewLoaded())
-        layoutViews();
-}
-
-void ScanViewController::layoutViews()
-{
-    const int ox = std::max(0, (width() - kBlockWidth) / 2);
-    const int oy = std::max(48, (height() - kBlockHeight) / 2 + 10);
-    scanCircleBgView->move(ox, oy);
-    if (!m_pictureMoved)
-        scanCircleImageView->setGeometry(pictureRestFrame());
-    scanPercent->setGeometry(ox, oy + kRing + 14, kRing, 40);
-    scanPath->setGeometry(ox - 30, oy + kRing + 56, kRing + 60, 22);
-    titleLabel->setGeometry(ox + 380, oy + 8, 440, 40);
-    descLabel->setGeometry(ox + 380, oy + 50, 440, 48);
-    categoryCustomView->setGeometry(ox + 380, oy + 110, 300, 190);
-    scanBgView->setGeometry(ox + 380, oy + 330, 180, 44);
-    scanBtn->setGeometry(scanBgView->geometry());
-    scanBtn->raise();
-    rescanBtn->setGeometry(ox + 580, oy + 337, 110, 30);
     const int n = int(cateArray.size());
     for (auto it = cateArray.cbegin(); it != cateArray.cend(); ++it)
         placeRow(it.key(), it.value(), std::max(n, rowCountOf(delegate())));
-    if (darkTopShadowView)
-        darkTopShadowView->setGeometry(0, 0, width(), 8);
-}
-
-QRect ScanViewController::pictureRestFrame() const
-{
-    return QRect(scanCircleBgView->geometry().center() - QPoint(59, 59), QSize(120, 120));
 }
 
 void ScanViewController::placeRow(qint64 index, const QList<QWidget *> &row, int rowCount)
@@ -152,12 +70,6 @@ void ScanViewController::placeRow(qint64 index, const QList<QWidget *> &row, int
     row[2]->setGeometry(int(p.x()) + 181, top, 90, 20);
 }
 
-void ScanViewController::viewDidLoad()
-{
-    CleanSuperViewController::viewDidLoad();
-    scanBtn->setCell(std::make_unique<CenterBtnCellView>());
-}
-
 qint64 ScanViewController::finder() const
 {
     auto *tabs = qobject_cast<CleanBottomTabViewController *>(parentViewController());
@@ -167,58 +79,13 @@ qint64 ScanViewController::finder() const
     return feature ? feature->finder : -1;
 }
 
-void ScanViewController::viewWillAppear()
-{
-    CleanSuperViewController::viewWillAppear();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
-    setPalette(palette);
-    setView();
-    if (updateCircleView) {
-        updateCircleView = false;
-        updateView();
-    }
-}
-
-void ScanViewController::viewDidAppear()
-{
-    CleanSuperViewController::viewDidAppear();
-    setDrakTopShadowView();
-}
-
-void ScanViewController::setDrakTopShadowView()
-{
-    CleanSuperViewController::setDrakTopShadowView(darkTopShadowView);
-}
-
-void ScanViewController::installButtonBackground(const QString &gradualKey)
-{
-    GradientLayer layer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(gradualKey), {0.0, 1.0}, QPointF(0, 0),
-                                           QPointF(1, 0));
-    layer.cornerRadius = 20;
-    layer.masksToBounds = true;
-    btnBGLayer = layer;
-    scanBgView->setLayer(layer);
-}
-
-void ScanViewController::setMainButtonTitle(const QString &key)
-{
-    scanBtn->setAttributedTitle(UIUtil::getStringAttribute(loc(key), theme("clean_scan_button_font"), Qt::AlignHCenter));
-}
-
 void ScanViewController::setView()
 {
     if (canSuspend())
         return;
     CleanWindowControllerProtocol *window = delegate();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
-    titleLabel->setText(loc(feature ? feature->title : QString()));
-    descLabel->setText(loc(feature ? feature->description : QString()));
-    UIUtil::setTextAttribute(titleLabel, theme("scan_view_title_font"), Qt::AlignLeft | Qt::AlignVCenter);
-    UIUtil::setTextAttribute(descLabel, theme("scan_view_description_font"), Qt::AlignLeft | Qt::AlignTop);
-    descLabel->setWordWrap(true);
-
-    scanBgView->show();
+    showFeatureTexts(feature);
     const bool scannedBefore = Service::ScanStatus::contains(finder());
     if (!scannedBefore) {
         if (feature)
@@ -240,50 +107,10 @@ void ScanViewController::setView()
     scanBtn->setEnabled(true);
     disconnect(scanBtn, &QAbstractButton::clicked, this, nullptr);
     connect(scanBtn, &QAbstractButton::clicked, this, &ScanViewController::scanAction);
-
-    backBtn->setImage(Images::named(QStringLiteral("Home")));
-    backBtn->setToolTip(loc(QStringLiteral("Back to Home")));
+    showHomeButton();
 }
 
 // --- rings ---
-
-void ScanViewController::updateView()
-{
-    setCricleView();
-    ScanRings::restyleRows(cateArray.values(), Qt::AlignHCenter);
-    if (scanDoneStatus == 1)
-        ScanRings::styleCompleteWord(scanPercent);
-    else if (Service::ScanStatus::contains(finder()))
-        UIUtil::setTextAttribute(scanPercent, theme("scanning_percent_font"), Qt::AlignHCenter | Qt::AlignVCenter);
-}
-
-void ScanViewController::setCricleView()
-{
-    const ScanRings::Views views = ScanRings::draw(scanCircleBgView);
-    middleEdgeBg = views.plate;
-    animaCycle = views.sweep;
-    setAnimation();
-    scanCircleImageView->raise();
-}
-
-void ScanViewController::setAnimation()
-{
-    CleanWindowControllerProtocol *window = delegate();
-    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
-    scanCircleImageView->setImage(Images::named(feature ? feature->image : QString()));
-    if (Service::ScanStatus::contains(finder()))
-        animaCycle->restart();
-}
-
-void ScanViewController::startAnimation()
-{
-    animaCycle->start(0, true);
-    const QRect rest = pictureRestFrame();
-    if (scalAnimation)
-        scalAnimation->stop();
-    m_pictureMoved = true;
-    scalAnimation = ScanRings::shrinkPicture(scanCircleImageView, rest, this);
-}
 
 // --- scan control ---
 
@@ -364,18 +191,8 @@ void ScanViewController::scan()
     const QString version = module->version;
     const FeatureInfo copy = *feature;
     const DispatchQueueRef queue = scanDispatch;
-    auto progressFn = [self](const QString &path, qint64 size) {
-        DispatchQueue::main()->async([self, path, size] {
-            if (self)
-                self->progress(path, size);
-        });
-    };
-    auto percentFn = [self](float share) {
-        DispatchQueue::main()->async([self, share] {
-            if (self)
-                self->showPercent(share);
-        });
-    };
+    auto progressFn = progressHandler();
+    auto percentFn = percentHandler();
     auto singleFn = [self](qint64 index, qint64 size) {
         if (self)
             self->singleDone(index, size);
@@ -472,32 +289,6 @@ bool ScanViewController::watchAction()
 
 // --- progress ---
 
-void ScanViewController::progress(const QString &path, qint64 size)
-{
-    Q_UNUSED(size);
-    // Reports still queued when the scan ended would show a path under "Complete".
-    if (scanDoneStatus == 1)
-        return;
-    QString text = path;
-    if (text.size() > kPathLength)
-        text = text.left(kPathLength) + QStringLiteral("...");
-    UIUtil::setAttributedValue(scanPath, AttributedString{text, scanPathAttribute});
-}
-
-void ScanViewController::showPercent(float share)
-{
-    if (scanDoneStatus == 1)
-        return;
-    percent += share;
-    // The label never reads more than 100 %, whatever the shares add up to.
-    const int shown = std::min(100, int(percent / 1.1f * 100.0f));
-    UIUtil::setAttributedValue(scanPercent,
-                               AttributedString{QString::number(shown) + QLatin1Char('%'), scanPercentAttribute});
-    if (percent > 1.0f)
-        percent = 1.0f;
-    animaCycle->start(percent - 0.05f, false);
-}
-
 QPointF ScanViewController::calculateFrame(int b, int bcount) const
 {
     const QRectF bounds(QPointF(0, 0), QSizeF(categoryCustomView->size()));
@@ -525,8 +316,6 @@ void ScanViewController::singleDone(qint64 index, qint64 size)
     const QString title = feature && index >= 0 && index < feature->categoryInfo.size()
         ? loc(feature->categoryInfo.at(index).title)
         : QString();
-    const QString sizeText = size < 0 ? QString() : ByteCount::string(size);
-
     QList<QWidget *> row = cateArray.value(index);
     if (row.isEmpty()) {
         const int n = feature ? int(feature->categoryInfo.size()) : 0;
@@ -534,25 +323,12 @@ void ScanViewController::singleDone(qint64 index, qint64 size)
         cateArray.insert(index, row);
         placeRow(index, row, n);
     }
-    if (auto *titleField = qobject_cast<QLabel *>(row.value(1))) {
-        titleField->setText(title);
-        UIUtil::setTextAttribute(titleField, theme("scanning_category_font"), Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    if (auto *sizeField = qobject_cast<QLabel *>(row.last())) {
-        sizeField->setText(sizeText);
-        if (size >= 0)
-            UIUtil::setTextAttribute(sizeField, theme("scanning_category_size_font"),
-                                     Qt::AlignRight | Qt::AlignVCenter);
-    }
+    fillRow(row, title, size);
 }
 
 void ScanViewController::scanDone()
 {
-    animaCycle->start(1.0f, false);
-    scanDoneStatus = 1;
-    scanPercent->setText(loc(QStringLiteral("Complete")));
-    ScanRings::styleCompleteWord(scanPercent);
-    scanPath->setText(QString());
+    showComplete();
     installButtonBackground(QStringLiteral("clean_junkfile_btnbg_scandone_gradual"));
     if (dynamic_cast<CenterBtnCellView *>(scanBtn->cell()))
         setMainButtonTitle(QStringLiteral("View"));
@@ -561,12 +337,3 @@ void ScanViewController::scanDone()
     UIUtil::setBtnAttribute(rescanBtn, loc(QStringLiteral("Re-scan")), theme("clean_rescan_font"));
 }
 
-void ScanViewController::backAction()
-{
-    backToMainWindow(window() != this ? window() : nullptr);
-}
-
-void ScanViewController::SwitchLanguage()
-{
-    setView();
-}

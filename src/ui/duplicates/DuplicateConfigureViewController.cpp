@@ -19,22 +19,14 @@ QString L(const QString &text)
 
 } // namespace
 
-DuplicateConfigureViewController::DuplicateConfigureViewController(QWidget *parent) : ViewController(parent)
+DuplicateConfigureViewController::DuplicateConfigureViewController(QWidget *parent)
+    : ConfigureSheetViewController(parent)
 {
     setObjectName(QStringLiteral("DuplicateConfigureViewController"));
 }
 
-void DuplicateConfigureViewController::loadView()
+void DuplicateConfigureViewController::loadControls()
 {
-    topView = new View(this);
-    topView->setObjectName(QStringLiteral("topView"));
-    topTitleTextField = new QLabel(topView);
-    topTitleTextField->setObjectName(QStringLiteral("topTitleTextField"));
-    bottomView = new View(this);
-    bottomView->setObjectName(QStringLiteral("bottomView"));
-    bottomDescTextField = new QLabel(bottomView);
-    bottomDescTextField->setObjectName(QStringLiteral("bottomDescTextField"));
-    bottomDescTextField->setWordWrap(true);
     bottomEnterValueTextField = new QLineEdit(bottomView);
     bottomEnterValueTextField->setObjectName(QStringLiteral("bottomEnterValueTextField"));
     okBtnBg = new View(bottomView);
@@ -44,47 +36,23 @@ void DuplicateConfigureViewController::loadView()
     bottomOKBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(bottomOKBtn, &QAbstractButton::clicked, this, [this] { saveAndCloseAction(); });
     connect(bottomEnterValueTextField, &QLineEdit::returnPressed, this, [this] { saveAndCloseAction(); });
-    resize(420, 230);
-    layoutViews();
 }
 
-void DuplicateConfigureViewController::resizeEvent(QResizeEvent *event)
+void DuplicateConfigureViewController::layoutControls(int w, int h)
 {
-    ViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void DuplicateConfigureViewController::layoutViews()
-{
-    if (!topView)
-        return;
-    const int w = std::max(width(), 360);
-    const int h = std::max(height(), 200);
-    topView->setGeometry(0, 0, w, 56);
-    topTitleTextField->setGeometry(16, 12, w - 32, 32);
-    bottomView->setGeometry(0, 56, w, h - 56);
     bottomDescTextField->setGeometry(24, 12, w - 48, 48);
     bottomEnterValueTextField->setGeometry(24, 68, w - 48, 30);
     okBtnBg->setGeometry((w - 140) / 2, h - 56 - 58, 140, 40);
     bottomOKBtn->setGeometry((w - 132) / 2, h - 56 - 54, 132, 32);
 }
 
-void DuplicateConfigureViewController::viewWillAppear()
+void DuplicateConfigureViewController::showContents()
 {
-    ViewController::viewWillAppear();
-    loadViewIfNeeded();
     bottomEnterValueTextField->setText(QString::number(DuplicateService::limitSize()));
     const QColor entry = UIInfo::nsColor(QStringLiteral("similar_configure_sort_color"));
     QPalette palette = bottomEnterValueTextField->palette();
     palette.setColor(QPalette::Base, entry);
     bottomEnterValueTextField->setPalette(palette);
-    topView->setWantsLayer(true);
-    topView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
-    topView->update();
-    bottomView->setWantsLayer(true);
-    bottomView->setLayer(UIUtil::getLayer(QRectF(),
-                                          UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual")),
-                                          {0.0, 0.5, 1.0}, QPointF(0, 1), QPointF(0, 0)));
     const MyUI desc = UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_desc_font"));
     topTitleTextField->setText(L(QStringLiteral("Duplicate Finder Configuration")));
     UIUtil::setTextAttribute(topTitleTextField, desc, Qt::AlignCenter);
@@ -99,13 +67,6 @@ void DuplicateConfigureViewController::viewWillAppear()
     face.cornerRadius = 10;
     okBtnBg->setWantsLayer(true);
     okBtnBg->setLayer(face);
-    if (m_language.count() == 0)
-        m_language.add(this, &DuplicateConfigureViewController::SwitchLanguage);
-}
-
-void DuplicateConfigureViewController::SwitchLanguage(const QVariantMap &)
-{
-    viewWillAppear();
 }
 
 bool DuplicateConfigureViewController::isPurnInt(const QString &string)

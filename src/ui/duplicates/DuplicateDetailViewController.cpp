@@ -29,20 +29,6 @@ QString L(const QString &text)
 
 const QString kSetCell = QStringLiteral("DuplicateDetailCellView");
 
-CheckBtn *checkBox(QObject *sender)
-{
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    Q_ASSERT(cb);
-    return cb;
-}
-
-// A click never writes the mixed state.
-void normalise(CheckBtn *cb)
-{
-    if (cb && cb->state() == -1)
-        cb->setState(1);
-}
-
 } // namespace
 
 DuplicateDetailViewController::DuplicateDetailViewController(QWidget *parent) : SystemJunkDetailViewController(parent)
@@ -106,8 +92,7 @@ void DuplicateDetailViewController::refreshSelectedSize()
 
 void DuplicateDetailViewController::leftCategoryClickAction(QObject *sender)
 {
-    CheckBtn *cb = checkBox(sender);
-    normalise(cb);
+    CheckBtn *cb = clickedBox(sender);
     const QList<CategoryInfo> shown = categoryTableDD ? categoryTableDD->filterCategories : QList<CategoryInfo>();
     duplicateLeftCategoryClickState(categoryTableView, cb, m_currentCategoryIndex, allFinder, &shown);
     duplicateUpdateLeftCategoryState();
@@ -123,8 +108,7 @@ void DuplicateDetailViewController::leftCategoryClickAction(QObject *sender)
 
 void DuplicateDetailViewController::rightDetailClickAction(QObject *sender)
 {
-    CheckBtn *cb = checkBox(sender);
-    normalise(cb);
+    CheckBtn *cb = clickedBox(sender);
     duplicateRightDetailClickState(detailOutlineView, cb, allFinder);
     duplicateUpdateLeftCategoryState();
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryTableDD ? currentCategoryFinder() : 0);
@@ -139,8 +123,7 @@ void DuplicateDetailViewController::rightDetailClickAction(QObject *sender)
 
 void DuplicateDetailViewController::leftCategoryAction(QObject *sender)
 {
-    CheckBtn *cb = checkBox(sender);
-    normalise(cb);
+    CheckBtn *cb = clickedBox(sender);
     duplicateLeftCategoryClickUpdateInfo(allFinder, cb, allFinder, std::nullopt);
     duplicateUpdateLeftCategoryState();
     redrawAfterHeaderBox();
@@ -148,8 +131,7 @@ void DuplicateDetailViewController::leftCategoryAction(QObject *sender)
 
 void DuplicateDetailViewController::rightDetailAction(QObject *sender)
 {
-    CheckBtn *cb = checkBox(sender);
-    normalise(cb);
+    CheckBtn *cb = clickedBox(sender);
     duplicateRightDetailClickUpdateInfo(cb, currentCategoryFinder(), allFinder, detailOutlineView);
     duplicateUpdateLeftCategoryState();
     redrawAfterHeaderBox();

@@ -2,8 +2,8 @@
 
 #include "core/DispatchQueue.h"
 #include "core/Service.h"
+#include "engines/operations/HelperOperations.h"
 #include "platform/Appearance.h"
-#include "privileged/XPCUtil.h"
 #include "ui/kit/BtnBackgroundView.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/ImageView.h"
@@ -336,7 +336,7 @@ void FileManagerShredViewController::planBuilt(const ShredPlan &plan, bool exami
     // A receiver per request: an answer meant for an earlier one, or for
     // another feature, never reaches this screen.
     m_receiver = std::make_shared<Receiver>(this);
-    XPCUtil::main()->operation(plan.request(), m_receiver, qint64(OperationType::Shredder), 0);
+    HelperOperations::shred(plan.files(), m_receiver, 0);
 }
 
 void FileManagerShredViewController::finished(bool, const Folders &rows)

@@ -1,7 +1,7 @@
 #include "ui/filemanager/ShredPlan.h"
 
 #include "core/Service.h"
-#include "privileged/XPCUtil.h"
+#include "engines/operations/HelperOperations.h"
 
 #include <QSet>
 
@@ -121,18 +121,14 @@ bool ShredPlan::build(const QString &path)
 
 Folders ShredPlan::request() const
 {
-    Folders out;
-    for (const QString &file : m_files)
-        out.insert(XPCUtil::key(Service::encodeFileName(file)),
-                   {0, qint64(OperationType::Shredder)});
-    return out;
+    return HelperOperations::shredRequest(m_files);
 }
 
 ShredPlan::Outcome ShredPlan::outcome(const Folders &rows) const
 {
     Outcome out;
     for (const QString &file : m_files) {
-        const QList<qint64> row = rows.value(XPCUtil::key(Service::encodeFileName(file)));
+        const QList<qint64> row = rows.value(HelperOperations::key(file));
         // A row is [0, code]; the request's own [0, 2] carries no code yet.
         const qint64 code = row.size() >= 2 ? row.last() : 0;
         if (row.size() >= 2 && code == HelperProtocol::code(ErrorKind::Success))

@@ -10,6 +10,7 @@
 #include "ui/kit/Images.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -127,14 +128,7 @@ void HiddenHideViewController::loadView()
     });
     clearList(detailOutlineView);
 
-    backBtn = new NewBackBtnView(leftTopCustomView);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
-    homeBtn = new HomeBackView(leftTopCustomView);
-    homeBtn->setObjectName(QStringLiteral("homeBtn"));
-    for (Button *b : {static_cast<Button *>(backBtn), static_cast<Button *>(homeBtn)}) {
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setIconSize(QSize(24, 24));
-    }
+    twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn);
     logoImageView = new ImageView(leftTopCustomView);
     logoImageView->setObjectName(QStringLiteral("logoImageView"));
     featureTextField = makeLabel(leftTopCustomView, "featureTextField");
@@ -146,10 +140,7 @@ void HiddenHideViewController::loadView()
     addFileDescTextField = makeLabel(topDropView, "addFileDescTextField");
     addFileDestinationView = new DestinationView(topDropView);
     addFileDestinationView->setObjectName(QStringLiteral("addFileDestinationView"));
-    hideBtnBg = makePanel(rightTopCustomView, "hideBtnBg");
-    hideBtn = new BtnView(rightTopCustomView);
-    hideBtn->setObjectName(QStringLiteral("hideBtn"));
-    hideBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    twopane::makeActionButton(rightTopCustomView, hideBtnBg, hideBtn, "hideBtnBg", "hideBtn");
     rightDetailBtn = new CheckBtn(rightTopCustomView);
     rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
     rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
@@ -162,10 +153,7 @@ void HiddenHideViewController::loadView()
     sortBtn->hide();
 
     cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
-    cleanBtnBg = makePanel(rightBottomCustomView, "cleanBtnBg");
-    cleanBtn = new BtnView(rightBottomCustomView);
-    cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
-    cleanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    twopane::makeActionButton(rightBottomCustomView, cleanBtnBg, cleanBtn, "cleanBtnBg", "cleanBtn");
 
     connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAllClickAction(rightDetailBtn); });
     connect(cleanBtn, &QAbstractButton::clicked, this, [this] { cleanAction(); });
@@ -418,33 +406,13 @@ void HiddenHideViewController::setView()
     recoveryDropView();
     checkSize();
     updateStatus();
-    homeBtn->setImage(Images::named(QStringLiteral("Home")));
-    homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
-    backBtn->setToolTip(L(QStringLiteral("Back")));
+    twopane::paintNavButtons(backBtn, homeBtn);
 }
 
 void HiddenHideViewController::setBtn()
 {
-    backBtn->setImage(Images::named(QStringLiteral("Back")));
-    const MyUI font = UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font"));
-    UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Reset")), font, false);
-    UIUtil::setBtnAttribute(hideBtn, featureTextField->text(), font, false);
-    // Each button wears the main actions' gradient inside its lighter halo.
-    for (BtnView *button : {cleanBtn.data(), hideBtn.data()}) {
-        GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
-                                              {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
-        face.masksToBounds = true;
-        face.cornerRadius = 12;
-        button->setWantsLayer(true);
-        button->setLayer(face);
-    }
-    for (View *background : {cleanBtnBg.data(), hideBtnBg.data()}) {
-        GradientLayer layer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
-                                               {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
-        layer.masksToBounds = true;
-        layer.cornerRadius = 15.0;
-        background->setLayer(layer);
-    }
+    twopane::paintActionButton(cleanBtnBg, cleanBtn, L(QStringLiteral("Reset")));
+    twopane::paintActionButton(hideBtnBg, hideBtn, featureTextField->text());
 }
 
 void HiddenHideViewController::recoveryDropView()

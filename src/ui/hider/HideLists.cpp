@@ -63,21 +63,12 @@ void HideTypeCategoryDD::updateCellView(bool isSelect, DetailCategoryCellView *c
     if (!cell->leftSelectView || !cell->titleTextField || !cell->imageViews || !cell->sizeTextField)
         zentidy::orderlyStop(QStringLiteral("the type cell \"%1\" lacks an outlet").arg(cellName));
     const HideTypeInfoRef &type = nFilterCategories.at(row);
-    cell->leftSelectView->setWantsLayer(true);
-    cell->leftSelectView->layer()->backgroundColor =
-        isSelect ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color")) : QColor(Qt::transparent);
-    cell->leftSelectView->update();
+    DetailCategoryDD::paintSelectionBar(cell->leftSelectView, isSelect);
     cell->imageViews->setImage(Images::named(imageName(type->type, isSelect)));
     cell->titleTextField->setText(L(SettingInfo::valueOf(nameKey(type->type))));
     cell->sizeTextField->setText(QString::number(type->hideInfo.size()));
-    UIUtil::setTextAttribute(cell->titleTextField,
-                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_title_font")
-                                                     : QStringLiteral("detail_category_title_unselect_font")),
-                             Qt::AlignLeft | Qt::AlignVCenter);
-    UIUtil::setTextAttribute(cell->sizeTextField,
-                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_size_select_font")
-                                                     : QStringLiteral("detail_category_size_font")),
-                             Qt::AlignRight | Qt::AlignVCenter);
+    DetailCategoryDD::styleTitle(cell->titleTextField, isSelect, Qt::AlignLeft | Qt::AlignVCenter);
+    DetailCategoryDD::styleSize(cell->sizeTextField, isSelect, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 int HideTypeCategoryDD::numberOfRows(TableView *) const
@@ -99,12 +90,7 @@ QWidget *HideTypeCategoryDD::viewFor(TableView *tableView, int row)
 
 bool HideTypeCategoryDD::shouldSelectRow(TableView *tableView, int row)
 {
-    if (selectRow)
-        selectRow->setCurrentCategoryIndex(row);
-    if (categoryClickEvent)
-        categoryClickEvent(row);
-    if (tableView)
-        tableView->viewport()->update();
+    tellOwnerOfClick(tableView, row);
     return true;
 }
 

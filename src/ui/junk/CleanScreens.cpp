@@ -77,45 +77,6 @@ void showScanPanes(ViewController *screen)
         split->widget(0)->show();
 }
 
-TableView *makeCategoryTable(QWidget *parent, std::function<void(CheckBtn *box)> categoryBox)
-{
-    auto *table = new TableView(parent);
-    table->setObjectName(QStringLiteral("categoryTableView"));
-    table->setAutoFillBackground(false);
-    table->viewport()->setAutoFillBackground(false);
-    table->registerCellView(QStringLiteral("DetailCategoryCellView"), [table, categoryBox] {
-        auto *cell = new DetailCategoryCellView;
-        QObject::connect(cell->stateBtn, &QAbstractButton::clicked, table,
-                         [categoryBox, box = cell->stateBtn] { categoryBox(box); });
-        return cell;
-    });
-    return table;
-}
-
-OutlineView *makeItemOutline(QWidget *parent, const QString &cellName, std::function<void(CheckBtn *box)> itemBox)
-{
-    auto *outline = new OutlineView(parent);
-    outline->setObjectName(QStringLiteral("detailOutlineView"));
-    outline->setAutoFillBackground(false);
-    outline->viewport()->setAutoFillBackground(false);
-    outline->setVerticalScrollBar(new VerticalScroller(outline));
-    outline->registerCellView(cellName, [outline, itemBox] {
-        auto *cell = new DetailDetailCellView;
-        QObject::connect(cell->checkBtn, &QAbstractButton::clicked, outline,
-                         [itemBox, box = cell->checkBtn] { itemBox(box); });
-        return cell;
-    });
-    return outline;
-}
-
-void setBackground(QWidget *screen, const QColor &color)
-{
-    QPalette palette = screen->palette();
-    palette.setColor(QPalette::Window, color);
-    screen->setPalette(palette);
-    screen->setAutoFillBackground(true);
-}
-
 qint64 heldSize(const QList<CategoryInfo> &categories)
 {
     qint64 total = 0;

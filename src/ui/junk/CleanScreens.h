@@ -5,8 +5,11 @@
 #include "engines/clean/CleanServiceProtocol.h"
 #include "ui/clean/CleanSuperViewController.h"
 #include "ui/kit/NamedViews.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/shell/TabViewController.h"
 
+#include <QComboBox>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -44,11 +47,11 @@ void switchTab(CleanBottomTabViewController *tabs, const QString &title, CleanSu
 // under `cellName` (their boxes go to `itemBox`).
 using namedviews::makeLabel;
 using namedviews::makePanel;
-TableView *makeCategoryTable(QWidget *parent, std::function<void(CheckBtn *box)> categoryBox);
-OutlineView *makeItemOutline(QWidget *parent, const QString &cellName, std::function<void(CheckBtn *box)> itemBox);
+using twopane::makeCategoryTable;
+using twopane::makeItemOutline;
 
 // Fills the screen's background with one colour.
-void setBackground(QWidget *screen, const QColor &color);
+using twopane::setBackground;
 
 // The result screens take the window's whole height: the top bar's pane
 // is hidden once a result screen is in view (then `shown` runs) and comes
@@ -160,5 +163,18 @@ QComboBox *makeSortMenu(QWidget *parent);
 // What the closed menu shows: the marked key and an arrow for the marked
 // direction ("Size \u2193"); the current text when no key is marked.
 QString sortMenuSummary(const QComboBox *menu);
+// A pick in the sort menu `sender`: its marks move and, when the pick
+// names a sort, `items` sorts; the outline redraws either way.
+template <class ItemDD>
+void sortItems(QObject *sender, ItemDD *items, OutlineView *outline, const std::function<QString(const QString &)> &english)
+{
+    auto *menu = qobject_cast<QComboBox *>(sender);
+    if (!menu)
+        return;
+    const SortChoice choice = pickSortItem(menu, menu->currentIndex(), english);
+    if (choice.sorts && items)
+        items->sortData(choice.direction, choice.key);
+    outline->reloadData();
+}
 
 } // namespace cleanscreens

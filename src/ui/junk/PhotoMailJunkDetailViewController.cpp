@@ -402,15 +402,8 @@ void PhotoMailJunkDetailViewController::searchKeyAction(QObject *sender)
 
 void PhotoMailJunkDetailViewController::sortByAction(QObject *sender)
 {
-    auto *menu = qobject_cast<QComboBox *>(sender);
-    if (!menu)
-        return;
     // The menu's own titles, as shown, name the sort.
-    const cleanscreens::SortChoice choice =
-        cleanscreens::pickSortItem(menu, menu->currentIndex(), [](const QString &title) { return title; });
-    if (choice.sorts && detailOutlineDD)
-        detailOutlineDD->sortData(choice.direction, choice.key);
-    detailOutlineView->reloadData();
+    cleanscreens::sortItems(sender, detailOutlineDD, detailOutlineView, [](const QString &title) { return title; });
 }
 
 void PhotoMailJunkDetailViewController::installFail(const QString &, qint64) {}

@@ -44,68 +44,19 @@ SystemJunkDetailViewController::~SystemJunkDetailViewController() = default;
 
 void SystemJunkDetailViewController::loadView()
 {
-    using cleanscreens::makeLabel;
-    using cleanscreens::makePanel;
-    leftTopCustomView = makePanel(this, "leftTopCustomView");
-    leftBottomCustomView = makePanel(this, "leftBottomCustomView");
-    categoryScrollView = makePanel(this, "categoryScrollView");
-    rightTopCustomView = makePanel(this, "rightTopCustomView");
-    rightBottomCustomView = makePanel(this, "rightBottomCustomView");
-    detailScrollView = makePanel(this, "detailScrollView");
-    categoryTableView =
-        cleanscreens::makeCategoryTable(categoryScrollView, [this](CheckBtn *box) { leftCategoryClickAction(box); });
-    detailOutlineView = cleanscreens::makeItemOutline(detailScrollView, QStringLiteral("DetailDetailCellView"),
-                                                      [this](CheckBtn *box) { rightDetailClickAction(box); });
-
-    backBtn = new NewBackBtnView(leftTopCustomView);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
-    homeBtn = new HomeBackView(leftTopCustomView);
-    homeBtn->setObjectName(QStringLiteral("homeBtn"));
-    for (Button *b : {static_cast<Button *>(backBtn), static_cast<Button *>(homeBtn)}) {
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setIconSize(QSize(24, 24));
-    }
-    logoImageView = new ImageView(leftTopCustomView);
-    logoImageView->setObjectName(QStringLiteral("logoImageView"));
-    featureTextField = makeLabel(leftTopCustomView, "featureTextField");
-    leftCategoryBtn = new CheckBtn(leftTopCustomView);
-    leftCategoryBtn->setObjectName(QStringLiteral("leftCategoryBtn"));
-    leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
-
-    detailNameTextField = makeLabel(rightTopCustomView, "detailNameTextField");
-    detailDescTextField = makeLabel(rightTopCustomView, "detailDescTextField");
+    Views views;
+    views.itemCell = QStringLiteral("DetailDetailCellView");
+    views.sortMenu = cleanscreens::makeSortMenu;
+    views.progressName = "cleanProgrss";
+    buildFrame(this, views,
+               {[this](CheckBtn *box) { leftCategoryClickAction(box); }, [this](CheckBtn *box) { rightDetailClickAction(box); },
+                [this] { leftCategoryAction(leftCategoryBtn); }, [this] { rightDetailAction(rightDetailBtn); },
+                [this] { cleanAction(); }, [this] { backAction(); }, [this] { backHomeAction(); },
+                [this] { searchKeyAction(searchField); }, [this] { sortByAction(sortBtn); }});
+    cleanProgrss = cleanProgressIndicator;
+    detailNameTextField = cleanscreens::makeLabel(rightTopCustomView, "detailNameTextField");
+    detailDescTextField = cleanscreens::makeLabel(rightTopCustomView, "detailDescTextField");
     detailDescTextField->setWordWrap(true);
-    rightDetailBtn = new CheckBtn(rightTopCustomView);
-    rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
-    rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
-    searchField = new QLineEdit(rightTopCustomView);
-    searchField->setObjectName(QStringLiteral("searchField"));
-    searchField->setClearButtonEnabled(true);
-    sortBtn = cleanscreens::makeSortMenu(rightTopCustomView);
-
-    rightHorizationLine = new QFrame(this);
-    rightHorizationLine->setObjectName(QStringLiteral("rightHorizationLine"));
-    rightHorizationLine->setFrameShape(QFrame::HLine);
-    rightHorizationLine->setFrameShadow(QFrame::Plain);
-    cleanProgrss = new QProgressBar(this);
-    cleanProgrss->setObjectName(QStringLiteral("cleanProgrss"));
-    cleanProgrss->setRange(0, cleanscreens::kProgressScale);
-    cleanProgrss->setTextVisible(false);
-    cleanProgrss->hide();
-
-    cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
-    cleanBtnBg = makePanel(rightBottomCustomView, "cleanBtnBg");
-    cleanBtn = new BtnView(rightBottomCustomView);
-    cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
-    cleanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-
-    connect(leftCategoryBtn, &QAbstractButton::clicked, this, [this] { leftCategoryAction(leftCategoryBtn); });
-    connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
-    connect(cleanBtn, &QAbstractButton::clicked, this, [this] { cleanAction(); });
-    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
-    connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
-    connect(searchField, &QLineEdit::textChanged, this, [this] { searchKeyAction(searchField); });
-    connect(sortBtn, &QComboBox::activated, this, [this] { sortByAction(sortBtn); });
     layoutViews();
 }
 
@@ -119,40 +70,9 @@ void SystemJunkDetailViewController::layoutViews()
 {
     if (!categoryTableView)
         return;
-    const int w = std::max(width(), 720);
-    const int h = std::max(height(), 400);
-    const int left = 330;
-    const int top = 124;
-    const int bottom = 72;
-    leftTopCustomView->setGeometry(0, 0, left, top);
-    backBtn->setGeometry(14, 14, 32, 32);
-    homeBtn->setGeometry(50, 14, 32, 32);
-    logoImageView->setGeometry(left - 50, 12, 36, 36);
-    featureTextField->setGeometry(18, 52, left - 36, 32);
-    leftCategoryBtn->setGeometry(18, 94, 22, 22);
-    leftCategorySelectTextField->setGeometry(48, 90, left - 60, 30);
-    categoryScrollView->setGeometry(0, top, left, h - top - 16);
-    categoryTableView->setGeometry(0, 0, left, h - top - 16);
-    leftBottomCustomView->setGeometry(0, h - 16, left, 16);
-
-    const int rw = w - left;
-    rightTopCustomView->setGeometry(left, 0, rw, top);
+    const int rw = layoutFrame(this, Metrics());
     detailNameTextField->setGeometry(24, 10, rw - 290, 30);
     detailDescTextField->setGeometry(24, 38, rw - 290, 48);
-    searchField->setGeometry(rw - 250, 16, 230, 28);
-    rightDetailBtn->setGeometry(26, 94, 22, 22);
-    rightDetailSelectTextField->setGeometry(56, 90, 220, 30);
-    sortBtn->setGeometry(rw - 170, 90, 150, 28);
-    rightHorizationLine->setGeometry(left, top - 1, rw, 1);
-    cleanProgrss->setGeometry(left, top - 2, rw, 4);
-    detailScrollView->setGeometry(left, top, rw, h - top - bottom);
-    detailOutlineView->setGeometry(0, 0, rw, h - top - bottom);
-    rightBottomCustomView->setGeometry(left, h - bottom, rw, bottom);
-    cleanSizeTextField->setGeometry(24, 18, rw - 240, 36);
-    cleanBtnBg->setGeometry(rw - 196, 11, 172, 50);
-    cleanBtn->setGeometry(rw - 190, 17, 160, 38);
-    if (m_darkTopShadowView)
-        m_darkTopShadowView->setGeometry(0, 0, w, 8);
 }
 
 std::optional<CategoryInfo> SystemJunkDetailViewController::currentShownCategory() const
@@ -175,47 +95,12 @@ void SystemJunkDetailViewController::setView()
     if (categoryTableDD && categoryTableDD->filterCategories.isEmpty())
         return;
     loadViewIfNeeded();
-    const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
-    for (View *v : {rightBottomCustomView.data(), rightTopCustomView.data()}) {
-        v->setWantsLayer(true);
-        v->layer()->backgroundColor = right;
-        v->update();
-    }
-    leftTopCustomView->setWantsLayer(true);
-    leftTopCustomView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
-    leftTopCustomView->update();
-    categoryScrollView->setWantsLayer(true);
-    categoryScrollView->setLayer(
-        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
-    detailScrollView->setWantsLayer(true);
-    detailScrollView->layer()->backgroundColor = right;
-    detailScrollView->update();
-    cleanscreens::setBackground(this, right);
-
-    backBtn->setImage(Images::named(QStringLiteral("Back")));
-    UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Clean")), UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
-    // The button itself wears the main actions' gradient inside its halo.
-    GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
-                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
-    face.masksToBounds = true;
-    face.cornerRadius = 12;
-    cleanBtn->setWantsLayer(true);
-    cleanBtn->setLayer(face);
-    QPalette line = rightHorizationLine->palette();
-    line.setColor(QPalette::WindowText, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
-    rightHorizationLine->setPalette(line);
-    GradientLayer cleanLayer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
-                                                {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
-    cleanLayer.masksToBounds = true;
-    cleanLayer.cornerRadius = 15;
-    cleanBtnBg->setWantsLayer(true);
-    cleanBtnBg->setLayer(cleanLayer);
+    paintFrame(this, L(QStringLiteral("Clean")));
     cleanProgrss->hide();
 
     CleanWindowControllerProtocol *window = featureWindow();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
-    featureTextField->setText(L(feature ? feature->title : QString()));
-    UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
+    twopane::showFeatureTitle(featureTextField, feature ? feature->title : QString());
     std::optional<CategoryInfo> current;
     if (categoryTableDD)
         current = currentShownCategory();
@@ -230,17 +115,10 @@ void SystemJunkDetailViewController::setView()
     setSearchTitle(searchField);
     setSortTitle(sortBtn, popUpItemName);
     setPopup(sortBtn);
-    logoImageView->setImage(Images::named(QStringLiteral("logo")));
-    UIUtil::setTextAttribute(rightDetailSelectTextField,
-                             UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
     updateSelectSizeTextFieldInCategory(windowDelegate && windowDelegate->featureInfo()
                                             ? windowDelegate->featureInfo()->categoryInfo
                                             : QList<CategoryInfo>(),
                                         cleanSizeTextField);
-    rightDetailBtn->setFocusPolicy(Qt::NoFocus);
-    homeBtn->setImage(Images::named(QStringLiteral("Home")));
-    homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
-    backBtn->setToolTip(L(QStringLiteral("Back")));
 }
 
 void SystemJunkDetailViewController::initData()
@@ -310,9 +188,7 @@ void SystemJunkDetailViewController::reloadDetailOutlineView()
 
 void SystemJunkDetailViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
 {
-    if (detailOutlineDD)
-        detailOutlineDD->reloadDetails(details);
-    detailOutlineView->reloadData();
+    showItems(detailOutlineDD, details);
 }
 
 void SystemJunkDetailViewController::refreshSelectedSize()
@@ -380,8 +256,7 @@ void SystemJunkDetailViewController::rightDetailAction(QObject *sender)
 
 void SystemJunkDetailViewController::setProgressValue(double value)
 {
-    m_progressValue = value;
-    cleanProgrss->setValue(int(std::clamp(value, 0.0, 1.0) * cleanscreens::kProgressScale));
+    setCleanProgress(value);
 }
 
 void SystemJunkDetailViewController::setSelectionEnabled(bool enabled)
@@ -475,9 +350,7 @@ void SystemJunkDetailViewController::finishClean(const QList<CategoryInfo> &fini
     // What the categories held at "Confirm" less what they hold now: only
     // what really went counts, whatever was checked.
     const qint64 freed = std::max<qint64>(m_sizeBeforeClean - cleanscreens::heldSize(windowCategories()), 0);
-    cleanSizeTextField->setText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(freed));
-    UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
-                             Qt::AlignRight | Qt::AlignVCenter);
+    showCleaned(freed);
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
     categoryTableDD->reloadCategory(windowCategories());
     if (!categoryTableDD->filterCategories.isEmpty()) {
@@ -502,10 +375,7 @@ void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAll
     reloadDetailOutlineViewFromDetail({});
     if (detailOutlineDD)
         detailOutlineDD->filterDetails(QString());
-    rightDetailBtn->setState(0);
-    rightDetailSelectTextField->setText(selectAllText);
-    UIUtil::setTextAttribute(rightDetailSelectTextField,
-                             UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
+    resetRightHeader(selectAllText);
 }
 
 void SystemJunkDetailViewController::backAction()
@@ -554,14 +424,10 @@ void SystemJunkDetailViewController::searchKeyAction(QObject *sender)
 
 void SystemJunkDetailViewController::sortByAction(QObject *sender)
 {
-    auto *menu = qobject_cast<QComboBox *>(sender);
-    if (!menu || !detailOutlineDD)
+    if (!detailOutlineDD)
         return;
-    const cleanscreens::SortChoice choice = cleanscreens::pickSortItem(
-        menu, menu->currentIndex(), [this](const QString &title) { return popUpItemName.value(title, title); });
-    if (choice.sorts)
-        detailOutlineDD->sortData(choice.direction, choice.key);
-    detailOutlineView->reloadData();
+    cleanscreens::sortItems(sender, detailOutlineDD, detailOutlineView,
+                            [this](const QString &title) { return popUpItemName.value(title, title); });
 }
 
 void SystemJunkDetailViewController::installFail(const QString &, qint64) {}

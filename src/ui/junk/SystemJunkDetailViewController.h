@@ -4,6 +4,7 @@
 #include "privileged/DeleteFilesProgressProtocol.h"
 #include "ui/clean/CleanSuperViewController.h"
 #include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 #include "core/SwitchLanguageService.h"
 #include "ui/shell/DarkBottomProtocol.h"
 
@@ -11,20 +12,9 @@
 
 #include <memory>
 
-class BtnView;
-class CheckBtn;
 class DetailDetailDD;
-class HomeBackView;
-class ImageView;
-class NewBackBtnView;
-class OutlineView;
-class QComboBox;
-class QFrame;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
-class TableView;
-class View;
 
 // The result screen of the junk features (system junk, Photos and Mail
 // junk, device backups, trash bins): the feature's categories on the left,
@@ -32,6 +22,7 @@ class View;
 // boxes, a search, a sort menu, and Clean, which hands every checked item
 // to the clean engine and shows what was freed.
 class SystemJunkDetailViewController : public CleanSuperViewController,
+                                       public TwoPaneResultFrame,
                                        public DetailCategoryDDProtocol,
                                        public CleanServiceProtocol,
                                        public SwitchLanguageProtocol,
@@ -42,33 +33,11 @@ public:
     explicit SystemJunkDetailViewController(QWidget *parent = nullptr);
     ~SystemJunkDetailViewController() override;
 
-    // Outlets.
-    QPointer<TableView> categoryTableView;
-    QPointer<View> categoryScrollView;
-    QPointer<OutlineView> detailOutlineView;
-    QPointer<View> detailScrollView;
-    QPointer<View> leftTopCustomView;
-    QPointer<View> leftBottomCustomView;
-    QPointer<View> rightTopCustomView;
-    QPointer<View> rightBottomCustomView;
-    QPointer<CheckBtn> leftCategoryBtn;
-    QPointer<QLabel> leftCategorySelectTextField;
-    QPointer<CheckBtn> rightDetailBtn;
-    QPointer<QLabel> rightDetailSelectTextField;
-    QPointer<QLabel> cleanSizeTextField;
-    QPointer<View> cleanBtnBg;
-    QPointer<BtnView> cleanBtn;
-    QPointer<NewBackBtnView> backBtn;
-    QPointer<QLineEdit> searchField;
-    QPointer<QComboBox> sortBtn;
-    QPointer<QLabel> featureTextField;
+    // Outlets beyond the frame's.
     QPointer<QLabel> detailNameTextField;
     QPointer<QLabel> detailDescTextField;
-    QPointer<ImageView> logoImageView;
+    // The frame's progress bar under this screen's name for it.
     QPointer<QProgressBar> cleanProgrss;
-    QPointer<QFrame> rightHorizationLine;
-    QPointer<HomeBackView> homeBtn;
-
     DetailCategoryDD *categoryTableDD = nullptr;
     DetailDetailDD *detailOutlineDD = nullptr;
 
@@ -139,7 +108,6 @@ protected:
     qint64 currentCategoryFinder() const;
 
     int m_currentCategoryIndex = 0;
-    double m_progressValue = 0;
     bool m_cleaning = false;
     // What the checked items added up to when Clean was confirmed.
     qint64 m_sizeBeforeClean = 0;
@@ -149,5 +117,4 @@ protected:
     // The notes a clean's end owes the user: items that changed since the
     // scan, and why the helper's items stayed. Empties both.
     QStringList takeCleanNotes();
-    QPointer<QWidget> m_darkTopShadowView;
 };

@@ -23,13 +23,20 @@ DetailCategoryCellView::DetailCategoryCellView(QWidget *parent) : TableCellView(
 
 void DetailCategoryCellView::layoutSubviews()
 {
-    const int h = height();
-    leftSelectView->setGeometry(0, 0, 4, h);
-    stateBtn->setGeometry(16, (h - 22) / 2, 22, 22);
-    imageViews->setGeometry(46, (h - 32) / 2, 32, 32);
-    const int sizeWidth = 84;
-    sizeTextField->setGeometry(qMax(0, width() - sizeWidth - 16), 0, sizeWidth, h);
-    titleTextField->setGeometry(88, 0, qMax(0, width() - 88 - sizeWidth - 20), h);
+    stateBtn->setGeometry(16, (height() - 22) / 2, 22, 22);
+    layoutCategoryRow(this, leftSelectView, imageViews, titleTextField, sizeTextField, {46, 88, 84, 16, 20});
+}
+
+void layoutCategoryRow(QWidget *cell, View *bar, ImageView *image, QLabel *title, QLabel *size,
+                       const CategoryRowFrames &frames)
+{
+    const int h = cell->height();
+    const int w = cell->width();
+    bar->setGeometry(0, 0, 4, h);
+    image->setGeometry(frames.imageX, (h - 32) / 2, 32, 32);
+    if (size)
+        size->setGeometry(qMax(0, w - frames.sizeWidth - frames.sizeMargin), 0, frames.sizeWidth, h);
+    title->setGeometry(frames.titleX, 0, qMax(0, w - frames.titleX - frames.sizeWidth - frames.titleGap), h);
 }
 
 DetailCategoryDD::DetailCategoryDD(QList<CategoryInfo> categories, QString cellName,
@@ -75,16 +82,10 @@ void DetailCategoryDD::updateCellView(bool isSelect, DetailCategoryCellView *cel
         zentidy::orderlyStop(QStringLiteral("the category cell \"%1\" lacks an outlet").arg(cellName));
     const CategoryInfo &category = filterCategories.at(row);
 
-    cell->leftSelectView->setWantsLayer(true);
-    cell->leftSelectView->layer()->backgroundColor =
-        isSelect ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color")) : QColor(Qt::transparent);
-    cell->leftSelectView->update();
+    paintSelectionBar(cell->leftSelectView, isSelect);
 
     cell->titleTextField->setText(SwitchLanguageService::getLocalString(category.title));
-    UIUtil::setTextAttribute(cell->titleTextField,
-                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_title_font")
-                                                     : QStringLiteral("detail_category_title_unselect_font")),
-                             Qt::AlignLeft);
+    styleTitle(cell->titleTextField, isSelect, Qt::AlignLeft);
 
     if (category.realImage)
         cell->imageViews->setImage(Images::fromRef(*category.realImage));
@@ -92,10 +93,7 @@ void DetailCategoryDD::updateCellView(bool isSelect, DetailCategoryCellView *cel
         cell->imageViews->setImage(Images::named(isSelect ? QStringLiteral("c") + category.image : category.image));
 
     cell->sizeTextField->setText(byteString(category.size));
-    UIUtil::setTextAttribute(cell->sizeTextField,
-                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_size_select_font")
-                                                     : QStringLiteral("detail_category_size_font")),
-                             Qt::AlignRight);
+    styleSize(cell->sizeTextField, isSelect, Qt::AlignRight);
 }
 
 int DetailCategoryDD::numberOfRows(TableView *) const
@@ -134,13 +132,42 @@ bool DetailCategoryDD::shouldSelectRow(TableView *tableView, int row)
     m_clickedLooks.insert(row, true);
     if (current != row && current >= 0 && current < filterCategories.size())
         m_clickedLooks.insert(current, false);
+    tellOwnerOfClick(tableView, row);
+    return true;
+}
+
+void DetailCategoryDD::tellOwnerOfClick(TableView *tableView, int row)
+{
     if (selectRow)
         selectRow->setCurrentCategoryIndex(row);
     if (categoryClickEvent)
         categoryClickEvent(row);
     if (tableView)
         tableView->viewport()->update();
-    return true;
+}
+
+void DetailCategoryDD::paintSelectionBar(View *bar, bool isSelect)
+{
+    bar->setWantsLayer(true);
+    bar->layer()->backgroundColor =
+        isSelect ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color")) : QColor(Qt::transparent);
+    bar->update();
+}
+
+void DetailCategoryDD::styleTitle(QLabel *title, bool isSelect, Qt::Alignment alignment)
+{
+    UIUtil::setTextAttribute(title,
+                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_title_font")
+                                                     : QStringLiteral("detail_category_title_unselect_font")),
+                             alignment);
+}
+
+void DetailCategoryDD::styleSize(QLabel *size, bool isSelect, Qt::Alignment alignment)
+{
+    UIUtil::setTextAttribute(size,
+                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_size_select_font")
+                                                     : QStringLiteral("detail_category_size_font")),
+                             alignment);
 }
 
 std::unique_ptr<RowView> DetailCategoryDD::rowViewForRow(TableView *, int)

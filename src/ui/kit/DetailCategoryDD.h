@@ -40,6 +40,19 @@ public:
     void layoutSubviews() override;
 };
 
+// Where a category row puts its selection bar, picture, title and size
+// (a row without a size gives none and a width of 0).
+struct CategoryRowFrames
+{
+    int imageX;
+    int titleX;
+    int sizeWidth;
+    int sizeMargin;
+    int titleGap;
+};
+void layoutCategoryRow(QWidget *cell, View *bar, ImageView *image, QLabel *title, QLabel *size,
+                       const CategoryRowFrames &frames);
+
 // The category list of a result screen: one row per category with its
 // check box, icon, translated title and size. A search keeps the
 // categories that hold matching items (with only those items), a sort
@@ -84,8 +97,18 @@ public:
     QString toolTipOfRow(int row) const override;
     QString identityOfRow(int row) const override;
 
+    // The selection bar at a row's left edge: the theme's colour on the
+    // current row, clear on the others.
+    static void paintSelectionBar(View *bar, bool isSelect);
+    // A row's title and size in the current-row or the other-rows look.
+    static void styleTitle(QLabel *title, bool isSelect, Qt::Alignment alignment);
+    static void styleSize(QLabel *size, bool isSelect, Qt::Alignment alignment);
+
 protected:
     void shownRowsChanged() override;
+    // A click on `row` told to the owner: its current row, the click
+    // event, and a repaint of the rows' looks.
+    void tellOwnerOfClick(TableView *tableView, int row);
     // The row the owner keeps as current, row 0 when there is no owner.
     int currentIndex() const;
 

@@ -31,20 +31,11 @@ void fillLargeAndOldCategoryCell(LargeAndOldFileDetailCategoryCellView *cell, co
 {
     if (!cell->leftSelectView || !cell->titleTextField || !cell->sizeTextField)
         zentidy::orderlyStop(QStringLiteral("the category cell \"LargeAndOldFileDetailCategoryCellView\" lacks an outlet"));
-    cell->leftSelectView->setWantsLayer(true);
-    cell->leftSelectView->layer()->backgroundColor =
-        isSelect ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color")) : QColor(Qt::transparent);
-    cell->leftSelectView->update();
+    DetailCategoryDD::paintSelectionBar(cell->leftSelectView, isSelect);
     cell->titleTextField->setText(localised ? SwitchLanguageService::getLocalString(category.title) : category.title);
-    UIUtil::setTextAttribute(cell->titleTextField,
-                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_title_font")
-                                                     : QStringLiteral("detail_category_title_unselect_font")),
-                             Qt::AlignLeft | Qt::AlignVCenter);
+    DetailCategoryDD::styleTitle(cell->titleTextField, isSelect, Qt::AlignLeft | Qt::AlignVCenter);
     cell->sizeTextField->setText(byteString(category.size));
-    UIUtil::setTextAttribute(cell->sizeTextField,
-                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_size_select_font")
-                                                     : QStringLiteral("detail_category_size_font")),
-                             Qt::AlignRight | Qt::AlignVCenter);
+    DetailCategoryDD::styleSize(cell->sizeTextField, isSelect, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void LargeAndOldFileDetailCategoryDD::updateCellView(bool isSelect, LargeAndOldFileDetailCategoryCellView *cell, int row)

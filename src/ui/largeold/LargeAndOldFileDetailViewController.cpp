@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollBar>
-#include <QSet>
 
 namespace {
 
@@ -31,38 +30,6 @@ QString L(const QString &text)
 
 const QString kCategoryCell = QStringLiteral("LargeAndOldFileDetailCategoryCellView");
 const QString kFileCell = QStringLiteral("DetailDetailCellView");
-
-CheckBtn *checkBox(QObject *sender)
-{
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    Q_ASSERT(cb);
-    return cb;
-}
-
-void normalise(CheckBtn *cb)
-{
-    if (cb && cb->state() == -1)
-        cb->setState(1);
-}
-
-// Bytes of the files listed before and no longer listed after, each file
-// once: what the clean really removed.
-qint64 removedBytes(const QList<CategoryInfo> &before, const QList<CategoryInfo> &after)
-{
-    QSet<const DetailInfo *> left;
-    for (const CategoryInfo &category : after)
-        for (const DetailInfoRef &file : category.details)
-            left.insert(file.get());
-    QSet<const DetailInfo *> counted;
-    qint64 total = 0;
-    for (const CategoryInfo &category : before)
-        for (const DetailInfoRef &file : category.details)
-            if (!left.contains(file.get()) && !counted.contains(file.get())) {
-                counted.insert(file.get());
-                total += file->size;
-            }
-    return total;
-}
 
 } // namespace
 
@@ -130,8 +97,7 @@ void LargeAndOldFileDetailViewController::refreshSelectedSize()
 
 void LargeAndOldFileDetailViewController::leftCategoryClickAction(QObject *sender)
 {
-    CheckBtn *cb = checkBox(sender);
-    normalise(cb);
+    CheckBtn *cb = clickedBox(sender);
     leftCategoryClickState(categoryTableView, cb, m_currentCategoryIndex,
                            categoryTableDD ? categoryTableDD->filterCategories : QList<CategoryInfo>());
     // The other categories holding these files follow.
@@ -148,9 +114,8 @@ void LargeAndOldFileDetailViewController::leftCategoryClickAction(QObject *sende
 
 void LargeAndOldFileDetailViewController::rightDetailClickAction(QObject *sender)
 {
-    CheckBtn *cb = checkBox(sender);
     const int scrolled = detailOutlineView->verticalScrollBar()->value();
-    normalise(cb);
+    CheckBtn *cb = clickedBox(sender);
     const QModelIndex index = detailOutlineView->indexForView(cb);
     const DetailInfoRef file = index.isValid() && detailOutlineDD ? detailOutlineDD->itemRefAt(index) : nullptr;
     const std::optional<CategoryInfo> current = currentShownCategory();
@@ -184,8 +149,7 @@ void LargeAndOldFileDetailViewController::rightDetailClickAction(QObject *sender
 
 void LargeAndOldFileDetailViewController::leftCategoryAction(QObject *sender)
 {
-    CheckBtn *cb = checkBox(sender);
-    normalise(cb);
+    CheckBtn *cb = clickedBox(sender);
     const qsizetype count = windowCategories().size();
     for (qsizetype i = 0; i < count; ++i)
         leftCategoryClickUpdateInfo(int(i), cb);
@@ -195,8 +159,7 @@ void LargeAndOldFileDetailViewController::leftCategoryAction(QObject *sender)
 
 void LargeAndOldFileDetailViewController::rightDetailAction(QObject *sender)
 {
-    CheckBtn *cb = checkBox(sender);
-    normalise(cb);
+    CheckBtn *cb = clickedBox(sender);
     rightHeaderBoxClicked(cb, windowDelegate && windowDelegate->featureInfo() ? currentCategoryFinder() : 0,
                           detailOutlineView);
     duplicateUpdateLeftCategoryState();
@@ -255,7 +218,7 @@ void LargeAndOldFileDetailViewController::cleanFinsh(const QList<CategoryInfo> &
 {
     // Runs on the main thread: the rebuild renumbers the records that the
     // lists and their boxes read, so nothing else may read them meanwhile.
-    const qint64 freed = removedBytes(m_beforeClean, finishCategory);
+    const qint64 freed = CleanSelection::removedBytes(m_beforeClean, finishCategory);
     m_beforeClean.clear();
     const QList<CategoryInfo> rebuilt = LargeAndOldFileService::filterAllFile(finishCategory);
 

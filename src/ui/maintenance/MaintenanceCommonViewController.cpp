@@ -5,9 +5,9 @@
 #include "core/Modules.h"
 #include "core/Service.h"
 #include "engines/maintenance/AutostartSwitch.h"
+#include "engines/operations/HelperOperations.h"
 #include "privileged/HelperFailure.h"
 #include "core/SwitchLanguageService.h"
-#include "privileged/XPCUtil.h"
 #include "ui/junk/CleanScreens.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/OutlineView.h"
@@ -36,7 +36,7 @@ QString L(const QString &text)
 
 QString keyOf(const QUrl &url)
 {
-    return XPCUtil::key(Service::encodeFileName(Service::localFilePath(url)));
+    return HelperOperations::key(Service::localFilePath(url));
 }
 
 // Why a switch stayed where it was, in the words of a switch.
@@ -306,11 +306,14 @@ void MaintenanceCommonViewController::sortByAction(QObject *sender)
 }
 
 std::shared_ptr<MaintenanceCommonViewController::Request> MaintenanceCommonViewController::send(const Folders &folders,
-                                                                                                 OperationType type)
+                                                                                                 bool isDelete)
 {
-    auto request = std::make_shared<Request>(this, type == OperationType::Delete);
+    auto request = std::make_shared<Request>(this, isDelete);
     m_requests.append(request);
-    XPCUtil::main()->operation(folders, request, qint64(type), 0);
+    if (isDelete)
+        HelperOperations::remove(folders, request, 0);
+    else
+        HelperOperations::move(folders, request, 0);
     return request;
 }
 
@@ -345,7 +348,7 @@ void MaintenanceCommonViewController::deleteAction()
     if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")), text))
         return;
     isDelete = true;
-    send(request, OperationType::Delete);
+    send(request, true);
 }
 
 void MaintenanceCommonViewController::startOrCloseAction(qint64 row, int)
@@ -366,7 +369,7 @@ void MaintenanceCommonViewController::startOrCloseAction(qint64 row, int)
         tableView->reloadData();
         return;
     }
-    send({{keyOf(records.at(row)->url), {currentTabSelectIndex, row}}}, OperationType::Move);
+    send({{keyOf(records.at(row)->url), {currentTabSelectIndex, row}}}, false);
 }
 
 void MaintenanceCommonViewController::deleteFinished(bool, const Folders &folders)

@@ -85,7 +85,8 @@ protected:
 
 private:
     class Request;
-    std::shared_ptr<Request> send(const Folders &folders, OperationType type);
+    // Deletes the items, else switches them by moving them.
+    std::shared_ptr<Request> send(const Folders &folders, bool isDelete);
     void forget(const Request *request);
     std::optional<FeatureInfo> feature() const;
     void layoutViews();

@@ -51,78 +51,33 @@ const QHash<CategoryKind, int> &MaintenanceRootViewController::type()
 
 void MaintenanceRootViewController::loadView()
 {
-    using cleanscreens::makeLabel;
-    using cleanscreens::makePanel;
-    leftTopCustomView = makePanel(this, "leftTopCustomView");
-    leftBottomCustomView = makePanel(this, "leftBottomCustomView");
-    categoryScrollView = makePanel(this, "categoryScrollView");
-    rightTopCustomView = makePanel(this, "rightTopCustomView");
-    rightBottomCustomView = makePanel(this, "rightBottomCustomView");
-    rightGapCustomView = makePanel(this, "rightGapCustomView");
-    categoryTableView = cleanscreens::makeCategoryTable(categoryScrollView,
-                                                        [this](CheckBtn *box) { leftCategoryClickAction(box); });
+    Views views;
+    views.itemPane = false;
+    views.rightGap = true;
+    views.sortMenu = cleanscreens::makeSortMenu;
+    views.progressScaled = false;
+    views.beforeFooter = [this] {
+        m_tabs = new MaintenanceTabViewController;
+        addChildViewController(m_tabs);
+        connect(qobject_cast<MaintenanceSleepViewController *>(
+                    m_tabs->childViewController(MaintenanceTabViewController::SleepPane)),
+                &MaintenanceSleepViewController::sleepEnded, this, [this] { hideFeature(); });
+        // The DNS pane reports its outcome text; connected by name, as the
+        // pane may be built without that report.
+        if (QObject *dns = m_tabs->childViewController(MaintenanceTabViewController::DNSPane);
+            dns && dns->metaObject()->indexOfSignal("DNSupdateCleanSizeText(QString)") >= 0)
+            connect(dns, SIGNAL(DNSupdateCleanSizeText(QString)), this, SLOT(DNSupdateCleanSizeText(QString)));
+    };
+    buildFrame(this, views,
+               {[this](CheckBtn *box) { leftCategoryClickAction(box); }, {}, [this] { leftCategoryAction(leftCategoryBtn); },
+                [this] { rightDetailAction(rightDetailBtn); }, [this] { cleanAction(); }, [this] { backAction(); },
+                [this] { backHomeAction(); }, [this] { searchKeyAction(searchField); }, [this] { sortByAction(sortBtn); }});
     // Rows that give the longer titles the room the sizes do not need.
     categoryTableView->registerCellView(QStringLiteral("DetailCategoryCellView"), [this] {
         auto *cell = new MaintenanceCategoryCellView;
         connect(cell->stateBtn, &QAbstractButton::clicked, this, [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
         return cell;
     });
-
-    backBtn = new NewBackBtnView(leftTopCustomView);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
-    homeBtn = new HomeBackView(leftTopCustomView);
-    homeBtn->setObjectName(QStringLiteral("homeBtn"));
-    for (Button *b : {static_cast<Button *>(backBtn), static_cast<Button *>(homeBtn)}) {
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setIconSize(QSize(24, 24));
-    }
-    logoImageView = new ImageView(leftTopCustomView);
-    logoImageView->setObjectName(QStringLiteral("logoImageView"));
-    featureTextField = makeLabel(leftTopCustomView, "featureTextField");
-    leftCategoryBtn = new CheckBtn(leftTopCustomView);
-    leftCategoryBtn->setObjectName(QStringLiteral("leftCategoryBtn"));
-    leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
-
-    rightDetailBtn = new CheckBtn(rightTopCustomView);
-    rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
-    rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
-    searchField = new QLineEdit(rightTopCustomView);
-    searchField->setObjectName(QStringLiteral("searchField"));
-    searchField->setClearButtonEnabled(true);
-    sortBtn = cleanscreens::makeSortMenu(rightTopCustomView);
-
-    m_tabs = new MaintenanceTabViewController;
-    addChildViewController(m_tabs);
-    connect(qobject_cast<MaintenanceSleepViewController *>(m_tabs->childViewController(MaintenanceTabViewController::SleepPane)),
-            &MaintenanceSleepViewController::sleepEnded, this, [this] { hideFeature(); });
-    // The DNS pane reports its outcome text; connected by name, as the pane
-    // may be built without that report.
-    if (QObject *dns = m_tabs->childViewController(MaintenanceTabViewController::DNSPane);
-        dns && dns->metaObject()->indexOfSignal("DNSupdateCleanSizeText(QString)") >= 0)
-        connect(dns, SIGNAL(DNSupdateCleanSizeText(QString)), this, SLOT(DNSupdateCleanSizeText(QString)));
-
-    rightHorizationLine = new QFrame(this);
-    rightHorizationLine->setObjectName(QStringLiteral("rightHorizationLine"));
-    rightHorizationLine->setFrameShape(QFrame::HLine);
-    rightHorizationLine->setFrameShadow(QFrame::Plain);
-    cleanProgressIndicator = new QProgressBar(this);
-    cleanProgressIndicator->setObjectName(QStringLiteral("cleanProgressIndicator"));
-    cleanProgressIndicator->setTextVisible(false);
-    cleanProgressIndicator->hide();
-
-    cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
-    cleanBtnBg = makePanel(rightBottomCustomView, "cleanBtnBg");
-    cleanBtn = new BtnView(rightBottomCustomView);
-    cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
-    cleanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-
-    connect(leftCategoryBtn, &QAbstractButton::clicked, this, [this] { leftCategoryAction(leftCategoryBtn); });
-    connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
-    connect(cleanBtn, &QAbstractButton::clicked, this, [this] { cleanAction(); });
-    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
-    connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
-    connect(searchField, &QLineEdit::textChanged, this, [this] { searchKeyAction(searchField); });
-    connect(sortBtn, &QComboBox::activated, this, [this] { sortByAction(sortBtn); });
     layoutViews();
 }
 
@@ -136,39 +91,20 @@ void MaintenanceRootViewController::layoutViews()
 {
     if (!categoryTableView)
         return;
-    const int w = std::max(width(), 720);
-    const int h = std::max(height(), 400);
-    const int left = 330;
-    const int top = 124;
+    const Metrics m;
+    const int rw = layoutFrame(this, m);
+    // The panes have no item header of their own: the right header is low.
+    const int h = std::max(height(), m.minHeight);
     const int headerTop = 64;
-    const int bottom = 72;
-    leftTopCustomView->setGeometry(0, 0, left, top);
-    backBtn->setGeometry(14, 14, 32, 32);
-    homeBtn->setGeometry(50, 14, 32, 32);
-    logoImageView->setGeometry(left - 50, 12, 36, 36);
-    featureTextField->setGeometry(18, 52, left - 36, 32);
-    leftCategoryBtn->setGeometry(18, 94, 22, 22);
-    leftCategorySelectTextField->setGeometry(48, 90, left - 60, 30);
-    categoryScrollView->setGeometry(0, top, left, h - top - 16);
-    categoryTableView->setGeometry(0, 0, left, h - top - 16);
-    leftBottomCustomView->setGeometry(0, h - 16, left, 16);
-
-    const int rw = w - left;
-    rightTopCustomView->setGeometry(left, 0, rw, headerTop);
+    rightTopCustomView->setGeometry(m.left, 0, rw, headerTop);
     rightDetailBtn->setGeometry(26, 22, 22, 22);
     rightDetailSelectTextField->setGeometry(56, 18, 200, 30);
     searchField->setGeometry(rw - 420, 18, 230, 28);
     sortBtn->setGeometry(rw - 170, 18, 150, 28);
-    rightHorizationLine->setGeometry(left, headerTop - 1, rw, 1);
-    cleanProgressIndicator->setGeometry(left, headerTop - 2, rw, 4);
-    m_tabs->setGeometry(left, headerTop, rw, h - headerTop - bottom);
-    rightGapCustomView->setGeometry(left, h - bottom, rw, 0);
-    rightBottomCustomView->setGeometry(left, h - bottom, rw, bottom);
-    cleanSizeTextField->setGeometry(24, 18, rw - 240, 36);
-    cleanBtnBg->setGeometry(rw - 196, 11, 172, 50);
-    cleanBtn->setGeometry(rw - 190, 17, 160, 38);
-    if (m_darkTopShadowView)
-        m_darkTopShadowView->setGeometry(0, 0, w, 8);
+    rightHorizationLine->setGeometry(m.left, headerTop - 1, rw, 1);
+    cleanProgressIndicator->setGeometry(m.left, headerTop - 2, rw, 4);
+    m_tabs->setGeometry(m.left, headerTop, rw, h - headerTop - m.bottom);
+    rightGapCustomView->setGeometry(m.left, h - m.bottom, rw, 0);
 }
 
 std::optional<FeatureInfo> MaintenanceRootViewController::feature() const
@@ -213,53 +149,16 @@ void MaintenanceRootViewController::viewWillAppear()
 void MaintenanceRootViewController::setView()
 {
     loadViewIfNeeded();
-    const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
-    for (View *v : {rightBottomCustomView.data(), rightTopCustomView.data()}) {
-        v->setWantsLayer(true);
-        v->layer()->backgroundColor = right;
-        v->update();
-    }
-    leftTopCustomView->setWantsLayer(true);
-    leftTopCustomView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
-    leftTopCustomView->update();
-    categoryScrollView->setWantsLayer(true);
-    categoryScrollView->setLayer(
-        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
-    cleanscreens::setBackground(this, right);
+    paintFrame(this, L(QStringLiteral("Clean")));
 
     const std::optional<FeatureInfo> f = feature();
-    featureTextField->setText(L(f ? f->title : QString()));
-    UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
-    backBtn->setImage(Images::named(QStringLiteral("Back")));
-    UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Clean")), UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
-    GradientLayer cleanLayer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
-                                                {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
-    cleanLayer.masksToBounds = true;
-    cleanLayer.cornerRadius = 15;
-    cleanBtnBg->setWantsLayer(true);
-    cleanBtnBg->setLayer(cleanLayer);
-    GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
-                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
-    face.masksToBounds = true;
-    face.cornerRadius = 12;
-    cleanBtn->setWantsLayer(true);
-    cleanBtn->setLayer(face);
-    QPalette line = rightHorizationLine->palette();
-    line.setColor(QPalette::WindowText, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
-    rightHorizationLine->setPalette(line);
+    twopane::showFeatureTitle(featureTextField, f ? f->title : QString());
     setSearchTitle(searchField);
     setSortTitle(sortBtn, popUpItemName);
     setPopup(sortBtn);
-    logoImageView->setImage(Images::named(QStringLiteral("logo")));
-    UIUtil::setTextAttribute(rightDetailSelectTextField,
-                             UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
     updateSelectSizeTextFieldInCategory(f ? f->categoryInfo : QList<CategoryInfo>(), cleanSizeTextField);
-    rightDetailBtn->setFocusPolicy(Qt::NoFocus);
     cleanProgressIndicator->hide();
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex), emptyCateogry);
-    homeBtn->setImage(Images::named(QStringLiteral("Home")));
-    homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
-    backBtn->setToolTip(L(QStringLiteral("Back")));
 }
 
 void MaintenanceRootViewController::reloadTableView()

@@ -2,26 +2,15 @@
 
 #include "core/SwitchLanguageService.h"
 #include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QHash>
 #include <QPointer>
 
-class BtnView;
-class CheckBtn;
-class HomeBackView;
-class ImageView;
 class MaintenanceRootLeftCategoryDD;
 class MaintenanceTabViewController;
-class NewBackBtnView;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class TableView;
-class View;
 
 // The maintenance workspace: the feature's categories on the left, the
 // current category's pane on the right (item list, battery, keep-awake or
@@ -30,6 +19,7 @@ class View;
 // flush the DNS cache. Everything it shows comes from the window's feature
 // record, which the landing screen's scan filled.
 class MaintenanceRootViewController : public ToolKitSuperViewController,
+                                      public TwoPaneResultFrame,
                                       public SwitchLanguageProtocol,
                                       public DetailCategoryDDProtocol,
                                       public DarkBottomProtocol
@@ -38,30 +28,6 @@ class MaintenanceRootViewController : public ToolKitSuperViewController,
 public:
     explicit MaintenanceRootViewController(QWidget *parent = nullptr);
     ~MaintenanceRootViewController() override;
-
-    // Outlets.
-    QPointer<View> categoryScrollView;
-    QPointer<TableView> categoryTableView;
-    QPointer<BtnView> cleanBtn;
-    QPointer<View> cleanBtnBg;
-    QPointer<NewBackBtnView> backBtn;
-    QPointer<QLabel> featureTextField;
-    QPointer<View> leftTopCustomView;
-    QPointer<View> leftBottomCustomView;
-    QPointer<View> rightTopCustomView;
-    QPointer<View> rightBottomCustomView;
-    QPointer<View> rightGapCustomView;
-    QPointer<ImageView> logoImageView;
-    QPointer<QLineEdit> searchField;
-    QPointer<QComboBox> sortBtn;
-    QPointer<QProgressBar> cleanProgressIndicator;
-    QPointer<QFrame> rightHorizationLine;
-    QPointer<CheckBtn> leftCategoryBtn;
-    QPointer<QLabel> leftCategorySelectTextField;
-    QPointer<CheckBtn> rightDetailBtn;
-    QPointer<QLabel> rightDetailSelectTextField;
-    QPointer<QLabel> cleanSizeTextField;
-    QPointer<HomeBackView> homeBtn;
 
     // Category kind -> pane of the switcher; a kind not in it has no pane (-1).
     static const QHash<CategoryKind, int> &type();
@@ -117,5 +83,4 @@ private:
     int m_currentCategoryIndex = 0;
     QList<CategoryInfo> emptyCateogry;
     QPointer<MaintenanceTabViewController> m_tabs;
-    QPointer<QWidget> m_darkTopShadowView;
 };

@@ -18,12 +18,7 @@ USBDetailCategoryCellView::USBDetailCategoryCellView(QWidget *parent) : TableCel
 
 void USBDetailCategoryCellView::layoutSubviews()
 {
-    const int h = height();
-    leftSelectView->setGeometry(0, 0, 4, h);
-    imageViews->setGeometry(18, (h - 32) / 2, 32, 32);
-    const int sizeWidth = 90;
-    sizeTextField->setGeometry(qMax(0, width() - sizeWidth - 12), 0, sizeWidth, h);
-    titleTextField->setGeometry(60, 0, qMax(0, width() - 60 - sizeWidth - 16), h);
+    layoutCategoryRow(this, leftSelectView, imageViews, titleTextField, sizeTextField, {18, 60, 90, 12, 16});
 }
 
 USBDetailCategoryDD::USBDetailCategoryDD(QList<CategoryInfo> categories, QString cellName,
@@ -44,21 +39,12 @@ void USBDetailCategoryDD::updateCellView(bool isSelect, USBDetailCategoryCellVie
         return;
     const USBModels &disk = *nFilterCategories.at(row);
     const QString size = byteString(disk.size);
-    cell->leftSelectView->setWantsLayer(true);
-    cell->leftSelectView->layer()->backgroundColor =
-        isSelect ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color")) : QColor(Qt::transparent);
-    cell->leftSelectView->update();
+    DetailCategoryDD::paintSelectionBar(cell->leftSelectView, isSelect);
     cell->imageViews->setImage(Images::named(isSelect ? QStringLiteral("c") + disk.icon : disk.icon));
     cell->titleTextField->setText(disk.name);
-    UIUtil::setTextAttribute(cell->titleTextField,
-                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_title_font")
-                                                     : QStringLiteral("detail_category_title_unselect_font")),
-                             Qt::AlignLeft);
+    DetailCategoryDD::styleTitle(cell->titleTextField, isSelect, Qt::AlignLeft);
     cell->sizeTextField->setText(size);
-    UIUtil::setTextAttribute(cell->sizeTextField,
-                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_size_select_font")
-                                                     : QStringLiteral("detail_category_size_font")),
-                             Qt::AlignRight);
+    DetailCategoryDD::styleSize(cell->sizeTextField, isSelect, Qt::AlignRight);
 }
 
 int USBDetailCategoryDD::numberOfRows(TableView *) const
@@ -77,12 +63,7 @@ QWidget *USBDetailCategoryDD::viewFor(TableView *tableView, int row)
 
 bool USBDetailCategoryDD::shouldSelectRow(TableView *tableView, int row)
 {
-    if (selectRow)
-        selectRow->setCurrentCategoryIndex(row);
-    if (categoryClickEvent)
-        categoryClickEvent(row);
-    if (tableView)
-        tableView->viewport()->update();
+    tellOwnerOfClick(tableView, row);
     return true;
 }
 

@@ -3,8 +3,8 @@
 #include "core/ByteCount.h"
 #include "core/DispatchQueue.h"
 #include "engines/ntfs/USBServices.h"
+#include "engines/operations/HelperOperations.h"
 #include "platform/Workspace.h"
-#include "privileged/XPCUtil.h"
 #include "ui/kit/BtnBackgroundView.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
@@ -13,6 +13,7 @@
 #include "ui/kit/Images.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/VerticalScroller.h"
@@ -107,14 +108,7 @@ void USBDetailViewController::loadView()
     leftTopCustomView = panel("leftTopCustomView");
     rightTopCustomView = panel("rightTopCustomView");
     rightBottomCustomView = panel("rightBottomCustomView");
-    backBtn = new NewBackBtnView(leftTopCustomView);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
-    homeBtn = new HomeBackView(leftTopCustomView);
-    homeBtn->setObjectName(QStringLiteral("homeBtn"));
-    for (Button *b : {static_cast<Button *>(backBtn), static_cast<Button *>(homeBtn)}) {
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setIconSize(QSize(24, 24));
-    }
+    twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn);
     featureTextField = new QLabel(leftTopCustomView);
     featureTextField->setObjectName(QStringLiteral("featureTextField"));
     logoImageView = new ImageView(rightTopCustomView);
@@ -280,25 +274,11 @@ void USBDetailViewController::setView()
     loadViewIfNeeded();
     const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
     ntfsscreens::setBackground(this, right);
-    for (View *v : {rightTopCustomView.data(), rightBottomCustomView.data()}) {
-        v->setWantsLayer(true);
-        v->layer()->backgroundColor = right;
-    }
-    categoryScrollView->setWantsLayer(true);
-    categoryScrollView->setLayer(
-        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
-    detailScrollView->setWantsLayer(true);
-    detailScrollView->layer()->backgroundColor = right;
-    detailScrollView->update();
-    leftTopCustomView->setWantsLayer(true);
-    leftTopCustomView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
+    twopane::paintPanes(leftTopCustomView, {rightTopCustomView.data(), rightBottomCustomView.data(), detailScrollView.data()},
+                        categoryScrollView);
     const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
-    featureTextField->setText(L(feature ? feature->title : QString()));
-    UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
-    backBtn->setImage(Images::named(QStringLiteral("Back")));
-    backBtn->setToolTip(L(QStringLiteral("Back")));
-    homeBtn->setImage(Images::named(QStringLiteral("Home")));
-    homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
+    twopane::showFeatureTitle(featureTextField, feature ? feature->title : QString());
+    twopane::paintNavButtons(backBtn, homeBtn);
     logoImageView->setImage(Images::named(QStringLiteral("logo")));
     const MyUI buttonFont = UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font"));
     // The buttons wear the main actions' gradient.
@@ -412,19 +392,16 @@ void USBDetailViewController::setButtonsEnabled(bool enabled)
         b->setEnabled(enabled);
 }
 
-Folders USBDetailViewController::ntfsRequest(const USBModels &disk, const QString &file, int row)
+HelperOperations::NTFSWrite USBDetailViewController::ntfsRequest(const USBModels &disk, const QString &file, int row)
 {
-    QString volume = pathOf(disk.url);
-    if (!volume.endsWith(QLatin1Char('/')))
-        volume += QLatin1Char('/');
-    return {{disk.diskId, {-2, -1}}, {file, {row, qint64(disk.files.size()) - 1}}, {volume, {-3, -1}}};
+    return {disk.diskId, pathOf(disk.url), file, row, qint64(disk.files.size()) - 1};
 }
 
-void USBDetailViewController::sendRequest(const Folders &request, OperationType type, qint64 moduleIndex)
+std::shared_ptr<USBDetailViewController::Receiver> USBDetailViewController::receiver()
 {
     if (!m_receiver)
         m_receiver = std::make_shared<Receiver>(this);
-    XPCUtil::main()->operation(request, m_receiver, HelperProtocol::code(type), moduleIndex);
+    return m_receiver;
 }
 
 void USBDetailViewController::addAction()
@@ -450,10 +427,10 @@ void USBDetailViewController::addAction()
     setButtonsEnabled(false);
     if (hadReset) {
         isWrite = true;
-        sendRequest(m_pendingRequest, OperationType::MoveFileToNTFS, kCopyIndex);
+        HelperOperations::copyToNTFS(m_pendingRequest, receiver(), kCopyIndex);
         return;
     }
-    sendRequest(m_pendingRequest, OperationType::AddFileToNTFS, kMountIndex);
+    HelperOperations::remountNTFS(m_pendingRequest, receiver(), kMountIndex);
     m_watchChecks = 0;
     m_watch.setInterval(g_watchIntervalMs);
     m_watch.start();
@@ -481,7 +458,7 @@ void USBDetailViewController::mountSeen()
     hadReset = true;
     remountedDisk = m_pendingDisk;
     isWrite = true;
-    sendRequest(m_pendingRequest, OperationType::MoveFileToNTFS, kCopyIndex);
+    HelperOperations::copyToNTFS(m_pendingRequest, receiver(), kCopyIndex);
 }
 
 void USBDetailViewController::finished(bool result, const Folders &, qint64)

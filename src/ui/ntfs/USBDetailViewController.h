@@ -2,6 +2,7 @@
 
 #include "core/SwitchLanguageService.h"
 #include "engines/ntfs/USBModels.h"
+#include "engines/operations/HelperOperations.h"
 #include "privileged/HelperProtocol.h"
 #include "ui/kit/DestinationView.h"
 #include "ui/kit/DetailCategoryDD.h"
@@ -119,8 +120,8 @@ public:
     // The end of a copy, on the main thread.
     void finished(bool result, const Folders &folders, qint64 moduleIndex);
 
-    // The request of one write, as the helper reads it.
-    static Folders ntfsRequest(const USBModels &disk, const QString &file, int row);
+    // One write of `file` to the disk, as the helper is asked for it.
+    static HelperOperations::NTFSWrite ntfsRequest(const USBModels &disk, const QString &file, int row);
     // The mount watch's pace; tests shorten it.
     static void setWatchIntervalForTesting(int milliseconds);
 
@@ -132,7 +133,8 @@ private:
     class Receiver;
     void layoutViews();
     void setButtonsEnabled(bool enabled);
-    void sendRequest(const Folders &request, OperationType type, qint64 moduleIndex);
+    // The receiver of the write under way, made on first use.
+    std::shared_ptr<Receiver> receiver();
     void watchMount();
     void mountSeen();
     // Without any NTFS volume every action says so instead of asking for a disk.
@@ -143,7 +145,7 @@ private:
     int m_currentCategoryIndex = 0;
     QPointer<WindowController> m_volumes;
     // The write under way: its request and its device.
-    Folders m_pendingRequest;
+    HelperOperations::NTFSWrite m_pendingRequest;
     QString m_pendingDisk;
     QTimer m_watch;
     int m_watchChecks = 0;

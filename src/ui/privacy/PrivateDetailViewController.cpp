@@ -79,17 +79,17 @@ PrivateDetailViewController::~PrivateDetailViewController()
 
 void PrivateDetailViewController::loadView()
 {
-    using cleanscreens::makeLabel;
-    using cleanscreens::makePanel;
     setAutoFillBackground(true);
-    leftTopCustomView = makePanel(this, "leftTopCustomView");
-    categoryScrollView = makePanel(this, "categoryScrollView");
-    leftBottomCustomView = makePanel(this, "leftBottomCustomView");
-    rightTopCustomView = makePanel(this, "rightTopCustomView");
-    rightBottomCustomView = makePanel(this, "rightBottomCustomView");
-    detailScrollView = makePanel(this, "detailScrollView");
-    categoryTableView =
-        cleanscreens::makeCategoryTable(categoryScrollView, [this](CheckBtn *box) { leftCategoryClickAction(box); });
+    Views views;
+    views.navIconSize = 22;
+    views.logo = false;
+    views.searchClears = false;
+    views.sortMenu = cleanscreens::makeSortMenu;
+    views.ruleInFooter = true;
+    buildFrame(this, views,
+               {[this](CheckBtn *box) { leftCategoryClickAction(box); }, {}, [this] { leftCategoryAction(leftCategoryBtn); },
+                [this] { rightDetailAction(rightDetailBtn); }, [this] { cleanAction(); }, [this] { backAction(); },
+                [this] { backHomeAction(); }, [this] { searchKeyAction(searchField); }, [this] { sortByAction(sortBtn); }});
     detailOutlineView = new OutlineView(detailScrollView);
     detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
     detailOutlineView->setAutoFillBackground(false);
@@ -100,49 +100,7 @@ void PrivateDetailViewController::loadView()
                 [this, box = cell->checkBtn] { rightDetailClickAction(box); });
         return cell;
     });
-
-    backBtn = new NewBackBtnView(leftTopCustomView);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
-    backBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    backBtn->setIconSize(QSize(22, 22));
-    homeBtn = new HomeBackView(leftTopCustomView);
-    homeBtn->setObjectName(QStringLiteral("homeBtn"));
-    homeBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    homeBtn->setIconSize(QSize(22, 22));
-    logoImageView = makeLabel(leftTopCustomView, "logoImageView");
-    featureTextField = makeLabel(leftTopCustomView, "featureTextField");
-    leftCategoryBtn = new CheckBtn(leftTopCustomView);
-    leftCategoryBtn->setObjectName(QStringLiteral("leftCategoryBtn"));
-    leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
-
-    rightDetailBtn = new CheckBtn(rightTopCustomView);
-    rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
-    rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
-    searchField = new QLineEdit(rightTopCustomView);
-    searchField->setObjectName(QStringLiteral("searchField"));
-    sortBtn = cleanscreens::makeSortMenu(rightTopCustomView);
-
-    rightHorizationLine = new QFrame(rightBottomCustomView);
-    rightHorizationLine->setObjectName(QStringLiteral("rightHorizationLine"));
-    rightHorizationLine->setFrameShape(QFrame::HLine);
-    rightHorizationLine->setFrameShadow(QFrame::Plain);
-    cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
-    cleanProgressIndicator = new QProgressBar(rightBottomCustomView);
-    cleanProgressIndicator->setObjectName(QStringLiteral("cleanProgressIndicator"));
-    cleanProgressIndicator->setRange(0, cleanscreens::kProgressScale);
-    cleanProgressIndicator->setTextVisible(false);
-    cleanBtnBg = makePanel(rightBottomCustomView, "cleanBtnBg");
-    cleanBtn = new BtnView(rightBottomCustomView);
-    cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
-    cleanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-
-    connect(leftCategoryBtn, &QAbstractButton::clicked, this, [this] { leftCategoryAction(leftCategoryBtn); });
-    connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
-    connect(searchField, &QLineEdit::textChanged, this, [this] { searchKeyAction(searchField); });
-    connect(sortBtn, &QComboBox::activated, this, [this] { sortByAction(sortBtn); });
-    connect(cleanBtn, &QAbstractButton::clicked, this, &PrivateDetailViewController::cleanAction);
-    connect(backBtn, &QAbstractButton::clicked, this, &PrivateDetailViewController::backAction);
-    connect(homeBtn, &QAbstractButton::clicked, this, &PrivateDetailViewController::backHomeAction);
+    logoImageView = cleanscreens::makeLabel(leftTopCustomView, "logoImageView");
     layoutViews();
 }
 
@@ -155,31 +113,22 @@ void PrivateDetailViewController::resizeEvent(QResizeEvent *event)
 
 void PrivateDetailViewController::layoutViews()
 {
-    const int w = std::max(width(), 720);
-    const int h = std::max(height(), 420);
-    const int left = 260;
-    const int top = 110;
-    const int bottom = 70;
-    leftTopCustomView->setGeometry(0, 0, left, top);
-    backBtn->setGeometry(16, 14, 30, 30);
-    homeBtn->setGeometry(52, 14, 30, 30);
-    logoImageView->setGeometry(left - 46, 14, 30, 30);
-    featureTextField->setGeometry(18, 44, left - 36, 30);
-    leftCategoryBtn->setGeometry(18, 80, 22, 22);
-    leftCategorySelectTextField->setGeometry(48, 76, left - 60, 30);
-    categoryScrollView->setGeometry(0, top, left, h - top - 40);
-    categoryTableView->setGeometry(0, 0, left, h - top - 40);
-    leftBottomCustomView->setGeometry(0, h - 40, left, 40);
-
-    const int rw = w - left;
-    rightTopCustomView->setGeometry(left, 0, rw, top);
-    rightDetailBtn->setGeometry(24, 80, 22, 22);
-    rightDetailSelectTextField->setGeometry(54, 76, 240, 30);
-    searchField->setGeometry(rw - 250, 16, 230, 26);
-    sortBtn->setGeometry(rw - 170, 76, 150, 28);
-    detailScrollView->setGeometry(left, top, rw, h - top - bottom);
-    detailOutlineView->setGeometry(0, 0, rw, h - top - bottom);
-    rightBottomCustomView->setGeometry(left, h - bottom, rw, bottom);
+    Metrics m;
+    m.minHeight = 420;
+    m.left = 260;
+    m.top = 110;
+    m.bottom = 70;
+    m.leftFooter = 40;
+    m.navX = 16;
+    m.navSize = 30;
+    m.featureY = 44;
+    m.featureHeight = 30;
+    m.rightBoxX = 24;
+    m.rightLabelWidth = 240;
+    m.searchHeight = 26;
+    const int rw = layoutFrame(this, m);
+    logoImageView->setGeometry(m.left - 46, 14, 30, 30);
+    // The rule tops the footer, and the bar lies over the size text.
     rightHorizationLine->setGeometry(0, 0, rw, 1);
     cleanProgressIndicator->setGeometry(24, 31, rw - 220, 8);
     cleanSizeTextField->setGeometry(24, 17, rw - 220, 36);
@@ -258,34 +207,16 @@ void PrivateDetailViewController::setView()
     searchField->setStyleSheet(
         QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 11px; background: transparent; }")
             .arg(UIInfo::nsColor(QStringLiteral("clean_junkfile_seachfield_color")).name()));
-    backBtn->setImage(Images::named(QStringLiteral("Back")));
     cleanBtn->setAttributedTitle(
         UIUtil::getStringAttribute(loc(QStringLiteral("Clean")), theme("clean_junkfile_clean_font"), Qt::AlignHCenter));
-    // The button wears the main actions' gradient inside the plate's halo.
-    GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
-                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
-    face.masksToBounds = true;
-    face.cornerRadius = 12;
-    cleanBtn->setWantsLayer(true);
-    cleanBtn->setLayer(face);
-    QPalette line = rightHorizationLine->palette();
-    line.setColor(QPalette::WindowText, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
-    rightHorizationLine->setPalette(line);
-    cleanBtnBg->setWantsLayer(true);
-    GradientLayer plate = UIUtil::getLayer(
-        QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")), {0.0, 1.0}, QPointF(0, 0),
-        QPointF(1, 0));
-    plate.masksToBounds = true;
-    plate.cornerRadius = 15;
-    cleanBtnBg->setLayer(plate);
+    twopane::paintActionPlate(cleanBtnBg, cleanBtn);
+    paintRule();
     setPopup(sortBtn);
     logoImageView->setPixmap(Images::named(QStringLiteral("logo")).pixmap(28, 28));
     UIUtil::setTextAttribute(rightDetailSelectTextField, theme("detail_junkfile_right_top_selectall_font"));
     refreshSelectionSize();
     cleanProgressIndicator->setVisible(m_cleaning);
-    homeBtn->setImage(Images::named(QStringLiteral("Home")));
-    homeBtn->setToolTip(loc(QStringLiteral("Back to Home")));
-    backBtn->setToolTip(loc(QStringLiteral("Back")));
+    twopane::paintNavButtons(backBtn, homeBtn);
 }
 
 void PrivateDetailViewController::refreshSelectionSize()
@@ -356,9 +287,7 @@ void PrivateDetailViewController::reloadDetailOutlineView()
 
 void PrivateDetailViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
 {
-    if (detailOutlineDD)
-        detailOutlineDD->reloadDetails(details);
-    detailOutlineView->reloadData();
+    showItems(detailOutlineDD.get(), details);
 }
 
 // --- check boxes ---
@@ -450,12 +379,6 @@ void PrivateDetailViewController::rightDetailAction(QObject *sender)
 
 // --- clean ---
 
-void PrivateDetailViewController::setProgressValue(double value)
-{
-    m_progressValue = value;
-    cleanProgressIndicator->setValue(int(std::clamp(value, 0.0, 1.0) * cleanscreens::kProgressScale));
-}
-
 void PrivateDetailViewController::setControlsEnabled(bool enabled)
 {
     for (QWidget *w : {static_cast<QWidget *>(cleanBtn), static_cast<QWidget *>(categoryTableView),
@@ -475,12 +398,12 @@ void PrivateDetailViewController::cleanAction()
     if (!UIUtil::dialogOKCancel(loc(QStringLiteral("Confirmation")),
                                 loc(SettingInfo::valueOf(QStringLiteral("Are you sure to delete the selected files?")))))
         return;
-    setProgressValue(0);
+    setCleanProgress(0);
     cleanProgressIndicator->show();
     rightHorizationLine->hide();
     const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
     if (!feature) {
-        setProgressValue(0);
+        setCleanProgress(0);
         cleanProgressIndicator->hide();
         rightHorizationLine->show();
         return;
@@ -505,12 +428,12 @@ void PrivateDetailViewController::cleanAction()
 
 void PrivateDetailViewController::percent(double fraction)
 {
-    setProgressValue(fraction);
+    setCleanProgress(fraction);
 }
 
 void PrivateDetailViewController::cleanDone(const FeatureInfo &cleaned, qint64 totalSize)
 {
-    setProgressValue(0);
+    setCleanProgress(0);
     cleanProgressIndicator->hide();
     cleanSizeTextField->show();
     rightHorizationLine->show();
@@ -518,9 +441,7 @@ void PrivateDetailViewController::cleanDone(const FeatureInfo &cleaned, qint64 t
         windowDelegate->setFeatureInfo(cleaned);
     m_cleaning = false;
     setControlsEnabled(true);
-    cleanSizeTextField->setText(loc(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(totalSize));
-    UIUtil::setTextAttribute(cleanSizeTextField, theme("detail_detail_size_textfiled_font"),
-                             Qt::AlignRight | Qt::AlignVCenter);
+    showCleaned(totalSize);
     reloadCategoryTableView();
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex));
@@ -568,15 +489,10 @@ void PrivateDetailViewController::searchKeyAction(QObject *sender)
 
 void PrivateDetailViewController::sortByAction(QObject *sender)
 {
-    auto *menu = qobject_cast<QComboBox *>(sender);
-    if (!menu || m_cleaning)
+    if (m_cleaning)
         return;
     // The menu's titles are not translated here: they name the sort as shown.
-    const cleanscreens::SortChoice choice =
-        cleanscreens::pickSortItem(menu, menu->currentIndex(), [](const QString &title) { return title; });
-    if (choice.sorts && detailOutlineDD)
-        detailOutlineDD->sortData(choice.direction, choice.key);
-    detailOutlineView->reloadData();
+    cleanscreens::sortItems(sender, detailOutlineDD.get(), detailOutlineView, [](const QString &title) { return title; });
 }
 
 // --- language and appearance ---

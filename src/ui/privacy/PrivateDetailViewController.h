@@ -2,6 +2,7 @@
 
 #include "core/SwitchLanguageService.h"
 #include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
@@ -9,21 +10,9 @@
 
 #include <memory>
 
-class BtnView;
-class Button;
-class CheckBtn;
-class HomeBackView;
-class NewBackBtnView;
-class OutlineView;
 class PrivacyDetailCategoryDD;
 class PrivacyDetailDetailDD;
-class QComboBox;
-class QFrame;
 class QLabel;
-class QLineEdit;
-class QProgressBar;
-class TableView;
-class View;
 
 // The privacy tool's result screen ("PrivacyDetail"): the browsers on the
 // left, the chosen browser's kinds of trace and their traces on the right,
@@ -33,6 +22,7 @@ class View;
 // the window takes the cleaned record and the lists are rebuilt here, on
 // the main thread, with "Cleaned <size>" as the engine erased it.
 class PrivateDetailViewController : public ToolKitSuperViewController,
+                                    public TwoPaneResultFrame,
                                     public DetailCategoryDDProtocol,
                                     public SwitchLanguageProtocol,
                                     public DarkBottomProtocol
@@ -42,30 +32,8 @@ public:
     explicit PrivateDetailViewController(QWidget *parent = nullptr);
     ~PrivateDetailViewController() override;
 
-    // Outlets.
-    QPointer<TableView> categoryTableView;
-    QPointer<View> categoryScrollView;
-    QPointer<OutlineView> detailOutlineView;
-    QPointer<View> detailScrollView;
-    QPointer<View> leftTopCustomView;
-    QPointer<View> leftBottomCustomView;
-    QPointer<View> rightTopCustomView;
-    QPointer<View> rightBottomCustomView;
-    QPointer<CheckBtn> leftCategoryBtn;
-    QPointer<QLabel> leftCategorySelectTextField;
-    QPointer<CheckBtn> rightDetailBtn;
-    QPointer<QLabel> rightDetailSelectTextField;
-    QPointer<QLabel> cleanSizeTextField;
-    QPointer<BtnView> cleanBtn;
-    QPointer<View> cleanBtnBg;
-    QPointer<NewBackBtnView> backBtn;
-    QPointer<QLabel> featureTextField;
+    // The logo is a plain picture here, not the frame's image view.
     QPointer<QLabel> logoImageView;
-    QPointer<QLineEdit> searchField;
-    QPointer<QComboBox> sortBtn;
-    QPointer<QProgressBar> cleanProgressIndicator;
-    QPointer<QFrame> rightHorizationLine;
-    QPointer<HomeBackView> homeBtn;
 
     // The window through the tab controller's root screen.
     ToolKitWindowProtocol *delegate() const;
@@ -113,11 +81,9 @@ private:
     void percent(double fraction);
     void cleanDone(const FeatureInfo &cleaned, qint64 totalSize);
     void setControlsEnabled(bool enabled);
-    void setProgressValue(double value);
     void refreshSelectionSize();
     void showTopPane(bool shown);
 
     int m_currentCategoryIndex = 0;
     bool m_cleaning = false;
-    double m_progressValue = 0;
 };

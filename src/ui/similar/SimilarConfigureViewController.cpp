@@ -21,22 +21,14 @@ QString L(const QString &text)
 
 } // namespace
 
-SimilarConfigureViewController::SimilarConfigureViewController(QWidget *parent) : ViewController(parent)
+SimilarConfigureViewController::SimilarConfigureViewController(QWidget *parent)
+    : ConfigureSheetViewController(parent)
 {
     setObjectName(QStringLiteral("SimilarConfigureViewController"));
 }
 
-void SimilarConfigureViewController::loadView()
+void SimilarConfigureViewController::loadControls()
 {
-    topView = new View(this);
-    topView->setObjectName(QStringLiteral("topView"));
-    topTitleTextField = new QLabel(topView);
-    topTitleTextField->setObjectName(QStringLiteral("topTitleTextField"));
-    bottomView = new View(this);
-    bottomView->setObjectName(QStringLiteral("bottomView"));
-    bottomDescTextField = new QLabel(bottomView);
-    bottomDescTextField->setObjectName(QStringLiteral("bottomDescTextField"));
-    bottomDescTextField->setWordWrap(true);
     sortPopBtn = new QComboBox(bottomView);
     sortPopBtn->setObjectName(QStringLiteral("sortPopBtn"));
     for (int distance = 1; distance <= 10; ++distance)
@@ -47,54 +39,23 @@ void SimilarConfigureViewController::loadView()
         for (int i = 0; i < model->rowCount(); ++i)
             model->item(i)->setCheckState(i == sortPopBtn->currentIndex() ? Qt::Checked : Qt::Unchecked);
     connect(sortPopBtn, &QComboBox::activated, this, [this] { sortAction(sortPopBtn); });
-    resize(420, 230);
-    layoutViews();
 }
 
-void SimilarConfigureViewController::resizeEvent(QResizeEvent *event)
+void SimilarConfigureViewController::layoutControls(int w, int)
 {
-    ViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void SimilarConfigureViewController::layoutViews()
-{
-    if (!topView)
-        return;
-    const int w = std::max(width(), 360);
-    const int h = std::max(height(), 200);
-    topView->setGeometry(0, 0, w, 56);
-    topTitleTextField->setGeometry(16, 12, w - 32, 32);
-    bottomView->setGeometry(0, 56, w, h - 56);
     bottomDescTextField->setGeometry(24, 12, w - 48, 64);
     sortPopBtn->setGeometry((w - 120) / 2, 90, 120, 30);
 }
 
-void SimilarConfigureViewController::viewWillAppear()
+void SimilarConfigureViewController::showContents()
 {
-    ViewController::viewWillAppear();
-    loadViewIfNeeded();
     setSort();
-    topView->setWantsLayer(true);
-    topView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
-    topView->update();
-    bottomView->setWantsLayer(true);
-    bottomView->setLayer(UIUtil::getLayer(QRectF(),
-                                          UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual")),
-                                          {0.0, 0.5, 1.0}, QPointF(0, 1), QPointF(0, 0)));
     topTitleTextField->setText(L(QStringLiteral("Similar Image Finder Configuration")));
     bottomDescTextField->setText(
         L(QStringLiteral("The default value is 3, the large the value, the more similar images will be found.")));
     const MyUI font = UIInfo::nsMyUI(QStringLiteral("trial_desc_font"));
     UIUtil::setTextAttribute(topTitleTextField, font, Qt::AlignCenter);
     UIUtil::setTextAttribute(bottomDescTextField, font, Qt::AlignLeft);
-    if (m_language.count() == 0)
-        m_language.add(this, &SimilarConfigureViewController::SwitchLanguage);
-}
-
-void SimilarConfigureViewController::SwitchLanguage(const QVariantMap &)
-{
-    viewWillAppear();
 }
 
 void SimilarConfigureViewController::setSort()

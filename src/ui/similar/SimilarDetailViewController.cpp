@@ -37,31 +37,6 @@ QString L(const QString &text)
 
 const QString kGroupCell = QStringLiteral("LargeAndOldFileDetailCategoryCellView");
 
-CheckBtn *checkBox(QObject *sender)
-{
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    Q_ASSERT(cb);
-    return cb;
-}
-
-// Bytes of the pictures listed before and no longer listed after, each once.
-qint64 removedBytes(const QList<CategoryInfo> &before, const QList<CategoryInfo> &after)
-{
-    QSet<const DetailInfo *> left;
-    for (const CategoryInfo &group : after)
-        for (const DetailInfoRef &picture : group.details)
-            left.insert(picture.get());
-    QSet<const DetailInfo *> counted;
-    qint64 total = 0;
-    for (const CategoryInfo &group : before)
-        for (const DetailInfoRef &picture : group.details)
-            if (!left.contains(picture.get()) && !counted.contains(picture.get())) {
-                counted.insert(picture.get());
-                total += picture->size;
-            }
-    return total;
-}
-
 } // namespace
 
 SimilarDetailViewController::SimilarDetailViewController(QWidget *parent) : SystemJunkDetailViewController(parent)
@@ -221,7 +196,7 @@ void SimilarDetailViewController::rightDetailClickAction()
 
 void SimilarDetailViewController::leftCategoryAction(QObject *sender)
 {
-    CheckBtn *cb = checkBox(sender);
+    CheckBtn *cb = clickedBox(sender, false);
     if (m_currentCategoryIndex == -1) {
         cb->setState(0);
         return;
@@ -231,7 +206,7 @@ void SimilarDetailViewController::leftCategoryAction(QObject *sender)
 
 void SimilarDetailViewController::rightDetailAction(QObject *sender)
 {
-    CheckBtn *cb = checkBox(sender);
+    CheckBtn *cb = clickedBox(sender, false);
     if (m_currentCategoryIndex == -1) {
         cb->setState(0);
         return;
@@ -324,7 +299,7 @@ void SimilarDetailViewController::finishClean(const QList<CategoryInfo> &finishC
                 pictures.append(picture);
         group.details = pictures;
     }
-    const qint64 freed = removedBytes(m_beforeClean, left);
+    const qint64 freed = CleanSelection::removedBytes(m_beforeClean, left);
     for (const CategoryInfo &group : m_beforeClean)
         for (const DetailInfoRef &picture : group.details)
             if (!kept.contains(picture.get()) && picture->canModify)

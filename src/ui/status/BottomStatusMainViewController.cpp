@@ -8,42 +8,13 @@
 #include "ui/shell/RootMainWindowController.h"
 #include "ui/status/StatusRingView.h"
 
+#include <QHideEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
 namespace {
-
-// A section card: the theme's gradient in a rounded rectangle with a soft shadow.
-class SectionCard : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor shadow = UIInfo::nsColor(QStringLiteral("status_shadow_color"));
-        painter.setPen(Qt::NoPen);
-        for (int i = 3; i > 0; --i) {
-            QColor ring = shadow;
-            ring.setAlphaF(shadow.alphaF() * 0.12f * float(4 - i));
-            painter.setBrush(ring);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(7 - i, 7 - i, -7 + i, -5 + i), 6, 6);
-        }
-        const QRectF card = QRectF(rect()).adjusted(7, 7, -7, -9);
-        QLinearGradient gradient(card.bottomLeft(), card.topLeft());
-        const QList<QColor> colors = UIInfo::nsGradualColor(QStringLiteral("status_bg_gradual"));
-        for (qsizetype i = 0; i < colors.size(); ++i)
-            gradient.setColorAt(colors.size() == 1 ? 0.0 : double(i) / double(colors.size() - 1), colors.at(i));
-        if (colors.isEmpty())
-            gradient.setColorAt(0, palette().color(QPalette::Base));
-        painter.setBrush(gradient);
-        painter.drawRoundedRect(card, 4, 4);
-    }
-};
 
 QString tr_(const QString &key)
 {
@@ -60,7 +31,7 @@ BottomStatusMainViewController::BottomStatusMainViewController(QWidget *parent) 
 BottomStatusMainViewController::Section BottomStatusMainViewController::makeSection(const QString &name)
 {
     Section section;
-    section.card = new SectionCard(this);
+    section.card = new StatusCardView(this);
     section.card->setObjectName(name + QStringLiteral("BackgroundCustomView"));
     section.ring = new StatusRingView(section.card);
     section.ring->setObjectName(name + QStringLiteral("CustomView"));
@@ -135,10 +106,36 @@ void BottomStatusMainViewController::viewWillAppear()
     SuperViewController::viewWillAppear();
     loadViewIfNeeded();
     setView();
+    startTimers();
+}
+
+void BottomStatusMainViewController::startTimers()
+{
     startTimer(cpuTimer, 3000, &BottomStatusMainViewController::setCPU, QStringLiteral("cpuTimer"));
     startTimer(memoryTimer, 3000, &BottomStatusMainViewController::setMemory, QStringLiteral("memoryTimer"));
     startTimer(diskTimer, 3000, &BottomStatusMainViewController::setDisk, QStringLiteral("diskTimer"));
     startTimer(batteryTimer, 5000, &BottomStatusMainViewController::setBattery, QStringLiteral("batteryTimer"));
+}
+
+void BottomStatusMainViewController::hideEvent(QHideEvent *event)
+{
+    SuperViewController::hideEvent(event);
+    // Minimized: nothing of the page is seen, so nothing refreshes.
+    if (event->spontaneous())
+        stopTimers();
+}
+
+void BottomStatusMainViewController::showEvent(QShowEvent *event)
+{
+    SuperViewController::showEvent(event);
+    // Restored: the figures are brought up to date at once, then kept so.
+    if (event->spontaneous() && isVisible() && !cpuTimer) {
+        startTimers();
+        setCPU();
+        setMemory();
+        setDisk();
+        setBattery();
+    }
 }
 
 void BottomStatusMainViewController::viewDidAppear()

@@ -14,7 +14,8 @@ class StatusTableView;
 
 // The main window's status page: the machine's names, the processor, memory
 // and disk sections (ring chart and table, every 3 s) and the battery line
-// (every 5 s), refreshed only while the page is shown.
+// (every 5 s), refreshed only while the page is shown and its window is not
+// minimized.
 class BottomStatusMainViewController : public SuperViewController,
                                        public DarkBottomProtocol,
                                        public SwitchLanguageProtocol
@@ -53,12 +54,16 @@ public:
 protected:
     void loadView() override;
     void resizeEvent(QResizeEvent *event) override;
+    // A minimized window hides and shows its pages spontaneously.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     Section makeSection(const QString &name);
     void refresh(Section &section, const QList<StatusRow> &rows, const QString &titleKey);
     QTimer *startTimer(QPointer<QTimer> &timer, int interval, void (BottomStatusMainViewController::*refresh)(),
                        const QString &name);
+    void startTimers();
     void stopTimers();
     void layoutSections();
 

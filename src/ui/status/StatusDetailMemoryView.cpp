@@ -27,6 +27,15 @@ const BandColors &bandColors(int band)
     return bands[qBound(0, band, 3)];
 }
 
+// `top` laid over the opaque `below`.
+QColor over(const QColor &top, const QColor &below)
+{
+    const float a = top.alphaF();
+    const auto mix = [a](float t, float b) { return t * a + b * (1.0f - a); };
+    return QColor::fromRgbF(mix(top.redF(), below.redF()), mix(top.greenF(), below.greenF()),
+                            mix(top.blueF(), below.blueF()));
+}
+
 } // namespace
 
 StatusDetailMemoryView::StatusDetailMemoryView(QWidget *parent) : QWidget(parent)
@@ -131,7 +140,11 @@ void StatusDetailMemoryView::paintEvent(QPaintEvent *)
             path.closeSubpath();
             return path;
         };
-        painter.fillPath(wave(m_offset), colors.main);
+        // The back wave lies on the popover's plain background only: laid on
+        // that colour beforehand it is opaque, and an opaque fill is one Qt
+        // paints itself instead of handing it to its thread pool twenty
+        // times a second.
+        painter.fillPath(wave(m_offset), over(colors.main, palette().color(QPalette::Window)));
         QLinearGradient gradient(square.bottomLeft(), square.topLeft());
         gradient.setColorAt(0.3, colors.stops[0]);
         gradient.setColorAt(0.5, colors.stops[1]);

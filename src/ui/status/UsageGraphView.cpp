@@ -7,8 +7,9 @@
 #include "engines/metrics/BatteryFigures.h"
 #include "engines/metrics/VolumeInfo.h"
 #include "ui/kit/UIInfo.h"
-#include "ui/kit/UIUtil.h"
+#include "ui/status/StatusFonts.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,6 +49,41 @@ void fillGradient(QPainter &painter, const QRectF &bar, const QRectF &span, cons
     QPainterPath path;
     path.addRoundedRect(bar, 5, 5);
     painter.fillPath(path, gradient);
+}
+
+// Qt hands a translucent antialiased stroke to its thread pool when the
+// stroke breaks into enough spans, which the glow of some bar lengths does.
+// Stroked opaque into a layer that is laid on at the glow's alpha, the
+// pixels are the same and no pool thread wakes.
+void strokeGlow(QPainter &painter, const QRectF &bar, const QColor &glow, qreal ratio)
+{
+    const QRect area = bar.adjusted(-2, -2, 2, 2).toAlignedRect();
+    QImage layer(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    QPainter stroke(&layer);
+    stroke.setRenderHint(QPainter::Antialiasing);
+    QColor opaque = glow;
+    opaque.setAlphaF(1.0f);
+    stroke.setPen(QPen(opaque, 2));
+    stroke.setBrush(Qt::NoBrush);
+    stroke.drawRoundedRect(bar.translated(-QPointF(area.topLeft())), 5, 5);
+    stroke.end();
+    painter.save();
+    painter.setOpacity(glow.alphaF());
+    painter.drawImage(area.topLeft(), layer);
+    painter.restore();
+}
+
+// What a sample changes on screen: the texts and the used bar's length in
+// sixteenths of a pixel.
+bool drawnAlike(const GraphFigures &a, const GraphFigures &b)
+{
+    const auto step = [](double share) { return std::lround(share * kBarWidth * 16.0); };
+    return a.drawn == b.drawn && a.titleKey == b.titleKey && a.categoryText == b.categoryText
+           && step(a.share) == step(b.share) && a.usedText == b.usedText && a.freeTitleKey == b.freeTitleKey
+           && a.freeText == b.freeText && a.useGradientKey == b.useGradientKey
+           && a.freeGradientKey == b.freeGradientKey;
 }
 
 } // namespace
@@ -173,8 +209,11 @@ void UsageGraphView::redraw()
     if (m_kind == Kind::Battery && !batteryOpen())
         return;
     ++m_redraws;
+    const GraphFigures before = m_figures;
     sample();
-    update();
+    // The timers fire whether anything moved or not.
+    if (!drawnAlike(before, m_figures))
+        update();
 }
 
 void UsageGraphView::paintEvent(QPaintEvent *)
@@ -186,11 +225,11 @@ void UsageGraphView::paintEvent(QPaintEvent *)
     const MyUI titleFont = UIInfo::nsMyUI(QStringLiteral("dashboard_graphic_title_font"));
     const MyUI figureFont = UIInfo::nsMyUI(QStringLiteral("dashboard_graphic_title_font1"));
     const QString title = tr_(m_figures.titleKey) + QStringLiteral(" : ");
-    painter.setFont(UIUtil::fontOf(titleFont));
+    painter.setFont(StatusFonts::of(titleFont));
     painter.setPen(titleFont.color());
     const double titleWidth = painter.fontMetrics().horizontalAdvance(title);
     painter.drawText(QRectF(kInitX, 4, titleWidth + 2, 20), Qt::AlignLeft | Qt::AlignVCenter, title);
-    painter.setFont(UIUtil::fontOf(figureFont));
+    painter.setFont(StatusFonts::of(figureFont));
     painter.setPen(figureFont.color());
     painter.drawText(QRectF(kInitX + titleWidth, 4, 2 * kBarWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
                      m_figures.categoryText);
@@ -201,9 +240,7 @@ void UsageGraphView::paintEvent(QPaintEvent *)
         const QRectF used(kInitX, 32, kBarWidth * m_figures.share, 10);
         QColor glow = UIInfo::nsColor(QStringLiteral("maintanence_battery_battery_percentView_shadow_color2"));
         glow.setAlphaF(glow.alphaF() * 0.4f);
-        painter.setPen(QPen(glow, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(used, 5, 5);
+        strokeGlow(painter, used, glow, devicePixelRatioF());
         fillGradient(painter, used, used, m_figures.useGradientKey);
     }
 
@@ -212,12 +249,12 @@ void UsageGraphView::paintEvent(QPaintEvent *)
     const auto legend = [&](double x, const QString &key, const QString &name, const QString &text) {
         const QRectF swatch(x, 56, 10, 10);
         fillGradient(painter, swatch, swatch, key);
-        painter.setFont(UIUtil::fontOf(legendTitle));
+        painter.setFont(StatusFonts::of(legendTitle));
         painter.setPen(legendTitle.color());
         const QString label = tr_(name) + QStringLiteral(": ");
         const double w = painter.fontMetrics().horizontalAdvance(label);
         painter.drawText(QRectF(x + 16, 51, w + 2, 20), Qt::AlignLeft | Qt::AlignVCenter, label);
-        painter.setFont(UIUtil::fontOf(legendText));
+        painter.setFont(StatusFonts::of(legendText));
         painter.setPen(legendText.color());
         painter.drawText(QRectF(x + 16 + w, 51, 140, 20), Qt::AlignLeft | Qt::AlignVCenter, text);
     };

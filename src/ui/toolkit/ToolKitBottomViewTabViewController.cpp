@@ -1,44 +1,16 @@
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 
 #include "core/OrderlyStop.h"
-#include "ui/clean/CleanBottomTabViewController.h"
+#include "ui/clean/FeatureWindowScreensImpl.h"
 #include "ui/toolkit/ToolKitRootViewController.h"
-#include "ui/toolkit/ToolKitSuperViewController.h"
 #include "ui/toolkit/ToolKitUnavailableViewController.h"
 
-ToolKitBottomViewTabViewController::ToolKitBottomViewTabViewController(QWidget *parent) : TabViewController(parent)
-{
-    // No screen shows until the first appearance has linked the root screen
-    // and picked the tool's tab.
-    setSelectsFirstTab(false);
-}
+template class FeatureWindowTabs<ToolKitSuperViewController, ToolKitRootViewController>;
 
-void ToolKitBottomViewTabViewController::viewWillAppear()
+ToolKitBottomViewTabViewController::ToolKitBottomViewTabViewController(QWidget *parent)
+    : FeatureWindowTabs(ToolKitSuperViewController::statusEnum::overview,
+                        QStringLiteral("a toolkit window was shown without its feature"), parent)
 {
-    TabViewController::viewWillAppear();
-    if (rootViewController)
-        return;
-    rootViewController = qobject_cast<ToolKitRootViewController *>(parentViewController());
-    initViewDictonary();
-}
-
-void ToolKitBottomViewTabViewController::initViewDictonary()
-{
-    if (!rootViewController)
-        return;
-    ToolKitWindowProtocol *window = rootViewController->windowDelegate;
-    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
-    if (!feature)
-        zentidy::orderlyStop(QStringLiteral("a toolkit window was shown without its feature"));
-    using Status = ToolKitSuperViewController::statusEnum;
-    rootViewController->viewStatus.insert(feature->title, Status::overview);
-    transition(selectedTabViewItemIndex(), ToolKitSuperViewController::tabFor(feature->title, Status::overview),
-               Transition::None);
-}
-
-void ToolKitBottomViewTabViewController::transition(int oldInt, int toInt, Transition option)
-{
-    CleanBottomTabViewController::slideTabs(this, oldInt, toInt, option);
 }
 
 void ToolKitBottomViewTabViewController::HideTransition(int oldInt, int toInt, Transition option,

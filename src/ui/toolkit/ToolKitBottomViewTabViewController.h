@@ -1,7 +1,8 @@
 #pragma once
 
 #include "engines/hider/HideService.h"
-#include "ui/shell/TabViewController.h"
+#include "ui/clean/FeatureWindowScreens.h"
+#include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QHash>
 
@@ -27,22 +28,13 @@ public:
 // The screen at each tab is what the tool's part registered for its table
 // key; a tool whose screens are not built yet shows, at each of its tabs, a
 // screen that says so.
-class ToolKitBottomViewTabViewController : public TabViewController
+class ToolKitBottomViewTabViewController
+    : public FeatureWindowTabs<ToolKitSuperViewController, ToolKitRootViewController>
 {
     Q_OBJECT
 public:
+    // First shown: the tool's "Overview" screen.
     explicit ToolKitBottomViewTabViewController(QWidget *parent = nullptr);
-
-    // The window's root screen, taken from the parent on first appearance.
-    ToolKitRootViewController *rootViewController = nullptr;
-
-    void viewWillAppear() override;
-    // Writes `overview` for the tool and shows its "Overview" screen at once.
-    void initViewDictonary();
-    // Shows tab `toInt` in place of `oldInt`; the selected index changes
-    // when the transition has finished.
-    void transition(int oldInt, int toInt, Transition option);
-    using TabViewController::transition;
     // The same, handing the hider's list screen at `toInt` its kind first.
     void HideTransition(int oldInt, int toInt, Transition option, HideService::HideKind kind);
     // The same as transition (the file manager's and NTFS tool's way forward).
@@ -60,3 +52,5 @@ public:
 private:
     static QHash<QString, ScreenMaker> &screenMakers();
 };
+
+extern template class FeatureWindowTabs<ToolKitSuperViewController, ToolKitRootViewController>;

@@ -1,28 +1,10 @@
 #pragma once
 
-#include "core/DispatchQueue.h"
-#include "core/SwitchLanguageService.h"
-#include "ui/kit/AttributedString.h"
-#include "ui/kit/Layer.h"
-#include "ui/shell/DarkBottomProtocol.h"
+#include "ui/clean/ScanLandingScreen.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
-
-#include <QList>
-#include <QMap>
-#include <QPointer>
 
 #include <functional>
 #include <optional>
-
-class BtnView;
-class Button;
-class DrawCyclesView;
-class HomeBackView;
-class ImageView;
-class QLabel;
-class QPropertyAnimation;
-class ScanAnimationView;
-class ScanBtnBGView;
 
 // The landing screen of a toolkit tool that scans before it lists (the
 // privacy and maintenance tools): the tool's title and description, the
@@ -50,8 +32,7 @@ class ScanBtnBGView;
 //  - showsRunningScan() when a run outlives the screen that started it;
 //    percentText() for another reading of the progress.
 // A subclass's loadView() may call the base's and then move or add views.
-class ToolKitScanLandingViewController : public ToolKitSuperViewController, public SwitchLanguageProtocol,
-                                         public DarkBottomProtocol
+class ToolKitScanLandingViewController : public ScanLandingScreen<ToolKitSuperViewController>
 {
     Q_OBJECT
 public:
@@ -62,52 +43,18 @@ public:
                                               QWidget *parent = nullptr);
     ~ToolKitScanLandingViewController() override;
 
-    // Outlets.
-    QPointer<QLabel> scanPath;
-    QPointer<QLabel> scanPercent;
-    QPointer<QLabel> titleLabel;
-    QPointer<QLabel> descLabel;
-    QPointer<BtnView> scanBtn;
-    QPointer<ScanBtnBGView> scanBgView;
-    QPointer<QWidget> categoryCustomView;
-    QPointer<ImageView> scanCircleImageView;
-    QPointer<QWidget> scanCircleBgView;
-    QPointer<Button> rescanBtn;
-    QPointer<HomeBackView> backBtn;
-
-    // The result row's views (dot, title, size) under key 0.
-    QMap<qint64, QList<QWidget *>> cateArray;
-    const DispatchQueueRef scanDispatch;
-    float percent = 0;
     qint64 totalSize = 0;
-    bool updateCircleView = true;
-    QPointer<QWidget> darkTopShadowView;
-    QPointer<DrawCyclesView> middleEdgeBg;
-    QPointer<ScanAnimationView> animaCycle;
-    std::optional<GradientLayer> btnBGLayer;
-    int scanDoneStatus = 0;
-    // The running shrink-and-move of the centre picture, if any.
-    QPointer<QPropertyAnimation> scalAnimation;
 
-    // The window's feature identifier; -1 when it cannot be reached.
-    qint64 finder() const;
+    qint64 finder() const override;
     // Whether this screen started a run that has not finished yet.
     bool scanRunning() const { return m_running; }
     // The look shown now.
     Look look() const { return m_look; }
 
-    void viewWillAppear() override;
-    void viewDidAppear() override;
-    void setDrakTopShadowView() override;
-    bool respondsToUpdateView() const override { return true; }
-    void updateView() override;
-    void SwitchLanguage() override;
     // Texts, styles and the fresh or done look, from the scan-state entry.
-    virtual void setView();
+    void setView() override;
 
-    // Rings and animation.
-    void setCricleView();
-    void setAnimation();
+    // The base's, then the percentage's first step.
     void startAnimation();
 
     // Scan control.
@@ -116,32 +63,21 @@ public:
     bool canWatch() const;
     // Puts the screen in the scanning look and starts a run.
     void scan();
-    virtual void scanAction();
-    virtual void rescanAction();
+    void scanAction() override;
+    void rescanAction() override;
     bool watchAction();
-    void backAction();
 
     // Reports, on the main thread.
-    void progress(const QString &path, qint64 size);
-    void showPercent(float step);
     void singleDone(qint64 index, qint64 size);
     void scanDone();
     // The end of the run: the row shows `total`, the done look follows.
     void finishScan(qint64 total);
 
-    // The same reports from any thread: each hops to the main queue and is
-    // dropped when the screen is gone.
-    std::function<void(const QString &, qint64)> progressHandler();
-    std::function<void(float)> percentHandler();
+    // singleDone() from any thread (see progressHandler()).
     std::function<void(qint64, qint64)> singleDoneHandler();
-
-    // The longest path shown whole, in UTF-16 code units.
-    static constexpr int kPathLength = 40;
 
 protected:
     void loadView() override;
-    void viewDidLoad() override;
-    void resizeEvent(QResizeEvent *event) override;
 
     // --- what a tool fills in ---
     virtual void startScan(const FeatureInfo &feature, const ModuleInfoRef &module) = 0;
@@ -154,21 +90,19 @@ protected:
     // Whether the page shows a run going on (the scanning look, "Stop");
     // by default only this screen's own run.
     virtual bool showsRunningScan() const { return m_running; }
-    // The percentage label for the progress reached so far.
-    virtual QString percentText(float percent) const;
 
     // Main button title and plate of `look`, second button shown or hidden.
     void applyLook(Look look);
-    virtual void layoutViews();
+
+    std::optional<FeatureInfo> shownFeature() const override;
+    void placeRows() override;
+    Qt::Alignment rowSizeAlignment() const override { return Qt::AlignRight; }
 
 private:
-    QRect pictureRestFrame() const;
-    void installButtonBackground(const QString &gradualKey);
     std::optional<int> scanEntry() const;
 
-    const TextAttributes m_pathAttribute;
-    const TextAttributes m_percentAttribute;
     Look m_look = Look::fresh;
     bool m_running = false;
-    bool m_pictureMoved = false;
 };
+
+extern template class ScanLandingScreen<ToolKitSuperViewController>;

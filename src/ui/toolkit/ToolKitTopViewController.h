@@ -1,37 +1,16 @@
 #pragma once
 
-#include "core/SwitchLanguageService.h"
+#include "ui/clean/FeatureWindowScreens.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
-#include <QPointer>
-
-class Button;
-class QLabel;
 class ToolKitRootViewController;
-class View;
 
-// The strip across the top of a toolkit window: the logo and the toolkit
-// module's title on the module button, on white in the light appearance
-// and on the theme's "top_bg_gradual" in the dark one (the cleaning
-// windows' bar).
-class ToolKitTopViewController : public ToolKitSuperViewController, public SwitchLanguageProtocol
+// The top bar of a toolkit window (see FeatureWindowTopBar).
+class ToolKitTopViewController : public FeatureWindowTopBar<ToolKitSuperViewController, ToolKitRootViewController>
 {
     Q_OBJECT
 public:
     explicit ToolKitTopViewController(QWidget *parent = nullptr);
-
-    QPointer<Button> logoBtn;
-    QPointer<QLabel> productName;
-    QPointer<Button> modelBtn;
-    ToolKitRootViewController *rootViewController = nullptr;
-    QPointer<View> backgroundView;
-
-    void viewWillAppear() override;
-    void setTopBtn();
-    void updateWindowStyleView();
-    void SwitchLanguage() override;
-
-protected:
-    void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
 };
+
+extern template class FeatureWindowTopBar<ToolKitSuperViewController, ToolKitRootViewController>;

@@ -41,63 +41,13 @@ UninstallerListViewController::~UninstallerListViewController() = default;
 
 void UninstallerListViewController::loadView()
 {
-    using cleanscreens::makeLabel;
-    using cleanscreens::makePanel;
-    leftTopCustomView = makePanel(this, "leftTopCustomView");
-    leftBottomCustomView = makePanel(this, "leftBottomCustomView");
-    categoryScrollView = makePanel(this, "categoryScrollView");
-    rightTopCustomView = makePanel(this, "rightTopCustomView");
-    rightBottomCustomView = makePanel(this, "rightBottomCustomView");
-    detailScrollView = makePanel(this, "detailScrollView");
-    categoryTableView =
-        cleanscreens::makeCategoryTable(categoryScrollView, [this](CheckBtn *box) { leftCategoryClickAction(box); });
-    detailOutlineView = cleanscreens::makeItemOutline(detailScrollView, QStringLiteral("DetailDetailCellView"),
-                                                      [this](CheckBtn *box) { rightDetailClickAction(box); });
-
-    backBtn = new NewBackBtnView(leftTopCustomView);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
-    homeBtn = new HomeBackView(leftTopCustomView);
-    homeBtn->setObjectName(QStringLiteral("homeBtn"));
-    for (Button *b : {static_cast<Button *>(backBtn), static_cast<Button *>(homeBtn)}) {
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setIconSize(QSize(24, 24));
-    }
-    logoImageView = new ImageView(leftTopCustomView);
-    logoImageView->setObjectName(QStringLiteral("logoImageView"));
-    featureTextField = makeLabel(leftTopCustomView, "featureTextField");
-    leftCategoryBtn = new CheckBtn(leftTopCustomView);
-    leftCategoryBtn->setObjectName(QStringLiteral("leftCategoryBtn"));
-    leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
-
-    rightDetailBtn = new CheckBtn(rightTopCustomView);
-    rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
-    rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
-    searchField = new QLineEdit(rightTopCustomView);
-    searchField->setObjectName(QStringLiteral("searchField"));
-    searchField->setClearButtonEnabled(true);
-    sortBtn = cleanscreens::makeSortMenu(rightTopCustomView);
-
-    rightHorizationLine = new QFrame(this);
-    rightHorizationLine->setObjectName(QStringLiteral("rightHorizationLine"));
-    rightHorizationLine->setFrameShape(QFrame::HLine);
-    rightHorizationLine->setFrameShadow(QFrame::Plain);
-    cleanProgressIndicator = new QProgressBar(this);
-    cleanProgressIndicator->setObjectName(QStringLiteral("cleanProgressIndicator"));
-    cleanProgressIndicator->setRange(0, cleanscreens::kProgressScale);
-    cleanProgressIndicator->setTextVisible(false);
-    cleanProgressIndicator->hide();
-
-    cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
-    cleanBtnBg = makePanel(rightBottomCustomView, "cleanBtnBg");
-    cleanBtn = new BtnView(rightBottomCustomView);
-    cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
-    cleanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-
-    connect(leftCategoryBtn, &QAbstractButton::clicked, this, [this] { leftCategoryAction(leftCategoryBtn); });
-    connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
-    connect(cleanBtn, &QAbstractButton::clicked, this, [this] { cleanAction(); });
-    connect(searchField, &QLineEdit::textChanged, this, [this] { searchKeyAction(searchField); });
-    connect(sortBtn, &QComboBox::activated, this, [this] { sortByAction(sortBtn); });
+    Views views;
+    views.itemCell = QStringLiteral("DetailDetailCellView");
+    views.sortMenu = cleanscreens::makeSortMenu;
+    buildFrame(this, views,
+               {[this](CheckBtn *box) { leftCategoryClickAction(box); }, [this](CheckBtn *box) { rightDetailClickAction(box); },
+                [this] { leftCategoryAction(leftCategoryBtn); }, [this] { rightDetailAction(rightDetailBtn); },
+                [this] { cleanAction(); }, {}, {}, [this] { searchKeyAction(searchField); }, [this] { sortByAction(sortBtn); }});
     layoutViews();
 }
 
@@ -111,93 +61,32 @@ void UninstallerListViewController::layoutViews()
 {
     if (!categoryTableView)
         return;
-    const int w = std::max(width(), 640);
-    const int h = std::max(height(), 400);
-    const int left = 340;
-    const int top = 110;
-    const int bottom = 72;
-    leftTopCustomView->setGeometry(0, 0, left, top);
-    backBtn->setGeometry(14, 12, 32, 32);
-    homeBtn->setGeometry(50, 12, 32, 32);
-    logoImageView->setGeometry(left - 50, 10, 36, 36);
-    featureTextField->setGeometry(18, 44, left - 36, 28);
-    leftCategoryBtn->setGeometry(18, 80, 22, 22);
-    leftCategorySelectTextField->setGeometry(48, 76, left - 60, 30);
-    categoryScrollView->setGeometry(0, top, left, h - top - 16);
-    categoryTableView->setGeometry(0, 0, left, h - top - 16);
-    leftBottomCustomView->setGeometry(0, h - 16, left, 16);
-
-    const int rw = w - left;
-    rightTopCustomView->setGeometry(left, 0, rw, top);
-    searchField->setGeometry(rw - 250, 16, 230, 28);
-    rightDetailBtn->setGeometry(26, 80, 22, 22);
-    rightDetailSelectTextField->setGeometry(56, 76, 220, 30);
-    sortBtn->setGeometry(rw - 170, 76, 150, 28);
-    rightHorizationLine->setGeometry(left, top - 1, rw, 1);
-    cleanProgressIndicator->setGeometry(left, top - 2, rw, 4);
-    detailScrollView->setGeometry(left, top, rw, h - top - bottom);
-    detailOutlineView->setGeometry(0, 0, rw, h - top - bottom);
-    rightBottomCustomView->setGeometry(left, h - bottom, rw, bottom);
-    cleanSizeTextField->setGeometry(24, 18, rw - 240, 36);
-    cleanBtnBg->setGeometry(rw - 196, 11, 172, 50);
-    cleanBtn->setGeometry(rw - 190, 17, 160, 38);
-    if (m_darkTopShadowView)
-        m_darkTopShadowView->setGeometry(0, 0, w, 8);
+    Metrics m;
+    m.minWidth = 640;
+    m.left = 340;
+    m.top = 110;
+    m.navY = 12;
+    m.logoY = 10;
+    m.featureY = 44;
+    m.featureHeight = 28;
+    layoutFrame(this, m);
 }
 
 void UninstallerListViewController::setView()
 {
     loadViewIfNeeded();
-    const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
-    for (View *v : {rightBottomCustomView.data(), rightTopCustomView.data(), detailScrollView.data()}) {
-        v->setWantsLayer(true);
-        v->layer()->backgroundColor = right;
-        v->update();
-    }
-    leftTopCustomView->setWantsLayer(true);
-    leftTopCustomView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
-    leftTopCustomView->update();
-    categoryScrollView->setWantsLayer(true);
-    categoryScrollView->setLayer(
-        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
-    cleanscreens::setBackground(this, right);
+    paintFrame(this, L(QStringLiteral("Clean")));
 
     ToolKitWindowProtocol *window = toolkitWindow();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
-    featureTextField->setText(feature ? L(feature->title) : QString());
-    UIUtil::setTextAttribute(featureTextField, theme("clean_detail_feature_font"), Qt::AlignLeft);
-
-    UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Clean")), theme("clean_junkfile_clean_font"));
-    GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
-                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
-    face.masksToBounds = true;
-    face.cornerRadius = 12;
-    cleanBtn->setWantsLayer(true);
-    cleanBtn->setLayer(face);
-    GradientLayer plate = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
-                                           {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
-    plate.masksToBounds = true;
-    plate.cornerRadius = 15;
-    cleanBtnBg->setWantsLayer(true);
-    cleanBtnBg->setLayer(plate);
-    QPalette line = rightHorizationLine->palette();
-    line.setColor(QPalette::WindowText, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
-    rightHorizationLine->setPalette(line);
-
+    twopane::showFeatureTitle(featureTextField, feature ? feature->title : QString());
     setSearchTitle(searchField);
     setSortTitle(sortBtn, popUpItemName);
     setPopup(sortBtn);
-    logoImageView->setImage(Images::named(QStringLiteral("logo")));
-    UIUtil::setTextAttribute(rightDetailSelectTextField, theme("detail_junkfile_right_top_selectall_font"));
-    rightDetailBtn->setFocusPolicy(Qt::NoFocus);
     if (!m_cleaning) {
         cleanProgressIndicator->hide();
         updateSelectionLabel();
     }
-    backBtn->setImage(Images::named(QStringLiteral("Back")));
-    backBtn->setToolTip(L(QStringLiteral("Back")));
-    homeBtn->setImage(Images::named(QStringLiteral("Home")));
-    homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
 }
 
 void UninstallerListViewController::initData()
@@ -274,9 +163,7 @@ void UninstallerListViewController::reloadDetailOutlineView()
 
 void UninstallerListViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
 {
-    if (detailOutlineDD)
-        detailOutlineDD->reloadDetails(details);
-    detailOutlineView->reloadData();
+    showItems(detailOutlineDD, details);
 }
 
 void UninstallerListViewController::updateLeftHeader()
@@ -288,22 +175,25 @@ void UninstallerListViewController::updateRightHeader()
 {
     const qint64 finder = selectedFinder();
     if (finder < 0) {
-        resetRightHeader();
+        resetRightHeader(L(QStringLiteral("Select All")));
         return;
     }
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finder, listCategories());
 }
 
-void UninstallerListViewController::resetRightHeader()
-{
-    rightDetailBtn->setState(0);
-    rightDetailSelectTextField->setText(L(QStringLiteral("Select All")));
-    UIUtil::setTextAttribute(rightDetailSelectTextField, theme("detail_junkfile_right_top_selectall_font"));
-}
-
 void UninstallerListViewController::updateSelectionLabel()
 {
     updateSelectSizeTextFieldInCategory(listCategories(), cleanSizeTextField);
+}
+
+void UninstallerListViewController::storeMarks(const QList<CategoryInfo> &categories)
+{
+    setListCategories(categories);
+    reloadCategoryTableView();
+    updateLeftHeader();
+    reloadDetailOutlineView();
+    updateRightHeader();
+    updateSelectionLabel();
 }
 
 void UninstallerListViewController::leftCategoryClickAction(QObject *sender)
@@ -318,12 +208,7 @@ void UninstallerListViewController::leftCategoryClickAction(QObject *sender)
     m_currentCategoryIndex = row;
     QList<CategoryInfo> categories = listCategories();
     CleanSelection::categoryClick(categories, categoryTableDD->filterCategories, row, box->state());
-    setListCategories(categories);
-    updateLeftHeader();
-    reloadCategoryTableView();
-    reloadDetailOutlineView();
-    updateRightHeader();
-    updateSelectionLabel();
+    storeMarks(categories);
 }
 
 void UninstallerListViewController::rightDetailClickAction(QObject *sender)
@@ -361,12 +246,7 @@ void UninstallerListViewController::leftCategoryAction(QObject *sender)
     QList<CategoryInfo> categories = listCategories();
     for (qsizetype i = 0; i < categories.size(); ++i)
         Modules::updateState(box->state(), categories, categories.at(i).finder, -1, -1);
-    setListCategories(categories);
-    reloadCategoryTableView();
-    updateLeftHeader();
-    reloadDetailOutlineView();
-    updateRightHeader();
-    updateSelectionLabel();
+    storeMarks(categories);
 }
 
 void UninstallerListViewController::rightDetailAction(QObject *sender)
@@ -377,17 +257,12 @@ void UninstallerListViewController::rightDetailAction(QObject *sender)
     box->setState(CleanSelection::clicked(box->state()));
     const qint64 finder = selectedFinder();
     if (finder < 0) {
-        resetRightHeader();
+        resetRightHeader(L(QStringLiteral("Select All")));
         return;
     }
     QList<CategoryInfo> categories = listCategories();
     CleanSelection::itemHeaderClick(categories, finder, box->state());
-    setListCategories(categories);
-    reloadCategoryTableView();
-    updateLeftHeader();
-    reloadDetailOutlineView();
-    updateRightHeader();
-    updateSelectionLabel();
+    storeMarks(categories);
 }
 
 void UninstallerListViewController::searchKeyAction(QObject *sender)
@@ -407,7 +282,7 @@ void UninstallerListViewController::searchKeyAction(QObject *sender)
         reloadDetailOutlineViewFromDetail({});
         if (detailOutlineDD)
             detailOutlineDD->filterDetails(term);
-        resetRightHeader();
+        resetRightHeader(L(QStringLiteral("Select All")));
         return;
     }
     m_currentCategoryIndex = 0;
@@ -419,14 +294,8 @@ void UninstallerListViewController::searchKeyAction(QObject *sender)
 
 void UninstallerListViewController::sortByAction(QObject *sender)
 {
-    auto *menu = qobject_cast<QComboBox *>(sender);
-    if (!menu)
-        return;
-    const cleanscreens::SortChoice choice = cleanscreens::pickSortItem(
-        menu, menu->currentIndex(), [this](const QString &title) { return popUpItemName.value(title, title); });
-    if (choice.sorts && detailOutlineDD)
-        detailOutlineDD->sortData(choice.direction, choice.key);
-    detailOutlineView->reloadData();
+    cleanscreens::sortItems(sender, detailOutlineDD, detailOutlineView,
+                            [this](const QString &title) { return popUpItemName.value(title, title); });
 }
 
 void UninstallerListViewController::setControlsEnabled(bool enabled)
@@ -440,12 +309,6 @@ void UninstallerListViewController::setControlsEnabled(bool enabled)
     rightDetailBtn->setEnabled(enabled && searchField->text().isEmpty());
 }
 
-void UninstallerListViewController::setProgressValue(double value)
-{
-    m_progressValue = value;
-    cleanProgressIndicator->setValue(int(std::clamp(value, 0.0, 1.0) * cleanscreens::kProgressScale));
-}
-
 void UninstallerListViewController::cleanAction()
 {
     if (m_cleaning)
@@ -453,7 +316,7 @@ void UninstallerListViewController::cleanAction()
     if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")),
                                 L(QStringLiteral("Are you sure to delete the selected files?"))))
         return;
-    setProgressValue(0);
+    setCleanProgress(0);
     cleanProgressIndicator->show();
     rightHorizationLine->hide();
     const QList<CategoryInfo> categories = listCategories();
@@ -514,7 +377,7 @@ void UninstallerListViewController::percent(float percent)
 {
     if (!m_cleaning)
         return;
-    setProgressValue(m_progressValue + double(percent));
+    setCleanProgress(m_progressValue + double(percent));
 }
 
 void UninstallerListViewController::helperFailed(HelperFailure reason)
@@ -535,7 +398,7 @@ void UninstallerListViewController::allFinish(const QList<CategoryInfo> &finishC
 void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finishCategory)
 {
     rightHorizationLine->show();
-    setProgressValue(0);
+    setCleanProgress(0);
     cleanProgressIndicator->hide();
     cleanSizeTextField->show();
     // What an installer removed leaves the lists with the files the clean deleted.
@@ -552,9 +415,7 @@ void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finis
     // What the list held at "Confirm" less what it holds now: only what
     // really went away counts.
     const qint64 freed = std::max<qint64>(m_sizeBeforeClean - cleanscreens::heldSize(categories), 0);
-    cleanSizeTextField->setText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(freed));
-    UIUtil::setTextAttribute(cleanSizeTextField, theme("detail_detail_size_textfiled_font"),
-                             Qt::AlignRight | Qt::AlignVCenter);
+    showCleaned(freed);
     updateLeftHeader();
     categoryTableDD->reloadCategory(categories);
     if (!categoryTableDD->filterCategories.isEmpty()) {
@@ -568,7 +429,7 @@ void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finis
         reloadDetailOutlineViewFromDetail({});
         if (detailOutlineDD)
             detailOutlineDD->filterDetails(QString());
-        resetRightHeader();
+        resetRightHeader(L(QStringLiteral("Select All")));
     }
     m_cleaning = false;
     setControlsEnabled(true);

@@ -3,6 +3,7 @@
 #include "engines/clean/CleanServiceProtocol.h"
 #include "privileged/HelperFailure.h"
 #include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
@@ -13,21 +14,8 @@
 #include <memory>
 #include <optional>
 
-class BtnView;
-class CheckBtn;
-class HomeBackView;
-class ImageView;
-class NewBackBtnView;
-class OutlineView;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class TableView;
 class UninstallerDetailCategoryDD;
 class UninstallerDetailDetailDD;
-class View;
 
 // The two-pane list of the uninstaller, shared by its result page and the
 // leftovers window: applications on the left, the chosen application's
@@ -40,6 +28,7 @@ class View;
 // From "Confirm" until the clean's finish has rebuilt the lists, every
 // control is disabled: the records are the clean engine's meanwhile.
 class UninstallerListViewController : public ToolKitSuperViewController,
+                                      public TwoPaneResultFrame,
                                       public DetailCategoryDDProtocol,
                                       public DarkBottomProtocol
 {
@@ -47,31 +36,6 @@ class UninstallerListViewController : public ToolKitSuperViewController,
 public:
     explicit UninstallerListViewController(QWidget *parent = nullptr);
     ~UninstallerListViewController() override;
-
-    // Outlets.
-    QPointer<TableView> categoryTableView;
-    QPointer<View> categoryScrollView;
-    QPointer<OutlineView> detailOutlineView;
-    QPointer<View> detailScrollView;
-    QPointer<View> leftTopCustomView;
-    QPointer<View> leftBottomCustomView;
-    QPointer<View> rightTopCustomView;
-    QPointer<View> rightBottomCustomView;
-    QPointer<CheckBtn> leftCategoryBtn;
-    QPointer<QLabel> leftCategorySelectTextField;
-    QPointer<CheckBtn> rightDetailBtn;
-    QPointer<QLabel> rightDetailSelectTextField;
-    QPointer<QLabel> cleanSizeTextField;
-    QPointer<BtnView> cleanBtn;
-    QPointer<View> cleanBtnBg;
-    QPointer<NewBackBtnView> backBtn;
-    QPointer<HomeBackView> homeBtn;
-    QPointer<QLabel> featureTextField;
-    QPointer<ImageView> logoImageView;
-    QPointer<QLineEdit> searchField;
-    QPointer<QComboBox> sortBtn;
-    QPointer<QProgressBar> cleanProgressIndicator;
-    QPointer<QFrame> rightHorizationLine;
 
     UninstallerDetailCategoryDD *categoryTableDD = nullptr;
     UninstallerDetailDetailDD *detailOutlineDD = nullptr;
@@ -123,15 +87,14 @@ protected:
     qint64 selectedFinder() const;
     void updateLeftHeader();
     void updateRightHeader();
-    void resetRightHeader();
     void updateSelectionLabel();
+    // Writes the changed marks back and redraws both lists, headers and size.
+    void storeMarks(const QList<CategoryInfo> &categories);
     void setControlsEnabled(bool enabled);
-    void setProgressValue(double value);
     void finishClean(const QList<CategoryInfo> &finishCategory);
 
     int m_currentCategoryIndex = 0;
     bool m_cleaning = false;
-    double m_progressValue = 0;
     qint64 m_sizeBeforeClean = 0;
     std::optional<HelperFailure> m_helperFailure;
     qint64 m_changedSinceScan = 0;
@@ -140,5 +103,4 @@ protected:
     QSet<const DetailInfo *> m_installerRemoved;
     QStringList m_installerMessages;
     std::shared_ptr<CleanServiceProtocol> m_receiver;
-    QPointer<QWidget> m_darkTopShadowView;
 };

@@ -8,6 +8,7 @@
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/TableView.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -109,14 +110,7 @@ void FileManagerViewFileViewController::loadView()
     rightCustomView = panel(this, "rightCustomView");
     rightTopCustomView = panel(rightCustomView, "rightTopCustomView");
     rightDetailCustomView = panel(rightCustomView, "rightDetailCustomView");
-    backBtn = new NewBackBtnView(leftTopCustomView);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
-    homeBtn = new HomeBackView(leftTopCustomView);
-    homeBtn->setObjectName(QStringLiteral("homeBtn"));
-    for (Button *b : {static_cast<Button *>(backBtn), static_cast<Button *>(homeBtn)}) {
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setIconSize(QSize(24, 24));
-    }
+    twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn);
     featureTextField = new QLabel(leftTopCustomView);
     featureTextField->setObjectName(QStringLiteral("featureTextField"));
     subFeaturetextField = new QLabel(leftTopCustomView);
@@ -196,16 +190,12 @@ void FileManagerViewFileViewController::setView()
     leftBottomScrollView->setLayer(
         UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
     const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
-    featureTextField->setText(L(feature ? feature->title : QString()));
-    UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
+    twopane::showFeatureTitle(featureTextField, feature ? feature->title : QString());
     subFeaturetextField->setText(L(QStringLiteral("View Files")));
     UIUtil::setTextAttribute(subFeaturetextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")),
                              Qt::AlignLeft);
     logoImageView->setImage(Images::named(QStringLiteral("logo")));
-    backBtn->setImage(Images::named(QStringLiteral("Back")));
-    backBtn->setToolTip(L(QStringLiteral("Back")));
-    homeBtn->setImage(Images::named(QStringLiteral("Home")));
-    homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
+    twopane::paintNavButtons(backBtn, homeBtn);
     const bool empty = historyURL().isEmpty();
     dropImageViews->setVisible(empty);
     dropLabel->setVisible(empty);

@@ -4,6 +4,7 @@
 #include "ui/kit/BtnView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/TableView.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -66,14 +67,7 @@ void WIFIDetailViewController::loadView()
     categoryTableView->registerCellView(QStringLiteral("MaintenanceRootTableCellView"),
                                         [] { return new MaintenanceRootTableCellView; });
 
-    backBtn = new NewBackBtnView(leftTopCustomView);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
-    homeBtn = new HomeBackView(leftTopCustomView);
-    homeBtn->setObjectName(QStringLiteral("homeBtn"));
-    for (Button *b : {static_cast<Button *>(backBtn), static_cast<Button *>(homeBtn)}) {
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setIconSize(QSize(24, 24));
-    }
+    twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn);
     featureTextField = makeLabel(leftTopCustomView, "featureTextField");
     topFeatureTitleTextField = makeLabel(rightTopCustomView, "topFeatureTitleTextField");
     // The window keeps its system title bar, so there is no top bar for this
@@ -82,10 +76,7 @@ void WIFIDetailViewController::loadView()
     featureTitleTextField = makeLabel(rightTopCustomView, "featureTitleTextField");
     featureDescTextField = makeLabel(rightTopCustomView, "featureDescTextField");
     featureDescTextField->setWordWrap(true);
-    cleanBtnBg = makePanel(rightBottomCustomView, "cleanBtnBg");
-    cleanBtn = new BtnView(rightBottomCustomView);
-    cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
-    cleanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    twopane::makeActionButton(rightBottomCustomView, cleanBtnBg, cleanBtn, "cleanBtnBg", "cleanBtn");
 
     auto *tabs = new WIFITabViewController;
     tabs->addTabViewItem(new WIFINetworkSpeedViewController);
@@ -230,24 +221,13 @@ void WIFIDetailViewController::setView()
 {
     loadViewIfNeeded();
     const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
-    for (View *v : {rightBottomCustomView.data(), rightTopCustomView.data()}) {
-        v->setWantsLayer(true);
-        v->layer()->backgroundColor = right;
-        v->update();
-    }
-    leftTopCustomView->setWantsLayer(true);
-    leftTopCustomView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
-    leftTopCustomView->update();
-    categoryScrollView->setWantsLayer(true);
-    categoryScrollView->setLayer(
-        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
+    twopane::paintPanes(leftTopCustomView, {rightBottomCustomView.data(), rightTopCustomView.data()}, categoryScrollView);
     wifiscreens::setClearList(categoryTableView);
     wifiscreens::setBackground(this, right);
 
     const std::optional<FeatureInfo> f = feature();
     featureTextField->setText(L(f ? f->title : QString()) + QLatin1Char(' ') + L(QStringLiteral("Analysis")));
     UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
-    backBtn->setImage(Images::named(QStringLiteral("Back")));
     rightGapCustomView->setWantsLayer(true);
     rightGapCustomView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
     rightGapCustomView->layer()->masksToBounds = true;
@@ -255,9 +235,7 @@ void WIFIDetailViewController::setView()
     rightGapCustomView->update();
     updateTitleAndDesc();
     setBtn();
-    homeBtn->setImage(Images::named(QStringLiteral("Home")));
-    homeBtn->setToolTip(L(QStringLiteral("Back to Home")));
-    backBtn->setToolTip(L(QStringLiteral("Back")));
+    twopane::paintNavButtons(backBtn, homeBtn);
 }
 
 void WIFIDetailViewController::setBtn()
@@ -267,23 +245,10 @@ void WIFIDetailViewController::setBtn()
         cleanBtnBg->hide();
         return;
     }
-    UIUtil::setBtnAttribute(cleanBtn, L(cleanBtn->isEnabled() ? QStringLiteral("Test") : QStringLiteral("Testing")),
-                            UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
+    twopane::paintActionButton(cleanBtnBg, cleanBtn,
+                               L(cleanBtn->isEnabled() ? QStringLiteral("Test") : QStringLiteral("Testing")));
     cleanBtn->show();
     cleanBtnBg->show();
-    // The button wears the main actions' gradient inside its halo.
-    GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
-                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
-    face.masksToBounds = true;
-    face.cornerRadius = 12;
-    cleanBtn->setWantsLayer(true);
-    cleanBtn->setLayer(face);
-    GradientLayer layer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
-                                           {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
-    layer.masksToBounds = true;
-    layer.cornerRadius = 15;
-    cleanBtnBg->setWantsLayer(true);
-    cleanBtnBg->setLayer(layer);
     cleanBtn->raise();
 }
 

@@ -18,10 +18,7 @@ MaintenanceRootTableCellView::MaintenanceRootTableCellView(QWidget *parent) : Ta
 
 void MaintenanceRootTableCellView::layoutSubviews()
 {
-    const int h = height();
-    leftSelectView->setGeometry(0, 0, 4, h);
-    imageViews->setGeometry(20, (h - 32) / 2, 32, 32);
-    titleTextField->setGeometry(64, 0, qMax(0, width() - 80), h);
+    layoutCategoryRow(this, leftSelectView, imageViews, titleTextField, nullptr, {20, 64, 0, 0, 16});
 }
 
 void WiFiDetailCategoryDD::updateCellView(bool isSelect, MaintenanceRootTableCellView *cell, int row)
@@ -32,15 +29,9 @@ void WiFiDetailCategoryDD::updateCellView(bool isSelect, MaintenanceRootTableCel
     const QIcon image = category.realImage ? Images::fromRef(*category.realImage)
                                            : Images::named(isSelect ? QStringLiteral("c") + category.image : category.image);
     cell->imageViews->setImage(image);
-    cell->leftSelectView->setWantsLayer(true);
-    cell->leftSelectView->layer()->backgroundColor =
-        isSelect ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color")) : QColor(Qt::transparent);
-    cell->leftSelectView->update();
+    DetailCategoryDD::paintSelectionBar(cell->leftSelectView, isSelect);
     cell->titleTextField->setText(SwitchLanguageService::getLocalString(category.title));
-    UIUtil::setTextAttribute(cell->titleTextField,
-                             UIInfo::nsMyUI(isSelect ? QStringLiteral("detail_category_title_font")
-                                                     : QStringLiteral("detail_category_title_unselect_font")),
-                             Qt::AlignLeft);
+    DetailCategoryDD::styleTitle(cell->titleTextField, isSelect, Qt::AlignLeft);
 }
 
 QWidget *WiFiDetailCategoryDD::viewFor(TableView *tableView, int row)

@@ -11,6 +11,7 @@
 #include "engines/archive/DecompressionService.h"
 #include "engines/archive/Rar5Format.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,7 +54,9 @@ QByteArray readAll(const QString &path)
 
 // Runs the tool itself with arguments as bytes; its exit status (-1 when it
 // did not end normally) and its error output. `asUid` runs it as that user.
-int runTool(QList<QByteArray> args, QByteArray *errors = nullptr, std::optional<uid_t> asUid = std::nullopt)
+// `noThreads`: it may start no thread (nor process) of its own.
+int runTool(QList<QByteArray> args, QByteArray *errors = nullptr, std::optional<uid_t> asUid = std::nullopt,
+            bool noThreads = false)
 {
     QByteArray tool = QByteArrayLiteral(CREATERAR_PATH);
     std::vector<char *> argv{tool.data()};
@@ -70,6 +74,11 @@ int runTool(QList<QByteArray> args, QByteArray *errors = nullptr, std::optional<
         ::dup2(null, 1);
         if (asUid && (::setgid(*asUid) != 0 || ::setuid(*asUid) != 0))
             ::_exit(126);
+        const struct rlimit none {
+            0, 0
+        };
+        if (noThreads && ::setrlimit(RLIMIT_NPROC, &none) != 0)
+            ::_exit(125);
         ::execv(tool.constData(), argv.data());
         ::_exit(127);
     }
@@ -446,6 +455,138 @@ INSTANTIATE_TEST_SUITE_P(Names, PackByBytes,
                                            PackName{"OnlyBadBytes", "\xff\xfe"}),
                          [](const auto &info) { return std::string(info.param.label); });
 
+// A file is read once, so what it holds is checked against the size it was
+// listed with as it goes by: one that grew or shrank meanwhile fails its
+// entry; one that did not is stored whole and reads back under its CRC.
+namespace {
+struct SourceCase {
+    const char *label;
+    qint64 declared;
+    qint64 holds;
+    const char *password;
+};
+class WriterSource : public ::testing::TestWithParam<SourceCase>
+{};
+constexpr qint64 kMiB = 1 << 20;
+} // namespace
+
+TEST_P(WriterSource, StoresExactlyTheDeclaredSizeOrFails)
+{
+    const SourceCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray data(qsizetype(c.holds), Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char((quint32(i) * 2654435761u) >> 24);
+    const QString path = dir.filePath(QStringLiteral("w.rar"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    Rar5::Writer writer(&file);
+    writer.setPassword(c.password, 4);
+    ASSERT_TRUE(writer.begin());
+    QBuffer source(&data);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const bool added = writer.addFile("f", 1700000000, S_IFREG | 0644, &source, c.declared);
+    if (c.declared != c.holds) {
+        EXPECT_FALSE(added);
+        EXPECT_TRUE(writer.errorString().contains(QLatin1String("changed while it was read")))
+            << writer.errorString().toStdString();
+        return;
+    }
+    ASSERT_TRUE(added) << writer.errorString().toStdString();
+    ASSERT_TRUE(writer.finish());
+    file.close();
+
+    Rar5::Reader reader;
+    ASSERT_TRUE(reader.open(path)) << reader.errorString().toStdString();
+    ASSERT_EQ(reader.entries().size(), 1);
+    const Rar5::Entry &e = reader.entries().first();
+    EXPECT_EQ(e.unpackedSize, quint64(c.declared));
+    QByteArray back;
+    QString error;
+    EXPECT_TRUE(reader.readData(
+        e, c.password,
+        [&](const char *d, qsizetype n) {
+            back.append(d, n);
+            return true;
+        },
+        &error))
+        << error.toStdString();
+    EXPECT_EQ(back, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WriterSource,
+                         ::testing::Values(SourceCase{"Empty", 0, 0, ""}, SourceCase{"EmptyThatGrew", 0, 1, ""},
+                                           SourceCase{"Small", 5, 5, ""}, SourceCase{"SmallThatGrew", 5, 6, ""},
+                                           SourceCase{"SmallThatShrank", 5, 4, ""},
+                                           SourceCase{"OneReadExactly", kMiB, kMiB, ""},
+                                           SourceCase{"OneReadThatGrew", kMiB, kMiB + 1, ""},
+                                           SourceCase{"OneReadThatShrank", kMiB, kMiB - 1, ""},
+                                           SourceCase{"ManyReads", 2 * kMiB + 3, 2 * kMiB + 3, ""},
+                                           SourceCase{"ManyReadsThatGrew", 2 * kMiB + 3, 2 * kMiB + 4, ""},
+                                           SourceCase{"ManyReadsThatShrank", 2 * kMiB + 3, kMiB + 1, ""},
+                                           SourceCase{"EncryptedEmptyThatGrew", 0, 3, "pw"},
+                                           SourceCase{"EncryptedUnevenBlock", kMiB + 5, kMiB + 5, "pw"},
+                                           SourceCase{"EncryptedThatGrew", kMiB + 5, kMiB + 6, "pw"},
+                                           SourceCase{"EncryptedThatShrank", 17, 16, "pw"}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// A disk that fills up while the archive is written, or refuses one write
+// and takes the next: the writer says so, wherever the refusal falls, and
+// never reports a whole archive.
+namespace {
+class FillingDevice : public QIODevice
+{
+public:
+    FillingDevice(qint64 room, bool once) : m_room(room), m_once(once) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        if (pos() + size > m_room && !m_refused) {
+            m_refused = m_once;
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    const qint64 m_room;
+    const bool m_once;
+    bool m_refused = false;
+};
+struct RefusalCase {
+    qint64 room;
+    bool once;
+};
+class WriterOnAFullDisk : public ::testing::TestWithParam<RefusalCase>
+{};
+} // namespace
+
+TEST_P(WriterOnAFullDisk, FailsWithTheReason)
+{
+    QByteArray big(3 * kMiB + 7, 'b');
+    QByteArray small(1000, 's');
+    QBuffer first(&big);
+    QBuffer second(&small);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    FillingDevice out(GetParam().room, GetParam().once);
+    Rar5::Writer writer(&out);
+    const bool whole = writer.begin() && writer.addFile("big", 1700000000, S_IFREG | 0644, &first, big.size())
+        && writer.addFile("small", 1700000000, S_IFREG | 0644, &second, small.size()) && writer.finish();
+    EXPECT_FALSE(whole);
+    EXPECT_TRUE(writer.errorString().contains(QLatin1String("No space left on device")))
+        << writer.errorString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, WriterOnAFullDisk,
+                         ::testing::Values(RefusalCase{0, false}, RefusalCase{100, false}, RefusalCase{kMiB / 2, false},
+                                           RefusalCase{2 * kMiB, false}, RefusalCase{3 * kMiB + 100, false},
+                                           RefusalCase{0, true}, RefusalCase{kMiB / 2, true},
+                                           RefusalCase{2 * kMiB, true}));
+
 // A folder that cannot be read fails the packing with its name, as "7z a"
 // does: an archive that silently lacks part of what was asked is no archive.
 TEST_F(ToolEnvironment, AnUnreadableFolderFailsThePackingWithItsName)
@@ -468,6 +609,29 @@ TEST_F(ToolEnvironment, AnUnreadableFolderFailsThePackingWithItsName)
     EXPECT_TRUE(errors.contains(QFile::encodeName(at("in/F/locked")))) << errors.toStdString();
     EXPECT_FALSE(QFile::exists(at("out/F.rar")));
     EXPECT_TRUE(QDir(at("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// The archive is handed to a writer thread once it outgrows a buffer; where
+// no thread can be started it is written whole all the same.
+TEST_F(ToolEnvironment, WithoutAThreadTheArchiveIsWrittenAllTheSame)
+{
+    writeFile(at("in/F/big.bin"), kHuge);
+    writeFile(at("in/F/small.txt"), "small");
+    makeDir(at("out"));
+    // Root is not held to the limit on threads: the tool then runs as nobody.
+    const bool root = ::geteuid() == 0;
+    for (const char *open : {"", "in", "in/F", "out"})
+        ::chmod(QFile::encodeName(at(open)).constData(), root ? 0777 : 0755);
+    for (const char *file : {"in/F/big.bin", "in/F/small.txt"})
+        ::chmod(QFile::encodeName(at(file)).constData(), 0644);
+    QByteArray errors;
+    const int status = runTool({"a", "-ep1", QFile::encodeName(at("out/F.rar")), QFile::encodeName(at("in/F"))},
+                               &errors, root ? std::optional<uid_t>(65534) : std::nullopt, true);
+    ASSERT_EQ(status, 0) << errors.toStdString();
+    const OracleListing listing = oracleRead(at("out/F.rar"));
+    ASSERT_TRUE(listing.ok) << listing.error.toStdString();
+    EXPECT_EQ(listing.entries.value("F/big.bin"), kHuge);
+    EXPECT_EQ(listing.entries.value("F/small.txt"), "small");
 }
 
 TEST_F(ToolEnvironment, AMissingItemWritesNothing)

@@ -13,6 +13,9 @@
 
 #include "../shell/ShellTestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 namespace statustest {
@@ -64,5 +67,38 @@ public:
     Paths paths = Paths::forRoot(root.path(), Paths::Table::Linux);
     hostfixtures::ScopedCurrent<Paths> usePaths{paths};
 };
+
+// The threads of Qt's pools ("Thread (pooled)") with the context switches
+// each has made, once none of them is running: a painting that hands work
+// to a pool shows as a thread more or a count grown.
+inline QMap<QString, qint64> restingPoolThreads()
+{
+    const auto read = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QMap<QString, qint64> switches;
+    const auto scan = [&] {
+        switches.clear();
+        const QString tasks = QStringLiteral("/proc/self/task/");
+        for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (!read(tasks + tid + QStringLiteral("/comm")).startsWith("Thread (pooled)"))
+                continue;
+            // "tid (comm) S ...": a thread that is not sleeping may still wake others.
+            const QByteArray stat = read(tasks + tid + QStringLiteral("/stat"));
+            if (stat.mid(stat.lastIndexOf(')') + 2, 1) != "S")
+                return false;
+            qint64 count = 0;
+            for (const QByteArray &line : read(tasks + tid + QStringLiteral("/status")).split('\n')) {
+                if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                    count += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            }
+            switches.insert(tid, count);
+        }
+        return true;
+    };
+    EXPECT_TRUE(testsupport::spinUntil(scan));
+    return switches;
+}
 
 } // namespace statustest

@@ -128,6 +128,25 @@ TEST_F(StatusPageTest, ARefreshThatChangesNothingDrawnPaintsNothing)
     EXPECT_EQ(table.paints, tableBefore);
 }
 
+// A moved ring repaints over its card without Qt's painting thread pool:
+// a page left open must not wake a handful of threads on every refresh.
+TEST_F(StatusPageTest, ARingThatMovesWakesNoPaintingThreads)
+{
+    show();
+    page.show();
+    PaintCounter ring(page.cpu.ring);
+    PaintCounter table(page.cpu.table);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ring.paints > 0 && table.paints > 0; }));
+    const QMap<QString, qint64> before = restingPoolThreads();
+
+    hostfixtures::writeProcStat(machine.root.path(), {.user = 1100, .nice = 0, .system = 300, .idle = 10600});
+    page.setCPU();
+    const int ringBefore = ring.paints;
+    const int tableBefore = table.paints;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ring.paints > ringBefore && table.paints > tableBefore; }));
+    EXPECT_EQ(restingPoolThreads(), before);
+}
+
 TEST_F(StatusPageTest, OneTimerOfEachKindWhileShownNoneWhileHidden)
 {
     show();
@@ -141,6 +160,24 @@ TEST_F(StatusPageTest, OneTimerOfEachKindWhileShownNoneWhileHidden)
     page.viewDidDisappear();
     EXPECT_TRUE(timers().isEmpty());
     show();
+    EXPECT_EQ(timers(), expected);
+}
+
+TEST_F(StatusPageTest, AMinimizedWindowRefreshesNothing)
+{
+    show();
+    page.show();
+    const QStringList expected{"batteryTimer/5000", "cpuTimer/3000", "diskTimer/3000", "memoryTimer/3000"};
+    ASSERT_EQ(timers(), expected);
+    page.showMinimized();
+    EXPECT_TRUE(timers().isEmpty());
+    // Restored, the page shows the present load at once and refreshes again.
+    hostfixtures::writeProcStat(machine.root.path(), {.user = 1100, .nice = 0, .system = 300, .idle = 10600});
+    page.showNormal();
+    EXPECT_EQ(timers(), expected);
+    EXPECT_EQ(names(page.cpu.table), (QStringList{"Idle: 75.00%", "User: 25.00%"}));
+    page.showMinimized();
+    page.showNormal();
     EXPECT_EQ(timers(), expected);
 }
 

@@ -176,6 +176,87 @@ TEST_F(StatusPopoverTest, TheWaveAnimatesOnlyWhileShown)
     EXPECT_EQ(wave.findChildren<QTimer *>(QStringLiteral("waveTime")).size(), 1);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// The wave's animation and the graphs' refreshes repaint without Qt's
+// painting thread pool: an open popover must not wake a handful of threads
+// twenty times a second. The memory bar's length at the refresh (5 GiB of
+// 16 used) is one whose glow breaks into enough spans for the pool.
+class StatusPopoverRest : public StatusPopoverTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StatusPopoverRest, RefreshesWakeNoPaintingThreads)
+{
+    const bool battery = GetParam();
+    if (battery)
+        machine.addBattery(3000, 6000);
+    hostfixtures::writeMeminfo(machine.root.path(), {{"MemTotal", 16 * GiBkB}, {"MemFree", 6 * GiBkB},
+                                                     {"Active", 2 * GiBkB}, {"Inactive", 1 * GiBkB},
+                                                     {"MemAvailable", 9 * GiBkB}});
+    StatusViewController content;
+    content.loadViewIfNeeded();
+    content.show();
+    PaintCounter wave(content.rippleView);
+    PaintCounter cpu(content.cpuView);
+    PaintCounter memory(content.memoryView);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return wave.paints > 0 && cpu.paints > 0 && memory.paints > 0; }));
+    const QMap<QString, qint64> before = restingPoolThreads();
+
+    const int waveBefore = wave.paints;
+    const int cpuBefore = cpu.paints;
+    const int memoryBefore = memory.paints;
+    if (battery)
+        content.rippleView->getCurrentWave();
+    hostfixtures::writeProcStat(machine.root.path(), {.user = 1100, .nice = 0, .system = 300, .idle = 10600});
+    content.startTimer(QStringLiteral("cpu"));
+    hostfixtures::writeMeminfo(machine.root.path(), {{"MemTotal", 16 * GiBkB}, {"MemFree", 6 * GiBkB},
+                                                     {"Active", 2 * GiBkB}, {"Inactive", 1 * GiBkB},
+                                                     {"MemAvailable", 11 * GiBkB}});
+    content.startTimer(QStringLiteral("memory"));
+    ASSERT_DOUBLE_EQ(content.memoryView->figures().share, 5.0 / 16.0);
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        return (!battery || wave.paints > waveBefore) && cpu.paints > cpuBefore && memory.paints > memoryBefore;
+    }));
+    EXPECT_EQ(restingPoolThreads(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batteries, StatusPopoverRest, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "WithABattery" : "WithoutABattery"; });
+
+// A sample that draws the same picture paints nothing: the timers fire
+// whether anything moved or not.
+TEST_F(StatusPopoverTest, AGraphWhoseFiguresStayPaintsNothing)
+{
+    StatusViewController content;
+    content.loadViewIfNeeded();
+    content.show();
+    PaintCounter cpu(content.cpuView);
+    PaintCounter memory(content.memoryView);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cpu.paints > 0 && memory.paints > 0; }));
+    const int memoryBefore = memory.paints;
+    content.startTimer(QStringLiteral("memory"));
+    EXPECT_EQ(content.memoryView->redraws(), 1);
+    // The processor's load moved: its graph paints, by then the memory's would have too.
+    const int cpuBefore = cpu.paints;
+    hostfixtures::writeProcStat(machine.root.path(), {.user = 1100, .nice = 0, .system = 300, .idle = 10600});
+    content.startTimer(QStringLiteral("cpu"));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cpu.paints > cpuBefore; }));
+    EXPECT_EQ(memory.paints, memoryBefore);
+}
+
 TEST_F(StatusPopoverTest, WithoutABatteryTheWaveNeverStarts)
 {
     StatusDetailMemoryView wave;

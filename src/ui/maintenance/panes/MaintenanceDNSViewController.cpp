@@ -2,8 +2,8 @@
 
 #include "core/SwitchLanguageService.h"
 #include "core/UserDefaults.h"
+#include "engines/operations/HelperOperations.h"
 #include "privileged/DeleteFilesProgressProtocol.h"
-#include "privileged/XPCUtil.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/maintenance/panes/PaneSupport.h"
 
@@ -79,7 +79,7 @@ const QStringList &MaintenanceDNSViewController::featureInfo()
 
 void MaintenanceDNSViewController::flushDNSAction(QObject *)
 {
-    XPCUtil::main()->operation({}, m_receiver, qint64(OperationType::Dns), -1);
+    HelperOperations::flushDNS(m_receiver);
 }
 
 void MaintenanceDNSViewController::finished(bool result, const QString &reason)

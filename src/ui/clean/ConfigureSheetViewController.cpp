@@ -1,0 +1,64 @@
+#include "ui/clean/ConfigureSheetViewController.h"
+
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
+
+#include <QLabel>
+
+ConfigureSheetViewController::ConfigureSheetViewController(QWidget *parent) : ViewController(parent) {}
+
+void ConfigureSheetViewController::loadView()
+{
+    topView = new View(this);
+    topView->setObjectName(QStringLiteral("topView"));
+    topTitleTextField = new QLabel(topView);
+    topTitleTextField->setObjectName(QStringLiteral("topTitleTextField"));
+    bottomView = new View(this);
+    bottomView->setObjectName(QStringLiteral("bottomView"));
+    bottomDescTextField = new QLabel(bottomView);
+    bottomDescTextField->setObjectName(QStringLiteral("bottomDescTextField"));
+    bottomDescTextField->setWordWrap(true);
+    loadControls();
+    resize(420, 230);
+    layoutViews();
+}
+
+void ConfigureSheetViewController::resizeEvent(QResizeEvent *event)
+{
+    ViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void ConfigureSheetViewController::layoutViews()
+{
+    if (!topView)
+        return;
+    const int w = std::max(width(), 360);
+    const int h = std::max(height(), 200);
+    topView->setGeometry(0, 0, w, 56);
+    topTitleTextField->setGeometry(16, 12, w - 32, 32);
+    bottomView->setGeometry(0, 56, w, h - 56);
+    layoutControls(w, h);
+}
+
+void ConfigureSheetViewController::viewWillAppear()
+{
+    ViewController::viewWillAppear();
+    loadViewIfNeeded();
+    topView->setWantsLayer(true);
+    topView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
+    topView->update();
+    bottomView->setWantsLayer(true);
+    bottomView->setLayer(UIUtil::getLayer(QRectF(),
+                                          UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual")),
+                                          {0.0, 0.5, 1.0}, QPointF(0, 1), QPointF(0, 0)));
+    showContents();
+    if (m_language.count() == 0)
+        m_language.add(this, &ConfigureSheetViewController::SwitchLanguage);
+}
+
+void ConfigureSheetViewController::SwitchLanguage(const QVariantMap &)
+{
+    viewWillAppear();
+}

@@ -1,0 +1,341 @@
+#include "ui/kit/TwoPaneResultFrame.h"
+
+#include "core/ByteCount.h"
+#include "core/SwitchLanguageService.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/DetailDetailDD.h"
+#include "ui/kit/ImageView.h"
+#include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
+#include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
+#include "ui/kit/VerticalScroller.h"
+#include "ui/kit/View.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include <algorithm>
+
+namespace {
+
+QString L(const QString &text)
+{
+    return SwitchLanguageService::getLocalString(text);
+}
+
+constexpr int kProgressScale = 1000;
+
+CheckBtn *makeBox(QWidget *parent, const char *name)
+{
+    auto *box = new CheckBtn(parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+} // namespace
+
+namespace twopane {
+
+TableView *makeCategoryTable(QWidget *parent, std::function<void(CheckBtn *box)> categoryBox)
+{
+    auto *table = new TableView(parent);
+    table->setObjectName(QStringLiteral("categoryTableView"));
+    table->setAutoFillBackground(false);
+    table->viewport()->setAutoFillBackground(false);
+    table->registerCellView(QStringLiteral("DetailCategoryCellView"), [table, categoryBox] {
+        auto *cell = new DetailCategoryCellView;
+        QObject::connect(cell->stateBtn, &QAbstractButton::clicked, table,
+                         [categoryBox, box = cell->stateBtn] { categoryBox(box); });
+        return cell;
+    });
+    return table;
+}
+
+OutlineView *makeItemOutline(QWidget *parent, const QString &cellName, std::function<void(CheckBtn *box)> itemBox)
+{
+    auto *outline = new OutlineView(parent);
+    outline->setObjectName(QStringLiteral("detailOutlineView"));
+    outline->setAutoFillBackground(false);
+    outline->viewport()->setAutoFillBackground(false);
+    outline->setVerticalScrollBar(new VerticalScroller(outline));
+    outline->registerCellView(cellName, [outline, itemBox] {
+        auto *cell = new DetailDetailCellView;
+        QObject::connect(cell->checkBtn, &QAbstractButton::clicked, outline,
+                         [itemBox, box = cell->checkBtn] { itemBox(box); });
+        return cell;
+    });
+    return outline;
+}
+
+void makeNavButtons(QWidget *parent, QPointer<NewBackBtnView> &back, QPointer<HomeBackView> &home, int iconSize)
+{
+    back = new NewBackBtnView(parent);
+    back->setObjectName(QStringLiteral("backBtn"));
+    home = new HomeBackView(parent);
+    home->setObjectName(QStringLiteral("homeBtn"));
+    for (Button *b : {static_cast<Button *>(back), static_cast<Button *>(home)}) {
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setIconSize(QSize(iconSize, iconSize));
+    }
+}
+
+void paintNavButtons(NewBackBtnView *back, HomeBackView *home)
+{
+    back->setImage(Images::named(QStringLiteral("Back")));
+    back->setToolTip(L(QStringLiteral("Back")));
+    home->setImage(Images::named(QStringLiteral("Home")));
+    home->setToolTip(L(QStringLiteral("Back to Home")));
+}
+
+void makeActionButton(QWidget *parent, QPointer<View> &plate, QPointer<BtnView> &button, const char *plateName,
+                      const char *buttonName)
+{
+    plate = namedviews::makePanel(parent, plateName);
+    button = new BtnView(parent);
+    button->setObjectName(QLatin1String(buttonName));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+}
+
+void paintActionButton(View *plate, BtnView *button, const QString &title)
+{
+    UIUtil::setBtnAttribute(button, title, UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
+    paintActionPlate(plate, button);
+}
+
+void paintActionPlate(View *plate, BtnView *button)
+{
+    // The button wears the main actions' gradient inside the plate's halo.
+    GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
+                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    face.masksToBounds = true;
+    face.cornerRadius = 12;
+    button->setWantsLayer(true);
+    button->setLayer(face);
+    GradientLayer halo = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
+                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    halo.masksToBounds = true;
+    halo.cornerRadius = 15;
+    plate->setWantsLayer(true);
+    plate->setLayer(halo);
+}
+
+void showFeatureTitle(QLabel *field, const QString &title)
+{
+    field->setText(L(title));
+    UIUtil::setTextAttribute(field, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
+}
+
+void setBackground(QWidget *screen, const QColor &color)
+{
+    QPalette palette = screen->palette();
+    palette.setColor(QPalette::Window, color);
+    screen->setPalette(palette);
+    screen->setAutoFillBackground(true);
+}
+
+void paintPanes(View *left, std::initializer_list<View *> right, View *categoryPane)
+{
+    const QColor rightColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
+    for (View *v : right) {
+        v->setWantsLayer(true);
+        v->layer()->backgroundColor = rightColor;
+        v->update();
+    }
+    left->setWantsLayer(true);
+    left->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
+    left->update();
+    categoryPane->setWantsLayer(true);
+    categoryPane->setLayer(
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
+}
+
+} // namespace twopane
+
+TwoPaneResultFrame::~TwoPaneResultFrame() = default;
+
+void TwoPaneResultFrame::buildFrame(QWidget *screen, const Views &views, const Actions &actions)
+{
+    using namedviews::makeLabel;
+    using namedviews::makePanel;
+    leftTopCustomView = makePanel(screen, "leftTopCustomView");
+    if (views.leftFooter)
+        leftBottomCustomView = makePanel(screen, "leftBottomCustomView");
+    categoryScrollView = makePanel(screen, "categoryScrollView");
+    rightTopCustomView = makePanel(screen, "rightTopCustomView");
+    rightBottomCustomView = makePanel(screen, "rightBottomCustomView");
+    if (views.rightGap)
+        rightGapCustomView = makePanel(screen, "rightGapCustomView");
+    if (views.itemPane)
+        detailScrollView = makePanel(screen, "detailScrollView");
+    categoryTableView = twopane::makeCategoryTable(categoryScrollView, actions.categoryBox);
+    if (!views.itemCell.isEmpty())
+        detailOutlineView = twopane::makeItemOutline(detailScrollView, views.itemCell, actions.itemBox);
+
+    twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn, views.navIconSize);
+    if (views.logo) {
+        logoImageView = new ImageView(leftTopCustomView);
+        logoImageView->setObjectName(QStringLiteral("logoImageView"));
+    }
+    featureTextField = makeLabel(leftTopCustomView, "featureTextField");
+    if (views.leftHeaderBox) {
+        leftCategoryBtn = makeBox(leftTopCustomView, "leftCategoryBtn");
+        leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
+    }
+    rightDetailBtn = makeBox(rightTopCustomView, "rightDetailBtn");
+    rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
+    searchField = new QLineEdit(rightTopCustomView);
+    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField->setClearButtonEnabled(views.searchClears);
+    if (views.sortMenu) {
+        sortBtn = views.sortMenu(rightTopCustomView);
+    } else {
+        sortBtn = new QComboBox(rightTopCustomView);
+        sortBtn->setObjectName(QStringLiteral("sortBtn"));
+        sortBtn->hide();
+    }
+    if (views.beforeFooter)
+        views.beforeFooter();
+
+    QWidget *ruleParent = views.ruleInFooter ? static_cast<QWidget *>(rightBottomCustomView) : screen;
+    rightHorizationLine = new QFrame(ruleParent);
+    rightHorizationLine->setObjectName(QStringLiteral("rightHorizationLine"));
+    rightHorizationLine->setFrameShape(QFrame::HLine);
+    rightHorizationLine->setFrameShadow(QFrame::Plain);
+    const auto makeProgress = [&] {
+        if (!views.progressName)
+            return;
+        cleanProgressIndicator = new QProgressBar(ruleParent);
+        cleanProgressIndicator->setObjectName(QLatin1String(views.progressName));
+        if (views.progressScaled)
+            cleanProgressIndicator->setRange(0, kProgressScale);
+        cleanProgressIndicator->setTextVisible(false);
+        cleanProgressIndicator->hide();
+    };
+    // In the footer the bar lies over the size text, above the rule.
+    if (!views.ruleInFooter)
+        makeProgress();
+    cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
+    if (views.ruleInFooter)
+        makeProgress();
+    twopane::makeActionButton(rightBottomCustomView, cleanBtnBg, cleanBtn, "cleanBtnBg", "cleanBtn");
+
+    const auto connectClick = [screen](QAbstractButton *b, const std::function<void()> &f) {
+        if (b && f)
+            QObject::connect(b, &QAbstractButton::clicked, screen, f);
+    };
+    connectClick(leftCategoryBtn, actions.leftHeaderBox);
+    connectClick(rightDetailBtn, actions.rightHeaderBox);
+    connectClick(cleanBtn, actions.clean);
+    connectClick(backBtn, actions.back);
+    connectClick(homeBtn, actions.home);
+    if (actions.search)
+        QObject::connect(searchField, &QLineEdit::textChanged, screen, actions.search);
+    if (actions.sort)
+        QObject::connect(sortBtn, &QComboBox::activated, screen, actions.sort);
+}
+
+int TwoPaneResultFrame::layoutFrame(QWidget *screen, const Metrics &m)
+{
+    const int w = std::max(screen->width(), m.minWidth);
+    const int h = std::max(screen->height(), m.minHeight);
+    const int left = m.left;
+    const int top = m.top;
+    leftTopCustomView->setGeometry(0, 0, left, top);
+    backBtn->setGeometry(m.navX, m.navY, m.navSize, m.navSize);
+    homeBtn->setGeometry(m.navX + 36, m.navY, m.navSize, m.navSize);
+    if (logoImageView)
+        logoImageView->setGeometry(left - 50, m.logoY, 36, 36);
+    featureTextField->setGeometry(18, m.featureY, left - 36, m.featureHeight);
+    if (leftCategoryBtn) {
+        leftCategoryBtn->setGeometry(18, top - 30, 22, 22);
+        leftCategorySelectTextField->setGeometry(48, top - 34, left - 60, 30);
+    }
+    const int listHeight = h - top - (leftBottomCustomView ? m.leftFooter : 0);
+    categoryScrollView->setGeometry(0, top, left, listHeight);
+    categoryTableView->setGeometry(0, 0, left, listHeight);
+    if (leftBottomCustomView)
+        leftBottomCustomView->setGeometry(0, h - m.leftFooter, left, m.leftFooter);
+
+    const int rw = w - left;
+    const int bottom = m.bottom;
+    rightTopCustomView->setGeometry(left, 0, rw, top);
+    searchField->setGeometry(rw - 250, 16, 230, m.searchHeight);
+    rightDetailBtn->setGeometry(m.rightBoxX, top - 30, 22, 22);
+    rightDetailSelectTextField->setGeometry(m.rightBoxX + 30, top - 34, m.rightLabelWidth, 30);
+    sortBtn->setGeometry(rw - 170, top - 34, 150, 28);
+    rightHorizationLine->setGeometry(left, top - 1, rw, 1);
+    if (cleanProgressIndicator)
+        cleanProgressIndicator->setGeometry(left, top - 2, rw, 4);
+    if (detailScrollView)
+        detailScrollView->setGeometry(left, top, rw, h - top - bottom);
+    if (detailOutlineView)
+        detailOutlineView->setGeometry(0, 0, rw, h - top - bottom);
+    rightBottomCustomView->setGeometry(left, h - bottom, rw, bottom);
+    cleanSizeTextField->setGeometry(24, 18, rw - 240, 36);
+    cleanBtnBg->setGeometry(rw - 196, 11, 172, 50);
+    cleanBtn->setGeometry(rw - 190, 17, 160, 38);
+    if (m_darkTopShadowView)
+        m_darkTopShadowView->setGeometry(0, 0, w, 8);
+    return rw;
+}
+
+void TwoPaneResultFrame::paintFrame(QWidget *screen, const QString &action)
+{
+    const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
+    twopane::paintPanes(leftTopCustomView, {rightBottomCustomView.data(), rightTopCustomView.data()}, categoryScrollView);
+    if (detailScrollView) {
+        detailScrollView->setWantsLayer(true);
+        detailScrollView->layer()->backgroundColor = right;
+        detailScrollView->update();
+    }
+    twopane::setBackground(screen, right);
+    paintActionButton(action);
+    paintRule();
+    if (logoImageView)
+        logoImageView->setImage(Images::named(QStringLiteral("logo")));
+    UIUtil::setTextAttribute(rightDetailSelectTextField,
+                             UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
+    rightDetailBtn->setFocusPolicy(Qt::NoFocus);
+    twopane::paintNavButtons(backBtn, homeBtn);
+}
+
+void TwoPaneResultFrame::paintActionButton(const QString &action)
+{
+    twopane::paintActionButton(cleanBtnBg, cleanBtn, action);
+}
+
+void TwoPaneResultFrame::paintRule()
+{
+    QPalette line = rightHorizationLine->palette();
+    line.setColor(QPalette::WindowText, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
+    rightHorizationLine->setPalette(line);
+}
+
+void TwoPaneResultFrame::setCleanProgress(double fraction)
+{
+    m_progressValue = fraction;
+    cleanProgressIndicator->setValue(int(std::clamp(fraction, 0.0, 1.0) * kProgressScale));
+}
+
+void TwoPaneResultFrame::resetRightHeader(const QString &text)
+{
+    rightDetailBtn->setState(0);
+    rightDetailSelectTextField->setText(text);
+    UIUtil::setTextAttribute(rightDetailSelectTextField,
+                             UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
+}
+
+void TwoPaneResultFrame::showCleaned(qint64 bytes)
+{
+    cleanSizeTextField->setText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(bytes));
+    UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
+                             Qt::AlignRight | Qt::AlignVCenter);
+}

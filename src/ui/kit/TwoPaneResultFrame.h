@@ -1,0 +1,161 @@
+#pragma once
+
+#include "core/DetailInfo.h"
+#include "ui/kit/OutlineView.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+
+class BtnView;
+class CheckBtn;
+class HomeBackView;
+class ImageView;
+class NewBackBtnView;
+class QColor;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QProgressBar;
+class QWidget;
+class TableView;
+class View;
+
+// The frame of the two-pane result screens: a list of categories on the
+// left under the feature's title and its select-all box, the current
+// category's items (or a pane) on the right under their own box, a search
+// and a sort menu, and a footer with the selection's size and the action
+// button; a rule under the right header that a progress bar replaces
+// while a clean runs. A screen inherits the outlets, builds the views it
+// shows and keeps its data sources, rows and clean call. Outlets a screen
+// does not show stay empty.
+class TwoPaneResultFrame
+{
+public:
+    // Outlets.
+    QPointer<View> leftTopCustomView;
+    QPointer<View> leftBottomCustomView;
+    QPointer<View> categoryScrollView;
+    QPointer<View> rightTopCustomView;
+    QPointer<View> rightBottomCustomView;
+    QPointer<View> rightGapCustomView;
+    QPointer<View> detailScrollView;
+    QPointer<TableView> categoryTableView;
+    QPointer<OutlineView> detailOutlineView;
+    QPointer<NewBackBtnView> backBtn;
+    QPointer<HomeBackView> homeBtn;
+    QPointer<ImageView> logoImageView;
+    QPointer<QLabel> featureTextField;
+    QPointer<CheckBtn> leftCategoryBtn;
+    QPointer<QLabel> leftCategorySelectTextField;
+    QPointer<CheckBtn> rightDetailBtn;
+    QPointer<QLabel> rightDetailSelectTextField;
+    QPointer<QLineEdit> searchField;
+    QPointer<QComboBox> sortBtn;
+    QPointer<QFrame> rightHorizationLine;
+    QPointer<QProgressBar> cleanProgressIndicator;
+    QPointer<QLabel> cleanSizeTextField;
+    QPointer<View> cleanBtnBg;
+    QPointer<BtnView> cleanBtn;
+
+    // What a screen's boxes, buttons, search and menu call.
+    struct Actions
+    {
+        std::function<void(CheckBtn *)> categoryBox; // a category row's box
+        std::function<void(CheckBtn *)> itemBox;     // an item row's box
+        std::function<void()> leftHeaderBox, rightHeaderBox, clean, back, home, search, sort;
+    };
+
+    // Which views a screen shows, in the order they are made (the order
+    // also stacks and focuses them).
+    struct Views
+    {
+        bool leftFooter = true;  // leftBottomCustomView
+        bool itemPane = true;    // detailScrollView
+        bool rightGap = false;   // rightGapCustomView, after the footer panel
+        QString itemCell;        // the item outline's row cell; none: the screen makes its own
+        int navIconSize = 24;    // back and home
+        bool logo = true;
+        bool leftHeaderBox = true;
+        bool searchClears = true;
+        QComboBox *(*sortMenu)(QWidget *parent) = nullptr; // none: a hidden plain menu
+        std::function<void()> beforeFooter;                // what the screen puts before the rule
+        bool ruleInFooter = false;                         // rule and progress in the footer panel
+        const char *progressName = "cleanProgressIndicator"; // none: no progress bar
+        bool progressScaled = true;                        // fractions 0 to 1, else 0 to 100
+    };
+
+    // Where the views go; the defaults are the junk result screen's.
+    struct Metrics
+    {
+        int minWidth = 720, minHeight = 400;
+        int left = 330, top = 124, bottom = 72, leftFooter = 16;
+        int navY = 14, navSize = 32, navX = 14;
+        int logoY = 12;
+        int featureY = 52, featureHeight = 32;
+        int rightBoxX = 26, rightLabelWidth = 220;
+        int searchHeight = 28;
+    };
+
+protected:
+    ~TwoPaneResultFrame();
+
+    void buildFrame(QWidget *screen, const Views &views, const Actions &actions);
+    // Lays out every view built; returns the right pane's width.
+    int layoutFrame(QWidget *screen, const Metrics &m);
+    // The theme's colours, the action button's plate and face, the rule,
+    // back and home, the item header's font. `action` titles the button.
+    void paintFrame(QWidget *screen, const QString &action);
+    // The action button's plate and face alone.
+    void paintActionButton(const QString &action);
+    // The rule under the right header in the left pane's colour.
+    void paintRule();
+    // The progress bar at a fraction of the clean (clamped to 0..1).
+    void setCleanProgress(double fraction);
+    // The item header off and reading `text`.
+    void resetRightHeader(const QString &text);
+    // "Cleaned <size>" in the footer.
+    void showCleaned(qint64 bytes);
+    // The item list shows `details`, through its data source when it has one.
+    template <class ItemDD>
+    void showItems(ItemDD *items, const QList<DetailInfoRef> &details)
+    {
+        if (items)
+            items->reloadDetails(details);
+        detailOutlineView->reloadData();
+    }
+
+    QPointer<QWidget> m_darkTopShadowView;
+    double m_progressValue = 0;
+};
+
+// The frame's helpers, for screens whose frame differs.
+namespace twopane {
+
+// The category list (its rows' boxes go to `categoryBox`) and the item
+// list whose rows are item cells registered under `cellName`.
+TableView *makeCategoryTable(QWidget *parent, std::function<void(CheckBtn *box)> categoryBox);
+OutlineView *makeItemOutline(QWidget *parent, const QString &cellName, std::function<void(CheckBtn *box)> itemBox);
+// Back and home, icons only.
+void makeNavButtons(QWidget *parent, QPointer<NewBackBtnView> &back, QPointer<HomeBackView> &home, int iconSize = 24);
+void paintNavButtons(NewBackBtnView *back, HomeBackView *home);
+// An action button (title only) on its plate.
+void makeActionButton(QWidget *parent, QPointer<View> &plate, QPointer<BtnView> &button, const char *plateName,
+                      const char *buttonName);
+void paintActionButton(View *plate, BtnView *button, const QString &title);
+// The plate's and the face's gradients alone.
+void paintActionPlate(View *plate, BtnView *button);
+// The feature's title, translated, in the title font.
+void showFeatureTitle(QLabel *field, const QString &title);
+// Fills the screen's background with one colour.
+void setBackground(QWidget *screen, const QColor &color);
+// The left pane's colour on `left`, the right pane's on each of `right`;
+// the category pane's gradient.
+void paintPanes(View *left, std::initializer_list<View *> right, View *categoryPane);
+
+} // namespace twopane
