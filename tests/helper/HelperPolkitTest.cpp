@@ -52,7 +52,7 @@ protected:
 };
 
 // A refused request is carried out in no part and every row ends in 9.
-struct RefusalCase {
+struct PolkitRefusalCase {
     const char *name;
     OperationType type;
     const QString *action;
@@ -60,7 +60,7 @@ struct RefusalCase {
     QList<qint64> row;
 };
 
-class HelperPolkitRefusal : public HelperPolkit, public ::testing::WithParamInterface<RefusalCase>
+class HelperPolkitRefusal : public HelperPolkit, public ::testing::WithParamInterface<PolkitRefusalCase>
 {
 };
 
@@ -84,12 +84,12 @@ TEST_P(HelperPolkitRefusal, CarriesNothingOutAndEndsEveryRowInNine)
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, HelperPolkitRefusal,
-    ::testing::Values(RefusalCase{"Delete", OperationType::Delete, &kDelete, {2, 5}, {2, 5, 9}},
-                      RefusalCase{"DeleteWithChild", OperationType::Delete, &kDelete, {2, 5, 7, 8}, {2, 5, 7, 9}},
-                      RefusalCase{"Shred", OperationType::Shredder, &kShred, {3, 4}, {3, 9}},
-                      RefusalCase{"Move", OperationType::Move, &kDelete, {1, 2, 3}, {1, 2, 9}},
-                      RefusalCase{"Listing", OperationType::UsbTrashFile, &kVolumes, {6}, {6, 9}},
-                      RefusalCase{"Dns", OperationType::Dns, &kNetwork, {}, {9}}),
+    ::testing::Values(PolkitRefusalCase{"Delete", OperationType::Delete, &kDelete, {2, 5}, {2, 5, 9}},
+                      PolkitRefusalCase{"DeleteWithChild", OperationType::Delete, &kDelete, {2, 5, 7, 8}, {2, 5, 7, 9}},
+                      PolkitRefusalCase{"Shred", OperationType::Shredder, &kShred, {3, 4}, {3, 9}},
+                      PolkitRefusalCase{"Move", OperationType::Move, &kDelete, {1, 2, 3}, {1, 2, 9}},
+                      PolkitRefusalCase{"Listing", OperationType::UsbTrashFile, &kVolumes, {6}, {6, 9}},
+                      PolkitRefusalCase{"Dns", OperationType::Dns, &kNetwork, {}, {9}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelperPolkit, EachActionIsAskedForItsOwnOperation)

@@ -30,7 +30,7 @@ using testsupport::writeFile;
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readExtracted(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -224,8 +224,8 @@ TEST(Extraction, NothingThatExistsIsOverwrittenAndTheResultIsAFailure)
 
         const ArchiveExtractor::Result r = ArchiveExtractor::extract(archive, base + "/dest", {});
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(readAll(base + "/dest/keep.txt"), "the user's own");
-        EXPECT_EQ(readAll(base + "/dest/new.txt"), "new");
+        EXPECT_EQ(readExtracted(base + "/dest/keep.txt"), "the user's own");
+        EXPECT_EQ(readExtracted(base + "/dest/new.txt"), "new");
     }
 }
 
@@ -250,7 +250,7 @@ TEST(Extraction, ALinkInTheDestinationIsNotWrittenThrough)
         const ArchiveExtractor::Result r = ArchiveExtractor::extract(archive, dest, {});
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(treeOf(outside), QStringList());
-        EXPECT_EQ(readAll(dest + "/ok.txt"), "ok");
+        EXPECT_EQ(readExtracted(dest + "/ok.txt"), "ok");
     }
 }
 
@@ -262,7 +262,7 @@ TEST(Extraction, DamagedContentsFailAndLeaveNoFile)
     ASSERT_TRUE(dir.isValid());
     const QString archive = dir.filePath("d.rar");
     writeRar(archive, {{"good.txt", "good"}, {"bad.txt", "contents that will be damaged"}});
-    QByteArray bytes = readAll(archive);
+    QByteArray bytes = readExtracted(archive);
     const qsizetype at = bytes.indexOf("will be damaged");
     ASSERT_GT(at, 0);
     bytes[at] = 'W';
@@ -271,7 +271,7 @@ TEST(Extraction, DamagedContentsFailAndLeaveNoFile)
     const ArchiveExtractor::Result r = ArchiveExtractor::extract(archive, dir.filePath("out"), {});
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.damaged);
-    EXPECT_EQ(readAll(dir.filePath("out/good.txt")), "good");
+    EXPECT_EQ(readExtracted(dir.filePath("out/good.txt")), "good");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/bad.txt")));
 }
 
@@ -305,7 +305,7 @@ TEST(Extraction, FoldersTakeTheirDatesAndPermissionsAfterTheirContents)
     EXPECT_EQ(folder.st_mtime, 1600000000);
     EXPECT_EQ(folder.st_mode & 0777, 0555u);
     EXPECT_EQ(file.st_mtime, 1700000000);
-    EXPECT_EQ(readAll(out + "/d/f"), "inside");
+    EXPECT_EQ(readExtracted(out + "/d/f"), "inside");
     ::chmod(QFile::encodeName(out + "/d").constData(), 0755);
 }
 
@@ -404,7 +404,7 @@ TEST(Extraction, ProgressEndsAtExactlyOneOnSuccess)
         EXPECT_GE(calls[i], 0.0);
         EXPECT_LT(calls[i], 1.0);
     }
-    EXPECT_EQ(readAll(dir.filePath("p/c")), "3");
+    EXPECT_EQ(readExtracted(dir.filePath("p/c")), "3");
 }
 
 // --- the places results go ---
@@ -491,7 +491,7 @@ TEST(Extraction, AFailedExtractionRemovesOnlyTheFolderItMade)
             EXPECT_FALSE(r.ok);
             EXPECT_FALSE(QFileInfo::exists(dir.filePath("up.txt")));
             if (existed) {
-                EXPECT_EQ(readAll(dest + "/mine.txt"), "mine");
+                EXPECT_EQ(readExtracted(dest + "/mine.txt"), "mine");
             } else {
                 EXPECT_FALSE(QFileInfo::exists(dest));
             }
@@ -502,7 +502,7 @@ TEST(Extraction, AFailedExtractionRemovesOnlyTheFolderItMade)
     ASSERT_TRUE(dir.isValid());
     write7z(dir.filePath("b.7z"), {{"in.txt", "inside"}});
     EXPECT_TRUE(DecompressionService::uncompression7z(dir.filePath("b.7z"), dir.filePath("b"), {}).ok);
-    EXPECT_EQ(readAll(dir.filePath("b/in.txt")), "inside");
+    EXPECT_EQ(readExtracted(dir.filePath("b/in.txt")), "inside");
 }
 
 // --- the rounds a reader may spend on keys ---
@@ -559,7 +559,7 @@ TEST_P(KeyBudget, ManyDistinctKeysAreRefusedAsSuch)
     EXPECT_EQ(r.wrongPassword, c.wrongPassword);
     if (c.ok) {
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(readAll(dir.filePath("out/f" + QString::number(i))), QByteArray::number(i));
+            EXPECT_EQ(readExtracted(dir.filePath("out/f" + QString::number(i))), QByteArray::number(i));
     } else {
         EXPECT_FALSE(r.error.isEmpty());
         EXPECT_EQ(treeOf(dir.filePath("out")), QStringList());

@@ -40,7 +40,7 @@ bool makeFolder(const QByteArray &path)
     return ::mkdir(path.constData(), 0755) == 0;
 }
 
-bool present(const QByteArray &path)
+bool trashPresent(const QByteArray &path)
 {
     struct stat st{};
     return ::lstat(path.constData(), &st) == 0;
@@ -183,11 +183,11 @@ TEST_F(CleanTrashAndNamesTest, ATrashEntryLeavesWithItsTrashInfoAndOnlyItsOwnSiz
     for (const QByteArray &gone : {home + "/files/a.txt", home + "/info/a.txt.trashinfo", home + "/files/dir",
                                    home + "/info/dir.trashinfo", own + "/files/b", own + "/info/b.trashinfo",
                                    shared + "/files/c", shared + "/info/c.trashinfo", plain + "/files/d"})
-        EXPECT_FALSE(present(gone)) << gone.constData();
+        EXPECT_FALSE(trashPresent(gone)) << gone.constData();
     // The unchecked entry and the file beside a folder that is no trash stay.
-    EXPECT_TRUE(present(home + "/files/kept.txt"));
-    EXPECT_TRUE(present(home + "/info/kept.txt.trashinfo"));
-    EXPECT_TRUE(present(plain + "/info/d.trashinfo"));
+    EXPECT_TRUE(trashPresent(home + "/files/kept.txt"));
+    EXPECT_TRUE(trashPresent(home + "/info/kept.txt.trashinfo"));
+    EXPECT_TRUE(trashPresent(plain + "/info/d.trashinfo"));
     EXPECT_EQ(cleanedBytes(), 100 + 200 + 30 + 40 + 5);
     EXPECT_TRUE(result.at(0).details.isEmpty());
 }
@@ -209,10 +209,10 @@ TEST_F(CleanTrashAndNamesTest, ATrashInfoThatIsALinkIsNotFollowedNorAnEntryThatS
 
     const auto result = clean(records, false);
 
-    EXPECT_FALSE(present(home + "/files/linked"));
-    EXPECT_TRUE(present(home + "/info/linked.trashinfo"));
-    EXPECT_TRUE(present(outside));
-    EXPECT_TRUE(present(home + "/info/vanished.trashinfo"));
+    EXPECT_FALSE(trashPresent(home + "/files/linked"));
+    EXPECT_TRUE(trashPresent(home + "/info/linked.trashinfo"));
+    EXPECT_TRUE(trashPresent(outside));
+    EXPECT_TRUE(trashPresent(home + "/info/vanished.trashinfo"));
     ASSERT_EQ(result.at(0).details.size(), 1);
     EXPECT_EQ(result.at(0).details.first(), vanished);
 }
@@ -250,9 +250,9 @@ TEST_P(NotUtf8NamesTest, AreCleanedByTheirBytes)
 
     const auto result = clean(records, helper);
 
-    EXPECT_FALSE(present(base + "/" + kOddName));
-    EXPECT_FALSE(present(base + "/" + kOddFolder));
-    EXPECT_TRUE(present(lookalike));
+    EXPECT_FALSE(trashPresent(base + "/" + kOddName));
+    EXPECT_FALSE(trashPresent(base + "/" + kOddFolder));
+    EXPECT_TRUE(trashPresent(lookalike));
     EXPECT_TRUE(result.at(0).details.isEmpty());
     if (!helper)
         EXPECT_EQ(cleanedBytes(), 50 + 70);
@@ -271,10 +271,10 @@ TEST_F(CleanTrashAndNamesTest, TheHelperRemovesATrashEntryAndTheEngineItsTrashIn
 
     const auto result = clean(walkOneLevel(QString::fromUtf8(home + "/files")), true);
 
-    EXPECT_FALSE(present(home + "/files/" + kOddName));
-    EXPECT_FALSE(present(home + "/info/" + kOddName + ".trashinfo"));
-    EXPECT_FALSE(present(home + "/files/dir"));
-    EXPECT_FALSE(present(home + "/info/dir.trashinfo"));
+    EXPECT_FALSE(trashPresent(home + "/files/" + kOddName));
+    EXPECT_FALSE(trashPresent(home + "/info/" + kOddName + ".trashinfo"));
+    EXPECT_FALSE(trashPresent(home + "/files/dir"));
+    EXPECT_FALSE(trashPresent(home + "/info/dir.trashinfo"));
     EXPECT_TRUE(result.at(0).details.isEmpty());
 }
 
@@ -325,7 +325,7 @@ TEST_P(TrashInfoFollowUpTest, AnInfoTheUserMayNotRemoveGoesToTheHelperAfterItsEn
         EXPECT_EQ(operations.at(1).folders, (Folders{{infoKey, {0, 0}}}));
         EXPECT_EQ(operations.at(1).type, HelperProtocol::code(OperationType::Delete));
     }
-    EXPECT_TRUE(present(home + "/info/" + kOddName + ".trashinfo"));
+    EXPECT_TRUE(trashPresent(home + "/info/" + kOddName + ".trashinfo"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, TrashInfoFollowUpTest,

@@ -21,7 +21,7 @@ using testsupport::writeFile;
 
 namespace {
 
-constexpr qint64 kFeature = dupfixture::kDuplicateFeature;
+constexpr qint64 kScanFeature = dupfixture::kDuplicateFeature;
 using dupfixture::duplicateFeature;
 
 // A serial queue held shut until release(), so a test can act between the
@@ -241,7 +241,7 @@ TEST_F(DuplicateScanTest, ThreeEntriesReportInOrder)
     EXPECT_EQ(percents, (QList<float>{1.0f / 3, 1.0f / 3, 1.0f / 3}));
     EXPECT_TRUE(percentsOnMain);
     EXPECT_EQ(sets(), (std::set<std::set<QString>>{{"a/x", "b/x"}}));
-    EXPECT_EQ(Service::ScanStatus::value(kFeature), rawValue(ScanState::end));
+    EXPECT_EQ(Service::ScanStatus::value(kScanFeature), rawValue(ScanState::end));
 }
 
 TEST_F(DuplicateScanTest, ARootWithNothingVisibleStillHandsOver)
@@ -330,13 +330,13 @@ TEST_F(DuplicateScanTest, AStopDropsWhatIsLeftAndTheScanStillEnds)
     write("b/x", 3000, 1);
     HeldQueue held;
     start(QStringLiteral("pro"), held.queue);
-    Service::ScanStatus::setValue(kFeature, ScanState::suspend);
+    Service::ScanStatus::setValue(kScanFeature, ScanState::suspend);
     held.release();
     wait();
     EXPECT_TRUE(accepted.empty());
     EXPECT_EQ(events, (QStringList{"singleDone -1 0", "singleDone -1 0", "progress Sorting Data 0",
                                    "progress Make List 0", "done 0"}));
-    EXPECT_EQ(Service::ScanStatus::value(kFeature), rawValue(ScanState::end));
+    EXPECT_EQ(Service::ScanStatus::value(kScanFeature), rawValue(ScanState::end));
 }
 
 TEST_F(DuplicateScanTest, TheRegularScanKeepsToTheDocumentsFolder)
@@ -362,5 +362,5 @@ TEST_F(DuplicateScanTest, AnUnknownVariantStartsNothing)
     QCoreApplication::processEvents();
     EXPECT_FALSE(testsupport::spinUntil([this] { return !events.isEmpty() || !percents.isEmpty(); },
                                         std::chrono::milliseconds(200)));
-    EXPECT_EQ(Service::ScanStatus::value(kFeature), rawValue(ScanState::start));
+    EXPECT_EQ(Service::ScanStatus::value(kScanFeature), rawValue(ScanState::start));
 }

@@ -19,9 +19,9 @@ using Step = HideService::Step;
 
 namespace {
 
-const QByteArray kContent = QByteArray("private bytes ") + QByteArray(3000, 'y') + "end";
+const QByteArray kSafetyContent = QByteArray("private bytes ") + QByteArray(3000, 'y') + "end";
 
-QString pathOf(const QUrl &url)
+QString safetyPathOf(const QUrl &url)
 {
     return HideService::handleURLToString(url);
 }
@@ -65,7 +65,7 @@ class AMistypedPasscode : public HideSafety, public ::testing::WithParamInterfac
 
 TEST_P(AMistypedPasscode, IsNotTakenAndNoStoreResealsTheIndex)
 {
-    const QString file = userFile("Documents/a.txt", kContent);
+    const QString file = userFile("Documents/a.txt", kSafetyContent);
     const HideInfoRef item = protect(file, HideKind::hide, dict);
     ASSERT_TRUE(item);
 
@@ -77,7 +77,7 @@ TEST_P(AMistypedPasscode, IsNotTakenAndNoStoreResealsTheIndex)
 
 TEST_P(AMistypedPasscode, HeldWhileTheIndexChangedUnderItStoresNothing)
 {
-    const QString file = userFile("Documents/a.txt", kContent);
+    const QString file = userFile("Documents/a.txt", kSafetyContent);
     const HideInfoRef item = protect(file, HideKind::hide, dict);
     ASSERT_TRUE(item);
     // The index on disk now wants another passcode than the held one.
@@ -139,11 +139,11 @@ class TheVaultsOwnFile : public HideSafety, public ::testing::WithParamInterface
 
 TEST_P(TheVaultsOwnFile, IsRefused)
 {
-    const QString file = userFile("Documents/a.txt", kContent);
+    const QString file = userFile("Documents/a.txt", kSafetyContent);
     const HideInfoRef item = protect(file, HideKind::hide, dict);
     ASSERT_TRUE(item);
     const QString vault = HideService::vaultFolder();
-    const QString itemPath = pathOf(item->encryptPath);
+    const QString itemPath = safetyPathOf(item->encryptPath);
     // A link to the vault folder reaches the same files under another name.
     ASSERT_TRUE(QFile::link(vault, home() + "/vault link"));
     const QByteArray index = read(HideService::hidePath());
@@ -163,7 +163,7 @@ TEST_P(TheVaultsOwnFile, IsRefused)
     EXPECT_EQ(HideService::getHideInfo(openIndex()).size(), 1);
     EXPECT_TRUE(HideService::getEncryptInfo(openIndex()).isEmpty());
     ASSERT_TRUE(HideService::setShowOrHide(dict, *item, false).first);
-    EXPECT_EQ(read(file), kContent);
+    EXPECT_EQ(read(file), kSafetyContent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,7 +187,7 @@ class ACrashAfterTheIndexStep : public HideSafety, public ::testing::WithParamIn
 
 TEST_P(ACrashAfterTheIndexStep, LeavesAnEntryThatResetDropsAndThePathCanBeProtectedAgain)
 {
-    const QString file = userFile("Documents/a.txt", kContent);
+    const QString file = userFile("Documents/a.txt", kSafetyContent);
     // The entry is stored; the file step never ran.
     const HideInfoRef record = newRecord(file, GetParam(), dict);
     ASSERT_TRUE(HideService::addFileToPlist(dict, *record, GetParam()).first);
@@ -196,7 +196,7 @@ TEST_P(ACrashAfterTheIndexStep, LeavesAnEntryThatResetDropsAndThePathCanBeProtec
     EXPECT_FALSE(HideService::checkFile(QUrl::fromLocalFile(file), dict));
 
     EXPECT_EQ(HideService::deleteFilesOnPlist(dict, {entry}), HideResult(true, QString()));
-    EXPECT_EQ(read(file), kContent);
+    EXPECT_EQ(read(file), kSafetyContent);
     EXPECT_TRUE(HideService::getHideInfo(openIndex()).isEmpty());
     EXPECT_TRUE(HideService::getEncryptInfo(openIndex()).isEmpty());
     EXPECT_TRUE(HideService::checkFile(QUrl::fromLocalFile(file), dict));
@@ -204,12 +204,12 @@ TEST_P(ACrashAfterTheIndexStep, LeavesAnEntryThatResetDropsAndThePathCanBeProtec
     const HideInfoRef again = protect(file, GetParam(), dict);
     ASSERT_TRUE(again);
     ASSERT_TRUE(HideService::setShowOrHide(dict, *again, false).first);
-    EXPECT_EQ(read(file), kContent);
+    EXPECT_EQ(read(file), kSafetyContent);
 }
 
 TEST_P(ACrashAfterTheIndexStep, KeepsAnEntryWhoseFileIsGone)
 {
-    const QString file = userFile("Documents/a.txt", kContent);
+    const QString file = userFile("Documents/a.txt", kSafetyContent);
     const HideInfoRef record = newRecord(file, GetParam(), dict);
     ASSERT_TRUE(HideService::addFileToPlist(dict, *record, GetParam()).first);
     ASSERT_TRUE(QFile::remove(file));
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ACrashAfterTheIndexStep, ::testing::Values(HideK
 
 TEST_F(HideSafety, ASealedFileIsNeverSealedAgain)
 {
-    const QString file = userFile("Documents/sealed.bin", *PasswordContainer::encrypt(kContent, kPasscode));
+    const QString file = userFile("Documents/sealed.bin", *PasswordContainer::encrypt(kSafetyContent, kPasscode));
     const QByteArray before = read(file);
     for (HideKind kind : {HideKind::hide, HideKind::encrypt}) {
         const HideInfoRef record = newRecord(file, kind, dict);
@@ -237,11 +237,11 @@ TEST_F(HideSafety, ASealedFileIsNeverSealedAgain)
 
 TEST_F(HideSafety, ACrashBetweenSealingAndTheIndexStoreIsMendedFromTheDisk)
 {
-    const QString file = userFile("Documents/a.txt", kContent);
+    const QString file = userFile("Documents/a.txt", kSafetyContent);
     const HideInfoRef info = protect(file, HideKind::encrypt, dict);
     ASSERT_TRUE(info);
     ASSERT_TRUE(HideService::setShowOrHide(dict, *info, false).first);
-    ASSERT_EQ(read(file), kContent);
+    ASSERT_EQ(read(file), kSafetyContent);
     // Sealed again, but the index still says shown.
     ASSERT_TRUE(HideService::encrptyFile(info->originalPath));
     const QByteArray sealed = read(file);
@@ -252,30 +252,30 @@ TEST_F(HideSafety, ACrashBetweenSealingAndTheIndexStoreIsMendedFromTheDisk)
     EXPECT_TRUE(stored(HideKind::encrypt, info->finder())->showOrHide);
     EXPECT_EQ(read(file), sealed);
     ASSERT_TRUE(HideService::setShowOrHide(dict, *info, false).first);
-    EXPECT_EQ(read(file), kContent);
+    EXPECT_EQ(read(file), kSafetyContent);
     ASSERT_TRUE(HideService::setShowOrHide(dict, *info, true).first);
 
     EXPECT_EQ(HideService::deleteFilesOnPlist(dict, {info}), HideResult(true, QString()));
-    EXPECT_EQ(read(file), kContent);
+    EXPECT_EQ(read(file), kSafetyContent);
     EXPECT_TRUE(HideService::getEncryptInfo(openIndex()).isEmpty());
 }
 
 TEST_F(HideSafety, AShowCutShortAfterTheFileStepIsRecordedFromTheDisk)
 {
-    const QString file = userFile("Documents/a.txt", kContent);
+    const QString file = userFile("Documents/a.txt", kSafetyContent);
     const HideInfoRef info = protect(file, HideKind::hide, dict);
     ASSERT_TRUE(info);
     // Shown on disk; the index still says hidden.
     ASSERT_TRUE(HideService::recoveryFile(info->originalPath, info->encryptPath));
-    ASSERT_EQ(read(file), kContent);
+    ASSERT_EQ(read(file), kSafetyContent);
 
     ASSERT_TRUE(HideService::setShowOrHide(dict, *info, false).first);
     EXPECT_FALSE(stored(HideKind::hide, info->finder())->showOrHide);
-    EXPECT_EQ(read(file), kContent);
+    EXPECT_EQ(read(file), kSafetyContent);
     ASSERT_TRUE(HideService::setShowOrHide(dict, *info, true).first);
     EXPECT_FALSE(exists(file));
     ASSERT_TRUE(HideService::setShowOrHide(dict, *info, false).first);
-    EXPECT_EQ(read(file), kContent);
+    EXPECT_EQ(read(file), kSafetyContent);
 }
 
 // ---- plain bytes in the user's folders ----
@@ -286,7 +286,7 @@ class PlainOutput : public HideSafety, public ::testing::WithParamInterface<Hide
 
 TEST_P(PlainOutput, IsWrittenInTheVaultAndMovedOutInOneRename)
 {
-    const QString file = userFile("Documents/a.txt", kContent);
+    const QString file = userFile("Documents/a.txt", kSafetyContent);
     const HideInfoRef info = protect(file, GetParam(), dict);
     ASSERT_TRUE(info);
     const QString vault = HideService::vaultFolder();
@@ -304,7 +304,7 @@ TEST_P(PlainOutput, IsWrittenInTheVaultAndMovedOutInOneRename)
 
     ASSERT_TRUE(HideService::setShowOrHide(dict, *info, false).first);
     HideService::setStepHookForTesting(nullptr);
-    EXPECT_EQ(read(file), kContent);
+    EXPECT_EQ(read(file), kSafetyContent);
     ASSERT_FALSE(temporaryFolders.isEmpty());
     EXPECT_TRUE(temporaryFolders.first().startsWith(vault + '/')) << temporaryFolders.first().toStdString();
     EXPECT_TRUE(besideTheFile.isEmpty()) << besideTheFile.join(' ').toStdString();
@@ -313,7 +313,7 @@ TEST_P(PlainOutput, IsWrittenInTheVaultAndMovedOutInOneRename)
     besideTheFile.clear();
     ASSERT_TRUE(HideService::setShowOrHide(dict, *info, true).first);
     EXPECT_EQ(HideService::deleteFilesOnPlist(dict, {info}), HideResult(true, QString()));
-    EXPECT_EQ(read(file), kContent);
+    EXPECT_EQ(read(file), kSafetyContent);
     EXPECT_TRUE(hiddenEntries(file).isEmpty());
     EXPECT_EQ(vaultEntries(), QStringList{"hide"});
 }
@@ -321,7 +321,7 @@ TEST_P(PlainOutput, IsWrittenInTheVaultAndMovedOutInOneRename)
 
 TEST_F(HideSafety, StaleFilesOfAnInterruptedStepAreSweptAtStartUp)
 {
-    const QString file = userFile("Documents/a.txt", kContent);
+    const QString file = userFile("Documents/a.txt", kSafetyContent);
     const HideInfoRef info = protect(file, HideKind::hide, dict);
     ASSERT_TRUE(info);
     const QString vault = HideService::vaultFolder();
@@ -338,7 +338,7 @@ TEST_F(HideSafety, StaleFilesOfAnInterruptedStepAreSweptAtStartUp)
     EXPECT_EQ(vaultEntries(), expected);
     EXPECT_EQ(read(HideService::hidePath()), index);
     ASSERT_TRUE(HideService::setShowOrHide(dict, *info, false).first);
-    EXPECT_EQ(read(file), kContent);
+    EXPECT_EQ(read(file), kSafetyContent);
 }
 
 TEST_P(PlainOutput, OnAnotherFileSystemIsWrittenBesideTheTarget)
@@ -351,17 +351,17 @@ TEST_P(PlainOutput, OnAnotherFileSystemIsWrittenBesideTheTarget)
         || ::stat(QFile::encodeName(other.path()).constData(), &otherFs) != 0 || vaultFs.st_dev == otherFs.st_dev)
         GTEST_SKIP() << "no second file system to test with";
     const QString file = other.path() + "/a.txt";
-    testsupport::writeFile(file, kContent);
+    testsupport::writeFile(file, kSafetyContent);
     const HideInfoRef info = protect(file, GetParam(), dict);
     ASSERT_TRUE(info);
 
     ASSERT_TRUE(HideService::setShowOrHide(dict, *info, false).first);
-    EXPECT_EQ(read(file), kContent);
+    EXPECT_EQ(read(file), kSafetyContent);
     EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
     EXPECT_FALSE(exists(HideService::vaultFolder() + "/tempShowFile"));
     ASSERT_TRUE(HideService::setShowOrHide(dict, *info, true).first);
     EXPECT_EQ(HideService::deleteFilesOnPlist(dict, {info}), HideResult(true, QString()));
-    EXPECT_EQ(read(file), kContent);
+    EXPECT_EQ(read(file), kSafetyContent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PlainOutput, ::testing::Values(HideKind::hide, HideKind::encrypt));

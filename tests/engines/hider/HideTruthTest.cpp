@@ -19,7 +19,7 @@ using HideKind = HideService::HideKind;
 
 namespace {
 
-QString pathOf(const QUrl &url)
+QString truthPathOf(const QUrl &url)
 {
     return HideService::handleURLToString(url);
 }
@@ -110,9 +110,9 @@ TEST_P(HideKinds, TheDiskDecidesWhatIsProtectedAtOpening)
     ASSERT_TRUE(model.reloadData().first);
 
     ASSERT_EQ(model.foundNotProtected.size(), 1);
-    EXPECT_EQ(pathOf(model.foundNotProtected.first()->originalPath), file);
+    EXPECT_EQ(truthPathOf(model.foundNotProtected.first()->originalPath), file);
     for (const HideInfoRef &info : model.infos)
-        EXPECT_EQ(info->showOrHide, pathOf(info->originalPath) == kept) << pathOf(info->originalPath).toStdString();
+        EXPECT_EQ(info->showOrHide, truthPathOf(info->originalPath) == kept) << truthPathOf(info->originalPath).toStdString();
     EXPECT_EQ(read(file), "not yet moved");
 
     // The step the user takes next goes by the disk as well.

@@ -125,16 +125,16 @@ TEST_F(BatteryTest, MissingPropertiesAndAClosedReaderGiveNone)
     EXPECT_FALSE(battery.isCharged().has_value());
 }
 
-struct ChargeCase {
+struct BatteryChargeCase {
     QVariant current, maximum;
     std::optional<double> charge;
-    friend void PrintTo(const ChargeCase &c, std::ostream *os)
+    friend void PrintTo(const BatteryChargeCase &c, std::ostream *os)
     {
         *os << c.current.toString().toStdString() << '/' << c.maximum.toString().toStdString();
     }
 };
 
-class BatteryCharge : public BatteryTest, public ::testing::WithParamInterface<ChargeCase> {};
+class BatteryCharge : public BatteryTest, public ::testing::WithParamInterface<BatteryChargeCase> {};
 
 TEST_P(BatteryCharge, WholePercentRoundedDown)
 {
@@ -146,13 +146,13 @@ TEST_P(BatteryCharge, WholePercentRoundedDown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacities, BatteryCharge, ::testing::Values(
-    ChargeCase{qint64(4321), qint64(5000), 86.0},
-    ChargeCase{qint64(5000), qint64(5000), 100.0},
-    ChargeCase{qint64(4999), qint64(5000), 99.0},
-    ChargeCase{qint64(0), qint64(5000), 0.0},
-    ChargeCase{qint64(4321), qint64(0), std::nullopt},
-    ChargeCase{qint64(4321), qint64(-1), std::nullopt},
-    ChargeCase{qint64(4321), QVariant(), std::nullopt}));
+    BatteryChargeCase{qint64(4321), qint64(5000), 86.0},
+    BatteryChargeCase{qint64(5000), qint64(5000), 100.0},
+    BatteryChargeCase{qint64(4999), qint64(5000), 99.0},
+    BatteryChargeCase{qint64(0), qint64(5000), 0.0},
+    BatteryChargeCase{qint64(4321), qint64(0), std::nullopt},
+    BatteryChargeCase{qint64(4321), qint64(-1), std::nullopt},
+    BatteryChargeCase{qint64(4321), QVariant(), std::nullopt}));
 
 struct TimeCase {
     qint64 minutes;

@@ -17,7 +17,7 @@ using testsupport::writeFile;
 
 namespace {
 
-const std::string kSource = ZENTIDY_SOURCE_DIR "/src/engines/metrics/ProcessAPI.cpp";
+const std::string kProcessAPISource = ZENTIDY_SOURCE_DIR "/src/engines/metrics/ProcessAPI.cpp";
 
 QByteArray elfX86_64()
 {
@@ -57,7 +57,7 @@ TEST(ProcessAPI, OneRecordPerProcessEvenWhenItsDetailsAreGone)
     EXPECT_EQ(processes[1].command, QString());
     EXPECT_EQ(processes[1].ppid + processes[1].pgid + processes[1].uid + processes[1].status, 0);
     EXPECT_EQ(processes[1].arch, CPU_TYPE_ANY);
-    EXPECT_EQ(out, "ERROR - " + kSource + ":list() - architecture unreadable for 1 of 2 processes\n");
+    EXPECT_EQ(out, "ERROR - " + kProcessAPISource + ":list() - architecture unreadable for 1 of 2 processes\n");
 }
 
 TEST(ProcessAPI, UnreadableProcessesAreCountedInOneLine)
@@ -76,7 +76,7 @@ TEST(ProcessAPI, UnreadableProcessesAreCountedInOneLine)
     EXPECT_EQ(processes[0].arch, 0x1000007);
     EXPECT_EQ(processes[40].arch, CPU_TYPE_ANY);
     EXPECT_EQ(processes[40].command, QStringLiteral("other"));
-    EXPECT_EQ(out, "ERROR - " + kSource + ":list() - architecture unreadable for 40 of 41 processes\n");
+    EXPECT_EQ(out, "ERROR - " + kProcessAPISource + ":list() - architecture unreadable for 40 of 41 processes\n");
 }
 
 TEST(ProcessAPI, AllReadableWritesNothing)
@@ -99,7 +99,7 @@ TEST(ProcessAPI, NoProcessTableGivesAnEmptyListAndOneLine)
     QList<ProcessInfo> processes{ProcessInfo{}};
     const std::string out = capturedLog([&] { processes = ProcessAPI::list(); });
     EXPECT_TRUE(processes.isEmpty());
-    EXPECT_EQ(out, "ERROR - " + kSource + ":list() - Need root - kern_return_t: -2\n");
+    EXPECT_EQ(out, "ERROR - " + kProcessAPISource + ":list() - Need root - kern_return_t: -2\n");
 }
 
 TEST(ProcessAPIOnThisMachine, ListsThisTestProcess)

@@ -17,11 +17,11 @@ using testsupport::writeFile;
 
 namespace {
 
-const std::string kSource = ZENTIDY_SOURCE_DIR "/src/engines/metrics/System.cpp";
+const std::string kSystemSource = ZENTIDY_SOURCE_DIR "/src/engines/metrics/System.cpp";
 
 std::string kernelLine(const char *operation, int result)
 {
-    return "ERROR - " + kSource + ":" + operation + " - kern_result_t = " + std::to_string(result) + "\n";
+    return "ERROR - " + kSystemSource + ":" + operation + " - kern_result_t = " + std::to_string(result) + "\n";
 }
 
 class FakeHostStats : public HostStats
@@ -332,7 +332,7 @@ TEST_F(SystemTest, UnreadableBootTimeWritesTheErrnoLine)
 {
     System::Uptime up{1, 1, 1, 1};
     const std::string out = capturedLog([&] { up = System::uptime(); });
-    EXPECT_EQ(out, "ERROR - " + kSource + ":uptime() - errno = 2\n");
+    EXPECT_EQ(out, "ERROR - " + kSystemSource + ":uptime() - errno = 2\n");
     EXPECT_EQ(up.days + up.hrs + up.mins + up.secs, 0);
 }
 

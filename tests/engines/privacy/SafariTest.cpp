@@ -17,7 +17,7 @@ using namespace privacyfixtures;
 
 namespace {
 
-QDateTime utc(int y, int m, int d)
+QDateTime safariUtc(int y, int m, int d)
 {
     return QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone::utc());
 }
@@ -29,7 +29,7 @@ QVariantMap download(const QString &identifier, const QString &path)
         entry.insert("DownloadEntryIdentifier", identifier);
     if (!path.isNull())
         entry.insert("DownloadEntryPath", path);
-    entry.insert("DownloadEntryDateFinishedKey", utc(2022, 3, 4));
+    entry.insert("DownloadEntryDateFinishedKey", safariUtc(2022, 3, 4));
     return entry;
 }
 
@@ -85,8 +85,8 @@ TEST_F(SafariTest, ListsVisitsDownloadsCookiesAndLocalStorage)
         {download("A1", "~/Downloads/a.zip"), QVariant("not a dictionary"),
          download("A2", home.home() + "/Downloads/~/b.zip"), download(QString(), QString())},
         {"https_a.test_0.localstorage", outsider});
-    store->setCookie(cookie("sid", ".a.test", utc(2030, 1, 1)));
-    store->setCookie(cookie("pref", ".b.test", utc(2030, 1, 1)));
+    store->setCookie(cookie("sid", ".a.test", safariUtc(2030, 1, 1)));
+    store->setCookie(cookie("pref", ".b.test", safariUtc(2030, 1, 1)));
     store->setCookie(cookie("session", ".c.test", std::nullopt));
 
     const CategoryInfo c = list();
@@ -96,8 +96,8 @@ TEST_F(SafariTest, ListsVisitsDownloadsCookiesAndLocalStorage)
     for (const auto &v : visits->children)
         visitIds.append(PrivacyInfos::listedRow(*v).value_or(QStringList{"", ""}).at(1));
     EXPECT_EQ(visitIds, (QStringList{"23", "21", "22"})) << "each visit by its own id";
-    EXPECT_EQ(visits->children[1]->date, utc(2001, 1, 1));
-    EXPECT_EQ(visits->children[2]->date, utc(2001, 1, 2));
+    EXPECT_EQ(visits->children[1]->date, safariUtc(2001, 1, 1));
+    EXPECT_EQ(visits->children[2]->date, safariUtc(2001, 1, 2));
     EXPECT_EQ(visits->size, 1536);
 
     const auto downloads = group(c, "Downloads History");
@@ -105,7 +105,7 @@ TEST_F(SafariTest, ListsVisitsDownloadsCookiesAndLocalStorage)
         << "the element that is no dictionary is skipped";
     EXPECT_EQ(downloads->children[1]->findex, 1);
     EXPECT_EQ(downloads->children[2]->id, "");
-    EXPECT_EQ(downloads->children[0]->date, utc(2022, 3, 4));
+    EXPECT_EQ(downloads->children[0]->date, safariUtc(2022, 3, 4));
     EXPECT_EQ(downloads->size, 1536);
     const auto files = group(c, "Downloaded Files");
     ASSERT_EQ(files->children.size(), 1);
@@ -115,7 +115,7 @@ TEST_F(SafariTest, ListsVisitsDownloadsCookiesAndLocalStorage)
 
     const auto cookies = group(c, "Cookies");
     EXPECT_EQ(titles(cookies), (QStringList{".a.test", ".b.test", ".c.test"}));
-    EXPECT_EQ(cookies->children[0]->date, utc(2030, 1, 1));
+    EXPECT_EQ(cookies->children[0]->date, safariUtc(2030, 1, 1));
     EXPECT_NE(cookies->children[0]->id, cookies->children[1]->id) << "same expiry, still two cookies";
     EXPECT_EQ(cookies->size, 1536);
 
@@ -172,8 +172,8 @@ TEST_F(SafariTest, WholeDownloadGroupEmptiesTheListOnly)
 TEST_F(SafariTest, CookiesGoByTheirOwnIdentityAndOnlyTheListedOnes)
 {
     makeSafariLibrary(home);
-    store->setCookie(cookie("sid", ".a.test", utc(2030, 1, 1)));
-    store->setCookie(cookie("pref", ".a.test", utc(2030, 1, 1)));
+    store->setCookie(cookie("sid", ".a.test", safariUtc(2030, 1, 1)));
+    store->setCookie(cookie("pref", ".a.test", safariUtc(2030, 1, 1)));
     store->setCookie(cookie("session", ".c.test", std::nullopt));
     CategoryInfo c = list();
     check(c, "Cookies", {1, 2});
@@ -182,7 +182,7 @@ TEST_F(SafariTest, CookiesGoByTheirOwnIdentityAndOnlyTheListedOnes)
     EXPECT_EQ(store->cookies()[0].name, "sid") << "the other cookie of the same expiry stays";
     EXPECT_EQ(titles(group(c, "Cookies")), (QStringList{".a.test"}));
 
-    store->setCookie(cookie("late", ".d.test", utc(2031, 1, 1))); // arrives after the scan
+    store->setCookie(cookie("late", ".d.test", safariUtc(2031, 1, 1))); // arrives after the scan
     checkWhole(c, "Cookies");
     EXPECT_EQ(PrivacyFolderInfo::cleanSafari(c), PrivacyFolderInfo::Erased(512, 1));
     ASSERT_EQ(store->cookies().size(), 1);
@@ -192,7 +192,7 @@ TEST_F(SafariTest, CookiesGoByTheirOwnIdentityAndOnlyTheListedOnes)
 TEST_F(SafariTest, CookiesTheStoreRefusesStayListed)
 {
     makeSafariLibrary(home);
-    store->setCookie(cookie("sid", ".a.test", utc(2030, 1, 1)));
+    store->setCookie(cookie("sid", ".a.test", safariUtc(2030, 1, 1)));
     store->setReadOnly(true);
     CategoryInfo c = list();
     checkWhole(c, "Cookies");

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr qint64 MiB = 1024 * 1024;
+constexpr qint64 kMiB = 1024 * 1024;
 
 // Writes `content` at `path` (bytes, as the file system takes them), making
 // the folders on the way.
@@ -192,7 +192,7 @@ TEST_P(FileNames, EveryFileIsListedByItsOwnBytes)
     const bool pictures = GetParam().finder == Finder::Similar;
     // Large files for the large-and-old scan, identical ones for the
     // duplicate scan, one picture under every name for the similar scan.
-    const QByteArray content = pictures ? samePicture() : QByteArray(6 * MiB, 'z');
+    const QByteArray content = pictures ? samePicture() : QByteArray(6 * kMiB, 'z');
     const QList<QByteArray> names = trickyNames(pictures ? ".png" : ".bin");
     for (const QByteArray &name : names)
         writeRaw(folder + '/' + name, content);

@@ -185,7 +185,7 @@ TEST_F(LargeAndOldTest, AStopEndsTheScanWithWhatWasKept)
     EXPECT_EQ(log->results[1].first.size(), 2);
 }
 
-struct EndCase
+struct LargeOldEndCase
 {
     const char *name;
     const char *version;
@@ -193,7 +193,7 @@ struct EndCase
     bool emptyHome;
 };
 
-class LargeAndOldEndTest : public LargeAndOldTest, public ::testing::WithParamInterface<EndCase>
+class LargeAndOldEndTest : public LargeAndOldTest, public ::testing::WithParamInterface<LargeOldEndCase>
 {
 };
 
@@ -209,9 +209,9 @@ TEST_P(LargeAndOldEndTest, EveryScanEndsWithOneDone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LargeAndOldEndTest,
-                         ::testing::Values(EndCase{"UnknownVariant", "lite", true, false},
-                                           EndCase{"NoCategories", "pro", false, false},
-                                           EndCase{"EmptyHome", "regular", true, true}),
+                         ::testing::Values(LargeOldEndCase{"UnknownVariant", "lite", true, false},
+                                           LargeOldEndCase{"NoCategories", "pro", false, false},
+                                           LargeOldEndCase{"EmptyHome", "regular", true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LargeAndOldTest, OtherCategoriesOfTheFeatureAreReportedEmpty)

@@ -126,14 +126,14 @@ TEST_F(iPhotoJunkTest, CategoriesItCannotScanAreReportedEmptySoTheScanEnds)
     EXPECT_EQ(log->results[1].first.size(), 1);
 }
 
-struct EndCase
+struct IPhotoEndCase
 {
     const char *name;
     const char *version;
     int categories;
 };
 
-class iPhotoJunkEndTest : public iPhotoJunkTest, public ::testing::WithParamInterface<EndCase>
+class iPhotoJunkEndTest : public iPhotoJunkTest, public ::testing::WithParamInterface<IPhotoEndCase>
 {
 };
 
@@ -151,6 +151,6 @@ TEST_P(iPhotoJunkEndTest, AScanWithNothingToDoStillEndsOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, iPhotoJunkEndTest,
-                         ::testing::Values(EndCase{"Regular", "regular", 1}, EndCase{"Unknown", "lite", 1},
-                                           EndCase{"NoCategories", "pro", 0}),
+                         ::testing::Values(IPhotoEndCase{"Regular", "regular", 1}, IPhotoEndCase{"Unknown", "lite", 1},
+                                           IPhotoEndCase{"NoCategories", "pro", 0}),
                          [](const auto &info) { return std::string(info.param.name); });

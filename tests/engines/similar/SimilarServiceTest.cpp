@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr qint64 kFeature = 7;
+constexpr qint64 kServiceFeature = 7;
 
 // What one scan reported, in the order the callbacks ran.
 struct ScanLog : CallbackLog
@@ -41,10 +41,10 @@ struct ScanLog : CallbackLog
     }
 };
 
-FeatureInfo similarFeature()
+FeatureInfo serviceFeature()
 {
     FeatureInfo feature;
-    feature.finder = kFeature;
+    feature.finder = kServiceFeature;
     feature.kind = FeatureKind::Similar;
     feature.title = QStringLiteral("Similar Photo");
     return feature;
@@ -82,7 +82,7 @@ protected:
         const auto queue = DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent);
         queue->async([=] {
             SimilarService::scanSimilar(
-                similarFeature(), version,
+                serviceFeature(), version,
                 [log](const QString &path, qint64 size) { log->add({'p', 0, size, path, 0, false}); },
                 [log](float share) {
                     {
@@ -98,7 +98,7 @@ protected:
                         onSingleDone();
                 },
                 [log](const FeatureInfo &feature, qint64 total) {
-                    log->stateAtDone = Service::ScanStatus::value(kFeature);
+                    log->stateAtDone = Service::ScanStatus::value(kServiceFeature);
                     log->feature = feature;
                     log->total = total;
                     log->doneCalls += 1;
@@ -307,7 +307,7 @@ TEST_F(SimilarScan, StoppingStillEndsWithTheGroupsFoundSoFar)
     }
     // The screen stops the scan as soon as the first folder has been walked.
     const auto log = scan(QStringLiteral("pro"), [] {
-        Service::ScanStatus::setValue(kFeature, Service::ScanState::suspend);
+        Service::ScanStatus::setValue(kServiceFeature, Service::ScanState::suspend);
     });
     EXPECT_EQ(log->doneCalls, 1);
     EXPECT_EQ(log->stateAtDone, rawValue(Service::ScanState::end));
@@ -345,7 +345,7 @@ TEST_F(SimilarScan, AnUnknownVersionOnlyMarksTheScanStarted)
     testsupport::writeFile(pictures("p.jpg"), "x");
     const auto log = scan(QStringLiteral("Pro"), {}, false);
     EXPECT_TRUE(log->events.empty());
-    EXPECT_EQ(Service::ScanStatus::value(kFeature), rawValue(Service::ScanState::start));
+    EXPECT_EQ(Service::ScanStatus::value(kServiceFeature), rawValue(Service::ScanState::start));
 }
 
 } // namespace

@@ -14,7 +14,7 @@ using testsupport::writeFile;
 
 namespace {
 
-QString place(const UninstallerFixture &f, const QString &relative)
+QString desktopPlace(const UninstallerFixture &f, const QString &relative)
 {
     return relative.startsWith(QLatin1String("~/")) ? f.inHome(relative.mid(2)) : f.at(relative);
 }
@@ -67,7 +67,7 @@ TEST_P(Launchers, OnlyWhatTheMenuShowsIsAnApplication)
     UninstallerFixture f(Paths::Table::Linux);
     const LauncherCase &c = GetParam();
     writeFile(f.at("usr/bin/present"), "#!/bin/sh\n");
-    const QString path = place(f, QString::fromUtf8(c.path));
+    const QString path = desktopPlace(f, QString::fromUtf8(c.path));
     entry(path, QString::fromUtf8(c.body));
     for (const char *variant : {"pro", "regular"}) {
         const QStringList found = UninstallerService::discoverApplications(QLatin1String(variant), f.paths);
@@ -183,7 +183,7 @@ TEST_P(Leftovers, MatchedByTheApplicationsOwnIdentifiersAsWholeNames)
     writeFile(f.at("var/lib/dpkg/info/editor-data.list"), "/var/lib/org.example.Editor\n");
 
     const LeftoverCase &c = GetParam();
-    const QString path = place(f, QString::fromUtf8(c.path));
+    const QString path = desktopPlace(f, QString::fromUtf8(c.path));
     if (c.folder)
         UninstallerFixture::makeFolderWithFile(path);
     else

@@ -11,14 +11,14 @@ namespace {
 
 // Foo.app (com.example.foo) in a Trash of the temporary tree and the items
 // around it: whether the older matcher finds each.
-struct Item
+struct InfoItem
 {
     const char *path; // below the temporary root; "~/" is the home
     bool folder;
     bool found;
 };
 
-const Item kItems[] = {
+const InfoItem kItems[] = {
     {"~/Library/Application Support/Foo", true, true},
     {"~/Library/Containers/com.example.foo", true, true},
     {"Library/LaunchAgents/com.example.foo", false, true},
@@ -33,7 +33,7 @@ const Item kItems[] = {
     {"~/Library/Caches/com.example.foo", true, false},
 };
 
-QString place(const UninstallerFixture &f, const QString &path)
+QString infoPlace(const UninstallerFixture &f, const QString &path)
 {
     return path.startsWith(QLatin1String("~/")) ? f.inHome(path.mid(2)) : f.at(path);
 }
@@ -54,8 +54,8 @@ TEST(UninstallInfo, FindsWholeNamesDirectlyInTheTenFolders)
     const QString trash = f.inHome(QStringLiteral(".Trash"));
     UninstallerFixture::makeBundle(trash + QStringLiteral("/Foo.app"), QStringLiteral("com.example.foo"));
     QSet<QString> expected;
-    for (const Item &item : kItems) {
-        const QString path = place(f, QString::fromUtf8(item.path));
+    for (const InfoItem &item : kItems) {
+        const QString path = infoPlace(f, QString::fromUtf8(item.path));
         if (item.folder)
             UninstallerFixture::makeFolderWithFile(path);
         else

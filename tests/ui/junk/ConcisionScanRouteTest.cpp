@@ -86,14 +86,14 @@ INSTANTIATE_TEST_SUITE_P(Sums, PercentTest,
 
 namespace {
 
-DetailInfoRef record(const char *path, qint64 size)
+DetailInfoRef routeRecord(const char *path, qint64 size)
 {
     return DetailInfo::make({.state = 0, .findex = 0, .title = QString(), .size = size,
                              .url = *path ? QUrl::fromLocalFile(QString::fromUtf8(path)) : QUrl(),
                              .description = QString(), .childrenInfos = {}});
 }
 
-CategoryInfo category(QList<DetailInfoRef> details)
+CategoryInfo routeCategory(QList<DetailInfoRef> details)
 {
     CategoryInfo c;
     for (const DetailInfoRef &d : details)
@@ -107,21 +107,21 @@ CategoryInfo category(QList<DetailInfoRef> details)
 // "Found Files" counts every listed file once, however many categories list it.
 TEST(FoundSize, EachRecordCountsOnce)
 {
-    const DetailInfoRef film = record("/home/u/film.mkv", 200);
-    const DetailInfoRef album = record("/home/u/album.flac", 8);
-    const DetailInfoRef notes = record("/home/u/notes.txt", 1);
-    const DetailInfoRef pathless = record("", 5);
+    const DetailInfoRef film = routeRecord("/home/u/film.mkv", 200);
+    const DetailInfoRef album = routeRecord("/home/u/album.flac", 8);
+    const DetailInfoRef notes = routeRecord("/home/u/notes.txt", 1);
+    const DetailInfoRef pathless = routeRecord("", 5);
     struct Case {
         const char *name;
         QList<CategoryInfo> categories;
         qint64 total;
     };
     const QList<Case> cases{
-        {"Disjoint", {category({film}), category({album, notes})}, 209},
-        {"LargeAndOld", {category({film}), category({album}), category({film, notes}), category({album})}, 209},
-        {"SameFileAnotherRecord", {category({film}), category({record("/home/u/film.mkv", 200)})}, 200},
-        {"PathlessSharedRecord", {category({pathless}), category({pathless, notes})}, 6},
-        {"PathlessRecordsApart", {category({pathless}), category({record("", 5)})}, 10},
+        {"Disjoint", {routeCategory({film}), routeCategory({album, notes})}, 209},
+        {"LargeAndOld", {routeCategory({film}), routeCategory({album}), routeCategory({film, notes}), routeCategory({album})}, 209},
+        {"SameFileAnotherRecord", {routeCategory({film}), routeCategory({routeRecord("/home/u/film.mkv", 200)})}, 200},
+        {"PathlessSharedRecord", {routeCategory({pathless}), routeCategory({pathless, notes})}, 6},
+        {"PathlessRecordsApart", {routeCategory({pathless}), routeCategory({routeRecord("", 5)})}, 10},
         {"NoCategories", {}, 0},
     };
     for (const Case &c : cases) {

@@ -175,12 +175,12 @@ TEST_F(ItemListState, RecordsRemovedUnderTheListResetIt)
 
 namespace {
 
-CategoryInfo category(const QString &title, qint64 size, int state = 0)
+CategoryInfo stateCategory(const QString &title, qint64 size, int state = 0)
 {
     return CategoryInfo(state, 0, title, "Trash", std::nullopt, size, {}, CategoryKind::Default, {});
 }
 
-class Owner : public DetailCategoryDDProtocol
+class StateOwner : public DetailCategoryDDProtocol
 {
 public:
     int currentCategoryIndex() const override { return current; }
@@ -193,7 +193,7 @@ class CategoryListState : public ::testing::Test
 protected:
     void SetUp() override
     {
-        categories = {category("Caches", 900), category("Logs", 50), category("Empty", 0)};
+        categories = {stateCategory("Caches", 900), stateCategory("Logs", 50), stateCategory("Empty", 0)};
         view.registerCellView("DetailCategoryCellView", [] { return new DetailCategoryCellView; });
         view.resize(400, 300);
         dd = std::make_unique<DetailCategoryDD>(categories, "DetailCategoryCellView", &owner);
@@ -206,7 +206,7 @@ protected:
 
     kittest::BuiltBundle bundle;
     QList<CategoryInfo> categories;
-    Owner owner;
+    StateOwner owner;
     TableView view;
     std::unique_ptr<DetailCategoryDD> dd;
 };
@@ -299,7 +299,7 @@ TEST_F(ItemListState, TypeAheadFindsARowButTheListStillDecidesOnSelection)
 TEST_F(CategoryListState, LongTitlesAreCutWithAnEllipsisAndAGutter)
 {
     const QString longTitle = "Application caches and form data of every browser profile on this computer";
-    dd->reloadCategory({category(longTitle, 31000000)});
+    dd->reloadCategory({stateCategory(longTitle, 31000000)});
     auto *cell = qobject_cast<DetailCategoryCellView *>(dd->viewFor(&view, 0));
     ASSERT_NE(cell, nullptr);
     const QLabel &title = *cell->titleTextField;
@@ -309,7 +309,7 @@ TEST_F(CategoryListState, LongTitlesAreCutWithAnEllipsisAndAGutter)
     // The label keeps the whole text; a short text is shown whole.
     view.grab();
     EXPECT_EQ(title.text(), longTitle);
-    dd->reloadCategory({category("Logs", 50)});
+    dd->reloadCategory({stateCategory("Logs", 50)});
     cell = qobject_cast<DetailCategoryCellView *>(dd->viewFor(&view, 0));
     EXPECT_EQ(CellHost::shownText(*cell->titleTextField), "Logs");
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-DetailInfoRef item(const QString &title, qint64 size = 0, int state = 0, QList<DetailInfoRef> children = {})
+DetailInfoRef listItem(const QString &title, qint64 size = 0, int state = 0, QList<DetailInfoRef> children = {})
 {
     DetailInfo::Init init{.state = state, .findex = 0, .title = title, .size = size, .description = {},
                           .childrenInfos = {}};
@@ -32,18 +32,18 @@ DetailInfoRef item(const QString &title, qint64 size = 0, int state = 0, QList<D
     return DetailInfo::make(std::move(init));
 }
 
-CategoryInfo category(const QString &title, const QString &image, qint64 size, QList<DetailInfoRef> details,
+CategoryInfo listCategory(const QString &title, const QString &image, qint64 size, QList<DetailInfoRef> details,
                       int state = 0)
 {
     return CategoryInfo(state, 0, title, image, std::nullopt, size, {}, CategoryKind::Default, std::move(details));
 }
 
-QImage picture(const QIcon &icon)
+QImage listPicture(const QIcon &icon)
 {
     return icon.isNull() ? QImage() : icon.pixmap(QSize(24, 24)).toImage();
 }
 
-class Owner : public DetailCategoryDDProtocol
+class ListOwner : public DetailCategoryDDProtocol
 {
 public:
     int currentCategoryIndex() const override { return current; }
@@ -56,9 +56,9 @@ class CategoryList : public ::testing::Test
 protected:
     void SetUp() override
     {
-        categories = {category("Caches", "SystemCache", 900, {item("app.cache"), item("thumbs.db")}),
-                      category("Logs", "SystemLog", 50, {item("system.log")}, 1),
-                      category("Empty", "Trash", 0, {})};
+        categories = {listCategory("Caches", "SystemCache", 900, {listItem("app.cache"), listItem("thumbs.db")}),
+                      listCategory("Logs", "SystemLog", 50, {listItem("system.log")}, 1),
+                      listCategory("Empty", "Trash", 0, {})};
         view.registerCellView("DetailCategoryCellView", [this] {
             auto *cell = new DetailCategoryCellView;
             // The owner's action, as an interface file would connect it.
@@ -86,7 +86,7 @@ protected:
 
     kittest::BuiltBundle bundle;
     QList<CategoryInfo> categories;
-    Owner owner;
+    ListOwner owner;
     TableView view;
     std::unique_ptr<DetailCategoryDD> dd;
     QList<QPair<int, int>> clicks;
@@ -133,12 +133,12 @@ TEST_F(CategoryList, TheCurrentRowHasItsOwnLook)
               UIInfo::nsColor("detail_category_title_font"));
     EXPECT_EQ(cell->leftSelectView->layer()->backgroundColor,
               UIInfo::nsColor("detail_category_select_leftselectview_color"));
-    EXPECT_EQ(picture(cell->imageViews->image()), picture(Images::named("cSystemLog")));
+    EXPECT_EQ(listPicture(cell->imageViews->image()), listPicture(Images::named("cSystemLog")));
     EXPECT_EQ(cell->sizeTextField->text(), "50 bytes");
 
     cell = cellFor(0);
     EXPECT_EQ(cell->leftSelectView->layer()->backgroundColor.alpha(), 0);
-    EXPECT_EQ(picture(cell->imageViews->image()), picture(Images::named("SystemCache")));
+    EXPECT_EQ(listPicture(cell->imageViews->image()), listPicture(Images::named("SystemCache")));
     EXPECT_EQ(cell->sizeTextField->palette().color(QPalette::WindowText),
               UIInfo::nsColor("detail_category_size_font"));
 }
@@ -217,9 +217,9 @@ class ItemList : public ::testing::Test
 protected:
     void SetUp() override
     {
-        child1 = item("child one");
-        child2 = item("child two");
-        records = {item("beta.log", 20, 1, {child1, child2}), item("alpha.log", 10, -1), item("gamma", 30, 0)};
+        child1 = listItem("child one");
+        child2 = listItem("child two");
+        records = {listItem("beta.log", 20, 1, {child1, child2}), listItem("alpha.log", 10, -1), listItem("gamma", 30, 0)};
         view.registerCellView("DetailDetailCellView", [this] {
             auto *cell = new DetailDetailCellView;
             QObject::connect(cell->checkBtn, &QAbstractButton::clicked,
@@ -407,7 +407,7 @@ TEST(FolderRecordList, TheRevealButtonShowsOnHoverAndTellsOfFailure)
     EXPECT_TRUE(cell.showFileBTN->isHidden());
     kittest::enter(cell);
     EXPECT_FALSE(cell.showFileBTN->isHidden());
-    EXPECT_EQ(picture(cell.showFileBTN->icon()), picture(Images::named("SearchButtonIconActive")));
+    EXPECT_EQ(listPicture(cell.showFileBTN->icon()), listPicture(Images::named("SearchButtonIconActive")));
     kittest::leave(cell);
     EXPECT_TRUE(cell.showFileBTN->isHidden());
 
@@ -450,7 +450,7 @@ TEST(SummaryCategoryList, RowsAndSelectionsFollowTheVisibleOrder)
     auto *cell = qobject_cast<CategoryCellView *>(dd.viewFor(&view, 0));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->categoryCheck->state(), -1);
-    EXPECT_EQ(picture(cell->categoryImage->image()), picture(Images::named("AppIcon")));
+    EXPECT_EQ(listPicture(cell->categoryImage->image()), listPicture(Images::named("AppIcon")));
     EXPECT_EQ(cell->categorySize->text(), "5 KB");
     EXPECT_EQ(dd.heightOfRow(&view, 0), 69);
     EXPECT_EQ(dd.viewFor(&view, 2), nullptr);
@@ -464,7 +464,7 @@ TEST(ListPainting, CellsArePaintedInTheirRowsWhereverTheListSits)
     auto *view = new TableView(&window);
     view->setGeometry(40, 120, 320, 240);
     view->registerCellView("DetailCategoryCellView", [] { return new DetailCategoryCellView; });
-    const QList<CategoryInfo> categories{category("Checked", "Trash", 1, {}, 1)};
+    const QList<CategoryInfo> categories{listCategory("Checked", "Trash", 1, {}, 1)};
     DetailCategoryDD dd(categories, "DetailCategoryCellView");
     view->setDataSource(&dd);
     dd.reloadCategory(categories);

@@ -45,7 +45,7 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void settle()
+void settleRoad()
 {
     for (int i = 0; i < 6; ++i) {
         QCoreApplication::sendPostedEvents();
@@ -81,7 +81,7 @@ protected:
     void TearDown() override
     {
         env.reset();
-        settle();
+        settleRoad();
         XPCUtil::setMainForTesting(nullptr);
         Service::ScanStatus::resetForTesting();
     }
@@ -128,7 +128,7 @@ protected:
     void scanAndView()
     {
         window = env->openWindow(fixtureFeature());
-        settle();
+        settleRoad();
         tabs = ToolKitEnvironment::tabsOf(window);
         landing = qobject_cast<MaintenanceOverViewViewController *>(tabs->childViewController(6));
         ASSERT_TRUE(landing);
@@ -139,11 +139,11 @@ protected:
         landing->scanBtn->click(); // "Scan"
         ASSERT_TRUE(testsupport::spinUntil(
             [this] { return landing->look() == ToolKitScanLandingViewController::Look::done; }));
-        settle();
+        settleRoad();
         ASSERT_EQ(tabs->selectedTabViewItemIndex(), 6) << "the scan stays on its screen until View";
         ASSERT_EQ(landing->scanBtn->attributedTitle().string, QStringLiteral("View"));
         landing->scanBtn->click(); // "View"
-        settle();
+        settleRoad();
         ASSERT_EQ(tabs->selectedTabViewItemIndex(), 7);
         workspace = qobject_cast<MaintenanceRootViewController *>(tabs->childViewController(7));
         ASSERT_TRUE(workspace);
@@ -174,7 +174,7 @@ protected:
             ASSERT_TRUE(cell);
             const QWidget *control = onSwitch ? static_cast<QWidget *>(cell->stateBtn) : cell->checkBtn;
             QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, rect.topLeft() + control->geometry().center());
-            settle();
+            settleRoad();
             return;
         }
         FAIL() << "no row for " << name.toStdString();
@@ -251,7 +251,7 @@ TEST_F(MaintenanceRoad, ScanSwitchOffAndOnThenDelete)
     workspace->cleanBtn->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !QFileInfo::exists(autostart + QStringLiteral("/sync.desktop")); }));
     ASSERT_TRUE(testsupport::spinUntil([&] { return !pane->isDelete; }));
-    settle();
+    settleRoad();
     ASSERT_EQ(env->dialogs.size(), 1);
     EXPECT_EQ(env->dialogs[0].title, QStringLiteral("Confirmation"));
     EXPECT_TRUE(env->dialogs[0].text.startsWith(QStringLiteral("Are you sure to delete the selected files?")));
@@ -275,7 +275,7 @@ TEST_F(MaintenanceRoad, SystemStartupEntryIsSwitchedByTheUsersOverride)
 {
     scanAndView();
     workspace->categoryClickEvent(1);
-    settle();
+    settleRoad();
     ASSERT_EQ(pane->currentTabSelectIndex, 1);
     ASSERT_TRUE(record(1, "tracker.desktop"));
     const QString override = Paths::current().home() + QStringLiteral("/.config/autostart/tracker.desktop");
@@ -300,7 +300,7 @@ TEST_F(MaintenanceRoad, ACancelledDeletionLeavesEverything)
     clickInRow(QStringLiteral("sync.desktop"), false);
     UIUtil::setDialogPresenterForTesting([](const UIUtil::Alert &) { return 1; }); // "Cancel"
     workspace->cleanBtn->click();
-    settle();
+    settleRoad();
     EXPECT_FALSE(pane->isDelete);
     EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/sync.desktop")));
     EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 2);
@@ -312,7 +312,7 @@ TEST_F(MaintenanceRoad, DeleteWithNothingCheckedDoesNothing)
     scanAndView();
     env->dialogs.clear();
     workspace->cleanBtn->click();
-    settle();
+    settleRoad();
     EXPECT_TRUE(env->dialogs.isEmpty());
     EXPECT_FALSE(pane->isDelete);
     EXPECT_EQ(window->featureInfo()->categoryInfo[0].details.size(), 2);
@@ -330,7 +330,7 @@ TEST_F(MaintenanceRoad, APartlyFailedDeletionPrunesWhatWasRemoved)
     env->dialogs.clear();
     workspace->cleanBtn->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return env->dialogs.size() == 2; }));
-    settle();
+    settleRoad();
     EXPECT_FALSE(QFileInfo::exists(autostart + QStringLiteral("/sync.desktop")));
     const CategoryInfo first = window->featureInfo()->categoryInfo[0];
     ASSERT_EQ(first.details.size(), 1);
@@ -361,7 +361,7 @@ TEST_F(MaintenanceRoad, WithoutTheHelperNothingChangesAndTheUserIsTold)
     env->dialogs.clear();
     workspace->cleanBtn->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !pane->isDelete; }));
-    settle();
+    settleRoad();
     ASSERT_EQ(env->dialogs.size(), 2);
     EXPECT_EQ(env->dialogs[1].kind, QStringLiteral("Alert"));
     EXPECT_EQ(env->dialogs[1].title, QStringLiteral("Not everything was cleaned"));
@@ -408,7 +408,7 @@ TEST_F(MaintenanceRoad, ASwitchsReplyIsItsOwnWhoeverSharesItsModuleIndex)
         return !other->finished.isEmpty();
     }));
     ASSERT_TRUE(testsupport::spinUntil([&] { return maintenanceItemIsOn(record(0, "old.desktop")->url); }));
-    settle();
+    settleRoad();
     EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/old.desktop")));
     std::lock_guard lock(other->mutex);
     ASSERT_EQ(other->finished.size(), 1);
@@ -441,7 +441,7 @@ TEST_P(MaintenanceSwitchFailure, TheUserIsToldWhyAndTheSwitchShowsTheTruth)
     // user's own override and need no helper).
     const QString units = home + QStringLiteral("/.config/systemd/user");
     workspace->tableDD->shouldSelectRow(workspace->categoryTableView, 6);
-    settle();
+    settleRoad();
     pane = workspace->paneSwitcher()->commonView();
     ASSERT_TRUE(pane);
     ASSERT_EQ(pane->currentTabSelectIndex, 6);
@@ -456,7 +456,7 @@ TEST_P(MaintenanceSwitchFailure, TheUserIsToldWhyAndTheSwitchShowsTheTruth)
     env->dialogs.clear();
     clickInRow(QStringLiteral("backup.service"), true);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !env->dialogs.isEmpty(); }));
-    settle();
+    settleRoad();
     ASSERT_EQ(env->dialogs.size(), 1);
     EXPECT_EQ(env->dialogs[0].kind, QStringLiteral("Alert"));
     EXPECT_EQ(env->dialogs[0].title, QStringLiteral("Not everything was switched"));

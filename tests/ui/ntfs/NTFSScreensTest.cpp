@@ -39,7 +39,7 @@
 
 namespace {
 
-void pump()
+void pumpScreens()
 {
     for (int i = 0; i < 6; ++i)
         QApplication::processEvents();
@@ -135,7 +135,7 @@ protected:
     {
         window = env->openWindow(toolkittest::ToolKitEnvironment::tool(QStringLiteral("NTFS")));
         tabs = toolkittest::ToolKitEnvironment::tabsOf(window);
-        pump();
+        pumpScreens();
         overview = qobject_cast<USBOverViewViewController *>(tabs->childViewController(0));
         page = qobject_cast<USBDetailViewController *>(tabs->childViewController(14));
         ASSERT_TRUE(overview && page);
@@ -146,7 +146,7 @@ protected:
         installComponents();
         openWindow();
         overview->viewFileBtn->click();
-        pump();
+        pumpScreens();
         ASSERT_EQ(tabs->selectedTabViewItemIndex(), 14);
     }
 
@@ -161,7 +161,7 @@ protected:
     void clickDisk(int row)
     {
         page->categoryTableDD->shouldSelectRow(page->categoryTableView, row);
-        pump();
+        pumpScreens();
     }
 
     QStringList shownFiles() const
@@ -214,7 +214,7 @@ TEST_P(NTFSLanding, WriteSlidesOnOnlyWithNtfs3gAndFuse)
         testsupport::writeFile(root() + file, "");
     env->writeSettings({{QStringLiteral("quorvexntfs-guide_link"), QStringLiteral("https://guide.example/ntfs")}});
     overview->viewFileBtn->click();
-    pump();
+    pumpScreens();
     if (GetParam().slides) {
         EXPECT_EQ(tabs->selectedTabViewItemIndex(), 14);
         EXPECT_TRUE(env->dialogs.isEmpty());
@@ -286,7 +286,7 @@ TEST_P(NTFSRefusal, ShowsItsTextAndSendsNothing)
         page->rightDetailCtion(new CheckBtn(page));
     else if (action == QLatin1String("unmount"))
         page->unmountBtn->click();
-    pump();
+    pumpScreens();
     EXPECT_EQ(dialogTitles(), QStringList{QString::fromUtf8(GetParam().message)});
     EXPECT_TRUE(page->addBtn->isEnabled());
     EXPECT_FALSE(QFile::exists(log(QStringLiteral("ntfs-3g"))));
@@ -318,7 +318,7 @@ TEST_F(NTFSScreens, WithoutAVolumeThePageSaysNoneIsConnected)
     // A volume plugged in meanwhile is listed the next time the page is shown.
     writeVolumes(true);
     page->initData();
-    pump();
+    pumpScreens();
     EXPECT_FALSE(page->noVolumeLabel->isVisibleTo(page));
     EXPECT_EQ(page->usbCategory.size(), 2);
 }
@@ -332,7 +332,7 @@ TEST_F(NTFSScreens, TheDiskPageOpensTheRemovableVolumeWindow)
     EXPECT_TRUE(page->volumesBtn->isVisibleTo(page));
     EXPECT_EQ(page->volumesBtn->text(), QStringLiteral("Removable Volumes"));
     page->volumesBtn->click();
-    pump();
+    pumpScreens();
     WindowController *volumes = page->volumesWindow();
     ASSERT_TRUE(volumes);
     ASSERT_TRUE(volumes->window());
@@ -343,7 +343,7 @@ TEST_F(NTFSScreens, TheDiskPageOpensTheRemovableVolumeWindow)
 
     volumes->window()->hide();
     page->volumesBtn->click();
-    pump();
+    pumpScreens();
     EXPECT_EQ(page->volumesWindow(), volumes) << "the window already made is shown again";
     EXPECT_TRUE(volumes->window()->isVisible());
 }
@@ -356,7 +356,7 @@ TEST_F(NTFSScreens, ALongPathIsCutInTheMiddleWithAnEllipsis)
                                                           "and-yet-one-more-folder/holiday-report-final.txt");
     testsupport::writeFile(deep, "report\n");
     page->processURL({QUrl::fromLocalFile(deep)});
-    pump();
+    pumpScreens();
     const QString shown = page->dropPathLabel->text();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("final.txt"))) << shown.toStdString();
@@ -465,7 +465,7 @@ TEST_P(NTFSUnmount, IsReportedOnlyWhenTheDiskServiceDidIt)
     ASSERT_TRUE(waitIdle());
     ASSERT_TRUE(page->hadReset);
     page->unmountBtn->click();
-    pump();
+    pumpScreens();
     EXPECT_EQ(asked, QStringList{QStringLiteral("/dev/sdz1@/run/zentidy/NTFS")});
     EXPECT_EQ(page->hadReset, !GetParam().unmounted);
     EXPECT_EQ(dialogTitles(), GetParam().unmounted ? QStringList{QStringLiteral(
@@ -497,14 +497,14 @@ TEST_F(NTFSScreens, CheckedFilesOnTheRemountedDiskAreDeleted)
     ASSERT_TRUE(index.isValid());
     const QRect row = outline->visualRect(index);
     QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(23, row.height() / 2));
-    pump();
+    pumpScreens();
     QMap<QString, int> states;
     for (const DetailInfoRef &file : page->usbCategory[0]->files)
         states.insert(file->title, file->state);
     EXPECT_EQ(states, (QMap<QString, int>{{QStringLiteral("keep.txt"), 0}, {QStringLiteral("report.txt"), 1}}))
         << "a click checks, never leaves the box mixed";
     page->cleanBtn->click();
-    pump();
+    pumpScreens();
     EXPECT_EQ(dialogTitles(), QStringList{QStringLiteral("Are you sure to delete files?")});
     EXPECT_FALSE(QFile::exists(mountPoint() + QStringLiteral("/report.txt")));
     EXPECT_TRUE(QFile::exists(mountPoint() + QStringLiteral("/keep.txt")));

@@ -19,7 +19,7 @@
 
 namespace {
 
-void pump()
+void pumpWindow()
 {
     for (int i = 0; i < 6; ++i)
         QApplication::processEvents();
@@ -53,7 +53,7 @@ protected:
                                                                    QStringLiteral("USBWindowController")));
         ASSERT_TRUE(controller);
         controller->showWindow();
-        pump();
+        pumpWindow();
         screen = qobject_cast<USBViewController *>(controller->contentViewController());
         ASSERT_TRUE(screen);
     }
@@ -112,7 +112,7 @@ TEST_F(NTFSVolumeWindow, EjectFollowsTheChosenVolumeNotItsRow)
     screen->updateUSB();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Backup Disk|NTFS|No")});
     screen->flashBtn->click();
-    pump();
+    pumpWindow();
     EXPECT_EQ(unmounted, QStringList{QStringLiteral("/dev/sdd1@") + root + QStringLiteral("/media/tester/Backup Disk/")});
     EXPECT_TRUE(env->dialogs.isEmpty());
 }
@@ -136,7 +136,7 @@ TEST_F(NTFSVolumeWindow, WriteOpensThePackagePageOrTheGuide)
     testsupport::writeFile(root + QStringLiteral("/usr/bin/ntfs-3g"), "");
     screen->writeBtn->click();
     screen->writeBtn->click();
-    pump();
+    pumpWindow();
     ASSERT_EQ(screen->guides.size(), 2) << "each press opens a guide";
     auto *guide = qobject_cast<USBGuideViewController *>(screen->guides[0]->contentViewController());
     ASSERT_TRUE(guide);
@@ -154,7 +154,7 @@ TEST_F(NTFSVolumeWindow, TheGuidesFolderLineSaysInstallFailWithoutNtfs3g)
     auto guide = std::unique_ptr<WindowController>(SceneFactory::instantiateWindowController(
         QStringLiteral("proToolKitModel"), QStringLiteral("USBGuideWindowController")));
     guide->showWindow();
-    pump();
+    pumpWindow();
     auto *screenOfGuide = qobject_cast<USBGuideViewController *>(guide->contentViewController());
     ASSERT_TRUE(screenOfGuide);
     screenOfGuide->showNTFSFolder->callBack(std::nullopt);

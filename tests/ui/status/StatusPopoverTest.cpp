@@ -177,10 +177,10 @@ TEST_F(StatusPopoverTest, TheWaveAnimatesOnlyWhileShown)
 }
 
 // Counts the paint events a widget receives.
-class PaintCounter : public QObject
+class PopoverPaintCounter : public QObject
 {
 public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    explicit PopoverPaintCounter(QWidget *widget) { widget->installEventFilter(this); }
     int paints = 0;
 
 protected:
@@ -209,9 +209,9 @@ TEST_P(StatusPopoverRest, RefreshesWakeNoPaintingThreads)
     StatusViewController content;
     content.loadViewIfNeeded();
     content.show();
-    PaintCounter wave(content.rippleView);
-    PaintCounter cpu(content.cpuView);
-    PaintCounter memory(content.memoryView);
+    PopoverPaintCounter wave(content.rippleView);
+    PopoverPaintCounter cpu(content.cpuView);
+    PopoverPaintCounter memory(content.memoryView);
     ASSERT_TRUE(testsupport::spinUntil([&] { return wave.paints > 0 && cpu.paints > 0 && memory.paints > 0; }));
     const QMap<QString, qint64> before = restingPoolThreads();
 
@@ -243,8 +243,8 @@ TEST_F(StatusPopoverTest, AGraphWhoseFiguresStayPaintsNothing)
     StatusViewController content;
     content.loadViewIfNeeded();
     content.show();
-    PaintCounter cpu(content.cpuView);
-    PaintCounter memory(content.memoryView);
+    PopoverPaintCounter cpu(content.cpuView);
+    PopoverPaintCounter memory(content.memoryView);
     ASSERT_TRUE(testsupport::spinUntil([&] { return cpu.paints > 0 && memory.paints > 0; }));
     const int memoryBefore = memory.paints;
     content.startTimer(QStringLiteral("memory"));
