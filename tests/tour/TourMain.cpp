@@ -13,8 +13,8 @@
 #include "platform/Paths.h"
 #include "platform/UsageReporter.h"
 #include "platform/Workspace.h"
-#include "privileged/HelperInstaller.h"
 #include "privileged/XPCUtil.h"
+#include "support/NoHelper.h"
 #include "support/TestBundle.h"
 #include "tour/CleanSamples.h"
 #include "tour/DuplicatesTour.h"
@@ -63,14 +63,6 @@ class NoUsage : public UsageReportingClient
 public:
     void start() override {}
     void logCustomEvent(const QString &, const QVariantMap &) override {}
-};
-
-// Stands where pkexec would: the tour has nothing to install.
-class RefusingInstaller final : public HelperInstaller
-{
-public:
-    QString bundledHelperVersion() override { return {}; }
-    int installHelperTool() override { return InteractionNotAllowed; }
 };
 
 const char *const kUsage = "usage: zentidy-tour OUTDIR\n"
@@ -264,12 +256,7 @@ int main(int argc, char *argv[])
     Paths::setCurrentForTesting(&paths);
     Workspace::setOpenerForTesting([](const QUrl &) { return true; });
     UsageReporter::setClient(std::make_shared<NoUsage>());
-    XPCUtil::Configuration helper;
-    helper.serviceName = QStringLiteral("ZentidyPro");
-    helper.socketPath = temp.filePath(QStringLiteral("no-helper.sock"));
-    helper.installer = std::make_shared<RefusingInstaller>();
-    helper.print = [](const QString &) {};
-    XPCUtil::setMainForTesting(XPCUtil::create(helper));
+    XPCUtil::setMainForTesting(testsupport::absentHelper(temp.filePath(QStringLiteral("no-helper.sock"))));
     UIUtil::setDialogPresenterForTesting([](const UIUtil::Alert &) { return 0; });
     AnimationSettings::setZeroDurationsForTesting(true);
     SwitchLanguageService::setPreferredLanguagesForTesting(QStringList{QStringLiteral("en-US")});

@@ -31,8 +31,6 @@ namespace {
 
 QString L(const QString &text) { return SwitchLanguageService::getLocalString(text); }
 
-MyUI theme(const char *key) { return UIInfo::nsMyUI(QLatin1String(key)); }
-
 } // namespace
 
 UninstallerListViewController::UninstallerListViewController(QWidget *parent) : ToolKitSuperViewController(parent) {}

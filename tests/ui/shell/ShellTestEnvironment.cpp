@@ -4,6 +4,7 @@
 #include "core/UserDefaults.h"
 #include "platform/Appearance.h"
 #include "platform/Workspace.h"
+#include "support/NoHelper.h"
 #include "support/TestSupport.h"
 #include "ui/kit/AnimationSettings.h"
 #include "ui/kit/UIInfo.h"
@@ -64,6 +65,8 @@ ShellEnvironment::ShellEnvironment()
         return true;
     });
     UsageReporter::setClient(usage);
+    // A screen under test that reaches for the helper finds none and never runs pkexec.
+    XPCUtil::setMainForTesting(testsupport::absentHelper(temp.filePath(QStringLiteral("no-helper.sock"))));
     UIUtil::setDialogPresenterForTesting([this](const UIUtil::Alert &alert) {
         const QString kind = alert.style == UIUtil::Alert::Style::Informational ? QStringLiteral("Alert")
                                                                                 : QStringLiteral("OKCancel");
@@ -86,6 +89,7 @@ ShellEnvironment::ShellEnvironment()
 ShellEnvironment::~ShellEnvironment()
 {
     RootMainWindowController::resetForTesting();
+    XPCUtil::setMainForTesting(nullptr);
     KestroveRootMainWindowController::resetForTesting();
     delete DuplicateConfigureWindowController::windowController.data();
     delete SimilarConfigureWindowController::windowController.data();
