@@ -14,9 +14,11 @@
 #include "../shell/ShellTestEnvironment.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QWidget>
 
 namespace statustest {
 
@@ -71,6 +73,22 @@ public:
 // The threads of Qt's pools ("Thread (pooled)") with the context switches
 // each has made, once none of them is running: a painting that hands work
 // to a pool shows as a thread more or a count grown.
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 inline QMap<QString, qint64> restingPoolThreads()
 {
     const auto read = [](const QString &file) {

@@ -82,22 +82,6 @@ TEST_F(StatusPageTest, CpuFollowsThePresentLoad)
     EXPECT_EQ(names(page.cpu.table), (QStringList{"Idle: 75.00%", "User: 25.00%"}));
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // A refresh whose sample draws the same picture paints nothing: an idle
 // machine's page must not repaint its rings every few seconds.
 TEST_F(StatusPageTest, ARefreshThatChangesNothingDrawnPaintsNothing)

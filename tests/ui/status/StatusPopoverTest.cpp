@@ -176,22 +176,6 @@ TEST_F(StatusPopoverTest, TheWaveAnimatesOnlyWhileShown)
     EXPECT_EQ(wave.findChildren<QTimer *>(QStringLiteral("waveTime")).size(), 1);
 }
 
-// Counts the paint events a widget receives.
-class PopoverPaintCounter : public QObject
-{
-public:
-    explicit PopoverPaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // The wave's animation and the graphs' refreshes repaint without Qt's
 // painting thread pool: an open popover must not wake a handful of threads
 // twenty times a second. The memory bar's length at the refresh (5 GiB of
@@ -209,9 +193,9 @@ TEST_P(StatusPopoverRest, RefreshesWakeNoPaintingThreads)
     StatusViewController content;
     content.loadViewIfNeeded();
     content.show();
-    PopoverPaintCounter wave(content.rippleView);
-    PopoverPaintCounter cpu(content.cpuView);
-    PopoverPaintCounter memory(content.memoryView);
+    PaintCounter wave(content.rippleView);
+    PaintCounter cpu(content.cpuView);
+    PaintCounter memory(content.memoryView);
     ASSERT_TRUE(testsupport::spinUntil([&] { return wave.paints > 0 && cpu.paints > 0 && memory.paints > 0; }));
     const QMap<QString, qint64> before = restingPoolThreads();
 
@@ -243,8 +227,8 @@ TEST_F(StatusPopoverTest, AGraphWhoseFiguresStayPaintsNothing)
     StatusViewController content;
     content.loadViewIfNeeded();
     content.show();
-    PopoverPaintCounter cpu(content.cpuView);
-    PopoverPaintCounter memory(content.memoryView);
+    PaintCounter cpu(content.cpuView);
+    PaintCounter memory(content.memoryView);
     ASSERT_TRUE(testsupport::spinUntil([&] { return cpu.paints > 0 && memory.paints > 0; }));
     const int memoryBefore = memory.paints;
     content.startTimer(QStringLiteral("memory"));
