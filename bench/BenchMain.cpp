@@ -34,7 +34,8 @@ QStringList BenchCommand::usages()
 {
     QStringList lines;
     for (const BenchCommand *command : registry())
-        lines.append(QStringLiteral("zentidy-bench %1 %2").arg(QLatin1String(command->name), QLatin1String(command->usage)));
+        lines.append(
+            QStringLiteral("zentidy-bench %1 %2").arg(QLatin1String(command->name), QLatin1String(command->usage)));
     return lines;
 }
 

@@ -48,17 +48,18 @@ int clean(const QStringList &arguments)
         return 2;
     }
     // The walk of an ordinary System Junk category over DIR, records checked.
-    const URLResourceKeys keys{URLResourceKey::LocalizedName, URLResourceKey::FileSize, URLResourceKey::EffectiveIcon,
-                               URLResourceKey::IsRegularFile, URLResourceKey::IsDirectory, URLResourceKey::IsPackage,
+    const URLResourceKeys keys{URLResourceKey::LocalizedName, URLResourceKey::FileSize,
+                               URLResourceKey::EffectiveIcon, URLResourceKey::IsRegularFile,
+                               URLResourceKey::IsDirectory,   URLResourceKey::IsPackage,
                                URLResourceKey::IsHidden};
     const unsigned options = FolderServices::SkipsPackageDescendants | FolderServices::SkipsSubdirectoryDescendants;
     const QUrl root = QUrl::fromLocalFile(QFileInfo(arguments.first()).absoluteFilePath() + QLatin1Char('/'));
     QList<DetailInfoRef> records;
-    FolderServices::urlsInfoList({root}, 1, keys, options, -1, {}, {},
-                                 [](const URLResourceValues &, DirectoryEnumerator *) { return true; },
-                                 [&](const FolderServices::RecordsByRoot &found, const FolderServices::TotalsByRoot &) {
-                                     records = found.value(root);
-                                 });
+    FolderServices::urlsInfoList(
+        {root}, 1, keys, options, -1, {}, {}, [](const URLResourceValues &, DirectoryEnumerator *) { return true; },
+        [&](const FolderServices::RecordsByRoot &found, const FolderServices::TotalsByRoot &) {
+            records = found.value(root);
+        });
     for (const DetailInfoRef &record : std::as_const(records)) {
         if (!record->canModify) {
             std::fprintf(stderr, "clean: %s needs the privileged helper; not benchmarked\n",

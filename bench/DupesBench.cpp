@@ -53,10 +53,8 @@ bool isFolderSet(const DetailInfoRef &set)
 QString reasonText(MultipleCleanService::SkippedCopy::Reason reason)
 {
     switch (reason) {
-    case MultipleCleanService::SkippedCopy::Reason::Changed:
-        return QStringLiteral("changed since the scan");
-    case MultipleCleanService::SkippedCopy::Reason::SystemFolder:
-        return QStringLiteral("in the system's own folders");
+    case MultipleCleanService::SkippedCopy::Reason::Changed: return QStringLiteral("changed since the scan");
+    case MultipleCleanService::SkippedCopy::Reason::SystemFolder: return QStringLiteral("in the system's own folders");
     case MultipleCleanService::SkippedCopy::Reason::NoCopyKept:
         return QStringLiteral("no other copy of it would have been left");
     }
@@ -125,7 +123,8 @@ QJsonObject clean(const FeatureInfo &feature, qint64 allFinder)
         if (!listed.contains(copy.get()))
             went.append(pathOf(copy));
         else if (!told.contains(pathOf(copy)))
-            left.append(benchclean::skippedEntry(pathOf(copy), benchclean::stayedReason(receiver->failure, copy->canModify)));
+            left.append(
+                benchclean::skippedEntry(pathOf(copy), benchclean::stayedReason(receiver->failure, copy->canModify)));
     }
     // What left the disk: a name whose file keeps another name frees nothing.
     const qint64 freed = receiver->freedBytes;
@@ -211,8 +210,8 @@ int run(const QStringList &commandArguments)
             return 1;
         }
     }
-    QJsonObject line{{"sets", sets}, {"files", files}, {"folders_sets", folderSets}, {"wasted_bytes", wasted},
-                     {"seconds", seconds}};
+    QJsonObject line{
+        {"sets", sets}, {"files", files}, {"folders_sets", folderSets}, {"wasted_bytes", wasted}, {"seconds", seconds}};
     if (cleanOptions.clean) {
         qint64 allFinder = -1;
         for (qsizetype i = 0; i < result->categoryInfo.size(); ++i)
@@ -232,6 +231,7 @@ int run(const QStringList &commandArguments)
     return 0;
 }
 
-const BenchCommand command("dupes", "DIR [--min-kib N] [--sets FILE] [--clean [--tick PATH]...] (--clean deletes)", run);
+const BenchCommand command("dupes", "DIR [--min-kib N] [--sets FILE] [--clean [--tick PATH]...] (--clean deletes)",
+                           run);
 
 } // namespace

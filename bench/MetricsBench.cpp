@@ -48,7 +48,10 @@ QJsonArray rows(const QList<StatusRow> &list)
 
 QJsonObject cpu(const System::CPUUsage &usage)
 {
-    return {{"system", usage.system}, {"user", usage.user}, {"idle", usage.idle}, {"nice", usage.nice},
+    return {{"system", usage.system},
+            {"user", usage.user},
+            {"idle", usage.idle},
+            {"nice", usage.nice},
             {"total", usage.total}};
 }
 
@@ -103,8 +106,11 @@ int run(const QStringList &arguments)
 
     const qint64 sampleStart = timer.nsecsElapsed();
     const System::MemoryUsage memory = System::memoryUsage();
-    out["memoryGB"] = QJsonObject{{"free", memory.free}, {"active", memory.active}, {"inactive", memory.inactive},
-                                  {"wired", memory.wired}, {"compressed", memory.compressed}};
+    out["memoryGB"] = QJsonObject{{"free", memory.free},
+                                  {"active", memory.active},
+                                  {"inactive", memory.inactive},
+                                  {"wired", memory.wired},
+                                  {"compressed", memory.compressed}};
     out["memoryRows"] = rows(SystemStatusService::getMemoryInfo());
     // The popover's Used and Available, to set beside free(1).
     const System::MemoryInUse inUse = System::memoryInUse();
@@ -137,10 +143,13 @@ int run(const QStringList &arguments)
     out["processesListed"] = ProcessAPI::list().size();
     QJsonArray volumes;
     for (const VolumeInfoRef &volume : VolumeInfo::mountedVolumes()) {
-        volumes.append(QJsonObject{{"path", volume->url().toLocalFile()}, {"name", orNull(volume->name)},
-                                   {"capacity", volume->capacity}, {"available", volume->available},
+        volumes.append(QJsonObject{{"path", volume->url().toLocalFile()},
+                                   {"name", orNull(volume->name)},
+                                   {"capacity", volume->capacity},
+                                   {"available", volume->available},
                                    {"free", orNull(volume->free)},
-                                   {"removable", volume->removable}, {"isLocal", volume->isLocal}});
+                                   {"removable", volume->removable},
+                                   {"isLocal", volume->isLocal}});
     }
     out["volumes"] = volumes;
     out["sampleMs"] = double(timer.nsecsElapsed() - sampleStart) / 1e6;

@@ -75,8 +75,7 @@ bool generate(const Paths &paths, qint64 rows)
     const QString chrome = paths.path(Paths::Location::ChromeProfile);
     const QString firefox = paths.path(Paths::Location::FirefoxProfiles) + QStringLiteral("/bench.default-release");
     if (QFileInfo::exists(chrome) || QFileInfo::exists(paths.path(Paths::Location::FirefoxProfiles))) {
-        std::fprintf(stderr, "privacy: %s already holds a browser profile; not generating\n",
-                     qPrintable(paths.home()));
+        std::fprintf(stderr, "privacy: %s already holds a browser profile; not generating\n", qPrintable(paths.home()));
         return false;
     }
     // A thousand pages, visited in turn; the columns the browsers' own
@@ -96,48 +95,55 @@ bool generate(const Paths &paths, qint64 rows)
                         "  term longvarchar not null, normalized_term longvarchar not null);",
                         "insert into visits(url, visit_time) values(?1 % 1000 + 1, 13350000000000000 + ?1 * 25000000);",
                         rows)
-           && makeDatabase(chrome + QStringLiteral("/History"), "", "insert into urls(url, title, visit_count) "
-                           "values('https://site' || ?1 || '.test/page', 'Page ' || ?1, 1);", 1000)
-           && makeDatabase(chrome + QStringLiteral("/Cookies"),
-                           "create table cookies(creation_utc integer not null, host_key text not null,"
-                           "  top_frame_site_key text not null default '', name text not null,"
-                           "  value text not null default '', path text not null default '/');",
-                           "insert into cookies(creation_utc, host_key, name) "
-                           "values(13350000000000000 + ?1, '.site' || ?1 || '.test', 'id');",
-                           rows / 100)
-           && makeDatabase(firefox + QStringLiteral("/places.sqlite"),
-                           "create table moz_origins(id integer primary key, prefix text not null, host text not null,"
-                           "  frecency integer not null default 0, unique (prefix, host));"
-                           "create table moz_places(id integer primary key, url longvarchar, title longvarchar,"
-                           "  visit_count integer default 0, last_visit_date integer, foreign_count integer default 0"
-                           "  not null, origin_id integer references moz_origins(id));"
-                           "create table moz_historyvisits(id integer primary key, from_visit integer, place_id integer,"
-                           "  visit_date integer, visit_type integer);"
-                           "create index moz_historyvisits_placedateindex on moz_historyvisits (place_id, visit_date);"
-                           "create table moz_bookmarks(id integer primary key, type integer, fk integer default null,"
-                           "  parent integer, position integer, title longvarchar);"
-                           "create table moz_keywords(id integer primary key autoincrement, keyword text unique,"
-                           "  place_id integer, post_data text);"
-                           "create table moz_anno_attributes(id integer primary key, name varchar(32) unique not null);"
-                           "create table moz_annos(id integer primary key, place_id integer not null,"
-                           "  anno_attribute_id integer, content longvarchar, dateAdded integer default 0);",
-                           "insert into moz_historyvisits(place_id, visit_date, visit_type) "
-                           "values(?1 % 1000 + 1, 1700000000000000 + ?1 * 25000000, 1);",
-                           rows)
-           && makeDatabase(firefox + QStringLiteral("/places.sqlite"), "", "insert into moz_places(url, title, "
-                           "last_visit_date, visit_count) values('https://site' || ?1 || '.test/', 'Site ' || ?1, "
-                           "1700000000000000, 1);",
-                           1000);
+        && makeDatabase(chrome + QStringLiteral("/History"), "",
+                        "insert into urls(url, title, visit_count) "
+                        "values('https://site' || ?1 || '.test/page', 'Page ' || ?1, 1);",
+                        1000)
+        && makeDatabase(chrome + QStringLiteral("/Cookies"),
+                        "create table cookies(creation_utc integer not null, host_key text not null,"
+                        "  top_frame_site_key text not null default '', name text not null,"
+                        "  value text not null default '', path text not null default '/');",
+                        "insert into cookies(creation_utc, host_key, name) "
+                        "values(13350000000000000 + ?1, '.site' || ?1 || '.test', 'id');",
+                        rows / 100)
+        && makeDatabase(firefox + QStringLiteral("/places.sqlite"),
+                        "create table moz_origins(id integer primary key, prefix text not null, host text not null,"
+                        "  frecency integer not null default 0, unique (prefix, host));"
+                        "create table moz_places(id integer primary key, url longvarchar, title longvarchar,"
+                        "  visit_count integer default 0, last_visit_date integer, foreign_count integer default 0"
+                        "  not null, origin_id integer references moz_origins(id));"
+                        "create table moz_historyvisits(id integer primary key, from_visit integer, place_id integer,"
+                        "  visit_date integer, visit_type integer);"
+                        "create index moz_historyvisits_placedateindex on moz_historyvisits (place_id, visit_date);"
+                        "create table moz_bookmarks(id integer primary key, type integer, fk integer default null,"
+                        "  parent integer, position integer, title longvarchar);"
+                        "create table moz_keywords(id integer primary key autoincrement, keyword text unique,"
+                        "  place_id integer, post_data text);"
+                        "create table moz_anno_attributes(id integer primary key, name varchar(32) unique not null);"
+                        "create table moz_annos(id integer primary key, place_id integer not null,"
+                        "  anno_attribute_id integer, content longvarchar, dateAdded integer default 0);",
+                        "insert into moz_historyvisits(place_id, visit_date, visit_type) "
+                        "values(?1 % 1000 + 1, 1700000000000000 + ?1 * 25000000, 1);",
+                        rows)
+        && makeDatabase(firefox + QStringLiteral("/places.sqlite"), "",
+                        "insert into moz_places(url, title, "
+                        "last_visit_date, visit_count) values('https://site' || ?1 || '.test/', 'Site ' || ?1, "
+                        "1700000000000000, 1);",
+                        1000);
 }
 
 // The kinds named by an --erase argument: titles or short names, "," between.
 std::optional<QSet<QString>> kindsToErase(const QString &argument)
 {
     static const QList<std::pair<const char *, PrivacyInfos::BowserList>> names{
-        {"Visit", PrivacyInfos::BowserList::Visit},       {"Download", PrivacyInfos::BowserList::Download},
-        {"DownloadFile", PrivacyInfos::BowserList::DownloadFile}, {"KeyWord", PrivacyInfos::BowserList::KeyWord},
-        {"Cookie", PrivacyInfos::BowserList::Cookie},     {"Login", PrivacyInfos::BowserList::Login},
-        {"Auto", PrivacyInfos::BowserList::Auto},         {"LocalStore", PrivacyInfos::BowserList::LocalStore}};
+        {"Visit", PrivacyInfos::BowserList::Visit},
+        {"Download", PrivacyInfos::BowserList::Download},
+        {"DownloadFile", PrivacyInfos::BowserList::DownloadFile},
+        {"KeyWord", PrivacyInfos::BowserList::KeyWord},
+        {"Cookie", PrivacyInfos::BowserList::Cookie},
+        {"Login", PrivacyInfos::BowserList::Login},
+        {"Auto", PrivacyInfos::BowserList::Auto},
+        {"LocalStore", PrivacyInfos::BowserList::LocalStore}};
     QSet<QString> titles;
     if (argument == QLatin1String("all")) {
         for (const QString &title : PrivacyInfos::allValue())
@@ -198,8 +204,9 @@ int privacyBench(const QStringList &arguments)
     if (eraseAt > 0) {
         erase = kindsToErase(arguments.value(eraseAt + 1));
         if (!erase) {
-            std::fprintf(stderr, "privacy: --erase takes kind titles or short names (Visit, Download, "
-                                 "DownloadFile, KeyWord, Cookie, Login, Auto, LocalStore), or all\n");
+            std::fprintf(stderr,
+                         "privacy: --erase takes kind titles or short names (Visit, Download, "
+                         "DownloadFile, KeyWord, Cookie, Login, Auto, LocalStore), or all\n");
             return 2;
         }
     }
@@ -242,8 +249,8 @@ int privacyBench(const QStringList &arguments)
         bytes += category.size;
         browsers.append(QJsonObject{{"title", category.title}, {"size", category.size}, {"traces", kinds}});
     }
-    const QJsonObject line{{"command", "privacy"}, {"home", home},       {"browsers", browsers},
-                           {"traces", traces},      {"bytes", bytes},    {"ms", elapsedMs}};
+    const QJsonObject line{{"command", "privacy"}, {"home", home},   {"browsers", browsers},
+                           {"traces", traces},     {"bytes", bytes}, {"ms", elapsedMs}};
     std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
     if (!erase)
         return 0;
@@ -270,8 +277,11 @@ int privacyBench(const QStringList &arguments)
                 kinds.insert(kind.key(), *kind - after.value(browser.key()).value(kind.key()));
         erasedBrowsers.append(QJsonObject{{"title", browser.key()}, {"erased", kinds}});
     }
-    const QJsonObject eraseLine{{"command", "privacy --erase"}, {"browsers", erasedBrowsers},
-                                {"traces", erased->second}, {"bytes", erased->first}, {"ms", eraseMs}};
+    const QJsonObject eraseLine{{"command", "privacy --erase"},
+                                {"browsers", erasedBrowsers},
+                                {"traces", erased->second},
+                                {"bytes", erased->first},
+                                {"ms", eraseMs}};
     std::printf("%s\n", QJsonDocument(eraseLine).toJson(QJsonDocument::Compact).constData());
     return 0;
 }

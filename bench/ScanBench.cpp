@@ -38,8 +38,7 @@ using FeatureDone = std::function<void(const FeatureInfo &, qint64)>;
 using FeatureEntry = void (*)(const FeatureInfo &, const QString &, const ScanProgress &, const FeatureDone &,
                               const DispatchQueueRef &);
 
-struct Scanner
-{
+struct Scanner {
     const char *name;
     const char *title; // the feature's title in the registry
     Entry entry;       // or:
@@ -52,21 +51,15 @@ const Scanner kScanners[] = {
     {"email-junk", "Email Junk", &EmailJunkService::scanEmailJunk, nullptr},
     {"similar-photo", "Similar Photo", nullptr,
      [](const FeatureInfo &f, const QString &v, const ScanProgress &p, const FeatureDone &done,
-        const DispatchQueueRef &q) {
-         SimilarService::scanSimilar(f, v, p, {}, {}, done, q);
-     }},
+        const DispatchQueueRef &q) { SimilarService::scanSimilar(f, v, p, {}, {}, done, q); }},
     {"itunes-junk", "iTunes Junk", &iTunesJunkService::scaniTunesJunk, nullptr},
     {"trash-bins", "Trash Bins", nullptr,
      [](const FeatureInfo &f, const QString &v, const ScanProgress &p, const FeatureDone &done,
-        const DispatchQueueRef &q) {
-         TrashBinService::scanTrashBin(f, v, p, {}, {}, done, q);
-     }},
+        const DispatchQueueRef &q) { TrashBinService::scanTrashBin(f, v, p, {}, {}, done, q); }},
     {"large-and-old", "Large & Old Files", &LargeAndOldFileService::scanLargeAndOldFile, nullptr},
     {"duplicate-finder", "Duplicate Finder", nullptr,
      [](const FeatureInfo &f, const QString &v, const ScanProgress &p, const FeatureDone &done,
-        const DispatchQueueRef &q) {
-         DuplicateService::scanDuplicate(f, v, p, {}, {}, done, q);
-     }},
+        const DispatchQueueRef &q) { DuplicateService::scanDuplicate(f, v, p, {}, {}, done, q); }},
 };
 
 constexpr const char *kUsage =
@@ -133,25 +126,27 @@ int scan(const QStringList &arguments)
     clock.start();
     queue->async([&, f = *feature] {
         if (scanner->entry) {
-            scanner->entry(f, variant, progress, {}, {},
-                           [&](const ScanResults &results) {
-                               counts.fill({0, 0}, categories.size());
-                               for (auto it = results.cbegin(); it != results.cend(); ++it)
-                                   if (it.key() >= 0 && it.key() < counts.size())
-                                       counts[it.key()] = {it.value().first.size(),
-                                                           it.value().second->fileSize + it.value().second->folderSize};
-                               finish();
-                           },
-                           queue);
+            scanner->entry(
+                f, variant, progress, {}, {},
+                [&](const ScanResults &results) {
+                    counts.fill({0, 0}, categories.size());
+                    for (auto it = results.cbegin(); it != results.cend(); ++it)
+                        if (it.key() >= 0 && it.key() < counts.size())
+                            counts[it.key()] = {it.value().first.size(),
+                                                it.value().second->fileSize + it.value().second->folderSize};
+                    finish();
+                },
+                queue);
         } else {
-            scanner->featureEntry(f, variant, progress,
-                                  [&](const FeatureInfo &filled, qint64) {
-                                      categories = filled.categoryInfo;
-                                      for (const CategoryInfo &c : categories)
-                                          counts.append({c.details.size(), c.size});
-                                      finish();
-                                  },
-                                  queue);
+            scanner->featureEntry(
+                f, variant, progress,
+                [&](const FeatureInfo &filled, qint64) {
+                    categories = filled.categoryInfo;
+                    for (const CategoryInfo &c : categories)
+                        counts.append({c.details.size(), c.size});
+                    finish();
+                },
+                queue);
         }
     });
     if (!finished)
@@ -168,8 +163,8 @@ int scan(const QStringList &arguments)
         items += counts.at(i).first;
         bytes += counts.at(i).second;
     }
-    const QJsonObject out{{"feature", scanner->name}, {"variant", variant},    {"home", home},
-                          {"categories", list},       {"items", items},       {"bytes", bytes},
+    const QJsonObject out{{"feature", scanner->name},    {"variant", variant}, {"home", home},
+                          {"categories", list},          {"items", items},     {"bytes", bytes},
                           {"progressReports", reported}, {"seconds", seconds}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     return 0;

@@ -48,7 +48,8 @@ double timed(bool seal, const QString &from, const QString &to, const QString &p
         return -1;
     QElapsedTimer timer;
     timer.start();
-    const auto status = seal ? PasswordContainer::encrypt(in, out, passcode) : PasswordContainer::decrypt(in, out, passcode);
+    const auto status =
+        seal ? PasswordContainer::encrypt(in, out, passcode) : PasswordContainer::decrypt(in, out, passcode);
     if (status != PasswordContainer::Status::Ok || !out.flush())
         return -1;
     out.close();

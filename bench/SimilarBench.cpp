@@ -36,7 +36,7 @@ namespace {
 
 bool onDisk(const DetailInfoRef &picture)
 {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(Service::encodeFileName(Service::localFilePath(picture->url)).constData(), &st) == 0;
 }
 
@@ -193,6 +193,7 @@ int run(const QStringList &commandArguments)
     return 0;
 }
 
-const BenchCommand command("similar", "DIR [--threshold N] [--groups FILE] [--clean [--tick PATH]...] (--clean deletes)", &run);
+const BenchCommand command("similar",
+                           "DIR [--threshold N] [--groups FILE] [--clean [--tick PATH]...] (--clean deletes)", &run);
 
 } // namespace

@@ -122,7 +122,7 @@ int run(const QStringList &arguments)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double allSeconds = double(clock.nsecsElapsed()) / 1e9;
 
-    struct rusage usage{};
+    struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     const QJsonObject line{{"pictures", qint64(paths.size())},
                            {"decoded", loader.decodedCount()},

@@ -36,8 +36,9 @@ int list(const Paths &paths)
             // The package's or Flatpak's own record is no path to delete.
             if (d->id && *d->id != QLatin1String("files"))
                 continue;
-            offered.append(QJsonObject{{QStringLiteral("path"), d->url.toLocalFile()},
-                                       {QStringLiteral("by"), d->canModify ? QStringLiteral("user") : QStringLiteral("helper")}});
+            offered.append(
+                QJsonObject{{QStringLiteral("path"), d->url.toLocalFile()},
+                            {QStringLiteral("by"), d->canModify ? QStringLiteral("user") : QStringLiteral("helper")}});
         }
         const QJsonObject line{{QStringLiteral("name"), category.title},
                                {QStringLiteral("id"), apps.at(i).id},
@@ -73,8 +74,8 @@ int uninstaller(const QStringList &arguments)
     }
     std::printf("{\"applications\":%lld,\"categories\":%lld,\"leftovers\":%lld,\"bytes\":%lld,"
                 "\"discoverySeconds\":%.6f,\"seconds\":%.6f}\n",
-                (long long)apps.size(), (long long)result.categoryInfo.size(), (long long)leftovers,
-                (long long)total, discovery, seconds);
+                (long long)apps.size(), (long long)result.categoryInfo.size(), (long long)leftovers, (long long)total,
+                discovery, seconds);
     return 0;
 }
 

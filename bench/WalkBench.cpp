@@ -20,8 +20,9 @@ int walk(const QStringList &arguments)
         return 2;
     }
     // The System Junk scan's keys and one-level options for an ordinary category.
-    const URLResourceKeys keys{URLResourceKey::LocalizedName, URLResourceKey::FileSize, URLResourceKey::EffectiveIcon,
-                               URLResourceKey::IsRegularFile, URLResourceKey::IsDirectory, URLResourceKey::IsPackage,
+    const URLResourceKeys keys{URLResourceKey::LocalizedName, URLResourceKey::FileSize,
+                               URLResourceKey::EffectiveIcon, URLResourceKey::IsRegularFile,
+                               URLResourceKey::IsDirectory,   URLResourceKey::IsPackage,
                                URLResourceKey::IsHidden};
     const unsigned options = FolderServices::SkipsHiddenFiles | FolderServices::SkipsPackageDescendants
         | FolderServices::SkipsSubdirectoryDescendants;
@@ -29,15 +30,15 @@ int walk(const QStringList &arguments)
     qint64 files = 0, folders = 0, bytes = 0;
     QElapsedTimer clock;
     clock.start();
-    FolderServices::urlsInfoList({root}, 1, keys, options, -1, {}, {},
-                                 [](const URLResourceValues &, DirectoryEnumerator *) { return true; },
-                                 [&](const FolderServices::RecordsByRoot &, const FolderServices::TotalsByRoot &totals) {
-                                     for (const FolderRef &f : totals) {
-                                         files += f->fileNumber;
-                                         folders += f->folderNumber;
-                                         bytes += f->fileSize + f->folderSize;
-                                     }
-                                 });
+    FolderServices::urlsInfoList(
+        {root}, 1, keys, options, -1, {}, {}, [](const URLResourceValues &, DirectoryEnumerator *) { return true; },
+        [&](const FolderServices::RecordsByRoot &, const FolderServices::TotalsByRoot &totals) {
+            for (const FolderRef &f : totals) {
+                files += f->fileNumber;
+                folders += f->folderNumber;
+                bytes += f->fileSize + f->folderSize;
+            }
+        });
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     std::printf("{\"files\":%lld,\"folders\":%lld,\"bytes\":%lld,\"seconds\":%.6f}\n", (long long)files,
                 (long long)folders, (long long)bytes, seconds);

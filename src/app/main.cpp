@@ -67,16 +67,14 @@ int main(int argc, char *argv[])
 
     SingleInstance guard(Bundle::main().bundleIdentifier());
     switch (guard.claim(files)) {
-    case SingleInstance::Role::Secondary:
-        return 0; // the running Zentidy took the request
+    case SingleInstance::Role::Secondary: return 0; // the running Zentidy took the request
     case SingleInstance::Role::Failed:
         // A second copy on its own would rewrite the hider's index and sweep
         // its vault under the first one.
         std::fprintf(stderr, "zentidy: could not reach or become the running instance (%s); not starting\n",
                      guard.errorString().toLocal8Bit().constData());
         return 1;
-    case SingleInstance::Role::Primary:
-        break;
+    case SingleInstance::Role::Primary: break;
     }
 
     // Core cannot reach the platform table; the home comes from it here.

@@ -27,8 +27,8 @@ public:
                                      .arg(QLatin1String(m_key)));
         const auto it = info->constFind(QLatin1String(m_key));
         if (it == info->constEnd() || it->typeId() != QMetaType::QString)
-            zentidy::orderlyStop(QStringLiteral("the information list has no text value for the key \"%1\"")
-                                     .arg(QLatin1String(m_key)));
+            zentidy::orderlyStop(
+                QStringLiteral("the information list has no text value for the key \"%1\"").arg(QLatin1String(m_key)));
         auto *value = new QString(it->toString());
         m_value.store(value, std::memory_order_release);
         return *value;
@@ -51,8 +51,14 @@ OnceText g_companyName("Company");
 
 } // namespace
 
-QString AppModuleService::fileName() { return g_fileName.get(); }
-QString AppModuleService::companyName() { return g_companyName.get(); }
+QString AppModuleService::fileName()
+{
+    return g_fileName.get();
+}
+QString AppModuleService::companyName()
+{
+    return g_companyName.get();
+}
 
 bool AppModuleService::isMakerCompany(const QString &company)
 {

@@ -60,14 +60,13 @@ QString Bundle::bundleIdentifier(const QString &fallback) const
     return fallback;
 }
 
-QString Bundle::pathForResource(const QString &name, const QString &type,
-                                const QString &subdirectory) const
+QString Bundle::pathForResource(const QString &name, const QString &type, const QString &subdirectory) const
 {
     return pathForResource(name, type, subdirectory, {});
 }
 
-QString Bundle::pathForResource(const QString &name, const QString &type,
-                                const QString &subdirectory, const QString &localization) const
+QString Bundle::pathForResource(const QString &name, const QString &type, const QString &subdirectory,
+                                const QString &localization) const
 {
     QString path = m_root;
     if (!localization.isEmpty())

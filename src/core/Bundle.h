@@ -29,10 +29,9 @@ public:
 
     // Path of "<name>.<type>" in the bundle (optionally in a sub-folder or a
     // "<localization>.lproj" folder); empty when there is no such file.
-    QString pathForResource(const QString &name, const QString &type,
-                            const QString &subdirectory = {}) const;
-    QString pathForResource(const QString &name, const QString &type,
-                            const QString &subdirectory, const QString &localization) const;
+    QString pathForResource(const QString &name, const QString &type, const QString &subdirectory = {}) const;
+    QString pathForResource(const QString &name, const QString &type, const QString &subdirectory,
+                            const QString &localization) const;
 
 private:
     QString m_root;

@@ -49,8 +49,7 @@ QString ByteCount::string(qint64 bytes)
         const bool last = i + 1 == std::size(kUnits);
         if (scaled >= 1000 * pow10 && !last)
             continue;
-        return sign + formatScaled(scaled, kUnits[i].decimals) + QLatin1Char(' ')
-            + QLatin1String(kUnits[i].name);
+        return sign + formatScaled(scaled, kUnits[i].decimals) + QLatin1Char(' ') + QLatin1String(kUnits[i].name);
     }
     return {};
 }

@@ -25,7 +25,10 @@ QDateTime distantPast();
 // "The file URL of the empty path": an empty URL, whose path text is "".
 // Nothing exists at "", so a record or root holding it is never walked or
 // deleted (it does not stand for the working directory).
-inline QUrl emptyPathURL() { return QUrl(); }
+inline QUrl emptyPathURL()
+{
+    return QUrl();
+}
 
 // Display colour every producer gives its records: opaque white, as ARGB.
 constexpr quint32 kWhite = 0xFFFFFFFFu;
@@ -33,8 +36,7 @@ constexpr quint32 kWhite = 0xFFFFFFFFu;
 } // namespace scanrecords
 
 // Totals of a record's children (a value record).
-struct ChildrenInfos
-{
+struct ChildrenInfos {
     qint64 hashValue = 0;
     qint64 finder = 0;
     qint64 totalSize = 0;
@@ -42,12 +44,16 @@ struct ChildrenInfos
 
     ChildrenInfos() = default;
     ChildrenInfos(qint64 hasValue, qint64 finder, qint64 totalSize, qint64 totalNumber)
-        : hashValue(hasValue), finder(finder), totalSize(totalSize), totalNumber(totalNumber) {}
+        : hashValue(hasValue), finder(finder), totalSize(totalSize), totalNumber(totalNumber)
+    {}
 
     friend bool operator==(const ChildrenInfos &, const ChildrenInfos &) = default;
 };
 
-inline size_t qHash(const ChildrenInfos &c, size_t seed = 0) noexcept { return ::qHash(c.hashValue, seed); }
+inline size_t qHash(const ChildrenInfos &c, size_t seed = 0) noexcept
+{
+    return ::qHash(c.hashValue, seed);
+}
 
 // The universal result record, shared by scanner, screens and clean engine.
 // Equality reads `findex` alone; hashing reads `hashValue` alone, which starts
@@ -58,8 +64,7 @@ public:
     // Arguments of the designated initialiser, in field order, with their
     // defaults. `state`, `findex`, `title`, `size`, `description` and
     // `childrenInfos` have none: always give them.
-    struct Init
-    {
+    struct Init {
         int state;
         qint64 findex;
         QString title;
@@ -107,15 +112,16 @@ public:
     friend bool operator==(const DetailInfo &a, const DetailInfo &b) { return a.findex == b.findex; }
 };
 
-inline size_t qHash(const DetailInfo &d, size_t seed = 0) noexcept { return ::qHash(d.hashValue, seed); }
+inline size_t qHash(const DetailInfo &d, size_t seed = 0) noexcept
+{
+    return ::qHash(d.hashValue, seed);
+}
 
 // For hashed sets of shared records, which must compare the records, not the pointers.
-struct DetailInfoRefHash
-{
+struct DetailInfoRefHash {
     size_t operator()(const DetailInfoRef &d) const noexcept { return std::hash<qint64>()(d->hashValue); }
 };
-struct DetailInfoRefEqual
-{
+struct DetailInfoRefEqual {
     bool operator()(const DetailInfoRef &a, const DetailInfoRef &b) const noexcept { return *a == *b; }
 };
 
@@ -124,7 +130,8 @@ class Folder
 {
 public:
     explicit Folder(QUrl url, qint64 foSize = 0, qint64 foNumber = 0, qint64 fiSize = 0, qint64 fiNumber = 0)
-        : url(std::move(url)), folderSize(foSize), folderNumber(foNumber), fileSize(fiSize), fileNumber(fiNumber) {}
+        : url(std::move(url)), folderSize(foSize), folderNumber(foNumber), fileSize(fiSize), fileNumber(fiNumber)
+    {}
     static FolderRef make(QUrl url, qint64 foSize = 0, qint64 foNumber = 0, qint64 fiSize = 0, qint64 fiNumber = 0)
     {
         return std::make_shared<Folder>(std::move(url), foSize, foNumber, fiSize, fiNumber);

@@ -32,8 +32,7 @@ QThreadPool &sharedPool()
 class SerialQueue final : public DispatchQueue
 {
 public:
-    SerialQueue(const QString &label, DispatchQoS qos)
-        : DispatchQueue(label, qos), m_state(std::make_shared<State>())
+    SerialQueue(const QString &label, DispatchQoS qos) : DispatchQueue(label, qos), m_state(std::make_shared<State>())
     {
         m_thread = std::thread([state = m_state] { run(*state); });
         m_state->worker = m_thread.get_id();

@@ -22,8 +22,7 @@ public:
     using Work = std::function<void()>;
     enum class Attribute { Serial, Concurrent };
 
-    static std::shared_ptr<DispatchQueue> create(const QString &label,
-                                                 Attribute attribute = Attribute::Serial,
+    static std::shared_ptr<DispatchQueue> create(const QString &label, Attribute attribute = Attribute::Serial,
                                                  DispatchQoS qos = DispatchQoS::Default);
     static std::shared_ptr<DispatchQueue> main();
     static std::shared_ptr<DispatchQueue> global(DispatchQoS qos = DispatchQoS::Default);

@@ -18,8 +18,7 @@
 // stay shared through every copy.
 
 // One scan root.
-struct urlInfo
-{
+struct urlInfo {
     int state = 0;
     QUrl url;
     QString type;
@@ -29,8 +28,7 @@ struct urlInfo
 };
 
 // The scan roots of one category.
-struct CategoryURL
-{
+struct CategoryURL {
     qint64 finder = 0;
     QList<urlInfo> url;
     QString icon;
@@ -38,12 +36,12 @@ struct CategoryURL
 
     CategoryURL() = default;
     CategoryURL(qint64 finder, QList<urlInfo> url, QString icon, std::optional<ImageRef> image = std::nullopt)
-        : finder(finder), url(std::move(url)), icon(std::move(icon)), image(std::move(image)) {}
+        : finder(finder), url(std::move(url)), icon(std::move(icon)), image(std::move(image))
+    {}
 };
 
 // One category as shown, checked and cleaned.
-struct CategoryInfo
-{
+struct CategoryInfo {
     int state = 0;
     qint64 finder = 0;
     QString title;
@@ -55,17 +53,17 @@ struct CategoryInfo
     QList<DetailInfoRef> details;
 
     CategoryInfo() = default;
-    CategoryInfo(int state, qint64 finder, QString title, QString image, std::optional<ImageRef> realImage,
-                 qint64 size, QString description, CategoryKind type, QList<DetailInfoRef> details)
+    CategoryInfo(int state, qint64 finder, QString title, QString image, std::optional<ImageRef> realImage, qint64 size,
+                 QString description, CategoryKind type, QList<DetailInfoRef> details)
         : state(state), finder(finder), title(std::move(title)), image(std::move(image)),
           realImage(std::move(realImage)), size(size), description(std::move(description)), type(type),
-          details(std::move(details)) {}
+          details(std::move(details))
+    {}
 };
 
 // One feature. The registry keeps `categoryURL` and `categoryInfo` the same
 // length, position i of each describing the same category.
-struct FeatureInfo
-{
+struct FeatureInfo {
     qint64 finder = 0;
     FeatureKind kind = FeatureKind::Clean;
     int state = 0;
@@ -77,12 +75,12 @@ struct FeatureInfo
     QList<CategoryInfo> categoryInfo;
 
     FeatureInfo() = default;
-    FeatureInfo(qint64 finder, FeatureKind kind, int state, QString image, std::optional<ImageRef> icon,
-                QString title, QString description, QList<CategoryURL> categoryURL,
-                QList<CategoryInfo> categoryInfo)
+    FeatureInfo(qint64 finder, FeatureKind kind, int state, QString image, std::optional<ImageRef> icon, QString title,
+                QString description, QList<CategoryURL> categoryURL, QList<CategoryInfo> categoryInfo)
         : finder(finder), kind(kind), state(state), image(std::move(image)), icon(std::move(icon)),
           title(std::move(title)), description(std::move(description)), categoryURL(std::move(categoryURL)),
-          categoryInfo(std::move(categoryInfo)) {}
+          categoryInfo(std::move(categoryInfo))
+    {}
 };
 
 class ModuleInfo;
@@ -95,7 +93,8 @@ public:
     ModuleInfo(qint64 finder, ModuleKind kind, QString typeID, QString title, QString image, QString description,
                QString version, QList<FeatureInfo> featureInfo)
         : finder(finder), kind(kind), typeID(std::move(typeID)), title(std::move(title)), image(std::move(image)),
-          description(std::move(description)), version(std::move(version)), featureInfo(std::move(featureInfo)) {}
+          description(std::move(description)), version(std::move(version)), featureInfo(std::move(featureInfo))
+    {}
 
     qint64 finder;
     ModuleKind kind;
@@ -108,13 +107,13 @@ public:
 };
 
 // One user-interface language of the installed applications.
-struct Language
-{
+struct Language {
     QStringList folders;
     QString displayName;
     bool enabled = false;
 
     Language() = default;
     Language(QStringList folders, QString displayName, bool enabled = false)
-        : folders(std::move(folders)), displayName(std::move(displayName)), enabled(enabled) {}
+        : folders(std::move(folders)), displayName(std::move(displayName)), enabled(enabled)
+    {}
 };

@@ -24,38 +24,26 @@ QString accountHome()
 
 FolderInfo::FolderInfo() : FolderInfo(Init{}) {}
 
-FolderInfoRef FolderInfo::make() { return std::make_shared<FolderInfo>(); }
+FolderInfoRef FolderInfo::make()
+{
+    return std::make_shared<FolderInfo>();
+}
 
 FolderInfo::FolderInfo(Init init)
-    : findex(init.findex),
-      name(std::move(init.name)),
-      icon(std::move(init.icon)),
-      size(init.size),
-      color(init.color),
-      isFolder(init.isFolder),
-      date(std::move(init.date)),
-      url(std::move(init.url)),
-      isPackage(init.isPackage),
-      children(std::move(init.children)),
-      hidden(init.hidden),
-      checked(init.checked),
+    : findex(init.findex), name(std::move(init.name)), icon(std::move(init.icon)), size(init.size), color(init.color),
+      isFolder(init.isFolder), date(std::move(init.date)), url(std::move(init.url)), isPackage(init.isPackage),
+      children(std::move(init.children)), hidden(init.hidden), checked(init.checked),
       dbNumber(init.dbNumber.value_or(QString()))
-{
-}
+{}
 
 const QList<URLResourceKey> &FolderInfo::keysToRead()
 {
     static const QList<URLResourceKey> keys{
-        URLResourceKey::LocalizedName,
-        URLResourceKey::Path,
-        URLResourceKey::FileSize,
-        URLResourceKey::CustomIcon,
-        URLResourceKey::EffectiveIcon,
-        URLResourceKey::IsRegularFile,
-        URLResourceKey::TypeIdentifier,
-        URLResourceKey::ContentModificationDate,
-        URLResourceKey::IsDirectory,
-        URLResourceKey::IsPackage,
+        URLResourceKey::LocalizedName,  URLResourceKey::Path,
+        URLResourceKey::FileSize,       URLResourceKey::CustomIcon,
+        URLResourceKey::EffectiveIcon,  URLResourceKey::IsRegularFile,
+        URLResourceKey::TypeIdentifier, URLResourceKey::ContentModificationDate,
+        URLResourceKey::IsDirectory,    URLResourceKey::IsPackage,
         URLResourceKey::IsHidden,
     };
     return keys;

@@ -23,24 +23,24 @@ class DirectoryEnumerator;
 class DeleteFilesProgressProtocol; // the privileged link's receiver
 
 // One root of the first-generation module list (a value record).
-struct FolderUrl
-{
+struct FolderUrl {
     QString url;
     QString type = QStringLiteral("Folder");
     qint64 checked = 0;
 
     explicit FolderUrl(QString url) : url(std::move(url)) {}
-    FolderUrl(QString url, QString type, qint64 checked) : url(std::move(url)), type(std::move(type)), checked(checked) {}
+    FolderUrl(QString url, QString type, qint64 checked) : url(std::move(url)), type(std::move(type)), checked(checked)
+    {}
 };
 
 // A node list with the byte total its walk counted (a value record).
-struct ChildrenInfo
-{
+struct ChildrenInfo {
     QList<FolderInfoRef> children;
     qint64 totalSize = 0;
 
     ChildrenInfo() = default;
-    ChildrenInfo(QList<FolderInfoRef> children, qint64 totalSize) : children(std::move(children)), totalSize(totalSize) {}
+    ChildrenInfo(QList<FolderInfoRef> children, qint64 totalSize) : children(std::move(children)), totalSize(totalSize)
+    {}
 };
 
 // The verdict of a per-item filter of the first-generation walks.
@@ -55,8 +55,7 @@ enum class FilterType { SkipSelf, SkipChildren, SkipSelfAndChildren, NoSkip };
 class FolderInfo
 {
 public:
-    struct Init
-    {
+    struct Init {
         qint64 findex = 0;
         QString name = QStringLiteral("None");
         ImageRef icon{};
@@ -111,7 +110,8 @@ public:
 
     static ChildrenInfo filesFromDirWithFilter(const FolderUrl &folderURL, Progress progress, ShowPercent showPercent,
                                                const std::function<FilterType(const URLResourceValues &)> &filter);
-    static QHash<QString, qint64> getFolderUsageWithFilter(const QUrl &url, const std::function<bool(const QUrl &)> &filter);
+    static QHash<QString, qint64> getFolderUsageWithFilter(const QUrl &url,
+                                                           const std::function<bool(const QUrl &)> &filter);
     static qint64 fastFolderSizeAtFSRef(const QString &theFilePath);
 
     static FolderInfoRef folderInfo(const FolderUrl &root, bool includeChildren = true, Progress progress = {});
@@ -123,9 +123,9 @@ public:
                                           Progress progress = {});
     static ChildrenInfo filterChildrenOfDirectory(const QUrl &url, const std::function<bool(const QUrl &)> &filter,
                                                   Progress progress = {});
-    static ChildrenInfo filterChildrenOfDirectory(const QUrl &url,
-                                                  const std::function<bool(const QUrl &, DirectoryEnumerator &)> &filter,
-                                                  Progress progress = {});
+    static ChildrenInfo
+    filterChildrenOfDirectory(const QUrl &url, const std::function<bool(const QUrl &, DirectoryEnumerator &)> &filter,
+                              Progress progress = {});
     static qint64 getFolderSize(const QUrl &url);
 
     static std::pair<QList<FolderInfoRef>, qint64> folderInfoList(const QList<FolderUrl> &urls, Progress progress,

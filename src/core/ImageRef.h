@@ -7,8 +7,7 @@
 //  - a freedesktop icon-theme name ("folder", "text-plain"),
 //  - or an absolute file path (a bundle image, an application's icon file),
 //  - or nothing: the empty image.
-struct ImageRef
-{
+struct ImageRef {
     QString source;
 
     ImageRef() = default;

@@ -2,8 +2,7 @@
 
 #include "core/DebugLog.h"
 
-QString LogUtil::formatLine(const QString &message, const QString &fileName, const QString &methodName,
-                            int lineNumber)
+QString LogUtil::formatLine(const QString &message, const QString &fileName, const QString &methodName, int lineNumber)
 {
     QString file = fileName.section(QLatin1Char('/'), -1);
     file.remove(QStringLiteral("swift"));
@@ -32,15 +31,9 @@ void LogUtil::os_log(const QString &message, const void *dso, LogType type)
     static const QString self = QStringLiteral(__FILE__);
     static const QString method = QStringLiteral("os_log(_:dso:type:_:)");
     switch (type) {
-    case LogType::info:
-        info(message, self, method, __LINE__);
-        break;
-    case LogType::debug:
-        debug(message, self, method, __LINE__);
-        break;
+    case LogType::info: info(message, self, method, __LINE__); break;
+    case LogType::debug: debug(message, self, method, __LINE__); break;
     case LogType::error:
-    case LogType::fault:
-        debug(message, self, method, __LINE__);
-        break;
+    case LogType::fault: debug(message, self, method, __LINE__); break;
     }
 }

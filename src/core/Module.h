@@ -11,14 +11,12 @@
 // Records of the first-generation module list ("<File Name>Modules.plist"),
 // all values. The list keeps the resource's order and plain kind words.
 
-struct Feature
-{
+struct Feature {
     QString image;
     QString description;
 };
 
-struct Category
-{
+struct Category {
     QString title;
     QString image;
     qint64 size = 0;
@@ -32,8 +30,7 @@ struct Category
     std::optional<qint64> finder;
 };
 
-struct Module
-{
+struct Module {
     QString title;
     QString image;
     QString tab;

@@ -18,8 +18,7 @@
 
 namespace {
 
-struct ListError
-{
+struct ListError {
     QString text;
 };
 
@@ -160,7 +159,8 @@ QList<Module> &AppModuleService::appModules()
         const QString name = fileName() + QStringLiteral("Modules");
         const QString path = Bundle::main().pathForResource(name, QStringLiteral("plist"));
         if (path.isEmpty())
-            zentidy::orderlyStop(QStringLiteral("the module list \"%1.plist\" is not in the application bundle").arg(name));
+            zentidy::orderlyStop(
+                QStringLiteral("the module list \"%1.plist\" is not in the application bundle").arg(name));
         const std::optional<QVariant> root = PropertyList::readFile(path);
         if (!root)
             zentidy::orderlyStop(QStringLiteral("the module list \"%1\" is not a readable property list").arg(path));

@@ -20,8 +20,7 @@
 
 namespace {
 
-struct SchemaError
-{
+struct SchemaError {
     QString text;
 };
 
@@ -89,7 +88,8 @@ private:
 
     SchemaError wrongType(const char *key, const char *expected) const
     {
-        return {m_where + QStringLiteral(": the key \"%1\" does not hold %2").arg(QLatin1String(key), QLatin1String(expected))};
+        return {m_where
+                + QStringLiteral(": the key \"%1\" does not hold %2").arg(QLatin1String(key), QLatin1String(expected))};
     }
 
     QString m_where;
@@ -206,12 +206,15 @@ std::mutex g_modelMutex;
 QList<ModuleInfoRef> g_model;
 std::atomic<bool> g_loaded{false};
 
-QString resourceName() { return AppModuleService::fileName() + QStringLiteral("Feature"); }
+QString resourceName()
+{
+    return AppModuleService::fileName() + QStringLiteral("Feature");
+}
 
 } // namespace
 
 std::optional<QList<ModuleInfoRef>> Modules::parse(const QVariant &root, const QString &home, QString *error,
-                                                  QStringList *droppedRoots)
+                                                   QStringList *droppedRoots)
 {
     try {
         if (root.typeId() != QMetaType::QVariantMap)
@@ -229,8 +232,8 @@ std::optional<QList<ModuleInfoRef>> Modules::parse(const QVariant &root, const Q
             const QVariantList features = m.array("module");
             QList<FeatureInfo> featureList;
             for (qsizetype f = 0; f < features.size(); ++f)
-                featureList.append(parseFeature(Entry(features.at(f), m.where() + QStringLiteral(", feature %1").arg(f)),
-                                                home, droppedRoots));
+                featureList.append(parseFeature(
+                    Entry(features.at(f), m.where() + QStringLiteral(", feature %1").arg(f)), home, droppedRoots));
             result.append(std::make_shared<ModuleInfo>(finder, moduleKind(type), type, title, image, description,
                                                        version, featureList));
         }
@@ -249,7 +252,8 @@ QList<ModuleInfoRef> Modules::getModule()
     const QString name = resourceName();
     const QString path = Bundle::main().pathForResource(name, QStringLiteral("plist"));
     if (path.isEmpty())
-        zentidy::orderlyStop(QStringLiteral("the feature registry \"%1.plist\" is not in the application bundle").arg(name));
+        zentidy::orderlyStop(
+            QStringLiteral("the feature registry \"%1.plist\" is not in the application bundle").arg(name));
     const std::optional<QVariant> root = PropertyList::readFile(path);
     if (!root)
         zentidy::orderlyStop(QStringLiteral("the feature registry \"%1\" is not a readable property list").arg(path));

@@ -82,26 +82,22 @@ QVariant toVariant(plist_t node)
         free(it);
         return map;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
 plist_t fromVariant(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return plist_new_bool(v.toBool());
+    case QMetaType::Bool: return plist_new_bool(v.toBool());
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Long:
-    case QMetaType::ULong:
-        return plist_new_uint(uint64_t(v.toLongLong()));
+    case QMetaType::ULong: return plist_new_uint(uint64_t(v.toLongLong()));
     case QMetaType::Double:
-    case QMetaType::Float:
-        return plist_new_real(v.toDouble());
+    case QMetaType::Float: return plist_new_real(v.toDouble());
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         return plist_new_data(b.constData(), uint64_t(b.size()));
@@ -125,8 +121,7 @@ plist_t fromVariant(const QVariant &v)
             plist_dict_set_item(dict, it.key().toUtf8().constData(), fromVariant(it.value()));
         return dict;
     }
-    default:
-        return plist_new_string(v.toString().toUtf8().constData());
+    default: return plist_new_string(v.toString().toUtf8().constData());
     }
 }
 

@@ -35,13 +35,26 @@ enum class CategoryKind {
     WIFISweep,
 };
 
-enum class DetailKind { Folder, File, Package, SearchKey, PrivacyFile, PrivacyHistory, PrivacyDownloadFile, PrivacySearch, ntfs };
+enum class DetailKind {
+    Folder,
+    File,
+    Package,
+    SearchKey,
+    PrivacyFile,
+    PrivacyHistory,
+    PrivacyDownloadFile,
+    PrivacySearch,
+    ntfs
+};
 
 // The state of a feature's scan as the scan-state table stores it (raw values
 // are what the table holds).
 enum class ScanState : int { start = 0, end = 1, suspend = 2 };
 
-constexpr int rawValue(ScanState state) { return static_cast<int>(state); }
+constexpr int rawValue(ScanState state)
+{
+    return static_cast<int>(state);
+}
 
 constexpr std::optional<ScanState> scanStateFromRaw(int raw)
 {
@@ -50,8 +63,23 @@ constexpr std::optional<ScanState> scanStateFromRaw(int raw)
     return std::nullopt;
 }
 
-inline size_t qHash(ModuleKind k, size_t seed = 0) noexcept { return ::qHash(qint64(k), seed); }
-inline size_t qHash(FeatureKind k, size_t seed = 0) noexcept { return ::qHash(qint64(k), seed); }
-inline size_t qHash(CategoryKind k, size_t seed = 0) noexcept { return ::qHash(qint64(k), seed); }
-inline size_t qHash(DetailKind k, size_t seed = 0) noexcept { return ::qHash(qint64(k), seed); }
-inline size_t qHash(ScanState k, size_t seed = 0) noexcept { return ::qHash(qint64(k), seed); }
+inline size_t qHash(ModuleKind k, size_t seed = 0) noexcept
+{
+    return ::qHash(qint64(k), seed);
+}
+inline size_t qHash(FeatureKind k, size_t seed = 0) noexcept
+{
+    return ::qHash(qint64(k), seed);
+}
+inline size_t qHash(CategoryKind k, size_t seed = 0) noexcept
+{
+    return ::qHash(qint64(k), seed);
+}
+inline size_t qHash(DetailKind k, size_t seed = 0) noexcept
+{
+    return ::qHash(qint64(k), seed);
+}
+inline size_t qHash(ScanState k, size_t seed = 0) noexcept
+{
+    return ::qHash(qint64(k), seed);
+}

@@ -37,9 +37,15 @@ std::optional<QByteArray> resolvedParent(const QByteArray &path)
 
 } // namespace
 
-bool SeenStat::isFolder() const { return (type & S_IFMT) == S_IFDIR; }
+bool SeenStat::isFolder() const
+{
+    return (type & S_IFMT) == S_IFDIR;
+}
 
-bool SeenStat::isLink() const { return (type & S_IFMT) == S_IFLNK; }
+bool SeenStat::isLink() const
+{
+    return (type & S_IFMT) == S_IFLNK;
+}
 
 std::optional<SeenStat> SeenStat::of(const QByteArray &path)
 {
@@ -64,7 +70,7 @@ std::optional<SeenStat> SeenStat::of(const QString &path)
 
 std::optional<SeenStat> SeenStat::at(int dirfd, const char *name)
 {
-    struct statx sx{};
+    struct statx sx {};
     const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT | (*name ? 0 : AT_EMPTY_PATH);
     if (::statx(dirfd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return std::nullopt;

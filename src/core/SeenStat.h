@@ -8,8 +8,7 @@
 
 // What a scan saw of one item, kept on its record so the item can be checked
 // again just before it is deleted (see fs/CheckedRemoval.h).
-struct SeenStat
-{
+struct SeenStat {
     // The item's path as the file system's bytes, without a final "/". Links
     // above the item that were there when it was seen are already resolved,
     // so the path itself holds none: one that appears later is noticed.

@@ -8,8 +8,7 @@
 
 namespace {
 
-struct Table
-{
+struct Table {
     std::mutex mutex;
     QHash<qint64, int> entries;
     // Bumped under the lock on every write, so readers can tell that nothing changed.
@@ -35,7 +34,10 @@ int hexValue(char c)
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
-bool isEscape(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+bool isEscape(char16_t c)
+{
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
 
 // UTF-8 where the bytes are UTF-8, every other byte as its escape. With
 // `escapesEncoded`, an escape already written as UTF-8 (as QUrl writes a

@@ -13,7 +13,8 @@ QMap<QString, QString> SettingInfo::AllSettings()
         zentidy::orderlyStop(QStringLiteral("the application bundle has no edition settings \"%1.plist\"").arg(name));
     const auto root = PropertyList::readFile(path);
     if (!root || root->typeId() != QMetaType::QVariantMap)
-        zentidy::orderlyStop(QStringLiteral("the edition settings \"%1\" are not a property-list dictionary").arg(path));
+        zentidy::orderlyStop(
+            QStringLiteral("the edition settings \"%1\" are not a property-list dictionary").arg(path));
 
     QMap<QString, QString> settings;
     const QVariantMap map = root->toMap();

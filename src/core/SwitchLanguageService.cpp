@@ -31,8 +31,8 @@ std::shared_ptr<const SwitchLanguageService::StringsTable> openTable(const QStri
     // Only the eleven codes name a folder: a stored text never becomes a path.
     if (!SwitchLanguageService::isSupported(code))
         return nullptr;
-    const QString path = Bundle::main().pathForResource(QStringLiteral("English"), QStringLiteral("strings"),
-                                                        QString(), code);
+    const QString path =
+        Bundle::main().pathForResource(QStringLiteral("English"), QStringLiteral("strings"), QString(), code);
     if (path.isEmpty())
         return nullptr;
     const auto root = PropertyList::readFile(path);

@@ -30,7 +30,6 @@ bool writePlist(QIODevice &device, const QSettings::SettingsMap &map)
     return device.write(xml) == xml.size();
 }
 
-
 } // namespace
 
 QSettings::Format UserDefaults::format()
@@ -41,7 +40,8 @@ QSettings::Format UserDefaults::format()
 
 std::unique_ptr<QSettings> UserDefaults::standard()
 {
-    return std::make_unique<QSettings>(format(), QSettings::UserScope, QStringLiteral("zentidy"), Bundle::main().bundleIdentifier());
+    return std::make_unique<QSettings>(format(), QSettings::UserScope, QStringLiteral("zentidy"),
+                                       Bundle::main().bundleIdentifier());
 }
 
 void UserDefaults::setDirectoryForTesting(const QString &dir)

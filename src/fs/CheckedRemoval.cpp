@@ -15,13 +15,19 @@ using Outcome = CheckedRemoval::Outcome;
 using Reason = CheckedRemoval::Reason;
 using Expect = CheckedRemoval::Expect;
 
-Result skipped(Reason reason) { return {Outcome::Skipped, reason, 0}; }
+Result skipped(Reason reason)
+{
+    return {Outcome::Skipped, reason, 0};
+}
 Result failed(int error)
 {
     return {Outcome::Failed, error == EACCES || error == EPERM || error == EROFS ? Reason::NotPermitted : Reason::Other,
             error};
 }
-Result done() { return {Outcome::Removed, Reason::None, 0}; }
+Result done()
+{
+    return {Outcome::Removed, Reason::None, 0};
+}
 
 class Fd
 {
@@ -31,7 +37,12 @@ public:
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return m_fd; }
-    int release() { int fd = m_fd; m_fd = -1; return fd; }
+    int release()
+    {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     void reset(int fd = -1)
     {
         if (m_fd >= 0)
@@ -45,8 +56,7 @@ private:
 
 // The parent of an item, opened without following a link anywhere on the
 // way, and the item's own name in it.
-struct Place
-{
+struct Place {
     Fd parent;
     QByteArray name;
     std::optional<Result> problem;
@@ -134,7 +144,7 @@ int removeBelow(int folder, qint64 &freed)
         const char *name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 note(errno);
@@ -189,7 +199,7 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
     if (!deed)
         return done();
     if (!now->isFolder()) {
-        struct stat st{};
+        struct stat st {};
         const qint64 freed = ::fstatat(place.parent.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? freedBy(st) : 0;
         if (::unlinkat(place.parent.get(), name, 0) != 0)
             return errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
@@ -246,18 +256,12 @@ CheckedRemoval::Result CheckedRemoval::check(const QByteArray &path, const std::
 QString CheckedRemoval::text(Reason reason)
 {
     switch (reason) {
-    case Reason::None:
-        return {};
-    case Reason::Changed:
-        return QStringLiteral("changed since the scan");
-    case Reason::Gone:
-        return QStringLiteral("no longer there");
-    case Reason::ThroughLink:
-        return QStringLiteral("a folder on its way is now a link");
-    case Reason::NotPermitted:
-        return QStringLiteral("not permitted");
-    case Reason::Other:
-        return QStringLiteral("could not be removed");
+    case Reason::None: return {};
+    case Reason::Changed: return QStringLiteral("changed since the scan");
+    case Reason::Gone: return QStringLiteral("no longer there");
+    case Reason::ThroughLink: return QStringLiteral("a folder on its way is now a link");
+    case Reason::NotPermitted: return QStringLiteral("not permitted");
+    case Reason::Other: return QStringLiteral("could not be removed");
     }
     return {};
 }

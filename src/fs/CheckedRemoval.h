@@ -30,8 +30,7 @@ public:
         NotPermitted,
         Other,
     };
-    struct Result
-    {
+    struct Result {
         Outcome outcome = Outcome::Failed;
         Reason reason = Reason::Other;
         int error = 0; // errno of a failure

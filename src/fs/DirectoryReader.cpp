@@ -18,7 +18,10 @@
 
 namespace fsinternal {
 
-bool EntryStat::isDirectory() const { return S_ISDIR(mode); }
+bool EntryStat::isDirectory() const
+{
+    return S_ISDIR(mode);
+}
 
 bool statAt(int dirfd, const char *name, bool follow, bool wantBirthTime, EntryStat &out)
 {
@@ -114,9 +117,8 @@ DirHandleRef openDirAt(const DirHandleRef &parent, const std::string &name)
     if (!parent)
         return {};
     const int pfd = parent->fd();
-    return wrap(openRetrying([&] {
-        return openat(pfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }));
+    return wrap(
+        openRetrying([&] { return openat(pfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
 }
 
 DirHandleRef openDirPath(const QString &path)
@@ -236,8 +238,7 @@ void WalkPool::wakeWaiters()
 
 SizeJob::SizeJob(bool retain, bool wantBirthTime)
     : m_root(std::make_unique<SizeNode>()), m_retain(retain), m_birth(wantBirthTime)
-{
-}
+{}
 
 SizeJob::~SizeJob() = default;
 

@@ -17,11 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
-
 namespace fsinternal {
 
-struct EntryStat
-{
+struct EntryStat {
     uint32_t mode = 0;
     uint32_t uid = 0;
     uint64_t nlink = 0;
@@ -44,8 +42,7 @@ struct EntryStat
 // is followed. Birth time is asked for only when `wantBirthTime`.
 bool statAt(int dirfd, const char *name, bool follow, bool wantBirthTime, EntryStat &out);
 
-struct Entry
-{
+struct Entry {
     std::string name;
     EntryStat st;
     bool statOk = false;
@@ -53,8 +50,7 @@ struct Entry
 
 // What deleting an entry of a directory needs: write and search permission
 // on the directory, and with the sticky bit, owning the entry or the directory.
-struct DirAccess
-{
+struct DirAccess {
     bool writable = false;
     bool sticky = false;
     uint32_t uid = 0;
@@ -87,8 +83,7 @@ DirHandleRef openDirAt(const DirHandleRef &parent, const std::string &name);
 // Opens a root by path; a symbolic link at the root is followed.
 DirHandleRef openDirPath(const QString &path);
 
-struct Listing
-{
+struct Listing {
     std::vector<Entry> entries;
     EntryStat self;
     DirAccess access;
@@ -126,14 +121,12 @@ private:
     int m_threadCount = 0;
 };
 
-struct LinkKey
-{
+struct LinkKey {
     uint64_t dev;
     uint64_t ino;
     bool operator==(const LinkKey &) const = default;
 };
-struct LinkKeyHash
-{
+struct LinkKeyHash {
     size_t operator()(const LinkKey &k) const noexcept { return std::hash<uint64_t>()(k.ino * 1000003u ^ k.dev); }
 };
 using LinkMap = std::unordered_map<LinkKey, int64_t, LinkKeyHash>;
@@ -141,13 +134,12 @@ using LinkMap = std::unordered_map<LinkKey, int64_t, LinkKeyHash>;
 class SizeJob;
 
 // One directory of a subtree being sized.
-struct SizeNode
-{
+struct SizeNode {
     SizeNode *parent = nullptr;
     std::string name;
     std::atomic<int> pending{1};
     std::mutex mutex;
-    int64_t bytes = 0;             // files below, each multi-link file once
+    int64_t bytes = 0;              // files below, each multi-link file once
     std::unique_ptr<LinkMap> links; // multi-link files below, for counting them once higher up
     bool readOk = false;
     EntryStat self;

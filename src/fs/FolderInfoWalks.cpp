@@ -33,7 +33,10 @@ void printLine(const QString &line)
 }
 
 // Every file call below goes through Service::encodeFileName.
-QString pathOf(const QUrl &url) { return Service::localFilePath(url); }
+QString pathOf(const QUrl &url)
+{
+    return Service::localFilePath(url);
+}
 
 void postProgress(const FolderInfo::Progress &progress, const QString &path, qint64 size)
 {
@@ -63,8 +66,7 @@ std::shared_ptr<const Entry> rootEntry(const QString &path, bool *ok)
 void enumerateTree(const QString &rootPath, unsigned options,
                    const std::function<void(const URLResourceValues *, DirectoryEnumerator &)> &visit)
 {
-    struct Level
-    {
+    struct Level {
         DirHandleRef handle;
         Listing listing;
         QString path;
@@ -247,9 +249,8 @@ ChildrenInfo FolderInfo::filterChildrenOfDirectory(const QUrl &url, const std::f
         progress);
 }
 
-ChildrenInfo FolderInfo::filterChildrenOfDirectory(const QUrl &url,
-                                                   const std::function<bool(const QUrl &, DirectoryEnumerator &)> &filter,
-                                                   Progress progress)
+ChildrenInfo FolderInfo::filterChildrenOfDirectory(
+    const QUrl &url, const std::function<bool(const QUrl &, DirectoryEnumerator &)> &filter, Progress progress)
 {
     return filteredChildren(
         url, [&](const URLResourceValues &v, DirectoryEnumerator &en) { return filter(v.url(), en); }, progress);
@@ -302,16 +303,10 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl &folderURL, Prog
                       if (en.level() == 1)
                           postPercent(showPercent, step);
                       switch (filter(*v)) {
-                      case FilterType::SkipSelf:
-                          return;
-                      case FilterType::SkipSelfAndChildren:
-                          en.skipDescendants();
-                          return;
-                      case FilterType::SkipChildren:
-                          en.skipDescendants();
-                          break;
-                      case FilterType::NoSkip:
-                          break;
+                      case FilterType::SkipSelf: return;
+                      case FilterType::SkipSelfAndChildren: en.skipDescendants(); return;
+                      case FilterType::SkipChildren: en.skipDescendants(); break;
+                      case FilterType::NoSkip: break;
                       }
                       const qint64 size = v->fileSize().value_or(0);
                       result.totalSize += size;
@@ -320,7 +315,8 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl &folderURL, Prog
                           postProgress(progress, v->itemPath(), pendingBytes);
                           pendingBytes = 0;
                       }
-                      result.children.append(nodeFor(*v, result.children.size(), size, folderURL.checked, v->url(), true));
+                      result.children.append(
+                          nodeFor(*v, result.children.size(), size, folderURL.checked, v->url(), true));
                   });
     if (pendingBytes > 0)
         postProgress(progress, QString(), pendingBytes);
@@ -328,7 +324,8 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl &folderURL, Prog
     return result;
 }
 
-QHash<QString, qint64> FolderInfo::getFolderUsageWithFilter(const QUrl &url, const std::function<bool(const QUrl &)> &filter)
+QHash<QString, qint64> FolderInfo::getFolderUsageWithFilter(const QUrl &url,
+                                                            const std::function<bool(const QUrl &)> &filter)
 {
     QHash<QString, qint64> usage;
     enumerateTree(pathOf(url),
@@ -358,8 +355,9 @@ qint64 FolderInfo::fastFolderSizeAtFSRef(const QString &theFilePath)
     if (!exists)
         return 0;
     qint64 sum = 0;
-    const QStringList names = QDir(theFilePath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                          QDir::Unsorted);
+    const QStringList names =
+        QDir(theFilePath)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &name : names) {
         if (name.contains(QLatin1String(".DS_Store")))
             continue;

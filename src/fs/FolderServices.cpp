@@ -74,8 +74,7 @@ DetailKind kindOf(const URLResourceValues &values)
     return DetailKind::File;
 }
 
-struct WalkSettings
-{
+struct WalkSettings {
     int state = 0;
     URLResourceKeys keys;
     FolderServices::EnumerationOptions options = 0;
@@ -103,8 +102,7 @@ public:
     void run(const QUrl &root, const QString &rootPath, FolderRef &folder, QList<DetailInfoRef> &records);
 
 private:
-    struct Pending
-    {
+    struct Pending {
         URLResourceValues values;
         DetailKind kind;
         bool deletable;
@@ -113,8 +111,7 @@ private:
         bool dropped = false;
     };
 
-    struct Cursor
-    {
+    struct Cursor {
         DirHandleRef handle;
         std::shared_ptr<Listing> listing;
         SizeNode *node = nullptr;      // inside a tree already read by a size job
@@ -147,7 +144,7 @@ private:
     std::deque<Pending> m_pending;
     FolderRef m_folder;
     QList<DetailInfoRef> *m_records = nullptr;
-    bool m_stopped = false; // the error handler asked to stop
+    bool m_stopped = false;             // the error handler asked to stop
     std::optional<SeenStat> m_rootSeen; // a root that is a file
 };
 
@@ -406,7 +403,8 @@ void RootWalk::finish(Pending &p, bool countAsFile)
 void RootWalk::reportUnreadable(const QString &path)
 {
     if (m_s.errorHandle && *m_s.errorHandle
-        && !(*m_s.errorHandle)(QUrl::fromLocalFile(joinPath(path, QString())), QStringLiteral("the folder cannot be read")))
+        && !(*m_s.errorHandle)(QUrl::fromLocalFile(joinPath(path, QString())),
+                               QStringLiteral("the folder cannot be read")))
         m_stopped = true;
 }
 

@@ -55,9 +55,8 @@ public:
     // no folder is entered (a folder still being measured is dropped too).
     // `dispatchQueue` is accepted and not used.
     static void urlsInfoList(const QList<QUrl> &url, int state, const URLResourceKeys &propertiesForKey,
-                             EnumerationOptions enumOptions, qint64 scanID, Progress progress,
-                             ShowPercent showPercent, const Filter &filter, const Done &done,
-                             const DispatchQueueRef &dispatchQueue = {});
+                             EnumerationOptions enumOptions, qint64 scanID, Progress progress, ShowPercent showPercent,
+                             const Filter &filter, const Done &done, const DispatchQueueRef &dispatchQueue = {});
 
     // One root; `done` is called once, before this returns. `errorHandle`,
     // when given, hears of every folder that cannot be read and returning false

@@ -21,13 +21,11 @@ QDateTime fromStat(int64_t sec, uint32_t nsec)
 
 URLResourceValues::URLResourceValues(const fsinternal::Entry &entry, QString directory, URLResourceKeys keys)
     : m_entry(&entry), m_directory(std::move(directory)), m_keys(keys)
-{
-}
+{}
 
 URLResourceValues::URLResourceValues(std::shared_ptr<const fsinternal::Entry> entry, QString path, URLResourceKeys keys)
     : m_entry(entry.get()), m_owned(std::move(entry)), m_path(std::move(path)), m_keys(keys)
-{
-}
+{}
 
 void URLResourceValues::detach()
 {
@@ -57,7 +55,10 @@ QString URLResourceValues::itemPath() const
     return m_directory + QLatin1Char('/') + name();
 }
 
-bool URLResourceValues::isDirectoryEntry() const { return S_ISDIR(m_entry->st.mode); }
+bool URLResourceValues::isDirectoryEntry() const
+{
+    return S_ISDIR(m_entry->st.mode);
+}
 
 QUrl URLResourceValues::url() const
 {
@@ -108,8 +109,9 @@ std::optional<ImageRef> URLResourceValues::effectiveIcon() const
     if (!m_keys.contains(URLResourceKey::EffectiveIcon))
         return std::nullopt;
     if (isDirectoryEntry())
-        return ImageRef::themeIcon(FileManager::isPackageName(m_entry->name.c_str()) ? QStringLiteral("package-x-generic")
-                                                                                      : QStringLiteral("folder"));
+        return ImageRef::themeIcon(FileManager::isPackageName(m_entry->name.c_str())
+                                       ? QStringLiteral("package-x-generic")
+                                       : QStringLiteral("folder"));
     static const QMimeDatabase db;
     const QMimeType type = db.mimeTypeForName(mimeName());
     const QString icon = type.iconName();

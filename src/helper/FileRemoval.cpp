@@ -22,9 +22,9 @@ namespace {
 constexpr int kMaxDepth = 4096;
 
 // Folders whose entries a system cannot do without.
-const char *const kSystemFolders[] = {"/etc",  "/usr",   "/bin",  "/sbin", "/boot", "/lib",  "/lib32",
-                                      "/lib64", "/libx32", "/libexec", "/var", "/proc", "/sys", "/dev",
-                                      "/run",  "/opt",   "/srv",  "/media", "/mnt", "/snap", "/home"};
+const char *const kSystemFolders[] = {"/etc",   "/usr",    "/bin",     "/sbin",  "/boot", "/lib",  "/lib32",
+                                      "/lib64", "/libx32", "/libexec", "/var",   "/proc", "/sys",  "/dev",
+                                      "/run",   "/opt",    "/srv",     "/media", "/mnt",  "/snap", "/home"};
 
 bool isPlainName(const QByteArray &name)
 {
@@ -91,7 +91,7 @@ MountIdentity mountOf(int fd, const struct stat &st)
 
 bool removeTree(int parent, const char *name, const MountIdentity &top, const Protection &protection, int depth)
 {
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (!S_ISDIR(st.st_mode))
@@ -99,7 +99,7 @@ bool removeTree(int parent, const char *name, const MountIdentity &top, const Pr
     if (depth > kMaxDepth || protection.forbidsFolder(st))
         return false;
     Fd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat opened{};
+    struct stat opened {};
     if (!folder.valid() || ::fstat(folder.get(), &opened) != 0 || opened.st_ino != st.st_ino
         || opened.st_dev != st.st_dev)
         return false;
@@ -161,7 +161,7 @@ Protection::Protection(const QString &root)
         bases.append(rootPath);
     const QList<QByteArray> homes = accountHomes();
     for (const QByteArray &base : bases) {
-        struct stat st{};
+        struct stat st {};
         // "/" itself and everything directly in it.
         if (::stat(base.isEmpty() ? "/" : base.constData(), &st) == 0) {
             m_items.insert(identity(st));
@@ -215,9 +215,8 @@ Fd openFolder(const QByteArray &path)
 
 quint64 mountIdOf(int fd)
 {
-    struct statx sx{};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) != 0
-        || !(sx.stx_mask & STATX_MNT_ID))
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID))
         return 0;
     return sx.stx_mnt_id;
 }
@@ -229,7 +228,7 @@ Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 
         return Outcome::NotDeletable;
     const int folder = located->folder.get();
     const char *name = located->name.constData();
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || protection.forbids(st, located->folderStatus))
         return Outcome::NotDeletable;
     // A read-only file system, or a folder the helper may not change.
@@ -239,7 +238,7 @@ Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 
     if (S_ISDIR(st.st_mode)) {
         // A mount point is not the folder's to remove.
         Fd item(::openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat opened{};
+        struct stat opened {};
         if (!item.valid() || ::fstat(item.get(), &opened) != 0 || !mountOf(item.get(), opened).sameAs(top))
             return Outcome::NotDeletable;
     }
@@ -250,7 +249,7 @@ Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 
 
 bool removeFileAt(int folder, const QByteArray &name, const struct stat &expected)
 {
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
         || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino)
         return false;
@@ -267,12 +266,12 @@ bool moveBeside(const QByteArray &path, const QString &targetName, bool create, 
     const QByteArray name = parts->takeLast();
     const QByteArray folderName = parts->takeLast();
     Fd common = openFolderOf(*parts);
-    struct stat commonStatus{};
+    struct stat commonStatus {};
     if (!common.valid() || ::fstat(common.get(), &commonStatus) != 0)
         return false;
     Fd from(::openat(common.get(), folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat fromStatus{};
-    struct stat item{};
+    struct stat fromStatus {};
+    struct stat item {};
     if (!from.valid() || ::fstat(from.get(), &fromStatus) != 0
         || ::fstatat(from.get(), name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
         || protection.forbids(item, fromStatus) || protection.forbids(fromStatus, commonStatus))
@@ -286,8 +285,8 @@ bool moveBeside(const QByteArray &path, const QString &targetName, bool create, 
         const gid_t gid = gid_t(::setfsgid(gid_t(-1)));
         ::setfsgid(fromStatus.st_gid);
         ::setfsuid(fromStatus.st_uid);
-        const bool owned = uid_t(::setfsuid(uid_t(-1))) == fromStatus.st_uid
-            && gid_t(::setfsgid(gid_t(-1))) == fromStatus.st_gid;
+        const bool owned =
+            uid_t(::setfsuid(uid_t(-1))) == fromStatus.st_uid && gid_t(::setfsgid(gid_t(-1))) == fromStatus.st_gid;
         made = owned && ::mkdirat(common.get(), target.constData(), 0700) == 0;
         const int error = errno;
         ::setfsuid(uid);
@@ -297,14 +296,15 @@ bool moveBeside(const QByteArray &path, const QString &targetName, bool create, 
         if (!made && (error == EACCES || error == EPERM)) {
             // That owner may not write here (so may not rename either): made
             // as root under a private name, given away, then put in place.
-            const QByteArray hidden = "." + target + ".new-" + QByteArray::number(quint64(::getpid()))
-                + "-" + QByteArray::number(quint64(::gettid()));
+            const QByteArray hidden = "." + target + ".new-" + QByteArray::number(quint64(::getpid())) + "-"
+                + QByteArray::number(quint64(::gettid()));
             if (::mkdirat(common.get(), hidden.constData(), 0700) != 0)
                 return false;
             Fd fresh(::openat(common.get(), hidden.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             made = fresh.valid() && ::fchown(fresh.get(), fromStatus.st_uid, fromStatus.st_gid) == 0
                 && ::fchmod(fresh.get(), fromStatus.st_mode & 07777) == 0
-                && ::renameat2(common.get(), hidden.constData(), common.get(), target.constData(), RENAME_NOREPLACE) == 0;
+                && ::renameat2(common.get(), hidden.constData(), common.get(), target.constData(), RENAME_NOREPLACE)
+                    == 0;
             if (!made) {
                 const bool exists = errno == EEXIST;
                 ::unlinkat(common.get(), hidden.constData(), AT_REMOVEDIR);
@@ -317,7 +317,7 @@ bool moveBeside(const QByteArray &path, const QString &targetName, bool create, 
     }
     // A link planted in place of the target folder is not followed.
     Fd to(::openat(common.get(), target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat toStatus{};
+    struct stat toStatus {};
     if (!to.valid() || ::fstat(to.get(), &toStatus) != 0 || protection.forbids(toStatus, commonStatus))
         return false;
     // With the item folder's rights too.

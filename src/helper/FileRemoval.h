@@ -74,7 +74,7 @@ private:
 struct Located {
     Fd folder;
     QByteArray name;
-    struct stat folderStatus{};
+    struct stat folderStatus {};
 };
 // None when the path is not absolute, names "/" itself, holds a ".." or
 // leads through a link or to a missing folder.

@@ -22,23 +22,17 @@ std::optional<OperationRule> ruleOf(qint64 type)
 {
     switch (static_cast<OperationType>(type)) {
     case OperationType::Delete:
-    case OperationType::Move:
-        return OperationRule{2, true};
+    case OperationType::Move: return OperationRule{2, true};
     case OperationType::Shredder:
     case OperationType::UsbTrashFile:
-    case OperationType::MoveFileToNTFS:
-        return OperationRule{1, true};
+    case OperationType::MoveFileToNTFS: return OperationRule{1, true};
     case OperationType::GetWIFIInfo:
-    case OperationType::Dns:
-        return OperationRule{0, true};
-    case OperationType::AddFileToNTFS:
-        return OperationRule{1, false};
+    case OperationType::Dns: return OperationRule{0, true};
+    case OperationType::AddFileToNTFS: return OperationRule{1, false};
     case OperationType::Usb:
-    case OperationType::HandleUSB:
-        return OperationRule{0, true};
+    case OperationType::HandleUSB: return OperationRule{0, true};
     case OperationType::Stop:
-    case OperationType::Start:
-        return OperationRule{0, false};
+    case OperationType::Start: return OperationRule{0, false};
     }
     return std::nullopt;
 }
@@ -67,8 +61,7 @@ Helper::RequesterScope::~RequesterScope()
 Helper::Helper(QVariantMap info, HelperLocations locations)
     : m_info(std::move(info)), m_locations(std::move(locations)),
       m_packages(std::make_unique<PackageDatabase>(m_locations.root()))
-{
-}
+{}
 
 QString Helper::bundleIdentifier() const
 {
@@ -80,15 +73,15 @@ QString Helper::version() const
     return m_info.value(QStringLiteral("CFBundleVersion")).toString();
 }
 
-void Helper::operation(const Folders &folders, bool foldersValid, const DeleteFilesProgressRef &progress,
-                       qint64 type, qint64 moduleIndex)
+void Helper::operation(const Folders &folders, bool foldersValid, const DeleteFilesProgressRef &progress, qint64 type,
+                       qint64 moduleIndex)
 {
     const auto rule = ruleOf(type);
     if (!rule)
         return;
     const bool complete = foldersValid && std::all_of(folders.cbegin(), folders.cend(), [&](const QList<qint64> &list) {
-        return list.size() >= rule->minimumIntegers;
-    });
+                              return list.size() >= rule->minimumIntegers;
+                          });
     if (!complete) {
         // Nothing of a malformed request is carried out.
         if (rule->replies && progress)
@@ -96,43 +89,23 @@ void Helper::operation(const Folders &folders, bool foldersValid, const DeleteFi
         return;
     }
     switch (static_cast<OperationType>(type)) {
-    case OperationType::Delete:
-        deleteItems(folders, progress, moduleIndex);
-        break;
-    case OperationType::Shredder:
-        shred(folders, progress, moduleIndex);
-        break;
+    case OperationType::Delete: deleteItems(folders, progress, moduleIndex); break;
+    case OperationType::Shredder: shred(folders, progress, moduleIndex); break;
     case OperationType::Move: {
         const auto [result, rows] = move(folders, progress, moduleIndex);
         if (progress)
             progress->finishedWithResult(result, rows, moduleIndex);
         break;
     }
-    case OperationType::GetWIFIInfo:
-        getWIFIInfo(progress, moduleIndex);
-        break;
-    case OperationType::Dns:
-        flushDNS(progress, moduleIndex);
-        break;
-    case OperationType::UsbTrashFile:
-        getUSBTrashInfo(folders, progress, moduleIndex);
-        break;
-    case OperationType::AddFileToNTFS:
-        addFileToNTFS(folders, progress, moduleIndex);
-        break;
-    case OperationType::MoveFileToNTFS:
-        moveFileToNTFS(folders, progress, moduleIndex);
-        break;
+    case OperationType::GetWIFIInfo: getWIFIInfo(progress, moduleIndex); break;
+    case OperationType::Dns: flushDNS(progress, moduleIndex); break;
+    case OperationType::UsbTrashFile: getUSBTrashInfo(folders, progress, moduleIndex); break;
+    case OperationType::AddFileToNTFS: addFileToNTFS(folders, progress, moduleIndex); break;
+    case OperationType::MoveFileToNTFS: moveFileToNTFS(folders, progress, moduleIndex); break;
     case OperationType::Usb:
-    case OperationType::HandleUSB:
-        handleUSB(folders, progress, moduleIndex);
-        break;
-    case OperationType::Start:
-        m_stop.store(false);
-        break;
-    case OperationType::Stop:
-        m_stop.store(true);
-        break;
+    case OperationType::HandleUSB: handleUSB(folders, progress, moduleIndex); break;
+    case OperationType::Start: m_stop.store(false); break;
+    case OperationType::Stop: m_stop.store(true); break;
     }
 }
 
@@ -143,25 +116,18 @@ void Helper::refuse(const Folders &folders, bool foldersValid, const DeleteFiles
     if (!rule || !rule->replies || !progress)
         return;
     const bool complete = foldersValid && std::all_of(folders.cbegin(), folders.cend(), [&](const QList<qint64> &list) {
-        return list.size() >= rule->minimumIntegers;
-    });
+                              return list.size() >= rule->minimumIntegers;
+                          });
     Folders rows;
     if (complete) {
         for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
             const QList<qint64> &list = it.value();
             qsizetype kept = list.size();
             switch (static_cast<OperationType>(type)) {
-            case OperationType::Delete:
-                kept = list.size() > 2 ? 3 : 2;
-                break;
-            case OperationType::Move:
-                kept = 2;
-                break;
-            case OperationType::Shredder:
-                kept = 1;
-                break;
-            default:
-                break;
+            case OperationType::Delete: kept = list.size() > 2 ? 3 : 2; break;
+            case OperationType::Move: kept = 2; break;
+            case OperationType::Shredder: kept = 1; break;
+            default: break;
             }
             rows.insert(it.key(), list.first(kept) + QList<qint64>{HelperProtocol::code(ErrorKind::NotAuthorized)});
         }

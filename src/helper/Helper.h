@@ -29,8 +29,8 @@ public:
     const HelperLocations &locations() const { return m_locations; }
 
     // `foldersValid` false: the request's folders were not a map of lists of integers.
-    void operation(const Folders &folders, bool foldersValid, const DeleteFilesProgressRef &progress,
-                   qint64 type, qint64 moduleIndex);
+    void operation(const Folders &folders, bool foldersValid, const DeleteFilesProgressRef &progress, qint64 type,
+                   qint64 moduleIndex);
 
     // Answers a request polkit refused, carrying nothing out: every row is
     // shaped as the operation's own and ends in NotAuthorized.

@@ -14,7 +14,7 @@ namespace {
 
 bool ownedSafely(const QString &path, bool directory, QString *why)
 {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.toUtf8().constData(), &st) != 0) {
         if (why)
             *why = path + QStringLiteral(": not found");
@@ -62,8 +62,7 @@ QString HelperCommand::trustedExecutable(const QString &program, QString *why)
     return resolved;
 }
 
-CommandResult HelperCommand::run(const QString &program, const QStringList &arguments,
-                                 std::chrono::milliseconds limit)
+CommandResult HelperCommand::run(const QString &program, const QStringList &arguments, std::chrono::milliseconds limit)
 {
     return runWith(program, arguments, limit, std::nullopt);
 }
@@ -75,7 +74,7 @@ CommandResult HelperCommand::runAsUser(const QString &program, const QStringList
         return runWith(program, arguments, limit, std::nullopt);
     // Everything the child needs is looked up here: after fork only
     // async-signal-safe calls may run.
-    struct passwd entry{};
+    struct passwd entry {};
     struct passwd *found = nullptr;
     std::vector<char> buffer(16384);
     if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {

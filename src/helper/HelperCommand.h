@@ -14,8 +14,8 @@ struct CommandResult {
     bool started = false;        // the program was found, trusted and ran
     bool exitedNormally = false; // it ended by itself (not by a signal or the time limit)
     int exitCode = -1;
-    QByteArray output;           // its standard output
-    QString error;               // why it did not start or finish
+    QByteArray output; // its standard output
+    QString error;     // why it did not start or finish
 
     bool succeeded() const { return started && exitedNormally && exitCode == 0; }
     // The output as text; none when it is not UTF-8.

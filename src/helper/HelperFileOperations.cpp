@@ -17,7 +17,7 @@ const QString kMarker = QStringLiteral(" Display");
 
 qint64 regularFileSize(const QByteArray &path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
 }
 
@@ -45,12 +45,12 @@ QString nameOf(const QString &path)
 bool isSwitchableFolder(const QString &folder)
 {
     static const QStringList tails{
-        QStringLiteral("/Library/LaunchAgents"),       QStringLiteral("/Library/LaunchDaemons"),
-        QStringLiteral("/Library/Internet Plug-Ins"),  QStringLiteral("/Library/PreferencePanes"),
-        QStringLiteral("/Library/QuickLook"),          QStringLiteral("/Library/StartupItems"),
-        QStringLiteral("/.config/autostart"),          QStringLiteral("/etc/xdg/autostart"),
-        QStringLiteral("/.config/systemd/user"),       QStringLiteral("/.config/systemd/user/default.target.wants"),
-        QStringLiteral("/.mozilla/plugins"),           QStringLiteral("/.local/share/thumbnailers"),
+        QStringLiteral("/Library/LaunchAgents"),      QStringLiteral("/Library/LaunchDaemons"),
+        QStringLiteral("/Library/Internet Plug-Ins"), QStringLiteral("/Library/PreferencePanes"),
+        QStringLiteral("/Library/QuickLook"),         QStringLiteral("/Library/StartupItems"),
+        QStringLiteral("/.config/autostart"),         QStringLiteral("/etc/xdg/autostart"),
+        QStringLiteral("/.config/systemd/user"),      QStringLiteral("/.config/systemd/user/default.target.wants"),
+        QStringLiteral("/.mozilla/plugins"),          QStringLiteral("/.local/share/thumbnailers"),
     };
     for (const QString &tail : tails)
         if (folder.endsWith(tail))
@@ -71,12 +71,9 @@ void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &pr
         if (!path || m_packages->holdsPackagedFiles(QFile::decodeName(*path)))
             return ErrorKind::Delete;
         switch (FileRemoval::removeItem(*path, protection, size)) {
-        case FileRemoval::Outcome::Done:
-            return ErrorKind::Success;
-        case FileRemoval::Outcome::NotDeletable:
-            return ErrorKind::Delete;
-        case FileRemoval::Outcome::Failed:
-            break;
+        case FileRemoval::Outcome::Done: return ErrorKind::Success;
+        case FileRemoval::Outcome::NotDeletable: return ErrorKind::Delete;
+        case FileRemoval::Outcome::Failed: break;
         }
         return ErrorKind::Nocause;
     });
@@ -84,25 +81,24 @@ void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &pr
 
 void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex)
 {
-    auto request = std::make_shared<WatchedRequest>(folder, progress, moduleIndex,
-                                                    [](const QList<qint64> &) { return 1; });
+    auto request =
+        std::make_shared<WatchedRequest>(folder, progress, moduleIndex, [](const QList<qint64> &) { return 1; });
     const FileRemoval::Protection protection(m_locations.root());
     request->run(m_stop, outTime, [this, &protection](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
         if (path && m_packages->holdsPackagedFiles(QFile::decodeName(*path)))
             return ErrorKind::ShredFail;
         auto located = path ? FileRemoval::locate(*path) : std::nullopt;
-        struct stat item{};
-        if (!located
-            || ::fstatat(located->folder.get(), located->name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
+        struct stat item {};
+        if (!located || ::fstatat(located->folder.get(), located->name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
             || protection.forbids(item, located->folderStatus))
             return ErrorKind::ShredFail;
-        struct stat shredded{};
+        struct stat shredded {};
         if (Shredder::shredAt(located->folder.get(), located->name.constData(), item, &shredded) != 1)
             return ErrorKind::ShredFail;
         *size = qint64(shredded.st_size);
         return FileRemoval::removeFileAt(located->folder.get(), located->name, shredded) ? ErrorKind::Success
-                                                                                           : ErrorKind::Delete;
+                                                                                         : ErrorKind::Delete;
     });
 }
 

@@ -44,8 +44,7 @@ class ConnectionReplies final : public DeleteFilesProgressProtocol
 public:
     ConnectionReplies(std::shared_ptr<LinkSocket> socket, qint64 requestId)
         : m_socket(std::move(socket)), m_requestId(requestId)
-    {
-    }
+    {}
 
     void installFailWithError(const QString &, qint64) override {}
 
@@ -92,8 +91,8 @@ struct HelperListener::Connection {
     bool roomGranted = false; // the frame may be read: a large one's size is held against the budgets
     qint64 charge = 0;        // what it holds against them, until its call ends
     std::chrono::steady_clock::time_point frameDeadline;
-    bool busy = false;   // a call of it waits or runs; nothing more is read meanwhile
-    bool hungUp = false; // the peer went away while a call of it waited or ran
+    bool busy = false;                           // a call of it waits or runs; nothing more is read meanwhile
+    bool hungUp = false;                         // the peer went away while a call of it waited or ran
     std::optional<HelperListener::Call> pending; // a small frame's call waiting for a worker
     QByteArray pendingFrame;                     // a large frame, taken apart by its worker
     bool pendingControl = false;
@@ -221,10 +220,8 @@ qsizetype maxKeysFor(qint64 type)
     case OperationType::Delete:
     case OperationType::Shredder:
     case OperationType::Move:
-    case OperationType::UsbTrashFile:
-        return HelperListener::kMaxKeys;
-    default:
-        return HelperListener::kMaxKeysOfOthers;
+    case OperationType::UsbTrashFile: return HelperListener::kMaxKeys;
+    default: return HelperListener::kMaxKeysOfOthers;
     }
 }
 
@@ -232,29 +229,25 @@ std::optional<QString> actionFor(qint64 type)
 {
     switch (static_cast<OperationType>(type)) {
     case OperationType::Delete:
-    case OperationType::Move:
-        return PolkitAuthority::deleteAction();
-    case OperationType::Shredder:
-        return PolkitAuthority::shredAction();
+    case OperationType::Move: return PolkitAuthority::deleteAction();
+    case OperationType::Shredder: return PolkitAuthority::shredAction();
     case OperationType::Usb:
     case OperationType::UsbTrashFile:
     case OperationType::AddFileToNTFS:
     case OperationType::MoveFileToNTFS:
-    case OperationType::HandleUSB:
-        return PolkitAuthority::volumeAction();
+    case OperationType::HandleUSB: return PolkitAuthority::volumeAction();
     case OperationType::GetWIFIInfo:
-    case OperationType::Dns:
-        return PolkitAuthority::networkAction();
+    case OperationType::Dns: return PolkitAuthority::networkAction();
     case OperationType::Stop:
-    case OperationType::Start:
-        break;
+    case OperationType::Start: break;
     }
     return std::nullopt;
 }
 
 } // namespace
 
-HelperListener::HelperListener(Helper &helper, Admission admission) : m_helper(helper), m_admission(std::move(admission))
+HelperListener::HelperListener(Helper &helper, Admission admission)
+    : m_helper(helper), m_admission(std::move(admission))
 {
     for (QString &client : m_admission.clients) {
         const QString canonical = QFileInfo(client).canonicalFilePath();
@@ -278,7 +271,7 @@ bool HelperListener::listen(const QString &path, QString *error)
         return false;
     }
     std::memcpy(address.sun_path, encoded.constData(), encoded.size());
-    struct stat st{};
+    struct stat st {};
     if (::lstat(encoded.constData(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) {
             *error = path + QStringLiteral(": exists and is not a socket");
@@ -329,8 +322,8 @@ bool HelperListener::adoptActivatedSocket(QString *error)
     sockaddr_un address{};
     socklen_t addressSize = sizeof(address);
     if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM
-        || (size = sizeof(listening), ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size)) != 0
-        || !listening || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &addressSize) != 0
+        || (size = sizeof(listening), ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size)) != 0 || !listening
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &addressSize) != 0
         || address.sun_family != AF_UNIX) {
         *error = QStringLiteral("the passed socket is not a listening Unix stream socket");
         return false;
@@ -347,7 +340,7 @@ QStringList HelperListener::clientsFrom(const QString &path)
     if (fd < 0)
         return {};
     QFile file;
-    struct stat st{};
+    struct stat st {};
     QStringList clients;
     // Whoever can write the list could name any program as the client.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 && !(st.st_mode & (S_IWGRP | S_IWOTH))
@@ -407,8 +400,7 @@ std::optional<HelperListener::Call> HelperListener::decode(QByteArray payload, Q
     // More keys than any screen sends is a request not carried out; it is
     // answered without ever being taken apart.
     const QString foldersKey = QStringLiteral("folders");
-    const bool tooMany =
-        object.value(foldersKey).isObject() && object.value(foldersKey).toObject().size() > kMaxKeys;
+    const bool tooMany = object.value(foldersKey).isObject() && object.value(foldersKey).toObject().size() > kMaxKeys;
     if (tooMany)
         object.insert(foldersKey, QJsonObject());
     auto message = privileged::clientMessageFromJson(object, why);
@@ -446,8 +438,8 @@ bool HelperListener::takeFolders(Call &call)
     }
     if (parseError.error != QJsonParseError::NoError)
         return false;
-    auto folders = value.isObject() && value.toObject().size() <= kMaxKeys ? privileged::foldersFromJson(value)
-                                                                          : std::nullopt;
+    auto folders =
+        value.isObject() && value.toObject().size() <= kMaxKeys ? privileged::foldersFromJson(value) : std::nullopt;
     operation->foldersValid = folders.has_value();
     operation->folders = folders ? std::move(*folders) : Folders();
     return true;
@@ -533,8 +525,8 @@ void HelperListener::run()
         QByteArray frame = std::move(c.pendingFrame);
         c.pending.reset();
         c.pendingFrame = QByteArray();
-        workers.submit([this, connection, message = std::move(message), frame = std::move(frame), &doneMutex,
-                        &done, wakePipe]() mutable {
+        workers.submit([this, connection, message = std::move(message), frame = std::move(frame), &doneMutex, &done,
+                        wakePipe]() mutable {
             bool bad = false;
             try {
                 // A large frame is taken apart here, on its user's share of
@@ -568,8 +560,8 @@ void HelperListener::run()
     const auto readFrom = [&](Connection &c) -> bool {
         for (;;) {
             if (c.headerHave < 4) {
-                const ssize_t n = ::recv(c.socket->descriptor(), c.header + c.headerHave, size_t(4 - c.headerHave),
-                                         MSG_DONTWAIT);
+                const ssize_t n =
+                    ::recv(c.socket->descriptor(), c.header + c.headerHave, size_t(4 - c.headerHave), MSG_DONTWAIT);
                 if (n == 0)
                     return false;
                 if (n < 0)
@@ -722,7 +714,8 @@ void HelperListener::run()
             const Connection &c = *it->second;
             const bool reading = c.headerHave > 0 && (c.headerHave < 4 || c.roomGranted);
             if (!c.busy && reading && c.frameDeadline <= later) {
-                HelperLog::log(QStringLiteral("frame not completed in time; connection of %1 closed").arg(c.peer.describe()));
+                HelperLog::log(
+                    QStringLiteral("frame not completed in time; connection of %1 closed").arg(c.peer.describe()));
                 const quint64 id = (it++)->first;
                 closeConnection(id);
             } else {

@@ -32,20 +32,20 @@ public:
     // Limits that keep one caller from taking the helper's memory or threads.
     static constexpr int kWorkers = 8;
     static constexpr int kControlWorkers = 2; // stop, start, version and endpoint calls
-    static constexpr int kWorkersPerUser = 4;  // of kWorkers, what one user's calls may take
+    static constexpr int kWorkersPerUser = 4; // of kWorkers, what one user's calls may take
     static constexpr int kMaxConnections = 256;
     static constexpr int kMaxConnectionsPerUser = 32;
     static constexpr int kControlWorkersPerUser = 1; // so another user's version call always has one
-    static constexpr int kFrameTimeoutMs = 5 * 1000;   // a frame read must not stall longer
-    static constexpr int kSendTimeoutMs = 30 * 1000;   // a client that does not read loses its answers
+    static constexpr int kFrameTimeoutMs = 5 * 1000; // a frame read must not stall longer
+    static constexpr int kSendTimeoutMs = 30 * 1000; // a client that does not read loses its answers
     // Frames up to this size are read and parsed at once, outside the budgets.
     static constexpr qint64 kSmallFrame = 64 * 1024;
     // Larger frames, from their header to the end of their call: across all
     // users, and for one user.
     static constexpr qint64 kReadBudget = 160 * 1024 * 1024;
     static constexpr qint64 kReadBudgetPerUser = 64 * 1024 * 1024;
-    static constexpr qsizetype kMaxKeys = 100000;      // keys of one delete, shred, move or listing
-    static constexpr qsizetype kMaxKeysOfOthers = 64;  // keys of a request of any other operation
+    static constexpr qsizetype kMaxKeys = 100000;     // keys of one delete, shred, move or listing
+    static constexpr qsizetype kMaxKeysOfOthers = 64; // keys of a request of any other operation
     // JSON values (keys, lists, numbers, ...) of one frame taken apart; a
     // frame with more is answered as a request not carried out.
     static constexpr qsizetype kMaxValues = 1000000;

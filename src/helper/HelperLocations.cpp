@@ -15,22 +15,14 @@ QString HelperLocations::path(Location location) const
     case Location::AirportPreferences:
         value = QStringLiteral("/Library/Preferences/SystemConfiguration/com.apple.airport.preferences.plist");
         break;
-    case Location::NetworkConnections:
-        value = QStringLiteral("/etc/NetworkManager/system-connections");
-        break;
-    case Location::Devices:
-        value = QStringLiteral("/dev");
-        break;
-    case Location::NTFSMountPoint:
-        value = HelperProtocol::ntfsMountPoint();
-        break;
+    case Location::NetworkConnections: value = QStringLiteral("/etc/NetworkManager/system-connections"); break;
+    case Location::Devices: value = QStringLiteral("/dev"); break;
+    case Location::NTFSMountPoint: value = HelperProtocol::ntfsMountPoint(); break;
     case Location::InstalledHelper:
         // Stands in for /Library/PrivilegedHelperTools/<label>.
         value = QStringLiteral("/usr/local/libexec/") + HelperProtocol::label();
         break;
-    case Location::AuthorizedClients:
-        value = QStringLiteral("/etc/zentidy-helper/clients");
-        break;
+    case Location::AuthorizedClients: value = QStringLiteral("/etc/zentidy-helper/clients"); break;
     }
     return m_root + value;
 }
@@ -45,18 +37,12 @@ QStringList HelperLocations::installedDaemonFiles() const
 QString HelperLocations::program(Command command) const
 {
     switch (command) {
-    case Command::ResolvectlFlush:
-        return m_root + QStringLiteral("/usr/bin/resolvectl");
-    case Command::NscdInvalidate:
-        return m_root + QStringLiteral("/usr/sbin/nscd");
-    case Command::Rsync:
-        return m_root + QStringLiteral("/usr/bin/rsync");
-    case Command::Ntfs3g:
-        return m_root + QStringLiteral("/usr/bin/ntfs-3g");
-    case Command::Mount:
-        return m_root + QStringLiteral("/usr/bin/mount");
-    case Command::Umount:
-        return m_root + QStringLiteral("/usr/bin/umount");
+    case Command::ResolvectlFlush: return m_root + QStringLiteral("/usr/bin/resolvectl");
+    case Command::NscdInvalidate: return m_root + QStringLiteral("/usr/sbin/nscd");
+    case Command::Rsync: return m_root + QStringLiteral("/usr/bin/rsync");
+    case Command::Ntfs3g: return m_root + QStringLiteral("/usr/bin/ntfs-3g");
+    case Command::Mount: return m_root + QStringLiteral("/usr/bin/mount");
+    case Command::Umount: return m_root + QStringLiteral("/usr/bin/umount");
     }
     return {};
 }
@@ -64,16 +50,12 @@ QString HelperLocations::program(Command command) const
 QStringList HelperLocations::fixedArguments(Command command) const
 {
     switch (command) {
-    case Command::ResolvectlFlush:
-        return {QStringLiteral("flush-caches")};
-    case Command::NscdInvalidate:
-        return {QStringLiteral("-i"), QStringLiteral("hosts")};
-    case Command::Rsync:
-        return {QStringLiteral("-v"), QStringLiteral("--progress")};
+    case Command::ResolvectlFlush: return {QStringLiteral("flush-caches")};
+    case Command::NscdInvalidate: return {QStringLiteral("-i"), QStringLiteral("hosts")};
+    case Command::Rsync: return {QStringLiteral("-v"), QStringLiteral("--progress")};
     case Command::Ntfs3g:
     case Command::Mount:
-    case Command::Umount:
-        return {};
+    case Command::Umount: return {};
     }
     return {};
 }

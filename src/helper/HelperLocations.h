@@ -12,16 +12,16 @@ class HelperLocations
 {
 public:
     enum class Location {
-        AirportPreferences,     // macOS known Wi-Fi networks (property list)
-        NetworkConnections,     // NetworkManager's saved connections folder
-        Devices,                // device nodes
-        NTFSMountPoint,         // where ntfs-3g mounts a partition
-        InstalledHelper,        // the installed helper executable
-        AuthorizedClients,      // the client executables the install step recorded
+        AirportPreferences, // macOS known Wi-Fi networks (property list)
+        NetworkConnections, // NetworkManager's saved connections folder
+        Devices,            // device nodes
+        NTFSMountPoint,     // where ntfs-3g mounts a partition
+        InstalledHelper,    // the installed helper executable
+        AuthorizedClients,  // the client executables the install step recorded
     };
     enum class Command {
-        ResolvectlFlush,        // systemd-resolved
-        NscdInvalidate,         // nscd, when systemd-resolved is absent
+        ResolvectlFlush, // systemd-resolved
+        NscdInvalidate,  // nscd, when systemd-resolved is absent
         Rsync,
         Ntfs3g,
         Mount,

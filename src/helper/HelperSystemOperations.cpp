@@ -15,7 +15,7 @@ namespace {
 
 QString userName(uint uid)
 {
-    struct passwd entry{};
+    struct passwd entry {};
     struct passwd *found = nullptr;
     std::vector<char> buffer(16384);
     if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
@@ -29,7 +29,8 @@ void Helper::getWIFIInfo(const DeleteFilesProgressRef &progress, qint64 moduleIn
 {
     Folders answer;
     qint64 position = 0;
-    if (const auto preferences = PropertyList::readFile(m_locations.path(HelperLocations::Location::AirportPreferences)))
+    if (const auto preferences =
+            PropertyList::readFile(m_locations.path(HelperLocations::Location::AirportPreferences)))
         position = KnownNetworks::addAirportPreferences(*preferences, position, answer);
     // Connections NetworkManager keeps for certain users go to them alone.
     const std::optional<uint> uid = requester();

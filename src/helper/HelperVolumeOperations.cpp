@@ -55,7 +55,7 @@ NtfsEntries readEntries(const Folders &folder, const HelperLocations &locations)
 
 bool isBlockDevice(const QString &path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.toUtf8().constData(), &st) == 0 && S_ISBLK(st.st_mode);
 }
 
@@ -78,7 +78,7 @@ std::optional<Volumes::Mount> mountAt(const HelperLocations &locations, const QS
 // only to be refused there). None for a user the password database lacks.
 std::optional<QString> ownerOptions(uint uid)
 {
-    struct passwd entry{};
+    struct passwd entry {};
     struct passwd *found = nullptr;
     std::vector<char> buffer(16384);
     if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
@@ -150,10 +150,10 @@ void Helper::moveFileToNTFS(const Folders &folder, const DeleteFilesProgressRef 
         // With the requester's rights: the helper never reads for a user what
         // the user may not read.
         const std::optional<uint> user = requester();
-        const CommandResult result =
-            user ? HelperCommand::runAsUser(m_locations.program(HelperLocations::Command::Rsync), arguments, *user,
-                                            HelperCommand::kNoLimit)
-                 : CommandResult{};
+        const CommandResult result = user
+            ? HelperCommand::runAsUser(m_locations.program(HelperLocations::Command::Rsync), arguments, *user,
+                                       HelperCommand::kNoLimit)
+            : CommandResult{};
         if (result.succeeded())
             key = QStringLiteral("Finish");
         else if (!result.outputText())

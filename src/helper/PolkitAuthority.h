@@ -29,7 +29,7 @@ class PolkitAuthority
 {
 public:
     // The actions of the helper's policy file.
-    static QString deleteAction();  // delete and move; stop and start; uninstall and exit
+    static QString deleteAction(); // delete and move; stop and start; uninstall and exit
     static QString shredAction();
     static QString volumeAction();  // mounts, copies, the file-system table, volume listings
     static QString networkAction(); // known Wi-Fi networks, DNS flush

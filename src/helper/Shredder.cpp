@@ -55,7 +55,7 @@ struct Descriptor {
 
 int shred_file(const char *path)
 {
-    struct stat checked{};
+    struct stat checked {};
     if (::fstatat(AT_FDCWD, path, &checked, AT_SYMLINK_NOFOLLOW) != 0)
         return 0;
     return Shredder::shredAt(AT_FDCWD, path, checked);
@@ -72,19 +72,19 @@ int Shredder::shredAt(int folder, const char *name, const struct stat &checked, 
     Descriptor item{::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC)};
     if (item.fd < 0)
         return 0;
-    struct stat st{};
-    if (::fstat(item.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
-        || st.st_dev != checked.st_dev || st.st_ino != checked.st_ino)
+    struct stat st {};
+    if (::fstat(item.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_dev != checked.st_dev
+        || st.st_ino != checked.st_ino)
         return 0;
     // A file bind-mounted over the name is another file's data, whatever the
     // name's folder says.
-    struct statx sx{};
+    struct statx sx {};
     if (::statx(item.fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0)
         return 0;
     if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
         return 0;
     if (folder != AT_FDCWD) {
-        struct statx folderSx{};
+        struct statx folderSx {};
         if ((sx.stx_mask & STATX_MNT_ID) && ::statx(folder, "", AT_EMPTY_PATH, STATX_MNT_ID, &folderSx) == 0
             && (folderSx.stx_mask & STATX_MNT_ID) && folderSx.stx_mnt_id != sx.stx_mnt_id)
             return 0;
@@ -93,7 +93,7 @@ int Shredder::shredAt(int folder, const char *name, const struct stat &checked, 
     // ones to overwrite. A lease on it is waited out (the kernel bounds that).
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(item.fd);
     Descriptor file{::open(self.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY)};
-    struct stat opened{};
+    struct stat opened {};
     if (file.fd < 0 || ::fstat(file.fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
         return 0;
     if (shredded)

@@ -4,21 +4,15 @@
 
 WatchedRequest::WatchedRequest(const Folders &request, DeleteFilesProgressRef progress, qint64 moduleIndex,
                                RowShape shape)
-    : m_keys(Helper::sortedKeys(request)),
-      m_request(request),
-      m_progress(std::move(progress)),
-      m_moduleIndex(moduleIndex),
-      m_shape(std::move(shape)),
-      m_rows(request)
-{
-}
+    : m_keys(Helper::sortedKeys(request)), m_request(request), m_progress(std::move(progress)),
+      m_moduleIndex(moduleIndex), m_shape(std::move(shape)), m_rows(request)
+{}
 
 void WatchedRequest::run(const std::atomic<bool> &stop, qint64 outTime, const ItemWork &work)
 {
     // The watchdog may outlive the operation; it holds the request, not the caller.
-    m_watchdog->startTimeOut(outTime, [self = shared_from_this()](qint64 position) {
-        self->answerFrom(position, ErrorKind::OverTime);
-    });
+    m_watchdog->startTimeOut(
+        outTime, [self = shared_from_this()](qint64 position) { self->answerFrom(position, ErrorKind::OverTime); });
     bool success = true;
     for (qint64 p = 0; p < m_keys.size(); ++p) {
         const QString &key = m_keys.at(p);

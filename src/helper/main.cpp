@@ -63,9 +63,9 @@ int main(int argc, char **argv)
     const QCommandLineOption uidOption(QStringLiteral("authorized-uid"),
                                        QStringLiteral("User id allowed to connect (repeatable; default: any)."),
                                        QStringLiteral("uid"));
-    const QCommandLineOption rootOption(QStringLiteral("root"),
-                                        QStringLiteral("Folder that prefixes every system file and command (development)."),
-                                        QStringLiteral("folder"));
+    const QCommandLineOption rootOption(
+        QStringLiteral("root"), QStringLiteral("Folder that prefixes every system file and command (development)."),
+        QStringLiteral("folder"));
     const QCommandLineOption tickOption(QStringLiteral("tick-ms"),
                                         QStringLiteral("Watchdog tick in milliseconds (default 1000; development)."),
                                         QStringLiteral("ms"));
@@ -73,7 +73,8 @@ int main(int argc, char **argv)
         QStringLiteral("frame-timeout-ms"),
         QStringLiteral("Time a begun frame has to arrive whole, in milliseconds (default 5000; development)."),
         QStringLiteral("ms"));
-    parser.addOptions({socketOption, clientOption, polkitOption, uidOption, rootOption, tickOption, frameTimeoutOption});
+    parser.addOptions(
+        {socketOption, clientOption, polkitOption, uidOption, rootOption, tickOption, frameTimeoutOption});
     parser.process(app);
 
     std::signal(SIGPIPE, SIG_IGN);
@@ -118,7 +119,8 @@ int main(int argc, char **argv)
         ? listener.listen(parser.value(socketOption), &error)
         : (listener.adoptActivatedSocket(&error)
            || (error.isEmpty()
-               && listener.listen(QStringLiteral("/run/") + helper.bundleIdentifier() + QStringLiteral(".sock"), &error)));
+               && listener.listen(QStringLiteral("/run/") + helper.bundleIdentifier() + QStringLiteral(".sock"),
+                                  &error)));
     if (!listening)
         zentidy::orderlyStop(error);
     listener.run();

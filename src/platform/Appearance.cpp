@@ -58,9 +58,9 @@ void Appearance::watchApplication()
 void Appearance::followDesktopSetting(const QDBusConnection &bus)
 {
     if (!m_portalBus.isEmpty()) {
-        QDBusConnection(m_portalBus).disconnect(kPortalService, kPortalPath, kSettingsInterface,
-                                               QStringLiteral("SettingChanged"), this,
-                                               SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+        QDBusConnection(m_portalBus)
+            .disconnect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                        SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
     }
     m_portalBus.clear();
     setPortalScheme(0);
@@ -69,12 +69,11 @@ void Appearance::followDesktopSetting(const QDBusConnection &bus)
     m_portalBus = bus.name();
     // The slot's variant type must be known before the bus can match it.
     qRegisterMetaType<QDBusVariant>();
-    if (!QDBusConnection(bus).connect(kPortalService, kPortalPath, kSettingsInterface,
-                                      QStringLiteral("SettingChanged"), this,
-                                      SLOT(portalSettingChanged(QString, QString, QDBusVariant))))
+    if (!QDBusConnection(bus).connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"),
+                                      this, SLOT(portalSettingChanged(QString, QString, QDBusVariant))))
         qInfo("Appearance: cannot follow the desktop portal's settings");
-    QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
-                                                      QStringLiteral("Read"));
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
     read << kAppearanceNamespace << kColorSchemeKey;
     // Asked without waiting: a desktop with no portal must not hold up the
     // first window.

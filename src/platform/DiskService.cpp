@@ -19,8 +19,8 @@ void answerLater(DiskService::Done done, bool ok, const QString &error)
 
 void unmountObject(const QDBusConnection &bus, const QString &object, DiskService::Done done)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, object, QStringLiteral("org.freedesktop.UDisks2.Filesystem"),
-                                                       QStringLiteral("Unmount"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, object, QStringLiteral("org.freedesktop.UDisks2.Filesystem"), QStringLiteral("Unmount"));
     // The user may be asked for a password: no short time limit.
     call << QVariantMap{{QStringLiteral("auth.no_user_interaction"), false}};
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5 * 60 * 1000));

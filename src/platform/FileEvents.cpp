@@ -11,8 +11,7 @@
 
 FileEvents::FileEvents(QStringList folders, Callback callback, QObject *parent)
     : QObject(parent), m_folders(std::move(folders)), m_callback(std::move(callback))
-{
-}
+{}
 
 FileEvents::~FileEvents()
 {

@@ -11,7 +11,10 @@ namespace {
 std::mutex g_mutex;
 FullDiskAccess::Probe g_probe;
 
-bool refused(int error) { return error == EACCES || error == EPERM; }
+bool refused(int error)
+{
+    return error == EACCES || error == EPERM;
+}
 
 // False only when the listing is refused.
 bool mayList(const QString &folder)

@@ -138,7 +138,8 @@ int HostStats::readHostBasicInfo(HostBasicInfo &info) const
             quint64 online = 0;
             for (const QString &block : blocks) {
                 // Blocks without an "online" file cannot be taken offline: they are online.
-                const auto state = SysFiles::readInteger(memoryDir + QLatin1Char('/') + block + QStringLiteral("/online"));
+                const auto state =
+                    SysFiles::readInteger(memoryDir + QLatin1Char('/') + block + QStringLiteral("/online"));
                 if (!state || *state == 1)
                     ++online;
             }
@@ -200,8 +201,8 @@ int HostStats::vmStatistics64(VmStatistics64 &info) const
     info.activeCount = pages(kb.value("Active"));
     info.inactiveCount = pages(kb.value("Inactive"));
     // Memory that can be neither paged out nor reclaimed.
-    info.wireCount = pages(kb.value("Unevictable") + kb.value("SUnreclaim") + kb.value("KernelStack")
-                           + kb.value("PageTables"));
+    info.wireCount =
+        pages(kb.value("Unevictable") + kb.value("SUnreclaim") + kb.value("KernelStack") + kb.value("PageTables"));
     // The compressed pool of zswap; a kernel without it compresses nothing.
     info.compressorPageCount = pages(kb.value("Zswap"));
     return Success;
@@ -282,8 +283,10 @@ int HostStats::cpuPowerStatus(CpuPowerStatus &status) const
     const QStringList policies = QDir(dir).entryList({QStringLiteral("policy*")}, QDir::Dirs, QDir::Name);
     quint64 limit = 0, full = 0;
     for (const QString &policy : policies) {
-        const auto scalingMax = SysFiles::readInteger(dir + QLatin1Char('/') + policy + QStringLiteral("/scaling_max_freq"));
-        const auto hardwareMax = SysFiles::readInteger(dir + QLatin1Char('/') + policy + QStringLiteral("/cpuinfo_max_freq"));
+        const auto scalingMax =
+            SysFiles::readInteger(dir + QLatin1Char('/') + policy + QStringLiteral("/scaling_max_freq"));
+        const auto hardwareMax =
+            SysFiles::readInteger(dir + QLatin1Char('/') + policy + QStringLiteral("/cpuinfo_max_freq"));
         if (!scalingMax || !hardwareMax || *hardwareMax <= 0)
             continue;
         limit += quint64(*scalingMax);
@@ -387,9 +390,16 @@ int HostStats::processRecord(qint64 pid, ProcessRecord &record) const
     r.command = stat->mid(open + 1, close - open - 1).left(16);
     switch (rest.at(0).at(0)) {
     case 'R': r.status = 2; break;
-    case 'S': case 'D': case 'I': case 'W': case 'P': r.status = 3; break;
-    case 'T': case 't': r.status = 4; break;
-    case 'Z': case 'X': case 'x': r.status = 5; break;
+    case 'S':
+    case 'D':
+    case 'I':
+    case 'W':
+    case 'P': r.status = 3; break;
+    case 'T':
+    case 't': r.status = 4; break;
+    case 'Z':
+    case 'X':
+    case 'x': r.status = 5; break;
     default: r.status = 0; break;
     }
     r.ppid = rest.at(1).toLongLong();
@@ -412,19 +422,21 @@ int HostStats::processCpuType(qint64 pid, qint32 &cpuType) const
     const auto header = SysFiles::read(path("/proc/") + QString::number(pid) + QStringLiteral("/exe"), 20);
     if (!header)
         return SysFiles::lastError();
-    if (header->size() < 20 || !header->startsWith("\x7f" "ELF"))
+    if (header->size() < 20
+        || !header->startsWith("\x7f"
+                               "ELF"))
         return -ENOEXEC;
     const auto byte = [&](int i) { return quint8(header->at(i)); };
     const bool bigEndian = byte(5) == 2;
     const quint16 machine = bigEndian ? quint16(byte(18) << 8 | byte(19)) : quint16(byte(19) << 8 | byte(18));
     switch (machine) {
-    case 3: cpuType = CpuTypeX86; break;          // EM_386
-    case 62: cpuType = CpuTypeX86_64; break;      // EM_X86_64
-    case 40: cpuType = CpuTypeArm; break;         // EM_ARM
-    case 183: cpuType = CpuTypeArm64; break;      // EM_AARCH64
-    case 20: cpuType = CpuTypePowerPC; break;     // EM_PPC
-    case 21: cpuType = CpuTypePowerPC64; break;   // EM_PPC64
-    default: cpuType = CpuTypeAny; break;         // no code for it on the callers' side
+    case 3: cpuType = CpuTypeX86; break;        // EM_386
+    case 62: cpuType = CpuTypeX86_64; break;    // EM_X86_64
+    case 40: cpuType = CpuTypeArm; break;       // EM_ARM
+    case 183: cpuType = CpuTypeArm64; break;    // EM_AARCH64
+    case 20: cpuType = CpuTypePowerPC; break;   // EM_PPC
+    case 21: cpuType = CpuTypePowerPC64; break; // EM_PPC64
+    default: cpuType = CpuTypeAny; break;       // no code for it on the callers' side
     }
     return Success;
 }

@@ -66,7 +66,7 @@ struct ProcessorSetLoadInfo {
 
 // Each figure is absent when the machine does not publish it.
 struct CpuPowerStatus {
-    std::optional<double> speedLimit;     // percent of full speed
+    std::optional<double> speedLimit; // percent of full speed
     std::optional<qint64> availableCpus;
     std::optional<double> schedulerLimit; // percent
 };
@@ -80,8 +80,8 @@ struct UnameInfo {
 struct ProcessRecord {
     qint64 ppid = 0;
     qint64 pgid = 0;
-    quint32 uid = 0;        // effective
-    QByteArray command;     // short name, at most 16 bytes
+    quint32 uid = 0;    // effective
+    QByteArray command; // short name, at most 16 bytes
     qint8 status = 0;
 };
 

@@ -48,12 +48,14 @@ QStringList qtIdentifiers()
             out.append(id);
         }
     };
-    const QList<QLocale> all = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    const QList<QLocale> all =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
     for (const QLocale &locale : all) {
         if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
             continue;
         const QString language = QLocale::languageToCode(locale.language());
-        const QString region = locale.territory() == QLocale::AnyTerritory ? QString() : QLocale::territoryToCode(locale.territory());
+        const QString region =
+            locale.territory() == QLocale::AnyTerritory ? QString() : QLocale::territoryToCode(locale.territory());
         add(language);
         if (!region.isEmpty())
             add(language + u'_' + region);

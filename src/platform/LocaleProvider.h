@@ -18,8 +18,7 @@ class LocaleProvider
 {
 public:
     // The subtags of an identifier, each empty when absent.
-    struct Parts
-    {
+    struct Parts {
         QString language;
         QString script;
         QString region;

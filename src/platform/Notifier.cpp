@@ -37,8 +37,7 @@ DBusNotifier::DBusNotifier(QDBusConnection bus, QObject *parent) : Notifier(pare
 {
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                   SLOT(onActionInvoked(uint, QString)));
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                  SLOT(onClosed(uint, uint)));
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
 }
 
 void DBusNotifier::deliver(const Notification &notification)
@@ -54,11 +53,11 @@ void DBusNotifier::deliver(const Notification &notification)
 void DBusNotifier::send(const Notification &notification)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    const QStringList actions{kDefaultKey, QString(), kActionKey, notification.actionButtonTitle, kOtherKey,
-                              notification.otherButtonTitle};
+    const QStringList actions{
+        kDefaultKey, QString(), kActionKey, notification.actionButtonTitle, kOtherKey, notification.otherButtonTitle};
     const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
-    call << QStringLiteral("Zentidy") << m_shown.value(notification.identifier, 0u) << QString()
-         << notification.title << notification.subtitle << actions << hints << qint32(-1);
+    call << QStringLiteral("Zentidy") << m_shown.value(notification.identifier, 0u) << QString() << notification.title
+         << notification.subtitle << actions << hints << qint32(-1);
     m_pending.insert(notification.identifier, Pending{m_withdrawals, std::nullopt});
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 5000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -107,9 +106,9 @@ void DBusNotifier::onActionInvoked(uint id, const QString &actionKey)
     const QString identifier = m_shown.key(id);
     if (identifier.isEmpty())
         return; // another program's notification
-    const Activation activation = actionKey == kActionKey  ? Activation::ActionButtonClicked
-                                  : actionKey == kOtherKey ? Activation::OtherButtonClicked
-                                                           : Activation::ContentsClicked;
+    const Activation activation = actionKey == kActionKey ? Activation::ActionButtonClicked
+        : actionKey == kOtherKey                          ? Activation::OtherButtonClicked
+                                                          : Activation::ContentsClicked;
     emit didActivate(identifier, activation);
 }
 

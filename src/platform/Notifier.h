@@ -18,8 +18,7 @@ class Notifier : public QObject
 {
     Q_OBJECT
 public:
-    struct Notification
-    {
+    struct Notification {
         QString identifier;
         QString title;
         QString subtitle;
@@ -59,8 +58,7 @@ private slots:
     void onClosed(uint id, uint reason);
 
 private:
-    struct Pending
-    {
+    struct Pending {
         quint64 withdrawals = 0; // m_withdrawals when it was sent
         std::optional<Notification> next;
     };

@@ -53,8 +53,7 @@ void PackageDatabase::load() const
                     m_entries.push_back({withoutTrailingSlashes(line), package});
             }
         }
-        std::sort(m_entries.begin(), m_entries.end(),
-                  [](const Entry &a, const Entry &b) { return a.path < b.path; });
+        std::sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) { return a.path < b.path; });
     });
 }
 
@@ -97,7 +96,7 @@ bool PackageDatabase::holdsPackagedFiles(const QString &path) const
     // name only starts like it ("vim-addons" before "vim/"): look for the
     // first entry not before "path/".
     const QByteArray below = key + '/';
-    const auto child = std::lower_bound(it, m_entries.end(), below,
-                                        [](const Entry &e, const QByteArray &k) { return e.path < k; });
+    const auto child =
+        std::lower_bound(it, m_entries.end(), below, [](const Entry &e, const QByteArray &k) { return e.path < k; });
     return child != m_entries.end() && child->path.startsWith(below);
 }

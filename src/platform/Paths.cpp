@@ -162,14 +162,21 @@ QStringList Paths::paths(Location location) const
     case Location::Documents: result = {xdgUserDir("XDG_DOCUMENTS_DIR", QStringLiteral("/Documents"))}; break;
     case Location::Desktop: result = {xdgUserDir("XDG_DESKTOP_DIR", QStringLiteral("/Desktop"))}; break;
     case Location::Downloads: result = {xdgUserDir("XDG_DOWNLOAD_DIR", QStringLiteral("/Downloads"))}; break;
-    case Location::Applications: result = {r + QStringLiteral("/usr/share/applications"), h + QStringLiteral("/.local/share/applications")}; break;
+    case Location::Applications:
+        result = {r + QStringLiteral("/usr/share/applications"), h + QStringLiteral("/.local/share/applications")};
+        break;
     case Location::Volumes:
         if (!m_userName.isEmpty())
             result = {r + QStringLiteral("/media/") + m_userName, r + QStringLiteral("/run/media/") + m_userName};
         break;
     // Google Chrome first, then Chromium: the same profile layout.
-    case Location::ChromeSupport: result = {h + QStringLiteral("/.config/google-chrome"), h + QStringLiteral("/.config/chromium")}; break;
-    case Location::ChromeProfile: result = {h + QStringLiteral("/.config/google-chrome/Default"), h + QStringLiteral("/.config/chromium/Default")}; break;
+    case Location::ChromeSupport:
+        result = {h + QStringLiteral("/.config/google-chrome"), h + QStringLiteral("/.config/chromium")};
+        break;
+    case Location::ChromeProfile:
+        result = {h + QStringLiteral("/.config/google-chrome/Default"),
+                  h + QStringLiteral("/.config/chromium/Default")};
+        break;
     case Location::FirefoxProfiles: result = {h + QStringLiteral("/.mozilla/firefox")}; break;
     case Location::Safari: break; // no Safari on Linux
     case Location::Mail:

@@ -29,10 +29,10 @@ public:
         Applications,
         Volumes,
         // Browser data the privacy engine reads and edits in place.
-        ChromeSupport,   // Google Chrome's support folder (Linux: then Chromium's)
-        ChromeProfile,   // its "Default" profile (Linux: then Chromium's)
-        FirefoxProfiles, // the folder holding Firefox's profile folders
-        Safari,          // Safari's library folder (none on Linux)
+        ChromeSupport,       // Google Chrome's support folder (Linux: then Chromium's)
+        ChromeProfile,       // its "Default" profile (Linux: then Chromium's)
+        FirefoxProfiles,     // the folder holding Firefox's profile folders
+        Safari,              // Safari's library folder (none on Linux)
         Mail,                // Mail's data folder
         MailPersistenceInfo, // Mail's "PersistenceInfo.plist", naming its data folders
         MobileSyncBackup,    // iOS device backups

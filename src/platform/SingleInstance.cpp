@@ -74,7 +74,7 @@ QString SingleInstance::defaultRuntimeDir(const QString &qtRuntimeDir, const QSt
 
 bool SingleInstance::isPrivateFolder(const QString &dir)
 {
-    struct stat st{};
+    struct stat st {};
     if (dir.isEmpty() || ::lstat(QFile::encodeName(dir).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
@@ -88,7 +88,7 @@ QString SingleInstance::privateFolderIn(const QString &base)
     const QByteArray native = QFile::encodeName(dir);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    struct stat st{};
+    struct stat st {};
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return {};
     if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
@@ -126,14 +126,12 @@ SingleInstance::Role SingleInstance::claim(const QStringList &files, int timeout
     }
 
     switch (sendTo(absolute, timeoutMs)) {
-    case Handover::Taken:
-        return Role::Secondary;
+    case Handover::Taken: return Role::Secondary;
     case Handover::Refused:
         m_error = QStringLiteral("the process listening on %1 is not this user's; nothing was handed to it")
                       .arg(m_socketPath);
         return Role::Failed;
-    case Handover::NoListener:
-        break;
+    case Handover::NoListener: break;
     }
     if (listen())
         return Role::Primary;

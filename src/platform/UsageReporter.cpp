@@ -15,7 +15,6 @@ namespace {
 std::mutex g_clientMutex;
 std::shared_ptr<UsageReportingClient> g_client;
 
-
 } // namespace
 
 JsonLinesUsageClient::JsonLinesUsageClient(QString path) : m_path(std::move(path)) {}

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QSet>
 
-
 #include <sys/statvfs.h>
 
 namespace {
@@ -87,10 +86,20 @@ std::optional<QList<Volumes::Mount>> Volumes::mounts() const
 bool Volumes::isNetworkFileSystem(const QString &fsType)
 {
     static const QSet<QString> network{
-        QStringLiteral("nfs"), QStringLiteral("nfs4"), QStringLiteral("cifs"), QStringLiteral("smb3"),
-        QStringLiteral("smbfs"), QStringLiteral("ncpfs"), QStringLiteral("afs"), QStringLiteral("ceph"),
-        QStringLiteral("glusterfs"), QStringLiteral("davfs"), QStringLiteral("fuse.sshfs"),
-        QStringLiteral("fuse.rclone"), QStringLiteral("fuse.glusterfs"), QStringLiteral("9p"),
+        QStringLiteral("nfs"),
+        QStringLiteral("nfs4"),
+        QStringLiteral("cifs"),
+        QStringLiteral("smb3"),
+        QStringLiteral("smbfs"),
+        QStringLiteral("ncpfs"),
+        QStringLiteral("afs"),
+        QStringLiteral("ceph"),
+        QStringLiteral("glusterfs"),
+        QStringLiteral("davfs"),
+        QStringLiteral("fuse.sshfs"),
+        QStringLiteral("fuse.rclone"),
+        QStringLiteral("fuse.glusterfs"),
+        QStringLiteral("9p"),
     };
     return network.contains(fsType);
 }
@@ -222,10 +231,8 @@ std::optional<QVariant> Volumes::resourceValue(const QString &path, Resource key
             return std::nullopt;
         return QVariant(qint64(figures->free.value_or(figures->available)));
     }
-    case Resource::IsRemovable:
-        return QVariant(isRemovable(*mount));
-    case Resource::IsLocal:
-        return QVariant(!isNetworkFileSystem(mount->fsType));
+    case Resource::IsRemovable: return QVariant(isRemovable(*mount));
+    case Resource::IsLocal: return QVariant(!isNetworkFileSystem(mount->fsType));
     }
     return std::nullopt;
 }
@@ -291,11 +298,16 @@ std::optional<Volumes::FileSystemInfo> Volumes::fileSystemInfo(const QString &pa
     }
     info.type = kernel == QLatin1String("fuseblk") && !udev.isEmpty() ? udev : kernel;
     static const QHash<QString, QString> names{
-        {QStringLiteral("vfat"), QStringLiteral("MS-DOS (FAT)")}, {QStringLiteral("exfat"), QStringLiteral("ExFAT")},
-        {QStringLiteral("ext4"), QStringLiteral("ext4")},        {QStringLiteral("ext3"), QStringLiteral("ext3")},
-        {QStringLiteral("ext2"), QStringLiteral("ext2")},        {QStringLiteral("btrfs"), QStringLiteral("Btrfs")},
-        {QStringLiteral("xfs"), QStringLiteral("XFS")},          {QStringLiteral("iso9660"), QStringLiteral("ISO 9660")},
-        {QStringLiteral("udf"), QStringLiteral("UDF")},          {QStringLiteral("hfsplus"), QStringLiteral("Mac OS Extended")},
+        {QStringLiteral("vfat"), QStringLiteral("MS-DOS (FAT)")},
+        {QStringLiteral("exfat"), QStringLiteral("ExFAT")},
+        {QStringLiteral("ext4"), QStringLiteral("ext4")},
+        {QStringLiteral("ext3"), QStringLiteral("ext3")},
+        {QStringLiteral("ext2"), QStringLiteral("ext2")},
+        {QStringLiteral("btrfs"), QStringLiteral("Btrfs")},
+        {QStringLiteral("xfs"), QStringLiteral("XFS")},
+        {QStringLiteral("iso9660"), QStringLiteral("ISO 9660")},
+        {QStringLiteral("udf"), QStringLiteral("UDF")},
+        {QStringLiteral("hfsplus"), QStringLiteral("Mac OS Extended")},
         {QStringLiteral("apfs"), QStringLiteral("APFS")},
     };
     info.description = names.value(info.type, info.type);

@@ -24,10 +24,10 @@ public:
 
     struct Mount {
         QString mountPoint;
-        QString root;       // the folder of the file system mounted there
-        QString device;     // the mount source, "/dev/sda1", "server:/share", ...
+        QString root;   // the folder of the file system mounted there
+        QString device; // the mount source, "/dev/sda1", "server:/share", ...
         QString fsType;
-        QString majorMinor; // "8:1"
+        QString majorMinor;    // "8:1"
         bool readOnly = false; // mounted "ro"
     };
 
@@ -38,7 +38,7 @@ public:
         bool removable = false;
         bool writable = false;
         bool unmountable = false;
-        QString device;      // the mount's source path, "/dev/sdb1"; empty for a source that is no path
+        QString device; // the mount's source path, "/dev/sdb1"; empty for a source that is no path
     };
     // The type a FUSE mount at the NTFS tool's own mount point reads as.
     static QString fuseType() { return QStringLiteral("osxfuse"); }

@@ -84,7 +84,8 @@ std::optional<QString> WifiHostFiles::gateway(const QString &iface) const
         const quint32 flags = f[3].toUInt(&okFlags, 16);
         const quint32 mask = f[7].toUInt(&okMask, 16);
         constexpr quint32 kUp = 0x1, kGateway = 0x2;
-        if (!okDest || !okGate || !okFlags || !okMask || dest != 0 || mask != 0 || (flags & (kUp | kGateway)) != (kUp | kGateway))
+        if (!okDest || !okGate || !okFlags || !okMask || dest != 0 || mask != 0
+            || (flags & (kUp | kGateway)) != (kUp | kGateway))
             continue;
         return QStringLiteral("%1.%2.%3.%4")
             .arg(gate & 0xff)

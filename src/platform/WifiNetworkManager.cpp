@@ -91,8 +91,8 @@ WifiNetworkManager::WifiNetworkManager(const QDBusConnection &bus, QObject *pare
 
 QVariantMap WifiNetworkManager::properties(const QString &path, const QString &interface)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("GetAll"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
     call << interface;
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -111,9 +111,9 @@ QStringList WifiNetworkManager::interfaceNames()
 {
     if (!m_bus.isConnected())
         return {};
-    const QDBusMessage reply = m_bus.call(QDBusMessage::createMethodCall(kService, kPath, kService,
-                                                                         QStringLiteral("GetDevices")),
-                                          QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply =
+        m_bus.call(QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetDevices")),
+                   QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     QStringList names;
@@ -127,9 +127,9 @@ QStringList WifiNetworkManager::interfaceNames()
 
 QString WifiNetworkManager::devicePath(const QString &name)
 {
-    const QDBusMessage reply = m_bus.call(QDBusMessage::createMethodCall(kService, kPath, kService,
-                                                                         QStringLiteral("GetDevices")),
-                                          QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply =
+        m_bus.call(QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetDevices")),
+                   QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     for (const QDBusObjectPath &device : paths(reply.arguments().first())) {
@@ -196,10 +196,8 @@ std::optional<QVariantMap> WifiNetworkManager::securitySettings(const WifiNetwor
     const WifiKeyManagement kind =
         network.keyManagement.value_or(password.isEmpty() ? WifiKeyManagement::Open : WifiKeyManagement::PSK);
     switch (kind) {
-    case WifiKeyManagement::Open:
-        return QVariantMap();
-    case WifiKeyManagement::OWE:
-        return QVariantMap{{QStringLiteral("key-mgmt"), QStringLiteral("owe")}};
+    case WifiKeyManagement::Open: return QVariantMap();
+    case WifiKeyManagement::OWE: return QVariantMap{{QStringLiteral("key-mgmt"), QStringLiteral("owe")}};
     case WifiKeyManagement::PSK:
         return QVariantMap{{QStringLiteral("key-mgmt"), QStringLiteral("wpa-psk")}, {QStringLiteral("psk"), password}};
     case WifiKeyManagement::SAE:
@@ -216,8 +214,7 @@ std::optional<QVariantMap> WifiNetworkManager::securitySettings(const WifiNetwor
                            {QStringLiteral("wep-key-type"), uint(key ? 1 : 2)}};
     }
     case WifiKeyManagement::Enterprise:
-    case WifiKeyManagement::Unknown:
-        break;
+    case WifiKeyManagement::Unknown: break;
     }
     return std::nullopt;
 }
@@ -264,7 +261,8 @@ WifiNetwork WifiNetworkManager::accessPoint(const QString &path)
     const QString bssid = p.value(QStringLiteral("HwAddress")).toString();
     if (!bssid.isEmpty())
         n.bssid = bssid.toLower();
-    n.wlanChannel = channelOf(p.value(QStringLiteral("Frequency")).toUInt(), p.value(QStringLiteral("Bandwidth")).toUInt());
+    n.wlanChannel =
+        channelOf(p.value(QStringLiteral("Frequency")).toUInt(), p.value(QStringLiteral("Bandwidth")).toUInt());
     n.rssiValue = dbmOf(p.value(QStringLiteral("Strength")).toInt());
     n.ibss = p.value(QStringLiteral("Mode")).toUInt() == 1;
     const uint flags = p.value(QStringLiteral("Flags")).toUInt();
@@ -326,9 +324,9 @@ std::optional<QList<WifiNetwork>> WifiNetworkManager::scan(const QString &name)
     QDBusMessage request = QDBusMessage::createMethodCall(kService, device, kWireless, QStringLiteral("RequestScan"));
     request << QVariantMap();
     m_bus.call(request, QDBus::Block, kCallTimeoutMs);
-    const QDBusMessage reply = m_bus.call(QDBusMessage::createMethodCall(kService, device, kWireless,
-                                                                         QStringLiteral("GetAllAccessPoints")),
-                                          QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply =
+        m_bus.call(QDBusMessage::createMethodCall(kService, device, kWireless, QStringLiteral("GetAllAccessPoints")),
+                   QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     QList<WifiNetwork> networks;
@@ -346,13 +344,13 @@ bool WifiNetworkManager::associate(const QString &name, const WifiNetwork &netwo
     if (device.isEmpty() || !network.ssid)
         return false;
     SettingsMap settings;
-    settings[QStringLiteral("connection")] = QVariantMap{{QStringLiteral("id"), *network.ssid},
-                                                         {QStringLiteral("type"), QStringLiteral("802-11-wireless")}};
+    settings[QStringLiteral("connection")] =
+        QVariantMap{{QStringLiteral("id"), *network.ssid}, {QStringLiteral("type"), QStringLiteral("802-11-wireless")}};
     settings[QStringLiteral("802-11-wireless")] = QVariantMap{{QStringLiteral("ssid"), network.ssid->toUtf8()}};
     if (!security->isEmpty())
         settings[kSecuritySetting] = *security;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
-                                                       QStringLiteral("AddAndActivateConnection"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("AddAndActivateConnection"));
     call << QVariant::fromValue(settings) << QVariant::fromValue(QDBusObjectPath(device))
          << QVariant::fromValue(QDBusObjectPath(network.handle.isEmpty() ? QStringLiteral("/") : network.handle));
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
@@ -382,16 +380,15 @@ namespace {
 // runs on a worker.
 QString connectionOf(QDBusConnection bus, const QString &ssid)
 {
-    const QDBusMessage list = bus.call(QDBusMessage::createMethodCall(kService, kSettingsPath, kSettings,
-                                                                        QStringLiteral("ListConnections")),
-                                         QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage list =
+        bus.call(QDBusMessage::createMethodCall(kService, kSettingsPath, kSettings, QStringLiteral("ListConnections")),
+                 QDBus::Block, kCallTimeoutMs);
     QString found;
     if (list.type() == QDBusMessage::ReplyMessage && !list.arguments().isEmpty()) {
         for (const QDBusObjectPath &connection : paths(list.arguments().first())) {
-            const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(kService, connection.path(),
-                                                                                 kConnection,
-                                                                                 QStringLiteral("GetSettings")),
-                                                  QDBus::Block, kCallTimeoutMs);
+            const QDBusMessage reply = bus.call(
+                QDBusMessage::createMethodCall(kService, connection.path(), kConnection, QStringLiteral("GetSettings")),
+                QDBus::Block, kCallTimeoutMs);
             if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
                 continue;
             const SettingsMap settings = settingsOf(reply.arguments().first());
@@ -419,7 +416,8 @@ void WifiNetworkManager::savedSecret(const QString &ssid, SecretCallback done)
             return;
         }
         QMetaObject::invokeMethod(
-            self.data(), [self, found, done = std::move(done)]() mutable {
+            self.data(),
+            [self, found, done = std::move(done)]() mutable {
                 if (self)
                     self->requestSecret(found, std::move(done));
                 else

@@ -35,7 +35,10 @@ enum class WifiChannelWidth : qint64 { Unknown = 0, Width20MHz = 1, Width40MHz =
 // password), or 802.1X sign-in (Enterprise).
 enum class WifiKeyManagement { Open, WEP, PSK, SAE, OWE, Enterprise, Unknown };
 
-inline size_t qHash(WifiSecurity s, size_t seed = 0) { return ::qHash(static_cast<qint64>(s), seed); }
+inline size_t qHash(WifiSecurity s, size_t seed = 0)
+{
+    return ::qHash(static_cast<qint64>(s), seed);
+}
 
 struct WifiChannel {
     qint64 channelNumber = 0;
@@ -52,7 +55,7 @@ struct WifiNetwork {
     QSet<WifiSecurity> security; // what the network supports
     // What joining it takes; none when the backend does not say.
     std::optional<WifiKeyManagement> keyManagement;
-    QString handle;              // the backend's own reference (an access point path)
+    QString handle; // the backend's own reference (an access point path)
 };
 
 struct WifiInterfaceState {

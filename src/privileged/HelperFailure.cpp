@@ -3,15 +3,11 @@
 std::optional<HelperFailure> HelperFailures::ofRowCode(qint64 code)
 {
     switch (static_cast<ErrorKind>(code)) {
-    case ErrorKind::Success:
-        return std::nullopt;
-    case ErrorKind::NotAuthorized:
-        return HelperFailure::NotAuthorized;
+    case ErrorKind::Success: return std::nullopt;
+    case ErrorKind::NotAuthorized: return HelperFailure::NotAuthorized;
     case ErrorKind::OverTime:
-    case ErrorKind::GetRoot:
-        return HelperFailure::NotAnswering;
-    default:
-        return HelperFailure::NotRemoved;
+    case ErrorKind::GetRoot: return HelperFailure::NotAnswering;
+    default: return HelperFailure::NotRemoved;
     }
 }
 
@@ -25,14 +21,10 @@ HelperFailure HelperFailures::weightier(HelperFailure a, HelperFailure b)
     // A refusal or a missing helper explains everything else that failed.
     const auto rank = [](HelperFailure f) {
         switch (f) {
-        case HelperFailure::NotAuthorized:
-            return 0;
-        case HelperFailure::NotInstalled:
-            return 1;
-        case HelperFailure::NotAnswering:
-            return 2;
-        case HelperFailure::NotRemoved:
-            return 3;
+        case HelperFailure::NotAuthorized: return 0;
+        case HelperFailure::NotInstalled: return 1;
+        case HelperFailure::NotAnswering: return 2;
+        case HelperFailure::NotRemoved: return 3;
         }
         return 3;
     };
@@ -54,11 +46,11 @@ QString HelperFailures::text(HelperFailure failure)
     case HelperFailure::NotAuthorized:
         return QStringLiteral("Some items were not removed: you are not authorized to remove them.");
     case HelperFailure::NotInstalled:
-        return QStringLiteral("Some items were not removed: the helper tool is not installed (its installation was refused or failed).");
+        return QStringLiteral(
+            "Some items were not removed: the helper tool is not installed (its installation was refused or failed).");
     case HelperFailure::NotAnswering:
         return QStringLiteral("Some items were not removed: the helper tool is not answering.");
-    case HelperFailure::NotRemoved:
-        return QStringLiteral("Some items could not be removed.");
+    case HelperFailure::NotRemoved: return QStringLiteral("Some items could not be removed.");
     }
     return {};
 }

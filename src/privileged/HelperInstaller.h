@@ -10,15 +10,15 @@ public:
     // What an installation can end in besides success. The client reports
     // the code to the request's receiver as decimal text.
     enum Failure : int {
-        BundleMissing = 1000,             // the packaged helper or install step is not there
+        BundleMissing = 1000, // the packaged helper or install step is not there
         Unsigned = 1001,
         StaticCodeFailure = 1002,
         SigningInformationFailure = 1003,
-        InstallFailed = 1010,             // the install step ran and failed, or the helper did not come up
+        InstallFailed = 1010, // the install step ran and failed, or the helper did not come up
         AuthorizationDenied = 1020,
         AuthorizationCanceled = 1021,
-        InteractionNotAllowed = 1022,     // no way to ask the user (no pkexec)
-        AuthorizationFailed = 1023,       // anything else while asking
+        InteractionNotAllowed = 1022, // no way to ask the user (no pkexec)
+        AuthorizationFailed = 1023,   // anything else while asking
     };
 
     virtual ~HelperInstaller() = default;

@@ -6,11 +6,11 @@ namespace privileged {
 
 namespace {
 
-template<class... Ts>
+template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
-template<class... Ts>
+template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
 const QString kCall = QStringLiteral("call");
@@ -69,7 +69,7 @@ private:
     bool m_ok = true;
 };
 
-template<class T>
+template <class T>
 std::optional<T> finish(Reader &reader, T value)
 {
     if (!reader.ok())
@@ -114,27 +114,30 @@ std::optional<Folders> foldersFromJson(const QJsonValue &value)
 
 QJsonObject toJson(const ClientMessage &message)
 {
-    return std::visit(Overloaded{
-                          [](const OperationWithFolders &m) {
-                              return QJsonObject{{kCall, QStringLiteral("operationWithFolders")},
-                                                 {kRequestId, m.requestId},
-                                                 {kFolders, foldersToJson(m.folders)},
-                                                 {QStringLiteral("type"), m.type},
-                                                 {kModuleIndex, m.moduleIndex},
-                                                 {QStringLiteral("reply"), m.reply}};
-                          },
-                          [](const GetVersion &m) {
-                              return QJsonObject{{kCall, QStringLiteral("getVersion")}, {kRequestId, m.requestId}};
-                          },
-                          [](const Uninstall &) { return QJsonObject{{kCall, QStringLiteral("uninstall")}}; },
-                          [](const ExitWithCode &m) {
-                              return QJsonObject{{kCall, QStringLiteral("exitWithCode")}, {QStringLiteral("code"), m.code}};
-                          },
-                          [](const ConnectWithEndpoint &m) {
-                              return QJsonObject{{kCall, QStringLiteral("connectWithEndpoint")}, {kRequestId, m.requestId}};
-                          },
-                      },
-                      message);
+    return std::visit(
+        Overloaded{
+            [](const OperationWithFolders &m) {
+                return QJsonObject{{kCall, QStringLiteral("operationWithFolders")},
+                                   {kRequestId, m.requestId},
+                                   {kFolders, foldersToJson(m.folders)},
+                                   {QStringLiteral("type"), m.type},
+                                   {kModuleIndex, m.moduleIndex},
+                                   {QStringLiteral("reply"), m.reply}};
+            },
+            [](const GetVersion &m) {
+                return QJsonObject{{kCall, QStringLiteral("getVersion")}, {kRequestId, m.requestId}};
+            },
+            [](const Uninstall &) {
+                return QJsonObject{{kCall, QStringLiteral("uninstall")}};
+            },
+            [](const ExitWithCode &m) {
+                return QJsonObject{{kCall, QStringLiteral("exitWithCode")}, {QStringLiteral("code"), m.code}};
+            },
+            [](const ConnectWithEndpoint &m) {
+                return QJsonObject{{kCall, QStringLiteral("connectWithEndpoint")}, {kRequestId, m.requestId}};
+            },
+        },
+        message);
 }
 
 QJsonObject toJson(const HelperReply &reply)

@@ -27,8 +27,7 @@ struct OperationWithFolders {
 struct GetVersion {
     qint64 requestId = 0;
 };
-struct Uninstall {
-};
+struct Uninstall {};
 struct ExitWithCode {
     qint64 code = 0;
 };

@@ -35,7 +35,7 @@ enum class ErrorKind : qint64 {
     ShredFail = 5,
     MoreFail = 6,
     Stop = 7,
-    GetRoot = 8, // the client's own: the helper never sends it
+    GetRoot = 8,       // the client's own: the helper never sends it
     NotAuthorized = 9, // polkit refused the caller this operation
 };
 

@@ -81,12 +81,9 @@ LinkSocket::ReadResult LinkSocket::read(QJsonObject *message, int timeoutMs)
     char chunk[64 * 1024];
     for (;;) {
         switch (m_decoder.next(message)) {
-        case FrameDecoder::Status::Message:
-            return ReadResult::Message;
-        case FrameDecoder::Status::Bad:
-            return ReadResult::BadFrame;
-        case FrameDecoder::Status::NeedMore:
-            break;
+        case FrameDecoder::Status::Message: return ReadResult::Message;
+        case FrameDecoder::Status::Bad: return ReadResult::BadFrame;
+        case FrameDecoder::Status::NeedMore: break;
         }
         if (m_shutDown.load())
             return ReadResult::Closed;

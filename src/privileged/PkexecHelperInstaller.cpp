@@ -36,15 +36,14 @@ PkexecHelperInstaller::Locations PkexecHelperInstaller::packagedLocations(const 
     locations.unitsFolder = shared;
     locations.identity = shared + QStringLiteral("/HelperTool-Info.plist");
     const QString installed = prefix + QStringLiteral("/libexec/zentidy/zentidy-helper");
-    locations.helperExecutable = QFileInfo::exists(installed) ? installed
-                                                              : executableFolder + QStringLiteral("/zentidy-helper");
+    locations.helperExecutable =
+        QFileInfo::exists(installed) ? installed : executableFolder + QStringLiteral("/zentidy-helper");
     return locations;
 }
 
 PkexecHelperInstaller::PkexecHelperInstaller(Locations locations, std::chrono::milliseconds promptLimit)
     : m_locations(std::move(locations)), m_promptLimit(promptLimit)
-{
-}
+{}
 
 QString PkexecHelperInstaller::bundledHelperVersion()
 {
@@ -58,30 +57,26 @@ QString PkexecHelperInstaller::bundledHelperVersion()
 int PkexecHelperInstaller::failureOfExitStatus(int status)
 {
     switch (status) {
-    case 0:
-        return 0;
-    case kPromptDismissed:
-        return AuthorizationCanceled;
-    case kNotAuthorized:
-        return AuthorizationDenied;
-    case kStepMissingFiles:
-        return BundleMissing;
+    case 0: return 0;
+    case kPromptDismissed: return AuthorizationCanceled;
+    case kNotAuthorized: return AuthorizationDenied;
+    case kStepMissingFiles: return BundleMissing;
     }
     return InstallFailed;
 }
 
 QString PkexecHelperInstaller::runningExecutable()
 {
-    const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                                      : QStringLiteral("/proc/self/exe");
+    const QString path =
+        QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QStringLiteral("/proc/self/exe");
     return QFileInfo(path).canonicalFilePath();
 }
 
 int PkexecHelperInstaller::installHelperTool()
 {
     // The helper compares it with the peer's /proc/<pid>/exe, which is canonical.
-    const QString client = m_locations.client.isEmpty() ? runningExecutable()
-                                                        : QFileInfo(m_locations.client).canonicalFilePath();
+    const QString client =
+        m_locations.client.isEmpty() ? runningExecutable() : QFileInfo(m_locations.client).canonicalFilePath();
     if (!isFile(m_locations.script) || !isFile(m_locations.helperExecutable)
         || !QFileInfo(m_locations.unitsFolder).isDir() || !isFile(client))
         return BundleMissing;
@@ -90,9 +85,9 @@ int PkexecHelperInstaller::installHelperTool()
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     // An argument vector: no shell ever sees the paths.
-    process.start(m_locations.pkexec, {m_locations.script, QStringLiteral("--helper"), m_locations.helperExecutable,
-                                       QStringLiteral("--units"), m_locations.unitsFolder,
-                                       QStringLiteral("--client"), client});
+    process.start(m_locations.pkexec,
+                  {m_locations.script, QStringLiteral("--helper"), m_locations.helperExecutable,
+                   QStringLiteral("--units"), m_locations.unitsFolder, QStringLiteral("--client"), client});
     if (!process.waitForStarted())
         return InteractionNotAllowed;
     if (!process.waitForFinished(int(m_promptLimit.count()))) {

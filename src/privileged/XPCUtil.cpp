@@ -170,9 +170,9 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
     {
         const Folders rows = failedRows(request->folders, kind);
         const qint64 moduleIndex = request->moduleIndex;
-        deliver(request, true,
-                [&](DeleteFilesProgressProtocol &p) { p.finishedWithResult(false, rows, moduleIndex); },
-                QStringLiteral("false"));
+        deliver(
+            request, true, [&](DeleteFilesProgressProtocol &p) { p.finishedWithResult(false, rows, moduleIndex); },
+            QStringLiteral("false"));
     }
 
     void installFailed(const RequestRef &request, int code)
@@ -184,8 +184,8 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
         }
         take(request->id);
         const qint64 moduleIndex = request->moduleIndex;
-        deliver(request, true, [&](DeleteFilesProgressProtocol &p) { p.installFailWithError(error, moduleIndex); },
-                error);
+        deliver(
+            request, true, [&](DeleteFilesProgressProtocol &p) { p.installFailWithError(error, moduleIndex); }, error);
     }
 
     // The time left counts from the helper's last reply on the request: a
@@ -210,7 +210,8 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
 
     void scheduleExpiry(qint64 id, std::chrono::steady_clock::time_point deadline)
     {
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         DispatchQueue::global()->asyncAfter(qMax(wait, std::chrono::milliseconds(0)), [weak = weak_from_this(), id] {
             if (const auto self = weak.lock())
                 self->expire(id);
@@ -273,15 +274,19 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
             return;
         }
         if (processed) {
-            deliver(request, false,
-                    [&](DeleteFilesProgressProtocol &p) { p.processedWithUrl(processed->url, processed->size, moduleIndex); },
-                    QStringLiteral("Deleted file: ") + processed->url);
+            deliver(
+                request, false,
+                [&](DeleteFilesProgressProtocol &p) {
+                    p.processedWithUrl(processed->url, processed->size, moduleIndex);
+                },
+                QStringLiteral("Deleted file: ") + processed->url);
         } else {
-            deliver(request, true,
-                    [&](DeleteFilesProgressProtocol &p) {
-                        p.finishedWithResult(finished->result, finished->folders, moduleIndex);
-                    },
-                    finished->result ? QStringLiteral("true") : QStringLiteral("false"));
+            deliver(
+                request, true,
+                [&](DeleteFilesProgressProtocol &p) {
+                    p.finishedWithResult(finished->result, finished->folders, moduleIndex);
+                },
+                finished->result ? QStringLiteral("true") : QStringLiteral("false"));
         }
     }
 
@@ -558,8 +563,7 @@ std::optional<OperationType> XPCUtil::operationTypeFromRaw(qint64 raw)
     case OperationType::MoveFileToNTFS:
     case OperationType::HandleUSB:
     case OperationType::Stop:
-    case OperationType::Start:
-        return static_cast<OperationType>(raw);
+    case OperationType::Start: return static_cast<OperationType>(raw);
     }
     return std::nullopt;
 }
@@ -573,10 +577,8 @@ bool XPCUtil::answers(qint64 type)
     case OperationType::GetWIFIInfo:
     case OperationType::Dns:
     case OperationType::UsbTrashFile:
-    case OperationType::MoveFileToNTFS:
-        return true;
-    default:
-        return false;
+    case OperationType::MoveFileToNTFS: return true;
+    default: return false;
     }
 }
 

@@ -24,10 +24,7 @@ protected:
         AppModuleService::resetForTesting();
         Bundle::setMainRoot(testsupport::fixture("bundle"));
     }
-    void writeInfo(const QVariantMap &info)
-    {
-        ASSERT_TRUE(PropertyList::writeFile(dir.filePath("Info.plist"), info));
-    }
+    void writeInfo(const QVariantMap &info) { ASSERT_TRUE(PropertyList::writeFile(dir.filePath("Info.plist"), info)); }
 
     QTemporaryDir dir;
 };
@@ -101,7 +98,8 @@ struct CompanyCase {
     bool partner;
 };
 
-class CompanyClassTest : public ::testing::TestWithParam<CompanyCase> {};
+class CompanyClassTest : public ::testing::TestWithParam<CompanyCase>
+{};
 
 TEST_P(CompanyClassTest, MatchesWordsCaseSensitivelyMakerFirst)
 {
@@ -110,29 +108,27 @@ TEST_P(CompanyClassTest, MatchesWordsCaseSensitivelyMakerFirst)
     EXPECT_EQ(AppModuleService::isPartnerCompany(company), GetParam().partner);
 }
 
-INSTANTIATE_TEST_SUITE_P(Words, CompanyClassTest, ::testing::Values(
-    CompanyCase{"quorvex", true, false},
-    CompanyCase{"com.quorvex", true, false},
-    CompanyCase{"aquorvexb", true, false},
-    CompanyCase{"the moraxi", true, false},
-    CompanyCase{"Quorvex", false, false},
-    CompanyCase{"kestrove", false, true},
-    CompanyCase{"xombrith", false, true},
-    CompanyCase{"moraxi ombrith", true, false},
-    CompanyCase{"", false, false},
-    CompanyCase{"acme", false, false}));
+INSTANTIATE_TEST_SUITE_P(Words, CompanyClassTest,
+                         ::testing::Values(CompanyCase{"quorvex", true, false}, CompanyCase{"com.quorvex", true, false},
+                                           CompanyCase{"aquorvexb", true, false},
+                                           CompanyCase{"the moraxi", true, false}, CompanyCase{"Quorvex", false, false},
+                                           CompanyCase{"kestrove", false, true}, CompanyCase{"xombrith", false, true},
+                                           CompanyCase{"moraxi ombrith", true, false}, CompanyCase{"", false, false},
+                                           CompanyCase{"acme", false, false}));
 
 struct EditionCase {
     const char *edition;
     bool maker;
 };
 
-class ShippedEditionTest : public ::testing::TestWithParam<EditionCase> {};
+class ShippedEditionTest : public ::testing::TestWithParam<EditionCase>
+{};
 
 TEST_P(ShippedEditionTest, InfoListNamesItsEditionAndCompanyClass)
 {
-    const auto info = Bundle(QStringLiteral(ZENTIDY_SOURCE_DIR "/resources/editions/")
-                             + QString::fromUtf8(GetParam().edition)).infoDictionary();
+    const auto info =
+        Bundle(QStringLiteral(ZENTIDY_SOURCE_DIR "/resources/editions/") + QString::fromUtf8(GetParam().edition))
+            .infoDictionary();
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->value("File Name").toString(), QString::fromUtf8(GetParam().edition));
     const QString company = info->value("Company").toString();
@@ -142,6 +138,6 @@ TEST_P(ShippedEditionTest, InfoListNamesItsEditionAndCompanyClass)
     EXPECT_FALSE(info->value("CFBundleShortVersionString").toString().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ShippedEditionTest, ::testing::Values(
-    EditionCase{"ZentidyPro", true}, EditionCase{"Zentidy", true},
-    EditionCase{"Sweepdale", false}, EditionCase{"SweepdaleVorn", false}));
+INSTANTIATE_TEST_SUITE_P(All, ShippedEditionTest,
+                         ::testing::Values(EditionCase{"ZentidyPro", true}, EditionCase{"Zentidy", true},
+                                           EditionCase{"Sweepdale", false}, EditionCase{"SweepdaleVorn", false}));

@@ -7,8 +7,13 @@ namespace {
 
 DetailInfoRef item(int state, QList<DetailInfoRef> children = {})
 {
-    return DetailInfo::make({.state = state, .findex = 0, .title = {}, .size = 1, .description = {},
-                             .childrenInfos = {}, .children = std::move(children)});
+    return DetailInfo::make({.state = state,
+                             .findex = 0,
+                             .title = {},
+                             .size = 1,
+                             .description = {},
+                             .childrenInfos = {},
+                             .children = std::move(children)});
 }
 
 QList<DetailInfoRef> marks(std::initializer_list<int> states)
@@ -26,15 +31,13 @@ QList<CategoryInfo> oneCategory(QList<DetailInfoRef> details, int state = 0)
 
 } // namespace
 
-struct ParentCase
-{
+struct ParentCase {
     std::vector<int> children;
     int expected;
 };
 
 class ParentStateTest : public ::testing::TestWithParam<ParentCase>
-{
-};
+{};
 
 TEST_P(ParentStateTest, ParentFollowsItsChildren)
 {

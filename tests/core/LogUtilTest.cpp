@@ -16,8 +16,7 @@ struct LineCase {
 };
 
 class LogLineTest : public ::testing::TestWithParam<LineCase>
-{
-};
+{};
 
 // The debug log captured around one call; standard output stays quiet.
 QString captured(const std::function<void()> &write)
@@ -39,14 +38,15 @@ TEST_P(LogLineTest, WritesFileMethodLineAndMessage)
               QString::fromUtf8(c.expected) + QLatin1Char('\n'));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, LogLineTest,
-    ::testing::Values(LineCase{"/src/app/Main.swift", "run()", 7, "x", "Main.run()[7]:x"},
-                      LineCase{"/src/swiftHelpers.swift", "go()", 1, "m", "Helpers.go()[1]:m"},
-                      LineCase{"/src/Swift.swift", "a()", 2, "m", "Swift.a()[2]:m"},
-                      LineCase{"/src/Makefile", "b()", 3, "m", "Makefileb()[3]:m"},
-                      LineCase{"relative.cpp", "c()", 0, "", "relative.cppc()[0]:"}),
-    [](const ::testing::TestParamInfo<LineCase> &info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Lines, LogLineTest,
+                         ::testing::Values(LineCase{"/src/app/Main.swift", "run()", 7, "x", "Main.run()[7]:x"},
+                                           LineCase{"/src/swiftHelpers.swift", "go()", 1, "m", "Helpers.go()[1]:m"},
+                                           LineCase{"/src/Swift.swift", "a()", 2, "m", "Swift.a()[2]:m"},
+                                           LineCase{"/src/Makefile", "b()", 3, "m", "Makefileb()[3]:m"},
+                                           LineCase{"relative.cpp", "c()", 0, "", "relative.cppc()[0]:"}),
+                         [](const ::testing::TestParamInfo<LineCase> &info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 TEST(LogUtilTest, DebugAndInfoWriteTheSameLineAsLog)
 {
@@ -60,8 +60,9 @@ TEST(LogUtilTest, SystemStyleCallNamesItsOwnBranchLine)
 {
     auto lineOf = [](LogType type) {
         const QString out = captured([type] { LogUtil::os_log(QStringLiteral("%d items"), nullptr, type, 42); });
-        const auto match = QRegularExpression(QStringLiteral("^LogUtil\\.cppos_log\\(_:dso:type:_:\\)\\[(\\d+)\\]:%d items\\n$"))
-                               .match(out);
+        const auto match =
+            QRegularExpression(QStringLiteral("^LogUtil\\.cppos_log\\(_:dso:type:_:\\)\\[(\\d+)\\]:%d items\\n$"))
+                .match(out);
         EXPECT_TRUE(match.hasMatch()) << out.toStdString();
         return match.captured(1).toInt();
     };

@@ -16,7 +16,10 @@ namespace {
 
 QVariantMap module(QVariantList categories, bool withCategories = true)
 {
-    QVariantMap m{{"title", "m"}, {"image", "i"}, {"tab", "t"}, {"description", "d"},
+    QVariantMap m{{"title", "m"},
+                  {"image", "i"},
+                  {"tab", "t"},
+                  {"description", "d"},
                   {"features", QVariantList{QVariantMap{{"image", "fi"}, {"description", "fd"}}}}};
     if (withCategories)
         m.insert("categories", categories);
@@ -38,7 +41,8 @@ protected:
     {
         FolderInfo::setUserHomeDirectoryProvider([] { return QStringLiteral("/home/tester"); });
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(PropertyList::writeFile(dir.filePath("Info.plist"), QVariantMap{{"File Name", "Tst"}, {"Company", "quorvex"}}));
+        ASSERT_TRUE(PropertyList::writeFile(dir.filePath("Info.plist"),
+                                            QVariantMap{{"File Name", "Tst"}, {"Company", "quorvex"}}));
         Bundle::setMainRoot(dir.path());
         AppModuleService::resetForTesting();
         AppModuleService::resetModulesForTesting();
@@ -50,7 +54,10 @@ protected:
         AppModuleService::resetForTesting();
         Bundle::setMainRoot(testsupport::fixture("bundle"));
     }
-    void writeList(const QVariantList &list) { ASSERT_TRUE(PropertyList::writeFile(dir.filePath("TstModules.plist"), list)); }
+    void writeList(const QVariantList &list)
+    {
+        ASSERT_TRUE(PropertyList::writeFile(dir.filePath("TstModules.plist"), list));
+    }
 
     FolderInfoRef node(qint64 size, qint64 checked, QList<FolderInfoRef> children = {})
     {
@@ -87,7 +94,8 @@ TEST_F(ModuleListTest, AMinimalCategoryTakesItsDefaults)
 
 TEST_F(ModuleListTest, RootListsTakeStringsOrDictionariesButNotBoth)
 {
-    EXPECT_EQ(AppModuleService::updateModuleURL("file://~/a file://~/b"), "file:///home/tester/a file:///home/tester/b");
+    EXPECT_EQ(AppModuleService::updateModuleURL("file://~/a file://~/b"),
+              "file:///home/tester/a file:///home/tester/b");
     EXPECT_EQ(AppModuleService::updateModuleURL("file://~"), "file://~");
 
     const auto strings = AppModuleService::updateModuleURLsFormat(QVariantList{"file://~/Library/", "file:///abs/"});
@@ -116,8 +124,9 @@ TEST_F(ModuleListTest, BrokenListsAreRejectedNamingTheFault)
     noTab.remove("tab");
     EXPECT_FALSE(AppModuleService::parseModules(QVariantList{noTab}, &error).has_value());
     EXPECT_TRUE(error.contains("tab"));
-    EXPECT_FALSE(AppModuleService::parseModules(QVariantList{module({category({{"url", QVariantMap{{"url", "x"}}}})})}, &error)
-                     .has_value());
+    EXPECT_FALSE(
+        AppModuleService::parseModules(QVariantList{module({category({{"url", QVariantMap{{"url", "x"}}}})})}, &error)
+            .has_value());
     EXPECT_TRUE(error.contains("type"));
 }
 

@@ -25,8 +25,8 @@ QVariantMap rootDict(const QString &url, const QString &type = QStringLiteral("F
 
 QVariantMap categoryDict(qint64 finder, const QString &type = QStringLiteral("Clean"), QVariantList urls = {})
 {
-    QVariantMap c{{"finder", finder}, {"status", 1}, {"title", QStringLiteral("cat%1").arg(finder)},
-                  {"image", "img"}, {"description", "d"}, {"type", type}};
+    QVariantMap c{{"finder", finder}, {"status", 1},        {"title", QStringLiteral("cat%1").arg(finder)},
+                  {"image", "img"},   {"description", "d"}, {"type", type}};
     if (!urls.isEmpty())
         c.insert("urls", urls);
     return c;
@@ -34,7 +34,8 @@ QVariantMap categoryDict(qint64 finder, const QString &type = QStringLiteral("Cl
 
 QVariantMap featureDict(qint64 finder, QVariantList categories = {}, const QVariant &type = {})
 {
-    QVariantMap f{{"finder", finder}, {"status", 1}, {"image", "i"}, {"title", QStringLiteral("f%1").arg(finder)},
+    QVariantMap f{{"finder", finder},   {"status", 1},
+                  {"image", "i"},       {"title", QStringLiteral("f%1").arg(finder)},
                   {"description", "d"}, {"category", categories}};
     if (type.isValid())
         f.insert("type", type);
@@ -43,7 +44,7 @@ QVariantMap featureDict(qint64 finder, QVariantList categories = {}, const QVari
 
 QVariantMap moduleDict(qint64 finder, const QString &type, QVariantList features = {})
 {
-    return {{"finder", finder}, {"type", type}, {"title", "t"}, {"image", "i"},
+    return {{"finder", finder},   {"type", type},     {"title", "t"},      {"image", "i"},
             {"description", "d"}, {"version", "pro"}, {"module", features}};
 }
 
@@ -69,8 +70,8 @@ FeatureInfo onlyFeature(const QVariantMap &feature)
 
 TEST(RegistryTest, ModulesAreSortedByFinderWhateverTheirKeys)
 {
-    const auto modules = parseOk({{"z", moduleDict(3, "ToolKit")}, {"a", moduleDict(1, "Status")},
-                                  {"m", moduleDict(2, "Cleaner")}});
+    const auto modules =
+        parseOk({{"z", moduleDict(3, "ToolKit")}, {"a", moduleDict(1, "Status")}, {"m", moduleDict(2, "Cleaner")}});
     ASSERT_EQ(modules.size(), 3);
     EXPECT_EQ(modules[0]->finder, 1);
     EXPECT_EQ(modules[1]->finder, 2);
@@ -93,8 +94,9 @@ TEST(RegistryTest, KindWordsMapAsTheTablesSay)
     EXPECT_EQ(onlyFeature(featureDict(0, {}, 5)).kind, FeatureKind::Clean);
     EXPECT_EQ(onlyFeature(featureDict(0)).kind, FeatureKind::Clean);
 
-    const FeatureInfo f = onlyFeature(featureDict(0, {categoryDict(0, "Default"), categoryDict(1, "OtherDiskTrashBins"),
-                                                      categoryDict(2, "PhotoCache"), categoryDict(3, "WIFISweep")}));
+    const FeatureInfo f = onlyFeature(featureDict(0,
+                                                  {categoryDict(0, "Default"), categoryDict(1, "OtherDiskTrashBins"),
+                                                   categoryDict(2, "PhotoCache"), categoryDict(3, "WIFISweep")}));
     ASSERT_EQ(f.categoryInfo.size(), 4);
     EXPECT_EQ(f.categoryInfo[0].type, CategoryKind::Clean);
     EXPECT_EQ(f.categoryInfo[1].type, CategoryKind::Clean);
@@ -107,8 +109,9 @@ TEST(RegistryTest, CategoriesAreSortedByFinderInBothListsAndRootsKeepTheirOrder)
     QVariantMap c2 = categoryDict(2);
     c2.insert("status", 0);
     const FeatureInfo f = onlyFeature(featureDict(
-        0, {c2, categoryDict(0, "Clean", {rootDict("file:///b/"), rootDict("file:///a/"), rootDict("file://~/c")}),
-            categoryDict(1)}));
+        0,
+        {c2, categoryDict(0, "Clean", {rootDict("file:///b/"), rootDict("file:///a/"), rootDict("file://~/c")}),
+         categoryDict(1)}));
     ASSERT_EQ(f.categoryInfo.size(), 3);
     ASSERT_EQ(f.categoryURL.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -144,29 +147,29 @@ TEST(RegistryTest, HomeExpansionReplacesEveryOccurrenceAndNothingElse)
 TEST(RegistryTest, RootsThatNameNoAbsolutePathAreLeftOutNotTurnedIntoTheWorkingDirectory)
 {
     QStringList dropped;
-    const auto modules = parseOk(
-        {{"m", moduleDict(0, "Cleaner",
-                          {featureDict(0, {categoryDict(0, "Clean",
+    const auto modules =
+        parseOk({{"m",
+                  moduleDict(0, "Cleaner",
+                             {featureDict(0,
+                                          {categoryDict(0, "Clean",
                                                         {rootDict("file:///with space/"), rootDict("file:///ok%20one/"),
                                                          rootDict("file://relative/x"), rootDict("file:///bad/%zz"),
                                                          rootDict(""), rootDict("file://")})})})}},
-        &dropped);
+                &dropped);
     const QList<urlInfo> roots = modules[0]->featureInfo[0].categoryURL[0].url;
     ASSERT_EQ(roots.size(), 1);
     EXPECT_EQ(Service::handleURLToString(roots[0].url), QStringLiteral("/ok one/"));
     EXPECT_EQ(dropped.size(), 5);
 }
 
-struct BrokenCase
-{
+struct BrokenCase {
     const char *name;
     std::function<QVariant()> registry;
     const char *mentions;
 };
 
 class BrokenRegistryTest : public ::testing::TestWithParam<BrokenCase>
-{
-};
+{};
 
 TEST_P(BrokenRegistryTest, SchemaFaultsAreReportedNamingTheKey)
 {
@@ -179,32 +182,47 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenRegistryTest,
     ::testing::Values(
         BrokenCase{"RootNotADictionary", [] { return QVariant(QVariantList{}); }, "root"},
-        BrokenCase{"ModuleNotADictionary", [] { return QVariant(QVariantMap{{"m", 3}}); }, "module \"m\""},
-        BrokenCase{"MissingTitle", [] {
+        BrokenCase{"ModuleNotADictionary",
+                   [] {
+                       return QVariant(QVariantMap{{"m", 3}});
+                   },
+                   "module \"m\""},
+        BrokenCase{"MissingTitle",
+                   [] {
                        QVariantMap m = moduleDict(0, "Cleaner");
                        m.remove("title");
                        return QVariant(QVariantMap{{"m", m}});
-                   }, "\"title\""},
-        BrokenCase{"ModuleNotAnArray", [] {
+                   },
+                   "\"title\""},
+        BrokenCase{"ModuleNotAnArray",
+                   [] {
                        QVariantMap m = moduleDict(0, "Cleaner");
                        m.insert("module", "x");
                        return QVariant(QVariantMap{{"m", m}});
-                   }, "\"module\""},
-        BrokenCase{"CategoryFinderAsString", [] {
+                   },
+                   "\"module\""},
+        BrokenCase{"CategoryFinderAsString",
+                   [] {
                        QVariantMap c = categoryDict(0);
                        c.insert("finder", "0");
                        return QVariant(QVariantMap{{"m", moduleDict(0, "Cleaner", {featureDict(0, {c})})}});
-                   }, "\"finder\""},
-        BrokenCase{"IntegerAsReal", [] {
+                   },
+                   "\"finder\""},
+        BrokenCase{"IntegerAsReal",
+                   [] {
                        QVariantMap f = featureDict(0);
                        f.insert("status", 1.0);
                        return QVariant(QVariantMap{{"m", moduleDict(0, "Cleaner", {f})}});
-                   }, "\"status\""},
-        BrokenCase{"RootWithoutType", [] {
+                   },
+                   "\"status\""},
+        BrokenCase{"RootWithoutType",
+                   [] {
                        QVariantMap r = rootDict("file:///a/");
                        r.remove("type");
-                       return QVariant(QVariantMap{{"m", moduleDict(0, "Cleaner", {featureDict(0, {categoryDict(0, "Clean", {r})})})}});
-                   }, "root 0"}),
+                       return QVariant(QVariantMap{
+                           {"m", moduleDict(0, "Cleaner", {featureDict(0, {categoryDict(0, "Clean", {r})})})}});
+                   },
+                   "root 0"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RegistryTest, OptionalKeysOfTheWrongTypeAreIgnored)
@@ -222,7 +240,8 @@ using RegistryDeathTest = ::testing::Test;
 TEST(RegistryDeathTest, ABrokenResourceStopsTheProgramAtFirstUse)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(PropertyList::writeFile(dir.filePath("Info.plist"), QVariantMap{{"File Name", "Tst"}, {"Company", "quorvex"}}));
+    ASSERT_TRUE(
+        PropertyList::writeFile(dir.filePath("Info.plist"), QVariantMap{{"File Name", "Tst"}, {"Company", "quorvex"}}));
     QVariantMap m = moduleDict(0, "Cleaner");
     m.remove("version");
     ASSERT_TRUE(PropertyList::writeFile(dir.filePath("TstFeature.plist"), QVariantMap{{"m", m}}));
@@ -247,10 +266,14 @@ TEST(RegistryDeathTest, ABrokenResourceStopsTheProgramAtFirstUse)
 TEST(RegistryTest, ModelInfoLoadsTheEditionResourceOnceWithTheHomeExpanded)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(PropertyList::writeFile(dir.filePath("Info.plist"), QVariantMap{{"File Name", "Tst"}, {"Company", "quorvex"}}));
+    ASSERT_TRUE(
+        PropertyList::writeFile(dir.filePath("Info.plist"), QVariantMap{{"File Name", "Tst"}, {"Company", "quorvex"}}));
     ASSERT_TRUE(PropertyList::writeFile(
         dir.filePath("TstFeature.plist"),
-        QVariantMap{{"m", moduleDict(0, "Cleaner", {featureDict(0, {categoryDict(0, "Clean", {rootDict("file://~/Library/Caches/")})})})}}));
+        QVariantMap{
+            {"m",
+             moduleDict(0, "Cleaner",
+                        {featureDict(0, {categoryDict(0, "Clean", {rootDict("file://~/Library/Caches/")})})})}}));
     Bundle::setMainRoot(dir.path());
     AppModuleService::resetForTesting();
     Modules::resetForTesting();

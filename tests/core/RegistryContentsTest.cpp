@@ -11,8 +11,7 @@
 
 namespace {
 
-struct Edition
-{
+struct Edition {
     const char *fileName;
     bool pro;
 };
@@ -24,10 +23,11 @@ QVariant read(const QString &name)
     return v.value_or(QVariant());
 }
 
-const QStringList kProCleaning{"System Junk", "iPhoto Junk", "Email Junk", "Similar Photo",
-                               "iTunes Junk", "Trash Bins", "Large & Old Files", "Duplicate Finder"};
+const QStringList kProCleaning{"System Junk", "iPhoto Junk", "Email Junk",        "Similar Photo",
+                               "iTunes Junk", "Trash Bins",  "Large & Old Files", "Duplicate Finder"};
 const QStringList kRegularCleaning{"System Junk", "Similar Photo", "Large & Old Files", "Duplicate Finder"};
-const QStringList kProToolKit{"Uninstaller", "Maintenance", "Privacy", "NTFS", "FileManager", "Hide", "Unarchiver", "WiFi"};
+const QStringList kProToolKit{"Uninstaller", "Maintenance", "Privacy",    "NTFS",
+                              "FileManager", "Hide",        "Unarchiver", "WiFi"};
 
 } // namespace
 
@@ -176,7 +176,8 @@ TEST_P(RegistryContentsTest, SystemLogRootsOfferRotatedLogsOnly)
 TEST_P(RegistryContentsTest, TheFirstGenerationListReachesEveryPositionItsUsersWrite)
 {
     QString error;
-    const auto modules = AppModuleService::parseModules(read(QString::fromLatin1(GetParam().fileName) + "Modules"), &error);
+    const auto modules =
+        AppModuleService::parseModules(read(QString::fromLatin1(GetParam().fileName) + "Modules"), &error);
     ASSERT_TRUE(modules.has_value()) << error.toStdString();
     ASSERT_GE(modules->size(), 11);
     QSet<QString> types;

@@ -10,7 +10,8 @@ namespace {
 
 DetailInfoRef record(qint64 findex, const QString &title = QStringLiteral("a"), qint64 size = 1)
 {
-    return DetailInfo::make({.state = 0, .findex = findex, .title = title, .size = size, .description = {}, .childrenInfos = {}});
+    return DetailInfo::make(
+        {.state = 0, .findex = findex, .title = title, .size = size, .description = {}, .childrenInfos = {}});
 }
 
 } // namespace
@@ -48,7 +49,8 @@ TEST(DetailInfoTest, EqualityReadsFindexAndHashingReadsHashValue)
     EXPECT_TRUE(*a == *c) << "changing findex alone changes equality";
     EXPECT_NE(qHash(*c), qHash(*record(3))) << "but not the hash";
 
-    std::unordered_set<DetailInfoRef, DetailInfoRefHash, DetailInfoRefEqual> set{record(0), record(1), record(0, "copy")};
+    std::unordered_set<DetailInfoRef, DetailInfoRefHash, DetailInfoRefEqual> set{record(0), record(1),
+                                                                                 record(0, "copy")};
     EXPECT_EQ(set.size(), 2u);
 }
 

@@ -67,15 +67,13 @@ TEST_F(ScanStatusTest, ConcurrentWritersAndReadersNeverTearTheTable)
     EXPECT_TRUE(Service::ScanStatus::contains(3049));
 }
 
-struct PathCase
-{
+struct PathCase {
     const char *input;
     const char *expected;
 };
 
 class PathRuleTest : public ::testing::TestWithParam<PathCase>
-{
-};
+{};
 
 TEST_P(PathRuleTest, TextBecomesAPlainPathOrEmpty)
 {
@@ -85,18 +83,14 @@ TEST_P(PathRuleTest, TextBecomesAPlainPathOrEmpty)
     EXPECT_EQ(Services::handleString(in), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PathRuleTest,
-    ::testing::Values(PathCase{"file:///Users/a%20b/c.txt", "/Users/a b/c.txt"},
-                      PathCase{"file:///a%2Fb", "/a/b"},
-                      PathCase{"/plain/with%20space", "/plain/with space"},
-                      PathCase{"/x/file:///y", "/x//y"},
-                      PathCase{"file:///caf%C3%A9/", "/café/"},
-                      PathCase{"file:///bad/%zz", ""},
-                      PathCase{"file:///bad/%4", ""},
-                      PathCase{"file:///bad/%FF", ""},
-                      PathCase{"/already plain/é", "/already plain/é"},
-                      PathCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, PathRuleTest,
+                         ::testing::Values(PathCase{"file:///Users/a%20b/c.txt", "/Users/a b/c.txt"},
+                                           PathCase{"file:///a%2Fb", "/a/b"},
+                                           PathCase{"/plain/with%20space", "/plain/with space"},
+                                           PathCase{"/x/file:///y", "/x//y"}, PathCase{"file:///caf%C3%A9/", "/café/"},
+                                           PathCase{"file:///bad/%zz", ""}, PathCase{"file:///bad/%4", ""},
+                                           PathCase{"file:///bad/%FF", ""},
+                                           PathCase{"/already plain/é", "/already plain/é"}, PathCase{"", ""}));
 
 TEST(PathRuleURLTest, URLsBecomeTheirPaths)
 {

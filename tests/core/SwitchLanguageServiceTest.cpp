@@ -47,8 +47,7 @@ struct DetectCase {
 };
 
 class DetectTest : public ::testing::TestWithParam<DetectCase>
-{
-};
+{};
 
 } // namespace
 
@@ -60,9 +59,8 @@ TEST_P(DetectTest, FirstPreferredLanguageDecides)
 
 INSTANTIATE_TEST_SUITE_P(Prefixes, DetectTest,
                          ::testing::Values(DetectCase{"fr-CA", "fr"}, DetectCase{"en-GB", "en"},
-                                           DetectCase{"ja-JP", "ja"}, DetectCase{"de-AT", "de"},
-                                           DetectCase{"ko", "ko"}, DetectCase{"nl-BE", "nl"},
-                                           DetectCase{"pl-PL", "pl"}, DetectCase{"ru", "ru"},
+                                           DetectCase{"ja-JP", "ja"}, DetectCase{"de-AT", "de"}, DetectCase{"ko", "ko"},
+                                           DetectCase{"nl-BE", "nl"}, DetectCase{"pl-PL", "pl"}, DetectCase{"ru", "ru"},
                                            DetectCase{"it-CH", "it"}, DetectCase{"es-ES", "en"},
                                            DetectCase{"zh-Hant-TW", "en"}, DetectCase{"pt-BR", "en"},
                                            DetectCase{"FR-fr", "en"}, DetectCase{"", "en"},
@@ -98,7 +96,8 @@ TEST_F(LanguageTest, AStoredChoiceWinsOverTheSystem)
 
 TEST_F(LanguageTest, AStoredValueThatIsNotOneOfTheElevenIsNoChoice)
 {
-    for (const QVariant &bad : {QVariant(qint64(3)), QVariant(QStringLiteral("../../etc")), QVariant(QStringLiteral("sv"))}) {
+    for (const QVariant &bad :
+         {QVariant(qint64(3)), QVariant(QStringLiteral("../../etc")), QVariant(QStringLiteral("sv"))}) {
         SwitchLanguageService::resetForTesting();
         store(bad);
         SwitchLanguageService::setPreferredLanguagesForTesting(QStringList{"de-CH"});
@@ -125,8 +124,8 @@ TEST_F(LanguageTest, ChangeAnnouncesSynchronouslyEvenForTheSameLanguage)
 {
     int calls = 0;
     QString seenInHandler;
-    const auto token = NotificationCenter::defaultCenter().addObserver(
-        "ZentidyProchangeLanguage", [&](const QVariantMap &) {
+    const auto token =
+        NotificationCenter::defaultCenter().addObserver("ZentidyProchangeLanguage", [&](const QVariantMap &) {
             ++calls;
             seenInHandler = SwitchLanguageService::getLocalString("Language");
         });
@@ -179,7 +178,7 @@ TEST_F(LanguageTest, EveryShippedTableHoldsEveryEnglishKey)
     // screens look them up).
     const auto mended = [](const QString &key) {
         static const QStringList whole{"FileManager", "Medias", "Picutre", "WiFi", "Unkown"};
-        static const QStringList starts{"File in ***kb", "Cann't", "(1) Make your Mac", "(2) Make your Mac",
+        static const QStringList starts{"File in ***kb",     "Cann't",       "(1) Make your Mac", "(2) Make your Mac",
                                         "(3) Make your Mac", "(1) lnability"};
         return whole.contains(key)
             || std::any_of(starts.cbegin(), starts.cend(), [&](const QString &s) { return key.startsWith(s); });

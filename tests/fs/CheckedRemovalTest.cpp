@@ -29,11 +29,14 @@ using Expect = CheckedRemoval::Expect;
 
 const QDateTime kScanTime = QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC);
 
-QByteArray bytes(const QString &path) { return Service::encodeFileName(path); }
+QByteArray bytes(const QString &path)
+{
+    return Service::encodeFileName(path);
+}
 
 bool present(const QString &path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(bytes(path).constData(), &st) == 0;
 }
 
@@ -45,22 +48,20 @@ QByteArray contentOf(const QString &path)
 
 // A home with the listed item at "dir/item" (a file or a folder) and, beside
 // it, "other/item": what a link put in place of "dir" would lead to.
-struct Tree
-{
+struct Tree {
     QString root;
     QString p(const QString &relative) const { return root + '/' + relative; }
 };
 
-struct Case
-{
+struct Case {
     const char *name;
-    std::function<void(const Tree &)> make;              // before the scan
-    std::function<void(const Tree &)> change;            // after the scan, before the clean
-    bool seenAtScan = true;                              // false: a record made by hand
+    std::function<void(const Tree &)> make;   // before the scan
+    std::function<void(const Tree &)> change; // after the scan, before the clean
+    bool seenAtScan = true;                   // false: a record made by hand
     Expect expect = Expect::Any;
     Outcome outcome;
     Reason reason;
-    std::function<void(const Tree &)> after;             // what must hold on disk
+    std::function<void(const Tree &)> after; // what must hold on disk
 };
 
 void makeFile(const Tree &t)
@@ -80,8 +81,14 @@ void makeFolder(const Tree &t)
     writeFile(t.p("other/item/x"), "keep me");
 }
 
-void itemGone(const Tree &t) { EXPECT_FALSE(present(t.p("dir/item"))); }
-void itemStays(const Tree &t) { EXPECT_TRUE(present(t.p("dir/item"))); }
+void itemGone(const Tree &t)
+{
+    EXPECT_FALSE(present(t.p("dir/item")));
+}
+void itemStays(const Tree &t)
+{
+    EXPECT_TRUE(present(t.p("dir/item")));
+}
 void otherStays(const Tree &t)
 {
     EXPECT_TRUE(present(t.p("other/item")));
@@ -96,11 +103,23 @@ void swapParentForLink(const Tree &t)
     ASSERT_EQ(::symlink(bytes(t.p("other")).constData(), bytes(t.p("dir")).constData()), 0);
 }
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const Case kCases[] = {
-    {"UnchangedFile", makeFile, {}, true, Expect::Any, Outcome::Removed, Reason::None,
-     [](const Tree &t) { itemGone(t); otherStays(t); }},
+    {"UnchangedFile",
+     makeFile,
+     {},
+     true,
+     Expect::Any,
+     Outcome::Removed,
+     Reason::None,
+     [](const Tree &t) {
+         itemGone(t);
+         otherStays(t);
+     }},
     {"FileReplacedBySameSizeAndTime", makeFile,
      [](const Tree &t) {
          ASSERT_TRUE(QFile::remove(t.p("dir/item")));
@@ -115,8 +134,7 @@ const Case kCases[] = {
          setModified(t.p("dir/item"), kScanTime);
      },
      true, Expect::Any, Outcome::Skipped, Reason::Changed, itemStays},
-    {"FileWrittenSinceTheScan", makeFile,
-     [](const Tree &t) { setModified(t.p("dir/item"), kScanTime.addSecs(60)); },
+    {"FileWrittenSinceTheScan", makeFile, [](const Tree &t) { setModified(t.p("dir/item"), kScanTime.addSecs(60)); },
      true, Expect::Any, Outcome::Skipped, Reason::Changed, itemStays},
     {"ParentSwappedForALink", makeFile, swapParentForLink, true, Expect::Any, Outcome::Skipped, Reason::ThroughLink,
      otherStays},
@@ -131,9 +149,8 @@ const Case kCases[] = {
      },
      true, Expect::Any, Outcome::Skipped, Reason::Changed,
      [](const Tree &t) { EXPECT_EQ(contentOf(t.p("dir/moved")), "listed"); }},
-    {"FolderWithAFileAddedInside", makeFolder,
-     [](const Tree &t) { writeFile(t.p("dir/item/new"), "n"); },
-     true, Expect::Any, Outcome::Removed, Reason::None,
+    {"FolderWithAFileAddedInside", makeFolder, [](const Tree &t) { writeFile(t.p("dir/item/new"), "n"); }, true,
+     Expect::Any, Outcome::Removed, Reason::None,
      [](const Tree &t) {
          itemGone(t);
          otherStays(t);
@@ -153,14 +170,32 @@ const Case kCases[] = {
      },
      true, Expect::Any, Outcome::Skipped, Reason::Changed,
      [](const Tree &t) { EXPECT_EQ(contentOf(t.p("dir/moved/a")), "a"); }},
-    {"HandMadeFolderRecord", makeFolder, {}, false, Expect::Folder, Outcome::Removed, Reason::None,
+    {"HandMadeFolderRecord",
+     makeFolder,
+     {},
+     false,
+     Expect::Folder,
+     Outcome::Removed,
+     Reason::None,
      [](const Tree &t) {
          itemGone(t);
          EXPECT_EQ(contentOf(t.p("outside/precious")), "precious");
      }},
-    {"HandMadeFolderRecordMeetingAFile", makeFile, {}, false, Expect::Folder, Outcome::Skipped, Reason::Changed,
+    {"HandMadeFolderRecordMeetingAFile",
+     makeFile,
+     {},
+     false,
+     Expect::Folder,
+     Outcome::Skipped,
+     Reason::Changed,
      itemStays},
-    {"HandMadeFileRecordMeetingAFolder", makeFolder, {}, false, Expect::NotFolder, Outcome::Skipped, Reason::Changed,
+    {"HandMadeFileRecordMeetingAFolder",
+     makeFolder,
+     {},
+     false,
+     Expect::NotFolder,
+     Outcome::Skipped,
+     Reason::Changed,
      itemStays},
 };
 
@@ -221,7 +256,7 @@ TEST(CheckedRemovalNames, ANameThatIsNotUtf8IsRemovedByItsBytes)
     const std::optional<SeenStat> seen = SeenStat::of(odd);
     ASSERT_TRUE(seen.has_value());
     EXPECT_TRUE(CheckedRemoval::remove(*seen).removed());
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(::lstat(odd.constData(), &st), 0);
     EXPECT_EQ(::lstat(near.constData(), &st), 0);
 }

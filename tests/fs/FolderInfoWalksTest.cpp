@@ -22,7 +22,10 @@ protected:
 };
 
 // Lets the main queue deliver what a walk posted.
-void settle() { spinUntil([] { return false; }, std::chrono::milliseconds(30)); }
+void settle()
+{
+    spinUntil([] { return false; }, std::chrono::milliseconds(30));
+}
 
 } // namespace
 
@@ -88,8 +91,8 @@ TEST_F(FirstGenerationTest, RootListsAppendNodesByTheirTypeAndShareThePercentage
     writeSized(p("c"), 4);
     std::vector<float> shares;
     const auto [list, total] = FolderInfo::folderInfoList(
-        {FolderUrl(fileURL("a"), "Folder", 0), FolderUrl(fileURL("b"), "Children", 1), FolderUrl(fileURL("c"), "File", 0),
-         FolderUrl(fileURL("a"), "FolderWithChildren", 0)},
+        {FolderUrl(fileURL("a"), "Folder", 0), FolderUrl(fileURL("b"), "Children", 1),
+         FolderUrl(fileURL("c"), "File", 0), FolderUrl(fileURL("a"), "FolderWithChildren", 0)},
         {}, [&](float s) { shares.push_back(s); });
     ASSERT_EQ(list.size(), 4);
     for (int i = 0; i < 4; ++i)
@@ -110,7 +113,8 @@ TEST_F(FirstGenerationTest, FilteredListsReportStepsAndCarryDeepBytesToTheNextRe
     std::vector<float> steps;
     std::vector<std::pair<QString, qint64>> reports;
     const ChildrenInfo result = FolderInfo::filesFromDirWithFilter(
-        FolderUrl(fileURL("r"), "Folder", 1), [&](const QString &path, qint64 size) { reports.emplace_back(path, size); },
+        FolderUrl(fileURL("r"), "Folder", 1),
+        [&](const QString &path, qint64 size) { reports.emplace_back(path, size); },
         [&](float s) { steps.push_back(s); },
         [](const URLResourceValues &v) {
             if (v.localizedName() == QStringLiteral("skipme"))
@@ -133,8 +137,9 @@ TEST_F(FirstGenerationTest, FilteredListsReportStepsAndCarryDeepBytesToTheNextRe
 
     makeDir(p("empty"));
     steps.clear();
-    EXPECT_TRUE(FolderInfo::filesFromDirWithFilter(FolderUrl(fileURL("empty")), {}, [&](float s) { steps.push_back(s); },
-                                                   [](const URLResourceValues &) { return FilterType::NoSkip; })
+    EXPECT_TRUE(FolderInfo::filesFromDirWithFilter(
+                    FolderUrl(fileURL("empty")), {}, [&](float s) { steps.push_back(s); },
+                    [](const URLResourceValues &) { return FilterType::NoSkip; })
                     .children.isEmpty());
     settle();
     EXPECT_EQ(steps, std::vector<float>{1.0f});
@@ -166,9 +171,8 @@ TEST_F(FirstGenerationTest, UsageListsTopFoldersNotExcluded)
     writeSized(p("r/A/x"), 5);
     writeSized(p("r/B/y"), 6);
     writeSized(p("r/C"), 7);
-    const auto usage = FolderInfo::getFolderUsageWithFilter(dirURL(p("r")), [](const QUrl &url) {
-        return url.toLocalFile().endsWith("/B/");
-    });
+    const auto usage = FolderInfo::getFolderUsageWithFilter(
+        dirURL(p("r")), [](const QUrl &url) { return url.toLocalFile().endsWith("/B/"); });
     EXPECT_EQ(usage, (QHash<QString, qint64>{{p("r/A"), 5}}));
     writeSized(p("r/A/.DS_Store"), 100);
     EXPECT_EQ(FolderInfo::fastFolderSizeAtFSRef(p("r")), 5 + 6 + 7);

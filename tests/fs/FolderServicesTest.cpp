@@ -15,8 +15,8 @@ using testsupport::writeSized;
 
 namespace {
 
-constexpr unsigned kOneLevel =
-    FolderServices::SkipsHiddenFiles | FolderServices::SkipsPackageDescendants | FolderServices::SkipsSubdirectoryDescendants;
+constexpr unsigned kOneLevel = FolderServices::SkipsHiddenFiles | FolderServices::SkipsPackageDescendants
+    | FolderServices::SkipsSubdirectoryDescendants;
 
 class WalkerTest : public ::testing::Test
 {
@@ -153,7 +153,8 @@ TEST_F(WalkerTest, AFilterThatRejectsEverythingStillCompletes)
 {
     writeSized(p("root/a"), 4);
     const QUrl root = dirURL(p("root"));
-    const WalkResult r = walk({root, root}, kOneLevel, [](const URLResourceValues &, DirectoryEnumerator *) { return false; });
+    const WalkResult r =
+        walk({root, root}, kOneLevel, [](const URLResourceValues &, DirectoryEnumerator *) { return false; });
     EXPECT_EQ(r.doneCalls, 1);
     EXPECT_EQ(r.totals.size(), 1) << "a root given twice keeps one entry";
     EXPECT_TRUE(r.list(root).isEmpty());
@@ -185,11 +186,12 @@ TEST_F(WalkerTest, AStopInTheMiddleKeepsWhatCameBeforeAndEntersNothingAfter)
         writeSized(p(QString("root/d%1/f").arg(i)), 10);
     const QUrl root = dirURL(p("root"));
     int seen = 0;
-    const WalkResult r = walk({root}, FolderServices::SkipsHiddenFiles, [&](const URLResourceValues &, DirectoryEnumerator *) {
-        if (++seen == 10)
-            Service::ScanStatus::setValue(900, Service::ScanState::suspend);
-        return true;
-    });
+    const WalkResult r =
+        walk({root}, FolderServices::SkipsHiddenFiles, [&](const URLResourceValues &, DirectoryEnumerator *) {
+            if (++seen == 10)
+                Service::ScanStatus::setValue(900, Service::ScanState::suspend);
+            return true;
+        });
     EXPECT_EQ(r.doneCalls, 1);
     EXPECT_EQ(seen, 10) << "no item is offered after the stop";
     // d0, d0/f ... d4/f: the tenth item had passed the check before the stop
@@ -208,14 +210,15 @@ TEST_F(WalkerTest, ADeepWalkMeetsItemsInPreOrderWithLevelsAndSkips)
     QHash<QString, int> levels;
     const QUrl root = dirURL(p("root"));
     const URLResourceKeys keys{URLResourceKey::Path, URLResourceKey::IsDirectory, URLResourceKey::FileSize};
-    const WalkResult r = walk({root}, FolderServices::SkipsHiddenFiles | FolderServices::SkipsPackageDescendants,
-                              [&](const URLResourceValues &v, DirectoryEnumerator *en) {
-                                  levels.insert(v.path()->mid(p("root").size() + 1), en->level());
-                                  if (v.path()->endsWith("/skip"))
-                                      en->skipDescendants();
-                                  return !v.isDirectory().value_or(true);
-                              },
-                              keys);
+    const WalkResult r = walk(
+        {root}, FolderServices::SkipsHiddenFiles | FolderServices::SkipsPackageDescendants,
+        [&](const URLResourceValues &v, DirectoryEnumerator *en) {
+            levels.insert(v.path()->mid(p("root").size() + 1), en->level());
+            if (v.path()->endsWith("/skip"))
+                en->skipDescendants();
+            return !v.isDirectory().value_or(true);
+        },
+        keys);
     EXPECT_EQ(levels.value("a"), 1);
     EXPECT_EQ(levels.value("a/b/c/deep"), 4);
     EXPECT_EQ(levels.value("Pkg.bundle"), 1);
@@ -277,9 +280,9 @@ TEST_F(WalkerTest, RecordsTakeTheirFieldsFromTheKeysAskedFor)
         EXPECT_TRUE(d->canModify);
         EXPECT_EQ(d->color, 0xFFFFFFFFu);
     }
-    const URLResourceKeys all{URLResourceKey::FileSize, URLResourceKey::LocalizedName, URLResourceKey::IsHidden,
-                              URLResourceKey::CreationDate, URLResourceKey::EffectiveIcon,
-                              URLResourceKey::LocalizedTypeDescription};
+    const URLResourceKeys all{URLResourceKey::FileSize,      URLResourceKey::LocalizedName,
+                              URLResourceKey::IsHidden,      URLResourceKey::CreationDate,
+                              URLResourceKey::EffectiveIcon, URLResourceKey::LocalizedTypeDescription};
     testsupport::setModified(p("root/note.txt"), QDateTime(QDate(2020, 5, 1), QTime(12, 0), Qt::UTC));
     const WalkResult full = walk({root}, 0, acceptAll, all);
     for (const auto &d : full.list(root)) {
@@ -343,8 +346,7 @@ TEST_F(WalkerTest, ConcurrentWalksOfOneTreeAgree)
         EXPECT_EQ(g, expected);
 }
 
-struct SizeCase
-{
+struct SizeCase {
     const char *name;
     std::function<QUrl(const QString &base)> make;
     DetailKind kind;
@@ -364,30 +366,48 @@ TEST_P(CalculateSizeTest, SizesByKind)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CalculateSizeTest,
-    ::testing::Values(
-        SizeCase{"MissingFile", [](const QString &b) { return QUrl::fromLocalFile(b + "/none"); }, DetailKind::File, 0},
-        SizeCase{"HiddenFileAndPackage",
-                 [](const QString &b) {
-                     writeSized(b + "/f/.hidden", 100);
-                     writeSized(b + "/f/Thing.app/Contents/bin", 50);
-                     return dirURL(b + "/f");
-                 },
-                 DetailKind::Folder, 150},
-        SizeCase{"EmptyFolder", [](const QString &b) { makeDir(b + "/e"); return dirURL(b + "/e"); }, DetailKind::Folder, 0},
-        SizeCase{"OnlyEmptySubfolders",
-                 [](const QString &b) {
-                     makeDir(b + "/e/x/y");
-                     makeDir(b + "/e/z");
-                     return dirURL(b + "/e");
-                 },
-                 DetailKind::Folder, 0},
-        SizeCase{"SearchKey", [](const QString &b) { return QUrl::fromLocalFile(b + "/whatever"); }, DetailKind::SearchKey, 0},
-        SizeCase{"FileAsFolder", [](const QString &b) { writeSized(b + "/t", 10); return QUrl::fromLocalFile(b + "/t"); },
-                 DetailKind::Folder, 0},
-        SizeCase{"FileAsFile", [](const QString &b) { writeSized(b + "/t", 10); return QUrl::fromLocalFile(b + "/t"); },
-                 DetailKind::File, 10},
-        SizeCase{"PackageKind", [](const QString &b) { writeSized(b + "/P.app/x", 9); return dirURL(b + "/P.app"); },
-                 DetailKind::Package, 9}),
+    ::testing::Values(SizeCase{"MissingFile", [](const QString &b) { return QUrl::fromLocalFile(b + "/none"); },
+                               DetailKind::File, 0},
+                      SizeCase{"HiddenFileAndPackage",
+                               [](const QString &b) {
+                                   writeSized(b + "/f/.hidden", 100);
+                                   writeSized(b + "/f/Thing.app/Contents/bin", 50);
+                                   return dirURL(b + "/f");
+                               },
+                               DetailKind::Folder, 150},
+                      SizeCase{"EmptyFolder",
+                               [](const QString &b) {
+                                   makeDir(b + "/e");
+                                   return dirURL(b + "/e");
+                               },
+                               DetailKind::Folder, 0},
+                      SizeCase{"OnlyEmptySubfolders",
+                               [](const QString &b) {
+                                   makeDir(b + "/e/x/y");
+                                   makeDir(b + "/e/z");
+                                   return dirURL(b + "/e");
+                               },
+                               DetailKind::Folder, 0},
+                      SizeCase{"SearchKey", [](const QString &b) { return QUrl::fromLocalFile(b + "/whatever"); },
+                               DetailKind::SearchKey, 0},
+                      SizeCase{"FileAsFolder",
+                               [](const QString &b) {
+                                   writeSized(b + "/t", 10);
+                                   return QUrl::fromLocalFile(b + "/t");
+                               },
+                               DetailKind::Folder, 0},
+                      SizeCase{"FileAsFile",
+                               [](const QString &b) {
+                                   writeSized(b + "/t", 10);
+                                   return QUrl::fromLocalFile(b + "/t");
+                               },
+                               DetailKind::File, 10},
+                      SizeCase{"PackageKind",
+                               [](const QString &b) {
+                                   writeSized(b + "/P.app/x", 9);
+                                   return dirURL(b + "/P.app");
+                               },
+                               DetailKind::Package, 9}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FileManagerTest, PackagesAreDirectoriesWithABundleExtension)

@@ -15,8 +15,7 @@
 #include <vector>
 
 // Runs the walker on the test's (main) thread and gathers everything it reports.
-struct WalkResult
-{
+struct WalkResult {
     FolderServices::RecordsByRoot records;
     FolderServices::TotalsByRoot totals;
     int doneCalls = 0;
@@ -35,10 +34,12 @@ inline const URLResourceKeys &kindAndSizeKeys()
     return keys;
 }
 
-inline bool acceptAll(const URLResourceValues &, DirectoryEnumerator *) { return true; }
+inline bool acceptAll(const URLResourceValues &, DirectoryEnumerator *)
+{
+    return true;
+}
 
-inline WalkResult walk(const QList<QUrl> &roots, unsigned options,
-                       const FolderServices::Filter &filter = acceptAll,
+inline WalkResult walk(const QList<QUrl> &roots, unsigned options, const FolderServices::Filter &filter = acceptAll,
                        const URLResourceKeys &keys = kindAndSizeKeys(), qint64 scanID = 900, int state = 0)
 {
     auto seen = std::make_shared<WalkResult>();
@@ -62,4 +63,7 @@ inline WalkResult walk(const QList<QUrl> &roots, unsigned options,
     return *seen;
 }
 
-inline QUrl dirURL(const QString &path) { return QUrl::fromLocalFile(path.endsWith('/') ? path : path + '/'); }
+inline QUrl dirURL(const QString &path)
+{
+    return QUrl::fromLocalFile(path.endsWith('/') ? path : path + '/');
+}

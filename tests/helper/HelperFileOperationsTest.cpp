@@ -83,8 +83,8 @@ TEST_F(HelperFiles, DeleteRemovesItemsInOrderWithRowsOfTheirOwnShape)
 
 struct KeyCase {
     const char *name;
-    const char *onDisk;   // created under home
-    const char *key;      // HOME stands for the home folder
+    const char *onDisk; // created under home
+    const char *key;    // HOME stands for the home folder
     bool removed;
 };
 
@@ -94,8 +94,7 @@ void PrintTo(const KeyCase &c, std::ostream *os)
 }
 
 class HelperDeleteKey : public HelperFiles, public ::testing::WithParamInterface<KeyCase>
-{
-};
+{};
 
 TEST_P(HelperDeleteKey, IsDecodedOnlyWhenItIsAFileUrl)
 {
@@ -120,16 +119,15 @@ TEST_P(HelperDeleteKey, IsDecodedOnlyWhenItIsAFileUrl)
     EXPECT_EQ(left, GetParam().removed ? 2 : 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, HelperDeleteKey,
-    ::testing::Values(KeyCase{"PlainPathIsLiteral", "a%20b", "HOME/a%20b", true},
-                      KeyCase{"PlainPathWithBlank", "a b", "HOME/a b", true},
-                      KeyCase{"FileUrlDecodedOnce", "a b", "file://HOME/a%20b", true},
-                      KeyCase{"FileUrlPlusSign", "c+d", "file://HOME/c%2Bd", true},
-                      KeyCase{"FileUrlEncodedPercent", "a%20b", "file://HOME/a%2520b", true},
-                      KeyCase{"NulCutsNothingShort", "a b", "file://HOME/a b%00/x", false},
-                      KeyCase{"RelativePathRefused", "a b", "a b", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, HelperDeleteKey,
+                         ::testing::Values(KeyCase{"PlainPathIsLiteral", "a%20b", "HOME/a%20b", true},
+                                           KeyCase{"PlainPathWithBlank", "a b", "HOME/a b", true},
+                                           KeyCase{"FileUrlDecodedOnce", "a b", "file://HOME/a%20b", true},
+                                           KeyCase{"FileUrlPlusSign", "c+d", "file://HOME/c%2Bd", true},
+                                           KeyCase{"FileUrlEncodedPercent", "a%20b", "file://HOME/a%2520b", true},
+                                           KeyCase{"NulCutsNothingShort", "a b", "file://HOME/a b%00/x", false},
+                                           KeyCase{"RelativePathRefused", "a b", "a b", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelperFiles, DeleteOfFolderAndItsItemFailsTheInnerKey)
 {
@@ -227,8 +225,7 @@ void PrintTo(const RefusedShred &c, std::ostream *os)
 }
 
 class HelperShredRefusal : public HelperFiles, public ::testing::WithParamInterface<RefusedShred>
-{
-};
+{};
 
 TEST_P(HelperShredRefusal, LeavesEverythingAsItWas)
 {
@@ -267,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedShred{"SecondHardLink",
                      [](const QString &home, const QString &outside) {
                          const QString link = home + QStringLiteral("/hard");
-                         ::link((outside + QStringLiteral("/precious")).toUtf8().constData(), link.toUtf8().constData());
+                         ::link((outside + QStringLiteral("/precious")).toUtf8().constData(),
+                                link.toUtf8().constData());
                          return link;
                      },
                      [](const QString &, const QString &outside) { return outside + QStringLiteral("/precious"); }},
@@ -294,8 +292,9 @@ TEST_F(HelperFiles, MoveSwitchesItemsOffAndOnAgain)
     ASSERT_TRUE(outcome.finished);
     EXPECT_TRUE(outcome.finished->result);
     EXPECT_EQ(outcome.finished->moduleIndex, 21);
-    EXPECT_EQ(outcome.finished->folders, (Folders{{off + QStringLiteral("/one.plist"), {3, 1, 1}},
-                                                  {off + QStringLiteral("/two.plist"), {3, 2, 1}}}));
+    EXPECT_EQ(
+        outcome.finished->folders,
+        (Folders{{off + QStringLiteral("/one.plist"), {3, 1, 1}}, {off + QStringLiteral("/two.plist"), {3, 2, 1}}}));
     ASSERT_EQ(outcome.processed.size(), 2);
     EXPECT_EQ(outcome.processed[0].url, first) << "reported under the key as sent";
     EXPECT_EQ(outcome.processed[0].size, 2);
@@ -309,8 +308,10 @@ TEST_F(HelperFiles, MoveSwitchesItemsOffAndOnAgain)
     EXPECT_TRUE(QFileInfo(agents).isDir());
     // The log tells the operation, the user and the result, never the user's paths.
     const QByteArray log = helper.standardError();
-    EXPECT_TRUE(log.contains("move for uid " + QByteArray::number(::getuid()) + ": 2 of 2 moved\n")) << log.toStdString();
-    EXPECT_TRUE(log.contains("move for uid " + QByteArray::number(::getuid()) + ": 1 of 1 moved\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("move for uid " + QByteArray::number(::getuid()) + ": 2 of 2 moved\n"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("move for uid " + QByteArray::number(::getuid()) + ": 1 of 1 moved\n"))
+        << log.toStdString();
     EXPECT_FALSE(log.contains("LaunchAgents")) << log.toStdString();
     EXPECT_FALSE(log.contains(home.toUtf8())) << log.toStdString();
 }
@@ -327,7 +328,7 @@ TEST_F(HelperFiles, AFolderMadeForSwitchedOffItemsBelongsToTheItemsOwner)
     const auto outcome = run({{item, {3, 0}}}, OperationType::Move);
     ASSERT_TRUE(outcome.finished);
     EXPECT_TRUE(outcome.finished->result);
-    struct stat made{};
+    struct stat made {};
     ASSERT_EQ(::stat((agents + QStringLiteral(" Display")).toUtf8().constData(), &made), 0);
     EXPECT_EQ(made.st_uid, 4321u);
     EXPECT_EQ(made.st_gid, 4322u);
@@ -336,8 +337,8 @@ TEST_F(HelperFiles, AFolderMadeForSwitchedOffItemsBelongsToTheItemsOwner)
 
 struct MoveFailure {
     const char *name;
-    QStringList files;  // created under home
-    const char *key;    // under home
+    QStringList files; // created under home
+    const char *key;   // under home
 };
 
 void PrintTo(const MoveFailure &c, std::ostream *os)
@@ -346,8 +347,7 @@ void PrintTo(const MoveFailure &c, std::ostream *os)
 }
 
 class HelperMoveFailure : public HelperFiles, public ::testing::WithParamInterface<MoveFailure>
-{
-};
+{};
 
 TEST_P(HelperMoveFailure, KeepsTheItemAndFilesTheRowUnderTheOldKey)
 {
@@ -365,20 +365,20 @@ TEST_P(HelperMoveFailure, KeepsTheItemAndFilesTheRowUnderTheOldKey)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HelperMoveFailure,
-    ::testing::Values(MoveFailure{"SwitchOnWithoutFolder", {QStringLiteral(".config/autostart Display/x")},
-                                  ".config/autostart Display/x"},
-                      MoveFailure{"NameTakenInMarkedFolder",
-                                  {QStringLiteral(".config/autostart/x"), QStringLiteral(".config/autostart Display/x")},
-                                  ".config/autostart/x"},
-                      MoveFailure{"MissingItem", {}, ".config/autostart/none"},
-                      // only the start-up folders' items are ever moved
-                      MoveFailure{"NotAStartupFolder", {QStringLiteral("Documents/x")}, "Documents/x"},
-                      MoveFailure{"NotAStartupFolderSwitchedOn",
-                                  {QStringLiteral("Documents Display/x"), QStringLiteral("Documents/keep")},
-                                  "Documents Display/x"},
-                      // the marker counts only at the end of the folder's name
-                      MoveFailure{"MarkerInsideTheName", {QStringLiteral("LaunchAgents Displays/x")},
-                                  "LaunchAgents Displays/x"}),
+    ::testing::Values(
+        MoveFailure{
+            "SwitchOnWithoutFolder", {QStringLiteral(".config/autostart Display/x")}, ".config/autostart Display/x"},
+        MoveFailure{"NameTakenInMarkedFolder",
+                    {QStringLiteral(".config/autostart/x"), QStringLiteral(".config/autostart Display/x")},
+                    ".config/autostart/x"},
+        MoveFailure{"MissingItem", {}, ".config/autostart/none"},
+        // only the start-up folders' items are ever moved
+        MoveFailure{"NotAStartupFolder", {QStringLiteral("Documents/x")}, "Documents/x"},
+        MoveFailure{"NotAStartupFolderSwitchedOn",
+                    {QStringLiteral("Documents Display/x"), QStringLiteral("Documents/keep")},
+                    "Documents Display/x"},
+        // the marker counts only at the end of the folder's name
+        MoveFailure{"MarkerInsideTheName", {QStringLiteral("LaunchAgents Displays/x")}, "LaunchAgents Displays/x"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelperFiles, MoveRefusesAFolderNameThatIsNotUtf8)
@@ -395,7 +395,7 @@ TEST_F(HelperFiles, MoveRefusesAFolderNameThatIsNotUtf8)
     ASSERT_TRUE(outcome.finished);
     EXPECT_FALSE(outcome.finished->result);
     EXPECT_EQ(outcome.finished->folders, (Folders{{key, {3, 1, 6}}}));
-    struct stat kept{};
+    struct stat kept {};
     EXPECT_EQ(::lstat(itemBytes.constData(), &kept), 0) << "the item stays where it was";
     QList<QByteArray> names; // Qt's listing cannot name these bytes
     if (DIR *listing = ::opendir(QFile::encodeName(home).constData())) {
@@ -422,8 +422,7 @@ void PrintTo(const MoveDirection &c, std::ostream *os)
 }
 
 class HelperMoveDirection : public HelperFiles, public ::testing::WithParamInterface<MoveDirection>
-{
-};
+{};
 
 // Switched off means held in the folder whose name ends in " Display"; the
 // marker anywhere else in a name does not count.
@@ -475,7 +474,9 @@ TEST_F(HelperFiles, ListingNamesEverythingBelowEachFolder)
     EXPECT_TRUE(outcome.finished->result);
     const QString usb = home + QStringLiteral("/usb");
     EXPECT_EQ(outcome.finished->folders,
-              (Folders{{usb + QStringLiteral("/.hidden"), {4}}, {usb + QStringLiteral("/App.app"), {4}},
+              (Folders{{usb + QStringLiteral("/.hidden"), {4}},
+                       {usb + QStringLiteral("/App.app"), {4}},
                        {usb + QStringLiteral("/App.app/Contents"), {4}},
-                       {usb + QStringLiteral("/App.app/Contents/Info.plist"), {4}}, {usb + QStringLiteral("/link"), {4}}}));
+                       {usb + QStringLiteral("/App.app/Contents/Info.plist"), {4}},
+                       {usb + QStringLiteral("/link"), {4}}}));
 }

@@ -35,7 +35,8 @@ QByteArray framed(const QByteArray &json)
     return frame + json;
 }
 
-const QByteArray kHead = "{\"call\":\"operationWithFolders\",\"requestId\":1,\"type\":1,\"moduleIndex\":2,\"reply\":true,\"folders\":{";
+const QByteArray kHead =
+    "{\"call\":\"operationWithFolders\",\"requestId\":1,\"type\":1,\"moduleIndex\":2,\"reply\":true,\"folders\":{";
 
 // The largest delete frame of as many keys as a request may hold, padded
 // with one long key: all of it is taken apart.
@@ -211,8 +212,7 @@ void PrintTo(const FrameCase &c, std::ostream *os)
 }
 
 class HelperFloodMemory : public HelperFlood, public ::testing::WithParamInterface<FrameCase>
-{
-};
+{};
 
 TEST_P(HelperFloodMemory, LargestFramesWithPromptsLeftOpenKeepTheMemoryBounded)
 {
@@ -252,8 +252,7 @@ TEST_F(HelperFlood, AnotherUsersCallsAreAnsweredWithinASecondDuringAFlood)
     ASSERT_TRUE(attacker.isReady());
     Flood flood(socketsOf(attacker, kConnections), manyIntegers());
     flood.start(1000);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return flood.bytes() > 4 * kMaxPayload; }))
-        << "the flood never got going";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return flood.bytes() > 4 * kMaxPayload; })) << "the flood never got going";
     for (int i = 0; i < 5; ++i) {
         const qint64 answer = versionAnswerMs(helper.socketPath());
         EXPECT_GE(answer, 0) << "call " << i;

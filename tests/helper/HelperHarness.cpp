@@ -42,7 +42,8 @@ HelperProcess::~HelperProcess()
 
 bool HelperProcess::start(const Options &options)
 {
-    QStringList arguments{QStringLiteral("--socket"), socketPath(), QStringLiteral("--root"), root(),
+    QStringList arguments{QStringLiteral("--socket"),  socketPath(),
+                          QStringLiteral("--root"),    root(),
                           QStringLiteral("--tick-ms"), QString::number(options.tickMs)};
     for (const QString &client : options.authorizedClients)
         arguments << QStringLiteral("--authorized-client") << client;
@@ -303,15 +304,18 @@ void ForeignPeer::exit()
 
 void writeScript(const QString &path, const QString &argumentLog, const QString &body)
 {
-    QString text = QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '%1'\n").arg(argumentLog);
+    QString text =
+        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '%1'\n").arg(argumentLog);
     text += body;
     text += QLatin1Char('\n');
     testsupport::writeFile(path, text.toUtf8());
     // The helper runs only programs that nobody else can change.
-    QFile::setPermissions(QFileInfo(path).path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                              | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(QFileInfo(path).path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                              | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(path,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                              | QFile::ReadOther | QFile::ExeOther);
 }
 
 QStringList readLines(const QString &path)

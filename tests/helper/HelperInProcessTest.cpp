@@ -23,26 +23,25 @@ void PrintTo(const KeyConversion &c, std::ostream *os)
 }
 
 class HandleString : public ::testing::TestWithParam<KeyConversion>
-{
-};
+{};
 
 TEST_P(HandleString, DecodesFileUrlsOnceAndPlainPathsNever)
 {
     EXPECT_EQ(Helper::handleString(QString::fromUtf8(GetParam().key)), QString::fromUtf8(GetParam().path));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, HandleString,
-    ::testing::Values(KeyConversion{"PlainPath", "/Volumes/My Disk/a+b", "/Volumes/My Disk/a+b"},
-                      KeyConversion{"FileUrl", "file:///Volumes/My%20Disk/a%2Bb", "/Volumes/My Disk/a+b"},
-                      KeyConversion{"PlainPathWithPercent", "/Users/x/a%20b", "/Users/x/a%20b"},
-                      KeyConversion{"EncodedPercent", "file:///Users/x/a%2520b", "/Users/x/a%20b"},
-                      KeyConversion{"Utf8", "file:///Users/x/%C3%A4", "/Users/x/\xC3\xA4"},
-                      KeyConversion{"LonePercent", "file:///Users/x/100% done", ""},
-                      KeyConversion{"NotUtf8", "file:///Users/x/%FF", ""},
-                      KeyConversion{"PercentAtEnd", "file:///Users/x/a%2", ""},
-                      KeyConversion{"SchemeInsidePath", "/a/file:///b", "/a/file:///b"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, HandleString,
+                         ::testing::Values(KeyConversion{"PlainPath", "/Volumes/My Disk/a+b", "/Volumes/My Disk/a+b"},
+                                           KeyConversion{"FileUrl", "file:///Volumes/My%20Disk/a%2Bb",
+                                                         "/Volumes/My Disk/a+b"},
+                                           KeyConversion{"PlainPathWithPercent", "/Users/x/a%20b", "/Users/x/a%20b"},
+                                           KeyConversion{"EncodedPercent", "file:///Users/x/a%2520b", "/Users/x/a%20b"},
+                                           KeyConversion{"Utf8", "file:///Users/x/%C3%A4", "/Users/x/\xC3\xA4"},
+                                           KeyConversion{"LonePercent", "file:///Users/x/100% done", ""},
+                                           KeyConversion{"NotUtf8", "file:///Users/x/%FF", ""},
+                                           KeyConversion{"PercentAtEnd", "file:///Users/x/a%2", ""},
+                                           KeyConversion{"SchemeInsidePath", "/a/file:///b", "/a/file:///b"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HelperKeys, ItemPathNeedsAnAbsolutePathWithoutNul)
 {
@@ -56,8 +55,8 @@ TEST(HelperKeys, ItemPathNeedsAnAbsolutePathWithoutNul)
 TEST(HelperKeys, SortIsOrdinalAfterCanonicalComposition)
 {
     const QString decomposed = QStringLiteral("/b/a\u0308"); // "ä" as a + combining diaeresis
-    const Folders folders{{QStringLiteral("/b/b"), {0}}, {decomposed, {1}}, {QStringLiteral("/a"), {2}},
-                          {QStringLiteral("/a/x"), {3}}};
+    const Folders folders{
+        {QStringLiteral("/b/b"), {0}}, {decomposed, {1}}, {QStringLiteral("/a"), {2}}, {QStringLiteral("/a/x"), {3}}};
     EXPECT_EQ(Helper::sortedKeys(folders),
               (QStringList{QStringLiteral("/a"), QStringLiteral("/a/x"), QStringLiteral("/b/b"), decomposed}));
 }
@@ -143,7 +142,8 @@ TEST(KnownNetworks, ReadsNameAndAccessPointsOfAConnectionFile)
         "[connection]\nid=x\n[wifi]\nssid=Caf\\s\xC3\xA9\nseen-bssids=00:11:22:33:44:55;66:77:88:99:AA:BB;\n");
     ASSERT_TRUE(connection);
     EXPECT_EQ(connection->ssid, QStringLiteral("Caf \u00e9"));
-    EXPECT_EQ(connection->bssids, (QStringList{QStringLiteral("00:11:22:33:44:55"), QStringLiteral("66:77:88:99:AA:BB")}));
+    EXPECT_EQ(connection->bssids,
+              (QStringList{QStringLiteral("00:11:22:33:44:55"), QStringLiteral("66:77:88:99:AA:BB")}));
     EXPECT_EQ(KnownNetworks::parseConnection("[wifi]\nssid=72;111;109;101;\n")->ssid, QStringLiteral("Home"));
     EXPECT_FALSE(KnownNetworks::parseConnection("[ethernet]\nmac-address=00:11:22:33:44:55\n"));
 }

@@ -31,9 +31,10 @@ protected:
     {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(script, QStringList{QStringLiteral("--helper"), helperExecutable, QStringLiteral("--units"),
-                                          units, QStringLiteral("--root"), root}
-                                  + more);
+        process.start(script,
+                      QStringList{QStringLiteral("--helper"), helperExecutable, QStringLiteral("--units"), units,
+                                  QStringLiteral("--root"), root}
+                          + more);
         EXPECT_TRUE(process.waitForFinished(10000));
         return process.exitCode();
     }
@@ -88,11 +89,12 @@ TEST_F(HelperInstallStep, PlacesAPolicyForEveryActionTheHelperAsks)
             activeDefault.insert(current, xml.readElementText());
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(actions, (QSet<QString>{PolkitAuthority::deleteAction(), PolkitAuthority::shredAction(),
-                                      PolkitAuthority::volumeAction(), PolkitAuthority::networkAction()}));
+    EXPECT_EQ(actions,
+              (QSet<QString>{PolkitAuthority::deleteAction(), PolkitAuthority::shredAction(),
+                             PolkitAuthority::volumeAction(), PolkitAuthority::networkAction()}));
     // What changes files as root asks for a password, once per session.
-    for (const QString &action : {PolkitAuthority::deleteAction(), PolkitAuthority::shredAction(),
-                                  PolkitAuthority::volumeAction()})
+    for (const QString &action :
+         {PolkitAuthority::deleteAction(), PolkitAuthority::shredAction(), PolkitAuthority::volumeAction()})
         EXPECT_EQ(activeDefault.value(action), QStringLiteral("auth_admin_keep")) << action.toStdString();
 }
 

@@ -16,11 +16,14 @@ namespace {
 struct PackagedCase {
     const char *name;
     OperationType type;
-    const char *item;   // below the helper's root
+    const char *item; // below the helper's root
     bool goes;
 };
 
-void PrintTo(const PackagedCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PackagedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class HelperPackagedFiles : public ::testing::TestWithParam<PackagedCase>
 {

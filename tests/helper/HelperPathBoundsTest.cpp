@@ -68,8 +68,7 @@ struct LinkCase {
 };
 
 class HelperLinkedParent : public HelperPathBounds, public ::testing::WithParamInterface<LinkCase>
-{
-};
+{};
 
 TEST_P(HelperLinkedParent, LeavesTheLinkTargetAlone)
 {
@@ -94,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, HelperLinkedParent,
 // A folder swapped for a link (and back) while requests run: nothing outside
 // the key is ever removed, overwritten or moved into.
 class HelperSwapRace : public HelperPathBounds, public ::testing::WithParamInterface<LinkCase>
-{
-};
+{};
 
 TEST_P(HelperSwapRace, TouchesNothingOutsideTheKey)
 {
@@ -177,7 +175,8 @@ TEST_F(HelperPathBounds, MoveRacingAParentSwapPlantsNothingElsewhere)
     ::close(minefd);
     EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{"autostart", "p"}));
-    EXPECT_TRUE(QDir(outside + QStringLiteral("/autostart")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(
+        QDir(outside + QStringLiteral("/autostart")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 TEST_F(HelperPathBounds, AFolderAMoveMakesIsNeverRootsEvenForAMoment)
@@ -215,7 +214,7 @@ TEST_F(HelperPathBounds, AFolderAMoveMakesIsNeverRootsEvenForAMoment)
     const QStringList folders = QDir(config).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     EXPECT_GT(folders.size(), 1) << "no folder was ever made";
     for (const QString &name : folders) {
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(config + QLatin1Char('/') + name).constData(), &st), 0);
         EXPECT_EQ(st.st_uid, kUser) << name.toStdString();
         EXPECT_EQ(st.st_gid, kGroup) << name.toStdString();
@@ -230,8 +229,7 @@ struct ProtectedCase {
 };
 
 class HelperProtected : public HelperPathBounds, public ::testing::WithParamInterface<ProtectedCase>
-{
-};
+{};
 
 TEST_P(HelperProtected, IsNeitherDeletedShreddedNorMoved)
 {
@@ -275,7 +273,8 @@ TEST_F(HelperPathBounds, AnAccountsHomeIsRefusedWhereverItIs)
     ::setpwent();
     while (const passwd *entry = ::getpwent()) {
         const QString dir = QString::fromLocal8Bit(entry->pw_dir);
-        if (dir.startsWith(QLatin1Char('/')) && dir.count(QLatin1Char('/')) >= 3 && !dir.startsWith(QStringLiteral("/tmp"))) {
+        if (dir.startsWith(QLatin1Char('/')) && dir.count(QLatin1Char('/')) >= 3
+            && !dir.startsWith(QStringLiteral("/tmp"))) {
             accountHome = dir;
             break;
         }
@@ -313,8 +312,8 @@ protected:
         mountPoint = work + QStringLiteral("/tree/sub/mnt");
         testsupport::makeDir(mountPoint);
         testsupport::writeFile(work + QStringLiteral("/tree/own.txt"), "mine");
-        if (::mount(QFile::encodeName(outside).constData(), QFile::encodeName(mountPoint).constData(), nullptr,
-                    MS_BIND, nullptr)
+        if (::mount(QFile::encodeName(outside).constData(), QFile::encodeName(mountPoint).constData(), nullptr, MS_BIND,
+                    nullptr)
             != 0)
             GTEST_SKIP() << "bind mounts are not permitted here";
         mounted = true;
@@ -429,7 +428,7 @@ TEST_F(HelperPathBounds, ShredOfASparseFileWritesOnlyItsData)
     ASSERT_EQ(::pwrite(fd, pattern.constData(), size_t(pattern.size()), kSecond), pattern.size());
     ASSERT_EQ(::ftruncate(fd, kLogical), 0);
     ::fsync(fd);
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(::fstat(fd, &before), 0);
     if (::lseek(fd, pattern.size(), SEEK_HOLE) != pattern.size())
         GTEST_SKIP() << "this file system does not keep holes";
@@ -441,7 +440,7 @@ TEST_F(HelperPathBounds, ShredOfASparseFileWritesOnlyItsData)
     ASSERT_EQ(outcome.processed.size(), 1);
     EXPECT_EQ(outcome.processed.first().size, kLogical);
     EXPECT_FALSE(QFileInfo::exists(path));
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(::fstat(fd, &after), 0);
     EXPECT_LE(after.st_blocks, before.st_blocks + 64) << "holes were filled";
     QByteArray read(pattern.size(), '\0');

@@ -61,8 +61,7 @@ struct PolkitRefusalCase {
 };
 
 class HelperPolkitRefusal : public HelperPolkit, public ::testing::WithParamInterface<PolkitRefusalCase>
-{
-};
+{};
 
 TEST_P(HelperPolkitRefusal, CarriesNothingOutAndEndsEveryRowInNine)
 {
@@ -170,8 +169,7 @@ struct ClientListCase {
 };
 
 class HelperClientList : public ::testing::TestWithParam<ClientListCase>
-{
-};
+{};
 
 TEST_P(HelperClientList, AdmitsOnlyWhatRootAloneListed)
 {
@@ -192,7 +190,7 @@ TEST_P(HelperClientList, AdmitsOnlyWhatRootAloneListed)
     else
         EXPECT_TRUE(client.closedWithoutAnswer());
     // Polkit decides, so the socket is open to every local user.
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(helper.socketPath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666u);
 }

@@ -88,8 +88,9 @@ TEST(HelperResources, ConnectionsBeyondTheCapAreRefused)
     EXPECT_EQ(closedCount(), kExtra);
     EXPECT_LE(helper.status("Threads"), kThreadCeiling);
     // A connection let go makes room for another.
-    clients.erase(std::remove_if(clients.begin(), clients.end(), [](const auto &c) { return peerClosed(*c->socket()); }),
-                  clients.end());
+    clients.erase(
+        std::remove_if(clients.begin(), clients.end(), [](const auto &c) { return peerClosed(*c->socket()); }),
+        clients.end());
     clients.pop_back();
     HelperClient late(helper.socketPath());
     EXPECT_TRUE(late.barrier().isEmpty());
@@ -155,7 +156,8 @@ TEST(HelperResources, ASecondHelperOnALiveSocketExitsAndTheFirstServesOn)
     ASSERT_TRUE(second.start(options));
     ASSERT_TRUE(second.process().waitForFinished(10000));
     EXPECT_NE(second.process().exitCode(), 0);
-    EXPECT_TRUE(second.standardOutput().contains("already listening") || second.standardError().contains("already listening"))
+    EXPECT_TRUE(second.standardOutput().contains("already listening")
+                || second.standardError().contains("already listening"))
         << second.standardError().toStdString();
     HelperClient client(first.socketPath());
     EXPECT_TRUE(client.barrier().isEmpty());

@@ -26,8 +26,7 @@ void PrintTo(const RunAsCase &c, std::ostream *os)
 }
 
 class RunAsUser : public ::testing::TestWithParam<RunAsCase>
-{
-};
+{};
 
 TEST_P(RunAsUser, ChildRunsWithThatUsersIdentity)
 {
@@ -35,12 +34,14 @@ TEST_P(RunAsUser, ChildRunsWithThatUsersIdentity)
         GTEST_SKIP() << "changing identity needs root";
     QTemporaryDir dir;
     // Others must reach the script to run it as another user.
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                              | QFile::ReadOther | QFile::ExeOther);
     const QString script = dir.path() + QStringLiteral("/whoami.sh");
     testsupport::writeFile(script, "#!/bin/sh\nid -u\nid -G\n");
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(script,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                              | QFile::ReadOther | QFile::ExeOther);
     const CommandResult result = HelperCommand::runAsUser(script, {}, GetParam().uid);
     EXPECT_EQ(result.started, GetParam().started) << result.error.toStdString();
     EXPECT_EQ(QString::fromUtf8(result.output), QString::fromUtf8(GetParam().output));

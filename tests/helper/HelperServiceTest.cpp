@@ -54,7 +54,7 @@ TEST_F(HelperService, AnswersVersionAndEndpoint)
 
 TEST_F(HelperService, SocketIsReadableAndWritableByOwnerAndGroupOnly)
 {
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(helper.socketPath().toUtf8().constData(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0660u);
@@ -72,7 +72,8 @@ TEST_F(HelperService, ExitWithCodeLogsAndEndsWithThatStatus)
 
 TEST_F(HelperService, UninstallWithoutInstalledHelperComplainsAndKeepsServing)
 {
-    const QString service = helper.root() + QStringLiteral("/etc/systemd/system/com.quorvex.ZentidyPro.HelperTool.service");
+    const QString service =
+        helper.root() + QStringLiteral("/etc/systemd/system/com.quorvex.ZentidyPro.HelperTool.service");
     testsupport::writeFile(service, "[Service]\n");
     HelperClient client(helper.socketPath());
     ASSERT_TRUE(client.send(Uninstall{}));
@@ -110,8 +111,7 @@ void PrintTo(const RefusalCase &c, std::ostream *os)
 }
 
 class HelperAdmission : public ::testing::TestWithParam<RefusalCase>
-{
-};
+{};
 
 TEST_P(HelperAdmission, RefusesWithoutAnAnswer)
 {
@@ -140,7 +140,8 @@ TEST_P(HelperAdmission, RefusesWithoutAnAnswer)
 INSTANTIATE_TEST_SUITE_P(
     Peers, HelperAdmission,
     ::testing::Values(RefusalCase{"OtherExecutable", {}, {QStringLiteral("/bin/sh")}},
-                      RefusalCase{"OtherUser", {QStringLiteral("--authorized-uid"), QString::number(::getuid() + 4242)}, {}}),
+                      RefusalCase{
+                          "OtherUser", {QStringLiteral("--authorized-uid"), QString::number(::getuid() + 4242)}, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HelperAdmissionUid, AdmitsTheListedUser)
@@ -164,8 +165,7 @@ void PrintTo(const FrameCase &c, std::ostream *os)
 }
 
 class HelperBadFrame : public HelperService, public ::testing::WithParamInterface<FrameCase>
-{
-};
+{};
 
 TEST_P(HelperBadFrame, ClosesThatConnectionOnly)
 {
@@ -180,13 +180,13 @@ TEST_P(HelperBadFrame, ClosesThatConnectionOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, HelperBadFrame,
-    ::testing::Values(FrameCase{"NotJson", frameOf("{not json")}, FrameCase{"NotAnObject", frameOf("[1]")},
-                      FrameCase{"Empty", QByteArray(4, '\0')},
-                      FrameCase{"Oversized", QByteArray::fromHex("7fffffff") + "{}"},
-                      FrameCase{"UnknownCall", frameOf(R"({"call":"format","requestId":1})")},
-                      FrameCase{"NoRequestId", frameOf(R"({"call":"getVersion"})")},
-                      FrameCase{"NoReplyFlag",
-                                frameOf(R"({"call":"operationWithFolders","requestId":1,"folders":{},"type":1,"moduleIndex":2})")}),
+    ::testing::Values(
+        FrameCase{"NotJson", frameOf("{not json")}, FrameCase{"NotAnObject", frameOf("[1]")},
+        FrameCase{"Empty", QByteArray(4, '\0')}, FrameCase{"Oversized", QByteArray::fromHex("7fffffff") + "{}"},
+        FrameCase{"UnknownCall", frameOf(R"({"call":"format","requestId":1})")},
+        FrameCase{"NoRequestId", frameOf(R"({"call":"getVersion"})")},
+        FrameCase{"NoReplyFlag",
+                  frameOf(R"({"call":"operationWithFolders","requestId":1,"folders":{},"type":1,"moduleIndex":2})")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelperService, UnknownCodesAreSilent)
@@ -222,8 +222,7 @@ QByteArray copyWithKeys(int count, int length)
 }
 
 class HelperMalformedRequest : public HelperService, public ::testing::WithParamInterface<MalformedCase>
-{
-};
+{};
 
 TEST_P(HelperMalformedRequest, IsAnsweredFalseAndNothingIsDone)
 {
@@ -247,17 +246,14 @@ TEST_P(HelperMalformedRequest, IsAnsweredFalseAndNothingIsDone)
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, HelperMalformedRequest,
-    ::testing::Values(MalformedCase{"DeleteOneInteger", 1, R"({"FILE":[0]})"},
-                      MalformedCase{"DeleteNoList", 1, R"({"FILE":0})"},
-                      MalformedCase{"ShredEmptyList", 2, R"({"FILE":[]})"},
-                      MalformedCase{"MoveOneInteger", 4, R"({"FILE":[3]})"},
-                      MalformedCase{"ListingEmptyList", 64, R"({"FILE":[]})"},
-                      MalformedCase{"CopyEmptyList", 129, R"({"FILE":[]})"},
-                      MalformedCase{"WifiFoldersNotAMap", 16, R"([1,2])"},
-                      MalformedCase{"DnsTextInList", 32, R"({"x":["a"]})"},
-                      MalformedCase{"DeleteFractions", 1, R"({"FILE":[0.5,1]})"},
-                      MalformedCase{"CopyWithMoreKeysThanItTakes", 129, copyWithKeys(64, 8)},
-                      MalformedCase{"LargeCopyWithMoreKeysThanItTakes", 129, copyWithKeys(64, 2048)}),
+    ::testing::Values(
+        MalformedCase{"DeleteOneInteger", 1, R"({"FILE":[0]})"}, MalformedCase{"DeleteNoList", 1, R"({"FILE":0})"},
+        MalformedCase{"ShredEmptyList", 2, R"({"FILE":[]})"}, MalformedCase{"MoveOneInteger", 4, R"({"FILE":[3]})"},
+        MalformedCase{"ListingEmptyList", 64, R"({"FILE":[]})"}, MalformedCase{"CopyEmptyList", 129, R"({"FILE":[]})"},
+        MalformedCase{"WifiFoldersNotAMap", 16, R"([1,2])"}, MalformedCase{"DnsTextInList", 32, R"({"x":["a"]})"},
+        MalformedCase{"DeleteFractions", 1, R"({"FILE":[0.5,1]})"},
+        MalformedCase{"CopyWithMoreKeysThanItTakes", 129, copyWithKeys(64, 8)},
+        MalformedCase{"LargeCopyWithMoreKeysThanItTakes", 129, copyWithKeys(64, 2048)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelperService, MalformedRequestWithoutReceiverIsIgnored)

@@ -70,8 +70,7 @@ void PrintTo(const RestrictedCase &c, std::ostream *os)
 }
 
 class HelperRestrictedNetworks : public HelperSystem, public ::testing::WithParamInterface<RestrictedCase>
-{
-};
+{};
 
 TEST_P(HelperRestrictedNetworks, AreAnsweredOnlyToTheirUsers)
 {
@@ -101,7 +100,8 @@ TEST_P(HelperRestrictedNetworks, AreAnsweredOnlyToTheirUsers)
 INSTANTIATE_TEST_SUITE_P(
     Users, HelperRestrictedNetworks,
     ::testing::Values(RestrictedCase{"Root", 0, {QStringLiteral("Open"), QStringLiteral("RootOnly")}},
-                      RestrictedCase{"Listed", ForeignPeer::kNobody, {QStringLiteral("Open"), QStringLiteral("Shared")}},
+                      RestrictedCase{
+                          "Listed", ForeignPeer::kNobody, {QStringLiteral("Open"), QStringLiteral("Shared")}},
                       RestrictedCase{"UnknownUser", 54321, {QStringLiteral("Open")}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -109,13 +109,14 @@ TEST_F(HelperSystem, KnownNetworksOfTheAirportListComeFirst)
 {
     const QVariantMap preferences{
         {QStringLiteral("KnownNetworks"),
-         QVariantMap{{QStringLiteral("wifi.ssid.A"),
-                      QVariantMap{{QStringLiteral("SSIDString"), QStringLiteral("Cafe")},
-                                  {QStringLiteral("BSSIDList"),
-                                   QVariantList{QVariantMap{{QStringLiteral("LEAKY_AP_BSSID"), QStringLiteral("11:11")}},
-                                                QStringLiteral("not a record")}}}},
-                     {QStringLiteral("wifi.ssid.B"), QStringLiteral("not a record")},
-                     {QStringLiteral("wifi.ssid.C"), QVariantMap{{QStringLiteral("BSSIDList"), QVariantList{}}}}}}};
+         QVariantMap{
+             {QStringLiteral("wifi.ssid.A"),
+              QVariantMap{{QStringLiteral("SSIDString"), QStringLiteral("Cafe")},
+                          {QStringLiteral("BSSIDList"),
+                           QVariantList{QVariantMap{{QStringLiteral("LEAKY_AP_BSSID"), QStringLiteral("11:11")}},
+                                        QStringLiteral("not a record")}}}},
+             {QStringLiteral("wifi.ssid.B"), QStringLiteral("not a record")},
+             {QStringLiteral("wifi.ssid.C"), QVariantMap{{QStringLiteral("BSSIDList"), QVariantList{}}}}}}};
     const QString folder = helper.root() + QStringLiteral("/Library/Preferences/SystemConfiguration");
     testsupport::makeDir(folder);
     ASSERT_TRUE(PropertyList::writeFile(folder + QStringLiteral("/com.apple.airport.preferences.plist"), preferences));
@@ -123,7 +124,9 @@ TEST_F(HelperSystem, KnownNetworksOfTheAirportListComeFirst)
     const auto outcome = run(OperationType::GetWIFIInfo);
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.finished->folders,
-              (Folders{{QStringLiteral("Cafe"), {0}}, {QStringLiteral("11:11"), {0}}, {QString(), {2}},
+              (Folders{{QStringLiteral("Cafe"), {0}},
+                       {QStringLiteral("11:11"), {0}},
+                       {QString(), {2}},
                        {QStringLiteral("Home"), {3}}}));
 }
 
@@ -140,8 +143,8 @@ struct DnsCase {
     const char *resolvectl; // script body, or nullptr for no such program
     const char *nscd;
     bool result;
-    const char *key;        // the failure's one key
-    const char *ran;        // which program's arguments were logged
+    const char *key; // the failure's one key
+    const char *ran; // which program's arguments were logged
     QStringList arguments;
     bool resolvedRuns = true; // systemd-resolved's socket is in its runtime folder
 };
@@ -152,16 +155,15 @@ void PrintTo(const DnsCase &c, std::ostream *os)
 }
 
 class HelperDns : public HelperSystem, public ::testing::WithParamInterface<DnsCase>
-{
-};
+{};
 
 TEST_P(HelperDns, SucceedsOnlyOnExitStatusZero)
 {
     if (GetParam().resolvedRuns)
         testsupport::writeFile(helper.root() + QStringLiteral("/run/systemd/resolve/io.systemd.Resolve"), QByteArray());
     if (GetParam().resolvectl)
-        writeScript(helper.root() + QStringLiteral("/usr/bin/resolvectl"), helper.folder() + QStringLiteral("/resolvectl.log"),
-                    QString::fromUtf8(GetParam().resolvectl));
+        writeScript(helper.root() + QStringLiteral("/usr/bin/resolvectl"),
+                    helper.folder() + QStringLiteral("/resolvectl.log"), QString::fromUtf8(GetParam().resolvectl));
     if (GetParam().nscd)
         writeScript(helper.root() + QStringLiteral("/usr/sbin/nscd"), helper.folder() + QStringLiteral("/nscd.log"),
                     QString::fromUtf8(GetParam().nscd));
@@ -174,8 +176,9 @@ TEST_P(HelperDns, SucceedsOnlyOnExitStatusZero)
     else
         EXPECT_EQ(outcome.finished->folders, (Folders{{QString::fromUtf8(GetParam().key), {}}}));
     if (GetParam().ran) {
-        EXPECT_EQ(readLines(helper.folder() + QLatin1Char('/') + QLatin1String(GetParam().ran) + QStringLiteral(".log")),
-                  GetParam().arguments);
+        EXPECT_EQ(
+            readLines(helper.folder() + QLatin1Char('/') + QLatin1String(GetParam().ran) + QStringLiteral(".log")),
+            GetParam().arguments);
     }
     if (!GetParam().resolvedRuns)
         EXPECT_FALSE(QFile::exists(helper.folder() + QStringLiteral("/resolvectl.log")));
@@ -185,20 +188,43 @@ INSTANTIATE_TEST_SUITE_P(
     Tools, HelperDns,
     ::testing::Values(
         DnsCase{"ResolvedFlushes", "exit 0", nullptr, true, "", "resolvectl", {QStringLiteral("flush-caches")}},
-        DnsCase{"ResolvedOutputIsNoFailure", "echo flushed; exit 0", nullptr, true, "", "resolvectl",
+        DnsCase{"ResolvedOutputIsNoFailure",
+                "echo flushed; exit 0",
+                nullptr,
+                true,
+                "",
+                "resolvectl",
                 {QStringLiteral("flush-caches")}},
-        DnsCase{"ResolvedFailsWithItsOutput", "echo 'cache busy'; exit 1", "exit 0", false, "cache busy\n",
-                "resolvectl", {QStringLiteral("flush-caches")}},
-        DnsCase{"SilentFailureIsAFailure", "exit 3", nullptr, false, "Error", "resolvectl",
+        DnsCase{"ResolvedFailsWithItsOutput",
+                "echo 'cache busy'; exit 1",
+                "exit 0",
+                false,
+                "cache busy\n",
+                "resolvectl",
                 {QStringLiteral("flush-caches")}},
-        DnsCase{"KilledIsAFailure", "kill -9 $$", nullptr, false, "Error", "resolvectl", {QStringLiteral("flush-caches")}},
+        DnsCase{"SilentFailureIsAFailure",
+                "exit 3",
+                nullptr,
+                false,
+                "Error",
+                "resolvectl",
+                {QStringLiteral("flush-caches")}},
+        DnsCase{
+            "KilledIsAFailure", "kill -9 $$", nullptr, false, "Error", "resolvectl", {QStringLiteral("flush-caches")}},
         DnsCase{"UndecodableOutput", "printf '\\377\\376'; exit 1", nullptr, false, "Error", nullptr, {}},
-        DnsCase{"NscdWhenNoResolved", nullptr, "exit 0", true, "", "nscd", {QStringLiteral("-i"), QStringLiteral("hosts")}},
+        DnsCase{
+            "NscdWhenNoResolved", nullptr, "exit 0", true, "", "nscd", {QStringLiteral("-i"), QStringLiteral("hosts")}},
         DnsCase{"NoToolAtAll", nullptr, nullptr, false, "No DNS cache runs on this machine", nullptr, {}},
         // resolvectl installed while systemd-resolved is stopped: nothing to flush there.
         DnsCase{"ResolvedStopped", "exit 0", nullptr, false, "No DNS cache runs on this machine", nullptr, {}, false},
-        DnsCase{"ResolvedStoppedNscdFlushes", "exit 0", "exit 0", true, "", "nscd",
-                {QStringLiteral("-i"), QStringLiteral("hosts")}, false}),
+        DnsCase{"ResolvedStoppedNscdFlushes",
+                "exit 0",
+                "exit 0",
+                true,
+                "",
+                "nscd",
+                {QStringLiteral("-i"), QStringLiteral("hosts")},
+                false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelperSystem, DnsToolThatOthersCouldChangeIsNotRun)

@@ -34,7 +34,10 @@ protected:
     }
 
     QString program(const QString &name) const { return helper.root() + QStringLiteral("/usr/bin/") + name; }
-    QString log(const QString &name) const { return helper.folder() + QLatin1Char('/') + name + QStringLiteral(".log"); }
+    QString log(const QString &name) const
+    {
+        return helper.folder() + QLatin1Char('/') + name + QStringLiteral(".log");
+    }
     QString mountInfo() const { return helper.root() + QStringLiteral("/proc/self/mountinfo"); }
     QString mountPoint() const { return helper.root() + QStringLiteral("/run/zentidy/NTFS"); }
     QString device() const { return helper.root() + QStringLiteral("/dev/sdz1"); }
@@ -45,15 +48,13 @@ protected:
     {
         testsupport::writeFile(mountInfo(),
                                "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
-                               "98 22 8:33 / " + mangled(mountPoint).toUtf8() + " rw,relatime shared:50 - " + type.toUtf8()
-                                   + " " + source.toUtf8() + " rw\n");
+                               "98 22 8:33 / "
+                                   + mangled(mountPoint).toUtf8() + " rw,relatime shared:50 - " + type.toUtf8() + " "
+                                   + source.toUtf8() + " rw\n");
     }
 
     // A device node nothing backs; only its kind is looked at.
-    bool makeDevice()
-    {
-        return ::mknod(device().toUtf8().constData(), S_IFBLK | 0600, makedev(240, 77)) == 0;
-    }
+    bool makeDevice() { return ::mknod(device().toUtf8().constData(), S_IFBLK | 0600, makedev(240, 77)) == 0; }
 
     void barrier()
     {
@@ -70,8 +71,7 @@ protected:
 // The volume belongs to whoever asked for it; the request comes from root
 // and from another user.
 class HelperVolumesMount : public HelperVolumes, public ::testing::WithParamInterface<uid_t>
-{
-};
+{};
 
 TEST_P(HelperVolumesMount, TakesThePartitionFromItsMountAndStartsNtfs3gForTheRequester)
 {
@@ -91,7 +91,8 @@ TEST_P(HelperVolumesMount, TakesThePartitionFromItsMountAndStartsNtfs3gForTheReq
     ForeignPeer peer(helper.socketPath(), uid);
     ASSERT_TRUE(peer.isReady());
     HelperClient client(peer.take(0));
-    client.operation({{QStringLiteral("sdz1"), {-2, 0}}, {volume + QLatin1Char('/'), {-3, 0}},
+    client.operation({{QStringLiteral("sdz1"), {-2, 0}},
+                      {volume + QLatin1Char('/'), {-3, 0}},
                       {helper.folder() + QStringLiteral("/file.txt"), {0}}},
                      OperationType::AddFileToNTFS, -1);
     EXPECT_TRUE(client.barrier().isEmpty()) << "the mount sends no reply";
@@ -105,7 +106,9 @@ TEST_P(HelperVolumesMount, TakesThePartitionFromItsMountAndStartsNtfs3gForTheReq
 }
 
 INSTANTIATE_TEST_SUITE_P(Requesters, HelperVolumesMount, ::testing::Values(uid_t(0), ForeignPeer::kNobody),
-                         [](const auto &info) { return info.param == 0 ? std::string("Root") : std::string("Nobody"); });
+                         [](const auto &info) {
+                             return info.param == 0 ? std::string("Root") : std::string("Nobody");
+                         });
 
 TEST_F(HelperVolumes, Ntfs3gThatOthersCouldChangeIsNotRun)
 {
@@ -116,7 +119,8 @@ TEST_F(HelperVolumes, Ntfs3gThatOthersCouldChangeIsNotRun)
     writeScript(ntfs3g, log(QStringLiteral("ntfs-3g")));
     QFile::setPermissions(ntfs3g, QFile::permissions(ntfs3g) | QFile::WriteOther);
     HelperClient client(helper.socketPath());
-    client.operation({{QStringLiteral("sdz1"), {-2, 0}}, {volume + QLatin1Char('/'), {-3, 0}},
+    client.operation({{QStringLiteral("sdz1"), {-2, 0}},
+                      {volume + QLatin1Char('/'), {-3, 0}},
                       {helper.folder() + QStringLiteral("/file.txt"), {0}}},
                      OperationType::AddFileToNTFS, -1);
     client.barrier();
@@ -136,8 +140,7 @@ void PrintTo(const IncompleteMount &c, std::ostream *os)
 }
 
 class HelperMountRefusal : public HelperVolumes, public ::testing::WithParamInterface<IncompleteMount>
-{
-};
+{};
 
 TEST_P(HelperMountRefusal, ChangesNothing)
 {
@@ -161,10 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
         IncompleteMount{"NoDevice", {{QStringLiteral("VOLUME"), {-3}}, {QStringLiteral("/tmp/f"), {0}}}},
         IncompleteMount{"NoVolume", {{QStringLiteral("sdz1"), {-2}}, {QStringLiteral("/tmp/f"), {0}}}},
         IncompleteMount{"NoFile", {{QStringLiteral("sdz1"), {-2}}, {QStringLiteral("VOLUME"), {-3}}}},
-        IncompleteMount{"DeviceOutsideTheDevices",
-                        {{QStringLiteral("../volumes"), {-2}}, {QStringLiteral("VOLUME"), {-3}}, {QStringLiteral("/tmp/f"), {0}}}},
-        IncompleteMount{"NotABlockDevice",
-                        {{QStringLiteral("null"), {-2}}, {QStringLiteral("VOLUME"), {-3}}, {QStringLiteral("/tmp/f"), {0}}}}),
+        IncompleteMount{
+            "DeviceOutsideTheDevices",
+            {{QStringLiteral("../volumes"), {-2}}, {QStringLiteral("VOLUME"), {-3}}, {QStringLiteral("/tmp/f"), {0}}}},
+        IncompleteMount{
+            "NotABlockDevice",
+            {{QStringLiteral("null"), {-2}}, {QStringLiteral("VOLUME"), {-3}}, {QStringLiteral("/tmp/f"), {0}}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelperVolumes, MountLeavesAnotherDevicesMountAlone)
@@ -197,8 +202,7 @@ void PrintTo(const CopyCase &c, std::ostream *os)
 }
 
 class HelperCopy : public HelperVolumes, public ::testing::WithParamInterface<CopyCase>
-{
-};
+{};
 
 TEST_P(HelperCopy, FinishesOnlyOnTheChosenFuseMountAndExitStatusZero)
 {
@@ -207,7 +211,8 @@ TEST_P(HelperCopy, FinishesOnlyOnTheChosenFuseMountAndExitStatusZero)
         writeMountInfo(mountPoint(), QString::fromUtf8(GetParam().mountType), device());
     else
         writeMountInfo(volume, QStringLiteral("ntfs3"), device());
-    writeScript(program(QStringLiteral("rsync")), log(QStringLiteral("rsync")), QString::fromUtf8(GetParam().rsyncBody));
+    writeScript(program(QStringLiteral("rsync")), log(QStringLiteral("rsync")),
+                QString::fromUtf8(GetParam().rsyncBody));
     // A key that starts with a dash is taken as it stands, and must stay a file name.
     const QString name = QString::fromUtf8(GetParam().source);
     const QString source = name.startsWith(QLatin1Char('-')) ? name : helper.folder() + QLatin1Char('/') + name;
@@ -252,8 +257,7 @@ void PrintTo(const StaleCase &c, std::ostream *os)
 }
 
 class HelperStaleMount : public HelperVolumes, public ::testing::WithParamInterface<StaleCase>
-{
-};
+{};
 
 TEST_P(HelperStaleMount, IsUnmountedBeforeTheNewMountOrStopsIt)
 {

@@ -142,8 +142,8 @@ TEST_F(HelperWatchdog, EachItemHasTheWholeAllowance)
     for (std::size_t i = 0; i < leases.size(); ++i) {
         ASSERT_TRUE(leases[i]->waitForBreaker());
         // Held for a third of the allowance, counted by the helper's own ticks.
-        ASSERT_TRUE(testsupport::spinUntil(
-            [&] { return std::size_t(helper.standardError().count("helpTool7\n")) > i; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return std::size_t(helper.standardError().count("helpTool7\n")) > i; },
+                                           std::chrono::seconds(20)));
         leases[i]->release();
     }
     const auto outcome = client.waitFinished(id);

@@ -67,7 +67,8 @@ public:
 
     bool allow(const QStringList &actions)
     {
-        return control(QStringLiteral("SetAllowed"), {QStringLiteral("array:string:") + actions.join(QLatin1Char(','))});
+        return control(QStringLiteral("SetAllowed"),
+                       {QStringLiteral("array:string:") + actions.join(QLatin1Char(','))});
     }
 
     // Questions about these actions stay unanswered, as a password prompt nobody answers.

@@ -48,8 +48,9 @@ inline ToolOutcome runTool(const QString &program, const QStringList &arguments)
 // The machine's own command of that name; "" when it is not installed.
 inline QString findTool(const char *name)
 {
-    return QStandardPaths::findExecutable(QLatin1String(name), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
-                                                                QStringLiteral("/sbin"), QStringLiteral("/bin")});
+    return QStandardPaths::findExecutable(
+        QLatin1String(name),
+        {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin"), QStringLiteral("/bin")});
 }
 
 // Whether anything is mounted at `path` now, as this process sees the mount table.
@@ -84,7 +85,7 @@ public:
     {
         if (::geteuid() != 0)
             return {State::Unavailable, "needs root"};
-        struct stat fuse{};
+        struct stat fuse {};
         if (::stat("/dev/fuse", &fuse) != 0 || !S_ISCHR(fuse.st_mode))
             return {State::Unavailable, "no FUSE device"};
         for (const char *name : {"mkntfs", "ntfs-3g", "ntfsls", "ntfscat", "losetup", "umount", "rsync", "mount"})
@@ -96,21 +97,25 @@ public:
             if (!file.open(QIODevice::WriteOnly) || !file.resize(64 << 20))
                 return {State::Failed, "the image file cannot be made"};
         }
-        const ToolOutcome attach = runTool(findTool("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image});
+        const ToolOutcome attach =
+            runTool(findTool("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image});
         if (attach.code != 0)
             return {State::Unavailable, "no loop device can be attached here"};
         m_loop = QString::fromUtf8(attach.out).trimmed();
-        if (runTool(findTool("mkntfs"), {QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-L"),
-                                         QStringLiteral("Tour"), m_loop}).code != 0)
+        if (runTool(findTool("mkntfs"),
+                    {QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-L"), QStringLiteral("Tour"), m_loop})
+                .code
+            != 0)
             return {State::Failed, "mkntfs failed on " + m_loop.toStdString()};
         // The helper's root: its device nodes, the real commands, the real mount table.
-        struct stat loop{};
+        struct stat loop {};
         if (::stat(m_loop.toUtf8().constData(), &loop) != 0 || !S_ISBLK(loop.st_mode))
             return {State::Failed, m_loop.toStdString() + " is not a block device"};
         testsupport::makeDir(helperRoot + QStringLiteral("/dev"));
         m_device = helperRoot + QStringLiteral("/dev/") + loopName();
         if (::mknod(m_device.toUtf8().constData(), S_IFBLK | 0600, loop.st_rdev) != 0
-            || ::mknod((helperRoot + QStringLiteral("/dev/fuse")).toUtf8().constData(), S_IFCHR | 0600, fuse.st_rdev) != 0)
+            || ::mknod((helperRoot + QStringLiteral("/dev/fuse")).toUtf8().constData(), S_IFCHR | 0600, fuse.st_rdev)
+                != 0)
             return {State::Unavailable, "device nodes cannot be made here"};
         testsupport::makeDir(helperRoot + QStringLiteral("/usr/bin"));
         for (const char *name : {"ntfs-3g", "umount", "rsync", "mount"})

@@ -92,8 +92,8 @@ protected:
     }
     void announce(int scheme)
     {
-        QDBusMessage emitSignal = QDBusMessage::createMethodCall(kPortal, kPortalPath, "org.freedesktop.DBus.Mock",
-                                                                 "EmitSignal");
+        QDBusMessage emitSignal =
+            QDBusMessage::createMethodCall(kPortal, kPortalPath, "org.freedesktop.DBus.Mock", "EmitSignal");
         emitSignal << kSettings << QStringLiteral("SettingChanged") << QStringLiteral("ssv")
                    << QVariant::fromValue(QVariantList{QStringLiteral("org.freedesktop.appearance"),
                                                        QStringLiteral("color-scheme"),
@@ -124,8 +124,7 @@ TEST_F(PortalTest, ChangesOfTheSettingAreFollowed)
     answerRead(0);
     QApplication::setPalette(paletteWith(QColor(240, 240, 240), QColor(20, 20, 20)));
     Appearance::shared().followDesktopSetting(bus.bus());
-    struct Step
-    {
+    struct Step {
         int scheme;
         const char *name;
     };

@@ -16,10 +16,16 @@ const QString kService = QStringLiteral("AppleSmartBattery");
 void writeChargeBattery(const QString &root, const QByteArray &status = "Discharging")
 {
     writeSupply(root, "AC", {{"type", "Mains"}, {"online", status == "Discharging" ? "0" : "1"}});
-    writeSupply(root, "BAT0", {{"type", "Battery"}, {"present", "1"}, {"status", status},
-                               {"charge_now", "4321000"}, {"charge_full", "5000000"},
-                               {"charge_full_design", "5200000"}, {"current_now", "1500000"},
-                               {"cycle_count", "187"}, {"temp", "301"}});
+    writeSupply(root, "BAT0",
+                {{"type", "Battery"},
+                 {"present", "1"},
+                 {"status", status},
+                 {"charge_now", "4321000"},
+                 {"charge_full", "5000000"},
+                 {"charge_full_design", "5200000"},
+                 {"current_now", "1500000"},
+                 {"cycle_count", "187"},
+                 {"temp", "301"}});
 }
 
 } // namespace
@@ -69,10 +75,14 @@ TEST(BatteryRegistry, ReadsAChargeCountingBattery)
 TEST(BatteryRegistry, ConvertsEnergyToChargeAtTheDesignVoltage)
 {
     QTemporaryDir root;
-    writeSupply(root.path(), "BAT0", {{"type", "Battery"}, {"status", "Charging"},
-                                      {"energy_now", "30000000"}, {"energy_full", "57000000"},
-                                      {"energy_full_design", "60000000"}, {"voltage_min_design", "15000000"},
-                                      {"power_now", "27000000"}});
+    writeSupply(root.path(), "BAT0",
+                {{"type", "Battery"},
+                 {"status", "Charging"},
+                 {"energy_now", "30000000"},
+                 {"energy_full", "57000000"},
+                 {"energy_full_design", "60000000"},
+                 {"voltage_min_design", "15000000"},
+                 {"power_now", "27000000"}});
     BatteryRegistry registry(root.path());
     const auto handle = registry.matchService(kService);
     EXPECT_EQ(registry.property(handle, "CurrentCapacity"), QVariant(qint64(2000)));
@@ -94,7 +104,8 @@ struct TimeCase {
     friend void PrintTo(const TimeCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class BatteryRegistryTime : public ::testing::TestWithParam<TimeCase> {};
+class BatteryRegistryTime : public ::testing::TestWithParam<TimeCase>
+{};
 
 TEST_P(BatteryRegistryTime, TimeRemaining)
 {
@@ -113,14 +124,21 @@ TEST_P(BatteryRegistryTime, TimeRemaining)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, BatteryRegistryTime, ::testing::Values(
-    TimeCase{"Full", {{"status", "Full"}}, 0},
-    TimeCase{"KernelEstimateToEmpty", {{"status", "Discharging"}, {"time_to_empty_now", "8100"}}, 135},
-    TimeCase{"KernelEstimateToFull", {{"status", "Charging"}, {"time_to_full_now", "300"}}, 5},
-    TimeCase{"ChargeToFull", {{"status", "Charging"}, {"charge_now", "1000"}, {"charge_full", "3000"}, {"current_now", "-1000"}}, 120},
-    TimeCase{"NoCurrentFlowing", {{"status", "Discharging"}, {"charge_now", "1000"}, {"current_now", "0"}}, std::nullopt},
-    TimeCase{"NotCharging", {{"status", "Not charging"}, {"charge_now", "1000"}, {"current_now", "10"}}, std::nullopt},
-    TimeCase{"NoStatus", {{"charge_now", "1000"}}, std::nullopt}),
+INSTANTIATE_TEST_SUITE_P(
+    States, BatteryRegistryTime,
+    ::testing::Values(
+        TimeCase{"Full", {{"status", "Full"}}, 0},
+        TimeCase{"KernelEstimateToEmpty", {{"status", "Discharging"}, {"time_to_empty_now", "8100"}}, 135},
+        TimeCase{"KernelEstimateToFull", {{"status", "Charging"}, {"time_to_full_now", "300"}}, 5},
+        TimeCase{"ChargeToFull",
+                 {{"status", "Charging"}, {"charge_now", "1000"}, {"charge_full", "3000"}, {"current_now", "-1000"}},
+                 120},
+        TimeCase{"NoCurrentFlowing",
+                 {{"status", "Discharging"}, {"charge_now", "1000"}, {"current_now", "0"}},
+                 std::nullopt},
+        TimeCase{
+            "NotCharging", {{"status", "Not charging"}, {"charge_now", "1000"}, {"current_now", "10"}}, std::nullopt},
+        TimeCase{"NoStatus", {{"charge_now", "1000"}}, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BatteryRegistry, ExternalPowerFromAnyOnlineAdapter)

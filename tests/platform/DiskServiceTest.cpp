@@ -65,8 +65,7 @@ void PrintTo(const UnmountCase &c, std::ostream *os)
 }
 
 class DiskServiceUnmount : public DiskServiceBus, public ::testing::WithParamInterface<UnmountCase>
-{
-};
+{};
 
 TEST_P(DiskServiceUnmount, AnswersWithTheServicesOutcomeLater)
 {

@@ -27,11 +27,18 @@ struct Ticks {
 inline void writeProcStat(const QString &root, const Ticks &t, qint64 btime = 1700000000)
 {
     const QByteArray line = QStringLiteral("cpu  %1 %2 %3 %4 %5 %6 %7 %8 0 0\n")
-                                .arg(t.user).arg(t.nice).arg(t.system).arg(t.idle)
-                                .arg(t.iowait).arg(t.irq).arg(t.softirq).arg(t.steal).toUtf8();
+                                .arg(t.user)
+                                .arg(t.nice)
+                                .arg(t.system)
+                                .arg(t.idle)
+                                .arg(t.iowait)
+                                .arg(t.irq)
+                                .arg(t.softirq)
+                                .arg(t.steal)
+                                .toUtf8();
     testsupport::writeFile(root + "/proc/stat",
-                           line + "cpu0 1 0 1 1 0 0 0 0 0 0\nintr 1 2 3\nctxt 99\nbtime "
-                               + QByteArray::number(btime) + "\nprocesses 12\n");
+                           line + "cpu0 1 0 1 1 0 0 0 0 0 0\nintr 1 2 3\nctxt 99\nbtime " + QByteArray::number(btime)
+                               + "\nprocesses 12\n");
 }
 
 // "Name: value kB" lines.

@@ -16,14 +16,15 @@ using testsupport::writeFile;
 TEST(HostStats, FoldsLinuxTickClassesIntoFour)
 {
     QTemporaryDir root;
-    writeProcStat(root.path(), {.user = 100, .nice = 7, .system = 50, .idle = 1000, .iowait = 30,
-                                .irq = 4, .softirq = 6, .steal = 500});
+    writeProcStat(
+        root.path(),
+        {.user = 100, .nice = 7, .system = 50, .idle = 1000, .iowait = 30, .irq = 4, .softirq = 6, .steal = 500});
     HostCpuLoadInfo info;
     ASSERT_EQ(HostStats(root.path()).hostCpuLoadInfo(info), HostStats::Success);
     EXPECT_EQ(info.cpuTicks[HostCpuLoadInfo::User], 100u);
     EXPECT_EQ(info.cpuTicks[HostCpuLoadInfo::Nice], 7u);
-    EXPECT_EQ(info.cpuTicks[HostCpuLoadInfo::System], 60u);   // system + irq + softirq
-    EXPECT_EQ(info.cpuTicks[HostCpuLoadInfo::Idle], 1030u);   // idle + iowait; steal left out
+    EXPECT_EQ(info.cpuTicks[HostCpuLoadInfo::System], 60u); // system + irq + softirq
+    EXPECT_EQ(info.cpuTicks[HostCpuLoadInfo::Idle], 1030u); // idle + iowait; steal left out
 }
 
 TEST(HostStats, UnreadableOrGarbledStatLeavesTheRecordAlone)
@@ -42,9 +43,17 @@ TEST(HostStats, UnreadableOrGarbledStatLeavesTheRecordAlone)
 TEST(HostStats, MapsMeminfoClassesToPages)
 {
     QTemporaryDir root;
-    writeMeminfo(root.path(), {{"MemTotal", 16777216}, {"MemFree", 1048576}, {"Active", 400},
-                               {"Inactive", 800}, {"Unevictable", 40}, {"SUnreclaim", 16},
-                               {"KernelStack", 8}, {"PageTables", 16}, {"Zswap", 64}, {"Cached", 99999}});
+    writeMeminfo(root.path(),
+                 {{"MemTotal", 16777216},
+                  {"MemFree", 1048576},
+                  {"Active", 400},
+                  {"Inactive", 800},
+                  {"Unevictable", 40},
+                  {"SUnreclaim", 16},
+                  {"KernelStack", 8},
+                  {"PageTables", 16},
+                  {"Zswap", 64},
+                  {"Cached", 99999}});
     const HostStats stats(root.path());
     VmStatistics64 vm;
     ASSERT_EQ(stats.vmStatistics64(vm), HostStats::Success);
@@ -84,7 +93,8 @@ struct MemoryCase {
     friend void PrintTo(const MemoryCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class HostStatsMemory : public ::testing::TestWithParam<MemoryCase> {};
+class HostStatsMemory : public ::testing::TestWithParam<MemoryCase>
+{};
 
 } // namespace
 
@@ -104,20 +114,36 @@ TEST_P(HostStatsMemory, UsedIsTotalLessAvailableAsFreeCountsIt)
     EXPECT_EQ(m.cache, c.cacheKb * 1024);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Meminfo, HostStatsMemory,
-    ::testing::Values(
-        // A 24 GB desktop with a warm page cache: 2 GB used, 22 GB available.
-        MemoryCase{"WarmCacheIsNotUsed",
-                   {{"MemTotal", 25165824}, {"MemFree", 1048576}, {"MemAvailable", 23068672}, {"Buffers", 102400},
-                    {"Cached", 20971520}, {"SReclaimable", 524288}, {"Active", 9000000}, {"Inactive", 9500000}},
-                   25165824, 2097152, 23068672, 21598208},
-        MemoryCase{"OldKernelEstimatesAvailable",
-                   {{"MemTotal", 4194304}, {"MemFree", 1048576}, {"Buffers", 1024}, {"Cached", 2097152}},
-                   4194304, 1047552, 3146752, 2098176},
-        MemoryCase{"AvailableNeverAboveTotal",
-                   {{"MemTotal", 1000}, {"MemFree", 900}, {"MemAvailable", 1200}}, 1000, 0, 1000, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Meminfo, HostStatsMemory,
+                         ::testing::Values(
+                             // A 24 GB desktop with a warm page cache: 2 GB used, 22 GB available.
+                             MemoryCase{"WarmCacheIsNotUsed",
+                                        {{"MemTotal", 25165824},
+                                         {"MemFree", 1048576},
+                                         {"MemAvailable", 23068672},
+                                         {"Buffers", 102400},
+                                         {"Cached", 20971520},
+                                         {"SReclaimable", 524288},
+                                         {"Active", 9000000},
+                                         {"Inactive", 9500000}},
+                                        25165824,
+                                        2097152,
+                                        23068672,
+                                        21598208},
+                             MemoryCase{
+                                 "OldKernelEstimatesAvailable",
+                                 {{"MemTotal", 4194304}, {"MemFree", 1048576}, {"Buffers", 1024}, {"Cached", 2097152}},
+                                 4194304,
+                                 1047552,
+                                 3146752,
+                                 2098176},
+                             MemoryCase{"AvailableNeverAboveTotal",
+                                        {{"MemTotal", 1000}, {"MemFree", 900}, {"MemAvailable", 1200}},
+                                        1000,
+                                        0,
+                                        1000,
+                                        0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HostStats, MeminfoWithoutTotalLeavesTheMemoryRecordAlone)
 {
@@ -279,7 +305,8 @@ struct StateCase {
     friend void PrintTo(const StateCase &c, std::ostream *os) { *os << c.state; }
 };
 
-class HostStatsProcessState : public ::testing::TestWithParam<StateCase> {};
+class HostStatsProcessState : public ::testing::TestWithParam<StateCase>
+{};
 
 TEST_P(HostStatsProcessState, MapsTheKernelStateLetter)
 {
@@ -290,9 +317,9 @@ TEST_P(HostStatsProcessState, MapsTheKernelStateLetter)
     EXPECT_EQ(record.status, GetParam().status);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, HostStatsProcessState, ::testing::Values(
-    StateCase{'R', 2}, StateCase{'S', 3}, StateCase{'D', 3}, StateCase{'I', 3},
-    StateCase{'T', 4}, StateCase{'t', 4}, StateCase{'Z', 5}, StateCase{'X', 5}));
+INSTANTIATE_TEST_SUITE_P(States, HostStatsProcessState,
+                         ::testing::Values(StateCase{'R', 2}, StateCase{'S', 3}, StateCase{'D', 3}, StateCase{'I', 3},
+                                           StateCase{'T', 4}, StateCase{'t', 4}, StateCase{'Z', 5}, StateCase{'X', 5}));
 
 TEST(HostStats, ReadsAProcessRecordWhoseNameHoldsParentheses)
 {
@@ -316,7 +343,8 @@ struct ElfCase {
     friend void PrintTo(const ElfCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class HostStatsCpuType : public ::testing::TestWithParam<ElfCase> {};
+class HostStatsCpuType : public ::testing::TestWithParam<ElfCase>
+{};
 
 TEST_P(HostStatsCpuType, ReadsTheExecutablesElfMachine)
 {
@@ -330,7 +358,9 @@ TEST_P(HostStatsCpuType, ReadsTheExecutablesElfMachine)
 namespace {
 QByteArray elf(char elfClass, char data, quint8 machineLow, quint8 machineHigh)
 {
-    QByteArray h("\x7f" "ELF", 4);
+    QByteArray h("\x7f"
+                 "ELF",
+                 4);
     h += elfClass;
     h += data;
     h += QByteArray(12, '\0');
@@ -341,13 +371,13 @@ QByteArray elf(char elfClass, char data, quint8 machineLow, quint8 machineHigh)
 }
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Machines, HostStatsCpuType, ::testing::Values(
-    ElfCase{"x86_64", elf(2, 1, 62, 0), HostStats::CpuTypeX86_64},
-    ElfCase{"i386", elf(1, 1, 3, 0), HostStats::CpuTypeX86},
-    ElfCase{"aarch64", elf(2, 1, 183, 0), HostStats::CpuTypeArm64},
-    ElfCase{"ppc64be", elf(2, 2, 21, 0), HostStats::CpuTypePowerPC64},
-    ElfCase{"riscv", elf(2, 1, 243, 0), HostStats::CpuTypeAny}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Machines, HostStatsCpuType,
+                         ::testing::Values(ElfCase{"x86_64", elf(2, 1, 62, 0), HostStats::CpuTypeX86_64},
+                                           ElfCase{"i386", elf(1, 1, 3, 0), HostStats::CpuTypeX86},
+                                           ElfCase{"aarch64", elf(2, 1, 183, 0), HostStats::CpuTypeArm64},
+                                           ElfCase{"ppc64be", elf(2, 2, 21, 0), HostStats::CpuTypePowerPC64},
+                                           ElfCase{"riscv", elf(2, 1, 243, 0), HostStats::CpuTypeAny}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HostStats, CpuTypeOfAnUnreadableOrForeignExecutableFails)
 {

@@ -9,7 +9,8 @@ struct PartsCase {
     const char *language, *script, *region, *variant;
 };
 
-class LocaleProviderPartsTest : public ::testing::TestWithParam<PartsCase> {};
+class LocaleProviderPartsTest : public ::testing::TestWithParam<PartsCase>
+{};
 
 TEST_P(LocaleProviderPartsTest, SplitsAnIdentifierIntoItsSubtags)
 {
@@ -21,21 +22,16 @@ TEST_P(LocaleProviderPartsTest, SplitsAnIdentifierIntoItsSubtags)
     EXPECT_EQ(p.variant, QString::fromUtf8(c.variant));
 }
 
-INSTANTIATE_TEST_SUITE_P(Identifiers, LocaleProviderPartsTest, ::testing::Values(
-    PartsCase{"fr", "fr", "", "", ""},
-    PartsCase{"en_US", "en", "", "US", ""},
-    PartsCase{"en-US", "en", "", "US", ""},
-    PartsCase{"zh_Hans_CN", "zh", "Hans", "CN", ""},
-    PartsCase{"zh-Hans", "zh", "Hans", "", ""},
-    PartsCase{"tk_Cyrl", "tk", "Cyrl", "", ""},
-    PartsCase{"en_US_POSIX", "en", "", "US", "POSIX"},
-    PartsCase{"es_419", "es", "", "419", ""},
-    PartsCase{"ca_ES_VALENCIA", "ca", "", "ES", "VALENCIA"},
-    PartsCase{"en__POSIX", "en", "", "", "POSIX"},
-    PartsCase{"tlh", "tlh", "", "", ""},
-    PartsCase{"Base", "Base", "", "", ""},
-    PartsCase{"", "", "", "", ""},
-    PartsCase{"1x_US", "", "", "", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Identifiers, LocaleProviderPartsTest,
+    ::testing::Values(PartsCase{"fr", "fr", "", "", ""}, PartsCase{"en_US", "en", "", "US", ""},
+                      PartsCase{"en-US", "en", "", "US", ""}, PartsCase{"zh_Hans_CN", "zh", "Hans", "CN", ""},
+                      PartsCase{"zh-Hans", "zh", "Hans", "", ""}, PartsCase{"tk_Cyrl", "tk", "Cyrl", "", ""},
+                      PartsCase{"en_US_POSIX", "en", "", "US", "POSIX"}, PartsCase{"es_419", "es", "", "419", ""},
+                      PartsCase{"ca_ES_VALENCIA", "ca", "", "ES", "VALENCIA"},
+                      PartsCase{"en__POSIX", "en", "", "", "POSIX"}, PartsCase{"tlh", "tlh", "", "", ""},
+                      PartsCase{"Base", "Base", "", "", ""}, PartsCase{"", "", "", "", ""},
+                      PartsCase{"1x_US", "", "", "", ""}));
 
 TEST(LocaleProvider, QtBackendKnowsLanguagesRegionsAndScripts)
 {

@@ -27,14 +27,17 @@ protected:
         ASSERT_TRUE(bus.isUp());
         ASSERT_TRUE(bus.mock(kService, kPath, kService));
         // The server numbers its notifications 7, 8, ... and writes down each call.
-        ASSERT_TRUE(bus.addMethod(kService, kPath, kService, "Notify", "susssasa{sv}i", "u",
-                                  QStringLiteral("import os\n"
-                                                 "n = 7 + sum(1 for _ in open('%1')) if os.path.exists('%1') else 7\n"
-                                                 "open('%1', 'a').write('|'.join([str(args[1]), args[3], args[4], ','.join(args[5])]) + '\\n')\n"
-                                                 "ret = n")
-                                      .arg(dir.filePath("calls"))));
-        ASSERT_TRUE(bus.addMethod(kService, kPath, kService, "CloseNotification", "u", "",
-                                  QStringLiteral("open('%1', 'a').write(str(args[0]) + '\\n')").arg(dir.filePath("closed"))));
+        ASSERT_TRUE(bus.addMethod(
+            kService, kPath, kService, "Notify", "susssasa{sv}i", "u",
+            QStringLiteral(
+                "import os\n"
+                "n = 7 + sum(1 for _ in open('%1')) if os.path.exists('%1') else 7\n"
+                "open('%1', 'a').write('|'.join([str(args[1]), args[3], args[4], ','.join(args[5])]) + '\\n')\n"
+                "ret = n")
+                .arg(dir.filePath("calls"))));
+        ASSERT_TRUE(
+            bus.addMethod(kService, kPath, kService, "CloseNotification", "u", "",
+                          QStringLiteral("open('%1', 'a').write(str(args[0]) + '\\n')").arg(dir.filePath("closed"))));
     }
 
     QStringList lines(const QString &name) const
@@ -68,9 +71,11 @@ TEST_F(DBusNotifierTest, DeliversWithButtonsAndReplacesBySameIdentifier)
     notifier.deliver(kTrash); // before the server has numbered the first: waits for that number
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() >= 2; }, 10000));
     EXPECT_EQ(delivered.size(), 2);
-    EXPECT_EQ(lines("calls"),
-              (QStringList{"0|New App move to Trash|Open our app to clean association file|default,,action,Clean,other,Cancel",
-                           "7|New App move to Trash|Open our app to clean association file|default,,action,Clean,other,Cancel"}));
+    EXPECT_EQ(
+        lines("calls"),
+        (QStringList{
+            "0|New App move to Trash|Open our app to clean association file|default,,action,Clean,other,Cancel",
+            "7|New App move to Trash|Open our app to clean association file|default,,action,Clean,other,Cancel"}));
 
     notifier.removeAllDeliveredNotifications();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lines("closed") == QStringList{"8"}; }, 10000));
@@ -116,8 +121,9 @@ protected:
                                                  "    time.sleep(0.01)\n"
                                                  "ret = 7")
                                       .arg(dir.filePath("gate"))));
-        ASSERT_TRUE(bus.addMethod(kService, kPath, kService, "CloseNotification", "u", "",
-                                  QStringLiteral("open('%1', 'a').write(str(args[0]) + '\\n')").arg(dir.filePath("closed"))));
+        ASSERT_TRUE(
+            bus.addMethod(kService, kPath, kService, "CloseNotification", "u", "",
+                          QStringLiteral("open('%1', 'a').write(str(args[0]) + '\\n')").arg(dir.filePath("closed"))));
     }
 
     void openGate()

@@ -16,7 +16,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         const QString info = dir.path() + QStringLiteral("/var/lib/dpkg/info/");
-        testsupport::writeFile(info + QStringLiteral("libc6:amd64.list"), "/.\n/lib\n/lib/x86_64-linux-gnu/libc.so.6\n");
+        testsupport::writeFile(info + QStringLiteral("libc6:amd64.list"),
+                               "/.\n/lib\n/lib/x86_64-linux-gnu/libc.so.6\n");
         testsupport::writeFile(info + QStringLiteral("vim-common.list"),
                                "/.\n/var/lib/vim\n/var/lib/vim/addons/\n/usr/share/applications/vim.desktop\n");
         // Not a file list: ignored.
@@ -33,8 +34,7 @@ struct OwnerCase {
 };
 
 class PackageOwners : public PackageDatabaseTest, public ::testing::WithParamInterface<OwnerCase>
-{
-};
+{};
 
 TEST_P(PackageOwners, ListedPathsAndWhatHoldsThem)
 {
@@ -47,15 +47,12 @@ TEST_P(PackageOwners, ListedPathsAndWhatHoldsThem)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PackageOwners,
-    ::testing::Values(OwnerCase{"@/var/lib/vim", "vim-common", true},
-                      OwnerCase{"@/var/lib/vim/", "vim-common", true},
+    ::testing::Values(OwnerCase{"@/var/lib/vim", "vim-common", true}, OwnerCase{"@/var/lib/vim/", "vim-common", true},
                       OwnerCase{"@/var/lib/vim/addons", "vim-common", true},
                       OwnerCase{"@/usr/share/applications/vim.desktop", "vim-common", true},
                       OwnerCase{"@/lib/x86_64-linux-gnu/libc.so.6", "libc6:amd64", true},
-                      OwnerCase{"@/var/lib", "", true},
-                      OwnerCase{"@/var/lib/vim-leftover", "", false},
-                      OwnerCase{"@/var/lib/vi", "", false},
-                      OwnerCase{"@/var/lib/other", "", false},
+                      OwnerCase{"@/var/lib", "", true}, OwnerCase{"@/var/lib/vim-leftover", "", false},
+                      OwnerCase{"@/var/lib/vi", "", false}, OwnerCase{"@/var/lib/other", "", false},
                       OwnerCase{"@/var/lib/vim/../other", "", false},
                       OwnerCase{"@/usr/share/applications/own.desktop", "", false},
                       // The machine path itself, as a tree without a root lists it.

@@ -18,7 +18,8 @@ struct PathCase {
     const char *relative; // to the temporary root; "" = none
 };
 
-class PathsTableTest : public ::testing::TestWithParam<PathCase> {};
+class PathsTableTest : public ::testing::TestWithParam<PathCase>
+{};
 
 TEST_P(PathsTableTest, LocationUnderTemporaryRoot)
 {
@@ -28,51 +29,57 @@ TEST_P(PathsTableTest, LocationUnderTemporaryRoot)
     EXPECT_EQ(paths.path(GetParam().location), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(MacOS, PathsTableTest, ::testing::Values(
-    PathCase{Paths::Table::MacOS, Location::Home, "/Users/ada"},
-    PathCase{Paths::Table::MacOS, Location::Library, "/Users/ada/Library"},
-    PathCase{Paths::Table::MacOS, Location::ApplicationSupport, "/Users/ada/Library/Application Support"},
-    PathCase{Paths::Table::MacOS, Location::Caches, "/Users/ada/Library/Caches"},
-    PathCase{Paths::Table::MacOS, Location::Logs, "/Users/ada/Library/Logs"},
-    PathCase{Paths::Table::MacOS, Location::Preferences, "/Users/ada/Library/Preferences"},
-    PathCase{Paths::Table::MacOS, Location::Trash, "/Users/ada/.Trash"},
-    PathCase{Paths::Table::MacOS, Location::Pictures, "/Users/ada/Pictures"},
-    PathCase{Paths::Table::MacOS, Location::Documents, "/Users/ada/Documents"},
-    PathCase{Paths::Table::MacOS, Location::Desktop, "/Users/ada/Desktop"},
-    PathCase{Paths::Table::MacOS, Location::Downloads, "/Users/ada/Downloads"},
-    PathCase{Paths::Table::MacOS, Location::Applications, "/Applications"},
-    PathCase{Paths::Table::MacOS, Location::Volumes, "/Volumes"},
-    PathCase{Paths::Table::MacOS, Location::ChromeSupport, "/Users/ada/Library/Application Support/Google/Chrome"},
-    PathCase{Paths::Table::MacOS, Location::ChromeProfile, "/Users/ada/Library/Application Support/Google/Chrome/Default"},
-    PathCase{Paths::Table::MacOS, Location::FirefoxProfiles, "/Users/ada/Library/Application Support/Firefox/profiles"},
-    PathCase{Paths::Table::MacOS, Location::Safari, "/Users/ada/Library/Safari"},
-    PathCase{Paths::Table::MacOS, Location::Mail, "/Users/ada/Library/Mail"},
-    PathCase{Paths::Table::MacOS, Location::MailPersistenceInfo, "/Users/ada/Library/Mail/PersistenceInfo.plist"},
-    PathCase{Paths::Table::MacOS, Location::MobileSyncBackup, "/Users/ada/Library/Application Support/MobileSync/Backup"},
-    PathCase{Paths::Table::MacOS, Location::PhotosLibrary, "/Users/ada/Pictures/Photos Library.photoslibrary"}));
+INSTANTIATE_TEST_SUITE_P(
+    MacOS, PathsTableTest,
+    ::testing::Values(
+        PathCase{Paths::Table::MacOS, Location::Home, "/Users/ada"},
+        PathCase{Paths::Table::MacOS, Location::Library, "/Users/ada/Library"},
+        PathCase{Paths::Table::MacOS, Location::ApplicationSupport, "/Users/ada/Library/Application Support"},
+        PathCase{Paths::Table::MacOS, Location::Caches, "/Users/ada/Library/Caches"},
+        PathCase{Paths::Table::MacOS, Location::Logs, "/Users/ada/Library/Logs"},
+        PathCase{Paths::Table::MacOS, Location::Preferences, "/Users/ada/Library/Preferences"},
+        PathCase{Paths::Table::MacOS, Location::Trash, "/Users/ada/.Trash"},
+        PathCase{Paths::Table::MacOS, Location::Pictures, "/Users/ada/Pictures"},
+        PathCase{Paths::Table::MacOS, Location::Documents, "/Users/ada/Documents"},
+        PathCase{Paths::Table::MacOS, Location::Desktop, "/Users/ada/Desktop"},
+        PathCase{Paths::Table::MacOS, Location::Downloads, "/Users/ada/Downloads"},
+        PathCase{Paths::Table::MacOS, Location::Applications, "/Applications"},
+        PathCase{Paths::Table::MacOS, Location::Volumes, "/Volumes"},
+        PathCase{Paths::Table::MacOS, Location::ChromeSupport, "/Users/ada/Library/Application Support/Google/Chrome"},
+        PathCase{Paths::Table::MacOS, Location::ChromeProfile,
+                 "/Users/ada/Library/Application Support/Google/Chrome/Default"},
+        PathCase{Paths::Table::MacOS, Location::FirefoxProfiles,
+                 "/Users/ada/Library/Application Support/Firefox/profiles"},
+        PathCase{Paths::Table::MacOS, Location::Safari, "/Users/ada/Library/Safari"},
+        PathCase{Paths::Table::MacOS, Location::Mail, "/Users/ada/Library/Mail"},
+        PathCase{Paths::Table::MacOS, Location::MailPersistenceInfo, "/Users/ada/Library/Mail/PersistenceInfo.plist"},
+        PathCase{Paths::Table::MacOS, Location::MobileSyncBackup,
+                 "/Users/ada/Library/Application Support/MobileSync/Backup"},
+        PathCase{Paths::Table::MacOS, Location::PhotosLibrary, "/Users/ada/Pictures/Photos Library.photoslibrary"}));
 
-INSTANTIATE_TEST_SUITE_P(Linux, PathsTableTest, ::testing::Values(
-    PathCase{Paths::Table::Linux, Location::Home, "/home/ada"},
-    PathCase{Paths::Table::Linux, Location::Library, ""},
-    PathCase{Paths::Table::Linux, Location::ApplicationSupport, "/home/ada/.local/share"},
-    PathCase{Paths::Table::Linux, Location::Caches, "/home/ada/.cache"},
-    PathCase{Paths::Table::Linux, Location::Logs, "/home/ada/.local/state"},
-    PathCase{Paths::Table::Linux, Location::Preferences, "/home/ada/.config"},
-    PathCase{Paths::Table::Linux, Location::Trash, "/home/ada/.local/share/Trash/files"},
-    PathCase{Paths::Table::Linux, Location::Pictures, "/home/ada/Pictures"},
-    PathCase{Paths::Table::Linux, Location::Documents, "/home/ada/Documents"},
-    PathCase{Paths::Table::Linux, Location::Desktop, "/home/ada/Desktop"},
-    PathCase{Paths::Table::Linux, Location::Downloads, "/home/ada/Downloads"},
-    PathCase{Paths::Table::Linux, Location::Applications, "/usr/share/applications"},
-    PathCase{Paths::Table::Linux, Location::Volumes, "/media/ada"},
-    PathCase{Paths::Table::Linux, Location::ChromeSupport, "/home/ada/.config/google-chrome"},
-    PathCase{Paths::Table::Linux, Location::ChromeProfile, "/home/ada/.config/google-chrome/Default"},
-    PathCase{Paths::Table::Linux, Location::FirefoxProfiles, "/home/ada/.mozilla/firefox"},
-    PathCase{Paths::Table::Linux, Location::Safari, ""},
-    PathCase{Paths::Table::Linux, Location::Mail, ""},
-    PathCase{Paths::Table::Linux, Location::MailPersistenceInfo, ""},
-    PathCase{Paths::Table::Linux, Location::MobileSyncBackup, ""},
-    PathCase{Paths::Table::Linux, Location::PhotosLibrary, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Linux, PathsTableTest,
+    ::testing::Values(PathCase{Paths::Table::Linux, Location::Home, "/home/ada"},
+                      PathCase{Paths::Table::Linux, Location::Library, ""},
+                      PathCase{Paths::Table::Linux, Location::ApplicationSupport, "/home/ada/.local/share"},
+                      PathCase{Paths::Table::Linux, Location::Caches, "/home/ada/.cache"},
+                      PathCase{Paths::Table::Linux, Location::Logs, "/home/ada/.local/state"},
+                      PathCase{Paths::Table::Linux, Location::Preferences, "/home/ada/.config"},
+                      PathCase{Paths::Table::Linux, Location::Trash, "/home/ada/.local/share/Trash/files"},
+                      PathCase{Paths::Table::Linux, Location::Pictures, "/home/ada/Pictures"},
+                      PathCase{Paths::Table::Linux, Location::Documents, "/home/ada/Documents"},
+                      PathCase{Paths::Table::Linux, Location::Desktop, "/home/ada/Desktop"},
+                      PathCase{Paths::Table::Linux, Location::Downloads, "/home/ada/Downloads"},
+                      PathCase{Paths::Table::Linux, Location::Applications, "/usr/share/applications"},
+                      PathCase{Paths::Table::Linux, Location::Volumes, "/media/ada"},
+                      PathCase{Paths::Table::Linux, Location::ChromeSupport, "/home/ada/.config/google-chrome"},
+                      PathCase{Paths::Table::Linux, Location::ChromeProfile, "/home/ada/.config/google-chrome/Default"},
+                      PathCase{Paths::Table::Linux, Location::FirefoxProfiles, "/home/ada/.mozilla/firefox"},
+                      PathCase{Paths::Table::Linux, Location::Safari, ""},
+                      PathCase{Paths::Table::Linux, Location::Mail, ""},
+                      PathCase{Paths::Table::Linux, Location::MailPersistenceInfo, ""},
+                      PathCase{Paths::Table::Linux, Location::MobileSyncBackup, ""},
+                      PathCase{Paths::Table::Linux, Location::PhotosLibrary, ""}));
 
 TEST(Paths, LinuxVolumesListBothMountFolders)
 {
@@ -156,8 +163,7 @@ TEST(Paths, CurrentHomeIsHomeWhenSetElseTheAccountsHome)
     QTemporaryDir dir;
     const QByteArray elsewhere = QFile::encodeName(dir.path() + "/other home");
     const QByteArray withSlash = elsewhere + "/";
-    const struct
-    {
+    const struct {
         const char *home;
         QString environment;
     } cases[] = {

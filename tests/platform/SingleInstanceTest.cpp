@@ -24,7 +24,7 @@ namespace {
 
 // Runs a later launch on its own thread while this thread serves the first.
 SingleInstance::Role launchAgain(const QString &runtime, const QStringList &files,
-                                std::optional<uid_t> trustedUid = std::nullopt, QString *error = nullptr)
+                                 std::optional<uid_t> trustedUid = std::nullopt, QString *error = nullptr)
 {
     std::atomic<bool> done{false};
     SingleInstance::Role role = SingleInstance::Role::Failed;

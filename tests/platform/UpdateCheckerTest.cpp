@@ -19,8 +19,7 @@ struct VerdictCase {
 };
 
 class VerdictTest : public ::testing::TestWithParam<VerdictCase>
-{
-};
+{};
 
 std::optional<UpdateChecker::Result> runCheck(UpdateChecker &checker, const QUrl &url, const QString &current)
 {

@@ -18,22 +18,21 @@ namespace {
 // A desktop's mounts: pseudo file systems, the system disk, a second mount
 // of it, an EFI partition, a snap image, a USB stick with a blank and a
 // backslash in its name, a network share and a user's runtime folder.
-const QByteArray kMountinfo =
-    "21 27 0:20 / /proc rw,relatime shared:13 - proc proc rw\n"
-    "22 27 0:21 / /sys rw,relatime shared:2 - sysfs sysfs rw\n"
-    "23 27 0:6 / /dev rw,relatime shared:3 - devtmpfs udev rw,size=8000000k\n"
-    "24 27 0:22 / /run rw,nosuid - tmpfs tmpfs rw,size=1600000k\n"
-    "27 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw,errors=remount-ro\n"
-    "30 27 8:1 / /boot/efi rw,relatime shared:4 - vfat /dev/sda1 rw\n"
-    "31 27 7:0 / /snap/core/1 ro,nodev shared:5 - squashfs /dev/loop0 ro\n"
-    "32 27 8:2 / /mnt/srv-again rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
-    "40 24 0:45 / /run/user/1000 rw,nosuid shared:6 - tmpfs tmpfs rw\n"
-    "41 27 8:17 / /run/media/ada/USB\\040STICK\\134x rw,nosuid shared:7 - vfat /dev/sdb1 rw\n"
-    "42 27 0:50 / /mnt/share rw,relatime shared:8 - cifs //nas/share rw\n"
-    "43 27 0:51 / /home/ada/tmp\\011tab rw - ext4 /dev/sdc1 rw\n";
+const QByteArray kMountinfo = "21 27 0:20 / /proc rw,relatime shared:13 - proc proc rw\n"
+                              "22 27 0:21 / /sys rw,relatime shared:2 - sysfs sysfs rw\n"
+                              "23 27 0:6 / /dev rw,relatime shared:3 - devtmpfs udev rw,size=8000000k\n"
+                              "24 27 0:22 / /run rw,nosuid - tmpfs tmpfs rw,size=1600000k\n"
+                              "27 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw,errors=remount-ro\n"
+                              "30 27 8:1 / /boot/efi rw,relatime shared:4 - vfat /dev/sda1 rw\n"
+                              "31 27 7:0 / /snap/core/1 ro,nodev shared:5 - squashfs /dev/loop0 ro\n"
+                              "32 27 8:2 / /mnt/srv-again rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+                              "40 24 0:45 / /run/user/1000 rw,nosuid shared:6 - tmpfs tmpfs rw\n"
+                              "41 27 8:17 / /run/media/ada/USB\\040STICK\\134x rw,nosuid shared:7 - vfat /dev/sdb1 rw\n"
+                              "42 27 0:50 / /mnt/share rw,relatime shared:8 - cifs //nas/share rw\n"
+                              "43 27 0:51 / /home/ada/tmp\\011tab rw - ext4 /dev/sdc1 rw\n";
 
-void writeBlockDevice(const QString &root, const QString &majorMinor, const QString &disk,
-                      const QString &partition, bool removable)
+void writeBlockDevice(const QString &root, const QString &majorMinor, const QString &disk, const QString &partition,
+                      bool removable)
 {
     const QString diskDir = root + "/sys/devices/virtual/" + disk;
     writeFile(diskDir + "/removable", removable ? "1\n" : "0\n");

@@ -79,7 +79,10 @@ TEST(WifiHostFiles, LoopbackHasOnlyItsIPv4Address)
 
 TEST(WifiNetworkManagerFlags, SecurityAndChannel)
 {
-    struct Case { uint flags, wpa, rsn; QSet<WifiSecurity> want; };
+    struct Case {
+        uint flags, wpa, rsn;
+        QSet<WifiSecurity> want;
+    };
     const Case cases[] = {
         {0, 0, 0, {WifiSecurity::None}},
         {1, 0, 0, {WifiSecurity::WEP}},
@@ -106,11 +109,15 @@ TEST(WifiNetworkManagerFlags, SecurityAndChannel)
 // Wi-Fi 6E: channel = (MHz - 5950) / 5 from 5955 to 7115, and channel 2 at 5935.
 TEST(WifiNetworkManagerFlags, SixGigahertzChannels)
 {
-    struct Case { uint mhz; std::optional<qint64> channel; WifiChannelBand band; };
+    struct Case {
+        uint mhz;
+        std::optional<qint64> channel;
+        WifiChannelBand band;
+    };
     const Case cases[] = {
-        {5955, 1, WifiChannelBand::Band6GHz},   {6115, 33, WifiChannelBand::Band6GHz},
-        {7115, 233, WifiChannelBand::Band6GHz}, {5935, 2, WifiChannelBand::Band6GHz},
-        {5885, 177, WifiChannelBand::Band5GHz}, {5930, std::nullopt, WifiChannelBand::Unknown},
+        {5955, 1, WifiChannelBand::Band6GHz},           {6115, 33, WifiChannelBand::Band6GHz},
+        {7115, 233, WifiChannelBand::Band6GHz},         {5935, 2, WifiChannelBand::Band6GHz},
+        {5885, 177, WifiChannelBand::Band5GHz},         {5930, std::nullopt, WifiChannelBand::Unknown},
         {7120, std::nullopt, WifiChannelBand::Unknown},
     };
     for (const Case &c : cases) {
@@ -128,7 +135,8 @@ TEST(WifiNetworkManagerFlags, SixGigahertzChannels)
 // -100 dBm is 0 %, -40 dBm and above 100 %, a straight line between.
 TEST(WifiNetworkManagerFlags, SignalPercentBackToDbm)
 {
-    const std::pair<int, qint64> cases[] = {{100, -40}, {0, -100}, {50, -70}, {78, -53}, {1, -99}, {120, -40}, {-5, -100}};
+    const std::pair<int, qint64> cases[] = {{100, -40}, {0, -100},  {50, -70}, {78, -53},
+                                            {1, -99},   {120, -40}, {-5, -100}};
     for (const auto &[percent, dbm] : cases)
         EXPECT_EQ(WifiNetworkManager::dbmOf(percent), dbm) << percent;
 }
@@ -138,7 +146,11 @@ TEST(WifiNetworkManagerFlags, SignalPercentBackToDbm)
 // OWE transition 0x1000 (the open half), Suite-B 802.1X 0x2000.
 TEST(WifiNetworkManagerFlags, KeyManagementFromTheAccessPointsFlags)
 {
-    struct Case { const char *name; uint flags, wpa, rsn; WifiKeyManagement want; };
+    struct Case {
+        const char *name;
+        uint flags, wpa, rsn;
+        WifiKeyManagement want;
+    };
     const Case cases[] = {
         {"open", 0, 0, 0, WifiKeyManagement::Open},
         {"wep", 1, 0, 0, WifiKeyManagement::WEP},
@@ -164,7 +176,8 @@ protected:
     void SetUp() override
     {
         m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_daemon.setArguments(
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         m_daemon.start();
         if (!m_daemon.waitForStarted(5000))
             GTEST_SKIP() << "no dbus-daemon";
@@ -218,11 +231,11 @@ protected:
         QProcess p;
         p.setProcessEnvironment(env());
         p.setProcessChannelMode(QProcess::ForwardedChannels);
-        const QString prelude = QStringLiteral(
-            "import dbus\n"
-            "bus = dbus.SystemBus()\n"
-            "nm = dbus.Interface(bus.get_object('org.freedesktop.NetworkManager', '/org/freedesktop'), "
-            "'org.freedesktop.DBus.Mock')\n");
+        const QString prelude =
+            QStringLiteral("import dbus\n"
+                           "bus = dbus.SystemBus()\n"
+                           "nm = dbus.Interface(bus.get_object('org.freedesktop.NetworkManager', '/org/freedesktop'), "
+                           "'org.freedesktop.DBus.Mock')\n");
         p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), prelude + code});
         return p.waitForFinished(15000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
@@ -232,11 +245,10 @@ protected:
         QProcess p;
         p.setProcessEnvironment(env());
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const QString prelude = QStringLiteral(
-            "import dbus, json\n"
-            "bus = dbus.SystemBus()\n"
-            "nmm = dbus.Interface(bus.get_object('org.freedesktop.NetworkManager', "
-            "'/org/freedesktop/NetworkManager'), 'org.freedesktop.DBus.Mock')\n");
+        const QString prelude = QStringLiteral("import dbus, json\n"
+                                               "bus = dbus.SystemBus()\n"
+                                               "nmm = dbus.Interface(bus.get_object('org.freedesktop.NetworkManager', "
+                                               "'/org/freedesktop/NetworkManager'), 'org.freedesktop.DBus.Mock')\n");
         p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), prelude + code});
         if (!p.waitForFinished(15000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
             return {};
@@ -280,7 +292,8 @@ TEST_F(MockedNetworkManager, InterfaceScanJoinAndSecret)
         "m = dbus.Interface(s, 'org.freedesktop.DBus.Mock')\n"
         "path = '/org/freedesktop/NetworkManager/Settings/saved1'\n"
         "m.AddObject(path, 'org.freedesktop.NetworkManager.Settings.Connection', {}, [\n"
-        "  ('GetSettings', '', 'a{sa{sv}}', \"ret = {'802-11-wireless': {'ssid': dbus.ByteArray(b'Home; rm -rf x')}}\"),\n"
+        "  ('GetSettings', '', 'a{sa{sv}}', \"ret = {'802-11-wireless': {'ssid': dbus.ByteArray(b'Home; rm -rf "
+        "x')}}\"),\n"
         "  ('GetSecrets', 's', 'a{sa{sv}}', \"ret = {args[0]: {'psk': 'pa ss$(x)'}}\")])\n"
         "m.UpdateProperties('org.freedesktop.NetworkManager.Settings', "
         "{'Connections': dbus.Array([dbus.ObjectPath(path)], signature='o')})\n")));
@@ -333,7 +346,12 @@ TEST_F(MockedNetworkManager, InterfaceScanJoinAndSecret)
 TEST_F(MockedNetworkManager, JoiningSendsTheAccessPointsKeyManagement)
 {
     ASSERT_TRUE(startTemplate());
-    struct Case { const char *ap; uint flags, wpa, rsn; const char *sent; const char *password; };
+    struct Case {
+        const char *ap;
+        uint flags, wpa, rsn;
+        const char *sent;
+        const char *password;
+    };
     const QList<Case> cases{
         {"Airport", 1, 0, 0x888, "owe", ""},
         {"Lobby", 0, 0, 0, "", "ignored"},
@@ -347,16 +365,17 @@ TEST_F(MockedNetworkManager, JoiningSendsTheAccessPointsKeyManagement)
                                    "ap = None\n");
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
-        setup += QStringLiteral("p = nm.AddAccessPoint(dev, 'ap%1', '%2', '00:00:00:00:00:0%1', 2, 5180, 54000, 70, 0)\n"
-                                "dbus.Interface(bus.get_object('org.freedesktop.NetworkManager', p), "
-                                "'org.freedesktop.DBus.Mock').UpdateProperties("
-                                "'org.freedesktop.NetworkManager.AccessPoint', {'Flags': dbus.UInt32(%3), "
-                                "'WpaFlags': dbus.UInt32(%4), 'RsnFlags': dbus.UInt32(%5)})\n")
-                     .arg(i)
-                     .arg(QLatin1String(c.ap))
-                     .arg(c.flags)
-                     .arg(c.wpa)
-                     .arg(c.rsn);
+        setup +=
+            QStringLiteral("p = nm.AddAccessPoint(dev, 'ap%1', '%2', '00:00:00:00:00:0%1', 2, 5180, 54000, 70, 0)\n"
+                           "dbus.Interface(bus.get_object('org.freedesktop.NetworkManager', p), "
+                           "'org.freedesktop.DBus.Mock').UpdateProperties("
+                           "'org.freedesktop.NetworkManager.AccessPoint', {'Flags': dbus.UInt32(%3), "
+                           "'WpaFlags': dbus.UInt32(%4), 'RsnFlags': dbus.UInt32(%5)})\n")
+                .arg(i)
+                .arg(QLatin1String(c.ap))
+                .arg(c.flags)
+                .arg(c.wpa)
+                .arg(c.rsn);
     }
     ASSERT_TRUE(runPython(setup));
 
@@ -376,15 +395,17 @@ TEST_F(MockedNetworkManager, JoiningSendsTheAccessPointsKeyManagement)
         EXPECT_EQ(nm.associate(QStringLiteral("wlan0"), *network, QString::fromUtf8(c.password)), c.sent != nullptr);
         // The security part of the last join NetworkManager was sent, as
         // "key-mgmt/key=value/..."; "" for none, "-" when nothing was sent.
-        const QString sent = pythonOutput(QStringLiteral(
-            "calls = nmm.GetMethodCalls('AddAndActivateConnection')\n"
-            "s = [c for c in calls if bytes(c[1][0]['802-11-wireless']['ssid']) == b'%1']\n"
-            "if not s: print('-')\n"
-            "else:\n"
-            "  sec = s[-1][1][0].get('802-11-wireless-security', {})\n"
-            "  parts = [str(sec['key-mgmt'])] if 'key-mgmt' in sec else []\n"
-            "  parts += ['%s=%s' % (k, sec[k]) for k in ('psk', 'wep-key0', 'wep-key-type') if k in sec]\n"
-            "  print('/'.join(parts) + '|')\n").arg(QLatin1String(c.ap)));
+        const QString sent = pythonOutput(
+            QStringLiteral(
+                "calls = nmm.GetMethodCalls('AddAndActivateConnection')\n"
+                "s = [c for c in calls if bytes(c[1][0]['802-11-wireless']['ssid']) == b'%1']\n"
+                "if not s: print('-')\n"
+                "else:\n"
+                "  sec = s[-1][1][0].get('802-11-wireless-security', {})\n"
+                "  parts = [str(sec['key-mgmt'])] if 'key-mgmt' in sec else []\n"
+                "  parts += ['%s=%s' % (k, sec[k]) for k in ('psk', 'wep-key0', 'wep-key-type') if k in sec]\n"
+                "  print('/'.join(parts) + '|')\n")
+                .arg(QLatin1String(c.ap)));
         EXPECT_EQ(sent, c.sent ? QString::fromUtf8(c.sent) + QLatin1Char('|') : QStringLiteral("-"));
     }
 }

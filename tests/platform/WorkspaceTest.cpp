@@ -50,9 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LinkCase{"https://www.quorvex.example/support", true}, LinkCase{"http://example.org/", true},
                       LinkCase{"mailto:feedback@quorvex.example", true}, LinkCase{"quorvexsupport_link", false},
                       LinkCase{"file:///etc/passwd", false}, LinkCase{"javascript:alert(1)", false},
-                      LinkCase{"smb://server/share", false}, LinkCase{"https://", false},
-                      LinkCase{"mailto:", false}, LinkCase{"", false}, LinkCase{"/usr/bin/xterm", false},
-                      LinkCase{"https://exa mple.org/", false}),
+                      LinkCase{"smb://server/share", false}, LinkCase{"https://", false}, LinkCase{"mailto:", false},
+                      LinkCase{"", false}, LinkCase{"/usr/bin/xterm", false}, LinkCase{"https://exa mple.org/", false}),
     [](const ::testing::TestParamInfo<LinkCase> &info) { return "case" + std::to_string(info.index); });
 
 namespace {
@@ -102,9 +101,9 @@ TEST_F(RevealTest, ASlowFileManagerDoesNotHoldTheInterface)
     const QString record = home.filePath("asked");
     // The file manager takes a second before it answers, and writes down
     // what it was asked to show.
-    ASSERT_TRUE(bus.addMethod(kFileManager, kFileManagerPath, kFileManager, "ShowItems", "ass", "",
-                              QStringLiteral("import time\ntime.sleep(1)\nopen('%1', 'w').write(args[0][0])")
-                                  .arg(record)));
+    ASSERT_TRUE(
+        bus.addMethod(kFileManager, kFileManagerPath, kFileManager, "ShowItems", "ass", "",
+                      QStringLiteral("import time\ntime.sleep(1)\nopen('%1', 'w').write(args[0][0])").arg(record)));
     QStringList order;
     std::optional<bool> shown;
     QTimer::singleShot(0, [&] { order << "interface"; });
@@ -125,8 +124,7 @@ TEST_F(RevealTest, ASlowFileManagerDoesNotHoldTheInterface)
 
 TEST_F(RevealTest, WithNoFileManagerTheHoldingFolderOpens)
 {
-    struct Case
-    {
+    struct Case {
         bool folderOpens;
     };
     for (const Case c : {Case{true}, Case{false}}) {

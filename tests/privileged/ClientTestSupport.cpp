@@ -152,10 +152,12 @@ void FakeHelper::serve()
                     if (m_behaviour.answerEveryRowWith && op->reply) {
                         Folders rows;
                         for (auto it = op->folders.cbegin(); it != op->folders.cend(); ++it)
-                            rows.insert(it.key(), it.value() + QList<qint64>{HelperProtocol::code(*m_behaviour.answerEveryRowWith)});
-                        links[i]->send(privileged::toJson(
-                            privileged::FinishedWithResult{op->requestId, *m_behaviour.answerEveryRowWith == ErrorKind::Success,
-                                                           rows, op->moduleIndex}));
+                            rows.insert(it.key(),
+                                        it.value()
+                                            + QList<qint64>{HelperProtocol::code(*m_behaviour.answerEveryRowWith)});
+                        links[i]->send(privileged::toJson(privileged::FinishedWithResult{
+                            op->requestId, *m_behaviour.answerEveryRowWith == ErrorKind::Success, rows,
+                            op->moduleIndex}));
                     }
                 }
             }

@@ -43,8 +43,9 @@ TEST(HelperMessage, WireNamesAreTheDocumentedOnes)
     EXPECT_EQ(toJson(ClientMessage{ConnectWithEndpoint{5}}), parse(R"({"call":"connectWithEndpoint","requestId":5})"));
     EXPECT_EQ(toJson(HelperReply{ProcessedWithUrl{1, QStringLiteral("/f"), 12, 7}}),
               parse(R"({"call":"processedWithUrl","requestId":1,"url":"/f","size":12,"moduleIndex":7})"));
-    EXPECT_EQ(toJson(HelperReply{FinishedWithResult{1, true, {{QStringLiteral("/f"), {0, 1, 1}}}, 7}}),
-              parse(R"({"call":"finishedWithResult","requestId":1,"result":true,"folders":{"/f":[0,1,1]},"moduleIndex":7})"));
+    EXPECT_EQ(
+        toJson(HelperReply{FinishedWithResult{1, true, {{QStringLiteral("/f"), {0, 1, 1}}}, 7}}),
+        parse(R"({"call":"finishedWithResult","requestId":1,"result":true,"folders":{"/f":[0,1,1]},"moduleIndex":7})"));
     EXPECT_EQ(toJson(HelperReply{GetVersionReply{2, QStringLiteral("1.0")}}),
               parse(R"({"call":"getVersionReply","requestId":2,"version":"1.0"})"));
     EXPECT_EQ(toJson(HelperReply{ConnectWithEndpointReply{3, QStringLiteral("/run/x.sock")}}),
@@ -71,29 +72,26 @@ void PrintTo(const FoldersCase &c, std::ostream *os)
 }
 
 class FoldersShape : public ::testing::TestWithParam<FoldersCase>
-{
-};
+{};
 
 TEST_P(FoldersShape, OnlyMapsOfIntegerListsAreValid)
 {
-    const QByteArray text = QByteArray(R"({"call":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"reply":true,"folders":)")
+    const QByteArray text =
+        QByteArray(R"({"call":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"reply":true,"folders":)")
         + GetParam().json + "}";
     const auto message = clientMessageFromJson(QJsonDocument::fromJson(text).object());
     ASSERT_TRUE(message) << "a bad folders value is the operation's business, not a bad message";
     EXPECT_EQ(std::get<OperationWithFolders>(*message).foldersValid, GetParam().valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FoldersShape,
-                         ::testing::Values(FoldersCase{"Empty", R"({})", true},
-                                           FoldersCase{"Integers", R"({"/a":[1,2]})", true},
-                                           FoldersCase{"EmptyList", R"({"/a":[]})", true},
-                                           FoldersCase{"Array", R"([])", false},
-                                           FoldersCase{"NumberValue", R"({"/a":1})", false},
-                                           FoldersCase{"Fraction", R"({"/a":[1.5]})", false},
-                                           FoldersCase{"Text", R"({"/a":["1"]})", false},
-                                           FoldersCase{"Null", R"(null)", false},
-                                           FoldersCase{"NullInList", R"({"/a":[1,null]})", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FoldersShape,
+    ::testing::Values(FoldersCase{"Empty", R"({})", true}, FoldersCase{"Integers", R"({"/a":[1,2]})", true},
+                      FoldersCase{"EmptyList", R"({"/a":[]})", true}, FoldersCase{"Array", R"([])", false},
+                      FoldersCase{"NumberValue", R"({"/a":1})", false},
+                      FoldersCase{"Fraction", R"({"/a":[1.5]})", false}, FoldersCase{"Text", R"({"/a":["1"]})", false},
+                      FoldersCase{"Null", R"(null)", false}, FoldersCase{"NullInList", R"({"/a":[1,null]})", false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct MessageCase {
     const char *name;
@@ -106,8 +104,7 @@ void PrintTo(const MessageCase &c, std::ostream *os)
 }
 
 class BadMessage : public ::testing::TestWithParam<MessageCase>
-{
-};
+{};
 
 TEST_P(BadMessage, IsRefusedWithAReason)
 {
@@ -116,15 +113,16 @@ TEST_P(BadMessage, IsRefusedWithAReason)
     EXPECT_FALSE(why.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadMessage,
-                         ::testing::Values(
-                             MessageCase{"NoCall", R"({"requestId":1})"},
-                             MessageCase{"UnknownCall", R"({"call":"format","requestId":1})"},
-                             MessageCase{"NoRequestId", R"({"call":"getVersion"})"},
-                             MessageCase{"TextRequestId", R"({"call":"getVersion","requestId":"1"})"},
-                             MessageCase{"FractionalCode", R"({"call":"exitWithCode","code":1.5})"},
-                             MessageCase{"NoReplyFlag",
-                                         R"({"call":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"folders":{}})"},
-                             MessageCase{"TextType",
-                                         R"({"call":"operationWithFolders","requestId":1,"type":"1","moduleIndex":0,"reply":true,"folders":{}})"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadMessage,
+    ::testing::Values(
+        MessageCase{"NoCall", R"({"requestId":1})"}, MessageCase{"UnknownCall", R"({"call":"format","requestId":1})"},
+        MessageCase{"NoRequestId", R"({"call":"getVersion"})"},
+        MessageCase{"TextRequestId", R"({"call":"getVersion","requestId":"1"})"},
+        MessageCase{"FractionalCode", R"({"call":"exitWithCode","code":1.5})"},
+        MessageCase{"NoReplyFlag",
+                    R"({"call":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"folders":{}})"},
+        MessageCase{
+            "TextType",
+            R"({"call":"operationWithFolders","requestId":1,"type":"1","moduleIndex":0,"reply":true,"folders":{}})"}),
+    [](const auto &info) { return std::string(info.param.name); });

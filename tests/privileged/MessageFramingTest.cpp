@@ -51,8 +51,7 @@ void PrintTo(const FrameCase &c, std::ostream *os)
 }
 
 class BadFrame : public ::testing::TestWithParam<FrameCase>
-{
-};
+{};
 
 TEST_P(BadFrame, IsFinal)
 {
@@ -66,8 +65,7 @@ TEST_P(BadFrame, IsFinal)
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadFrame,
                          ::testing::Values(FrameCase{"NotJson", frameOf("not json")},
-                                           FrameCase{"Array", frameOf("[1,2]")},
-                                           FrameCase{"Text", frameOf("\"text\"")},
+                                           FrameCase{"Array", frameOf("[1,2]")}, FrameCase{"Text", frameOf("\"text\"")},
                                            FrameCase{"NotUtf8", frameOf(QByteArray("{\"k\":\"\xff\"}"))},
                                            FrameCase{"Empty", QByteArray(4, '\0')},
                                            FrameCase{"Oversized", QByteArray::fromHex("01000001")}),

@@ -44,8 +44,7 @@ struct ExitCase {
 };
 
 class PkexecExitTest : public PkexecHelperInstallerTest, public ::testing::WithParamInterface<ExitCase>
-{
-};
+{};
 
 TEST_P(PkexecExitTest, ExitStatusBecomesAFailureCode)
 {
@@ -90,7 +89,8 @@ TEST_F(PkexecHelperInstallerTest, TheAskingApplicationIsNamedByItsCanonicalPath)
     const QStringList arguments = helpertest::readLines(argumentLog());
     ASSERT_GE(arguments.size(), 2);
     EXPECT_EQ(arguments.mid(arguments.size() - 2),
-              (QStringList{QStringLiteral("--client"), QFileInfo(path(QStringLiteral("app/bin/zentidy"))).canonicalFilePath()}));
+              (QStringList{QStringLiteral("--client"),
+                           QFileInfo(path(QStringLiteral("app/bin/zentidy"))).canonicalFilePath()}));
 }
 
 TEST_F(PkexecHelperInstallerTest, MissingPackagedFilesFailWithoutAskingTheUser)

@@ -24,8 +24,7 @@ struct EditionCase {
 };
 
 class XPCServiceNameTest : public ::testing::TestWithParam<EditionCase>
-{
-};
+{};
 
 TEST_P(XPCServiceNameTest, EachEditionHasItsService)
 {
@@ -53,19 +52,20 @@ struct FailureCase {
 };
 
 class InstallFailureMessageTest : public ::testing::TestWithParam<FailureCase>
-{
-};
+{};
 
 TEST_P(InstallFailureMessageTest, CodeTextGivesItsMessage)
 {
-    EXPECT_EQ(HelperInstaller::failureMessage(QString::fromUtf8(GetParam().error)), QString::fromUtf8(GetParam().message));
+    EXPECT_EQ(HelperInstaller::failureMessage(QString::fromUtf8(GetParam().error)),
+              QString::fromUtf8(GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, InstallFailureMessageTest,
     ::testing::Values(FailureCase{"1000", "A failure when referencing a bundle that doesn't exist"},
                       FailureCase{"1010", "Failure when calling SMJobBless"},
-                      FailureCase{"1020", "Authorization was denied by the system when asking a user for authorization"},
+                      FailureCase{"1020",
+                                  "Authorization was denied by the system when asking a user for authorization"},
                       FailureCase{"1021", "The user canceled a prompt for authorization"},
                       FailureCase{"1022", "Unable to prompt the user (interaction disallowed)"},
                       FailureCase{"1023", "Unknown failure when prompting the user for authorization"},
@@ -105,7 +105,8 @@ TEST_F(XPCUtilTest, DeleteReachesTheRealHelperAndItsRepliesTheReceiver)
 {
     helpertest::HelperProcess helper;
     ASSERT_TRUE(helper.start());
-    auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
+    auto xpc =
+        XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
     const QString a = file(QStringLiteral("a b.log"), "12345");
     const QString b = file(QStringLiteral("b.log"));
     auto receiver = std::make_shared<RecordingReceiver>();
@@ -131,7 +132,8 @@ TEST_F(XPCUtilTest, TwoFeaturesSharingAModuleIndexGetTheirOwnReplies)
 {
     helpertest::HelperProcess helper;
     ASSERT_TRUE(helper.start());
-    auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
+    auto xpc =
+        XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
     const QString maintenance = file(QStringLiteral("maintenance.plist"));
     const QString other = file(QStringLiteral("other.plist"));
     auto first = std::make_shared<RecordingReceiver>();
@@ -156,7 +158,8 @@ TEST_F(XPCUtilTest, AReceiverThatIsGoneIsNotCalledAndTheReplyIsPrinted)
 {
     helpertest::HelperProcess helper;
     ASSERT_TRUE(helper.start());
-    auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
+    auto xpc =
+        XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
     auto receiver = std::make_shared<RecordingReceiver>();
     std::weak_ptr<RecordingReceiver> watch = receiver;
     const QString a = file(QStringLiteral("a"));
@@ -388,7 +391,8 @@ TEST_F(XPCUtilTest, AHelperThatTurnsTheClientAwayIsInstalledOnceAndThenFailsAtOn
     options.authorizedClients = {QStringLiteral("/nonexistent/zentidy")};
     ASSERT_TRUE(helper.start(options));
     m_installer->result = 0; // the install step runs and says it worked
-    auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
+    auto xpc =
+        XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
     for (int request = 0; request < 3; ++request) {
         auto receiver = std::make_shared<RecordingReceiver>();
         xpc->operation({{file(QStringLiteral("kept")), {0, 0}}}, receiver, kDelete, 1);
@@ -408,7 +412,8 @@ TEST_F(XPCUtilTest, TwoRequestsMeetingAMissingHelperShareOneInstall)
             return int(HelperInstaller::AuthorizationCanceled); // a second prompt would be refused
         return helper.start() ? 0 : int(HelperInstaller::InstallFailed);
     };
-    auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
+    auto xpc =
+        XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
     const QString a = file(QStringLiteral("a"));
     const QString b = file(QStringLiteral("b"));
     auto one = std::make_shared<RecordingReceiver>();
@@ -446,7 +451,8 @@ TEST_F(XPCUtilTest, TheClientReconnectsAfterTheHelperRestarts)
 {
     helpertest::HelperProcess helper;
     ASSERT_TRUE(helper.start());
-    auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
+    auto xpc =
+        XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
     auto first = std::make_shared<RecordingReceiver>();
     xpc->operation({{file(QStringLiteral("one")), {0, 0}}}, first, kDelete, 1);
     ASSERT_TRUE(first->waitForEnd());
@@ -472,8 +478,8 @@ TEST_F(XPCUtilTest, CallbacksOfNoRequestGoToTheSlotOrArePrinted)
     xpc->processedWithUrl(QStringLiteral("/x"), 3, 11);
     xpc->finishedWithResult(false, {}, 11);
     xpc->installFailWithError(QStringLiteral("1021"), 11);
-    EXPECT_EQ(m_printed.lines(), (QStringList{QStringLiteral("Deleted file: /x"), QStringLiteral("false"),
-                                              QStringLiteral("1021")}));
+    EXPECT_EQ(m_printed.lines(),
+              (QStringList{QStringLiteral("Deleted file: /x"), QStringLiteral("false"), QStringLiteral("1021")}));
 
     auto receiver = std::make_shared<RecordingReceiver>();
     xpc->operation({}, receiver, HelperProtocol::code(OperationType::Usb), 11);

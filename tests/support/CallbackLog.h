@@ -8,10 +8,8 @@
 #include <vector>
 
 // What a scan's callbacks reported, in the order they ran; added to from any thread.
-struct CallbackLog
-{
-    struct Event
-    {
+struct CallbackLog {
+    struct Event {
         char what; // 'p' progress, '%' share, 's' singleDone, 'd' done
         qint64 a = 0;
         qint64 b = 0;

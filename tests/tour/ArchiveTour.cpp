@@ -57,7 +57,8 @@ void registerArchiveTourScenes()
                 return;
             window->showWindow();
             auto *root = qobject_cast<ToolKitRootViewController *>(window->contentViewController());
-            auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
+            auto *tabs =
+                root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
             auto *page = tabs ? qobject_cast<DecompressionViewController *>(tabs->childViewController(1)) : nullptr;
             if (!page)
                 return;
@@ -84,7 +85,8 @@ void registerArchiveTourScenes()
             QByteArray text("Dear diary");
             QBuffer data(&text);
             data.open(QIODevice::ReadOnly);
-            if (!writer.begin() || !writer.addFile("letter.txt", 1700000000, 0100644, &data, text.size()) || !writer.finish())
+            if (!writer.begin() || !writer.addFile("letter.txt", 1700000000, 0100644, &data, text.size())
+                || !writer.finish())
                 return;
             file.close();
             if (auto *screen = qobject_cast<DecompressionContentViewController *>(window->contentViewController()))
@@ -108,7 +110,8 @@ void registerArchiveTourScenes()
             damaged.damaged = true;
             const QList<std::pair<QString, QString>> alerts{
                 {QStringLiteral("Decompressed, with items left out"),
-                 DecompressionContentViewController::skippedText({QStringLiteral("Photos/latest: its link points outside the folder")})},
+                 DecompressionContentViewController::skippedText(
+                     {QStringLiteral("Photos/latest: its link points outside the folder")})},
                 {QStringLiteral("Decompress Failed"), DecompressionContentViewController::failureText(damaged, false)}};
             int top = 4;
             for (const auto &[title, text] : alerts) {
@@ -135,7 +138,8 @@ void registerArchiveTourScenes()
                 return;
             window->loadWindowIfNeeded();
             if (auto *screen = qobject_cast<CompressSingleViewViewController *>(window->contentViewController()))
-                screen->compressFiles = QUrl::fromLocalFile(Paths::current().home() + QStringLiteral("/Holiday photos"));
+                screen->compressFiles =
+                    QUrl::fromLocalFile(Paths::current().home() + QStringLiteral("/Holiday photos"));
         });
 }
 

@@ -89,11 +89,11 @@ void registerCleanSamples()
 {
     const QString storyboard = QStringLiteral("CleaningTour");
     SceneFactory::registerScene(
-        storyboard, QStringLiteral("ScanViewController-scanning"),
-        [] { return systemJunkWindow(nextFinder()); }, prepareScanning);
+        storyboard, QStringLiteral("ScanViewController-scanning"), [] { return systemJunkWindow(nextFinder()); },
+        prepareScanning);
     SceneFactory::registerScene(
-        storyboard, QStringLiteral("ScanViewController-complete"),
-        [] { return systemJunkWindow(nextFinder()); }, prepareComplete);
+        storyboard, QStringLiteral("ScanViewController-complete"), [] { return systemJunkWindow(nextFinder()); },
+        prepareComplete);
 }
 
 } // namespace cleansamples

@@ -25,8 +25,12 @@ using Kind = DuplicateService::Kind;
 
 DetailInfoRef copy(qint64 findex, const QString &path, qint64 size, int state)
 {
-    DetailInfo::Init init{.state = state, .findex = findex, .title = path.section(QLatin1Char('/'), -1), .size = size,
-                          .description = {}, .childrenInfos = {}};
+    DetailInfo::Init init{.state = state,
+                          .findex = findex,
+                          .title = path.section(QLatin1Char('/'), -1),
+                          .size = size,
+                          .description = {},
+                          .childrenInfos = {}};
     init.url = QUrl::fromLocalFile(path);
     init.date = QDateTime::currentDateTime().addDays(-11 * (findex + 1));
     init.kind = DetailKind::File;
@@ -69,9 +73,12 @@ FeatureInfo withSets(FeatureInfo feature)
     }
     for (qsizetype i = 0; i < found.size(); ++i) {
         const QList<DetailInfoRef> &copies = found[i].copies;
-        DetailInfo::Init init{.state = Modules::calculateParentState(copies), .findex = i,
-                              .title = copies.first()->title, .size = DuplicateService::reclaimableSize(copies),
-                              .description = {}, .childrenInfos = {}};
+        DetailInfo::Init init{.state = Modules::calculateParentState(copies),
+                              .findex = i,
+                              .title = copies.first()->title,
+                              .size = DuplicateService::reclaimableSize(copies),
+                              .description = {},
+                              .childrenInfos = {}};
         init.url = copies.first()->url;
         init.date = copies.first()->date;
         init.kind = DetailKind::File;
@@ -109,7 +116,8 @@ void prepare(QObject *scene, const QString &search = {})
             QPointer<MainWindowController> w(window);
             QTimer::singleShot(0, window, [w, search] {
                 ViewController *root = w ? w->contentViewController() : nullptr;
-                auto *tabs = root ? qobject_cast<CleanBottomTabViewController *>(root->childViewController(1)) : nullptr;
+                auto *tabs =
+                    root ? qobject_cast<CleanBottomTabViewController *>(root->childViewController(1)) : nullptr;
                 if (!tabs)
                     return;
                 tabs->transition(tabs->selectedTabViewItemIndex(), 5, TabViewController::Transition::SlideLeft);

@@ -60,7 +60,8 @@ void registerFileManagerTourScenes()
             screen->isShredding = true;
             screen->setView();
             screen->shredStatusTextField->show();
-            screen->shredStatusTextField->setText(SwitchLanguageService::getLocalString(QStringLiteral("File shredding...")));
+            screen->shredStatusTextField->setText(
+                SwitchLanguageService::getLocalString(QStringLiteral("File shredding...")));
         });
     // A shred that left a file with another hard link: the status and the
     // per-file report the window shows, drawn as the kit draws an alert.
@@ -86,7 +87,8 @@ void registerFileManagerTourScenes()
             outcome.shredded = int(plan.files().size());
             screen->setView();
             screen->shredStatusTextField->show();
-            screen->shredStatusTextField->setText(SwitchLanguageService::getLocalString(QStringLiteral("Shred Incomplete")));
+            screen->shredStatusTextField->setText(
+                SwitchLanguageService::getLocalString(QStringLiteral("Shred Incomplete")));
             UIUtil::Alert alert;
             alert.messageText = SwitchLanguageService::getLocalString(QStringLiteral("Shred Incomplete"));
             alert.informativeText = FileManagerShredViewController::reportText(plan, outcome);

@@ -109,7 +109,8 @@ void registerHiderTourScenes()
             HideService::addFileToPlist(dict, record, HideService::HideKind::hide);
             window->showWindow();
             auto *root = qobject_cast<ToolKitRootViewController *>(window->contentViewController());
-            auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
+            auto *tabs =
+                root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
             if (!tabs)
                 return;
             tabs->HideTransition(tabs->selectedTabViewItemIndex(), 3, TabViewController::Transition::None,
@@ -159,7 +160,8 @@ void registerHiderTourScenes()
             protectSamples();
             window->showWindow();
             auto *root = qobject_cast<ToolKitRootViewController *>(window->contentViewController());
-            auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
+            auto *tabs =
+                root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
             if (!tabs)
                 return;
             tabs->HideTransition(tabs->selectedTabViewItemIndex(), 3, TabViewController::Transition::None,

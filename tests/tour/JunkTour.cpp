@@ -17,8 +17,12 @@ namespace {
 
 DetailInfoRef item(qint64 findex, const QString &path, qint64 size, int state, QList<DetailInfoRef> children = {})
 {
-    DetailInfo::Init init{.state = state, .findex = findex, .title = path.section(QLatin1Char('/'), -1), .size = size,
-                          .description = {}, .childrenInfos = {}};
+    DetailInfo::Init init{.state = state,
+                          .findex = findex,
+                          .title = path.section(QLatin1Char('/'), -1),
+                          .size = size,
+                          .description = {},
+                          .childrenInfos = {}};
     init.url = QUrl::fromLocalFile(path);
     init.date = QDateTime::currentDateTime().addDays(-3 * (findex + 1));
     init.kind = children.isEmpty() ? DetailKind::File : DetailKind::Folder;
@@ -74,9 +78,9 @@ FeatureInfo withTrash(FeatureInfo feature)
 {
     const QString t = QStringLiteral("/home/alex/.local/share/Trash/files");
     if (!feature.categoryInfo.isEmpty())
-        fill(feature.categoryInfo[0], {item(0, t + "/Quarterly report.pdf", 2'400'000, 1),
-                                       item(1, t + "/Holiday photos", 318'000'000, 1),
-                                       item(2, t + "/ubuntu-22.04-desktop-amd64.iso", 4'700'000'000, 1)});
+        fill(feature.categoryInfo[0],
+             {item(0, t + "/Quarterly report.pdf", 2'400'000, 1), item(1, t + "/Holiday photos", 318'000'000, 1),
+              item(2, t + "/ubuntu-22.04-desktop-amd64.iso", 4'700'000'000, 1)});
     return feature;
 }
 
@@ -98,8 +102,7 @@ FeatureInfo withLargeAndOld(FeatureInfo feature)
     return feature;
 }
 
-void prepare(QObject *scene, const QString &title, FeatureInfo (*results)(FeatureInfo), int tab,
-             bool scanned = true)
+void prepare(QObject *scene, const QString &title, FeatureInfo (*results)(FeatureInfo), int tab, bool scanned = true)
 {
     auto *window = qobject_cast<MainWindowController *>(scene);
     const auto found = registryFeature(title);

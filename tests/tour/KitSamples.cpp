@@ -68,8 +68,8 @@ View *panel(QWidget *parent, const QString &colorKey, QRect geometry)
 
 DetailInfoRef record(const QString &title, qint64 size, int state, QList<DetailInfoRef> children = {})
 {
-    DetailInfo::Init init{.state = state, .findex = 0, .title = title, .size = size, .description = {},
-                          .childrenInfos = {}};
+    DetailInfo::Init init{
+        .state = state, .findex = 0, .title = title, .size = size, .description = {}, .childrenInfos = {}};
     init.children = std::move(children);
     init.url = QUrl::fromLocalFile(QStringLiteral("/var/tmp/") + title);
     return DetailInfo::make(std::move(init));
@@ -85,8 +85,8 @@ BtnView *actionButton(QWidget *parent, const QString &title, const QString &grad
     button->setCell(std::make_unique<CenterBtnCellView>());
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     UIUtil::setBtnAttribute(button, title, UIInfo::nsMyUI(QStringLiteral("clean_scan_button_font")));
-    GradientLayer layer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(gradualKey), {0.0, 1.0}, QPointF(0, 0.5),
-                                           QPointF(1, 0.5));
+    GradientLayer layer =
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(gradualKey), {0.0, 1.0}, QPointF(0, 0.5), QPointF(1, 0.5));
     layer.cornerRadius = geometry.height() / 2.0;
     layer.masksToBounds = true;
     button->setLayer(layer);
@@ -253,7 +253,8 @@ QWidget *makeScanScreen(QWidget *parent)
     // Feature buttons on their shadow views, the first one under the pointer.
     const QStringList features{QStringLiteral("SystemJunk"), QStringLiteral("LargeAndOldFiles"),
                                QStringLiteral("DuplicateFinder")};
-    const QStringList titles{QStringLiteral("System Junk"), QStringLiteral("Large & Old"), QStringLiteral("Duplicates")};
+    const QStringList titles{QStringLiteral("System Junk"), QStringLiteral("Large & Old"),
+                             QStringLiteral("Duplicates")};
     for (int i = 0; i < features.size(); ++i) {
         const QRect frame(430 + 128 * i, 230, 112, 124);
         auto *back = new BtnBackgroundView(screen);
@@ -338,7 +339,8 @@ QWidget *makeToolScreen(QWidget *parent)
     firefox.state = -1;
     auto *table = new TableView(split);
     table->registerCellView(QStringLiteral("categoryCell"), [] { return new CategoryCellView; });
-    auto *categories = new CategoryDD({chrome, firefox}, [](int) {}, table);
+    auto *categories = new CategoryDD(
+        {chrome, firefox}, [](int) {}, table);
     table->setDataSource(categories);
     categories->reloadData({chrome, firefox});
     table->reloadData();
@@ -357,8 +359,8 @@ QWidget *makeToolScreen(QWidget *parent)
     const QList<FolderInfoRef> files{
         folder(QStringLiteral("History"), QStringLiteral("/home/user/.config/google-chrome/Default/History"),
                31'000'000, 30, 1),
-        folder(QStringLiteral("Cookies"), QStringLiteral("/home/user/.config/google-chrome/Default/Cookies"),
-               2'400'000, 29, 1),
+        folder(QStringLiteral("Cookies"), QStringLiteral("/home/user/.config/google-chrome/Default/Cookies"), 2'400'000,
+               29, 1),
         folder(QStringLiteral("Web Data"), QStringLiteral("/home/user/.config/google-chrome/Default/Web Data"),
                1'100'000, 12, 0),
     };
@@ -465,8 +467,7 @@ QWidget *makeInteractionScreen(QWidget *parent)
         p.drawEllipse(QPointF(800, 620), 180, 180);
     }
     picture.save(file);
-    struct Source : PreviewPanelDataSource
-    {
+    struct Source : PreviewPanelDataSource {
         QUrl url;
         int numberOfPreviewItems(PreviewPanel *) override { return 1; }
         QUrl previewItemAt(PreviewPanel *, int) override { return url; }

@@ -20,8 +20,12 @@ constexpr qint64 MB = 1'000'000;
 
 DetailInfoRef file(const QString &path, qint64 size, int daysOld, int state)
 {
-    DetailInfo::Init init{.state = state, .findex = 0, .title = path.section(QLatin1Char('/'), -1), .size = size,
-                          .description = {}, .childrenInfos = {}};
+    DetailInfo::Init init{.state = state,
+                          .findex = 0,
+                          .title = path.section(QLatin1Char('/'), -1),
+                          .size = size,
+                          .description = {},
+                          .childrenInfos = {}};
     init.url = QUrl::fromLocalFile(path);
     init.date = QDateTime::currentDateTimeUtc().addDays(-daysOld);
     init.kind = DetailKind::File;
@@ -80,7 +84,8 @@ void prepare(QObject *scene)
             QPointer<MainWindowController> w(window);
             QTimer::singleShot(0, window, [w] {
                 ViewController *root = w ? w->contentViewController() : nullptr;
-                auto *tabs = root ? qobject_cast<CleanBottomTabViewController *>(root->childViewController(1)) : nullptr;
+                auto *tabs =
+                    root ? qobject_cast<CleanBottomTabViewController *>(root->childViewController(1)) : nullptr;
                 if (tabs)
                     tabs->transition(tabs->selectedTabViewItemIndex(), 6, TabViewController::Transition::SlideLeft);
             });

@@ -25,8 +25,12 @@ namespace {
 
 DetailInfoRef item(qint64 findex, const QString &path, qint64 size, int state)
 {
-    DetailInfo::Init init{.state = state, .findex = findex, .title = path.section(QLatin1Char('/'), -1), .size = size,
-                          .description = {}, .childrenInfos = {}};
+    DetailInfo::Init init{.state = state,
+                          .findex = findex,
+                          .title = path.section(QLatin1Char('/'), -1),
+                          .size = size,
+                          .description = {},
+                          .childrenInfos = {}};
     init.url = QUrl::fromLocalFile(path);
     init.kind = DetailKind::File;
     return DetailInfo::make(std::move(init));
@@ -38,7 +42,8 @@ FeatureInfo withItems(FeatureInfo feature)
     const QString h = QStringLiteral("/home/alex/.config");
     const QList<QList<DetailInfoRef>> found{
         {item(0, h + "/autostart/discord.desktop", 312, 0), item(1, h + "/autostart Display/dropbox.desktop", 274, 0),
-         item(2, h + "/autostart/nextcloud.desktop", 9'870, 1), item(3, h + "/autostart/redshift-gtk.desktop", 1'420, 0)},
+         item(2, h + "/autostart/nextcloud.desktop", 9'870, 1),
+         item(3, h + "/autostart/redshift-gtk.desktop", 1'420, 0)},
         {item(0, "/etc/xdg/autostart/at-spi-dbus-bus.desktop", 290, 0),
          item(1, "/etc/xdg/autostart/xdg-user-dirs.desktop", 364, 0)},
     };
@@ -73,8 +78,8 @@ void prepare(QObject *scene, bool workspace, std::optional<CategoryKind> kind = 
         QPointer<ToolKitMainWindowController> w(window);
         QTimer::singleShot(0, window, [w, kind, feature] {
             ViewController *root = w ? w->contentViewController() : nullptr;
-            auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1))
-                              : nullptr;
+            auto *tabs =
+                root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
             if (!tabs)
                 return;
             tabs->transition(tabs->selectedTabViewItemIndex(), 7, TabViewController::Transition::None);

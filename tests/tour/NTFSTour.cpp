@@ -32,18 +32,24 @@ void prepareMachine()
                            "92 22 8:49 / /media/tester/STICK rw - vfat /dev/sdd1 rw\n");
     const QString disk = root + QStringLiteral("/media/tester/Archive Disk");
     for (const char *name : {"Holiday 2024", "Scans", "budget.ods", "notes.txt", "setup.exe"})
-        testsupport::writeFile(disk + QLatin1Char('/') + QLatin1String(name) + (QString::fromLatin1(name).contains(QLatin1Char('.')) ? QString() : QStringLiteral("/.keep")), "sample");
+        testsupport::writeFile(
+            disk + QLatin1Char('/') + QLatin1String(name)
+                + (QString::fromLatin1(name).contains(QLatin1Char('.')) ? QString() : QStringLiteral("/.keep")),
+            "sample");
     testsupport::writeFile(root + QStringLiteral("/media/tester/Camera/DCIM/IMG_0001.JPG"), "sample");
     testsupport::makeDir(root + QStringLiteral("/media/tester/STICK"));
     for (const char *disk : {"sdb", "sdc", "sdd"}) {
         const QString d = QLatin1String(disk);
         testsupport::writeFile(root + QStringLiteral("/sys/block/") + d + QStringLiteral("/removable"),
                                d == QLatin1String("sdb") ? "0\n" : "1\n");
-        testsupport::writeFile(root + QStringLiteral("/sys/block/") + d + QLatin1Char('/') + d + QStringLiteral("1/partition"), "1\n");
+        testsupport::writeFile(
+            root + QStringLiteral("/sys/block/") + d + QLatin1Char('/') + d + QStringLiteral("1/partition"), "1\n");
     }
     testsupport::makeDir(root + QStringLiteral("/sys/dev/block"));
-    for (const auto &[numbers, disk] : QList<std::pair<const char *, const char *>>{{"8:17", "sdb"}, {"8:33", "sdc"}, {"8:49", "sdd"}})
-        QFile::link(root + QStringLiteral("/sys/block/") + QLatin1String(disk) + QLatin1Char('/') + QLatin1String(disk) + QStringLiteral("1"),
+    for (const auto &[numbers, disk] :
+         QList<std::pair<const char *, const char *>>{{"8:17", "sdb"}, {"8:33", "sdc"}, {"8:49", "sdd"}})
+        QFile::link(root + QStringLiteral("/sys/block/") + QLatin1String(disk) + QLatin1Char('/') + QLatin1String(disk)
+                        + QStringLiteral("1"),
                     root + QStringLiteral("/sys/dev/block/") + QLatin1String(numbers));
 }
 
@@ -84,7 +90,8 @@ void registerNTFSTourScenes()
                 return;
             window->showWindow();
             auto *root = qobject_cast<ToolKitRootViewController *>(window->contentViewController());
-            auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
+            auto *tabs =
+                root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
             if (!tabs)
                 return;
             tabs->FileManagerTransition(tabs->selectedTabViewItemIndex(), 14, TabViewController::Transition::None);
@@ -108,7 +115,8 @@ void registerNTFSTourScenes()
                 return;
             window->showWindow();
             auto *root = qobject_cast<ToolKitRootViewController *>(window->contentViewController());
-            auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
+            auto *tabs =
+                root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
             if (tabs)
                 tabs->FileManagerTransition(tabs->selectedTabViewItemIndex(), 14, TabViewController::Transition::None);
         });

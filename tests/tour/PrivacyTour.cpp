@@ -18,8 +18,7 @@ namespace privacytour {
 
 namespace {
 
-struct Trace
-{
+struct Trace {
     const char *kind;
     const char *title;
     qint64 size;
@@ -35,9 +34,12 @@ CategoryInfo browser(const QString &title, const QString &image, const QList<Tra
         for (const Trace &t : traces) {
             if (group->title != QLatin1String(t.kind))
                 continue;
-            DetailInfo::Init init{.state = t.state, .findex = group->children.size(),
-                                  .title = QString::fromUtf8(t.title), .size = t.size,
-                                  .description = QString(), .childrenInfos = {}};
+            DetailInfo::Init init{.state = t.state,
+                                  .findex = group->children.size(),
+                                  .title = QString::fromUtf8(t.title),
+                                  .size = t.size,
+                                  .description = QString(),
+                                  .childrenInfos = {}};
             init.kind = t.detailKind;
             init.url = t.detailKind == DetailKind::PrivacyDownloadFile
                 ? QUrl::fromLocalFile(QStringLiteral("/home/alex/Downloads/") + QString::fromUtf8(t.title))
@@ -104,8 +106,8 @@ void prepare(QObject *scene, bool showResults)
         QPointer<ToolKitMainWindowController> w(window);
         QTimer::singleShot(0, window, [w] {
             auto *root = w ? qobject_cast<ToolKitRootViewController *>(w->contentViewController()) : nullptr;
-            auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1))
-                              : nullptr;
+            auto *tabs =
+                root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
             if (!tabs)
                 return;
             const int detail = ToolKitSuperViewController::ViewDictionary().value(QStringLiteral("PrivacyDetail"));

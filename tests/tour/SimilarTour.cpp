@@ -59,8 +59,7 @@ QImage landscape(int seed, int shift = 0, QSize size = QSize(640, 427))
     return image;
 }
 
-struct Picture
-{
+struct Picture {
     const char *name;
     int seed;
     int shift;
@@ -75,8 +74,11 @@ QTemporaryDir &pictureFolder()
 
 DetailInfoRef picture(const QString &path, int state, qint64 findex)
 {
-    DetailInfo::Init init{.state = state, .findex = findex, .title = QFileInfo(path).fileName(),
-                          .size = QFileInfo(path).size(), .description = QStringLiteral("JPEG image"),
+    DetailInfo::Init init{.state = state,
+                          .findex = findex,
+                          .title = QFileInfo(path).fileName(),
+                          .size = QFileInfo(path).size(),
+                          .description = QStringLiteral("JPEG image"),
                           .childrenInfos = {}};
     init.url = QUrl::fromLocalFile(path);
     init.date = QDateTime::currentDateTime().addDays(-3 * (findex + 1));
@@ -88,7 +90,10 @@ FeatureInfo withGroups(FeatureInfo feature)
 {
     const QString root = pictureFolder().path();
     const QList<QList<Picture>> groups{
-        {{"IMG_2041.jpg", 1, 0, 0}, {"IMG_2042.jpg", 1, 8, 1}, {"IMG_2043.jpg", 1, 16, 1}, {"IMG_2041 (edited).jpg", 1, 2, 0}},
+        {{"IMG_2041.jpg", 1, 0, 0},
+         {"IMG_2042.jpg", 1, 8, 1},
+         {"IMG_2043.jpg", 1, 16, 1},
+         {"IMG_2041 (edited).jpg", 1, 2, 0}},
         {{"lake-morning.jpg", 4, 0, 0}, {"lake-morning-2.jpg", 4, 10, 0}},
         {{"DSC00317.jpg", 7, 0, 0}, {"DSC00318.jpg", 7, 6, 1}, {"DSC00319.jpg", 7, 12, 0}},
         {{"hike-summit.jpg", 9, 0, 0}, {"hike-summit copy.jpg", 9, 0, 0}},
@@ -106,8 +111,9 @@ FeatureInfo withGroups(FeatureInfo feature)
             records.append(picture(path, pic.state, i));
             size += records.last()->size;
         }
-        CategoryInfo group(Modules::calculateParentState(records), g, QFileInfo(records.first()->title).completeBaseName(),
-                           QString(), std::nullopt, size, QString(), CategoryKind::Similar, records);
+        CategoryInfo group(Modules::calculateParentState(records), g,
+                           QFileInfo(records.first()->title).completeBaseName(), QString(), std::nullopt, size,
+                           QString(), CategoryKind::Similar, records);
         feature.categoryInfo.append(group);
     }
     return feature;
@@ -145,7 +151,8 @@ void prepare(QObject *scene, bool asList)
             QPointer<MainWindowController> w(window);
             QTimer::singleShot(0, window, [w, asList] {
                 ViewController *root = w ? w->contentViewController() : nullptr;
-                auto *tabs = root ? qobject_cast<CleanBottomTabViewController *>(root->childViewController(1)) : nullptr;
+                auto *tabs =
+                    root ? qobject_cast<CleanBottomTabViewController *>(root->childViewController(1)) : nullptr;
                 if (!tabs)
                     return;
                 tabs->transition(tabs->selectedTabViewItemIndex(), 7, TabViewController::Transition::SlideLeft);
@@ -166,10 +173,12 @@ void registerSimilarTourScenes()
 {
     SceneFactory::registerScene(
         QStringLiteral("SimilarScreens"), QStringLiteral("SimilarPhotoBlocks"),
-        [] { return new MainWindowController(makeFeatureWindowContent); }, [](QObject *scene) { prepare(scene, false); });
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, false); });
     SceneFactory::registerScene(
         QStringLiteral("SimilarScreens"), QStringLiteral("SimilarPhotoList"),
-        [] { return new MainWindowController(makeFeatureWindowContent); }, [](QObject *scene) { prepare(scene, true); });
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, true); });
 }
 
 } // namespace similartour

@@ -29,9 +29,9 @@ void useFixtureBattery()
     const QString dir = root.filePath(QStringLiteral("sys/class/power_supply/BAT0"));
     QDir().mkpath(dir);
     const QList<std::pair<const char *, const char *>> files{
-        {"type", "Battery"},          {"present", "1"},           {"status", "Discharging"},
-        {"charge_now", "3120000"},    {"charge_full", "4870000"}, {"charge_full_design", "5200000"},
-        {"cycle_count", "214"},       {"current_now", "1250000"}, {"temp", "312"}};
+        {"type", "Battery"},       {"present", "1"},           {"status", "Discharging"},
+        {"charge_now", "3120000"}, {"charge_full", "4870000"}, {"charge_full_design", "5200000"},
+        {"cycle_count", "214"},    {"current_now", "1250000"}, {"temp", "312"}};
     for (const auto &[name, value] : files) {
         QFile file(dir + QLatin1Char('/') + QLatin1String(name));
         if (file.open(QIODevice::WriteOnly))

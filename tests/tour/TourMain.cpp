@@ -72,9 +72,10 @@ const char *const kUsage = "usage: zentidy-tour OUTDIR\n"
 // Misspellings that once reached the screens; none may come back.
 const QStringList &misspellings()
 {
-    static const QStringList words{QStringLiteral("Picutre"), QStringLiteral("Medias"),   QStringLiteral("Unkown"),
-                                   QStringLiteral("st\u00e0y"),  QStringLiteral("Cann't"),   QStringLiteral("lnability"),
-                                   QStringLiteral("***kb"),    QStringLiteral("FileManager"), QStringLiteral("your Mac")};
+    static const QStringList words{
+        QStringLiteral("Picutre"),   QStringLiteral("Medias"),      QStringLiteral("Unkown"),
+        QStringLiteral("st\u00e0y"), QStringLiteral("Cann't"),      QStringLiteral("lnability"),
+        QStringLiteral("***kb"),     QStringLiteral("FileManager"), QStringLiteral("your Mac")};
     return words;
 }
 
@@ -115,8 +116,8 @@ void checkTexts(QWidget *widget, const QString &picture)
         for (const QString &word : misspellings())
             if (text.contains(word)) {
                 ++g_misspelled;
-                std::fprintf(stderr, "zentidy-tour: %s shows \"%s\" in \"%s\"\n", qPrintable(picture),
-                             qPrintable(word), qPrintable(text));
+                std::fprintf(stderr, "zentidy-tour: %s shows \"%s\" in \"%s\"\n", qPrintable(picture), qPrintable(word),
+                             qPrintable(text));
             }
 }
 
@@ -148,7 +149,8 @@ void settle()
 
 QString fileNameFor(const SceneFactory::Scene &scene, const QString &suffix = {})
 {
-    QString name = (scene.storyboard.isEmpty() ? QStringLiteral("nib") : scene.storyboard) + QLatin1Char('-') + scene.scene;
+    QString name =
+        (scene.storyboard.isEmpty() ? QStringLiteral("nib") : scene.storyboard) + QLatin1Char('-') + scene.scene;
     if (!suffix.isEmpty())
         name += QLatin1Char('-') + suffix;
     return name + QStringLiteral(".png");

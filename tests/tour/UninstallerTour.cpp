@@ -19,10 +19,13 @@ namespace uninstallertour {
 namespace {
 
 // A row as the scan titles it: where it lies, the home as "~".
-DetailInfoRef record(qint64 findex, const QString &path, const QString &title, qint64 size, int state,
-                     DetailKind kind)
+DetailInfoRef record(qint64 findex, const QString &path, const QString &title, qint64 size, int state, DetailKind kind)
 {
-    DetailInfo::Init init{.state = state, .findex = findex, .title = title, .size = size, .description = {},
+    DetailInfo::Init init{.state = state,
+                          .findex = findex,
+                          .title = title,
+                          .size = size,
+                          .description = {},
                           .childrenInfos = ChildrenInfos(findex, findex, 0, 0)};
     init.url = QUrl::fromLocalFile(path);
     init.kind = kind;
@@ -44,15 +47,16 @@ CategoryInfo application(qint64 finder, const QString &name, const QString &entr
                          const QList<QPair<QString, qint64>> &leftovers, qint64 entrySize, int checked)
 {
     const bool files = removal == QLatin1String("files");
-    const QString first = files ? shown(entry)
-                                : (removal.startsWith(QLatin1String("package:")) ? QStringLiteral("Package ")
-                                                                                 : QStringLiteral("Flatpak "))
-                                      + removal.section(QLatin1Char(':'), 1);
-    QList<DetailInfoRef> details{record(0, entry, first, files ? entrySize : 0, checked > 0 ? 1 : 0, DetailKind::Package)};
+    const QString first = files
+        ? shown(entry)
+        : (removal.startsWith(QLatin1String("package:")) ? QStringLiteral("Package ") : QStringLiteral("Flatpak "))
+            + removal.section(QLatin1Char(':'), 1);
+    QList<DetailInfoRef> details{
+        record(0, entry, first, files ? entrySize : 0, checked > 0 ? 1 : 0, DetailKind::Package)};
     details.first()->id = removal;
     for (const auto &[path, size] : leftovers)
-        details.append(record(details.size(), path, shown(path), size, details.size() < checked ? 1 : 0,
-                              DetailKind::Folder));
+        details.append(
+            record(details.size(), path, shown(path), size, details.size() < checked ? 1 : 0, DetailKind::Folder));
     qint64 total = 0;
     for (const DetailInfoRef &d : details)
         total += d->size;
@@ -65,15 +69,16 @@ QList<CategoryInfo> applications()
     const QString h = QStringLiteral("/home/alex");
     return {application(0, QStringLiteral("Editor"), h + "/.local/share/applications/org.example.Editor.desktop",
                         QStringLiteral("files"),
-                        {{h + "/.cache/Editor", 212'000'000}, {h + "/.config/Editor", 1'200'000},
+                        {{h + "/.cache/Editor", 212'000'000},
+                         {h + "/.config/Editor", 1'200'000},
                          {h + "/.local/state/Editor", 96'000}},
                         520, 3),
             application(1, QStringLiteral("Maps"), "/usr/share/applications/org.gnome.Maps.desktop",
                         QStringLiteral("package:gnome-maps"),
                         {{h + "/.cache/gnome-maps", 48'200'000}, {h + "/.local/share/gnome-maps", 3'100'000}}, 412, 0),
             application(2, QStringLiteral("VLC media player"), "/usr/share/applications/org.videolan.VLC.desktop",
-                        QStringLiteral("package:vlc"),
-                        {{h + "/.config/vlc", 84'000}, {h + "/.cache/vlc", 17'500'000}}, 980, 0),
+                        QStringLiteral("package:vlc"), {{h + "/.config/vlc", 84'000}, {h + "/.cache/vlc", 17'500'000}},
+                        980, 0),
             application(3, QStringLiteral("Spotify"),
                         "/var/lib/flatpak/exports/share/applications/com.spotify.Client.desktop",
                         QStringLiteral("flatpak:com.spotify.Client"),
@@ -101,7 +106,8 @@ void prepareToolKit(QObject *scene, bool detail)
         QPointer<ToolKitMainWindowController> w(window);
         QTimer::singleShot(0, window, [w] {
             ViewController *root = w ? w->contentViewController() : nullptr;
-            auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
+            auto *tabs =
+                root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
             if (tabs)
                 tabs->transition(tabs->selectedTabViewItemIndex(), 10, TabViewController::Transition::SlideLeft);
         });

@@ -76,7 +76,8 @@ void registerViewFilesTourScenes()
         [](QObject *scene) {
             FileManagerViewFileViewController::historyURL().clear();
             ToolKitBottomViewTabViewController *tabs = showViewFiles(scene);
-            auto *page = tabs ? qobject_cast<FileManagerViewFileViewController *>(tabs->childViewController(11)) : nullptr;
+            auto *page =
+                tabs ? qobject_cast<FileManagerViewFileViewController *>(tabs->childViewController(11)) : nullptr;
             if (!page)
                 return;
             const QStringList items = samples();

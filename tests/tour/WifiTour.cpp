@@ -98,7 +98,8 @@ void prepareWindow(QObject *scene, int page)
         auto *speed = qobject_cast<WIFINetworkSpeedViewController *>(
             detail->childTabViewController ? detail->childTabViewController->childViewController(0) : nullptr);
         if (speed && page == 0) {
-            speed->showValues({.download = QStringLiteral("94.27 Mbit/s"), .upload = QStringLiteral("31.05 Mbit/s"),
+            speed->showValues({.download = QStringLiteral("94.27 Mbit/s"),
+                               .upload = QStringLiteral("31.05 Mbit/s"),
                                .delay = QStringLiteral("18.4 ms")});
         }
     });
@@ -171,18 +172,23 @@ void prepareJoinPrompt(QObject *scene)
 void registerWifiTourScenes()
 {
     const QString storyboard = QStringLiteral("WifiScreens");
-    SceneFactory::registerScene(storyboard, QStringLiteral("WiFiIntro"), [] { return makeWindow(); },
-                                [](QObject *scene) { prepareWindow(scene, -1); });
-    SceneFactory::registerScene(storyboard, QStringLiteral("WiFiSpeedPage"), [] { return makeWindow(); },
-                                [](QObject *scene) { prepareWindow(scene, 0); });
-    SceneFactory::registerScene(storyboard, QStringLiteral("WiFiChooser"), [] { return makeWindow(); },
-                                [](QObject *scene) { prepareWindow(scene, 1); });
-    SceneFactory::registerScene(storyboard, QStringLiteral("WiFiKnownNetworks"),
-                                [] { return new WIFIInfoWindowController; }, prepareKnownNetworks);
-    SceneFactory::registerScene(storyboard, QStringLiteral("WiFiKnownNetworksWithoutService"),
-                                [] { return new WIFIInfoWindowController; }, prepareWithoutService);
-    SceneFactory::registerScene(storyboard, QStringLiteral("WiFiJoinPrompt"), [] { return new WIFIWindowController; },
-                                prepareJoinPrompt);
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("WiFiIntro"), [] { return makeWindow(); },
+        [](QObject *scene) { prepareWindow(scene, -1); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("WiFiSpeedPage"), [] { return makeWindow(); },
+        [](QObject *scene) { prepareWindow(scene, 0); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("WiFiChooser"), [] { return makeWindow(); },
+        [](QObject *scene) { prepareWindow(scene, 1); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("WiFiKnownNetworks"), [] { return new WIFIInfoWindowController; },
+        prepareKnownNetworks);
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("WiFiKnownNetworksWithoutService"), [] { return new WIFIInfoWindowController; },
+        prepareWithoutService);
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("WiFiJoinPrompt"), [] { return new WIFIWindowController; }, prepareJoinPrompt);
 }
 
 } // namespace wifitour

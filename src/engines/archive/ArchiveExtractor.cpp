@@ -3,7 +3,6 @@
 #include "core/Service.h"
 #include "engines/archive/Rar5Format.h"
 
-
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -136,7 +135,8 @@ struct Fd {
 class Session
 {
 public:
-    Session(qint64 archiveSize, bool allowHighRatio) : m_archiveSize(qMax<qint64>(1, archiveSize)), m_allow(allowHighRatio)
+    Session(qint64 archiveSize, bool allowHighRatio)
+        : m_archiveSize(qMax<qint64>(1, archiveSize)), m_allow(allowHighRatio)
     {
         result.ok = true;
     }
@@ -165,7 +165,7 @@ public:
             fail(QStringLiteral("cannot use the folder %1").arg(destination));
             return false;
         }
-        for (qsizetype at = path.indexOf('/', 1); ; at = path.indexOf('/', at + 1)) {
+        for (qsizetype at = path.indexOf('/', 1);; at = path.indexOf('/', at + 1)) {
             const QByteArray prefix = at < 0 ? path : path.left(at);
             struct stat st;
             if (!prefix.isEmpty() && ::lstat(prefix.constData(), &st) != 0) {
@@ -543,7 +543,8 @@ Result extractWithLibarchive(const QString &path, const QString &destination, co
     archive_read_support_filter_all(in.get());
     const QByteArray file = Service::encodeFileName(path);
     if (archive_read_open_filename(in.get(), file.constData(), 1 << 20) != ARCHIVE_OK) {
-        Result r = failure(QStringLiteral("cannot open the archive: %1").arg(QString::fromLocal8Bit(archive_error_string(in.get()))));
+        Result r = failure(
+            QStringLiteral("cannot open the archive: %1").arg(QString::fromLocal8Bit(archive_error_string(in.get()))));
         // Nothing is known of the format yet (asking libarchive now is unsafe).
         r.damaged = true;
         return r;
@@ -697,13 +698,16 @@ Result extractWithOwnReader(Rar5::Reader &reader, const QString &path, const QSt
             }
             QString readError;
             bool bounded = true;
-            const bool ok = reader.readData(e, password, [&](const char *data, qsizetype size) {
-                if (!session.admitBytes(size)) {
-                    bounded = false;
-                    return false;
-                }
-                return session.write(data, size);
-            }, &readError);
+            const bool ok = reader.readData(
+                e, password,
+                [&](const char *data, qsizetype size) {
+                    if (!session.admitBytes(size)) {
+                        bounded = false;
+                        return false;
+                    }
+                    return session.write(data, size);
+                },
+                &readError);
             if (!ok) {
                 // The partly written file is no use to anyone.
                 session.dropFile();
@@ -749,8 +753,8 @@ bool ownReaderTakesAll(const Rar5::Reader &reader)
 
 } // namespace
 
-Result extract(const QString &archive, const QString &destination, const QByteArray &password,
-               const Progress &progress, bool allowHighRatio)
+Result extract(const QString &archive, const QString &destination, const QByteArray &password, const Progress &progress,
+               bool allowHighRatio)
 {
     // A RAR 5 archive of stored entries (as CreateRAR writes them) is read by
     // our own reader alone, in one pass; the rest by libarchive.

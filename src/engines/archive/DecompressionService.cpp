@@ -177,9 +177,9 @@ bool DecompressionService::RaRIsPasswordProtected(const QString &path)
     return ArchiveExtractor::isPasswordProtected(path);
 }
 
-void DecompressionService::uncompressionRAR(const QString &password, const QString &rarPath,
-                                            const QString &extraPath, const Progress &progress,
-                                            ArchiveExtractor::Result *why, bool allowHighRatio)
+void DecompressionService::uncompressionRAR(const QString &password, const QString &rarPath, const QString &extraPath,
+                                            const Progress &progress, ArchiveExtractor::Result *why,
+                                            bool allowHighRatio)
 {
     ArchiveExtractor::Progress forward;
     if (progress)

@@ -183,8 +183,8 @@ quint32 tweakedCrc(quint32 crc, const QByteArray &hashKey)
     appendLe32(raw, crc);
     unsigned char digest[32];
     unsigned int len = 0;
-    HMAC(EVP_sha256(), hashKey.constData(), int(hashKey.size()), reinterpret_cast<const unsigned char *>(raw.constData()),
-         size_t(raw.size()), digest, &len);
+    HMAC(EVP_sha256(), hashKey.constData(), int(hashKey.size()),
+         reinterpret_cast<const unsigned char *>(raw.constData()), size_t(raw.size()), digest, &len);
     quint32 out = 0;
     for (unsigned int i = 0; i < len; ++i)
         out ^= quint32(digest[i]) << ((i & 3) * 8);
@@ -314,7 +314,7 @@ bool Reader::open(const QString &path)
             e.headerType = int(type);
             quint64 fileFlags = 0, nameLen = 0;
             ok = readVint(header, pos, fileFlags) && readVint(header, pos, e.unpackedSize)
-                 && readVint(header, pos, e.attributes);
+                && readVint(header, pos, e.attributes);
             quint32 v = 0;
             if (ok && (fileFlags & kFileUnixTime)) {
                 ok = readLe32(header, pos, v);
@@ -325,7 +325,7 @@ bool Reader::open(const QString &path)
                 e.crc = v;
             }
             ok = ok && readVint(header, pos, e.compressionInfo) && readVint(header, pos, e.hostOs)
-                 && readVint(header, pos, nameLen) && nameLen <= quint64(extraStart - pos);
+                && readVint(header, pos, nameLen) && nameLen <= quint64(extraStart - pos);
             if (!ok) {
                 m_error = QStringLiteral("damaged file header at offset %1").arg(offset);
                 return false;
@@ -500,7 +500,8 @@ bool Reader::readData(const Entry &entry, const QByteArray &password,
     }
     if (entry.crc) {
         const quint32 expected = *entry.crc;
-        const quint32 got = entry.encryption && entry.encryption->tweakedChecksums ? tweakedCrc(crc, keys->hashKey) : crc;
+        const quint32 got =
+            entry.encryption && entry.encryption->tweakedChecksums ? tweakedCrc(crc, keys->hashKey) : crc;
         if (got != expected)
             return fail(entry.encryption && !entry.encryption->check ? QStringLiteral("wrong password or damaged data")
                                                                      : QStringLiteral("checksum error"));
@@ -774,8 +775,7 @@ bool Writer::begin()
 bool Writer::addDirectory(const QByteArray &name, quint32 mtime, quint32 mode)
 {
     // Readers expect a data size in every file header, even an empty one.
-    return writeBlock(FileHeader, 0, fileFields(kFileDirectory, 0, mode, mtime, std::nullopt, name), {},
-                      quint64(0));
+    return writeBlock(FileHeader, 0, fileFields(kFileDirectory, 0, mode, mtime, std::nullopt, name), {}, quint64(0));
 }
 
 bool Writer::addSymlink(const QByteArray &name, const QByteArray &target, quint32 mtime, quint32 mode)

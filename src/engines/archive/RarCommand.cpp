@@ -350,9 +350,9 @@ int run(const Options &options, const Print &out, const Print &err)
     ::fchmod(temporary.fd, exists ? (archiveSt.st_mode & 07777) : (0666 & ~currentUmask()));
     // An archive being updated is replaced by its new version; a new one
     // never replaces a file that appeared meanwhile.
-    const int renamed = exists ? ::rename(temporary.path.constData(), archiveBytes.constData())
-                               : ::renameat2(AT_FDCWD, temporary.path.constData(), AT_FDCWD, archiveBytes.constData(),
-                                             RENAME_NOREPLACE);
+    const int renamed = exists
+        ? ::rename(temporary.path.constData(), archiveBytes.constData())
+        : ::renameat2(AT_FDCWD, temporary.path.constData(), AT_FDCWD, archiveBytes.constData(), RENAME_NOREPLACE);
     if (renamed != 0)
         return failed(QStringLiteral("Cannot write %1 %2").arg(archive, QString::fromLocal8Bit(std::strerror(errno))));
     temporary.path.clear();
@@ -365,7 +365,8 @@ int main(const QStringList &arguments, const Print &out, const Print &err)
     QString why;
     const std::optional<Options> options = parse(arguments, &why);
     if (!options) {
-        err("CreateRAR: " + why.toUtf8() + "\nUsage: CreateRAR a [-u] [-ep1] [-m0] [-p<password>] <archive> <items...>\n");
+        err("CreateRAR: " + why.toUtf8()
+            + "\nUsage: CreateRAR a [-u] [-ep1] [-m0] [-p<password>] <archive> <items...>\n");
         return BadCommandLine;
     }
     return run(*options, out, err);

@@ -104,7 +104,7 @@ bool CleanServices::removeTrashInfo(const QByteArray &entry)
     const int folder = ::open(infoFolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0)
         return true;
-    struct stat st{};
+    struct stat st {};
     bool kept = false;
     if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
         && ::unlinkat(folder, name.constData(), 0) != 0)
@@ -183,7 +183,8 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             manager.percent(step);
     }
     for (const DeleteInfo &info : std::as_const(lastFailed)) {
-        if (const auto resolved = resolve(manager.categoryInfo, info); resolved && !removedHere.contains(resolved->record.get()))
+        if (const auto resolved = resolve(manager.categoryInfo, info);
+            resolved && !removedHere.contains(resolved->record.get()))
             resolved->record->removeFromCategory = false;
     }
     manager.finished();
@@ -211,7 +212,7 @@ void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<Delete
             continue;
         }
         // A file that keeps another name frees nothing; a folder is taken at its listed size.
-        struct stat st{};
+        struct stat st {};
         const bool otherName = ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
         manager.setHelperFreed(resolved->item.get(), otherName ? 0 : resolved->item->size);
         const QString key = HelperOperations::key(path);

@@ -36,7 +36,8 @@ public:
 
         DeleteInfo() = default;
         DeleteInfo(qint64 ci, qint64 di, std::optional<qint64> childrenI, DetailInfoRef item)
-            : ci(ci), di(di), childrenI(childrenI), item(std::move(item)) {}
+            : ci(ci), di(di), childrenI(childrenI), item(std::move(item))
+        {}
     };
 
     // The record and item an entry names; none when its positions name

@@ -54,8 +54,7 @@ std::shared_ptr<HelpToolCleanManager> HelpToolCleanManager::create(const CleanSe
 
 HelpToolCleanManager::HelpToolCleanManager(const CleanServiceRef &cleanService, QList<CategoryInfo> categoryInfo)
     : cleanService(cleanService), categoryInfo(std::move(categoryInfo))
-{
-}
+{}
 
 void HelpToolCleanManager::setHelperRequest(QHash<QString, QList<CleanServices::DeleteInfo>> entriesByKey, Folders sent)
 {
@@ -92,10 +91,9 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
     if (!endHelperHalf())
         return;
     const bool localizationRule = kLocalizationPosition < categoryInfo.size()
-        && categoryInfo.at(kLocalizationPosition).title == kLocalizationTitle
-        && AppModuleService::isMakerEdition();
+        && categoryInfo.at(kLocalizationPosition).title == kLocalizationTitle && AppModuleService::isMakerEdition();
     QHash<qint64, QSet<const DetailInfo *>> removedChildren; // per language record
-    Folders trashInfos; // those the user may not remove, for the helper
+    Folders trashInfos;                                      // those the user may not remove, for the helper
     std::optional<HelperFailure> failure;
     qsizetype believed = 0;
     for (auto row = folders.cbegin(); row != folders.cend(); ++row) {
@@ -133,9 +131,8 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
     }
     // Sent from elsewhere than the helper client's own thread, which is delivering this answer.
     if (!trashInfos.isEmpty()) {
-        DispatchQueue::global()->async([trashInfos, moduleIndex] {
-            HelperOperations::remove(trashInfos, TrashInfoRequest::make(), moduleIndex);
-        });
+        DispatchQueue::global()->async(
+            [trashInfos, moduleIndex] { HelperOperations::remove(trashInfos, TrashInfoRequest::make(), moduleIndex); });
     }
     // A path the answer says nothing of stays where it was.
     if (believed < m_sent.size())

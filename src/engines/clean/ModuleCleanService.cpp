@@ -8,11 +8,9 @@
 #include "fs/FileManager.h"
 #include "privileged/HelperInstaller.h"
 
-
 #include <algorithm>
 #include <mutex>
 #include <utility>
-
 
 namespace {
 
@@ -58,7 +56,8 @@ Fate removeNode(const FolderInfoRef &node)
 QString helperKey(const FolderInfoRef &node)
 {
     const QByteArray path = CleanServices::itemBytes(node->url);
-    return QByteArrayView(path).isValidUtf8() ? QString::fromLatin1(node->url.toEncoded()) : HelperOperations::key(path);
+    return QByteArrayView(path).isValidUtf8() ? QString::fromLatin1(node->url.toEncoded())
+                                              : HelperOperations::key(path);
 }
 
 void onMain(DispatchQueue::Work work)
@@ -67,7 +66,7 @@ void onMain(DispatchQueue::Work work)
 }
 
 // Removes the listed positions (as they stood before any removal) from a list.
-template<class T>
+template <class T>
 void removePositions(QList<T> &list, QList<qint64> positions)
 {
     std::sort(positions.begin(), positions.end(), std::greater<>());
@@ -179,8 +178,7 @@ public:
 private:
     HelperRequest(std::shared_ptr<CleanManager> manager, Folders request)
         : m_manager(std::move(manager)), m_request(std::move(request))
-    {
-    }
+    {}
     // The final reply: nothing more comes, the hold ends (the client holds
     // this receiver for the length of the call).
     std::shared_ptr<CleanManager> release()
@@ -204,10 +202,10 @@ std::shared_ptr<CleanManager> CleanManager::create(qint64 moduleIndex, qint64 to
     return std::shared_ptr<CleanManager>(new CleanManager(moduleIndex, totalCategoryNumber, cleanService));
 }
 
-CleanManager::CleanManager(qint64 moduleIndex, qint64 totalCategoryNumber, const std::shared_ptr<CleanProtocol> &cleanService)
+CleanManager::CleanManager(qint64 moduleIndex, qint64 totalCategoryNumber,
+                           const std::shared_ptr<CleanProtocol> &cleanService)
     : totalCategoryNumer(totalCategoryNumber), moduleIndex(moduleIndex), cleanService(cleanService)
-{
-}
+{}
 
 void CleanManager::finished(bool result, const QStringList &errorFiles)
 {

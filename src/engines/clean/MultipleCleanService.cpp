@@ -107,10 +107,10 @@ bool deepInside(const QString &path, const QString &root)
 bool isSystemFolder(const QString &path)
 {
     static const QStringList system{
-        QStringLiteral("/bin"), QStringLiteral("/boot"), QStringLiteral("/dev"),  QStringLiteral("/etc"),
-        QStringLiteral("/lib"), QStringLiteral("/lib32"), QStringLiteral("/lib64"), QStringLiteral("/libx32"),
-        QStringLiteral("/opt"), QStringLiteral("/proc"), QStringLiteral("/root"), QStringLiteral("/sbin"),
-        QStringLiteral("/srv"), QStringLiteral("/sys"),  QStringLiteral("/usr"),  QStringLiteral("/var"),
+        QStringLiteral("/bin"),  QStringLiteral("/boot"),   QStringLiteral("/dev"),     QStringLiteral("/etc"),
+        QStringLiteral("/lib"),  QStringLiteral("/lib32"),  QStringLiteral("/lib64"),   QStringLiteral("/libx32"),
+        QStringLiteral("/opt"),  QStringLiteral("/proc"),   QStringLiteral("/root"),    QStringLiteral("/sbin"),
+        QStringLiteral("/srv"),  QStringLiteral("/sys"),    QStringLiteral("/usr"),     QStringLiteral("/var"),
         QStringLiteral("/snap"), QStringLiteral("/System"), QStringLiteral("/Library"), QStringLiteral("/private")};
     if (path == QLatin1String("/"))
         return true;
@@ -118,7 +118,7 @@ bool isSystemFolder(const QString &path)
         return true;
     // /run holds the system's state, except the volumes mounted for a user.
     return (path == QLatin1String("/run") || isInside(path, QStringLiteral("/run")))
-           && !isInside(path, QStringLiteral("/run/media"));
+        && !isInside(path, QStringLiteral("/run/media"));
 }
 
 // Written to or resized since the scan saw it (a duplicate record is dated
@@ -128,7 +128,7 @@ bool changedSinceScan(const DetailInfoRef &record, const QFileInfo &info)
     if (info.isFile() && !info.isSymLink() && info.size() != record->size)
         return true;
     return record->date.isValid() && record->date != scanrecords::distantPast()
-           && info.lastModified().toMSecsSinceEpoch() > record->date.toMSecsSinceEpoch();
+        && info.lastModified().toMSecsSinceEpoch() > record->date.toMSecsSinceEpoch();
 }
 
 bool existsHere(const QFileInfo &info)
@@ -145,12 +145,9 @@ bool goneNow(const QString &path)
 CheckedRemoval::Expect expectedKind(const DetailInfoRef &record)
 {
     switch (record->kind) {
-    case DetailKind::Folder:
-        return CheckedRemoval::Expect::Folder;
-    case DetailKind::File:
-        return CheckedRemoval::Expect::NotFolder;
-    default:
-        return CheckedRemoval::Expect::Any;
+    case DetailKind::Folder: return CheckedRemoval::Expect::Folder;
+    case DetailKind::File: return CheckedRemoval::Expect::NotFolder;
+    default: return CheckedRemoval::Expect::Any;
     }
 }
 
@@ -251,57 +248,57 @@ void MultipleCleanService::multipleSameFileCleanModel(qint64 featureI, const QLi
 {
     clean(featureI, categoryInfo, cleanService,
           [skipped = std::move(skipped)](const QList<CategoryInfo> &categories, WorkLists &lists) {
-        QList<SkippedCopy> left;
-        QStringList checkedPaths;
-        for (const DetailInfoRef &copy : checkedCopies(categories))
-            checkedPaths.append(pathOf(copy));
-        QSet<qint64> queued;
-        for (const CategoryInfo &category : categories) {
-            for (const DetailInfoRef &record : category.details) {
-                if (queued.contains(record->findex))
-                    continue;
-                if (record->children.isEmpty()) {
-                    if (lists.queue(record, category.finder, record->findex, std::nullopt))
-                        queued.insert(record->findex);
-                    continue;
-                }
-                queued.insert(record->findex);
-                const bool everyCopyChecked = std::all_of(record->children.cbegin(), record->children.cend(),
-                                                          [](const DetailInfoRef &c) { return c->state == 1; });
-                // The copies meant to stay, as the scan saw them: with none
-                // left (gone, changed, or going with a checked folder) the
-                // checked copies stay too. A set checked throughout was
-                // asked about before the clean.
-                const QList<DetailInfoRef> keepers = keptCopies(record->children, checkedPaths);
-                const bool noCopyKept = !everyCopyChecked && keepers.isEmpty();
-                qsizetype checked = 0;
-                for (const DetailInfoRef &copy : record->children) {
-                    if (copy->state != 1)
-                        continue;
-                    if (noCopyKept) {
-                        left.append({pathOf(copy), SkippedCopy::Reason::NoCopyKept});
-                        continue;
-                    }
-                    const auto reason = everyCopyChecked ? ownRecheck(copy) : recheck(copy, keepers);
-                    if (reason) {
-                        left.append({pathOf(copy), *reason});
-                        continue;
-                    }
-                    if (!copy->canModify && !helperMayDelete(pathOf(copy))) {
-                        left.append({pathOf(copy), SkippedCopy::Reason::SystemFolder});
-                        continue;
-                    }
-                    if (lists.queue(copy, category.finder, record->findex, copy->findex))
-                        ++checked;
-                }
-                // Every copy going: the group itself goes too.
-                if (checked == record->children.size())
-                    lists.inProcess.append(DeleteInfo(category.finder, record->findex, std::nullopt, record));
-            }
-        }
-        if (skipped && !left.isEmpty())
-            DispatchQueue::main()->async([skipped, left] { skipped(left); });
-    });
+              QList<SkippedCopy> left;
+              QStringList checkedPaths;
+              for (const DetailInfoRef &copy : checkedCopies(categories))
+                  checkedPaths.append(pathOf(copy));
+              QSet<qint64> queued;
+              for (const CategoryInfo &category : categories) {
+                  for (const DetailInfoRef &record : category.details) {
+                      if (queued.contains(record->findex))
+                          continue;
+                      if (record->children.isEmpty()) {
+                          if (lists.queue(record, category.finder, record->findex, std::nullopt))
+                              queued.insert(record->findex);
+                          continue;
+                      }
+                      queued.insert(record->findex);
+                      const bool everyCopyChecked = std::all_of(record->children.cbegin(), record->children.cend(),
+                                                                [](const DetailInfoRef &c) { return c->state == 1; });
+                      // The copies meant to stay, as the scan saw them: with none
+                      // left (gone, changed, or going with a checked folder) the
+                      // checked copies stay too. A set checked throughout was
+                      // asked about before the clean.
+                      const QList<DetailInfoRef> keepers = keptCopies(record->children, checkedPaths);
+                      const bool noCopyKept = !everyCopyChecked && keepers.isEmpty();
+                      qsizetype checked = 0;
+                      for (const DetailInfoRef &copy : record->children) {
+                          if (copy->state != 1)
+                              continue;
+                          if (noCopyKept) {
+                              left.append({pathOf(copy), SkippedCopy::Reason::NoCopyKept});
+                              continue;
+                          }
+                          const auto reason = everyCopyChecked ? ownRecheck(copy) : recheck(copy, keepers);
+                          if (reason) {
+                              left.append({pathOf(copy), *reason});
+                              continue;
+                          }
+                          if (!copy->canModify && !helperMayDelete(pathOf(copy))) {
+                              left.append({pathOf(copy), SkippedCopy::Reason::SystemFolder});
+                              continue;
+                          }
+                          if (lists.queue(copy, category.finder, record->findex, copy->findex))
+                              ++checked;
+                      }
+                      // Every copy going: the group itself goes too.
+                      if (checked == record->children.size())
+                          lists.inProcess.append(DeleteInfo(category.finder, record->findex, std::nullopt, record));
+                  }
+              }
+              if (skipped && !left.isEmpty())
+                  DispatchQueue::main()->async([skipped, left] { skipped(left); });
+          });
 }
 
 qsizetype MultipleCleanService::contentsLostEntirely(const QList<CategoryInfo> &categoryInfo)
@@ -355,7 +352,8 @@ qint64 MultipleCleanService::removedSize(const QList<DetailInfoRef> &checked, co
         if (listed.contains(copy.get()))
             continue;
         const QString path = pathOf(copy);
-        const bool inOther = std::any_of(gone.cbegin(), gone.cend(), [&](const QString &g) { return isInside(path, g); });
+        const bool inOther =
+            std::any_of(gone.cbegin(), gone.cend(), [&](const QString &g) { return isInside(path, g); });
         if (!inOther)
             total += copy->size;
     }
@@ -366,7 +364,8 @@ bool MultipleCleanService::sameContent(const QString &pathA, const QString &path
 {
     // "x/" would name the target of a link x.
     const QString a = normalForm(pathA), b = normalForm(pathB);
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::lstat(QFile::encodeName(a).constData(), &sa) != 0 || ::lstat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
     if ((sa.st_mode & S_IFMT) != (sb.st_mode & S_IFMT))

@@ -94,10 +94,9 @@ bool deriveKey(Wiped &key, const QString &passcode, const unsigned char *salt, c
 {
     Wiped secret(0);
     secret.bytes = passcode.toUtf8();
-    return crypto_pwhash(key.data(), size_t(key.bytes.size()), secret.bytes.constData(),
-                         size_t(secret.bytes.size()), salt, costs.opsLimit, size_t(costs.memLimit),
-                         crypto_pwhash_ALG_ARGON2ID13)
-           == 0;
+    return crypto_pwhash(key.data(), size_t(key.bytes.size()), secret.bytes.constData(), size_t(secret.bytes.size()),
+                         salt, costs.opsLimit, size_t(costs.memLimit), crypto_pwhash_ALG_ARGON2ID13)
+        == 0;
 }
 
 } // namespace
@@ -121,14 +120,14 @@ void PasswordContainer::setDefaultCostsForTesting(std::optional<Costs> costs)
 bool PasswordContainer::acceptsCosts(const Costs &costs)
 {
     return costs.opsLimit >= crypto_pwhash_argon2id_OPSLIMIT_MIN && costs.opsLimit <= kMaxOps
-           && costs.memLimit >= crypto_pwhash_argon2id_MEMLIMIT_MIN && costs.memLimit <= kMaxMem
-           && costs.chunkSize >= kMinChunk && costs.chunkSize <= kMaxChunk;
+        && costs.memLimit >= crypto_pwhash_argon2id_MEMLIMIT_MIN && costs.memLimit <= kMaxMem
+        && costs.chunkSize >= kMinChunk && costs.chunkSize <= kMaxChunk;
 }
 
 bool PasswordContainer::carriesHeader(const QByteArray &head)
 {
     return head.size() > kOffKdf && std::memcmp(head.constData(), kMagic, sizeof kMagic) == 0
-           && quint8(head.at(kOffVersion)) == kVersion && quint8(head.at(kOffKdf)) == kKdfArgon2id13;
+        && quint8(head.at(kOffVersion)) == kVersion && quint8(head.at(kOffKdf)) == kKdfArgon2id13;
 }
 
 qint64 PasswordContainer::sealedSize(qint64 plainSize, quint32 chunkSize)
@@ -187,10 +186,11 @@ Status PasswordContainer::encrypt(QIODevice &in, QIODevice &out, const QString &
         unsigned long long sealedLength = 0;
         // The whole header is authenticated with the first chunk, so a changed
         // version, cost or chunk size is caught even where the key would not change.
-        crypto_secretstream_xchacha20poly1305_push(
-            &stream.state, reinterpret_cast<unsigned char *>(sealed.data()), &sealedLength, current.data(),
-            (unsigned long long)have, first ? header : nullptr, first ? kHeaderSize : 0,
-            final ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+        crypto_secretstream_xchacha20poly1305_push(&stream.state, reinterpret_cast<unsigned char *>(sealed.data()),
+                                                   &sealedLength, current.data(), (unsigned long long)have,
+                                                   first ? header : nullptr, first ? kHeaderSize : 0,
+                                                   final ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
+                                                         : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
         if (!writeFully(out, sealed.constData(), qint64(sealedLength)))
             return Status::WriteFailed;
         if (final)
@@ -243,12 +243,14 @@ Status PasswordContainer::decrypt(QIODevice &in, QIODevice &out, const QString &
             return Status::Truncated; // cut at, or just after, a chunk boundary
         unsigned long long plainLength = 0;
         unsigned char tag = 0;
-        if (crypto_secretstream_xchacha20poly1305_pull(
-                &stream.state, plain.data(), &plainLength, &tag, reinterpret_cast<const unsigned char *>(sealed.constData()),
-                (unsigned long long)have, first ? header : nullptr, first ? kHeaderSize : 0)
+        if (crypto_secretstream_xchacha20poly1305_pull(&stream.state, plain.data(), &plainLength, &tag,
+                                                       reinterpret_cast<const unsigned char *>(sealed.constData()),
+                                                       (unsigned long long)have, first ? header : nullptr,
+                                                       first ? kHeaderSize : 0)
             != 0)
             return Status::Unauthentic;
-        if (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE && tag != crypto_secretstream_xchacha20poly1305_TAG_FINAL)
+        if (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE
+            && tag != crypto_secretstream_xchacha20poly1305_TAG_FINAL)
             return Status::Unauthentic;
         if (!writeFully(out, plain.bytes.constData(), qint64(plainLength)))
             return Status::WriteFailed;

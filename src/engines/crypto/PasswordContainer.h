@@ -20,18 +20,18 @@ public:
 
     enum class Status {
         Ok,
-        NotSealed,        // no container header, or a version or costs this build does not read
-        Unauthentic,      // wrong passcode, or the bytes were changed
-        Truncated,        // the stream ends before its final chunk
+        NotSealed,   // no container header, or a version or costs this build does not read
+        Unauthentic, // wrong passcode, or the bytes were changed
+        Truncated,   // the stream ends before its final chunk
         ReadFailed,
         WriteFailed,
-        KeyFailed,        // the key could not be derived: out of memory, or costs out of range
+        KeyFailed, // the key could not be derived: out of memory, or costs out of range
     };
 
     struct Costs {
-        quint64 opsLimit = 0;   // Argon2id passes
-        quint64 memLimit = 0;   // Argon2id memory in bytes
-        quint32 chunkSize = 0;  // plain bytes per sealed chunk
+        quint64 opsLimit = 0;  // Argon2id passes
+        quint64 memLimit = 0;  // Argon2id memory in bytes
+        quint32 chunkSize = 0; // plain bytes per sealed chunk
     };
 
     // What a container written now records in its header.

@@ -25,15 +25,13 @@ const QString ContentMatcher::queueLabel = QStringLiteral("Duplicate-AnalysisDat
 
 namespace {
 
-struct InodeKey
-{
+struct InodeKey {
     quint64 device = 0;
     quint64 inode = 0;
     bool operator==(const InodeKey &) const = default;
 };
 
-struct InodeKeyHash
-{
+struct InodeKeyHash {
     size_t operator()(const InodeKey &k) const noexcept
     {
         return std::hash<quint64>()(k.inode * 0x9E3779B97F4A7C15ull ^ k.device);
@@ -77,8 +75,7 @@ private:
     std::vector<std::unique_ptr<char[]>> m_buffers;
 };
 
-struct Status
-{
+struct Status {
     bool ok = false;
     char type = 'o';
     qint64 size = 0;
@@ -160,14 +157,12 @@ QString endsDigest(const QByteArray &path, const InodeKey &id, qint64 size, qint
 }
 
 // One class of members found equal so far.
-struct EqualClass
-{
+struct EqualClass {
     std::vector<size_t> members;
     std::unique_ptr<char[]> bytes; // this chunk, as its first member holds it
 };
 
-struct GroupMember
-{
+struct GroupMember {
     qsizetype position;
     int fd = -1;
 };
@@ -187,9 +182,8 @@ constexpr qint64 kCompareChunk = 64 * 1024;
 // of its members; a file that cannot be read goes into none. `stop` is asked
 // before every chunk.
 std::vector<std::vector<qsizetype>> equalClasses(const std::vector<qsizetype> &group, qint64 size,
-                                                                      const std::vector<QByteArray> &paths,
-                                                                      const std::vector<Status> &status,
-                                                                      const std::function<bool()> &stop)
+                                                 const std::vector<QByteArray> &paths,
+                                                 const std::vector<Status> &status, const std::function<bool()> &stop)
 {
     const qint64 chunk = std::min<qint64>(kCompareChunk, std::max<qint64>(size, 1));
     std::vector<GroupMember> members;
@@ -310,7 +304,8 @@ bool listInto(int dirFd, const QByteArray &prefix, std::vector<ContentMatcher::M
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
         ContentMatcher::Member m;
-        m.relativePath = prefix.isEmpty() ? QByteArray::fromStdString(name) : prefix + '/' + QByteArray::fromStdString(name);
+        m.relativePath =
+            prefix.isEmpty() ? QByteArray::fromStdString(name) : prefix + '/' + QByteArray::fromStdString(name);
         m.type = typeOf(st.st_mode);
         m.device = quint64(st.st_dev);
         m.inode = quint64(st.st_ino);
@@ -351,8 +346,8 @@ void appendField(QByteArray &key, const QByteArray &field)
 // Positions grouped by a key, in first-seen order; groups of one left out.
 template <typename Key, typename Hash = std::hash<Key>>
 std::vector<std::vector<qsizetype>> groupsOfTwoOrMore(const std::vector<qsizetype> &positions,
-                                                       const std::function<Key(qsizetype)> &keyOf,
-                                                       const std::function<bool(qsizetype)> &usable = {})
+                                                      const std::function<Key(qsizetype)> &keyOf,
+                                                      const std::function<bool(qsizetype)> &usable = {})
 {
     std::unordered_map<Key, size_t, Hash> slot;
     std::vector<std::vector<qsizetype>> groups;
@@ -368,21 +363,18 @@ std::vector<std::vector<qsizetype>> groupsOfTwoOrMore(const std::vector<qsizetyp
     return groups;
 }
 
-struct QStringStdHash
-{
+struct QStringStdHash {
     size_t operator()(const QString &s) const noexcept { return qHash(s); }
 };
 
-struct SizePairHash
-{
+struct SizePairHash {
     size_t operator()(const std::pair<qint64, qint64> &p) const noexcept
     {
         return std::hash<qint64>()(p.first * 31 + p.second);
     }
 };
 
-struct SizeDigestHash
-{
+struct SizeDigestHash {
     size_t operator()(const std::pair<qint64, QString> &p) const noexcept { return qHash(p.second, size_t(p.first)); }
 };
 
@@ -496,8 +488,8 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
         const qsizetype i = ends[k];
         if (shouldStop())
             return;
-        endDigest[size_t(i)] = endsDigest(paths[size_t(i)], status[size_t(i)].id, status[size_t(i)].size,
-                                          options.partialBytes, buffer);
+        endDigest[size_t(i)] =
+            endsDigest(paths[size_t(i)], status[size_t(i)].id, status[size_t(i)].size, options.partialBytes, buffer);
     });
     for (const auto &g : groupsOfTwoOrMore<std::pair<qint64, QString>, SizeDigestHash>(
              ends, [&](qsizetype i) { return std::pair(status[size_t(i)].size, endDigest[size_t(i)]); },
@@ -508,10 +500,11 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
     const auto wholeGroups = groupsOfTwoOrMore<qint64>(whole, [&](qsizetype i) { return status[size_t(i)].size; });
     std::vector<size_t> order(wholeGroups.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    auto bytesOf = [&](size_t g) { return status[size_t(wholeGroups[g].front())].size * qint64(wholeGroups[g].size()); };
+    auto bytesOf = [&](size_t g) {
+        return status[size_t(wholeGroups[g].front())].size * qint64(wholeGroups[g].size());
+    };
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return bytesOf(a) > bytesOf(b); });
-    struct Job
-    {
+    struct Job {
         size_t group;
         qsizetype file; // -1: the whole group side by side
     };
@@ -549,8 +542,7 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
     }
 
     // Every class of equal files, and the class of each file in one.
-    struct FileClass
-    {
+    struct FileClass {
         qsizetype first;
         QString digest; // taken only when a folder key needs it
     };
@@ -563,9 +555,8 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
                 classOf.emplace(status[size_t(i)].id, fileClasses.size());
             fileClasses.push_back({first, md5});
             // Without a digest the identity only has to be unique: the size and the first member.
-            const QString identity = md5.isEmpty()
-                ? QStringLiteral("same:%1:%2").arg(status[size_t(first)].size).arg(first)
-                : md5;
+            const QString identity =
+                md5.isEmpty() ? QStringLiteral("same:%1:%2").arg(status[size_t(first)].size).arg(first) : md5;
             QList<qsizetype> &set = result.sets[identity];
             set.append(QList<qsizetype>(positions.begin(), positions.end()));
             std::sort(set.begin(), set.end());
@@ -590,12 +581,12 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
                 shape[size_t(i)] = FileHash::hashOfData(key->constData(), key->size(), FileHash::md5Context);
         }
         const auto shapeGroups = groupsOfTwoOrMore<QString, QStringStdHash>(
-            folders, [&](qsizetype i) { return shape[size_t(i)]; }, [&](qsizetype i) { return !shape[size_t(i)].isEmpty(); });
+            folders, [&](qsizetype i) { return shape[size_t(i)]; },
+            [&](qsizetype i) { return !shape[size_t(i)].isEmpty(); });
 
         // A file of a class takes its class's digest, read once from the
         // class's first member; any other file is read itself.
-        struct Needed
-        {
+        struct Needed {
             QByteArray path;
             InodeKey id;
             qint64 size;
@@ -619,7 +610,8 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
                         needed.push_back({paths[size_t(i)] + '/' + m.relativePath, id, m.size, std::nullopt});
                     }
                 }
-        std::stable_sort(needed.begin(), needed.end(), [](const Needed &a, const Needed &b) { return a.size > b.size; });
+        std::stable_sort(needed.begin(), needed.end(),
+                         [](const Needed &a, const Needed &b) { return a.size > b.size; });
         std::vector<QString> neededDigest(needed.size());
         pool.run(needed.size(), [&](size_t k, std::span<char> buffer) {
             if (shouldStop())

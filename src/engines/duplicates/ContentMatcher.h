@@ -31,22 +31,19 @@
 class ContentMatcher
 {
 public:
-    struct Candidate
-    {
+    struct Candidate {
         QString path; // a trailing "/" is allowed
         qint64 size = 0;
     };
 
-    struct Options
-    {
+    struct Options {
         int queues = 1;                      // hashing queues; at least one is used
         std::function<bool()> stopRequested; // asked before each file is read
         qint64 partialBytes = 4096;          // read at each end by the first pass
         qint64 wholeUpTo = 64 * 1024;        // files this small skip the first pass
     };
 
-    struct Result
-    {
+    struct Result {
         // Content identity -> positions in the candidate list, ascending.
         // A set of files proven equal byte for byte is "same:", its size, ":"
         // and its first position; one told apart by digests is that MD5; a
@@ -62,8 +59,7 @@ public:
     static const QString queueLabel;
 
     // One item below a folder, as its key reads it.
-    struct Member
-    {
+    struct Member {
         QByteArray relativePath; // from the folder, "/"-separated, in the file system's bytes
         char type = 'o';         // 'd' folder, 'f' regular file, 'l' symbolic link, 'o' anything else
         qint64 size = 0;

@@ -18,8 +18,7 @@
 
 namespace {
 
-struct Settings
-{
+struct Settings {
     std::mutex mutex;
     std::optional<QString> scanPath;
     qint64 limitSize = 512;
@@ -55,10 +54,11 @@ QString pathOf(const DetailInfoRef &record)
 QString kindTextOf(const QString &path)
 {
     static const QMimeDatabase db;
-    struct stat st{};
+    struct stat st {};
     if (::stat(Service::encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return db.mimeTypeForName(QStringLiteral("inode/directory")).comment();
-    return db.mimeTypeForFile(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), QMimeDatabase::MatchExtension).comment();
+    return db.mimeTypeForFile(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), QMimeDatabase::MatchExtension)
+        .comment();
 }
 
 // Not on the disk any more; a copy that cannot be looked at counts as there.
@@ -67,7 +67,7 @@ bool isGone(const DetailInfoRef &record)
     QByteArray path = Service::encodeFileName(pathOf(record));
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
-    struct stat st{};
+    struct stat st {};
     return !path.isEmpty() && ::lstat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
@@ -148,18 +148,12 @@ QList<QList<DetailInfoRef>> compareAsFolders(const QList<DetailInfoRef> &records
 QString DuplicateService::rawValue(Kind kind)
 {
     switch (kind) {
-    case Kind::media:
-        return QStringLiteral("Medias");
-    case Kind::image:
-        return QStringLiteral("Picutre");
-    case Kind::documents:
-        return QStringLiteral("Documents");
-    case Kind::other:
-        return QStringLiteral("Other");
-    case Kind::file:
-        return QStringLiteral("File");
-    case Kind::folder:
-        return QStringLiteral("Folder");
+    case Kind::media: return QStringLiteral("Medias");
+    case Kind::image: return QStringLiteral("Picutre");
+    case Kind::documents: return QStringLiteral("Documents");
+    case Kind::other: return QStringLiteral("Other");
+    case Kind::file: return QStringLiteral("File");
+    case Kind::folder: return QStringLiteral("Folder");
     }
     return QString();
 }
@@ -262,9 +256,9 @@ void DuplicateService::analysisDataForDuplicate(SizeTable sizeAndPath, const Fea
                 holders.append(records[p]);
             // The walk leaves kind texts out; only a set's first copy, whose
             // text the set shows, has one looked up.
-            const auto first = std::min_element(holders.cbegin(), holders.cend(), [](const DetailInfoRef &a, const DetailInfoRef &b) {
-                return pathOf(a) < pathOf(b);
-            });
+            const auto first =
+                std::min_element(holders.cbegin(), holders.cend(),
+                                 [](const DetailInfoRef &a, const DetailInfoRef &b) { return pathOf(a) < pathOf(b); });
             if (first != holders.cend())
                 (*first)->description = kindTextOf(pathOf(*first));
         }
@@ -276,9 +270,8 @@ void DuplicateService::analysisDataForDuplicate(SizeTable sizeAndPath, const Fea
     });
 }
 
-void DuplicateService::organizeDataForDuplicate(DigestTable MD5AndDetailInfo, const FeatureInfo &featureInfo,
-                                                Progress, ShowPercent, SingleDone, Done done,
-                                                const DispatchQueueRef &)
+void DuplicateService::organizeDataForDuplicate(DigestTable MD5AndDetailInfo, const FeatureInfo &featureInfo, Progress,
+                                                ShowPercent, SingleDone, Done done, const DispatchQueueRef &)
 {
     const DispatchQueueRef organize = DispatchQueue::create(QStringLiteral("Duplicate-OrganizeData1"));
     FeatureInfo copy = featureInfo;
@@ -303,7 +296,8 @@ void DuplicateService::organizeDataForDuplicate(DigestTable MD5AndDetailInfo, co
 
         // A stable order: largest sets first, each set's copies by path.
         for (QList<DetailInfoRef> &g : groups)
-            std::sort(g.begin(), g.end(), [](const DetailInfoRef &a, const DetailInfoRef &b) { return pathOf(a) < pathOf(b); });
+            std::sort(g.begin(), g.end(),
+                      [](const DetailInfoRef &a, const DetailInfoRef &b) { return pathOf(a) < pathOf(b); });
         std::sort(groups.begin(), groups.end(), [](const QList<DetailInfoRef> &a, const QList<DetailInfoRef> &b) {
             const qint64 sa = a.front()->size * a.size(), sb = b.front()->size * b.size();
             return sa != sb ? sa > sb : pathOf(a.front()) < pathOf(b.front());
@@ -326,8 +320,8 @@ void DuplicateService::organizeDataForDuplicate(DigestTable MD5AndDetailInfo, co
             }
         }
 
-        DispatchQueue::main()->async([copy = std::move(copy), sums, total, all = all != positions.constEnd()
-                                          ? std::optional<qsizetype>(*all) : std::nullopt,
+        DispatchQueue::main()->async([copy = std::move(copy), sums, total,
+                                      all = all != positions.constEnd() ? std::optional<qsizetype>(*all) : std::nullopt,
                                       done = std::move(done)]() mutable {
             for (CategoryInfo &c : copy.categoryInfo)
                 c.size = sums.value(c.title, 0);
@@ -345,7 +339,7 @@ DuplicateService::Kind DuplicateService::categoryFilter(const DetailInfoRef &det
     // The desktop's kind texts do not hold the words of the macOS ones
     // ("MPEG-4 video", not "movie"): the MIME type says what a file is.
     const QString path = pathOf(detailInfo);
-    struct stat st{};
+    struct stat st {};
     if (path.isEmpty() || ::stat(Service::encodeFileName(path).constData(), &st) != 0)
         return Kind::other;
     if (S_ISDIR(st.st_mode))
@@ -399,10 +393,18 @@ DuplicateService::Kind DuplicateService::kindOfMimeType(const QString &mimeName)
     if (under("image/"))
         return Kind::image;
     static const char *const documentTypes[] = {
-        "application/pdf", "application/postscript", "application/rtf", "application/msword",
-        "application/vnd.ms-excel", "application/vnd.ms-powerpoint", "application/vnd.ms-works",
-        "application/vnd.visio", "application/epub+zip", "application/x-iwork-keynote-sffkey",
-        "application/x-iwork-pages-sffpages", "application/x-iwork-numbers-sffnumbers",
+        "application/pdf",
+        "application/postscript",
+        "application/rtf",
+        "application/msword",
+        "application/vnd.ms-excel",
+        "application/vnd.ms-powerpoint",
+        "application/vnd.ms-works",
+        "application/vnd.visio",
+        "application/epub+zip",
+        "application/x-iwork-keynote-sffkey",
+        "application/x-iwork-pages-sffpages",
+        "application/x-iwork-numbers-sffnumbers",
     };
     for (const char *document : documentTypes)
         if (is(document))

@@ -84,8 +84,8 @@ public:
     // under the empty identity are compared as folders first), files the
     // sets, sets the end state and calls `done` on the main queue.
     static void organizeDataForDuplicate(DigestTable MD5AndDetailInfo, const FeatureInfo &featureInfo,
-                                         Progress progress, ShowPercent showPercent, SingleDone singleDone,
-                                         Done done, const DispatchQueueRef &dispatch);
+                                         Progress progress, ShowPercent showPercent, SingleDone singleDone, Done done,
+                                         const DispatchQueueRef &dispatch);
     // A set's kind from its first copy on disk: a folder -> folder; else by
     // the file's MIME type (kindOfFileName); missing -> other.
     static Kind categoryFilter(const DetailInfoRef &detailInfo);

@@ -21,10 +21,10 @@ namespace {
 
 const URLResourceKeys &duplicateKeys()
 {
-    static const URLResourceKeys keys{
-        URLResourceKey::LocalizedName, URLResourceKey::FileSize,  URLResourceKey::EffectiveIcon,
-        URLResourceKey::IsRegularFile, URLResourceKey::IsDirectory, URLResourceKey::IsPackage,
-        URLResourceKey::IsHidden,      URLResourceKey::Path};
+    static const URLResourceKeys keys{URLResourceKey::LocalizedName, URLResourceKey::FileSize,
+                                      URLResourceKey::EffectiveIcon, URLResourceKey::IsRegularFile,
+                                      URLResourceKey::IsDirectory,   URLResourceKey::IsPackage,
+                                      URLResourceKey::IsHidden,      URLResourceKey::Path};
     return keys;
 }
 
@@ -83,7 +83,8 @@ private:
     {
         m_sizes.insert(path, node->bytes);
         for (const auto &child : node->owned)
-            keep(child.get(), path + QLatin1Char('/') + Service::decodeFileName(QByteArray::fromStdString(child->name)));
+            keep(child.get(),
+                 path + QLatin1Char('/') + Service::decodeFileName(QByteArray::fromStdString(child->name)));
     }
 
     QHash<QString, qint64> m_sizes;
@@ -106,8 +107,7 @@ qint64 pathLevel(const QString &path, bool isFolder)
 }
 
 // One run's candidate test, with the settings read at its start.
-struct CandidateTest
-{
+struct CandidateTest {
     qint64 minimum = 0;
     bool regular = false;
     std::shared_ptr<FolderSizes> sizes = std::make_shared<FolderSizes>();
@@ -135,8 +135,7 @@ struct CandidateTest
         if (isFolder.value_or(false)) {
             // A folder deeper than the rule allows is never measured: its size
             // could not change the answer.
-            const bool deepEnough = enumerator && path
-                && enumerator->level() <= pathLevel(*path, true) / 2;
+            const bool deepEnough = enumerator && path && enumerator->level() <= pathLevel(*path, true) / 2;
             if (deepEnough && sizes->sizeOf(*path) >= minimum)
                 return !regular || deletable(path);
             if (enumerator)
@@ -147,8 +146,7 @@ struct CandidateTest
     }
 };
 
-struct ScanArguments
-{
+struct ScanArguments {
     FeatureInfo featureInfo;
     DuplicateService::Progress progress;
     DuplicateService::ShowPercent showPercent;
@@ -176,8 +174,8 @@ void scanRoot(const QString &root, bool regular, const FeatureInfo &featureInfo,
               DuplicateService::ShowPercent showPercent, DuplicateService::SingleDone singleDone,
               DuplicateService::Done done, const DispatchQueueRef &dispatch)
 {
-    auto a = std::make_shared<ScanArguments>(
-        ScanArguments{featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done), dispatch});
+    auto a = std::make_shared<ScanArguments>(ScanArguments{featureInfo, std::move(progress), std::move(showPercent),
+                                                           std::move(singleDone), std::move(done), dispatch});
     CandidateTest test;
     test.minimum = minimumBytes(DuplicateService::limitSize());
     test.regular = regular;
@@ -222,9 +220,11 @@ void DuplicateService::scanDuplicate(const FeatureInfo &featureInfo, const QStri
 {
     ScanStatus::setValue(featureInfo.finder, ScanState::start);
     if (version == QLatin1String("pro"))
-        scanProDuplicate(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done), dispatch);
+        scanProDuplicate(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
+                         std::move(done), dispatch);
     else if (version == QLatin1String("regular"))
-        scanRegularDuplicate(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done), dispatch);
+        scanRegularDuplicate(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
+                             std::move(done), dispatch);
 }
 
 void DuplicateService::scanProDuplicate(const FeatureInfo &featureInfo, Progress progress, ShowPercent showPercent,

@@ -23,20 +23,16 @@ namespace {
 const EVP_MD *digestOf(FileHashComputationContext::Algorithm algorithm)
 {
     switch (algorithm) {
-    case FileHashComputationContext::Algorithm::MD5:
-        return EVP_md5();
-    case FileHashComputationContext::Algorithm::SHA1:
-        return EVP_sha1();
-    case FileHashComputationContext::Algorithm::SHA512:
-        return EVP_sha512();
+    case FileHashComputationContext::Algorithm::MD5: return EVP_md5();
+    case FileHashComputationContext::Algorithm::SHA1: return EVP_sha1();
+    case FileHashComputationContext::Algorithm::SHA512: return EVP_sha512();
     }
     return nullptr;
 }
 
 } // namespace
 
-struct FileHash::Running::State
-{
+struct FileHash::Running::State {
     EVP_MD_CTX *context;
 };
 
@@ -67,8 +63,7 @@ FileHash::Running::Running(const Running &other) : m_failed(other.m_failed)
 
 FileHash::Running::Running(Running &&other) noexcept
     : m_state(std::exchange(other.m_state, nullptr)), m_failed(other.m_failed)
-{
-}
+{}
 
 FileHash::Running &FileHash::Running::operator=(Running &&other) noexcept
 {
@@ -113,7 +108,8 @@ int FileHash::openRegularFile(const QByteArray &encoded, bool noFollow)
     if (encoded.isEmpty())
         return -1;
     // Non-blocking, so opening a named pipe never waits for a writer.
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0));
+    const int fd =
+        ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0));
     if (fd < 0)
         return -1;
     struct stat st;

@@ -7,8 +7,7 @@
 #include <span>
 
 // Which digest a streamed hash computes.
-struct FileHashComputationContext
-{
+struct FileHashComputationContext {
     enum class Algorithm { MD5, SHA1, SHA512 };
 
     Algorithm algorithm;

@@ -23,14 +23,14 @@ public:
 
     HideService::HideType type;
     QString title;
-    QUrl originalPath;   // the file's place in the user's folders
-    QUrl encryptPath;    // where the sealed bytes lie: the vault item, or the file itself
+    QUrl originalPath; // the file's place in the user's folders
+    QUrl encryptPath;  // where the sealed bytes lie: the vault item, or the file itself
     HideService::HideKind kind;
-    QString label;       // empty for none
-    qint64 state;        // check state in the lists (0 off, 1 on)
-    bool showOrHide;     // true while protected ("isShow" in the index)
-    qint64 finderInDB;   // the key recorded inside the entry; -1 before it is filed
-    qint64 mode = -1;    // the plain file's permissions when it was protected ("mode"); -1 unknown
+    QString label;     // empty for none
+    qint64 state;      // check state in the lists (0 off, 1 on)
+    bool showOrHide;   // true while protected ("isShow" in the index)
+    qint64 finderInDB; // the key recorded inside the entry; -1 before it is filed
+    qint64 mode = -1;  // the plain file's permissions when it was protected ("mode"); -1 unknown
 
     // Records are the same record when their numbers are.
     bool operator==(const HideInfo &other) const { return m_finder == other.m_finder; }
@@ -42,7 +42,7 @@ private:
 
 size_t qHash(const HideInfo &info, size_t seed = 0);
 
-template<>
+template <>
 struct std::hash<HideInfo> {
     size_t operator()(const HideInfo &info) const noexcept { return std::hash<qint64>()(info.hashValue()); }
 };
@@ -53,7 +53,7 @@ class HideLabelInfo
 public:
     HideLabelInfo(qint64 finder, QString label, QList<HideInfoRef> hideInfo, HideService::HideKind kind);
 
-    qint64 finder;   // position in the kind's label list
+    qint64 finder; // position in the kind's label list
     QString label;
     QList<HideInfoRef> hideInfo;
     HideService::HideKind kind;
@@ -66,9 +66,9 @@ public:
     HideTypeInfo(qint64 finder, HideService::HideType type, QList<HideInfoRef> hideInfo, HideService::HideKind kind,
                  qint64 status = 0);
 
-    qint64 finder;   // 0 file, 1 music, 2 video
+    qint64 finder; // 0 file, 1 music, 2 video
     HideService::HideType type;
     QList<HideInfoRef> hideInfo;
     HideService::HideKind kind;
-    qint64 status;   // check state of the type's row (1 on, 0 off, -1 mixed)
+    qint64 status; // check state of the type's row (1 on, 0 off, -1 mixed)
 };

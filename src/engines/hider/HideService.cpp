@@ -170,8 +170,8 @@ HideResult HideService::encryptPlist(const QByteArray &dataPlist)
     // leave a file that opens with the passcode but lists nothing.
     const auto parsed = PropertyList::fromData(dataPlist);
     const auto sealed = g_passcode.isEmpty() || !parsed || !isDictionary(*parsed)
-                            ? std::nullopt
-                            : PasswordContainer::encrypt(dataPlist, g_passcode);
+        ? std::nullopt
+        : PasswordContainer::encrypt(dataPlist, g_passcode);
     if (index.isEmpty() || !sealed)
         return {false, QStringLiteral("Create Encrypt File fail")};
     // Never replace an index the held passcode does not open.

@@ -52,10 +52,10 @@ public:
     // (Service::handleURLToString).
 
     // Locations; empty when the bundle has no identifier.
-    static QString documentPaht();  // the Application Support folder
-    static QString vaultFolder();   // documentPaht + the bundle identifier
-    static QString hidePath();      // the sealed index "hide"
-    static QString hideTempPath();  // "tempHide.plist": never written; a stale one is removed
+    static QString documentPaht(); // the Application Support folder
+    static QString vaultFolder();  // documentPaht + the bundle identifier
+    static QString hidePath();     // the sealed index "hide"
+    static QString hideTempPath(); // "tempHide.plist": never written; a stale one is removed
 
     // The passcode, in memory only. Sealing and opening fail while it is empty.
     static QString hidePassword();
@@ -82,9 +82,8 @@ public:
     static QList<HideInfoRef> getEncryptInfo(const QVariantMap &dict);
     static QStringList getHideLabelInfo(const QVariantMap &dict);
     static QStringList getEncrpytLabelInfo(const QVariantMap &dict);
-    static std::pair<QList<HideLabelInfoRef>, QList<HideTypeInfoRef>> filter(const QVariantMap &dict,
-                                                                              const QList<HideInfoRef> &infos,
-                                                                              HideKind kind);
+    static std::pair<QList<HideLabelInfoRef>, QList<HideTypeInfoRef>>
+    filter(const QVariantMap &dict, const QList<HideInfoRef> &infos, HideKind kind);
 
     // Index updates. Each works on a copy of the dictionary, stores it sealed
     // and only then hands the change back in `oldDictionary`, so memory and

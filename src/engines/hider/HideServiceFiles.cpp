@@ -53,8 +53,7 @@ bool finishMove(const QString &source, const QString &copy)
 
 // A plain file's permissions and times, carried across a seal and an open:
 // the times ride on the sealed file, the permissions in the index.
-struct Stamp
-{
+struct Stamp {
     bool ok = false;
     mode_t mode = 0;
     timespec times[2]{};
@@ -152,7 +151,8 @@ HideResult HideService::restoreHideFile(const QUrl &origianlPath, const QUrl &en
     }
     const QString vaultItem = path(encryptPath);
     QString placed;
-    switch (VaultFiles::transform(Direction::Open, vaultItem, path(origianlPath), Publish::FreeName, kPrivate, &placed)) {
+    switch (
+        VaultFiles::transform(Direction::Open, vaultItem, path(origianlPath), Publish::FreeName, kPrivate, &placed)) {
     case Outcome::Ok: break;
     case Outcome::Unreadable:
     case Outcome::NotOpened:
@@ -248,8 +248,8 @@ HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool pr
     QUrl shownAt;
     if (!alreadyDone) {
         const HideResult done = info.kind == HideKind::hide
-                                    ? restoreHideFile(info.originalPath, info.encryptPath, protect, &shownAt)
-                                    : restoreEncryptFile(info.originalPath, info.encryptPath, protect);
+            ? restoreHideFile(info.originalPath, info.encryptPath, protect, &shownAt)
+            : restoreEncryptFile(info.originalPath, info.encryptPath, protect);
         if (!done.first) {
             info.mode = formerMode;
             return done;

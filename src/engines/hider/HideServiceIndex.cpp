@@ -37,8 +37,8 @@ bool isOwnEntry(const QVariantMap &entries, const HideInfo &info)
 {
     const QVariant entry = entries.value(QString::number(info.finder()));
     return isDictionary(entry)
-           && entry.toMap().value(QStringLiteral("encryptPath")).toString()
-                  == HideService::handleURLToString(info.encryptPath);
+        && entry.toMap().value(QStringLiteral("encryptPath")).toString()
+        == HideService::handleURLToString(info.encryptPath);
 }
 
 // Files the entries under "0", "1", ... in the numeric order of their keys,
@@ -241,16 +241,17 @@ HideResult HideService::addFileToPlist(QVariantMap &oldDictionary, HideInfo &new
     while (entries.contains(QString::number(number)))
         ++number;
     const QString entryKey = QString::number(number);
-    entries.insert(entryKey, QVariantMap{
-                                 {QStringLiteral("type"), rawValue(newFile.type)},
-                                 {QStringLiteral("title"), newFile.title},
-                                 {QStringLiteral("originalPath"), handleURLToString(newFile.originalPath)},
-                                 {QStringLiteral("encryptPath"), handleURLToString(newFile.encryptPath)},
-                                 {QStringLiteral("label"), newFile.label},
-                                 {QStringLiteral("state"), newFile.state},
-                                 {QStringLiteral("isShow"), newFile.showOrHide},
-                                 {QStringLiteral("finderInDB"), entryKey},
-                             });
+    entries.insert(entryKey,
+                   QVariantMap{
+                       {QStringLiteral("type"), rawValue(newFile.type)},
+                       {QStringLiteral("title"), newFile.title},
+                       {QStringLiteral("originalPath"), handleURLToString(newFile.originalPath)},
+                       {QStringLiteral("encryptPath"), handleURLToString(newFile.encryptPath)},
+                       {QStringLiteral("label"), newFile.label},
+                       {QStringLiteral("state"), newFile.state},
+                       {QStringLiteral("isShow"), newFile.showOrHide},
+                       {QStringLiteral("finderInDB"), entryKey},
+                   });
     if (newFile.mode >= 0) {
         QVariantMap entry = entries.value(entryKey).toMap();
         entry.insert(QStringLiteral("mode"), newFile.mode);
@@ -297,8 +298,9 @@ HideResult HideService::deleteFilesOnPlist(QVariantMap &oldDictionary, const QLi
     // Files brought back could not be recorded under an index the passcode
     // does not open: nothing is touched.
     if (hadHidePlist() && !checkPassword().first)
-        return {false, kindKey(HideKind::hide) + QStringLiteral(" Fail!") + kindKey(HideKind::encrypt)
-                           + QStringLiteral(" Fail!")};
+        return {false,
+                kindKey(HideKind::hide) + QStringLiteral(" Fail!") + kindKey(HideKind::encrypt)
+                    + QStringLiteral(" Fail!")};
     for (HideKind kind : {HideKind::hide, HideKind::encrypt}) {
         const QString key = kindKey(kind);
         QVariantMap entries = oldDictionary.value(key).toMap();
@@ -361,7 +363,8 @@ HideResult HideService::addLabelToHideLabel(QVariantMap &oldDictionary, const QS
 
 HideResult HideService::addEncryptToHideLabel(QVariantMap &oldDictionary, const QString &label)
 {
-    return addLabel(oldDictionary, label, QStringLiteral("EncryptLabel"), QStringLiteral("get encrypt type array error"),
+    return addLabel(oldDictionary, label, QStringLiteral("EncryptLabel"),
+                    QStringLiteral("get encrypt type array error"),
                     QStringLiteral("had same the encrypt label on plist"));
 }
 

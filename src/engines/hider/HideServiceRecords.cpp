@@ -45,11 +45,10 @@ QList<HideInfoRef> readKind(const QVariantMap &dict, const QString &key, HideSer
         infos.append(std::make_shared<HideInfo>(
             decimal(it.key()),
             HideService::hideType(text(entry, QStringLiteral("type"))).value_or(HideService::HideType::file),
-            text(entry, QStringLiteral("title")),
-            QUrl::fromLocalFile(text(entry, QStringLiteral("originalPath"))),
-            QUrl::fromLocalFile(text(entry, QStringLiteral("encryptPath"))), kind,
-            text(entry, QStringLiteral("label")), isPlistInteger(state) ? state.toLongLong() : 0,
-            isShow.typeId() == QMetaType::Bool ? isShow.toBool() : true, finderInDB));
+            text(entry, QStringLiteral("title")), QUrl::fromLocalFile(text(entry, QStringLiteral("originalPath"))),
+            QUrl::fromLocalFile(text(entry, QStringLiteral("encryptPath"))), kind, text(entry, QStringLiteral("label")),
+            isPlistInteger(state) ? state.toLongLong() : 0, isShow.typeId() == QMetaType::Bool ? isShow.toBool() : true,
+            finderInDB));
         const QVariant mode = entry.value(QStringLiteral("mode"));
         if (isPlistInteger(mode) && mode.toLongLong() >= 0 && mode.toLongLong() <= 07777)
             infos.last()->mode = mode.toLongLong();
@@ -90,9 +89,8 @@ QStringList HideService::getEncrpytLabelInfo(const QVariantMap &dict)
     return readLabels(dict, QStringLiteral("EncryptLabel"));
 }
 
-std::pair<QList<HideLabelInfoRef>, QList<HideTypeInfoRef>> HideService::filter(const QVariantMap &dict,
-                                                                                 const QList<HideInfoRef> &infos,
-                                                                                 HideKind kind)
+std::pair<QList<HideLabelInfoRef>, QList<HideTypeInfoRef>>
+HideService::filter(const QVariantMap &dict, const QList<HideInfoRef> &infos, HideKind kind)
 {
     QMap<HideType, QList<HideInfoRef>> byType;
     QMap<QString, QList<HideInfoRef>> byLabel;

@@ -29,9 +29,10 @@ QString canonicalFolder(const QString &folder)
 
 bool sameFileSystem(const QString &a, const QString &b)
 {
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
-           && sa.st_dev == sb.st_dev;
+        && sa.st_dev == sb.st_dev;
 }
 
 } // namespace
@@ -52,7 +53,7 @@ bool VaultFiles::allowed(HideService::Step step, const QString &path)
 
 bool VaultFiles::isRegularFile(const QString &path, mode_t *mode)
 {
-    struct stat st{};
+    struct stat st {};
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     if (mode)
@@ -62,7 +63,7 @@ bool VaultFiles::isRegularFile(const QString &path, mode_t *mode)
 
 bool VaultFiles::exists(const QString &path)
 {
-    struct stat st{};
+    struct stat st {};
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
@@ -105,8 +106,8 @@ bool VaultFiles::insideVault(const QString &path)
     const QString folder = canonicalFolder(info.absolutePath());
     if (folder.isEmpty())
         return false;
-    const QString entry = folder == QLatin1String("/") ? QLatin1Char('/') + info.fileName()
-                                                       : folder + QLatin1Char('/') + info.fileName();
+    const QString entry =
+        folder == QLatin1String("/") ? QLatin1Char('/') + info.fileName() : folder + QLatin1Char('/') + info.fileName();
     return entry == vaultCanonical || folder == vaultCanonical || folder.startsWith(vaultCanonical + QLatin1Char('/'));
 }
 
@@ -222,5 +223,5 @@ QString VaultFiles::freeName(const QString &path, qint64 n)
 {
     const QFileInfo info(path);
     return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char(' ') + QString::number(n)
-           + QLatin1Char('.') + info.suffix();
+        + QLatin1Char('.') + info.suffix();
 }

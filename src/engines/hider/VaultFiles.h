@@ -32,8 +32,7 @@ public:
 
     // What the disk holds for an item, whatever the index says: its sealed
     // bytes (the vault item, or the file sealed in place) and its plain file.
-    struct Disk
-    {
+    struct Disk {
         bool sealed = false;
         bool plain = false;
     };

@@ -73,7 +73,8 @@ AutostartSwitch::Kind AutostartSwitch::kindOf(const QString &path)
 
 QString AutostartSwitch::overridePath(const QString &systemEntry, const Paths &paths)
 {
-    return paths.home() + QStringLiteral("/.config/autostart/") + QFileInfo(withoutTrailingSlash(systemEntry)).fileName();
+    return paths.home() + QStringLiteral("/.config/autostart/")
+        + QFileInfo(withoutTrailingSlash(systemEntry)).fileName();
 }
 
 QByteArray AutostartSwitch::withHidden(const QByteArray &content, bool hidden)
@@ -119,12 +120,9 @@ bool AutostartSwitch::isHidden(const QByteArray &content)
 bool AutostartSwitch::isOn(const QString &path, const Paths &paths)
 {
     switch (kindOf(path)) {
-    case Kind::User:
-        return !isHidden(readEntry(withoutTrailingSlash(path)).value_or(QByteArray()));
-    case Kind::System:
-        return !isHidden(readEntry(overridePath(path, paths)).value_or(QByteArray()));
-    case Kind::None:
-        break;
+    case Kind::User: return !isHidden(readEntry(withoutTrailingSlash(path)).value_or(QByteArray()));
+    case Kind::System: return !isHidden(readEntry(overridePath(path, paths)).value_or(QByteArray()));
+    case Kind::None: break;
     }
     return true;
 }
@@ -133,14 +131,12 @@ bool AutostartSwitch::setOn(const QString &givenPath, bool on, const Paths &path
 {
     const QString path = withoutTrailingSlash(givenPath);
     switch (kindOf(path)) {
-    case Kind::None:
-        return false;
+    case Kind::None: return false;
     case Kind::User: {
         const auto content = readEntry(path);
         return content && writeEntry(path, withHidden(*content, !on));
     }
-    case Kind::System:
-        break;
+    case Kind::System: break;
     }
     const QString user = overridePath(path, paths);
     const auto system = readEntry(path);

@@ -3,9 +3,9 @@
 #include "core/DispatchQueue.h"
 #include "engines/scanners/JunkWalk.h"
 
-void MaintenanceServices::scanMaintenance(const FeatureInfo &featureInfo, const QString &version,
-                                          ScanProgress progress, ScanShowPercent showPercent,
-                                          ScanSingleDone singleDone, ScanDone done, const DispatchQueueRef &dispatch)
+void MaintenanceServices::scanMaintenance(const FeatureInfo &featureInfo, const QString &version, ScanProgress progress,
+                                          ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
+                                          const DispatchQueueRef &dispatch)
 {
     Service::ScanStatus::setValue(featureInfo.finder, Service::ScanState::start);
     if (version == QLatin1String("pro")) {

@@ -32,13 +32,15 @@ QString Battery::rawValue(Key key)
 qint32 Battery::open()
 {
     if (service != 0) {
-        HostLog::warning(__FILE__, "open()", QStringLiteral(" - ") + IOSERVICE_BATTERY + QStringLiteral(" connection already open"));
+        HostLog::warning(__FILE__, "open()",
+                         QStringLiteral(" - ") + IOSERVICE_BATTERY + QStringLiteral(" connection already open"));
         return kIOReturnStillOpen;
     }
     service = BatteryRegistry::current().matchService(IOSERVICE_BATTERY);
     if (service != 0)
         return kIOReturnSuccess;
-    HostLog::error(__FILE__, "open()", QStringLiteral(" - ") + IOSERVICE_BATTERY + QStringLiteral(" service not found"));
+    HostLog::error(__FILE__, "open()",
+                   QStringLiteral(" - ") + IOSERVICE_BATTERY + QStringLiteral(" service not found"));
     return kIOReturnNotFound;
 }
 
@@ -76,15 +78,42 @@ std::optional<bool> Battery::boolean(Key key) const
     return value->toBool();
 }
 
-std::optional<qint64> Battery::currentCapacity() const { return integer(Key::CurrentCapacity); }
-std::optional<qint64> Battery::maxCapactiy() const { return integer(Key::MaxCapacity); }
-std::optional<qint64> Battery::designCapacity() const { return integer(Key::DesignCapacity); }
-std::optional<qint64> Battery::cycleCount() const { return integer(Key::CycleCount); }
-std::optional<qint64> Battery::designCycleCount() const { return integer(Key::DesignCycleCount); }
-std::optional<bool> Battery::isACPowered() const { return boolean(Key::ACPowered); }
-std::optional<bool> Battery::isCharging() const { return boolean(Key::IsCharging); }
-std::optional<bool> Battery::isCharged() const { return boolean(Key::FullyCharged); }
-std::optional<qint64> Battery::timeRemaining() const { return integer(Key::TimeRemaining); }
+std::optional<qint64> Battery::currentCapacity() const
+{
+    return integer(Key::CurrentCapacity);
+}
+std::optional<qint64> Battery::maxCapactiy() const
+{
+    return integer(Key::MaxCapacity);
+}
+std::optional<qint64> Battery::designCapacity() const
+{
+    return integer(Key::DesignCapacity);
+}
+std::optional<qint64> Battery::cycleCount() const
+{
+    return integer(Key::CycleCount);
+}
+std::optional<qint64> Battery::designCycleCount() const
+{
+    return integer(Key::DesignCycleCount);
+}
+std::optional<bool> Battery::isACPowered() const
+{
+    return boolean(Key::ACPowered);
+}
+std::optional<bool> Battery::isCharging() const
+{
+    return boolean(Key::IsCharging);
+}
+std::optional<bool> Battery::isCharged() const
+{
+    return boolean(Key::FullyCharged);
+}
+std::optional<qint64> Battery::timeRemaining() const
+{
+    return integer(Key::TimeRemaining);
+}
 
 std::optional<double> Battery::charge() const
 {

@@ -33,8 +33,9 @@ QList<ProcessInfo> ProcessAPI::list()
         result.append(info);
     }
     if (unreadable > 0)
-        HostLog::error(__FILE__, "list()", QStringLiteral(" - architecture unreadable for %1 of %2 processes")
-                                               .arg(unreadable).arg(pids.size()));
+        HostLog::error(
+            __FILE__, "list()",
+            QStringLiteral(" - architecture unreadable for %1 of %2 processes").arg(unreadable).arg(pids.size()));
     return result;
 }
 

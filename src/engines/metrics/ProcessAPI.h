@@ -13,10 +13,10 @@ struct ProcessInfo {
     qint64 pid = 0;
     qint64 ppid = 0;
     qint64 pgid = 0;
-    qint64 uid = 0;     // effective
-    QString command;    // short name
+    qint64 uid = 0;             // effective
+    QString command;            // short name
     qint32 arch = CPU_TYPE_ANY; // 7, 0x1000007 (64-bit Intel), 12, 0x100000c (64-bit Arm), ...
-    qint32 status = 0;  // 2 running, 3 sleeping, 4 stopped, 5 zombie
+    qint32 status = 0;          // 2 running, 3 sleeping, 4 stopped, 5 zombie
 };
 
 // Lists the running processes, one record per process, in ascending id

@@ -195,8 +195,7 @@ QList<double> System::loadAverage(LOAD_AVG type)
 {
     if (type == LOAD_AVG::SHORT) {
         const HostLoadInfo load = hostLoadInfo();
-        return {double(load.avenrun[0]) / 1000.0, double(load.avenrun[1]) / 1000.0,
-                double(load.avenrun[2]) / 1000.0};
+        return {double(load.avenrun[0]) / 1000.0, double(load.avenrun[1]) / 1000.0, double(load.avenrun[2]) / 1000.0};
     }
     std::array<double, 3> averages{0.0, 0.0, 0.0};
     HostStats::current().loadAverage(averages); // unfilled slots stay 0.0

@@ -18,11 +18,12 @@ System &cpuSampler()
 // Firmware texts that name nothing.
 bool isPlaceholder(const QString &text)
 {
-    static const QStringList placeholders{QStringLiteral("to be filled by o.e.m."), QStringLiteral("default string"),
-                                          QStringLiteral("system product name"), QStringLiteral("system version"),
-                                          QStringLiteral("not specified"), QStringLiteral("none"),
-                                          QStringLiteral("not applicable"), QStringLiteral("o.e.m."),
-                                          QStringLiteral("system manufacturer"), QStringLiteral("to be filled by oem")};
+    static const QStringList placeholders{
+        QStringLiteral("to be filled by o.e.m."), QStringLiteral("default string"),
+        QStringLiteral("system product name"),    QStringLiteral("system version"),
+        QStringLiteral("not specified"),          QStringLiteral("none"),
+        QStringLiteral("not applicable"),         QStringLiteral("o.e.m."),
+        QStringLiteral("system manufacturer"),    QStringLiteral("to be filled by oem")};
     return text.trimmed().isEmpty() || placeholders.contains(text.trimmed().toLower());
 }
 
@@ -118,7 +119,8 @@ SystemStatusService::ModelData SystemStatusService::listedModelData(const QStrin
     const QVariantMap localizable = names.toMap();
     if (const QVariant model = localizable.value(QStringLiteral("model")); model.typeId() == QMetaType::QString)
         data.model = model.toString();
-    if (const QVariant marketing = localizable.value(QStringLiteral("marketingModel")); marketing.typeId() == QMetaType::QString)
+    if (const QVariant marketing = localizable.value(QStringLiteral("marketingModel"));
+        marketing.typeId() == QMetaType::QString)
         data.marketingModel = marketing.toString();
     return data;
 }

@@ -33,7 +33,7 @@ double fraction(qint64 bytes, qint64 capacity)
 bool isMeasured(FileTypeName kind)
 {
     return kind != FileTypeName::Calculating && kind != FileTypeName::Available && kind != FileTypeName::Other
-           && kind != FileTypeName::System;
+        && kind != FileTypeName::System;
 }
 
 // A measured kind holds at most the used space the kinds before it left:
@@ -178,9 +178,7 @@ void VolumeInfo::readResourceValues()
         const qint64 n = value.toLongLong(&ok);
         return ok ? n : 0;
     };
-    const auto flag = [](const QVariant &value) {
-        return value.typeId() == QMetaType::Bool && value.toBool();
-    };
+    const auto flag = [](const QVariant &value) { return value.typeId() == QMetaType::Bool && value.toBool(); };
     if (values[0]->typeId() == QMetaType::QString)
         name = values[0]->toString();
     capacity = number(*values[1]);
@@ -210,9 +208,9 @@ QStringList VolumeInfo::softwareFolders(const Paths &paths)
         return {paths.path(Paths::Location::Applications)};
     const QString r = paths.root();
     QStringList folders;
-    for (const QString &folder : {r + QStringLiteral("/usr"), r + QStringLiteral("/opt"),
-                                  r + QStringLiteral("/var/lib/flatpak"), r + QStringLiteral("/var/lib/snapd/snaps"),
-                                  paths.home() + QStringLiteral("/.local/share/flatpak")}) {
+    for (const QString &folder :
+         {r + QStringLiteral("/usr"), r + QStringLiteral("/opt"), r + QStringLiteral("/var/lib/flatpak"),
+          r + QStringLiteral("/var/lib/snapd/snaps"), paths.home() + QStringLiteral("/.local/share/flatpak")}) {
         if (QFileInfo(folder).isDir())
             folders.append(folder);
     }

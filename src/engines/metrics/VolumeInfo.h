@@ -11,7 +11,21 @@
 
 // Kinds of content a volume's usage is split into.
 // System: the blocks reserved for root, free but not available to users.
-enum class FileTypeName { Apps, Music, Movie, Picture, Mail, IOS, iCloud, iTunes, Document, System, Other, Available, Calculating };
+enum class FileTypeName {
+    Apps,
+    Music,
+    Movie,
+    Picture,
+    Mail,
+    IOS,
+    iCloud,
+    iTunes,
+    Document,
+    System,
+    Other,
+    Available,
+    Calculating
+};
 
 // The display text of a kind ("Apps", ..., "iOS Backup", ..., "System", ..., "Calculating").
 QString name(FileTypeName kind);

@@ -151,8 +151,8 @@ QList<USBModelsRef> USBServices::getNTFSInfo()
         QString name = volumes.resourceValue(point, Volumes::Resource::Name).value_or(QVariant()).toString();
         if (name.isEmpty())
             name = QFileInfo(point).fileName();
-        result.append(std::make_shared<USBModels>(url, device, name, QStringLiteral("SD"), freeSize(point),
-                                                  getDiskFile(url)));
+        result.append(
+            std::make_shared<USBModels>(url, device, name, QStringLiteral("SD"), freeSize(point), getDiskFile(url)));
     }
     return result;
 }

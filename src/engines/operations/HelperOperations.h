@@ -35,8 +35,7 @@ public:
     static void wifiInfo(const DeleteFilesProgressRef &receiver);
 
     // One file to write to an NTFS partition.
-    struct NTFSWrite
-    {
+    struct NTFSWrite {
         QString device; // the partition's device name ("sdb1")
         QString volume; // where the system has it mounted
         QString file;

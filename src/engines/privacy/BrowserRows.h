@@ -11,11 +11,10 @@
 
 namespace browserrows {
 
-struct RowIdentity
-{
+struct RowIdentity {
     QString table;
-    QString rowid;       // "id", or "rowid" where the table has no id column
-    QStringList guards;  // compared as text, as the listing read them
+    QString rowid;      // "id", or "rowid" where the table has no id column
+    QStringList guards; // compared as text, as the listing read them
 };
 
 // The result columns a listing selects for the identity, from the table

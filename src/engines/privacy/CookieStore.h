@@ -10,8 +10,7 @@
 
 // One cookie as the platform's cookie store gives it. A cookie is the
 // same cookie as another when name, domain and path agree.
-struct HTTPCookie
-{
+struct HTTPCookie {
     QString name;
     QString value;
     QString domain;

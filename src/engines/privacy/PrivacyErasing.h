@@ -16,8 +16,7 @@
 namespace privacyerasing {
 
 // What one erase achieved in one group.
-struct Tally
-{
+struct Tally {
     qint64 size = 0;
     int count = 0;
 
@@ -35,15 +34,13 @@ struct Tally
     }
 };
 
-struct Statement
-{
+struct Statement {
     QString sql;
     QList<SQLiteUtil::Parameter> parameters;
 };
 
 // How a kind's traces are erased in one browser.
-struct KindPlan
-{
+struct KindPlan {
     enum class Store {
         None,     // the browser keeps no such traces: an empty group just ends unchecked
         Database, // rows of one database
@@ -62,8 +59,7 @@ struct KindPlan
     // What belongs to an erased row alone in other tables: a statement bound
     // with one value of the row's key (0 its number, n its n-th guard). One
     // that this browser version's tables cannot take is left out.
-    struct Companion
-    {
+    struct Companion {
         QString sql;
         int keyIndex = 0;
     };
@@ -106,10 +102,9 @@ bool removeStorageEntry(const QString &root, const QString &path, const QStringL
 // group's items: the entries whose key equals a listed item's key (every
 // item of a whole group, else the checked ones; an item without a key
 // matches nothing).
-struct EntryMatch
-{
-    QList<bool> remove;                             // per entry
-    QList<std::pair<DetailInfoRef, int>> items;     // item -> entries that went with it
+struct EntryMatch {
+    QList<bool> remove;                         // per entry
+    QList<std::pair<DetailInfoRef, int>> items; // item -> entries that went with it
 };
 
 template <typename Key>

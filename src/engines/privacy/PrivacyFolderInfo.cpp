@@ -138,8 +138,7 @@ void finishGroup(DetailInfo &group, bool whole, const Tally &tally)
 }
 
 // One listed row: its item and its key values (number, then guards).
-struct ListedRow
-{
+struct ListedRow {
     DetailInfo *item;
     QStringList key;
 };
@@ -239,19 +238,14 @@ PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
         const KindPlan plan = planFor(*kind);
         Tally tally;
         switch (plan.store) {
-        case KindPlan::Store::None:
-            break;
-        case KindPlan::Store::Database:
-            eraseDatabaseGroup(group, whole, plan, tally);
-            break;
+        case KindPlan::Store::None: break;
+        case KindPlan::Store::Database: eraseDatabaseGroup(group, whole, plan, tally); break;
         case KindPlan::Store::Files:
             for (const DetailInfoRef &child : std::as_const(group.children))
                 if ((whole || child->state == 1) && plan.removeItem(*child))
                     tally.erased(*child, child->size);
             break;
-        case KindPlan::Store::Custom:
-            plan.custom(group, whole, tally);
-            break;
+        case KindPlan::Store::Custom: plan.custom(group, whole, tally); break;
         }
         finishGroup(group, whole, tally);
         total.add(tally);

@@ -64,18 +64,20 @@ bool tidyHistory(SQLiteUtil &db, const QList<QStringList> &erased, const QString
         ? QStringLiteral(" and not exists (select 1 from keyword_search_terms where url_id = urls.id)")
         : QString();
     const bool ok =
-        must(QStringLiteral("create temp table zt_gone as select id from urls where id in (select id from temp.zt_pages)"
-                            " and not exists (select 1 from visits where visits.url = urls.id)%1"
-                            " and url not in (select url from temp.zt_kept);")
-                 .arg(terms))
+        must(
+            QStringLiteral("create temp table zt_gone as select id from urls where id in (select id from temp.zt_pages)"
+                           " and not exists (select 1 from visits where visits.url = urls.id)%1"
+                           " and url not in (select url from temp.zt_kept);")
+                .arg(terms))
         && may(QStringLiteral("delete from segment_usage where segment_id in"
                               " (select id from segments where url_id in (select id from temp.zt_gone));"))
         && may(QStringLiteral("delete from segments where url_id in (select id from temp.zt_gone);"))
         && must(QStringLiteral("delete from urls where id in (select id from temp.zt_gone);"))
-        && may(QStringLiteral("update urls set visit_count = (select count(*) from visits where visits.url = urls.id),"
-                              " typed_count = min(typed_count, (select count(*) from visits where visits.url = urls.id)),"
-                              " last_visit_time = ifnull((select max(visit_time) from visits where visits.url = urls.id), 0)"
-                              " where id in (select id from temp.zt_pages);"))
+        && may(QStringLiteral(
+            "update urls set visit_count = (select count(*) from visits where visits.url = urls.id),"
+            " typed_count = min(typed_count, (select count(*) from visits where visits.url = urls.id)),"
+            " last_visit_time = ifnull((select max(visit_time) from visits where visits.url = urls.id), 0)"
+            " where id in (select id from temp.zt_pages);"))
         && must(QStringLiteral("drop table temp.zt_gone;")) && must(QStringLiteral("drop table temp.zt_kept;"))
         && must(QStringLiteral("drop table temp.zt_pages;"));
     return ok;
@@ -88,7 +90,8 @@ KindPlan chromePlan(BowserList kind)
     case BowserList::Visit: {
         KindPlan plan = databaseRows({PrivacyInfos::chromeHistoryPath()}, identity, true);
         plan.companions = {{QStringLiteral("delete from visit_source where id = ?;"), 0}};
-        const QString bookmarks = QFileInfo(PrivacyInfos::chromeHistoryPath()).absolutePath() + QStringLiteral("/Bookmarks");
+        const QString bookmarks =
+            QFileInfo(PrivacyInfos::chromeHistoryPath()).absolutePath() + QStringLiteral("/Bookmarks");
         plan.tidy = [bookmarks](SQLiteUtil &db, const QList<QStringList> &erased) {
             return tidyHistory(db, erased, bookmarks);
         };
@@ -103,24 +106,22 @@ KindPlan chromePlan(BowserList kind)
     case BowserList::KeyWord: {
         // A search's page that nothing names any more goes as a visited one does.
         KindPlan plan = databaseRows({PrivacyInfos::chromeHistoryPath()}, identity, true);
-        const QString bookmarks = QFileInfo(PrivacyInfos::chromeHistoryPath()).absolutePath() + QStringLiteral("/Bookmarks");
+        const QString bookmarks =
+            QFileInfo(PrivacyInfos::chromeHistoryPath()).absolutePath() + QStringLiteral("/Bookmarks");
         plan.tidy = [bookmarks](SQLiteUtil &db, const QList<QStringList> &erased) {
             return tidyHistory(db, erased, bookmarks);
         };
         return plan;
     }
-    case BowserList::Cookie:
-        return databaseRows(PrivacyInfos::chromeCookiePaths(), identity, false);
+    case BowserList::Cookie: return databaseRows(PrivacyInfos::chromeCookiePaths(), identity, false);
     case BowserList::Login: {
         KindPlan plan = databaseRows({PrivacyInfos::chromeLoginPath()}, identity, false);
         plan.companions = {{QStringLiteral("delete from password_notes where parent_id = ?;"), 0},
                            {QStringLiteral("delete from insecure_credentials where parent_id = ?;"), 0}};
         return plan;
     }
-    case BowserList::Auto:
-        return databaseRows({PrivacyInfos::chromeAutoPath()}, identity, false);
-    case BowserList::DownloadFile:
-        return downloadedFiles();
+    case BowserList::Auto: return databaseRows({PrivacyInfos::chromeAutoPath()}, identity, false);
+    case BowserList::DownloadFile: return downloadedFiles();
     case BowserList::LocalStore:
         return storageFiles(PrivacyInfos::chromeLocalStorePath(), {QStringLiteral("-journal")});
     }

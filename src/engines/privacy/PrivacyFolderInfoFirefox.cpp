@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 
-
 using namespace privacyerasing;
 using BowserList = PrivacyInfos::BowserList;
 
@@ -32,15 +31,14 @@ bool tidyHistory(SQLiteUtil &db, const QList<QStringList> &erased, bool favicons
     // A page stays while anything still names it; a table this profile
     // lacks names nothing.
     QString unnamed;
-    for (const auto &[table, column] : {std::pair{"moz_bookmarks", "fk"}, std::pair{"moz_keywords", "place_id"},
-                                        std::pair{"moz_annos", "place_id"}})
+    for (const auto &[table, column] :
+         {std::pair{"moz_bookmarks", "fk"}, std::pair{"moz_keywords", "place_id"}, std::pair{"moz_annos", "place_id"}})
         if (db.hasTable(QLatin1String(table)))
             unnamed += QStringLiteral(" and not exists (select 1 from %1 where %2 = moz_places.id)").arg(table, column);
-    bool ok =
-        must(QStringLiteral("create temp table zt_gone as select id, url, origin_id from moz_places"
-                            " where id in (select id from temp.zt_pages)"
-                            " and not exists (select 1 from moz_historyvisits where place_id = moz_places.id)%1;")
-                 .arg(unnamed))
+    bool ok = must(QStringLiteral("create temp table zt_gone as select id, url, origin_id from moz_places"
+                                  " where id in (select id from temp.zt_pages)"
+                                  " and not exists (select 1 from moz_historyvisits where place_id = moz_places.id)%1;")
+                       .arg(unnamed))
         && may(QStringLiteral("delete from moz_inputhistory where place_id in (select id from temp.zt_gone);"))
         && may(QStringLiteral("delete from moz_places_metadata where place_id in (select id from temp.zt_gone)"
                               " or referrer_place_id in (select id from temp.zt_gone);"))
@@ -56,14 +54,14 @@ bool tidyHistory(SQLiteUtil &db, const QList<QStringList> &erased, bool favicons
         ok = must(QStringLiteral("create temp table zt_icons as select icon_id as id from favicons.moz_icons_to_pages"
                                  " where page_id in (select id from favicons.moz_pages_w_icons"
                                  " where page_url in (select url from temp.zt_gone));"))
-             && must(QStringLiteral("delete from favicons.moz_icons_to_pages where page_id in"
-                                    " (select id from favicons.moz_pages_w_icons"
-                                    " where page_url in (select url from temp.zt_gone));"))
-             && must(QStringLiteral("delete from favicons.moz_pages_w_icons"
-                                    " where page_url in (select url from temp.zt_gone);"))
-             && must(QStringLiteral("delete from favicons.moz_icons where id in (select id from temp.zt_icons)"
-                                    " and id not in (select icon_id from favicons.moz_icons_to_pages);"))
-             && must(QStringLiteral("drop table temp.zt_icons;"));
+            && must(QStringLiteral("delete from favicons.moz_icons_to_pages where page_id in"
+                                   " (select id from favicons.moz_pages_w_icons"
+                                   " where page_url in (select url from temp.zt_gone));"))
+            && must(QStringLiteral("delete from favicons.moz_pages_w_icons"
+                                   " where page_url in (select url from temp.zt_gone);"))
+            && must(QStringLiteral("delete from favicons.moz_icons where id in (select id from temp.zt_icons)"
+                                   " and id not in (select icon_id from favicons.moz_icons_to_pages);"))
+            && must(QStringLiteral("drop table temp.zt_icons;"));
     }
     return ok && must(QStringLiteral("drop table temp.zt_gone;")) && must(QStringLiteral("drop table temp.zt_pages;"));
 }
@@ -83,8 +81,8 @@ void eraseLogins(DetailInfo &group, bool whole, Tally &tally)
     QList<std::optional<qint64>> keys;
     for (const QJsonValue &entry : logins)
         keys.append(FirefoxLogins::entryId(entry));
-    const EntryMatch match = matchEntries<qint64>(group, whole, keys,
-                                                  [](const DetailInfo &item) { return integerId(item.id); });
+    const EntryMatch match =
+        matchEntries<qint64>(group, whole, keys, [](const DetailInfo &item) { return integerId(item.id); });
     if (match.items.isEmpty() && !whole)
         return;
     QJsonArray kept;
@@ -137,18 +135,15 @@ KindPlan firefoxPlan(BowserList kind)
         plan.companions = {{QStringLiteral("delete from moz_history_to_sources where history_id = ?;"), 0}};
         return plan;
     }
-    case BowserList::Cookie:
-        return databaseRows({PrivacyInfos::firefoxCookiesPath()}, identity, false);
+    case BowserList::Cookie: return databaseRows({PrivacyInfos::firefoxCookiesPath()}, identity, false);
     case BowserList::Login: {
         KindPlan plan;
         plan.store = KindPlan::Store::Custom;
         plan.custom = eraseLogins;
         return plan;
     }
-    case BowserList::DownloadFile:
-        return downloadedFiles();
-    case BowserList::LocalStore:
-        return storageFiles(PrivacyInfos::firefoxLocalStorePath());
+    case BowserList::DownloadFile: return downloadedFiles();
+    case BowserList::LocalStore: return storageFiles(PrivacyInfos::firefoxLocalStorePath());
     }
     return {};
 }

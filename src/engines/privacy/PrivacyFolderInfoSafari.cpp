@@ -119,18 +119,13 @@ KindPlan safariPlan(BowserList kind)
     switch (kind) {
     case BowserList::Visit:
         return databaseRows({PrivacyInfos::safariHistoryPath()}, PrivacyInfos::safariVisitRows(), true);
-    case BowserList::Download:
-        return custom(eraseDownloads);
-    case BowserList::DownloadFile:
-        return recordedFiles();
-    case BowserList::Cookie:
-        return custom(eraseCookies);
-    case BowserList::LocalStore:
-        return custom(eraseLocalStorage);
+    case BowserList::Download: return custom(eraseDownloads);
+    case BowserList::DownloadFile: return recordedFiles();
+    case BowserList::Cookie: return custom(eraseCookies);
+    case BowserList::LocalStore: return custom(eraseLocalStorage);
     case BowserList::KeyWord:
     case BowserList::Login:
-    case BowserList::Auto:
-        return {}; // Safari keeps none of these
+    case BowserList::Auto: return {}; // Safari keeps none of these
     }
     return {};
 }

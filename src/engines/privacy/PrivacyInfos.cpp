@@ -24,8 +24,8 @@ namespace {
 
 using BowserList = PrivacyInfos::BowserList;
 
-constexpr BowserList kKinds[] = {BowserList::Visit,  BowserList::Download, BowserList::DownloadFile,
-                                 BowserList::KeyWord, BowserList::Cookie,  BowserList::Login,
+constexpr BowserList kKinds[] = {BowserList::Visit,   BowserList::Download,  BowserList::DownloadFile,
+                                 BowserList::KeyWord, BowserList::Cookie,    BowserList::Login,
                                  BowserList::Auto,    BowserList::LocalStore};
 
 // "parsed as a URL": an address that is not a valid URL (a blank in it,
@@ -75,7 +75,8 @@ QString resolvedEntry(const QString &folder, const QString &name)
     const QString exact = folder + QLatin1Char('/') + name;
     if (QFileInfo::exists(exact))
         return exact;
-    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return folder + QLatin1Char('/') + entry;
@@ -120,7 +121,8 @@ QString profileFolder(const QString &profiles, const QString &named, bool relati
 {
     if (named.isEmpty())
         return {};
-    const QString folder = relative || !named.startsWith(QLatin1Char('/')) ? profiles + QLatin1Char('/') + named : named;
+    const QString folder =
+        relative || !named.startsWith(QLatin1Char('/')) ? profiles + QLatin1Char('/') + named : named;
     return QFileInfo(folder).isDir() ? QDir::cleanPath(folder) : QString();
 }
 
@@ -132,7 +134,8 @@ QString iniDefaultProfile(const QString &profiles)
     const QList<IniSection> installs = readIni(profiles + QStringLiteral("/installs.ini"));
     const QList<IniSection> listed = readIni(profiles + QStringLiteral("/profiles.ini"));
     for (const auto &[name, keys] : installs)
-        if (const QString folder = profileFolder(profiles, keys.value(QStringLiteral("Default")), false); !folder.isEmpty())
+        if (const QString folder = profileFolder(profiles, keys.value(QStringLiteral("Default")), false);
+            !folder.isEmpty())
             return folder;
     for (const auto &[name, keys] : listed)
         if (name.startsWith(QLatin1String("Install")))
@@ -242,10 +245,11 @@ std::optional<QStringList> PrivacyInfos::traceKeyValues(const QString &key)
     return values;
 }
 
-std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::getCategoryInfoList(
-    const QList<Row> &category, BowserList cateType, const QString &detailIcon, const QString &namePath,
-    const QString &timeKey, qint64 timeUnit, double DBRecoveTimer, const QString &dbNumber, const QString &urlKey,
-    qint64 detailSize, const std::optional<QString> &dbTitle)
+std::pair<QList<DetailInfoRef>, qint64>
+PrivacyInfos::getCategoryInfoList(const QList<Row> &category, BowserList cateType, const QString &detailIcon,
+                                  const QString &namePath, const QString &timeKey, qint64 timeUnit,
+                                  double DBRecoveTimer, const QString &dbNumber, const QString &urlKey,
+                                  qint64 detailSize, const std::optional<QString> &dbTitle)
 {
     QList<DetailInfoRef> list;
     qint64 total = 0;
@@ -271,10 +275,17 @@ std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::getCategoryInfoList(
 
     auto item = [&](QString title, qint64 size, QDateTime date, QUrl url, std::optional<QString> id) {
         const qint64 findex = list.size();
-        list.append(DetailInfo::make({.state = 0, .findex = findex, .title = std::move(title), .icon = icon,
-                                      .size = size, .kind = DetailKind::PrivacyFile, .date = std::move(date),
-                                      .url = std::move(url), .description = kindTitle,
-                                      .childrenInfos = ChildrenInfos(findex, findex, 0, 0), .id = std::move(id)}));
+        list.append(DetailInfo::make({.state = 0,
+                                      .findex = findex,
+                                      .title = std::move(title),
+                                      .icon = icon,
+                                      .size = size,
+                                      .kind = DetailKind::PrivacyFile,
+                                      .date = std::move(date),
+                                      .url = std::move(url),
+                                      .description = kindTitle,
+                                      .childrenInfos = ChildrenInfos(findex, findex, 0, 0),
+                                      .id = std::move(id)}));
     };
 
     for (const Row &row : category) {
@@ -348,10 +359,15 @@ CategoryInfo PrivacyInfos::categorySkeleton(const QString &title, const QString 
     for (BowserList kind : kKinds) {
         const qint64 findex = groups.size();
         const QString kindTitle = rawValue(kind);
-        groups.append(DetailInfo::make({.state = 0, .findex = findex, .title = kindTitle,
+        groups.append(DetailInfo::make({.state = 0,
+                                        .findex = findex,
+                                        .title = kindTitle,
                                         .icon = TraceFiles::bundleImage(QStringLiteral("Private_") + kindTitle),
-                                        .size = 0, .kind = DetailKind::PrivacyFile, .date = now,
-                                        .url = scanrecords::emptyPathURL(), .description = kindTitle,
+                                        .size = 0,
+                                        .kind = DetailKind::PrivacyFile,
+                                        .date = now,
+                                        .url = scanrecords::emptyPathURL(),
+                                        .description = kindTitle,
                                         .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
     }
     return CategoryInfo(0, 0, title, image, std::nullopt, 0, desc, CategoryKind::Clean, groups);
@@ -411,10 +427,15 @@ std::pair<QList<DetailInfoRef>, qint64> downloadedFiles(const QList<PrivacyInfos
         seen.insert(*path);
         total += facts->size;
         const qint64 findex = list.size();
-        list.append(DetailInfo::make({.state = 0, .findex = findex, .title = QFileInfo(*path).fileName(),
-                                      .icon = TraceFiles::effectiveIcon(*path), .size = facts->size,
-                                      .kind = DetailKind::PrivacyDownloadFile, .date = facts->modified,
-                                      .url = QUrl::fromLocalFile(*path), .description = description,
+        list.append(DetailInfo::make({.state = 0,
+                                      .findex = findex,
+                                      .title = QFileInfo(*path).fileName(),
+                                      .icon = TraceFiles::effectiveIcon(*path),
+                                      .size = facts->size,
+                                      .kind = DetailKind::PrivacyDownloadFile,
+                                      .date = facts->modified,
+                                      .url = QUrl::fromLocalFile(*path),
+                                      .description = description,
                                       .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
         // What the clean checks again before the file goes.
         list.last()->seen = SeenStat::of(Service::encodeFileName(*path));
@@ -492,8 +513,7 @@ public:
     }
 
 private:
-    struct Store
-    {
+    struct Store {
         std::vector<std::vector<DetailInfo>> blocks;
     };
     std::shared_ptr<Store> m_store = std::make_shared<Store>();
@@ -501,8 +521,7 @@ private:
 
 // Where a kind's statement holds what its records show and what names
 // each row again for the erase.
-struct KindColumns
-{
+struct KindColumns {
     int rowId = -1;
     QList<int> guards;
     int name = -1;
@@ -567,8 +586,7 @@ public:
         : m_q(q), m_icon(TraceFiles::bundleImage(detailIcon)), m_description(PrivacyInfos::rawValue(q.kind)),
           m_itemKind(PrivacyInfos::itemKind(q.kind)), m_recover(DBRecoveTimer),
           m_keepRows(q.title || q.download || !q.filesColumn.isEmpty())
-    {
-    }
+    {}
 
     void read(const QString &path)
     {
@@ -609,9 +627,7 @@ private:
             url = m_texts.address(bytesAt(cursor, c.address));
             break;
         }
-        default:
-            title = m_texts.text(bytesAt(cursor, c.name));
-            break;
+        default: title = m_texts.text(bytesAt(cursor, c.name)); break;
         }
         std::optional<QString> id;
         std::optional<QString> database;
@@ -630,11 +646,17 @@ private:
             id = QString();
         }
         const qint64 findex = items.size();
-        items.append(m_records.make({.state = 0, .findex = findex, .title = std::move(title), .icon = m_icon,
-                                       .size = kDetailSize, .kind = m_itemKind,
-                                       .date = dateAt(cursor, c.time, m_q.timeUnit, m_recover), .url = std::move(url),
-                                       .description = m_description,
-                                       .childrenInfos = ChildrenInfos(findex, findex, 0, 0), .id = std::move(id)}));
+        items.append(m_records.make({.state = 0,
+                                     .findex = findex,
+                                     .title = std::move(title),
+                                     .icon = m_icon,
+                                     .size = kDetailSize,
+                                     .kind = m_itemKind,
+                                     .date = dateAt(cursor, c.time, m_q.timeUnit, m_recover),
+                                     .url = std::move(url),
+                                     .description = m_description,
+                                     .childrenInfos = ChildrenInfos(findex, findex, 0, 0),
+                                     .id = std::move(id)}));
         items.last()->id2 = std::move(database);
     }
 
@@ -666,8 +688,8 @@ private:
 
 } // namespace
 
-void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQuery> &queries,
-                                     const QString &detailIcon, double DBRecoveTimer, const Progress &progress)
+void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQuery> &queries, const QString &detailIcon,
+                                     double DBRecoveTimer, const Progress &progress)
 {
     Q_UNUSED(progress);
     SQLiteUtil &db = SQLiteUtil::instance();
@@ -785,7 +807,8 @@ std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::storageEntries(const QStri
     if (!TraceFiles::isRealFolder(folder))
         return {list, total};
     // Hidden entries are skipped, like the platform's enumerator does.
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
         if (!skipName.isEmpty() && name.contains(skipName))
             continue;
@@ -796,12 +819,17 @@ std::pair<QList<DetailInfoRef>, qint64> PrivacyInfos::storageEntries(const QStri
         const qint64 size = facts->isDirectory ? (folderContents ? TraceFiles::folderSize(path) : 0) : facts->size;
         total += size;
         const qint64 findex = list.size();
-        list.append(DetailInfo::make({.state = 0, .findex = findex, .title = name,
-                                      .icon = TraceFiles::effectiveIcon(path), .size = size,
-                                      .kind = DetailKind::PrivacyDownloadFile,
-                                      .date = facts->modified.isValid() ? facts->modified : QDateTime::currentDateTimeUtc(),
-                                      .url = QUrl::fromLocalFile(path), .description = description,
-                                      .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
+        list.append(
+            DetailInfo::make({.state = 0,
+                              .findex = findex,
+                              .title = name,
+                              .icon = TraceFiles::effectiveIcon(path),
+                              .size = size,
+                              .kind = DetailKind::PrivacyDownloadFile,
+                              .date = facts->modified.isValid() ? facts->modified : QDateTime::currentDateTimeUtc(),
+                              .url = QUrl::fromLocalFile(path),
+                              .description = description,
+                              .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
     }
     return {list, total};
 }
@@ -889,17 +917,30 @@ QString PrivacyInfos::getFireFoxPath()
     // Without a profile named by Firefox's own files.
     QString result;
     // The directory's own order, as the platform's enumerator gives it; the last match wins.
-    const QStringList names = QDir(profiles).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList names =
+        QDir(profiles).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &name : names)
         if (name.contains(QStringLiteral(".default")))
             result = profiles + QLatin1Char('/') + name;
     return result;
 }
 
-QString PrivacyInfos::firefoxHistoryPath() { return inFolder(getFireFoxPath(), QStringLiteral("places.sqlite")); }
-QString PrivacyInfos::firefoxCookiesPath() { return inFolder(getFireFoxPath(), QStringLiteral("cookies.sqlite")); }
-QString PrivacyInfos::firefoxAutoPath() { return inFolder(getFireFoxPath(), QStringLiteral("formhistory.sqlite")); }
-QString PrivacyInfos::firefoxLoginPath() { return inFolder(getFireFoxPath(), QStringLiteral("logins.json")); }
+QString PrivacyInfos::firefoxHistoryPath()
+{
+    return inFolder(getFireFoxPath(), QStringLiteral("places.sqlite"));
+}
+QString PrivacyInfos::firefoxCookiesPath()
+{
+    return inFolder(getFireFoxPath(), QStringLiteral("cookies.sqlite"));
+}
+QString PrivacyInfos::firefoxAutoPath()
+{
+    return inFolder(getFireFoxPath(), QStringLiteral("formhistory.sqlite"));
+}
+QString PrivacyInfos::firefoxLoginPath()
+{
+    return inFolder(getFireFoxPath(), QStringLiteral("logins.json"));
+}
 
 QString PrivacyInfos::firefoxLocalStorePath()
 {

@@ -43,10 +43,11 @@ public:
     // `dbNumber` names the identifying column; for Login and Auto it may name
     // several, separated by ",", and the item's id is then a trace key of
     // their values (see traceKey).
-    static std::pair<QList<DetailInfoRef>, qint64> getCategoryInfoList(
-        const QList<Row> &category, BowserList cateType, const QString &detailIcon, const QString &namePath,
-        const QString &timeKey, qint64 timeUnit, double DBRecoveTimer, const QString &dbNumber,
-        const QString &urlKey = {}, qint64 detailSize = 512, const std::optional<QString> &dbTitle = std::nullopt);
+    static std::pair<QList<DetailInfoRef>, qint64>
+    getCategoryInfoList(const QList<Row> &category, BowserList cateType, const QString &detailIcon,
+                        const QString &namePath, const QString &timeKey, qint64 timeUnit, double DBRecoveTimer,
+                        const QString &dbNumber, const QString &urlKey = {}, qint64 detailSize = 512,
+                        const std::optional<QString> &dbTitle = std::nullopt);
 
     // The path of a file a browser recorded: a file URL is decoded exactly
     // once, any other text is a path as it is. Nothing unless the result is
@@ -115,8 +116,7 @@ public:
     // ---- shared by the listings ----
     // One database kind of a browser: where and how its rows are read, and
     // how they become items (the arguments of getCategoryInfoList).
-    struct KindQuery
-    {
+    struct KindQuery {
         BowserList kind;
         QString path;
         QString sql;

@@ -18,7 +18,8 @@ browserrows::RowIdentity PrivacyInfos::chromeRows(BowserList kind)
 {
     switch (kind) {
     case BowserList::Visit: return {QStringLiteral("visits"), QStringLiteral("id"), {"url", "visit_time"}};
-    case BowserList::Download: return {QStringLiteral("downloads"), QStringLiteral("id"), {"target_path", "start_time"}};
+    case BowserList::Download:
+        return {QStringLiteral("downloads"), QStringLiteral("id"), {"target_path", "start_time"}};
     case BowserList::KeyWord:
         return {QStringLiteral("keyword_search_terms"), QStringLiteral("rowid"), {"url_id", "term"}};
     case BowserList::Cookie:
@@ -58,39 +59,62 @@ CategoryInfo PrivacyInfos::getChromeInfoList(const QString &categoryTitleName, c
     // Searches have no time column: their items carry the records' earliest date.
     listDatabaseKinds(
         category,
-        {{.kind = BowserList::Visit, .path = history,
+        {{.kind = BowserList::Visit,
+          .path = history,
           .sql = QStringLiteral("select %1, urls.url as url, urls.title as title, visits.visit_time as visit_time "
                                 "from visits inner join urls on visits.url = urls.id order by visits.id;")
                      .arg(key(BowserList::Visit, QStringLiteral("visits"))),
-          .namePath = QStringLiteral("url"), .timeKey = QStringLiteral("visit_time"), .timeUnit = micro,
-          .dbNumber = rowId, .dbTitle = QStringLiteral("title")},
-         {.kind = BowserList::Download, .path = history,
+          .namePath = QStringLiteral("url"),
+          .timeKey = QStringLiteral("visit_time"),
+          .timeUnit = micro,
+          .dbNumber = rowId,
+          .dbTitle = QStringLiteral("title")},
+         {.kind = BowserList::Download,
+          .path = history,
           .sql = QStringLiteral("select %1, target_path, start_time, end_time, received_bytes, state from downloads "
                                 "order by start_time desc;")
                      .arg(key(BowserList::Download, QStringLiteral("downloads"))),
-          .namePath = QStringLiteral("target_path"), .timeKey = QStringLiteral("start_time"), .timeUnit = micro,
-          .dbNumber = rowId, .filesColumn = QStringLiteral("target_path"), .filesArePaths = true,
+          .namePath = QStringLiteral("target_path"),
+          .timeKey = QStringLiteral("start_time"),
+          .timeUnit = micro,
+          .dbNumber = rowId,
+          .filesColumn = QStringLiteral("target_path"),
+          .filesArePaths = true,
           .download = download},
-         {.kind = BowserList::KeyWord, .path = history,
+         {.kind = BowserList::KeyWord,
+          .path = history,
           .sql = QStringLiteral("select %1, urls.title as title, urls.url as url from keyword_search_terms "
                                 "inner join urls on keyword_search_terms.url_id = urls.id;")
                      .arg(key(BowserList::KeyWord, QStringLiteral("keyword_search_terms"))),
-          .namePath = QStringLiteral("title"), .timeKey = QString(), .timeUnit = 0, .dbNumber = rowId,
+          .namePath = QStringLiteral("title"),
+          .timeKey = QString(),
+          .timeUnit = 0,
+          .dbNumber = rowId,
           .urlKey = QStringLiteral("url")},
-         {.kind = BowserList::Cookie, .path = cookies.value(0),
+         {.kind = BowserList::Cookie,
+          .path = cookies.value(0),
           .sql = QStringLiteral("select %1, host_key, creation_utc from cookies order by creation_utc desc;")
                      .arg(key(BowserList::Cookie, QStringLiteral("cookies"))),
-          .namePath = QStringLiteral("host_key"), .timeKey = QStringLiteral("creation_utc"), .timeUnit = micro,
-          .dbNumber = rowId, .morePaths = cookies.mid(1)},
-         {.kind = BowserList::Login, .path = chromeLoginPath(),
+          .namePath = QStringLiteral("host_key"),
+          .timeKey = QStringLiteral("creation_utc"),
+          .timeUnit = micro,
+          .dbNumber = rowId,
+          .morePaths = cookies.mid(1)},
+         {.kind = BowserList::Login,
+          .path = chromeLoginPath(),
           .sql = QStringLiteral("select %1, signon_realm, date_created from logins;")
                      .arg(key(BowserList::Login, QStringLiteral("logins"))),
-          .namePath = QStringLiteral("signon_realm"), .timeKey = QStringLiteral("date_created"), .timeUnit = micro,
+          .namePath = QStringLiteral("signon_realm"),
+          .timeKey = QStringLiteral("date_created"),
+          .timeUnit = micro,
           .dbNumber = rowId},
-         {.kind = BowserList::Auto, .path = chromeAutoPath(),
+         {.kind = BowserList::Auto,
+          .path = chromeAutoPath(),
           .sql = QStringLiteral("select %1, name, date_created from autofill;")
                      .arg(key(BowserList::Auto, QStringLiteral("autofill"))),
-          .namePath = QStringLiteral("name"), .timeKey = QStringLiteral("date_created"), .timeUnit = 1,
+          .namePath = QStringLiteral("name"),
+          .timeKey = QStringLiteral("date_created"),
+          .timeUnit = 1,
           .dbNumber = rowId}},
         QStringLiteral("chrome"), kChromeEpochOffset, progress);
 

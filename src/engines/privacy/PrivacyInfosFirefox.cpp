@@ -68,40 +68,58 @@ CategoryInfo PrivacyInfos::getFireFoxInfoList(const QString &categoryTitleName, 
     };
     listDatabaseKinds(
         category,
-        {{.kind = BowserList::Visit, .path = places,
+        {{.kind = BowserList::Visit,
+          .path = places,
           .sql = QStringLiteral("select %1, p.url as url, p.title as title, v.visit_date as visit_date "
                                 "from moz_historyvisits v inner join moz_places p on v.place_id = p.id "
                                 "order by p.id, v.visit_date desc;")
                      .arg(key(BowserList::Visit, QStringLiteral("v"))),
-          .namePath = QStringLiteral("url"), .timeKey = QStringLiteral("visit_date"), .timeUnit = micro,
+          .namePath = QStringLiteral("url"),
+          .timeKey = QStringLiteral("visit_date"),
+          .timeUnit = micro,
           .dbNumber = rowId},
          // One row per download: its file address, with the details of the same page beside it.
-         {.kind = BowserList::Download, .path = places,
+         {.kind = BowserList::Download,
+          .path = places,
           .sql = QStringLiteral("select %1, a.content as content, a.dateAdded as dateAdded, m.content as meta "
                                 "from moz_annos a inner join moz_anno_attributes n on a.anno_attribute_id = n.id "
                                 "left join moz_annos m on m.place_id = a.place_id and m.anno_attribute_id = "
                                 "(select id from moz_anno_attributes where name = 'downloads/metaData') "
                                 "where n.name = 'downloads/destinationFileURI' order by a.dateAdded desc;")
                      .arg(key(BowserList::Download, QStringLiteral("a"))),
-          .namePath = QStringLiteral("content"), .timeKey = QStringLiteral("dateAdded"), .timeUnit = micro,
-          .dbNumber = rowId, .filesColumn = QStringLiteral("content"), .title = fileName, .download = download},
-         {.kind = BowserList::KeyWord, .path = forms,
+          .namePath = QStringLiteral("content"),
+          .timeKey = QStringLiteral("dateAdded"),
+          .timeUnit = micro,
+          .dbNumber = rowId,
+          .filesColumn = QStringLiteral("content"),
+          .title = fileName,
+          .download = download},
+         {.kind = BowserList::KeyWord,
+          .path = forms,
           .sql = QStringLiteral("select %1, f.value as value, f.firstUsed as firstUsed from moz_formhistory f "
                                 "where f.fieldname = '%2' order by f.id;")
                      .arg(key(BowserList::KeyWord, QStringLiteral("f")), kSearchBarField),
-          .namePath = QStringLiteral("value"), .timeKey = QStringLiteral("firstUsed"), .timeUnit = micro,
+          .namePath = QStringLiteral("value"),
+          .timeKey = QStringLiteral("firstUsed"),
+          .timeUnit = micro,
           .dbNumber = rowId},
-         {.kind = BowserList::Cookie, .path = firefoxCookiesPath(),
+         {.kind = BowserList::Cookie,
+          .path = firefoxCookiesPath(),
           .sql = QStringLiteral("select %1, c.host as host, c.creationTime as creationTime from moz_cookies c "
                                 "order by c.id;")
                      .arg(key(BowserList::Cookie, QStringLiteral("c"))),
-          .namePath = QStringLiteral("host"), .timeKey = QStringLiteral("creationTime"), .timeUnit = micro,
+          .namePath = QStringLiteral("host"),
+          .timeKey = QStringLiteral("creationTime"),
+          .timeUnit = micro,
           .dbNumber = rowId},
-         {.kind = BowserList::Auto, .path = forms,
+         {.kind = BowserList::Auto,
+          .path = forms,
           .sql = QStringLiteral("select %1, f.fieldname as fieldname, f.firstUsed as firstUsed from moz_formhistory f "
                                 "where f.fieldname <> '%2' order by f.id;")
                      .arg(key(BowserList::Auto, QStringLiteral("f")), kSearchBarField),
-          .namePath = QStringLiteral("fieldname"), .timeKey = QStringLiteral("firstUsed"), .timeUnit = micro,
+          .namePath = QStringLiteral("fieldname"),
+          .timeKey = QStringLiteral("firstUsed"),
+          .timeUnit = micro,
           .dbNumber = rowId}},
         icon, 0, progress);
 
@@ -123,9 +141,15 @@ CategoryInfo PrivacyInfos::getFireFoxInfoList(const QString &categoryTitleName, 
             const QJsonValue created = entry.value(QStringLiteral("timeCreated"));
             const double ms = created.isDouble() ? created.toDouble() : 1.0;
             const qint64 findex = items.size();
-            items.append(DetailInfo::make({.state = 0, .findex = findex, .title = title, .icon = image, .size = 512,
-                                           .kind = DetailKind::PrivacyFile, .date = dateFromSeconds(ms / 1000.0),
-                                           .url = scanrecords::emptyPathURL(), .description = title,
+            items.append(DetailInfo::make({.state = 0,
+                                           .findex = findex,
+                                           .title = title,
+                                           .icon = image,
+                                           .size = 512,
+                                           .kind = DetailKind::PrivacyFile,
+                                           .date = dateFromSeconds(ms / 1000.0),
+                                           .url = scanrecords::emptyPathURL(),
+                                           .description = title,
                                            .childrenInfos = ChildrenInfos(findex, findex, 0, 0),
                                            .id = QString::number(*id)}));
         }

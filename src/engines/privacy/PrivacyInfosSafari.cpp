@@ -37,15 +37,19 @@ CategoryInfo PrivacyInfos::getSafariInfoList(const QString &categoryTitleName, c
     QList<Row> rows;
 
     listDatabaseKinds(category,
-                      {{.kind = BowserList::Visit, .path = safariHistoryPath(),
+                      {{.kind = BowserList::Visit,
+                        .path = safariHistoryPath(),
                         .sql = QStringLiteral("select %1, history_items.url as url, history_visits.title as title, "
                                               "history_visits.visit_time as visit_time from history_items "
                                               "inner join history_visits on "
                                               "history_visits.history_item = history_items.id "
                                               "order by history_items.id, history_visits.visit_time desc;")
                                    .arg(browserrows::keyColumns(safariVisitRows(), QStringLiteral("history_visits"))),
-                        .namePath = QStringLiteral("url"), .timeKey = QStringLiteral("visit_time"), .timeUnit = 1,
-                        .dbNumber = QStringLiteral("row_id"), .dbTitle = QStringLiteral("title")}},
+                        .namePath = QStringLiteral("url"),
+                        .timeKey = QStringLiteral("visit_time"),
+                        .timeUnit = 1,
+                        .dbNumber = QStringLiteral("row_id"),
+                        .dbTitle = QStringLiteral("title")}},
                       iconName, kSafariEpochOffset, progress);
 
     if (getDBInfo(safariLocalStorePath(), QStringLiteral("select * from origins;"), rows, progress)) {
@@ -55,9 +59,9 @@ CategoryInfo PrivacyInfos::getSafariInfoList(const QString &categoryTitleName, c
         for (const Row &row : rows)
             if (TraceFiles::isInside(folder, Service::handlleStringToString(row.value(QStringLiteral("path")))))
                 inside.append(row);
-        auto [items, total] = getCategoryInfoList(inside, BowserList::DownloadFile, iconName, QStringLiteral("path"),
-                                                  QStringLiteral("visit_time"), 1, kSafariEpochOffset,
-                                                  QStringLiteral("id"));
+        auto [items, total] =
+            getCategoryInfoList(inside, BowserList::DownloadFile, iconName, QStringLiteral("path"),
+                                QStringLiteral("visit_time"), 1, kSafariEpochOffset, QStringLiteral("id"));
         for (const DetailInfoRef &item : std::as_const(items))
             item->kind = itemKind(BowserList::LocalStore);
         handData(category, items, total, BowserList::LocalStore);
@@ -66,7 +70,8 @@ CategoryInfo PrivacyInfos::getSafariInfoList(const QString &categoryTitleName, c
     const QString downloadPath = safariDownloadPath();
     if (QFileInfo::exists(downloadPath)) {
         QVariantList entries;
-        if (const auto plist = PropertyList::readFile(downloadPath); plist && plist->typeId() == QMetaType::QVariantMap) {
+        if (const auto plist = PropertyList::readFile(downloadPath);
+            plist && plist->typeId() == QMetaType::QVariantMap) {
             const QVariant list = plist->toMap().value(QStringLiteral("DownloadHistory"));
             if (list.typeId() == QMetaType::QVariantList)
                 entries = list.toList();
@@ -82,16 +87,22 @@ CategoryInfo PrivacyInfos::getSafariInfoList(const QString &categoryTitleName, c
             const bool hasPath = pathValue.typeId() == QMetaType::QString;
             const QString storedPath = hasPath ? pathValue.toString() : QString();
             const QVariant finished = entry.value(QStringLiteral("DownloadEntryDateFinishedKey"));
-            const QDateTime date = finished.typeId() == QMetaType::QDateTime ? finished.toDateTime()
-                                                                               : QDateTime::currentDateTimeUtc();
+            const QDateTime date =
+                finished.typeId() == QMetaType::QDateTime ? finished.toDateTime() : QDateTime::currentDateTimeUtc();
             const QVariant identifier = entry.value(QStringLiteral("DownloadEntryIdentifier"));
             const qint64 findex = history.size();
-            history.append(DetailInfo::make({.state = 0, .findex = findex, .title = storedPath, .icon = icon,
-                                             .size = 512, .kind = DetailKind::PrivacyFile, .date = date,
-                                             .url = scanrecords::emptyPathURL(), .description = QString(),
-                                             .childrenInfos = ChildrenInfos(findex, findex, 0, 0),
-                                             .id = identifier.typeId() == QMetaType::QString ? identifier.toString()
-                                                                                              : QString()}));
+            history.append(DetailInfo::make(
+                {.state = 0,
+                 .findex = findex,
+                 .title = storedPath,
+                 .icon = icon,
+                 .size = 512,
+                 .kind = DetailKind::PrivacyFile,
+                 .date = date,
+                 .url = scanrecords::emptyPathURL(),
+                 .description = QString(),
+                 .childrenInfos = ChildrenInfos(findex, findex, 0, 0),
+                 .id = identifier.typeId() == QMetaType::QString ? identifier.toString() : QString()}));
             if (!hasPath)
                 continue;
             const QString path = expandedHome(storedPath);
@@ -100,9 +111,15 @@ CategoryInfo PrivacyInfos::getSafariInfoList(const QString &categoryTitleName, c
                 continue;
             const qint64 fileIndex = files.size();
             filesTotal += facts->size;
-            files.append(DetailInfo::make({.state = 0, .findex = fileIndex, .title = storedPath, .icon = icon,
-                                           .size = facts->size, .kind = DetailKind::PrivacyDownloadFile, .date = date,
-                                           .url = QUrl::fromLocalFile(path), .description = storedPath,
+            files.append(DetailInfo::make({.state = 0,
+                                           .findex = fileIndex,
+                                           .title = storedPath,
+                                           .icon = icon,
+                                           .size = facts->size,
+                                           .kind = DetailKind::PrivacyDownloadFile,
+                                           .date = date,
+                                           .url = QUrl::fromLocalFile(path),
+                                           .description = storedPath,
                                            .childrenInfos = ChildrenInfos(fileIndex, fileIndex, 0, 0)}));
         }
         handData(category, history, 512 * history.size(), BowserList::Download);
@@ -116,10 +133,15 @@ CategoryInfo PrivacyInfos::getSafariInfoList(const QString &categoryTitleName, c
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const HTTPCookie &cookie : cookies) {
         const qint64 findex = cookieItems.size();
-        cookieItems.append(DetailInfo::make({.state = 0, .findex = findex, .title = cookie.domain, .icon = icon,
-                                             .size = 512, .kind = DetailKind::PrivacyFile,
+        cookieItems.append(DetailInfo::make({.state = 0,
+                                             .findex = findex,
+                                             .title = cookie.domain,
+                                             .icon = icon,
+                                             .size = 512,
+                                             .kind = DetailKind::PrivacyFile,
                                              .date = cookie.expiresDate.value_or(now),
-                                             .url = scanrecords::emptyPathURL(), .description = QString(),
+                                             .url = scanrecords::emptyPathURL(),
+                                             .description = QString(),
                                              .childrenInfos = ChildrenInfos(findex, findex, 0, 0),
                                              .id = traceKey({cookie.domain, cookie.path, cookie.name})}));
     }

@@ -87,7 +87,8 @@ void PrivacyService::scanProPrivacy(const FeatureInfo &featureInfo, Progress pro
         };
 
         if (!db.stopRequested() && chromeFound())
-            keep(PrivacyInfos::getChromeInfoList(QStringLiteral("Chrome"), QStringLiteral("chrome"), QString(), progress));
+            keep(PrivacyInfos::getChromeInfoList(QStringLiteral("Chrome"), QStringLiteral("chrome"), QString(),
+                                                 progress));
         step();
         if (!db.stopRequested() && firefoxFound())
             keep(PrivacyInfos::getFireFoxInfoList(QStringLiteral("Firefox"), QStringLiteral("firefox"), QString(),

@@ -10,8 +10,14 @@ std::atomic<int> g_busyTimeoutMs{2000};
 
 const QString kErrorText = QStringLiteral("Error");
 
-SQLiteUtil::ExecResult failure() { return {{false, kErrorText}}; }
-SQLiteUtil::ExecResult success() { return {{true, QString()}}; }
+SQLiteUtil::ExecResult failure()
+{
+    return {{false, kErrorText}};
+}
+SQLiteUtil::ExecResult success()
+{
+    return {{true, QString()}};
+}
 
 } // namespace
 

@@ -39,7 +39,8 @@ public:
         Row() = default;
         Row(std::initializer_list<std::pair<QString, QString>> pairs);
         Row(std::shared_ptr<const Columns> columns, QStringList values)
-            : m_columns(std::move(columns)), m_values(std::move(values)) {}
+            : m_columns(std::move(columns)), m_values(std::move(values))
+        {}
 
         bool contains(const QString &name) const { return m_columns && m_columns->contains(name); }
         // The value; "" when the row has no such column.
@@ -98,8 +99,7 @@ public:
     // and what became of it: whether it
     // could be prepared at all (a table or column this browser version
     // lacks), whether it ran to its end, and how many rows it changed.
-    struct Ran
-    {
+    struct Ran {
         bool prepared = false;
         bool ok = false;
         int changes = 0;

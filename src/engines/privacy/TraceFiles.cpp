@@ -197,7 +197,7 @@ bool TraceFiles::removeRecordedFile(const QString &path)
         return false;
     struct stat st;
     const bool ok = fstatat(dirfd, place->second.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-                    && unlinkat(dirfd, place->second.constData(), 0) == 0;
+        && unlinkat(dirfd, place->second.constData(), 0) == 0;
     close(dirfd);
     return ok;
 }
@@ -234,8 +234,8 @@ std::optional<std::pair<int, QByteArray>> downloadPlace(const QString &downloads
     if (fd < 0)
         return std::nullopt;
     for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
-        const int next = openat(fd, Service::encodeFileName(steps[i]).constData(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next =
+            openat(fd, Service::encodeFileName(steps[i]).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         close(fd);
         if (next < 0)
             return std::nullopt;

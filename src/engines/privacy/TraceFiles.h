@@ -16,8 +16,7 @@ class TraceFiles
 public:
     TraceFiles() = delete;
 
-    struct Facts
-    {
+    struct Facts {
         qint64 size = 0;
         QDateTime modified; // invalid when unreadable
         bool isDirectory = false;

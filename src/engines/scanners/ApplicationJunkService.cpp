@@ -21,7 +21,10 @@ namespace {
 const auto postPercent = &JunkWalk::postShare;
 const auto postProgress = &JunkWalk::postProgress;
 
-QString text(const QVariant &v) { return v.typeId() == QMetaType::QString ? v.toString() : QString(); }
+QString text(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
 
 // The plain path a first-generation address text names ("" when it names none).
 QString pathOf(const QString &urlText)
@@ -69,7 +72,8 @@ void ApplicationJunkService::scan(Progress progress, ShowPercent showPercent, st
 
 void ApplicationJunkService::scanMail(Category &category, const Progress &progress, const ShowPercent &showPercent)
 {
-    std::tie(category.files, category.size) = ApplicationJunkFolderInfo::getMailInfoList(category.url, progress, showPercent);
+    std::tie(category.files, category.size) =
+        ApplicationJunkFolderInfo::getMailInfoList(category.url, progress, showPercent);
 }
 
 void ApplicationJunkService::scaniTunes(Category &category, const Progress &progress, const ShowPercent &showPercent)
@@ -202,8 +206,8 @@ std::pair<QList<FolderInfoRef>, qint64> ApplicationJunkFolderInfo::getiTunesInfo
     qint64 total = 0;
     const ImageRef icon = bundleImage(QStringLiteral("iTunes"));
     for (const FolderInfoRef &child : root->children) {
-        const QString info = child->hidden ? QString()
-                                           : pathOf(child->url.toString(QUrl::FullyEncoded) + QStringLiteral("Info.plist"));
+        const QString info =
+            child->hidden ? QString() : pathOf(child->url.toString(QUrl::FullyEncoded) + QStringLiteral("Info.plist"));
         if (!info.isEmpty() && QFileInfo::exists(info)) {
             const QVariantMap plist = PlistFile::readDictionary(info).value_or(QVariantMap());
             const QVariant last = plist.value(QStringLiteral("Last Backup Date"));

@@ -38,8 +38,9 @@ public:
 
     // Every entry below `url` (hidden items and package contents too), with
     // its values and an enumerator that can keep the walk out of it.
-    static void languagesIterateDirectory(const QUrl &url,
-                                          const std::function<void(const URLResourceValues &, DirectoryEnumerator &)> &block);
+    static void
+    languagesIterateDirectory(const QUrl &url,
+                              const std::function<void(const URLResourceValues &, DirectoryEnumerator &)> &block);
 
     // The image name of a language folder's name less ".lproj".
     static QString changeLanguageBriefly(const QString &name);

@@ -18,19 +18,20 @@ void EmailJunkService::scanProEmailJunk(const FeatureInfo &featureInfo, ScanProg
                                         ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                         const DispatchQueueRef &dispatch)
 {
-    const auto [run, showPercents] = JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
+    const auto [run, showPercents] =
+        JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
     for (qint64 i = 0; run && i < run->categoryCount(); ++i) {
         if (featureInfo.categoryInfo.at(i).type != CategoryKind::EmailAttachment) {
-            JunkWalk::walkAsync(dispatch, run, i, JunkWalk::keysWithPath(), JunkWalk::kOneLevel, progress,
-                                showPercents, &JunkWalk::acceptAll);
+            JunkWalk::walkAsync(dispatch, run, i, JunkWalk::keysWithPath(), JunkWalk::kOneLevel, progress, showPercents,
+                                &JunkWalk::acceptAll);
             continue;
         }
         dispatch->async([run, i, roots = JunkWalk::roots(featureInfo.categoryURL.value(i)),
                          state = featureInfo.categoryInfo.at(i).state, progress, showPercents] {
             // Mail's folder, which holds "PersistenceInfo.plist"; read anew by every scan.
             const QList<QUrl> mail = roots.mid(0, 1);
-            const QStringList fragments = mail.isEmpty() ? QStringList()
-                                                         : attachmentFragments(getMailAttachmentsDirectoryId(mail.first()));
+            const QStringList fragments =
+                mail.isEmpty() ? QStringList() : attachmentFragments(getMailAttachmentsDirectoryId(mail.first()));
             JunkWalk::walk(run, i, mail, state, JunkWalk::keysWithPath(), FolderServices::SkipsHiddenFiles, progress,
                            showPercents, [fragments](const URLResourceValues &values, DirectoryEnumerator *) {
                                return attachmentsFilter(values, fragments);

@@ -22,7 +22,8 @@ const auto postProgress = &JunkWalk::postProgress;
 bool beforeMacOS1012()
 {
     const QOperatingSystemVersion os = QOperatingSystemVersion::current();
-    return os.type() == QOperatingSystemVersion::MacOS && os < QOperatingSystemVersion(QOperatingSystemVersion::MacOS, 10, 12);
+    return os.type() == QOperatingSystemVersion::MacOS
+        && os < QOperatingSystemVersion(QOperatingSystemVersion::MacOS, 10, 12);
 }
 
 QUrl below(const QUrl &library, const QString &relative)
@@ -115,8 +116,8 @@ void JunkFileService::scanPhoto(Category &category, const Progress &progress, co
         ? QStringList{oldOSXPhotoAddComponentPath1}
         : QStringList{newOSXPhotoAddComponentPath1, newOSXPhotoAddComponentPath2};
     for (const QString &folder : folders) {
-        auto [list, total] =
-            JunkFileModuleInfo::getPhotoInfoList(below(*library, folder), progress, showPercent, regularFile, category.state);
+        auto [list, total] = JunkFileModuleInfo::getPhotoInfoList(below(*library, folder), progress, showPercent,
+                                                                  regularFile, category.state);
         files += list;
         size += total;
     }
@@ -127,17 +128,16 @@ void JunkFileService::scanPhoto(Category &category, const Progress &progress, co
     postPercent(showPercent, 1.0f);
 }
 
-std::pair<QList<FolderInfoRef>, qint64> JunkFileModuleInfo::getJunkFileFolderInfoList(const QList<FolderUrl> &urls,
-                                                                                      const Progress &progress,
-                                                                                      const ShowPercent &showPercent,
-                                                                                      const JunkFileService::Filter &filter)
+std::pair<QList<FolderInfoRef>, qint64>
+JunkFileModuleInfo::getJunkFileFolderInfoList(const QList<FolderUrl> &urls, const Progress &progress,
+                                              const ShowPercent &showPercent, const JunkFileService::Filter &filter)
 {
     QList<FolderInfoRef> list;
     qint64 total = 0;
     const float step = urls.isEmpty() ? 0.0f : 1.0f / float(urls.size());
     for (const FolderUrl &root : urls) {
-        const FolderInfoRef record =
-            filter ? FolderInfo::filterFolderInfo(root, filter, progress) : FolderInfo::folderInfo(root, true, progress);
+        const FolderInfoRef record = filter ? FolderInfo::filterFolderInfo(root, filter, progress)
+                                            : FolderInfo::folderInfo(root, true, progress);
         if (record) {
             record->checked = root.checked;
             const QString address = record->url.toString(QUrl::FullyEncoded);
@@ -159,9 +159,9 @@ std::optional<QUrl> JunkFileModuleInfo::getPhotoslibraryPath(const QString &frag
     return iPhotoJunkService::getPhotoslibraryPath(fragment);
 }
 
-std::pair<QList<FolderInfoRef>, qint64> JunkFileModuleInfo::getPhotoInfoList(
-    const QUrl &path, const Progress &progress, const ShowPercent &,
-    const std::function<bool(const URLResourceValues *)> &filter, qint64 status)
+std::pair<QList<FolderInfoRef>, qint64>
+JunkFileModuleInfo::getPhotoInfoList(const QUrl &path, const Progress &progress, const ShowPercent &,
+                                     const std::function<bool(const URLResourceValues *)> &filter, qint64 status)
 {
     QList<FolderInfoRef> list;
     qint64 total = 0;

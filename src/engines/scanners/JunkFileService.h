@@ -51,15 +51,14 @@ public:
     using Progress = FolderInfo::Progress;
     using ShowPercent = FolderInfo::ShowPercent;
 
-    static std::pair<QList<FolderInfoRef>, qint64> getJunkFileFolderInfoList(const QList<FolderUrl> &urls,
-                                                                             const Progress &progress,
-                                                                             const ShowPercent &showPercent,
-                                                                             const JunkFileService::Filter &filter = {});
+    static std::pair<QList<FolderInfoRef>, qint64>
+    getJunkFileFolderInfoList(const QList<FolderUrl> &urls, const Progress &progress, const ShowPercent &showPercent,
+                              const JunkFileService::Filter &filter = {});
     // The last entry of the Pictures folder whose name contains `fragment`.
     static std::optional<QUrl> getPhotoslibraryPath(const QString &fragment);
     // Every item below `path` the predicate keeps (it gets no values for an
     // item whose values cannot be read), numbered from 0.
-    static std::pair<QList<FolderInfoRef>, qint64> getPhotoInfoList(
-        const QUrl &path, const Progress &progress, const ShowPercent &showPercent,
-        const std::function<bool(const URLResourceValues *)> &filter, qint64 status);
+    static std::pair<QList<FolderInfoRef>, qint64>
+    getPhotoInfoList(const QUrl &path, const Progress &progress, const ShowPercent &showPercent,
+                     const std::function<bool(const URLResourceValues *)> &filter, qint64 status);
 };

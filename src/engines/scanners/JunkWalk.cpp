@@ -31,7 +31,7 @@ FeatureInfo JunkWalk::withoutLinkedRoots(FeatureInfo featureInfo)
             QByteArray path = Service::encodeFileName(Service::handleURLToString(root.url));
             while (path.size() > 1 && path.endsWith('/'))
                 path.chop(1);
-            struct stat st{};
+            struct stat st {};
             return !path.isEmpty() && ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode);
         });
     }
@@ -102,12 +102,12 @@ void JunkWalk::walk(const std::shared_ptr<ScanRun> &run, qint64 ci, const QList<
         completeEmpty(run, ci, showPercents);
         return;
     }
-    FolderServices::urlsInfoList(roots, state, keys, options, run->feature().finder, progress, showPercents, filter,
-                                 [&](const FolderServices::RecordsByRoot &details,
-                                     const FolderServices::TotalsByRoot &info) {
-                                     auto [list, totals] = mergeRoots(roots, details, info);
-                                     run->dones(ci, std::move(list), std::move(totals));
-                                 });
+    FolderServices::urlsInfoList(
+        roots, state, keys, options, run->feature().finder, progress, showPercents, filter,
+        [&](const FolderServices::RecordsByRoot &details, const FolderServices::TotalsByRoot &info) {
+            auto [list, totals] = mergeRoots(roots, details, info);
+            run->dones(ci, std::move(list), std::move(totals));
+        });
 }
 
 void JunkWalk::completeEmpty(const std::shared_ptr<ScanRun> &run, qint64 ci, const ScanShowPercent &showPercents)

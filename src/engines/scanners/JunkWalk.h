@@ -49,8 +49,7 @@ public:
 
     // A variant's run and its share callback (1 / categories per walked
     // category). A feature without categories ends at once: no run then.
-    struct Opened
-    {
+    struct Opened {
         std::shared_ptr<ScanRun> run;
         ScanShowPercent showPercents;
     };

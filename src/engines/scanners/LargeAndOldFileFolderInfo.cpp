@@ -28,10 +28,9 @@ QList<Category> LargeAndOldFileFolderInfo::getLargeAndOldFileInfoList(
             return f->date < thirtyDays && f->date >= oneYear;
         return false;
     };
-    static const QStringList kinds{QStringLiteral("LargeAndOldFilesLargeThan100"),
-                                   QStringLiteral("LargeAndOldFilesBetween5To100"),
-                                   QStringLiteral("LargeAndOldFilesOldThan1Year"),
-                                   QStringLiteral("LargeAndOldFilesOldThan30Days")};
+    static const QStringList kinds{
+        QStringLiteral("LargeAndOldFilesLargeThan100"), QStringLiteral("LargeAndOldFilesBetween5To100"),
+        QStringLiteral("LargeAndOldFilesOldThan1Year"), QStringLiteral("LargeAndOldFilesOldThan30Days")};
     for (Category &category : categories) {
         if (!kinds.contains(category.type))
             continue;

@@ -19,7 +19,7 @@ public:
     // "LargeAndOldFilesBetween5To100" (over 5 MiB), "LargeAndOldFilesOldThan1Year"
     // (modified over 365 days ago) and "LargeAndOldFilesOldThan30Days" (over
     // 30 days ago). Other categories come back as they were.
-    static QList<Category> getLargeAndOldFileInfoList(QList<Category> categories, const Progress &progress,
-                                                      const ShowPercent &showPercent,
-                                                      const std::function<FilterType(const URLResourceValues &)> &filter);
+    static QList<Category>
+    getLargeAndOldFileInfoList(QList<Category> categories, const Progress &progress, const ShowPercent &showPercent,
+                               const std::function<FilterType(const URLResourceValues &)> &filter);
 };

@@ -17,7 +17,7 @@ namespace {
 // birth time, so the age categories go by it, as the candidate rule does.
 std::optional<QDateTime> lastModified(const QUrl &url)
 {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(QFile::encodeName(url.toLocalFile()).constData(), &st) != 0)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
@@ -33,8 +33,7 @@ const URLResourceKeys &largeKeys()
     return keys;
 }
 
-struct Classified
-{
+struct Classified {
     QList<DetailInfoRef> large, medium, year, month;
 };
 
@@ -117,19 +116,18 @@ void scan(const FeatureInfo &featureInfo, bool deletableOnly, ScanProgress progr
 
         QList<DetailInfoRef> all;
         for (const QUrl &root : roots) {
-            FolderServices::urlsInfoList({root}, 0, largeKeys(),
-                                         FolderServices::SkipsHiddenFiles | FolderServices::SkipsPackageDescendants,
-                                         run->feature().finder, progress, showPercents, keep,
-                                         [&](const FolderServices::RecordsByRoot &details,
-                                             const FolderServices::TotalsByRoot &info) {
-                                             qint64 sum = 0;
-                                             for (const FolderRef &f : info)
-                                                 sum += f->fileSize + f->folderSize;
-                                             for (const QList<DetailInfoRef> &list : details)
-                                                 all += list;
-                                             if (singleDone)
-                                                 singleDone(-1, sum);
-                                         });
+            FolderServices::urlsInfoList(
+                {root}, 0, largeKeys(), FolderServices::SkipsHiddenFiles | FolderServices::SkipsPackageDescendants,
+                run->feature().finder, progress, showPercents, keep,
+                [&](const FolderServices::RecordsByRoot &details, const FolderServices::TotalsByRoot &info) {
+                    qint64 sum = 0;
+                    for (const FolderRef &f : info)
+                        sum += f->fileSize + f->folderSize;
+                    for (const QList<DetailInfoRef> &list : details)
+                        all += list;
+                    if (singleDone)
+                        singleDone(-1, sum);
+                });
         }
 
         for (const DetailInfoRef &d : all)
@@ -178,14 +176,16 @@ void LargeAndOldFileService::scanProLargeAndOldFile(const FeatureInfo &featureIn
                                                     ScanShowPercent showPercent, ScanSingleDone singleDone,
                                                     ScanDone done, const DispatchQueueRef &dispatch)
 {
-    scan(featureInfo, false, std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done), dispatch);
+    scan(featureInfo, false, std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done),
+         dispatch);
 }
 
 void LargeAndOldFileService::scanRegularLargeAndOldFile(const FeatureInfo &featureInfo, ScanProgress progress,
                                                         ScanShowPercent showPercent, ScanSingleDone singleDone,
                                                         ScanDone done, const DispatchQueueRef &dispatch)
 {
-    scan(featureInfo, true, std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done), dispatch);
+    scan(featureInfo, true, std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done),
+         dispatch);
 }
 
 bool LargeAndOldFileService::filter(const URLResourceValues &values, DirectoryEnumerator *enumerator,

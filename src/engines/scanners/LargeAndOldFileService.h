@@ -11,17 +11,18 @@
 class LargeAndOldFileService : public Service
 {
 public:
-    static constexpr qint64 kSizeFloor = 65536;            // 64 KiB
-    static constexpr qint64 kLargeSize = 5242880;          // 5 MiB
-    static constexpr qint64 kVeryLargeSize = 104857600;    // 100 MiB
-    static constexpr qint64 kAgeSeconds = 2592000;         // 30 days
-    static constexpr qint64 kOneYearSeconds = 31536000;    // 365 days
+    static constexpr qint64 kSizeFloor = 65536;         // 64 KiB
+    static constexpr qint64 kLargeSize = 5242880;       // 5 MiB
+    static constexpr qint64 kVeryLargeSize = 104857600; // 100 MiB
+    static constexpr qint64 kAgeSeconds = 2592000;      // 30 days
+    static constexpr qint64 kOneYearSeconds = 31536000; // 365 days
 
     static void scanLargeAndOldFile(const FeatureInfo &featureInfo, const QString &version, ScanProgress progress,
                                     ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                     const DispatchQueueRef &dispatch);
-    static void scanProLargeAndOldFile(const FeatureInfo &featureInfo, ScanProgress progress, ScanShowPercent showPercent,
-                                       ScanSingleDone singleDone, ScanDone done, const DispatchQueueRef &dispatch);
+    static void scanProLargeAndOldFile(const FeatureInfo &featureInfo, ScanProgress progress,
+                                       ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
+                                       const DispatchQueueRef &dispatch);
     static void scanRegularLargeAndOldFile(const FeatureInfo &featureInfo, ScanProgress progress,
                                            ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                            const DispatchQueueRef &dispatch);

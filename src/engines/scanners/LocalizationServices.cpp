@@ -13,7 +13,10 @@ namespace {
 
 const QString kSuffix = QStringLiteral(".lproj");
 
-QString absoluteText(const QUrl &url) { return url.toString(QUrl::FullyEncoded); }
+QString absoluteText(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
 
 } // namespace
 
@@ -25,13 +28,13 @@ const QStringList &LocalizationServices::BLACK_LIST()
 const QStringList &LocalizationServices::WHILE_LIST()
 {
     static const QStringList list{
-        QStringLiteral("ach"), QStringLiteral("an"),  QStringLiteral("ast"),     QStringLiteral("ay"),
-        QStringLiteral("bi"),  QStringLiteral("co"),  QStringLiteral("fur"),     QStringLiteral("gd"),
-        QStringLiteral("gn"),  QStringLiteral("ia"),  QStringLiteral("jv"),      QStringLiteral("ku"),
-        QStringLiteral("la"),  QStringLiteral("mi"),  QStringLiteral("md"),      QStringLiteral("no"),
-        QStringLiteral("oc"),  QStringLiteral("qu"),  QStringLiteral("sa"),      QStringLiteral("sd"),
-        QStringLiteral("se"),  QStringLiteral("su"),  QStringLiteral("tet"),     QStringLiteral("tk_Cyrl"),
-        QStringLiteral("tl"),  QStringLiteral("tlh"), QStringLiteral("tt"),      QStringLiteral("wa"),
+        QStringLiteral("ach"), QStringLiteral("an"),    QStringLiteral("ast"),   QStringLiteral("ay"),
+        QStringLiteral("bi"),  QStringLiteral("co"),    QStringLiteral("fur"),   QStringLiteral("gd"),
+        QStringLiteral("gn"),  QStringLiteral("ia"),    QStringLiteral("jv"),    QStringLiteral("ku"),
+        QStringLiteral("la"),  QStringLiteral("mi"),    QStringLiteral("md"),    QStringLiteral("no"),
+        QStringLiteral("oc"),  QStringLiteral("qu"),    QStringLiteral("sa"),    QStringLiteral("sd"),
+        QStringLiteral("se"),  QStringLiteral("su"),    QStringLiteral("tet"),   QStringLiteral("tk_Cyrl"),
+        QStringLiteral("tl"),  QStringLiteral("tlh"),   QStringLiteral("tt"),    QStringLiteral("wa"),
         QStringLiteral("yi"),  QStringLiteral("zh_CN"), QStringLiteral("zh_TW"),
     };
     return list;
@@ -123,11 +126,12 @@ std::pair<ChildrenInfos, QList<DetailInfoRef>> LocalizationServices::matchLangua
 }
 
 std::pair<ChildrenInfos, QList<DetailInfoRef>> LocalizationServices::matchLanguage(const QUrl &url, qint64 scanID,
-                                                                                  const QSet<QString> &removable)
+                                                                                   const QSet<QString> &removable)
 {
     ChildrenInfos totals;
     QList<DetailInfoRef> children;
-    const URLResourceKeys keys{URLResourceKey::IsDirectory, URLResourceKey::LocalizedName, URLResourceKey::EffectiveIcon};
+    const URLResourceKeys keys{URLResourceKey::IsDirectory, URLResourceKey::LocalizedName,
+                               URLResourceKey::EffectiveIcon};
     // Everything below the entry (hidden items and package contents too);
     // nothing is kept by the walk itself, and a matched folder is not entered.
     const FolderServices::Filter match = [&](const URLResourceValues &v, DirectoryEnumerator *enumerator) {
@@ -160,7 +164,8 @@ std::pair<ChildrenInfos, QList<DetailInfoRef>> LocalizationServices::matchLangua
         }
         return false;
     };
-    FolderServices::urlInfo(url, 0, keys, 0, scanID, {}, match, {}, [](const FolderRef &, const QList<DetailInfoRef> &) {});
+    FolderServices::urlInfo(url, 0, keys, 0, scanID, {}, match, {},
+                            [](const FolderRef &, const QList<DetailInfoRef> &) {});
     return {totals, children};
 }
 

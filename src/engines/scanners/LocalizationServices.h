@@ -40,8 +40,8 @@ public:
     // folders of non-zero size, with those folders as its children. Runs on
     // the calling thread; posts one progress per examined entry, then
     // showPercent(1.0) and done (one key each: `url`) to the main queue.
-    static void getLanguagesInfoList(const QUrl &url, int state, const URLResourceKeys &propertiesForKey,
-                                     qint64 scanID, Progress progress, ShowPercent showPercent, Done done,
+    static void getLanguagesInfoList(const QUrl &url, int state, const URLResourceKeys &propertiesForKey, qint64 scanID,
+                                     Progress progress, ShowPercent showPercent, Done done,
                                      const DispatchQueueRef &dispatchQueue = {});
 
     // The removable language folders below one entry: (totals, child records).

@@ -31,14 +31,14 @@ CategoryResult mergeRoots(const QList<QUrl> &roots, const FolderServices::Record
 std::shared_ptr<ScanRun> ScanRun::create(FeatureInfo feature, ScanSingleDone singleDone, ScanDone done,
                                          bool reportSingleDone)
 {
-    return std::shared_ptr<ScanRun>(new ScanRun(std::move(feature), std::move(singleDone), std::move(done), reportSingleDone));
+    return std::shared_ptr<ScanRun>(
+        new ScanRun(std::move(feature), std::move(singleDone), std::move(done), reportSingleDone));
 }
 
 ScanRun::ScanRun(FeatureInfo feature, ScanSingleDone singleDone, ScanDone done, bool reportSingleDone)
     : m_feature(std::move(feature)), m_singleDone(std::move(singleDone)), m_done(std::move(done)),
       m_reportSingleDone(reportSingleDone)
-{
-}
+{}
 
 void ScanRun::dones(qint64 ci, QList<DetailInfoRef> detail, FolderRef info)
 {

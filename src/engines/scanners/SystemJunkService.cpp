@@ -95,7 +95,8 @@ void SystemJunkService::scanProSystemJunk(const FeatureInfo &featureInfo, ScanPr
                                           ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                           const DispatchQueueRef &dispatch)
 {
-    const auto [run, showPercents] = JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
+    const auto [run, showPercents] =
+        JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
     if (!run)
         return;
     for (qint64 i = 0; i < run->categoryCount(); ++i) {
@@ -127,7 +128,8 @@ void SystemJunkService::scanRegularSystemJunk(const FeatureInfo &featureInfo, Sc
                                               ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                               const DispatchQueueRef &dispatch)
 {
-    const auto [run, showPercents] = JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
+    const auto [run, showPercents] =
+        JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
     for (qint64 i = 0; run && i < run->categoryCount(); ++i)
         walkCategory(dispatch, run, i, JunkWalk::keysWithPath(), progress, showPercents,
                      &SystemJunkService::deletableFilter);
@@ -135,8 +137,7 @@ void SystemJunkService::scanRegularSystemJunk(const FeatureInfo &featureInfo, Sc
 
 bool SystemJunkService::isRotatedLogName(const QString &name)
 {
-    static const QRegularExpression rotated(
-        QStringLiteral(R"(.\.(\d+(\.(gz|xz|bz2|zst))?|gz|old)$)"));
+    static const QRegularExpression rotated(QStringLiteral(R"(.\.(\d+(\.(gz|xz|bz2|zst))?|gz|old)$)"));
     return rotated.match(name).hasMatch();
 }
 

@@ -35,7 +35,7 @@ bool isSafeVolumeTrash(const QString &volume, const QString &trash)
     QString path = base;
     for (const QString &part : trash.mid(base.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path += QLatin1Char('/') + part;
-        struct stat st{};
+        struct stat st {};
         if (::lstat(Service::encodeFileName(path).constData(), &st) != 0)
             return true;
         if (!S_ISDIR(st.st_mode))
@@ -55,7 +55,7 @@ bool isTrashInfoFolder(const QUrl &root)
         path.chop(1);
     if (!path.endsWith(QLatin1String("/info")))
         return false;
-    struct stat st{};
+    struct stat st {};
     const QString files = path.left(path.size() - 4) + QStringLiteral("files");
     return ::stat(Service::encodeFileName(files).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -116,10 +116,14 @@ void TrashBinService::scanTrashBin(const FeatureInfo &featureInfo, const QString
         return;
     }
     // No such variant: the scan still ends, so no screen waits for it.
-    ScanRun::create(featureInfo, {}, [featureInfo, done](const ScanResults &) {
-        if (done)
-            done(featureInfo, 0);
-    }, false)->finishEmpty();
+    ScanRun::create(
+        featureInfo, {},
+        [featureInfo, done](const ScanResults &) {
+            if (done)
+                done(featureInfo, 0);
+        },
+        false)
+        ->finishEmpty();
 }
 
 void TrashBinService::scanProTrashBin(const FeatureInfo &featureInfo, ScanProgress progress,
@@ -145,21 +149,24 @@ void TrashBinService::scanProTrashBin(const FeatureInfo &featureInfo, ScanProgre
                                                  volumeDescription, CategoryKind::OtherDiskTrashBins, {}));
     }
 
-    const auto run = ScanRun::create(working, {}, [working, done](const ScanResults &results) {
-        FeatureInfo filled = working;
-        qint64 total = 0;
-        for (auto it = results.cbegin(); it != results.cend(); ++it) {
-            if (it.key() < 0 || it.key() >= filled.categoryInfo.size())
-                continue;
-            CategoryInfo &category = filled.categoryInfo[it.key()];
-            const auto &[list, totals] = it.value();
-            category.details = list;
-            category.size = totals ? totals->fileSize + totals->folderSize : 0;
-            total += category.size;
-        }
-        if (done)
-            done(filled, total);
-    }, false);
+    const auto run = ScanRun::create(
+        working, {},
+        [working, done](const ScanResults &results) {
+            FeatureInfo filled = working;
+            qint64 total = 0;
+            for (auto it = results.cbegin(); it != results.cend(); ++it) {
+                if (it.key() < 0 || it.key() >= filled.categoryInfo.size())
+                    continue;
+                CategoryInfo &category = filled.categoryInfo[it.key()];
+                const auto &[list, totals] = it.value();
+                category.details = list;
+                category.size = totals ? totals->fileSize + totals->folderSize : 0;
+                total += category.size;
+            }
+            if (done)
+                done(filled, total);
+        },
+        false);
 
     // One share per category that is walked (volumes included), so the shares add up to 1.
     const auto [opened, showPercents] = JunkWalk::open(run, std::move(showPercent));

@@ -17,8 +17,7 @@ public:
     using TrashDone = std::function<void(const FeatureInfo &feature, qint64 total)>;
 
     // The user's trash folders on one volume, and the volume's name.
-    struct VolumeTrash
-    {
+    struct VolumeTrash {
         QList<QUrl> trashes;
         QString name;
     };

@@ -29,7 +29,8 @@ void iPhotoJunkService::scanProiPhotoJunk(const FeatureInfo &featureInfo, ScanPr
                                           ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                           const DispatchQueueRef &dispatch)
 {
-    const auto [run, showPercents] = JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
+    const auto [run, showPercents] =
+        JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
     for (qint64 i = 0; run && i < run->categoryCount(); ++i) {
         const CategoryInfo &category = featureInfo.categoryInfo.at(i);
         if (category.type != CategoryKind::PhotoCache) {
@@ -44,13 +45,13 @@ void iPhotoJunkService::scanProiPhotoJunk(const FeatureInfo &featureInfo, ScanPr
                 return;
             }
             const QList<QUrl> roots = libraryRoots(*library);
-            FolderServices::urlsInfoList(roots, state, photoKeys(), FolderServices::SkipsHiddenFiles,
-                                         run->feature().finder, progress, showPercents, &iPhotoJunkService::filter,
-                                         [&](const FolderServices::RecordsByRoot &details,
-                                             const FolderServices::TotalsByRoot &info) {
-                                             auto [list, totals] = mergeRoots(roots, details, info);
-                                             run->dones(i, std::move(list), std::move(totals));
-                                         });
+            FolderServices::urlsInfoList(
+                roots, state, photoKeys(), FolderServices::SkipsHiddenFiles, run->feature().finder, progress,
+                showPercents, &iPhotoJunkService::filter,
+                [&](const FolderServices::RecordsByRoot &details, const FolderServices::TotalsByRoot &info) {
+                    auto [list, totals] = mergeRoots(roots, details, info);
+                    run->dones(i, std::move(list), std::move(totals));
+                });
         });
     }
 }
@@ -90,7 +91,8 @@ QList<QUrl> iPhotoJunkService::libraryRoots(const QUrl &library)
     // Libraries before macOS 10.12 keep their caches in one folder; later ones
     // (and any library found elsewhere) in three.
     const QOperatingSystemVersion os = QOperatingSystemVersion::current();
-    if (os.type() == QOperatingSystemVersion::MacOS && os < QOperatingSystemVersion(QOperatingSystemVersion::MacOS, 10, 12))
+    if (os.type() == QOperatingSystemVersion::MacOS
+        && os < QOperatingSystemVersion(QOperatingSystemVersion::MacOS, 10, 12))
         return {root(osx11PhotoPath1)};
     return {root(osx12PhotoPath1), root(osx12PhotoPath2), root(osx12PhotoPath3)};
 }

@@ -22,7 +22,8 @@ void iTunesJunkService::scanProiTunesJunk(const FeatureInfo &featureInfo, ScanPr
                                           ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                           const DispatchQueueRef &dispatch)
 {
-    const auto [run, showPercents] = JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
+    const auto [run, showPercents] =
+        JunkWalk::open(featureInfo, std::move(singleDone), std::move(done), std::move(showPercent));
     for (qint64 i = 0; run && i < run->categoryCount(); ++i) {
         dispatch->async([run, i, roots = JunkWalk::roots(featureInfo.categoryURL.value(i)),
                          state = featureInfo.categoryInfo.at(i).state, progress, showPercents] {
@@ -31,17 +32,17 @@ void iTunesJunkService::scanProiTunesJunk(const FeatureInfo &featureInfo, ScanPr
                 JunkWalk::completeEmpty(run, i, showPercents);
                 return;
             }
-            FolderServices::urlsInfoList(roots, state, JunkWalk::keysWithPath(), JunkWalk::kOneLevel,
-                                         run->feature().finder, progress, showPercents, &JunkWalk::acceptAll,
-                                         [&](const FolderServices::RecordsByRoot &details,
-                                             const FolderServices::TotalsByRoot &info) {
-                                             auto [list, totals] = mergeRoots(roots, details, info);
-                                             for (const DetailInfoRef &d : list)
-                                                 if (isBackup(d))
-                                                     if (const auto name = backupDisplayName(d->url))
-                                                         d->title = *name;
-                                             run->dones(i, std::move(list), std::move(totals));
-                                         });
+            FolderServices::urlsInfoList(
+                roots, state, JunkWalk::keysWithPath(), JunkWalk::kOneLevel, run->feature().finder, progress,
+                showPercents, &JunkWalk::acceptAll,
+                [&](const FolderServices::RecordsByRoot &details, const FolderServices::TotalsByRoot &info) {
+                    auto [list, totals] = mergeRoots(roots, details, info);
+                    for (const DetailInfoRef &d : list)
+                        if (isBackup(d))
+                            if (const auto name = backupDisplayName(d->url))
+                                d->title = *name;
+                    run->dones(i, std::move(list), std::move(totals));
+                });
         });
     }
 }

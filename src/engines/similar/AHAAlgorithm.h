@@ -13,8 +13,7 @@ class AHAAlgorithm
 public:
     AHAAlgorithm() = delete;
 
-    struct Block
-    {
+    struct Block {
         int red = 0;
         int green = 0;
         int blue = 0;

@@ -8,15 +8,13 @@
 #include <condition_variable>
 #include <mutex>
 
-struct PictureHasher::Slot
-{
+struct PictureHasher::Slot {
     QString path;
     HashTerm hash;
     bool done = false; // guarded by Sync::mutex
 };
 
-struct PictureHasher::Sync
-{
+struct PictureHasher::Sync {
     std::mutex mutex;
     std::condition_variable cv;
 };
@@ -32,10 +30,9 @@ QThreadPool &PictureHasher::pool()
 }
 
 PictureHasher::PictureHasher(Put put, int width, int height)
-    : m_put(std::move(put)), m_width(width), m_height(height),
-      m_limit(size_t(qMax(1, pool().maxThreadCount())) * 4), m_sync(std::make_shared<Sync>())
-{
-}
+    : m_put(std::move(put)), m_width(width), m_height(height), m_limit(size_t(qMax(1, pool().maxThreadCount())) * 4),
+      m_sync(std::make_shared<Sync>())
+{}
 
 PictureHasher::~PictureHasher()
 {

@@ -166,8 +166,7 @@ public:
     }
 
 private:
-    struct Span
-    {
+    struct Span {
         int dst;
         double weight;
     };
@@ -198,8 +197,7 @@ private:
 
 using Result = std::optional<std::vector<unsigned char>>;
 
-struct FileCloser
-{
+struct FileCloser {
     void operator()(FILE *f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
@@ -240,8 +238,7 @@ Result reduceWithQt(FILE *file, int width, int height)
 
 // --- JPEG
 
-struct TjDestroyer
-{
+struct TjDestroyer {
     void operator()(void *h) const { tjDestroy(h); }
 };
 
@@ -320,8 +317,7 @@ Result reduceJpeg(FILE *file, qint64 fileSize, int width, int height)
 
 // --- PNG
 
-struct PngSink
-{
+struct PngSink {
     int width = 0, height = 0;
     std::optional<AreaAverager> averager;
     std::vector<unsigned char> buffer;
@@ -333,9 +329,7 @@ void pngError(png_structp png, png_const_charp)
     png_longjmp(png, 1);
 }
 
-void pngWarning(png_structp, png_const_charp)
-{
-}
+void pngWarning(png_structp, png_const_charp) {}
 
 bool pngBegin(PngSink &sink, int w, int h, size_t rowBytes, bool whole) noexcept
 {
@@ -409,8 +403,7 @@ bool decodePng(FILE *file, PngSink &sink)
 
 // Width, height and interlacing from the header chunk, which a PNG must
 // begin with; nothing when it does not.
-struct PngHeader
-{
+struct PngHeader {
     qint64 width = 0, height = 0;
     bool interlaced = false;
 };
@@ -461,7 +454,7 @@ int PictureReducer::openRegularFile(const QString &path)
     const int fd = ::open(Service::encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return -1;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
@@ -477,7 +470,7 @@ std::optional<std::vector<unsigned char>> PictureReducer::reduce(const QString &
         const int fd = openRegularFile(path);
         if (fd < 0)
             return std::nullopt;
-        struct stat st{};
+        struct stat st {};
         if (fstat(fd, &st) != 0) {
             ::close(fd);
             return std::nullopt;
@@ -534,7 +527,8 @@ QImage PictureReducer::thumbnail(const QString &path, int max)
         return {};
     QImage image(fitted, QImage::Format_RGB888);
     for (int y = 0; y < fitted.height(); ++y)
-        std::memcpy(image.scanLine(y), pixels->data() + size_t(y) * size_t(fitted.width()) * 3, size_t(fitted.width()) * 3);
+        std::memcpy(image.scanLine(y), pixels->data() + size_t(y) * size_t(fitted.width()) * 3,
+                    size_t(fitted.width()) * 3);
     if (turn == QImageIOHandler::TransformationRotate270)
         return image.transformed(QTransform().rotate(270));
     image = std::move(image).mirrored(turn & QImageIOHandler::TransformationMirror,

@@ -88,8 +88,7 @@ QString pictureKey(const QString &path)
 }
 
 // One scan, from the walk to the hand-over; touched only by the scan's work item.
-struct ScanRun
-{
+struct ScanRun {
     FeatureInfo feature;
     bool regular = false;
     SimilarService::Progress progress;
@@ -111,9 +110,8 @@ void handOver(const std::shared_ptr<ScanRun> &run)
         for (const QList<DetailInfoRef> &list : std::as_const(run->recordsByEntry))
             for (const DetailInfoRef &record : list)
                 records.insert(Service::localFilePath(record->url), record);
-        SimilarService::analyzingData(std::move(run->pictures), std::move(records), std::move(run->tree),
-                                      run->feature, run->progress, run->showPercent, run->singleDone, run->done,
-                                      run->dispatch);
+        SimilarService::analyzingData(std::move(run->pictures), std::move(records), std::move(run->tree), run->feature,
+                                      run->progress, run->showPercent, run->singleDone, run->done, run->dispatch);
     });
 }
 
@@ -240,8 +238,8 @@ void SimilarService::scanSimilar(const FeatureInfo &featureInfo, const QString &
 {
     ScanStatus::setValue(featureInfo.finder, ScanState::start);
     if (version == QLatin1String("pro"))
-        scanProSimilar(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
-                       std::move(done), dispatch);
+        scanProSimilar(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done),
+                       dispatch);
     else if (version == QLatin1String("regular"))
         scanRegularSimilar(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
                            std::move(done), dispatch);
@@ -277,8 +275,7 @@ void SimilarService::analyzingData(PictureTable data, RecordTable detailData, st
 {
     // Everything the queries share lives here and is touched only on the
     // serial queue, one query at a time.
-    struct Run
-    {
+    struct Run {
         PictureTable data;
         RecordTable detailData;
         std::shared_ptr<BKTreeService> tree;
@@ -301,17 +298,17 @@ void SimilarService::analyzingData(PictureTable data, RecordTable detailData, st
                 run->groups.append(results.values());
         });
     }
-    group.notify(queue, [run, featureInfo, progress = std::move(progress),
-                          showPercent = std::move(showPercent), singleDone = std::move(singleDone),
-                          done = std::move(done), dispatch]() mutable {
-        // The tree and the hashes are not needed past this point.
-        run->tree.reset();
-        run->data.clear();
-        dispatch->async([run, featureInfo, progress, showPercent, singleDone, done, dispatch] {
-            organizeData(run->groups, run->detailData, featureInfo, progress, showPercent, singleDone, done,
-                         dispatch);
-        });
-    });
+    group.notify(queue,
+                 [run, featureInfo, progress = std::move(progress), showPercent = std::move(showPercent),
+                  singleDone = std::move(singleDone), done = std::move(done), dispatch]() mutable {
+                     // The tree and the hashes are not needed past this point.
+                     run->tree.reset();
+                     run->data.clear();
+                     dispatch->async([run, featureInfo, progress, showPercent, singleDone, done, dispatch] {
+                         organizeData(run->groups, run->detailData, featureInfo, progress, showPercent, singleDone,
+                                      done, dispatch);
+                     });
+                 });
 }
 
 void SimilarService::organizeData(const GroupTable &analysisResult, const RecordTable &detailData,
@@ -337,9 +334,8 @@ void SimilarService::organizeData(const GroupTable &analysisResult, const Record
         const qint64 finder = result.categoryInfo.size();
         result.categoryInfo.append(CategoryInfo(0, finder, groupTitle(paths.first()), QString(), std::nullopt, size,
                                                 QString(), CategoryKind::Similar, details));
-        result.categoryURL.append(CategoryURL(result.categoryURL.size(),
-                                              {urlInfo(0, QUrl::fromLocalFile(QStringLiteral("!?")), QString())},
-                                              QString()));
+        result.categoryURL.append(CategoryURL(
+            result.categoryURL.size(), {urlInfo(0, QUrl::fromLocalFile(QStringLiteral("!?")), QString())}, QString()));
         total += size;
     }
     DispatchQueue::main()->async([result = std::move(result), total, done = std::move(done)] {

@@ -8,8 +8,7 @@
 // its identifier in Contents/Info.plist) or a freedesktop desktop entry (a
 // ".desktop" file; its identifier is the desktop file ID, its name the
 // entry's Name).
-struct AppBundle
-{
+struct AppBundle {
     QString path;       // as given, without a trailing "/"
     QString identifier; // empty when the bundle has none
     QString name;       // the name term the leftovers are matched by

@@ -58,7 +58,7 @@ void AppRemoval::setFlatpakForTesting(const QString &program)
 bool AppRemoval::isInstallerRemoval(const QString &removal)
 {
     return (removal.startsWith(QLatin1String("package:")) && removal.size() > 8)
-           || (removal.startsWith(QLatin1String("flatpak:")) && removal.size() > 8);
+        || (removal.startsWith(QLatin1String("flatpak:")) && removal.size() > 8);
 }
 
 void AppRemoval::remove(const QStringList &removals, Done done)
@@ -69,8 +69,7 @@ void AppRemoval::remove(const QStringList &removals, Done done)
 
 AppRemoval::AppRemoval(QStringList removals, Done done)
     : m_bus(busFor(busAddress())), m_removals(std::move(removals)), m_done(std::move(done))
-{
-}
+{}
 
 void AppRemoval::next()
 {
@@ -106,12 +105,14 @@ void AppRemoval::finishOne(bool removed, const QString &message)
     m_step = Step::None;
     m_outcomes.append({m_current, removed, message});
     // Not from inside a bus or process callback.
-    QMetaObject::invokeMethod(this, [this] { next(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { next(); }, Qt::QueuedConnection);
 }
 
 void AppRemoval::createTransaction(std::function<void(const QString &path)> then)
 {
-    const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CreateTransaction"));
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CreateTransaction"));
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, then](QDBusPendingCallWatcher *) {
         watcher->deleteLater();
@@ -135,11 +136,10 @@ bool AppRemoval::listen(const QString &path)
     forget();
     m_transaction = path;
     return m_bus.connect(kService, path, kTransaction, QStringLiteral("Package"), this,
-                         SLOT(onPackage(uint,QString,QString)))
-           && m_bus.connect(kService, path, kTransaction, QStringLiteral("ErrorCode"), this,
-                            SLOT(onErrorCode(uint,QString)))
-           && m_bus.connect(kService, path, kTransaction, QStringLiteral("Finished"), this,
-                            SLOT(onFinished(uint,uint)));
+                         SLOT(onPackage(uint, QString, QString)))
+        && m_bus.connect(kService, path, kTransaction, QStringLiteral("ErrorCode"), this,
+                         SLOT(onErrorCode(uint, QString)))
+        && m_bus.connect(kService, path, kTransaction, QStringLiteral("Finished"), this, SLOT(onFinished(uint, uint)));
 }
 
 void AppRemoval::forget()
@@ -147,11 +147,11 @@ void AppRemoval::forget()
     if (m_transaction.isEmpty())
         return;
     m_bus.disconnect(kService, m_transaction, kTransaction, QStringLiteral("Package"), this,
-                     SLOT(onPackage(uint,QString,QString)));
+                     SLOT(onPackage(uint, QString, QString)));
     m_bus.disconnect(kService, m_transaction, kTransaction, QStringLiteral("ErrorCode"), this,
-                     SLOT(onErrorCode(uint,QString)));
+                     SLOT(onErrorCode(uint, QString)));
     m_bus.disconnect(kService, m_transaction, kTransaction, QStringLiteral("Finished"), this,
-                     SLOT(onFinished(uint,uint)));
+                     SLOT(onFinished(uint, uint)));
     m_transaction.clear();
 }
 
@@ -185,7 +185,8 @@ void AppRemoval::removePackages(const QString &path)
 void AppRemoval::onPackage(uint, const QString &packageId, const QString &)
 {
     // "name;version;arch;data": only the package asked for.
-    if (m_step == Step::Resolve && packageId.section(QLatin1Char(';'), 0, 0) == m_package.section(QLatin1Char(':'), 0, 0))
+    if (m_step == Step::Resolve
+        && packageId.section(QLatin1Char(';'), 0, 0) == m_package.section(QLatin1Char(':'), 0, 0))
         m_packageIds.append(packageId);
 }
 
@@ -198,8 +199,9 @@ void AppRemoval::onFinished(uint exit, uint)
 {
     if (m_step == Step::Resolve) {
         if (exit != kExitSuccess || m_packageIds.isEmpty()) {
-            finishOne(false, m_error.isEmpty() ? QStringLiteral("The package \"%1\" is not installed.").arg(m_package)
-                                               : m_error);
+            finishOne(false,
+                      m_error.isEmpty() ? QStringLiteral("The package \"%1\" is not installed.").arg(m_package)
+                                        : m_error);
             return;
         }
         m_step = Step::None;

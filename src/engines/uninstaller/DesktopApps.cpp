@@ -26,12 +26,27 @@ const QString kExt = QStringLiteral(".desktop");
 const QSet<QString> &launcherPrograms()
 {
     static const QSet<QString> names{
-        QStringLiteral("env"),    QStringLiteral("sh"),      QStringLiteral("bash"),   QStringLiteral("dash"),
-        QStringLiteral("python"), QStringLiteral("python3"), QStringLiteral("perl"),   QStringLiteral("ruby"),
-        QStringLiteral("node"),   QStringLiteral("java"),    QStringLiteral("wine"),   QStringLiteral("flatpak"),
-        QStringLiteral("snap"),   QStringLiteral("xdg-open"), QStringLiteral("gio"),   QStringLiteral("gtk-launch"),
-        QStringLiteral("sudo"),   QStringLiteral("pkexec"),  QStringLiteral("x-terminal-emulator"),
-        QStringLiteral("kioclient5"), QStringLiteral("exo-open"),
+        QStringLiteral("env"),
+        QStringLiteral("sh"),
+        QStringLiteral("bash"),
+        QStringLiteral("dash"),
+        QStringLiteral("python"),
+        QStringLiteral("python3"),
+        QStringLiteral("perl"),
+        QStringLiteral("ruby"),
+        QStringLiteral("node"),
+        QStringLiteral("java"),
+        QStringLiteral("wine"),
+        QStringLiteral("flatpak"),
+        QStringLiteral("snap"),
+        QStringLiteral("xdg-open"),
+        QStringLiteral("gio"),
+        QStringLiteral("gtk-launch"),
+        QStringLiteral("sudo"),
+        QStringLiteral("pkexec"),
+        QStringLiteral("x-terminal-emulator"),
+        QStringLiteral("kioclient5"),
+        QStringLiteral("exo-open"),
     };
     return names;
 }
@@ -40,10 +55,18 @@ const QSet<QString> &launcherPrograms()
 const QSet<QString> &sharedNames()
 {
     static const QSet<QString> names{
-        QStringLiteral("applications"), QStringLiteral("autostart"), QStringLiteral("icons"),
-        QStringLiteral("fonts"),        QStringLiteral("mime"),      QStringLiteral("Trash"),
-        QStringLiteral("flatpak"),      QStringLiteral("systemd"),   QStringLiteral("dbus-1"),
-        QStringLiteral("keyrings"),     QStringLiteral("recently-used.xbel"), QStringLiteral("user-dirs.dirs"),
+        QStringLiteral("applications"),
+        QStringLiteral("autostart"),
+        QStringLiteral("icons"),
+        QStringLiteral("fonts"),
+        QStringLiteral("mime"),
+        QStringLiteral("Trash"),
+        QStringLiteral("flatpak"),
+        QStringLiteral("systemd"),
+        QStringLiteral("dbus-1"),
+        QStringLiteral("keyrings"),
+        QStringLiteral("recently-used.xbel"),
+        QStringLiteral("user-dirs.dirs"),
         QStringLiteral("mimeapps.list"),
     };
     return names;
@@ -53,9 +76,15 @@ const QSet<QString> &sharedNames()
 const QStringList &settingsSuffixes()
 {
     static const QStringList list{kExt,
-                                  QStringLiteral(".conf"), QStringLiteral(".cfg"),    QStringLiteral(".ini"),
-                                  QStringLiteral(".json"), QStringLiteral(".xml"),    QStringLiteral(".rc"),
-                                  QStringLiteral(".db"),   QStringLiteral(".sqlite"), QStringLiteral(".log")};
+                                  QStringLiteral(".conf"),
+                                  QStringLiteral(".cfg"),
+                                  QStringLiteral(".ini"),
+                                  QStringLiteral(".json"),
+                                  QStringLiteral(".xml"),
+                                  QStringLiteral(".rc"),
+                                  QStringLiteral(".db"),
+                                  QStringLiteral(".sqlite"),
+                                  QStringLiteral(".log")};
     return list;
 }
 
@@ -82,17 +111,16 @@ QString unescaped(const QString &value)
             continue;
         }
         const QChar n = value.at(++i);
-        out.append(n == QLatin1Char('s') ? QChar(u' ')
-                   : n == QLatin1Char('n') ? QChar(u'\n')
-                   : n == QLatin1Char('t') ? QChar(u'\t')
-                   : n == QLatin1Char('r') ? QChar(u'\r')
-                                           : n);
+        out.append(n == QLatin1Char('s')       ? QChar(u' ')
+                       : n == QLatin1Char('n') ? QChar(u'\n')
+                       : n == QLatin1Char('t') ? QChar(u'\t')
+                       : n == QLatin1Char('r') ? QChar(u'\r')
+                                               : n);
     }
     return out;
 }
 
-struct Entry
-{
+struct Entry {
     QMap<QString, QString> keys; // the [Desktop Entry] group
     bool ok = false;
 };
@@ -275,7 +303,8 @@ QStringList DesktopApp::identifiers() const
     QStringList ids;
     const QString program = QFileInfo(this->program).fileName();
     for (const QString &name : {id, wmClass, launcherPrograms().contains(program) ? QString() : program, flatpakId})
-        if (name.size() >= UninstallFolderInfo::minimumTermLength && !ids.contains(name) && !sharedNames().contains(name))
+        if (name.size() >= UninstallFolderInfo::minimumTermLength && !ids.contains(name)
+            && !sharedNames().contains(name))
             ids.append(name);
     return ids;
 }
@@ -283,12 +312,9 @@ QStringList DesktopApp::identifiers() const
 QString DesktopApp::removalText() const
 {
     switch (removal) {
-    case Removal::Package:
-        return QStringLiteral("package:") + package;
-    case Removal::Flatpak:
-        return QStringLiteral("flatpak:") + flatpakId;
-    case Removal::Files:
-        break;
+    case Removal::Package: return QStringLiteral("package:") + package;
+    case Removal::Flatpak: return QStringLiteral("flatpak:") + flatpakId;
+    case Removal::Files: break;
     }
     return QStringLiteral("files");
 }

@@ -12,8 +12,7 @@
 
 // An application as the desktop's menu knows it: a launcher (desktop entry)
 // in one of the XDG application folders.
-struct DesktopApp
-{
+struct DesktopApp {
     enum class Removal { Files, Package, Flatpak };
 
     QString id;         // desktop-file id without ".desktop" ("org.gnome.Maps")
@@ -25,7 +24,7 @@ struct DesktopApp
     QString wmClass;    // StartupWMClass
     QString flatpakId;  // X-Flatpak, or the id of an entry Flatpak exported
     bool flatpakUser = false;
-    QString package;    // the package that owns the launcher
+    QString package; // the package that owns the launcher
     Removal removal = Removal::Files;
 
     // The names the application's own files may carry, as whole names:

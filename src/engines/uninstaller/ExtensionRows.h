@@ -19,8 +19,7 @@ public:
     static QString shortened(const QString &text);
 
     // A category row: no title, no description, the size as byte count.
-    struct CategoryRow
-    {
+    struct CategoryRow {
         QString title;
         QString description;
         QString size;
@@ -29,8 +28,7 @@ public:
 
     // A file row: name (shortened, whole in the tool tip), path of the URL
     // (shortened), size, date, and whether the file is switched off.
-    struct FileRow
-    {
+    struct FileRow {
         QString name;
         QString toolTip;
         QString path;

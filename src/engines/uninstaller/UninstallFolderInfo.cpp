@@ -69,7 +69,7 @@ QString withoutLastDotPart(const QString &text)
     return dot < 0 ? text : text.left(dot);
 }
 
-template<typename Accept>
+template <typename Accept>
 QSet<QString> nameRule(const QString &path, const QStringList &names, const QString &root, Accept accept)
 {
     QSet<QString> found;
@@ -91,9 +91,8 @@ QSet<QString> equalOrContainRule(const QString &fileName, const QString &path, c
     if (fileName.size() < UninstallFolderInfo::minimumTermLength)
         return {};
     const QString withDot = fileName + QLatin1Char('.');
-    return nameRule(path, names, root, [&](const QString &name) {
-        return equalORContain ? name == fileName : name.contains(withDot);
-    });
+    return nameRule(path, names, root,
+                    [&](const QString &name) { return equalORContain ? name == fileName : name.contains(withDot); });
 }
 
 QSet<QString> wordRule(const QString &fileName, const QString &path, const QStringList &names, const QString &root)
@@ -130,18 +129,25 @@ QStringList UninstallFolderInfo::getLibraryPaths(const Paths &paths)
     if (paths.table() == Paths::Table::MacOS) {
         const QString l = r + QStringLiteral("/Library");
         const QString u = h + QStringLiteral("/Library");
-        return {joined(l, QStringLiteral("Preferences")), joined(l, QStringLiteral("PreferencePanes")),
-                joined(l, QStringLiteral("LaunchAgents")), joined(l, QStringLiteral("LaunchDaemons")),
-                joined(l, QStringLiteral("PrivilegedHelperTools")), joined(l, QStringLiteral("StartupItems")),
-                joined(u, QStringLiteral("Preferences")), joined(u, QStringLiteral("PreferencePanes")),
-                joined(u, QStringLiteral("LaunchAgents")), joined(u, QStringLiteral("Saved Application State")),
-                joined(u, QStringLiteral("Containers")), joined(u, QStringLiteral("WebKit")),
-                joined(u, QStringLiteral("Application Support")), r + QStringLiteral("/Users/Shared")};
+        return {joined(l, QStringLiteral("Preferences")),
+                joined(l, QStringLiteral("PreferencePanes")),
+                joined(l, QStringLiteral("LaunchAgents")),
+                joined(l, QStringLiteral("LaunchDaemons")),
+                joined(l, QStringLiteral("PrivilegedHelperTools")),
+                joined(l, QStringLiteral("StartupItems")),
+                joined(u, QStringLiteral("Preferences")),
+                joined(u, QStringLiteral("PreferencePanes")),
+                joined(u, QStringLiteral("LaunchAgents")),
+                joined(u, QStringLiteral("Saved Application State")),
+                joined(u, QStringLiteral("Containers")),
+                joined(u, QStringLiteral("WebKit")),
+                joined(u, QStringLiteral("Application Support")),
+                r + QStringLiteral("/Users/Shared")};
     }
     return QStringList{r + QStringLiteral("/etc/xdg"), r + QStringLiteral("/etc/xdg/autostart"),
                        r + QStringLiteral("/var/cache"), r + QStringLiteral("/var/lib"),
                        r + QStringLiteral("/usr/local/share")}
-           + getRegualrLibraryPaths(paths);
+    + getRegualrLibraryPaths(paths);
 }
 
 QStringList UninstallFolderInfo::getRegualrLibraryPaths(const Paths &paths)
@@ -149,9 +155,9 @@ QStringList UninstallFolderInfo::getRegualrLibraryPaths(const Paths &paths)
     const QString h = paths.home();
     if (paths.table() == Paths::Table::MacOS) {
         const QString u = h + QStringLiteral("/Library");
-        return {joined(u, QStringLiteral("Preferences")), joined(u, QStringLiteral("PreferencePanes")),
-                joined(u, QStringLiteral("LaunchAgents")), joined(u, QStringLiteral("Saved Application State")),
-                joined(u, QStringLiteral("Containers")), joined(u, QStringLiteral("WebKit")),
+        return {joined(u, QStringLiteral("Preferences")),        joined(u, QStringLiteral("PreferencePanes")),
+                joined(u, QStringLiteral("LaunchAgents")),       joined(u, QStringLiteral("Saved Application State")),
+                joined(u, QStringLiteral("Containers")),         joined(u, QStringLiteral("WebKit")),
                 joined(u, QStringLiteral("Application Support"))};
     }
     return {h + QStringLiteral("/.config"), h + QStringLiteral("/.config/autostart"), h + QStringLiteral("/.cache"),
@@ -218,8 +224,8 @@ QString UninstallFolderInfo::rootOf(const QString &folder, const Paths &paths)
     return paths.root().isEmpty() ? QStringLiteral("/") : QDir::cleanPath(paths.root());
 }
 
-QSet<QString> UninstallFolderInfo::matchesForFileName(const QString &fileName, const QString &path,
-                                                      bool equalORContain, const QString &root)
+QSet<QString> UninstallFolderInfo::matchesForFileName(const QString &fileName, const QString &path, bool equalORContain,
+                                                      const QString &root)
 {
     return equalOrContainRule(fileName, path, listing(path), equalORContain, root);
 }
@@ -230,8 +236,7 @@ QSet<QString> UninstallFolderInfo::extraMatchesForFileName(const QString &fileNa
     return wordRule(fileName, path, listing(path), root);
 }
 
-QSet<QString> UninstallFolderInfo::matchPreferencePances(const QString &app, const QString &path,
-                                                         const QString &root)
+QSet<QString> UninstallFolderInfo::matchPreferencePances(const QString &app, const QString &path, const QString &root)
 {
     if (app.size() < minimumTermLength)
         return {};
@@ -272,8 +277,8 @@ QSet<QString> UninstallFolderInfo::match(const QString &appPath, const std::opti
         return {};
     // A bundle's term is its file name without ".app"; a desktop entry's, its Name.
     const QString nameTerm = AppBundle::isDesktopEntryName(lastComponent(bundlePath))
-                                 ? bundle->name
-                                 : QString(appName ? *appName : lastComponent(appPath)).remove(QStringLiteral(".app"));
+        ? bundle->name
+        : QString(appName ? *appName : lastComponent(appPath)).remove(QStringLiteral(".app"));
     QStringList terms;
     if (!bundle->identifier.isEmpty())
         terms.append(bundle->identifier);

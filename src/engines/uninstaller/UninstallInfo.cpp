@@ -34,16 +34,11 @@ QStringList UninstallInfo::getLibraryPaths(const Paths &paths)
         return UninstallFolderInfo::getLibraryPaths(paths);
     const QString l = paths.root() + QStringLiteral("/Library/");
     const QString u = paths.home() + QStringLiteral("/Library/");
-    return {l + QStringLiteral("Preferences"),
-            l + QStringLiteral("LaunchAgents"),
-            l + QStringLiteral("LaunchDaemons"),
-            l + QStringLiteral("PrivilegedHelperTools"),
-            l + QStringLiteral("StartupItems"),
-            u + QStringLiteral("Saved Application State"),
-            u + QStringLiteral("Containers"),
-            u + QStringLiteral("Preferences"),
-            u + QStringLiteral("Application Support"),
-            paths.root() + QStringLiteral("/Users/Shared")};
+    return {l + QStringLiteral("Preferences"),         l + QStringLiteral("LaunchAgents"),
+            l + QStringLiteral("LaunchDaemons"),       l + QStringLiteral("PrivilegedHelperTools"),
+            l + QStringLiteral("StartupItems"),        u + QStringLiteral("Saved Application State"),
+            u + QStringLiteral("Containers"),          u + QStringLiteral("Preferences"),
+            u + QStringLiteral("Application Support"), paths.root() + QStringLiteral("/Users/Shared")};
 }
 
 QString UninstallInfo::nameTerm(const QString &entryName)
@@ -66,9 +61,8 @@ QStringList UninstallInfo::withoutWhiteListed(const QStringList &candidates, con
     return kept;
 }
 
-QList<Category> UninstallInfo::checkForNewApplicationBundlesInTrash(const QString &path,
-                                                                   const QStringList &candidates,
-                                                                   const QStringList &whiteList, const Paths &paths)
+QList<Category> UninstallInfo::checkForNewApplicationBundlesInTrash(const QString &path, const QStringList &candidates,
+                                                                    const QStringList &whiteList, const Paths &paths)
 {
     QList<Category> categories;
     for (const QString &name : withoutWhiteListed(candidates, whiteList)) {
@@ -79,14 +73,12 @@ QList<Category> UninstallInfo::checkForNewApplicationBundlesInTrash(const QStrin
         const QSet<QString> found = matchesForApplication(name, path, paths);
         QStringList leftovers(found.begin(), found.end());
         std::sort(leftovers.begin(), leftovers.end());
-        categories.append(
-            UninstallService::appCategory(path + QLatin1Char('/') + name, leftovers, categories.size()));
+        categories.append(UninstallService::appCategory(path + QLatin1Char('/') + name, leftovers, categories.size()));
     }
     return categories;
 }
 
-QSet<QString> UninstallInfo::matchesForApplication(const QString &application, const QString &path,
-                                                   const Paths &paths)
+QSet<QString> UninstallInfo::matchesForApplication(const QString &application, const QString &path, const Paths &paths)
 {
     const auto bundle = AppBundle::open(path + QLatin1Char('/') + application);
     if (!bundle)

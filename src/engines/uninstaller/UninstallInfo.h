@@ -45,8 +45,7 @@ public:
 
     // Direct, visible children of `atPath` named exactly `fileName`, reached
     // without a link and lying below `root`.
-    static QSet<QString> matchesForFileName(const QString &fileName, const QString &atPath,
-                                            const QString &root = {});
+    static QSet<QString> matchesForFileName(const QString &fileName, const QString &atPath, const QString &root = {});
 
     // Entries below `path`, everything under a top-level hidden entry left
     // out; links are not followed.

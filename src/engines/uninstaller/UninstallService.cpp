@@ -14,8 +14,7 @@ namespace {
 
 const QString kAppImage = QStringLiteral("App_Cache");
 
-struct ItemValues
-{
+struct ItemValues {
     bool exists = false;
     bool isFolder = false;
     qint64 size = 0;
@@ -126,7 +125,7 @@ float UninstallService::scanStep(qsizetype names)
 }
 
 QHash<QString, QStringList> UninstallService::matchTable(const QStringList &names, const QString &folder,
-                                                        const Paths &paths)
+                                                         const Paths &paths)
 {
     QHash<QString, QStringList> table;
     for (const QString &name : names) {

@@ -39,8 +39,7 @@ bool isApplicationName(const QString &name)
 }
 
 // The five values a record takes from its item, read without following a link.
-struct ItemValues
-{
+struct ItemValues {
     bool ok = false;
     bool isDirectory = false;
     qint64 fileSize = 0;
@@ -63,8 +62,9 @@ ItemValues readValues(const QString &path)
     static const QMimeDatabase db;
     const QMimeType type = v.isDirectory ? db.mimeTypeForName(QStringLiteral("inode/directory"))
                                          : db.mimeTypeForFile(lastComponent(path), QMimeDatabase::MatchExtension);
-    v.icon = ImageRef::themeIcon(v.isDirectory ? QStringLiteral("folder")
-                                               : (type.iconName().isEmpty() ? type.genericIconName() : type.iconName()));
+    v.icon =
+        ImageRef::themeIcon(v.isDirectory ? QStringLiteral("folder")
+                                          : (type.iconName().isEmpty() ? type.genericIconName() : type.iconName()));
     v.typeDescription = type.comment();
     return v;
 }
@@ -84,17 +84,18 @@ DetailInfoRef withSeen(const QString &path, DetailInfoRef record)
 DetailInfoRef bundleRecord(const QString &path, const ItemValues &v, qint64 findex)
 {
     const qint64 size = v.isDirectory ? FolderServices::calculateSize(fileURL(path), DetailKind::Folder) : v.fileSize;
-    return withSeen(path, DetailInfo::make({.state = 0,
-                             .findex = findex,
-                             .title = lastComponent(path),
-                             .icon = v.icon,
-                             .size = size,
-                             .kind = DetailKind::Package,
-                             .date = v.created.isValid() ? v.created : QDateTime::currentDateTime(),
-                             .url = fileURL(path),
-                             .description = v.typeDescription,
-                             .canModify = false,
-                             .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
+    return withSeen(path,
+                    DetailInfo::make({.state = 0,
+                                      .findex = findex,
+                                      .title = lastComponent(path),
+                                      .icon = v.icon,
+                                      .size = size,
+                                      .kind = DetailKind::Package,
+                                      .date = v.created.isValid() ? v.created : QDateTime::currentDateTime(),
+                                      .url = fileURL(path),
+                                      .description = v.typeDescription,
+                                      .canModify = false,
+                                      .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
 }
 
 DetailInfoRef leftoverRecord(const QString &path, qint64 findex)
@@ -103,17 +104,18 @@ DetailInfoRef leftoverRecord(const QString &path, qint64 findex)
     qint64 size = 0;
     if (v.ok)
         size = v.isDirectory ? FolderServices::calculateSize(fileURL(path), DetailKind::Folder) : v.fileSize;
-    return withSeen(path, DetailInfo::make({.state = 0,
-                             .findex = findex,
-                             .title = lastComponent(path),
-                             .icon = v.ok ? v.icon : ImageRef(),
-                             .size = size,
-                             .kind = v.ok && v.isDirectory ? DetailKind::Folder : DetailKind::File,
-                             .date = v.ok && v.created.isValid() ? v.created : QDateTime::currentDateTime(),
-                             .url = fileURL(path),
-                             .description = v.ok ? v.typeDescription : QString(),
-                             .canModify = false,
-                             .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
+    return withSeen(path,
+                    DetailInfo::make({.state = 0,
+                                      .findex = findex,
+                                      .title = lastComponent(path),
+                                      .icon = v.ok ? v.icon : ImageRef(),
+                                      .size = size,
+                                      .kind = v.ok && v.isDirectory ? DetailKind::Folder : DetailKind::File,
+                                      .date = v.ok && v.created.isValid() ? v.created : QDateTime::currentDateTime(),
+                                      .url = fileURL(path),
+                                      .description = v.ok ? v.typeDescription : QString(),
+                                      .canModify = false,
+                                      .childrenInfos = ChildrenInfos(findex, findex, 0, 0)}));
 }
 
 QStringList leftoversOf(const AppBundle &bundle, bool pro, const Paths &paths)
@@ -156,7 +158,7 @@ bool userMayDelete(const QString &path, const Paths &paths)
 {
     const QString clean = withoutTrailingSlash(path);
     return clean.startsWith(paths.home() + QLatin1Char('/'))
-           && ::access(Service::encodeFileName(QFileInfo(clean).path()).constData(), W_OK) == 0;
+        && ::access(Service::encodeFileName(QFileInfo(clean).path()).constData(), W_OK) == 0;
 }
 
 DetailInfoRef desktopRecord(const QString &path, const QString &title, DetailKind kind, qint64 findex,
@@ -185,8 +187,8 @@ CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers
         // Flatpak application, never for the launcher's file.
         const bool package = app.removal == DesktopApp::Removal::Package;
         DetailInfoRef record = desktopRecord(app.launcher, QString(), DetailKind::Package, 0, paths);
-        record->title = package ? QStringLiteral("Package %1").arg(app.package)
-                                : QStringLiteral("Flatpak %1").arg(app.flatpakId);
+        record->title =
+            package ? QStringLiteral("Package %1").arg(app.package) : QStringLiteral("Flatpak %1").arg(app.flatpakId);
         record->size = 0;
         record->canModify = false;
         record->description = app.removalText();
@@ -268,7 +270,8 @@ QStringList UninstallerService::desktopEntryFolders(const Paths &paths)
         return {};
     const QString r = paths.root();
     const QString h = paths.home();
-    return {r + QStringLiteral("/usr/share/applications"), r + QStringLiteral("/usr/local/share/applications"),
+    return {r + QStringLiteral("/usr/share/applications"),
+            r + QStringLiteral("/usr/local/share/applications"),
             h + QStringLiteral("/.local/share/applications"),
             r + QStringLiteral("/var/lib/flatpak/exports/share/applications"),
             h + QStringLiteral("/.local/share/flatpak/exports/share/applications"),
@@ -357,12 +360,12 @@ FeatureInfo UninstallerService::groupApplications(const FeatureInfo &featureInfo
         const qint64 finder = result.categoryInfo.size();
         // The scan titles a category by its first bundle; the Trash road by
         // the file name of the last application given.
-        const QString title = trashRoad ? lastComponent(bundles.value(identifier).constLast())
-                                        : (!details.isEmpty() && details.constFirst()->kind == DetailKind::Package
-                                               ? details.constFirst()->title
-                                               : QString());
-        result.categoryInfo.append(CategoryInfo(0, finder, title,
-                                                QString(), std::nullopt, size, QString(), CategoryKind::Clean, details));
+        const QString title = trashRoad
+            ? lastComponent(bundles.value(identifier).constLast())
+            : (!details.isEmpty() && details.constFirst()->kind == DetailKind::Package ? details.constFirst()->title
+                                                                                       : QString());
+        result.categoryInfo.append(
+            CategoryInfo(0, finder, title, QString(), std::nullopt, size, QString(), CategoryKind::Clean, details));
         result.categoryURL.append(CategoryURL(finder, {urlInfo(0, scanrecords::emptyPathURL(), QString())}, QString()));
         sum += size;
     }

@@ -65,6 +65,5 @@ public:
 
     // Category building shared by the scan and the Trash road.
     static FeatureInfo groupApplications(const FeatureInfo &featureInfo, const QStringList &applications,
-                                         const QString &variant, const Paths &paths, qint64 *total,
-                                         bool trashRoad);
+                                         const QString &variant, const Paths &paths, qint64 *total, bool trashRoad);
 };

@@ -24,11 +24,26 @@ QString moduleTitle(qint64 module)
 
 } // namespace
 
-QString TelvaneEvent::getMenuButtonName(const QString &title) { return title + QStringLiteral(" Menu Button"); }
-QString TelvaneEvent::getCleanButtonName(const QString &title) { return title + QStringLiteral(" Clean Button"); }
-QString TelvaneEvent::getBackButtonName(const QString &title) { return title + QStringLiteral(" Back Button"); }
-QString TelvaneEvent::getScanButtonName(const QString &title) { return title + QStringLiteral(" Scan Button"); }
-QString TelvaneEvent::getReScanButtonName(const QString &title) { return title + QStringLiteral(" Rescan Button"); }
+QString TelvaneEvent::getMenuButtonName(const QString &title)
+{
+    return title + QStringLiteral(" Menu Button");
+}
+QString TelvaneEvent::getCleanButtonName(const QString &title)
+{
+    return title + QStringLiteral(" Clean Button");
+}
+QString TelvaneEvent::getBackButtonName(const QString &title)
+{
+    return title + QStringLiteral(" Back Button");
+}
+QString TelvaneEvent::getScanButtonName(const QString &title)
+{
+    return title + QStringLiteral(" Scan Button");
+}
+QString TelvaneEvent::getReScanButtonName(const QString &title)
+{
+    return title + QStringLiteral(" Rescan Button");
+}
 
 QString TelvaneEvent::getReviewButtonName(qint64 module)
 {

@@ -79,9 +79,14 @@ QString LanSweep::rangeText(const Range &range)
 
 QStringList LanSweep::nmapArguments(const QString &interfaceName, const Range &range, int timeLimitMs)
 {
-    return {QStringLiteral("-sn"), QStringLiteral("-n"), QStringLiteral("-e"), interfaceName,
-            QStringLiteral("--host-timeout"), QString::number(std::max(1, timeLimitMs / 1000)) + QStringLiteral("s"),
-            QStringLiteral("--"), rangeText(range)};
+    return {QStringLiteral("-sn"),
+            QStringLiteral("-n"),
+            QStringLiteral("-e"),
+            interfaceName,
+            QStringLiteral("--host-timeout"),
+            QString::number(std::max(1, timeLimitMs / 1000)) + QStringLiteral("s"),
+            QStringLiteral("--"),
+            rangeText(range)};
 }
 
 QString LanSweep::findNmap()

@@ -6,13 +6,13 @@ WIFIInfos::wifiCateogry::wifiCateogry(QString ssid, QString password, bool isSho
                                       qint64 kind)
     : ssid(std::move(ssid)), password(std::move(password)), isShowPassword(isShowPassword),
       macAddress(std::move(macAddress)), kind(kind)
-{
-}
+{}
 
 WIFIInfos::WIFIInfos(QList<Row> categoy) : wifiCategory(std::move(categoy))
 {
     for (const QString &title : headWIFIName())
-        headWIFICateogry.append(std::make_shared<wifiCateogry>(title, QString(), false, QString(), wifiCateogry::Header));
+        headWIFICateogry.append(
+            std::make_shared<wifiCateogry>(title, QString(), false, QString(), wifiCateogry::Header));
 }
 
 const QStringList &WIFIInfos::headWIFIName()

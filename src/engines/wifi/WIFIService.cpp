@@ -72,7 +72,8 @@ std::optional<QString> installationKey(bool create)
     QByteArray raw(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(raw.data()), raw.size() / 4);
     const QByteArray key = raw.toHex();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return std::nullopt;
     const bool written = ::write(fd, key.constData(), key.size()) == key.size() && ::fsync(fd) == 0;
@@ -354,9 +355,8 @@ void WIFIService::getWIFIPassword(const QString &ssid, std::function<void(QStrin
         done(QString());
         return;
     }
-    backend->savedSecret(ssid, [done = std::move(done)](std::optional<QString> secret) {
-        done(secret.value_or(QString()));
-    });
+    backend->savedSecret(ssid,
+                         [done = std::move(done)](std::optional<QString> secret) { done(secret.value_or(QString())); });
 }
 
 QString WIFIService::unsupportedJoinText(const QString &ssid, WifiKeyManagement kind)
@@ -370,8 +370,7 @@ QString WIFIService::unsupportedJoinText(const QString &ssid, WifiKeyManagement 
         return QStringLiteral("\u201c%1\u201d uses a kind of security that cannot be joined here. Join it from the "
                               "system's network settings.")
             .arg(ssid);
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -29,8 +29,8 @@ public:
 
     using SsidMap = QList<QPair<QString, QString>>; // SSID -> BSSID, in order
 
-    static const QString defaultPasswod;          // "------"
-    static const QString defaultAsteriskPasword;  // "******"
+    static const QString defaultPasswod;         // "------"
+    static const QString defaultAsteriskPasword; // "******"
 
     // Where the store lives and where its template is; the defaults are the
     // application's data folder and the bundle's "WIFI.plist".

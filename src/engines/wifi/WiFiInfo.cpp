@@ -106,7 +106,11 @@ std::optional<QString> WiFiInfo::subway() const
     const auto mask = netmask();
     if (!mask)
         return std::nullopt;
-    return QStringLiteral("%1.%2.%3.%4").arg(*mask >> 24).arg((*mask >> 16) & 0xff).arg((*mask >> 8) & 0xff).arg(*mask & 0xff);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(*mask >> 24)
+        .arg((*mask >> 16) & 0xff)
+        .arg((*mask >> 8) & 0xff)
+        .arg(*mask & 0xff);
 }
 
 std::optional<QString> WiFiInfo::gateWay() const

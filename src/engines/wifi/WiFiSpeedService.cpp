@@ -14,8 +14,7 @@ double wallSeconds()
 }
 
 // Follows `reply` for `owner`: chunks and the end reach the two callbacks. The time limit covers the whole transfer.
-QNetworkReply *start(QObject *owner, QNetworkReply *reply, double timeout,
-                     const std::function<void(qint64)> &chunk,
+QNetworkReply *start(QObject *owner, QNetworkReply *reply, double timeout, const std::function<void(qint64)> &chunk,
                      const std::function<void(std::optional<SpeedProbeError>)> &end)
 {
     auto timedOut = std::make_shared<bool>(false);
@@ -68,8 +67,9 @@ void WiFiDownloadSpeedService::downloadSpeedWithTimout(double timeout, const QUr
         m_reply->abort();
     m_manager = freshManager(this, m_manager);
     QNetworkReply *reply = m_manager->get(QNetworkRequest(url));
-    m_reply = start(this, reply, timeout, [this](qint64 n) { didReceive(n); },
-                    [this](std::optional<SpeedProbeError> e) { didComplete(e); });
+    m_reply = start(
+        this, reply, timeout, [this](qint64 n) { didReceive(n); },
+        [this](std::optional<SpeedProbeError> e) { didComplete(e); });
 }
 
 void WiFiDownloadSpeedService::didReceive(qint64 bytes)
@@ -115,8 +115,9 @@ void WiFiUploadSpeedService::uploadSpeedWithTimout(
         m_reply->abort();
     m_manager = freshManager(this, m_manager);
     QNetworkReply *reply = m_manager->post(request, body);
-    m_reply = start(this, reply, timeout, [this](qint64 n) { didReceive(n); },
-                    [this](std::optional<SpeedProbeError> e) { didComplete(e); });
+    m_reply = start(
+        this, reply, timeout, [this](qint64 n) { didReceive(n); },
+        [this](std::optional<SpeedProbeError> e) { didComplete(e); });
 }
 
 void WiFiUploadSpeedService::didReceive(qint64 bytes)

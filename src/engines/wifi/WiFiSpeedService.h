@@ -62,9 +62,9 @@ public:
     std::function<void(qint64)> progressHandler;
     std::function<double()> now;
 
-    void uploadSpeedWithTimout(double timeout, const QUrl &url, const QString &dataURL,
-                               std::function<void(qint64)> progress,
-                               std::function<void(std::optional<double>, std::optional<SpeedProbeError>)> completionHandler);
+    void
+    uploadSpeedWithTimout(double timeout, const QUrl &url, const QString &dataURL, std::function<void(qint64)> progress,
+                          std::function<void(std::optional<double>, std::optional<SpeedProbeError>)> completionHandler);
 
     void didReceive(qint64 bytes);
     void didComplete(const std::optional<SpeedProbeError> &error);

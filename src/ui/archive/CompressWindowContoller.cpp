@@ -27,8 +27,7 @@ QList<QUrl> g_handOver;
 
 CompressWindowContoller::CompressWindowContoller(ContentMaker content, QObject *parent)
     : WindowController(QStringLiteral("CompressWindowContoller"), std::move(content), QSize(460, 200), parent)
-{
-}
+{}
 
 void CompressWindowContoller::windowDidLoad()
 {
@@ -50,8 +49,8 @@ CompressWindowContoller *CompressWindowContoller::open(const QStringList &paths)
     g_handOver.clear();
     for (const QString &path : paths)
         g_handOver.append(fileURLOf(path));
-    auto *controller = qobject_cast<CompressWindowContoller *>(
-        SceneFactory::instantiateWindowController(QStringLiteral("proToolKitModel"), QStringLiteral("CompressWindowContoller")));
+    auto *controller = qobject_cast<CompressWindowContoller *>(SceneFactory::instantiateWindowController(
+        QStringLiteral("proToolKitModel"), QStringLiteral("CompressWindowContoller")));
     g_handOver.clear();
     if (controller)
         controller->showWindow();
@@ -61,7 +60,8 @@ CompressWindowContoller *CompressWindowContoller::open(const QStringList &paths)
 int CompressWindowContoller::runOnItems(const QStringList &items)
 {
     if (items.isEmpty()) {
-        UIUtil::dialogAlert(SwitchLanguageService::getLocalString(QStringLiteral("Please add or choose file.")), QString());
+        UIUtil::dialogAlert(SwitchLanguageService::getLocalString(QStringLiteral("Please add or choose file.")),
+                            QString());
         return 1;
     }
     QApplication::setQuitOnLastWindowClosed(true);
@@ -183,7 +183,8 @@ void CompressSingleViewViewController::createRAR()
             self->progressIndicator->hide();
             self->passwordTextField->clear();
             if (ok)
-                UIUtil::dialogAlert(SwitchLanguageService::getLocalString(QStringLiteral("Compress Successfully")), QString());
+                UIUtil::dialogAlert(SwitchLanguageService::getLocalString(QStringLiteral("Compress Successfully")),
+                                    QString());
             else
                 UIUtil::dialogAlert(SwitchLanguageService::getLocalString(QStringLiteral("Compress Failed")),
                                     failureReason(output));

@@ -50,8 +50,9 @@ QString failureReason(const QString &toolOutput)
 {
     // The tool's last line says why; without one, the reason is unknown.
     const QString last = toolOutput.trimmed().section(QLatin1Char('\n'), -1).trimmed();
-    return last.isEmpty() || last == QLatin1String("Fail") ? SwitchLanguageService::getLocalString(QStringLiteral("Unkown"))
-                                                           : last;
+    return last.isEmpty() || last == QLatin1String("Fail")
+        ? SwitchLanguageService::getLocalString(QStringLiteral("Unkown"))
+        : last;
 }
 
 DecompressionViewController::DecompressionViewController(QWidget *parent) : ToolKitSuperViewController(parent)
@@ -208,16 +209,17 @@ void DecompressionViewController::setView()
     dropEdgeImageView->setImage(Images::named(QStringLiteral("UnarchiveDrop")));
     destinationImageView->setImage(Images::named(QStringLiteral("DropAddFile")));
     destinationDescTextField->setText(L(QStringLiteral("Add file to compress or decompress.")));
-    UIUtil::setTextAttribute(destinationDescTextField, UIInfo::nsMyUI(QStringLiteral("filemanager_shred_dropdesc_font")),
-                             Qt::AlignHCenter);
+    UIUtil::setTextAttribute(destinationDescTextField,
+                             UIInfo::nsMyUI(QStringLiteral("filemanager_shred_dropdesc_font")), Qt::AlignHCenter);
 
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, UIInfo::nsFontColor(QStringLiteral("unarchive_view_bg_color")));
     setPalette(palette);
     setAutoFillBackground(true);
 
-    GradientLayer layer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
-                                           {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    GradientLayer layer =
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")), {0.0, 1.0},
+                         QPointF(0, 0), QPointF(1, 0));
     layer.cornerRadius = 20;
     layer.masksToBounds = true;
     archiveBGLayer = layer;
@@ -231,11 +233,12 @@ void DecompressionViewController::setView()
 void DecompressionViewController::setDescLabel()
 {
     const bool extraction = currentStatus == 0;
-    DecompressionDescLabel->setText(L(extraction ? QStringLiteral("Decompression Path") : QStringLiteral("Compression Path")));
+    DecompressionDescLabel->setText(
+        L(extraction ? QStringLiteral("Decompression Path") : QStringLiteral("Compression Path")));
     const QString title = isPacking ? QStringLiteral("Compressioning")
                                     : (extraction ? QStringLiteral("Decompression") : QStringLiteral("Compression"));
-    archiveBtn->setAttributedTitle(
-        UIUtil::getStringAttribute(L(title), UIInfo::nsMyUI(QStringLiteral("clean_scan_button_font")), Qt::AlignHCenter));
+    archiveBtn->setAttributedTitle(UIUtil::getStringAttribute(
+        L(title), UIInfo::nsMyUI(QStringLiteral("clean_scan_button_font")), Qt::AlignHCenter));
     UIUtil::setTextAttribute(DecompressionDescLabel, UIInfo::nsMyUI(QStringLiteral("unarchive_view_desc_font1")),
                              Qt::AlignLeft);
 }

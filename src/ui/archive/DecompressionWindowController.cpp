@@ -49,8 +49,7 @@ QString extensionOf(const QString &path)
 
 DecompressionWindowController::DecompressionWindowController(ContentMaker content, QObject *parent)
     : WindowController(QStringLiteral("DecompressionWindowController"), std::move(content), QSize(520, 220), parent)
-{
-}
+{}
 
 void DecompressionWindowController::windowDidLoad()
 {
@@ -147,8 +146,9 @@ QString DecompressionContentViewController::failureText(bool foreignEncryption, 
         return SwitchLanguageService::getLocalString(
             QStringLiteral("The archive uses too many different keys to be opened."));
     if (foreignEncryption)
-        return SwitchLanguageService::getLocalString(QStringLiteral(
-            "This archive is encrypted by another program. Encrypted RAR archives can be opened here only when Zentidy made them."));
+        return SwitchLanguageService::getLocalString(
+            QStringLiteral("This archive is encrypted by another program. Encrypted RAR archives can be opened here "
+                           "only when Zentidy made them."));
     if (wrongPassword)
         return SwitchLanguageService::getLocalString(QStringLiteral("The password is not right."));
     return QString();
@@ -178,11 +178,13 @@ QString DecompressionContentViewController::skippedText(const QStringList &skipp
     constexpr qsizetype kShown = 8;
     lines += skipped.mid(0, kShown);
     if (skipped.size() > kShown)
-        lines.append(SwitchLanguageService::getLocalString(QStringLiteral("and %1 more.")).arg(skipped.size() - kShown));
+        lines.append(
+            SwitchLanguageService::getLocalString(QStringLiteral("and %1 more.")).arg(skipped.size() - kShown));
     return lines.join(QLatin1Char('\n'));
 }
 
-bool DecompressionContentViewController::concluded(const ArchiveExtractor::Result &result, bool rar, bool allowHighRatio)
+bool DecompressionContentViewController::concluded(const ArchiveExtractor::Result &result, bool rar,
+                                                   bool allowHighRatio)
 {
     const auto L = [](const char *key) { return SwitchLanguageService::getLocalString(QLatin1String(key)); };
     if (result.ok) {
@@ -192,8 +194,9 @@ bool DecompressionContentViewController::concluded(const ArchiveExtractor::Resul
         return true;
     }
     if (result.tooLarge && !allowHighRatio) {
-        const QString text = L("The archive would unpack to more than 1000 times its own size (%1 so far). Unpack it anyway?")
-                                 .arg(ByteCount::string(result.unpackedSize));
+        const QString text =
+            L("The archive would unpack to more than 1000 times its own size (%1 so far). Unpack it anyway?")
+                .arg(ByteCount::string(result.unpackedSize));
         if (UIUtil::dialogOKCancel(L("The archive is very large"), text))
             return false;
     }
@@ -287,12 +290,15 @@ void DecompressionContentViewController::extract7z(bool allowHighRatio)
     // scattered in the archive's folder.
     DispatchQueue::global()->async([self, path, allowHighRatio] {
         const QString destination = DecompressionService::rarDestination(path);
-        const ArchiveExtractor::Result r = DecompressionService::uncompression7z(path, destination, [self](double f) {
-            DispatchQueue::main()->async([self, f] {
-                if (self)
-                    self->progress(f < 1 ? f : 0.999);
-            });
-        }, allowHighRatio);
+        const ArchiveExtractor::Result r = DecompressionService::uncompression7z(
+            path, destination,
+            [self](double f) {
+                DispatchQueue::main()->async([self, f] {
+                    if (self)
+                        self->progress(f < 1 ? f : 0.999);
+                });
+            },
+            allowHighRatio);
         DispatchQueue::main()->async([self, r, allowHighRatio] {
             if (!self)
                 return;
@@ -326,16 +332,19 @@ void DecompressionContentViewController::extractRar(const QString &password, boo
         const QString destination = DecompressionService::rarDestination(path);
         ArchiveExtractor::Result result;
         bool failed = false;
-        DecompressionService::uncompressionRAR(password, path, destination, [self, &failed](double f) {
-            if (f < 0) {
-                failed = true;
-                return;
-            }
-            DispatchQueue::main()->async([self, f] {
-                if (self && f < 1)
-                    self->progress(f);
-            });
-        }, &result, allowHighRatio);
+        DecompressionService::uncompressionRAR(
+            password, path, destination,
+            [self, &failed](double f) {
+                if (f < 0) {
+                    failed = true;
+                    return;
+                }
+                DispatchQueue::main()->async([self, f] {
+                    if (self && f < 1)
+                        self->progress(f);
+                });
+            },
+            &result, allowHighRatio);
         DispatchQueue::main()->async([self, failed, result, password, allowHighRatio] {
             if (!self)
                 return;

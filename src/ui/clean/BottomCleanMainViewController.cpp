@@ -29,9 +29,7 @@ const char *const kTagProperty = "featureTag";
 BottomCleanMainViewController::BottomCleanMainViewController(QList<Outlets> outlets, int columns, QWidget *parent,
                                                              int moduleIndex)
     : SuperViewController(parent), featureIndex(moduleIndex), m_outlets(std::move(outlets)), m_columns(columns)
-{
-}
-
+{}
 
 void BottomCleanMainViewController::loadView()
 {
@@ -68,7 +66,8 @@ void BottomCleanMainViewController::layoutButtons()
         const QRect frame(x0 + (i % m_columns) * (kButton + kGap), y0 + (i / m_columns) * (kButton + kGap), kButton,
                           kButton);
         if (auto *backing = findChild<QWidget *>(QLatin1String(m_outlets[i].backing), Qt::FindDirectChildrenOnly))
-            backing->setGeometry(frame.adjusted(-kBackingOverhang, -kBackingOverhang, kBackingOverhang, kBackingOverhang));
+            backing->setGeometry(
+                frame.adjusted(-kBackingOverhang, -kBackingOverhang, kBackingOverhang, kBackingOverhang));
         if (auto *plate = findChild<QWidget *>(QLatin1String(m_outlets[i].plate), Qt::FindDirectChildrenOnly))
             plate->setGeometry(frame);
         if (auto *button = findChild<QWidget *>(QLatin1String(m_outlets[i].button), Qt::FindDirectChildrenOnly)) {
@@ -130,9 +129,9 @@ void BottomCleanMainViewController::setBtnView()
         button->layer()->masksToBounds = true;
         button->layer()->cornerRadius = 5;
 
-        GradientLayer gradient = UIUtil::getLayer(QRectF(plate->geometry()),
-                                                  UIInfo::nsGradualColor(QStringLiteral("clean_main_btn_unselect_gradual")),
-                                                  {0.0, 1.0}, QPointF(0, 1), QPointF(0, 0));
+        GradientLayer gradient = UIUtil::getLayer(
+            QRectF(plate->geometry()), UIInfo::nsGradualColor(QStringLiteral("clean_main_btn_unselect_gradual")),
+            {0.0, 1.0}, QPointF(0, 1), QPointF(0, 0));
         gradient.masksToBounds = true;
         gradient.cornerRadius = 5;
         plate->setLayer(gradient);
@@ -192,8 +191,8 @@ QObject *BottomCleanMainViewController::featureWindow(int tag, const ModuleInfoR
         QObject *made = SceneFactory::instantiate(storyboard, cleanProWindowNameDict.value(tag));
         auto *window = dynamic_cast<CleanWindowControllerProtocol *>(made);
         if (!window)
-            zentidy::orderlyStop(QStringLiteral("the scene MainWindowController of %1 is no feature window")
-                                     .arg(storyboard));
+            zentidy::orderlyStop(
+                QStringLiteral("the scene MainWindowController of %1 is no feature window").arg(storyboard));
         made->setParent(this);
         window->setFeatureInfo(feature);
         window->setModelInfo(module);

@@ -18,7 +18,8 @@ class View;
 // layouts ("regular": four buttons, "pro": eight) share this class; the
 // toolkit page is the same grid over the toolkit module, opening toolkit
 // windows.
-class BottomCleanMainViewController : public SuperViewController, public DarkBottomProtocol,
+class BottomCleanMainViewController : public SuperViewController,
+                                      public DarkBottomProtocol,
                                       public SwitchLanguageProtocol
 {
     Q_OBJECT
@@ -47,14 +48,12 @@ public:
 
 protected:
     // One button's outlets: button, backing, plate.
-    struct Outlets
-    {
+    struct Outlets {
         const char *button;
         const char *backing;
         const char *plate;
     };
-    BottomCleanMainViewController(QList<Outlets> outlets, int columns, QWidget *parent = nullptr,
-                                  int moduleIndex = 1);
+    BottomCleanMainViewController(QList<Outlets> outlets, int columns, QWidget *parent = nullptr, int moduleIndex = 1);
 
     // The position in the module of the feature a button tag stands for
     // (on the cleaning page, the tag itself).

@@ -9,8 +9,7 @@ template class FeatureWindowTabs<CleanSuperViewController, CleanRootViewControll
 CleanBottomTabViewController::CleanBottomTabViewController(QWidget *parent)
     : FeatureWindowTabs(CleanSuperViewController::statusEnum::scan,
                         QStringLiteral("a cleaning feature window was shown without its feature"), parent)
-{
-}
+{}
 
 QMap<int, CleanBottomTabViewController::ScreenMaker> &CleanBottomTabViewController::screenMakers()
 {
@@ -30,11 +29,14 @@ void CleanBottomTabViewController::clearScreensForTesting()
 
 CleanBottomTabViewController *CleanBottomTabViewController::makeWithRegisteredScreens()
 {
-    static const char *const names[kTabCount] = {
-        "ScanViewController",          "SystemJunkDetailViewController",
-        "iPhotoJunkDetailViewController", "EmailJunkDetailViewController",
-        "ConcisionScanViewController", "DuplicateDetailViewController",
-        "LargeAndOldFileDetailViewController", "SimilarDetailViewController"};
+    static const char *const names[kTabCount] = {"ScanViewController",
+                                                 "SystemJunkDetailViewController",
+                                                 "iPhotoJunkDetailViewController",
+                                                 "EmailJunkDetailViewController",
+                                                 "ConcisionScanViewController",
+                                                 "DuplicateDetailViewController",
+                                                 "LargeAndOldFileDetailViewController",
+                                                 "SimilarDetailViewController"};
     auto *tabs = new CleanBottomTabViewController;
     for (int tab = 0; tab < kTabCount; ++tab) {
         const ScreenMaker make = screenMakers().value(tab);

@@ -17,25 +17,27 @@ QList<ModuleInfoRef> regularRegistry()
 {
     const QString path = Bundle::main().pathForResource(QStringLiteral("ZentidyFeature"), QStringLiteral("plist"));
     QString error;
-    const auto modules = Modules::parse(PropertyList::readFile(path).value_or(QVariant()),
-                                        FolderInfo::getUserHomeDirectory(), &error);
+    const auto modules =
+        Modules::parse(PropertyList::readFile(path).value_or(QVariant()), FolderInfo::getUserHomeDirectory(), &error);
     return modules.value_or(Modules::modelInfo());
 }
 
 ViewController *makeFeatureWindowContent()
 {
-    return new CleanRootViewController(new TopViewController, CleanBottomTabViewController::makeWithRegisteredScreens());
+    return new CleanRootViewController(new TopViewController,
+                                       CleanBottomTabViewController::makeWithRegisteredScreens());
 }
 
 void registerCleanScenes()
 {
     CleanBottomTabViewController::registerScreen(0, [] { return new ScanViewController; });
-    SceneFactory::registerScene(QStringLiteral("Main"), QLatin1String(MainPageScene::regularClean),
-                                [] { return new BottomRegularCleanMainViewContoller; },
-                                [](QObject *scene) {
-                                    if (auto *page = qobject_cast<BottomRegularCleanMainViewContoller *>(scene))
-                                        page->setModelInfo(regularRegistry());
-                                });
+    SceneFactory::registerScene(
+        QStringLiteral("Main"), QLatin1String(MainPageScene::regularClean),
+        [] { return new BottomRegularCleanMainViewContoller; },
+        [](QObject *scene) {
+            if (auto *page = qobject_cast<BottomRegularCleanMainViewContoller *>(scene))
+                page->setModelInfo(regularRegistry());
+        });
     SceneFactory::registerScene(QStringLiteral("Main"), QLatin1String(MainPageScene::proClean),
                                 [] { return new BottomProCleanMainViewController; });
     for (const QString &storyboard : {QStringLiteral("proCleanModel"), QStringLiteral("regularCleanModel")})

@@ -13,8 +13,7 @@ const QString kSelectAll = QStringLiteral("Select All");
 const QString kDeselectAll = QStringLiteral("Deselect All");
 
 // Counts of the marks 1, 0 and -1 over one list.
-struct Tally
-{
+struct Tally {
     qint64 on = 0, off = 0, mixed = 0;
     void add(int state)
     {

@@ -27,8 +27,7 @@ public:
     static int clicked(int state) { return state == -1 ? 1 : state; }
 
     // --- select-all headers ---
-    struct Header
-    {
+    struct Header {
         int state = 0;
         QString title; // the English key: "Select All" or "Deselect All"
     };
@@ -43,8 +42,7 @@ public:
     // The category a table shows in `row` of `shown` (the feature's own
     // order when `shown` is the feature's list) takes `state` with all its
     // items and children.
-    static void categoryClick(QList<CategoryInfo> &categories, const QList<CategoryInfo> &shown, int row,
-                              int state);
+    static void categoryClick(QList<CategoryInfo> &categories, const QList<CategoryInfo> &shown, int row, int state);
     // An item's box (`parent` null) or a child's box (`parent` its item) in
     // the category at `position`: an item with children takes them along, a
     // child's item becomes the combination of its children.
@@ -82,7 +80,7 @@ public:
     static SizeAndCount getLargeAndOldFilesInCategory(const QList<CategoryInfo> &category);
     // Files present before a clean and missing after it, each once.
     static SizeAndCount getTotalSizeInLargeAndOldFilesCategory(const QList<CategoryInfo> &oldCategory,
-                                                              const QList<CategoryInfo> &newCategory);
+                                                               const QList<CategoryInfo> &newCategory);
     // The localised "Selection", a blank and the byte count.
     static QString selectionText(qint64 size);
     // Bytes of the records listed before and no longer listed after, each

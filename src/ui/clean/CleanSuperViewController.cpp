@@ -21,7 +21,10 @@
 
 namespace {
 
-QString loc(const QString &text) { return SwitchLanguageService::getLocalString(text); }
+QString loc(const QString &text)
+{
+    return SwitchLanguageService::getLocalString(text);
+}
 
 bool mainWindowIsDark()
 {
@@ -57,8 +60,7 @@ QList<QModelIndex> outlineRows(OutlineView *outline)
 }
 
 // The record and its item (for a child) of the outline row holding `box`.
-struct ClickedRow
-{
+struct ClickedRow {
     DetailInfoRef item;
     DetailInfoRef parent;
 };
@@ -113,15 +115,23 @@ QString CleanSuperViewController::rawValue(statusEnum status)
 const QHash<QString, int> &CleanSuperViewController::ViewDictionary()
 {
     static const QHash<QString, int> table{
-        {QStringLiteral("System JunkScan"), 0},         {QStringLiteral("System JunkDetail"), 1},
+        {QStringLiteral("System JunkScan"), 0},
+        {QStringLiteral("System JunkDetail"), 1},
         // The Photos and Mail results have screens of their own.
-        {QStringLiteral("iPhoto JunkScan"), 4},         {QStringLiteral("iPhoto JunkDetail"), 2},
-        {QStringLiteral("Email JunkScan"), 4},          {QStringLiteral("Email JunkDetail"), 3},
-        {QStringLiteral("Similar PhotoScan"), 4},       {QStringLiteral("Similar PhotoDetail"), 7},
-        {QStringLiteral("iTunes JunkScan"), 0},         {QStringLiteral("iTunes JunkDetail"), 1},
-        {QStringLiteral("Trash BinsScan"), 4},          {QStringLiteral("Trash BinsDetail"), 1},
-        {QStringLiteral("Large & Old FilesScan"), 4},   {QStringLiteral("Large & Old FilesDetail"), 6},
-        {QStringLiteral("Duplicate FinderScan"), 4},    {QStringLiteral("Duplicate FinderDetail"), 5},
+        {QStringLiteral("iPhoto JunkScan"), 4},
+        {QStringLiteral("iPhoto JunkDetail"), 2},
+        {QStringLiteral("Email JunkScan"), 4},
+        {QStringLiteral("Email JunkDetail"), 3},
+        {QStringLiteral("Similar PhotoScan"), 4},
+        {QStringLiteral("Similar PhotoDetail"), 7},
+        {QStringLiteral("iTunes JunkScan"), 0},
+        {QStringLiteral("iTunes JunkDetail"), 1},
+        {QStringLiteral("Trash BinsScan"), 4},
+        {QStringLiteral("Trash BinsDetail"), 1},
+        {QStringLiteral("Large & Old FilesScan"), 4},
+        {QStringLiteral("Large & Old FilesDetail"), 6},
+        {QStringLiteral("Duplicate FinderScan"), 4},
+        {QStringLiteral("Duplicate FinderDetail"), 5},
     };
     return table;
 }
@@ -293,9 +303,8 @@ void CleanSuperViewController::leftCategoryClickUpdateInfo(int row, CheckBtn *cb
     if (!cb)
         return;
     const QList<CategoryInfo> shown = filterCategory.value_or(QList<CategoryInfo>{});
-    changeCategories([&](QList<CategoryInfo> &categories) {
-        CleanSelection::categoryClick(categories, shown, row, cb->state());
-    });
+    changeCategories(
+        [&](QList<CategoryInfo> &categories) { CleanSelection::categoryClick(categories, shown, row, cb->state()); });
 }
 
 void CleanSuperViewController::outlineBoxClicked(
@@ -333,7 +342,8 @@ void CleanSuperViewController::leftHeaderBoxClicked(CheckBtn *cb)
         leftCategoryClickUpdateInfo(i, cb);
 }
 
-void CleanSuperViewController::rightHeaderBoxClicked(CheckBtn *cb, qint64 categoryFinder, OutlineView *detailOutlineView)
+void CleanSuperViewController::rightHeaderBoxClicked(CheckBtn *cb, qint64 categoryFinder,
+                                                     OutlineView *detailOutlineView)
 {
     if (cb->state() == -1)
         cb->setState(1);
@@ -484,8 +494,8 @@ void CleanSuperViewController::updateDuplicateSelectSizeTextFieldInCategory(cons
     writeSelectionLabel(updateTextField, CleanSelection::getDuplicateSelectSizeTextField(category).first);
 }
 
-void CleanSuperViewController::updateLargeAndOldFileSelectSizeTextFieldInCategory(
-    const QList<CategoryInfo> &category, QLabel *updateTextField)
+void CleanSuperViewController::updateLargeAndOldFileSelectSizeTextFieldInCategory(const QList<CategoryInfo> &category,
+                                                                                  QLabel *updateTextField)
 {
     writeSelectionLabel(updateTextField, CleanSelection::getLargeAndOldFilesInCategory(category).first);
 }

@@ -50,9 +50,9 @@ void ConfigureSheetViewController::viewWillAppear()
     topView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
     topView->update();
     bottomView->setWantsLayer(true);
-    bottomView->setLayer(UIUtil::getLayer(QRectF(),
-                                          UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual")),
-                                          {0.0, 0.5, 1.0}, QPointF(0, 1), QPointF(0, 0)));
+    bottomView->setLayer(
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual")),
+                         {0.0, 0.5, 1.0}, QPointF(0, 1), QPointF(0, 0)));
     showContents();
     if (m_language.count() == 0)
         m_language.add(this, &ConfigureSheetViewController::SwitchLanguage);

@@ -187,8 +187,8 @@ void FeatureWindowTopBar<Super, Root>::updateWindowStyleView()
         RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
     if (name == QLatin1String("NSAppearanceNameDarkAqua")) {
         backgroundView->setLayer(UIUtil::getLayer(QRectF(this->rect()),
-                                                  UIInfo::nsGradualColor(QStringLiteral("top_bg_gradual")),
-                                                  {0.0, 1.0}, QPointF(0, 0), QPointF(1, 1)));
+                                                  UIInfo::nsGradualColor(QStringLiteral("top_bg_gradual")), {0.0, 1.0},
+                                                  QPointF(0, 0), QPointF(1, 1)));
     } else {
         Layer plain;
         plain.backgroundColor = Qt::white;

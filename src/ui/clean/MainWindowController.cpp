@@ -8,8 +8,7 @@
 
 MainWindowController::MainWindowController(ContentMaker content, QObject *parent)
     : WindowController(QStringLiteral("MainWindowController"), std::move(content), QSize(900, 600), parent)
-{
-}
+{}
 
 void MainWindowController::windowDidLoad()
 {

@@ -26,7 +26,10 @@
 
 namespace scanlanding {
 
-inline MyUI theme(const char *key) { return UIInfo::nsMyUI(QLatin1String(key)); }
+inline MyUI theme(const char *key)
+{
+    return UIInfo::nsMyUI(QLatin1String(key));
+}
 
 // The rings on the left, texts, rows and buttons on the right, the whole
 // block centred in the screen.
@@ -192,8 +195,8 @@ void ScanLandingScreen<Super>::showHomeButton()
 template <class Super>
 void ScanLandingScreen<Super>::installButtonBackground(const QString &gradualKey)
 {
-    GradientLayer layer = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(gradualKey), {0.0, 1.0}, QPointF(0, 0),
-                                           QPointF(1, 0));
+    GradientLayer layer =
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(gradualKey), {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
     layer.cornerRadius = 20;
     layer.masksToBounds = true;
     btnBGLayer = layer;

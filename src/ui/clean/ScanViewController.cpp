@@ -20,14 +20,17 @@
 template class ScanLandingScreen<CleanSuperViewController>;
 
 const QString ScanViewController::fullDiskAccessTitle = QStringLiteral("Please Add Zentidy to Full Disk Access");
-const QString ScanViewController::fullDiskAccessText = QStringLiteral(
-    "Step 1. Go to your Privacy settings in System Preferences\n"
-    "Step 2. Click the lock icon in the lower left corner to unlock System Preferences\n"
-    "Step 3. Add Zentidy to the list of applications with full disk access.");
+const QString ScanViewController::fullDiskAccessText =
+    QStringLiteral("Step 1. Go to your Privacy settings in System Preferences\n"
+                   "Step 2. Click the lock icon in the lower left corner to unlock System Preferences\n"
+                   "Step 3. Add Zentidy to the list of applications with full disk access.");
 
 namespace {
 
-MyUI theme(const char *key) { return UIInfo::nsMyUI(QLatin1String(key)); }
+MyUI theme(const char *key)
+{
+    return UIInfo::nsMyUI(QLatin1String(key));
+}
 
 int rowCountOf(CleanWindowControllerProtocol *window)
 {
@@ -37,8 +40,7 @@ int rowCountOf(CleanWindowControllerProtocol *window)
 
 } // namespace
 
-ScanViewController::ScanViewController(QWidget *parent)
-    : ScanLandingScreen(QStringLiteral("scanDispatch"), parent)
+ScanViewController::ScanViewController(QWidget *parent) : ScanLandingScreen(QStringLiteral("scanDispatch"), parent)
 {
     setObjectName(QStringLiteral("ScanViewController"));
 }
@@ -336,4 +338,3 @@ void ScanViewController::scanDone()
     rescanBtn->setEnabled(true);
     UIUtil::setBtnAttribute(rescanBtn, loc(QStringLiteral("Re-scan")), theme("clean_rescan_font"));
 }
-

@@ -61,8 +61,9 @@ void DuplicateConfigureViewController::showContents()
     UIUtil::setTextAttribute(bottomDescTextField, desc, Qt::AlignLeft);
     UIUtil::setBtnAttribute(bottomOKBtn, L(QStringLiteral("Confirm")),
                             UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
-    GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
-                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    GradientLayer face =
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")), {0.0, 1.0},
+                         QPointF(0, 0), QPointF(1, 0));
     face.masksToBounds = true;
     face.cornerRadius = 10;
     okBtnBg->setWantsLayer(true);

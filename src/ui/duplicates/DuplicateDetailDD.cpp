@@ -67,10 +67,10 @@ void DuplicateDetailCellView::layoutSubviews()
     const QRect rest(title.x() + name + gap, title.y(), std::max(0, title.width() - name - gap), title.height());
     folderTextField->setGeometry(rest);
     folderTextField->setText(m_folder);
-    UIUtil::setTextAttribute(folderTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_date_font")),
-                             Qt::AlignLeft);
-    folderTextField->setText(QFontMetrics(folderTextField->font())
-                                 .elidedText(m_folder, Qt::ElideMiddle, std::max(0, rest.width() - CellHost::kTextGutter)));
+    UIUtil::setTextAttribute(folderTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_date_font")), Qt::AlignLeft);
+    folderTextField->setText(
+        QFontMetrics(folderTextField->font())
+            .elidedText(m_folder, Qt::ElideMiddle, std::max(0, rest.width() - CellHost::kTextGutter)));
 }
 
 QWidget *DuplicateDetailDetailDD::viewForItem(OutlineView *outlineView, const DetailInfo *item)

@@ -150,15 +150,16 @@ void DuplicateDetailViewController::cleanAction()
     if (m_cleaning)
         return;
     const QList<CategoryInfo> categories = windowCategories();
-    if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")),
-                                cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")),
-                                                               categories, searchField->text())))
+    if (!UIUtil::dialogOKCancel(
+            L(QStringLiteral("Confirmation")),
+            cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")), categories,
+                                           searchField->text())))
         return;
     // Nothing holds back one copy of a set: say plainly what would be lost.
     if (const qsizetype lost = MultipleCleanService::contentsLostEntirely(categories); lost > 0) {
-        const QString text =
-            L(QStringLiteral("Every copy of %1 file(s) is selected. Cleaning deletes them entirely, with no copy left. Delete them all the same?"))
-                .arg(lost);
+        const QString text = L(QStringLiteral("Every copy of %1 file(s) is selected. Cleaning deletes them entirely, "
+                                              "with no copy left. Delete them all the same?"))
+                                 .arg(lost);
         if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")), text))
             return;
     }
@@ -174,12 +175,11 @@ void DuplicateDetailViewController::cleanAction()
     if (!m_receiver)
         m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(this);
     QPointer<DuplicateDetailViewController> self(this);
-    MultipleCleanService::multipleSameFileCleanModel(
-        feature ? feature->finder : 0, categories, m_receiver,
-        [self](const QList<MultipleCleanService::SkippedCopy> &copies) {
-            if (self)
-                self->skipped(copies);
-        });
+    MultipleCleanService::multipleSameFileCleanModel(feature ? feature->finder : 0, categories, m_receiver,
+                                                     [self](const QList<MultipleCleanService::SkippedCopy> &copies) {
+                                                         if (self)
+                                                             self->skipped(copies);
+                                                     });
 }
 
 void DuplicateDetailViewController::skipped(const QList<MultipleCleanService::SkippedCopy> &copies)
@@ -247,15 +247,9 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
     qsizetype changed = 0, system = 0, unkept = 0;
     for (const MultipleCleanService::SkippedCopy &copy : m_skipped) {
         switch (copy.reason) {
-        case MultipleCleanService::SkippedCopy::Reason::Changed:
-            ++changed;
-            break;
-        case MultipleCleanService::SkippedCopy::Reason::SystemFolder:
-            ++system;
-            break;
-        case MultipleCleanService::SkippedCopy::Reason::NoCopyKept:
-            ++unkept;
-            break;
+        case MultipleCleanService::SkippedCopy::Reason::Changed: ++changed; break;
+        case MultipleCleanService::SkippedCopy::Reason::SystemFolder: ++system; break;
+        case MultipleCleanService::SkippedCopy::Reason::NoCopyKept: ++unkept; break;
         }
     }
     // Copies that changed between this screen's look and the deed itself.
@@ -265,7 +259,8 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
     if (system)
         notes << L(QStringLiteral("%1 copies lie in the system's own folders and were not deleted.")).arg(system);
     if (unkept)
-        notes << L(QStringLiteral("%1 copies were not deleted: no other copy of theirs would have been left.")).arg(unkept);
+        notes << L(QStringLiteral("%1 copies were not deleted: no other copy of theirs would have been left."))
+                     .arg(unkept);
     if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
         notes << L(HelperFailures::text(*failure));
     if (!notes.isEmpty())

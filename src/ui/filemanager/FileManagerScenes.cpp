@@ -9,7 +9,7 @@ void registerFileManagerScenes()
 {
     ToolKitBottomViewTabViewController::registerScreen(QStringLiteral("FileManagerOverview"),
                                                        [] { return new FileManagerOverViewViewController; });
-    SceneFactory::registerScene(QStringLiteral("proToolKitModel"), QStringLiteral("FileManagerShredWindowController"), [] {
-        return new FileManagerShredWindowController([] { return new FileManagerShredViewController; });
-    });
+    SceneFactory::registerScene(
+        QStringLiteral("proToolKitModel"), QStringLiteral("FileManagerShredWindowController"),
+        [] { return new FileManagerShredWindowController([] { return new FileManagerShredViewController; }); });
 }

@@ -43,8 +43,7 @@ View *makePanel(QWidget *parent, const char *name)
 
 FileManagerShredWindowController::FileManagerShredWindowController(ContentMaker content, QObject *parent)
     : WindowController(QStringLiteral("FileManagerShredWindowController"), std::move(content), QSize(760, 440), parent)
-{
-}
+{}
 
 void FileManagerShredWindowController::windowDidLoad()
 {
@@ -106,7 +105,8 @@ QString FileManagerShredViewController::descriptionText()
 {
     // Flash disks and copy-on-write file systems write elsewhere than the
     // place overwritten: no promise of "unrecoverable" can be kept there.
-    return QStringLiteral("Overwrites files with random data, then removes them. SSDs and copy-on-write file systems may keep earlier copies.");
+    return QStringLiteral("Overwrites files with random data, then removes them. SSDs and copy-on-write file systems "
+                          "may keep earlier copies.");
 }
 
 void FileManagerShredViewController::loadView()
@@ -233,15 +233,18 @@ void FileManagerShredViewController::setView()
     if (!shredFile)
         showPrompt();
     titleTextField->setText(L(QStringLiteral("File Shredder")));
-    UIUtil::setTextAttribute(titleTextField, UIInfo::nsMyUI(QStringLiteral("filemanager_shred_title_font")), Qt::AlignLeft);
+    UIUtil::setTextAttribute(titleTextField, UIInfo::nsMyUI(QStringLiteral("filemanager_shred_title_font")),
+                             Qt::AlignLeft);
     descTextField->setText(L(descriptionText()));
     UIUtil::setTextAttribute(descTextField, UIInfo::nsMyUI(QStringLiteral("filemanager_shred_desc_font")),
                              Qt::AlignLeft | Qt::AlignTop);
     descTextField->setWordWrap(true);
-    UIUtil::setBtnAttribute(shredBtn, L(QStringLiteral("Crush")), UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
+    UIUtil::setBtnAttribute(shredBtn, L(QStringLiteral("Crush")),
+                            UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
     // The stronger of the two button gradients: the pale one reads as a disabled button here.
-    GradientLayer gradient = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
-                                              {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    GradientLayer gradient =
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")), {0.0, 1.0},
+                         QPointF(0, 0), QPointF(1, 0));
     gradient.cornerRadius = 15;
     gradient.masksToBounds = true;
     shredBtnBgView->setLayer(gradient);

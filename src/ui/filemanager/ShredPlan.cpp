@@ -69,20 +69,13 @@ void walk(const QString &dir, QStringList &files, QStringList &folders, QList<Sh
 QString reasonOf(qint64 code)
 {
     switch (ErrorKind(code)) {
-    case ErrorKind::OverTime:
-        return QStringLiteral("The helper did not answer in time.");
-    case ErrorKind::ShredFail:
-        return QStringLiteral("It changed since it was chosen or could not be overwritten.");
-    case ErrorKind::Delete:
-        return QStringLiteral("It was overwritten but could not be removed.");
-    case ErrorKind::Stop:
-        return QStringLiteral("The shred was stopped.");
-    case ErrorKind::GetRoot:
-        return QStringLiteral("The helper could not be reached.");
-    case ErrorKind::NotAuthorized:
-        return QStringLiteral("Not authorized.");
-    default:
-        return QStringLiteral("It could not be shredded.");
+    case ErrorKind::OverTime: return QStringLiteral("The helper did not answer in time.");
+    case ErrorKind::ShredFail: return QStringLiteral("It changed since it was chosen or could not be overwritten.");
+    case ErrorKind::Delete: return QStringLiteral("It was overwritten but could not be removed.");
+    case ErrorKind::Stop: return QStringLiteral("The shred was stopped.");
+    case ErrorKind::GetRoot: return QStringLiteral("The helper could not be reached.");
+    case ErrorKind::NotAuthorized: return QStringLiteral("Not authorized.");
+    default: return QStringLiteral("It could not be shredded.");
     }
 }
 

@@ -20,14 +20,12 @@ class ShredPlan
 {
 public:
     // A file that is not shredded, and why (an English key).
-    struct Left
-    {
+    struct Left {
         QString path;
         QString reason;
     };
     // The helper's answer, file by file.
-    struct Outcome
-    {
+    struct Outcome {
         int shredded = 0;
         QList<Left> failed;
     };

@@ -389,10 +389,10 @@ void HiddenHideViewController::setView()
     fill(detailScrollView, QStringLiteral("clean_junkfile_detail_right_table_color"));
     fill(leftTopCustomView, QStringLiteral("clean_junkfile_detail_left_table_color"));
     fill(leftBottomCustomView, QStringLiteral("clean_junkfile_detail_left_table_color"));
-    categoryScrollView->setLayer(
-        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
+    categoryScrollView->setLayer(UIUtil::getLayer(
+        QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
     featureTextField->setText(currentKind == HideService::HideKind::hide ? L(QStringLiteral("Hide"))
-                                                                        : L(QStringLiteral("Encrypt")));
+                                                                         : L(QStringLiteral("Encrypt")));
     UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")),
                              Qt::AlignLeft | Qt::AlignVCenter);
     setBtn();
@@ -490,11 +490,11 @@ void HiddenHideViewController::updateStatus()
 
 void HiddenHideViewController::setVaultControlsEnabled(bool enabled)
 {
-    for (QWidget *control : {static_cast<QWidget *>(hideBtn), static_cast<QWidget *>(cleanBtn),
-                             static_cast<QWidget *>(addFileDestinationView), static_cast<QWidget *>(detailOutlineView),
-                             static_cast<QWidget *>(categoryTableView), static_cast<QWidget *>(rightDetailBtn),
-                             static_cast<QWidget *>(searchField), static_cast<QWidget *>(backBtn),
-                             static_cast<QWidget *>(homeBtn)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(hideBtn), static_cast<QWidget *>(cleanBtn),
+          static_cast<QWidget *>(addFileDestinationView), static_cast<QWidget *>(detailOutlineView),
+          static_cast<QWidget *>(categoryTableView), static_cast<QWidget *>(rightDetailBtn),
+          static_cast<QWidget *>(searchField), static_cast<QWidget *>(backBtn), static_cast<QWidget *>(homeBtn)})
         if (control)
             control->setEnabled(enabled);
 }
@@ -540,9 +540,8 @@ void HiddenHideViewController::hideAction()
         [](const ModelOutcome &outcome) {
             const HideResult &done = outcome.done;
             if (!done.first)
-                UIUtil::dialogAlert(L(QStringLiteral("Fail")), done.second == QLatin1String("Replace File Error")
-                                                                   ? L(done.second)
-                                                                   : done.second);
+                UIUtil::dialogAlert(L(QStringLiteral("Fail")),
+                                    done.second == QLatin1String("Replace File Error") ? L(done.second) : done.second);
         });
 }
 

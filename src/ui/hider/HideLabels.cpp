@@ -21,8 +21,7 @@ using hider::L;
 
 HideWindowController::HideWindowController(ContentMaker content, QObject *parent)
     : WindowController(QStringLiteral("HideWindowController"), std::move(content), QSize(360, 180), parent)
-{
-}
+{}
 
 void HideWindowController::windowDidLoad()
 {
@@ -77,8 +76,8 @@ void HideAddLabelViewController::addAction()
     {
         hider::VaultOperation operation;
         done = hideServie->kind == HideService::HideKind::hide
-                   ? HideService::addLabelToHideLabel(hideServie->plistDictonary, label)
-                   : HideService::addEncryptToHideLabel(hideServie->plistDictonary, label);
+            ? HideService::addLabelToHideLabel(hideServie->plistDictonary, label)
+            : HideService::addEncryptToHideLabel(hideServie->plistDictonary, label);
     }
     if (done.first) {
         if (WindowController *controller = HideWindowController::windowController)
@@ -152,7 +151,8 @@ QWidget *HideLabelCategoryDD::viewFor(TableView *tableView, int row)
     cell->cellImageView->setImage(Images::named(QStringLiteral("Hide_Label")));
     UIUtil::setTextAttribute(cell->cellTextField, UIInfo::nsMyUI(QStringLiteral("hide_tableview_title_font")),
                              Qt::AlignLeft | Qt::AlignVCenter);
-    UIUtil::setTextAttribute(cell->cellFileNumberTextField, UIInfo::nsMyUI(QStringLiteral("hide_tableview_filenumber_font")),
+    UIUtil::setTextAttribute(cell->cellFileNumberTextField,
+                             UIInfo::nsMyUI(QStringLiteral("hide_tableview_filenumber_font")),
                              Qt::AlignHCenter | Qt::AlignVCenter);
     return cell;
 }

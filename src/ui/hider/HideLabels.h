@@ -98,8 +98,7 @@ class HideRecordList : public TableDataSource
 public:
     HideRecordList(QList<Record> cates, std::function<void(int row)> onSelectRow, QObject *parent = nullptr)
         : TableDataSource(parent), categories(std::move(cates)), selectCategoryRow(std::move(onSelectRow))
-    {
-    }
+    {}
     QList<Record> categories;
     QList<Record> filterFiles;
     std::function<void(int row)> selectCategoryRow;

@@ -21,8 +21,7 @@ using hider::L;
 
 HideTypeCategoryDD::HideTypeCategoryDD(QString cellName, DetailCategoryDDProtocol *selectRow, QObject *parent)
     : DetailCategoryDD({}, std::move(cellName), selectRow, parent)
-{
-}
+{}
 
 void HideTypeCategoryDD::reloadCategory(const QList<HideTypeInfoRef> &categories)
 {
@@ -96,8 +95,9 @@ bool HideTypeCategoryDD::shouldSelectRow(TableView *tableView, int row)
 
 QString HideTypeCategoryDD::textOfRow(int row) const
 {
-    return row >= 0 && row < nFilterCategories.size() ? L(SettingInfo::valueOf(nameKey(nFilterCategories.at(row)->type)))
-                                                       : QString();
+    return row >= 0 && row < nFilterCategories.size()
+        ? L(SettingInfo::valueOf(nameKey(nFilterCategories.at(row)->type)))
+        : QString();
 }
 
 QString HideTypeCategoryDD::toolTipOfRow(int row) const
@@ -108,7 +108,7 @@ QString HideTypeCategoryDD::toolTipOfRow(int row) const
 QString HideTypeCategoryDD::identityOfRow(int row) const
 {
     return row >= 0 && row < nFilterCategories.size() ? HideService::rawValue(nFilterCategories.at(row)->type)
-                                                       : QString();
+                                                      : QString();
 }
 
 // --- preview ---
@@ -222,8 +222,7 @@ void HideDetailOutlineViewCell::layoutSubviews()
 
 HideDetailDetailDD::HideDetailDetailDD(QList<HideInfoRef> files, QObject *parent)
     : OutlineDataSource<HideInfo>(parent), files(std::move(files))
-{
-}
+{}
 
 void HideDetailDetailDD::sort(const QString &sortDirection, const QString &sortby)
 {

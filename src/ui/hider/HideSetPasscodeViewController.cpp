@@ -21,8 +21,7 @@ using hider::L;
 
 HideSetPasscodeWindowController::HideSetPasscodeWindowController(ContentMaker content, QObject *parent)
     : WindowController(QStringLiteral("HideSetPasscodeWindowController"), std::move(content), QSize(560, 280), parent)
-{
-}
+{}
 
 void HideSetPasscodeWindowController::windowDidLoad()
 {
@@ -52,9 +51,9 @@ HideSetPasscodeViewController::HideSetPasscodeViewController(QWidget *parent) : 
 
 void HideSetPasscodeViewController::setEntriesEnabled(bool enabled)
 {
-    for (QWidget *control : {static_cast<QWidget *>(confirmBtn), static_cast<QWidget *>(fisrtEnterSercurePasscodeLabel),
-                             static_cast<QWidget *>(firstReenterSercurePasscodeLabel),
-                             static_cast<QWidget *>(defaultSecureTextField)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(confirmBtn), static_cast<QWidget *>(fisrtEnterSercurePasscodeLabel),
+          static_cast<QWidget *>(firstReenterSercurePasscodeLabel), static_cast<QWidget *>(defaultSecureTextField)})
         if (control)
             control->setEnabled(enabled);
 }
@@ -175,23 +174,26 @@ void HideSetPasscodeViewController::setTextField(QLineEdit *textField)
     const QColor back = UIInfo::nsColor(QStringLiteral("hide_entertextfield_bg_color"));
     const QColor border = UIInfo::nsColor(QStringLiteral("unarchive_view_path_border_color"));
     const QColor text = UIInfo::nsFontColor(QStringLiteral("hide_enterPasswordTopCUstomViewTextFiled_font"));
-    textField->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 4px;"
-                                            " padding: 0 6px; color: %3; }")
-                                 .arg(back.name(QColor::HexArgb), border.name(QColor::HexArgb), text.name(QColor::HexArgb)));
+    textField->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 4px;"
+                       " padding: 0 6px; color: %3; }")
+            .arg(back.name(QColor::HexArgb), border.name(QColor::HexArgb), text.name(QColor::HexArgb)));
 }
 
 void HideSetPasscodeViewController::setView()
 {
     loadViewIfNeeded();
-    GradientLayer pane = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("hide_setpascode_topview_bg_gradual")),
-                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    GradientLayer pane =
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("hide_setpascode_topview_bg_gradual")),
+                         {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
     const MyUI captionFont = UIInfo::nsMyUI(QStringLiteral("hide_enterPasswordTopCUstomViewTextFiled_font"));
     if (HideService::hadHidePlist()) {
         defaultView->show();
         firstEnterPasscodeCustomView->hide();
         defaultView->setLayer(pane);
         defaultDescTextField->setText(L(QStringLiteral("Please enter your password.")));
-        UIUtil::setTextAttribute(defaultDescTextField, UIInfo::nsMyUI(QStringLiteral("hide_descTopCustomViewTextField_font")),
+        UIUtil::setTextAttribute(defaultDescTextField,
+                                 UIInfo::nsMyUI(QStringLiteral("hide_descTopCustomViewTextField_font")),
                                  Qt::AlignHCenter);
         defaultEnterPasswordTextFiled->setText(L(QStringLiteral("Enter Password :")));
         UIUtil::setTextAttribute(defaultEnterPasswordTextFiled, captionFont, Qt::AlignLeft | Qt::AlignVCenter);
@@ -211,8 +213,9 @@ void HideSetPasscodeViewController::setView()
         status = 0;
         fisrtEnterSercurePasscodeLabel->setFocus();
     }
-    GradientLayer button = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
-                                            {0.0, 1.0}, QPointF(1, 0), QPointF(0, 0));
+    GradientLayer button =
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")), {0.0, 1.0},
+                         QPointF(1, 0), QPointF(0, 0));
     button.cornerRadius = 20;
     button.masksToBounds = true;
     btnBGLayer = button;
@@ -280,7 +283,8 @@ void HideSetPasscodeViewController::confirmAction()
                 return;
             if (!done.first) {
                 if (entering)
-                    UIUtil::dialogAlert(L(QStringLiteral("Enter Password Error")), L(QStringLiteral("Please enter again")));
+                    UIUtil::dialogAlert(L(QStringLiteral("Enter Password Error")),
+                                        L(QStringLiteral("Please enter again")));
                 else
                     UIUtil::dialogAlert(QStringLiteral("Create Encrypt File Failed ") + done.second, QString());
                 return;

@@ -12,7 +12,7 @@ void registerHiderScenes()
                                                        [] { return new HiddenOverViewViewController; });
     ToolKitBottomViewTabViewController::registerScreen(QStringLiteral("HideHideview"),
                                                        [] { return new HiddenHideViewController; });
-    SceneFactory::registerScene(QStringLiteral("proToolKitModel"), QStringLiteral("HideSetPasscodeWindowController"), [] {
-        return new HideSetPasscodeWindowController([] { return new HideSetPasscodeViewController; });
-    });
+    SceneFactory::registerScene(
+        QStringLiteral("proToolKitModel"), QStringLiteral("HideSetPasscodeWindowController"),
+        [] { return new HideSetPasscodeWindowController([] { return new HideSetPasscodeViewController; }); });
 }

@@ -66,8 +66,8 @@ VaultState &VaultState::shared()
 
 DispatchQueueRef vaultQueue()
 {
-    static const DispatchQueueRef queue =
-        DispatchQueue::create(QStringLiteral("hider.vault"), DispatchQueue::Attribute::Serial, DispatchQoS::UserInitiated);
+    static const DispatchQueueRef queue = DispatchQueue::create(
+        QStringLiteral("hider.vault"), DispatchQueue::Attribute::Serial, DispatchQoS::UserInitiated);
     return queue;
 }
 

@@ -65,24 +65,24 @@ DispatchQueueRef vaultQueue();
 // has to be said (an alert may run its own event loop). Both are dropped
 // when `owner` is gone; the work itself always runs to its end, so the
 // vault stays whole.
-template<typename Result>
+template <typename Result>
 void runVaultOperation(QObject *owner, std::function<Result()> work, std::function<void(Result &)> apply,
                        std::function<void(const Result &)> report = {})
 {
     auto operation = std::make_shared<std::unique_ptr<VaultOperation>>(std::make_unique<VaultOperation>());
     const QPointer<QObject> guard(owner);
-    vaultQueue()->async([guard, operation, work = std::move(work), apply = std::move(apply),
-                         report = std::move(report)] {
-        auto result = std::make_shared<Result>(work());
-        DispatchQueue::main()->async([guard, operation, result, apply, report] {
-            if (guard && apply)
-                apply(*result);
-            // Freed here, on the main thread, whatever became of the owner.
-            operation->reset();
-            if (guard && report)
-                report(*result);
+    vaultQueue()->async(
+        [guard, operation, work = std::move(work), apply = std::move(apply), report = std::move(report)] {
+            auto result = std::make_shared<Result>(work());
+            DispatchQueue::main()->async([guard, operation, result, apply, report] {
+                if (guard && apply)
+                    apply(*result);
+                // Freed here, on the main thread, whatever became of the owner.
+                operation->reset();
+                if (guard && report)
+                    report(*result);
+            });
         });
-    });
 }
 
 // Plain preview copies of an earlier run go the first time a hider screen

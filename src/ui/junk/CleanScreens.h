@@ -66,8 +66,7 @@ qint64 heldSize(const QList<CategoryInfo> &categories);
 
 // The checked items that a search hides: a clean removes them although
 // the lists do not show them, so the confirmation names them.
-struct HiddenSelection
-{
+struct HiddenSelection {
     qint64 count = 0;
     qint64 size = 0;
 };
@@ -105,7 +104,7 @@ public:
     void skipped(qint64 count) override
     {
         // Only screens that list what a clean may skip hear of it.
-        if constexpr (requires(Screen *s, qint64 n) { s->skipped(n); }) {
+        if constexpr (requires(Screen * s, qint64 n) { s->skipped(n); }) {
             DispatchQueue::main()->async([screen = m_screen, count] {
                 if (screen)
                     screen->skipped(count);
@@ -114,7 +113,7 @@ public:
     }
     void freed(qint64 bytes) override
     {
-        if constexpr (requires(Screen *s, qint64 n) { s->freed(n); }) {
+        if constexpr (requires(Screen * s, qint64 n) { s->freed(n); }) {
             DispatchQueue::main()->async([screen = m_screen, bytes] {
                 if (screen)
                     screen->freed(bytes);
@@ -137,14 +136,12 @@ private:
 // Items carry their tag (keys up to 4, directions above) under this role
 // and their mark as the check state.
 constexpr int kSortTagRole = Qt::UserRole + 1;
-struct SortMenuItem
-{
+struct SortMenuItem {
     int tag = 0;
     QString title; // as the user reads it
     bool on = false;
 };
-struct SortChoice
-{
+struct SortChoice {
     bool sorts = false; // false: the other group had no mark, only marks moved
     QString direction;  // lower-cased
     QString key;        // lower-cased
@@ -166,7 +163,8 @@ QString sortMenuSummary(const QComboBox *menu);
 // A pick in the sort menu `sender`: its marks move and, when the pick
 // names a sort, `items` sorts; the outline redraws either way.
 template <class ItemDD>
-void sortItems(QObject *sender, ItemDD *items, OutlineView *outline, const std::function<QString(const QString &)> &english)
+void sortItems(QObject *sender, ItemDD *items, OutlineView *outline,
+               const std::function<QString(const QString &)> &english)
 {
     auto *menu = qobject_cast<QComboBox *>(sender);
     if (!menu)

@@ -9,15 +9,11 @@ namespace concisionscan {
 ConcisionScanRoute routeOf(const FeatureInfo &feature)
 {
     switch (feature.kind) {
-    case FeatureKind::Similar:
-        return ConcisionScanRoute::Similar;
-    case FeatureKind::LargeAndOldFiles:
-        return ConcisionScanRoute::LargeAndOldFiles;
-    case FeatureKind::Duplicate:
-        return ConcisionScanRoute::Duplicate;
+    case FeatureKind::Similar: return ConcisionScanRoute::Similar;
+    case FeatureKind::LargeAndOldFiles: return ConcisionScanRoute::LargeAndOldFiles;
+    case FeatureKind::Duplicate: return ConcisionScanRoute::Duplicate;
     case FeatureKind::Clean:
-    case FeatureKind::Script:
-        break;
+    case FeatureKind::Script: break;
     }
     if (feature.title == QLatin1String("iPhoto Junk"))
         return ConcisionScanRoute::iPhotoJunk;
@@ -61,9 +57,8 @@ qint64 foundSize(const FeatureInfo &feature)
         for (const DetailInfoRef &detail : category.details) {
             if (!detail)
                 continue;
-            const QString key = detail->url.isEmpty()
-                                    ? QStringLiteral("@%1").arg(quintptr(detail.get()))
-                                    : detail->url.toString(QUrl::StripTrailingSlash);
+            const QString key = detail->url.isEmpty() ? QStringLiteral("@%1").arg(quintptr(detail.get()))
+                                                      : detail->url.toString(QUrl::StripTrailingSlash);
             if (counted.contains(key))
                 size -= detail->size;
             else

@@ -35,9 +35,7 @@
 
 #include <cmath>
 
-
 namespace {
-
 
 QString L(const QString &text)
 {
@@ -54,8 +52,8 @@ void fitWidth(QLabel *label, const QWidget *ring)
 {
     QFont font = label->font();
     const int below = std::min(label->geometry().bottom() + 1 - ring->geometry().center().y(), kInnerRadius);
-    const int room = std::min(label->width(), int(2 * std::sqrt(double(kInnerRadius * kInnerRadius - below * below))))
-        - 12;
+    const int room =
+        std::min(label->width(), int(2 * std::sqrt(double(kInnerRadius * kInnerRadius - below * below)))) - 12;
     const auto tooLarge = [&] {
         const QFontMetrics metrics(font);
         return metrics.horizontalAdvance(label->text()) > room || metrics.height() > label->height() + 8;
@@ -231,8 +229,8 @@ void ConcisionScanViewController::setCricleView()
 void ConcisionScanViewController::drawRings()
 {
     const QRectF box(0, 0, 300, 300);
-    middleEdgeBg->drawGradientCycle(box, UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_middleEdgeCycle_gradual")),
-                                    28, 0);
+    middleEdgeBg->drawGradientCycle(
+        box, UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_middleEdgeCycle_gradual")), 28, 0);
     animaCycle->origianDraw(QRectF(0, 0, 272, 272), Qt::gray,
                             UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_scanCycle_gradual")), 26, 122);
 }
@@ -275,7 +273,8 @@ void ConcisionScanViewController::setView()
         scanPercent->clear();
         rescanBtn->hide();
     }
-    UIUtil::setBtnAttribute(rescanBtn, L(QStringLiteral("Re-scan")), UIInfo::nsMyUI(QStringLiteral("clean_rescan_font")));
+    UIUtil::setBtnAttribute(rescanBtn, L(QStringLiteral("Re-scan")),
+                            UIInfo::nsMyUI(QStringLiteral("clean_rescan_font")));
     UIUtil::setBtnAttribute(selectScanPath, L(QStringLiteral("Select Scan Path")),
                             UIInfo::nsMyUI(QStringLiteral("clean_rescan_font")));
     selectScanPath->setToolTip(L(QStringLiteral("Select Scan Path")));
@@ -290,7 +289,6 @@ void ConcisionScanViewController::setView()
     updateView();
     layoutViews();
 }
-
 
 void ConcisionScanViewController::setAnimation()
 {
@@ -428,8 +426,8 @@ void ConcisionScanViewController::scanAction()
 void ConcisionScanViewController::setMainButtonTitle(const QString &title)
 {
     if (dynamic_cast<CenterBtnCellView *>(scanBtn->cell()))
-        scanBtn->setAttributedTitle(
-            UIUtil::getStringAttribute(title, UIInfo::nsMyUI(QStringLiteral("clean_scan_button_font")), Qt::AlignHCenter));
+        scanBtn->setAttributedTitle(UIUtil::getStringAttribute(
+            title, UIInfo::nsMyUI(QStringLiteral("clean_scan_button_font")), Qt::AlignHCenter));
 }
 
 void ConcisionScanViewController::setMainButtonGradient(const QString &key)
@@ -524,14 +522,12 @@ void ConcisionScanViewController::runScanner(const FeatureInfo &feature, const M
             scanDispatch);
         break;
     case ConcisionScanRoute::Duplicate:
-        DuplicateService::scanDuplicate(feature, version, progress, showPercent, singleDone, featureDone,
-                                        scanDispatch);
+        DuplicateService::scanDuplicate(feature, version, progress, showPercent, singleDone, featureDone, scanDispatch);
         break;
     case ConcisionScanRoute::Similar:
         SimilarService::scanSimilar(feature, version, progress, showPercent, singleDone, featureDone, scanDispatch);
         break;
-    case ConcisionScanRoute::None:
-        break;
+    case ConcisionScanRoute::None: break;
     }
 }
 
@@ -661,7 +657,8 @@ void ConcisionScanViewController::singleDone(qint64, qint64 size)
             text->setObjectName(QStringLiteral("foundFilesSize"));
             text->setGeometry(181, y, 90, 20);
             sizeText(text);
-            for (QWidget *w : {static_cast<QWidget *>(dot), static_cast<QWidget *>(label), static_cast<QWidget *>(text)})
+            for (QWidget *w :
+                 {static_cast<QWidget *>(dot), static_cast<QWidget *>(label), static_cast<QWidget *>(text)})
                 w->show();
             self->cateArray.insert(0, {dot, label, text});
             return;
@@ -712,7 +709,8 @@ void ConcisionScanViewController::scanDone()
     setMainButtonGradient(QStringLiteral("clean_junkfile_btnbg_scandone_gradual"));
     setMainButtonTitle(L(QStringLiteral("View")));
     rescanBtn->show();
-    UIUtil::setBtnAttribute(rescanBtn, L(QStringLiteral("Re-scan")), UIInfo::nsMyUI(QStringLiteral("clean_rescan_font")));
+    UIUtil::setBtnAttribute(rescanBtn, L(QStringLiteral("Re-scan")),
+                            UIInfo::nsMyUI(QStringLiteral("clean_rescan_font")));
 }
 
 bool ConcisionScanViewController::watchAction()

@@ -44,13 +44,11 @@ PhotoMailJunkDetailViewController::PhotoMailJunkDetailViewController(const QStri
 
 iPhotoJunkDetailViewController::iPhotoJunkDetailViewController(QWidget *parent)
     : PhotoMailJunkDetailViewController(QStringLiteral("iPhotoJunkDetailViewController"), true, parent)
-{
-}
+{}
 
 EmailJunkDetailViewController::EmailJunkDetailViewController(QWidget *parent)
     : PhotoMailJunkDetailViewController(QStringLiteral("EmailJunkDetailViewController"), false, parent)
-{
-}
+{}
 
 void PhotoMailJunkDetailViewController::loadView()
 {
@@ -160,7 +158,8 @@ void PhotoMailJunkDetailViewController::setView()
                                               "padding-left: 8px; background: white; color: black; }"));
     backBtn->setWantsLayer(true);
     border(backBtn->layer(), 228);
-    UIUtil::setBtnAttribute(backBtn, QStringLiteral("< Back"), UIInfo::nsMyUI(QStringLiteral("detail_back_button_font")));
+    UIUtil::setBtnAttribute(backBtn, QStringLiteral("< Back"),
+                            UIInfo::nsMyUI(QStringLiteral("detail_back_button_font")));
     disconnect(backBtn, &QAbstractButton::clicked, this, nullptr);
     connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
     cleanBtn->setWantsLayer(true);
@@ -186,7 +185,8 @@ void PhotoMailJunkDetailViewController::initData()
 
 qint64 PhotoMailJunkDetailViewController::currentCategoryFinder() const
 {
-    if (!categoryTableDD || currentCategoryIndex < 0 || currentCategoryIndex >= categoryTableDD->filterCategories.size())
+    if (!categoryTableDD || currentCategoryIndex < 0
+        || currentCategoryIndex >= categoryTableDD->filterCategories.size())
         return -1;
     return categoryTableDD->filterCategories.at(currentCategoryIndex).finder;
 }
@@ -194,7 +194,8 @@ qint64 PhotoMailJunkDetailViewController::currentCategoryFinder() const
 void PhotoMailJunkDetailViewController::reloadCategoryTableView()
 {
     if (!categoryTableDD) {
-        categoryTableDD = new DetailCategoryDD(windowCategories(), QStringLiteral("DetailCategoryCellView"), nullptr, this);
+        categoryTableDD =
+            new DetailCategoryDD(windowCategories(), QStringLiteral("DetailCategoryCellView"), nullptr, this);
         categoryTableDD->categoryClickEvent = [this](int row) { categoryClick(row); };
         categoryTableView->setDataSource(categoryTableDD);
     }
@@ -308,10 +309,10 @@ void PhotoMailJunkDetailViewController::cleanAction()
     const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
     const QList<CategoryInfo> categories = feature ? feature->categoryInfo : QList<CategoryInfo>();
     // A search hides checked items that the clean removes all the same.
-    if (!UIUtil::dialogOKCancel(QStringLiteral("Are you sure to delete files?"),
-                                cleanscreens::confirmationText(
-                                    QStringLiteral("You will delete this file and cannot recover this file"),
-                                    categories, searchField->text())))
+    if (!UIUtil::dialogOKCancel(
+            QStringLiteral("Are you sure to delete files?"),
+            cleanscreens::confirmationText(QStringLiteral("You will delete this file and cannot recover this file"),
+                                           categories, searchField->text())))
         return;
     setProgressValue(0);
     cleanProgressIndicator->show();

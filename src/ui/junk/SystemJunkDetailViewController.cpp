@@ -49,10 +49,11 @@ void SystemJunkDetailViewController::loadView()
     views.sortMenu = cleanscreens::makeSortMenu;
     views.progressName = "cleanProgrss";
     buildFrame(this, views,
-               {[this](CheckBtn *box) { leftCategoryClickAction(box); }, [this](CheckBtn *box) { rightDetailClickAction(box); },
-                [this] { leftCategoryAction(leftCategoryBtn); }, [this] { rightDetailAction(rightDetailBtn); },
-                [this] { cleanAction(); }, [this] { backAction(); }, [this] { backHomeAction(); },
-                [this] { searchKeyAction(searchField); }, [this] { sortByAction(sortBtn); }});
+               {[this](CheckBtn *box) { leftCategoryClickAction(box); },
+                [this](CheckBtn *box) { rightDetailClickAction(box); }, [this] { leftCategoryAction(leftCategoryBtn); },
+                [this] { rightDetailAction(rightDetailBtn); }, [this] { cleanAction(); }, [this] { backAction(); },
+                [this] { backHomeAction(); }, [this] { searchKeyAction(searchField); },
+                [this] { sortByAction(sortBtn); }});
     cleanProgrss = cleanProgressIndicator;
     detailNameTextField = cleanscreens::makeLabel(rightTopCustomView, "detailNameTextField");
     detailDescTextField = cleanscreens::makeLabel(rightTopCustomView, "detailDescTextField");
@@ -77,7 +78,8 @@ void SystemJunkDetailViewController::layoutViews()
 
 std::optional<CategoryInfo> SystemJunkDetailViewController::currentShownCategory() const
 {
-    if (!categoryTableDD || m_currentCategoryIndex < 0 || m_currentCategoryIndex >= categoryTableDD->filterCategories.size())
+    if (!categoryTableDD || m_currentCategoryIndex < 0
+        || m_currentCategoryIndex >= categoryTableDD->filterCategories.size())
         return std::nullopt;
     return categoryTableDD->filterCategories.at(m_currentCategoryIndex);
 }
@@ -250,7 +252,8 @@ void SystemJunkDetailViewController::rightDetailAction(QObject *sender)
 {
     auto *cb = qobject_cast<CheckBtn *>(sender);
     Q_ASSERT(cb);
-    rightHeaderBoxClicked(cb, windowDelegate && windowDelegate->featureInfo() ? currentCategoryFinder() : 0, detailOutlineView);
+    rightHeaderBoxClicked(cb, windowDelegate && windowDelegate->featureInfo() ? currentCategoryFinder() : 0,
+                          detailOutlineView);
     redrawAfterHeaderBox();
 }
 
@@ -274,10 +277,10 @@ void SystemJunkDetailViewController::cleanAction()
         return;
     // A search hides checked items that the clean removes all the same.
     const std::optional<FeatureInfo> shown = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
-    if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")),
-                                cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")),
-                                                               shown ? shown->categoryInfo : QList<CategoryInfo>(),
-                                                               searchField->text())))
+    if (!UIUtil::dialogOKCancel(
+            L(QStringLiteral("Confirmation")),
+            cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")),
+                                           shown ? shown->categoryInfo : QList<CategoryInfo>(), searchField->text())))
         return;
     setProgressValue(0);
     cleanProgrss->show();
@@ -461,7 +464,8 @@ void SystemJunkDetailViewController::updateView()
     CleanBottomTabViewController *tabs = cleanscreens::tabControllerOf(this);
     if (!tabs)
         return;
-    if (auto *dark = dynamic_cast<DarkBottomProtocol *>(tabs->childViewController(index)); dark && dark->respondsToUpdateView())
+    if (auto *dark = dynamic_cast<DarkBottomProtocol *>(tabs->childViewController(index));
+        dark && dark->respondsToUpdateView())
         dark->updateView();
 }
 

@@ -11,8 +11,7 @@
 // Text attributes as the styling helpers build them: a foreground colour,
 // a font, an optional paragraph style (alignment and tail indent) and an
 // optional background colour.
-struct TextAttributes
-{
+struct TextAttributes {
     QColor foregroundColor = Qt::black;
     QFont font;
     // The paragraph style; without one the text takes its view's alignment.
@@ -23,8 +22,7 @@ struct TextAttributes
     std::optional<QColor> backgroundColor;
 };
 
-struct AttributedString
-{
+struct AttributedString {
     QString string;
     TextAttributes attributes;
 

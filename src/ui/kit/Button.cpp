@@ -55,16 +55,11 @@ void Button::setBordered(bool bordered)
 int Button::imagePosition() const
 {
     switch (toolButtonStyle()) {
-    case Qt::ToolButtonIconOnly:
-        return ImageOnly;
-    case Qt::ToolButtonTextOnly:
-        return NoImage;
-    case Qt::ToolButtonTextBesideIcon:
-        return ImageLeft;
-    case Qt::ToolButtonTextUnderIcon:
-        return ImageAbove;
-    case Qt::ToolButtonFollowStyle:
-        break;
+    case Qt::ToolButtonIconOnly: return ImageOnly;
+    case Qt::ToolButtonTextOnly: return NoImage;
+    case Qt::ToolButtonTextBesideIcon: return ImageLeft;
+    case Qt::ToolButtonTextUnderIcon: return ImageAbove;
+    case Qt::ToolButtonFollowStyle: break;
     }
     return text().isEmpty() ? ImageOnly : ImageLeft;
 }
@@ -72,20 +67,12 @@ int Button::imagePosition() const
 void Button::setImagePosition(int position)
 {
     switch (position) {
-    case NoImage:
-        setToolButtonStyle(Qt::ToolButtonTextOnly);
-        break;
+    case NoImage: setToolButtonStyle(Qt::ToolButtonTextOnly); break;
     case ImageOnly:
-    case ImageOverlaps:
-        setToolButtonStyle(Qt::ToolButtonIconOnly);
-        break;
+    case ImageOverlaps: setToolButtonStyle(Qt::ToolButtonIconOnly); break;
     case ImageAbove:
-    case ImageBelow:
-        setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        break;
-    default:
-        setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        break;
+    case ImageBelow: setToolButtonStyle(Qt::ToolButtonTextUnderIcon); break;
+    default: setToolButtonStyle(Qt::ToolButtonTextBesideIcon); break;
     }
 }
 
@@ -94,15 +81,12 @@ QSize Button::sizeHint() const
     const QSizeF title = attributedTitle().size();
     const QSize icon = this->icon().isNull() ? QSize() : iconSize();
     switch (imagePosition()) {
-    case NoImage:
-        return QSize(qCeil(title.width()) + 16, qCeil(title.height()) + 8);
-    case ImageOnly:
-        return icon + QSize(8, 8);
+    case NoImage: return QSize(qCeil(title.width()) + 16, qCeil(title.height()) + 8);
+    case ImageOnly: return icon + QSize(8, 8);
     case ImageAbove:
     case ImageBelow:
         return QSize(qMax(icon.width(), qCeil(title.width())) + 16, icon.height() + qCeil(title.height()) + 12);
-    default:
-        return QSize(icon.width() + qCeil(title.width()) + 20, qMax(icon.height(), qCeil(title.height())) + 8);
+    default: return QSize(icon.width() + qCeil(title.width()) + 20, qMax(icon.height(), qCeil(title.height())) + 8);
     }
 }
 

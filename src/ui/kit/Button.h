@@ -30,8 +30,15 @@ public:
         Recessed = 13,
     };
     // The platform's image positions.
-    enum ImagePosition { NoImage = 0, ImageOnly = 1, ImageLeft = 2, ImageRight = 3, ImageBelow = 4, ImageAbove = 5,
-                         ImageOverlaps = 6 };
+    enum ImagePosition {
+        NoImage = 0,
+        ImageOnly = 1,
+        ImageLeft = 2,
+        ImageRight = 3,
+        ImageBelow = 4,
+        ImageAbove = 5,
+        ImageOverlaps = 6
+    };
 
     explicit Button(QWidget *parent = nullptr);
     ~Button() override;

@@ -78,8 +78,7 @@ QRectF ButtonCell::drawImage(QPainter &painter, const QIcon &image, const QRectF
     return frame;
 }
 
-QRectF ButtonCell::drawTitle(QPainter &painter, const AttributedString &title, const QRectF &frame,
-                             Button *controlView)
+QRectF ButtonCell::drawTitle(QPainter &painter, const AttributedString &title, const QRectF &frame, Button *controlView)
 {
     const TextAttributes &a = title.attributes;
     const Qt::Alignment alignment = a.alignment.value_or(Qt::AlignHCenter) | Qt::AlignVCenter;
@@ -121,9 +120,7 @@ QRectF ButtonCell::imageRectForBounds(const QRectF &bounds) const
         origin = QPointF(area.center().x() - total / 2, area.center().y() - image.height() / 2);
         break;
     }
-    default:
-        origin = area.center() - QPointF(image.width() / 2, image.height() / 2);
-        break;
+    default: origin = area.center() - QPointF(image.width() / 2, image.height() / 2); break;
     }
     return QRectF(origin, image);
 }
@@ -148,8 +145,7 @@ QRectF ButtonCell::titleRectForBounds(const QRectF &bounds) const
 
 void BackBtnCellView::drawWithFrame(QPainter &painter, const QRectF &cellFrame, Button *controlView)
 {
-    ButtonCell::drawWithFrame(painter, QRectF(-10, -10, cellFrame.width() + 20, cellFrame.height() + 20),
-                              controlView);
+    ButtonCell::drawWithFrame(painter, QRectF(-10, -10, cellFrame.width() + 20, cellFrame.height() + 20), controlView);
 }
 
 QRectF BackBtnCellView::drawTitle(QPainter &painter, const AttributedString &title, const QRectF &frame,
@@ -160,8 +156,7 @@ QRectF BackBtnCellView::drawTitle(QPainter &painter, const AttributedString &tit
 
 void CenterBtnCellView::drawWithFrame(QPainter &painter, const QRectF &cellFrame, Button *controlView)
 {
-    ButtonCell::drawWithFrame(painter, QRectF(-10, -7.5, cellFrame.width() + 20, cellFrame.height() + 20),
-                              controlView);
+    ButtonCell::drawWithFrame(painter, QRectF(-10, -7.5, cellFrame.width() + 20, cellFrame.height() + 20), controlView);
 }
 
 QRectF CenterBtnCellView::titleRectForBounds(const QRectF &bounds) const

@@ -34,8 +34,7 @@ void CategoryCellView::layoutSubviews()
 CategoryDD::CategoryDD(QList<Category> cates, std::function<void(int row)> onSelectRow, QObject *parent)
     : TableDataSource(parent), categories(std::move(cates)), bytesFormatter(&ByteCount::string),
       selectCategoryRow(std::move(onSelectRow))
-{
-}
+{}
 
 void CategoryDD::sort(const QString &sortDirection, const QString &sortby)
 {

@@ -22,8 +22,7 @@ const char *const kClickable = "kitClickable";
 
 bool isControl(const QWidget *w)
 {
-    return w && w->isEnabled()
-        && (qobject_cast<const QAbstractButton *>(w) || w->property(kClickable).toBool());
+    return w && w->isEnabled() && (qobject_cast<const QAbstractButton *>(w) || w->property(kClickable).toBool());
 }
 
 void sendEnter(QWidget *w, const QPointF &local)
@@ -260,8 +259,8 @@ bool CellHost::eventFilter(QObject *watched, QEvent *event)
             // Controls that act on the press itself get it now; buttons act
             // on a release inside them.
             if (!qobject_cast<QAbstractButton *>(control))
-                sendMouse(control, QEvent::MouseButtonPress, control->mapFrom(control->window(), pos -
-                                                                 m_view->visualRect(index).topLeft()), mouse);
+                sendMouse(control, QEvent::MouseButtonPress,
+                          control->mapFrom(control->window(), pos - m_view->visualRect(index).topLeft()), mouse);
         }
         return true;
     }
@@ -304,7 +303,8 @@ bool CellHost::eventFilter(QObject *watched, QEvent *event)
             break;
         for (QWidget *w = cell->childAt(help->pos() - rect.topLeft()); w && w != cell; w = w->parentWidget()) {
             if (!w->toolTip().isEmpty()) {
-                QToolTip::showText(help->globalPos(), w->toolTip(), m_viewport, w->geometry().translated(rect.topLeft()));
+                QToolTip::showText(help->globalPos(), w->toolTip(), m_viewport,
+                                   w->geometry().translated(rect.topLeft()));
                 return true;
             }
         }
@@ -318,8 +318,7 @@ bool CellHost::eventFilter(QObject *watched, QEvent *event)
             m_viewport->update();
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -24,17 +24,10 @@ void CheckBtn::updateStatePicture()
 {
     QString name;
     switch (m_state) {
-    case 1:
-        name = onStateImage;
-        break;
-    case 0:
-        name = offStateImage;
-        break;
-    case -1:
-        name = mixedStateImage;
-        break;
-    default:
-        return;
+    case 1: name = onStateImage; break;
+    case 0: name = offStateImage; break;
+    case -1: name = mixedStateImage; break;
+    default: return;
     }
     setImage(Images::named(name));
 }
@@ -47,14 +40,8 @@ void CheckBtn::awakeFromNib()
 void CheckBtn::nextCheckState()
 {
     switch (m_state) {
-    case 1:
-        setState(0);
-        break;
-    case 0:
-        setState(-1);
-        break;
-    default:
-        setState(1);
-        break;
+    case 1: setState(0); break;
+    case 0: setState(-1); break;
+    default: setState(1); break;
     }
 }

@@ -43,8 +43,7 @@ DetailCategoryDD::DetailCategoryDD(QList<CategoryInfo> categories, QString cellN
                                    DetailCategoryDDProtocol *selectRow, QObject *parent)
     : TableDataSource(parent), categories(std::move(categories)), cellName(std::move(cellName)),
       byteString(&ByteCount::string), selectRow(selectRow)
-{
-}
+{}
 
 void DetailCategoryDD::reloadCategory(const QList<CategoryInfo> &categories)
 {
@@ -149,8 +148,9 @@ void DetailCategoryDD::tellOwnerOfClick(TableView *tableView, int row)
 void DetailCategoryDD::paintSelectionBar(View *bar, bool isSelect)
 {
     bar->setWantsLayer(true);
-    bar->layer()->backgroundColor =
-        isSelect ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color")) : QColor(Qt::transparent);
+    bar->layer()->backgroundColor = isSelect
+        ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color"))
+        : QColor(Qt::transparent);
     bar->update();
 }
 

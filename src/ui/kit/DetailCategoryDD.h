@@ -42,8 +42,7 @@ public:
 
 // Where a category row puts its selection bar, picture, title and size
 // (a row without a size gives none and a width of 0).
-struct CategoryRowFrames
-{
+struct CategoryRowFrames {
     int imageX;
     int titleX;
     int sizeWidth;

@@ -71,8 +71,7 @@ void DetailCellView::layoutSubviews()
 
 DetailDD::DetailDD(QList<FolderInfoRef> files, QObject *parent)
     : OutlineDataSource<FolderInfo>(parent), files(std::move(files)), bytesFormatter(&ByteCount::string)
-{
-}
+{}
 
 void DetailDD::sort(const QString &sortDirection, const QString &sortby)
 {

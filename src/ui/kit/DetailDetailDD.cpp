@@ -48,8 +48,7 @@ void DetailDetailCellView::layoutSubviews()
 DetailDetailDD::DetailDetailDD(QList<DetailInfoRef> details, QString cellName, QWidget *controller, QObject *parent)
     : OutlineDataSource<DetailInfo>(parent), details(std::move(details)), cellName(std::move(cellName)),
       byteString(&ByteCount::string), controller(controller)
-{
-}
+{}
 
 void DetailDetailDD::reloadDetails(const QList<DetailInfoRef> &details)
 {

@@ -4,7 +4,6 @@
 #include "platform/Workspace.h"
 #include "ui/kit/UIUtil.h"
 
-
 namespace pathaction {
 
 void preview(PreviewPanelDataSource *source, PreviewPanelDelegate *delegate, QObject *sender)

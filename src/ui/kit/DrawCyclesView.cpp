@@ -29,8 +29,8 @@ void DrawCyclesView::stack(RingLayer layer)
     update();
 }
 
-RingLayer DrawCyclesView::arcLayer(const QRectF &rect, double radius, double start, double end,
-                                   const QColor &stroke, const QColor &fill, double lineWidth) const
+RingLayer DrawCyclesView::arcLayer(const QRectF &rect, double radius, double start, double end, const QColor &stroke,
+                                   const QColor &fill, double lineWidth) const
 {
     QPainterPath bezier;
     appendArc(bezier, toWidget(rect).center(), radius, start, end, true);
@@ -43,8 +43,7 @@ RingLayer DrawCyclesView::arcLayer(const QRectF &rect, double radius, double sta
     return layer;
 }
 
-void DrawCyclesView::drawGradientCycle(const QRectF &rect, const QList<QColor> &color, double lineWidth, double,
-                                       bool)
+void DrawCyclesView::drawGradientCycle(const QRectF &rect, const QList<QColor> &color, double lineWidth, double, bool)
 {
     RingLayer layer;
     GradientLayer gradient;
@@ -81,8 +80,8 @@ void DrawCyclesView::drawLabel(const QRectF &rect, const QColor &color, double l
     field->setAttribute(Qt::WA_TranslucentBackground);
     UIUtil::setAttributedValue(field, title);
     field->show();
-    replaceRoot(arcLayer(rect, r, 0, std::numbers::pi, color, drawfillColor ? color : QColor(Qt::transparent),
-                         lineWidth));
+    replaceRoot(
+        arcLayer(rect, r, 0, std::numbers::pi, color, drawfillColor ? color : QColor(Qt::transparent), lineWidth));
 }
 
 void DrawCyclesView::newDraw(const QRectF &rect, const QColor &color, double lineWidth, bool drawfill,
@@ -102,8 +101,8 @@ void DrawCyclesView::drawPercent(const QRectF &rect, const QColor &color, double
 void DrawCyclesView::origianDraw(const QRectF &rect, const QColor &color, double lineWidth, double raidus,
                                  bool drawfillColor)
 {
-    replaceRoot(arcLayer(rect, raidus, 0, std::numbers::pi, color, drawfillColor ? color : QColor(Qt::transparent),
-                         lineWidth));
+    replaceRoot(
+        arcLayer(rect, raidus, 0, std::numbers::pi, color, drawfillColor ? color : QColor(Qt::transparent), lineWidth));
 }
 
 void DrawCyclesView::paintEvent(QPaintEvent *)

@@ -42,9 +42,8 @@ public:
                 if (id.isValid())
                     m_expanded.insert(id.toString());
             });
-            QObject::connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
-                m_expanded.remove(identityOf(index).toString());
-            });
+            QObject::connect(this, &QTreeView::collapsed, this,
+                             [this](const QModelIndex &index) { m_expanded.remove(identityOf(index).toString()); });
         }
     }
 

@@ -12,8 +12,7 @@ namespace {
 
 // A shadow shape blurred by Qt's own blur, kept for the next paint: views
 // repaint their shadows on every hover change.
-struct BlurredShadow
-{
+struct BlurredShadow {
     QImage image;
     QPointF origin; // where the shape's top left sits in the image
 };
@@ -66,8 +65,8 @@ QLinearGradient GradientLayer::gradient(const QRectF &rect) const
     };
     QLinearGradient g(toView(startPoint), toView(endPoint));
     for (qsizetype i = 0; i < colors.size(); ++i) {
-        const double at = i < locations.size() ? locations[i]
-                                               : (colors.size() > 1 ? double(i) / double(colors.size() - 1) : 0.0);
+        const double at =
+            i < locations.size() ? locations[i] : (colors.size() > 1 ? double(i) / double(colors.size() - 1) : 0.0);
         g.setColorAt(qBound(0.0, at, 1.0), colors[i]);
     }
     return g;
@@ -91,8 +90,7 @@ void Layer::paint(QPainter &painter, const QRectF &bounds) const
         // than steps.
         const QRectF base = (shadowPath ? *shadowPath : bounds).translated(shadowOffset.x(), -shadowOffset.y());
         if (!base.isEmpty()) {
-            const BlurredShadow shadow =
-                blurredShadow(base.size(), cornerRadius, qMax(1.0, shadowRadius), shadowColor);
+            const BlurredShadow shadow = blurredShadow(base.size(), cornerRadius, qMax(1.0, shadowRadius), shadowColor);
             const qreal opacity = painter.opacity();
             painter.setOpacity(opacity * qBound(0.0f, shadowOpacity, 1.0f));
             painter.drawImage(base.topLeft() - shadow.origin, shadow.image);

@@ -14,8 +14,7 @@ class QPainter;
 // A gradient layer: colours along an axis between two points given in the
 // layer's unit square, y pointing up ((0, 1) is the top edge), at the given
 // locations (evenly spaced where none are given).
-struct GradientLayer
-{
+struct GradientLayer {
     QRectF frame;
     QList<QColor> colors;
     QList<double> locations;
@@ -34,8 +33,7 @@ struct GradientLayer
 
 // The backing layer of a view: background, an optional gradient in place
 // of the plain background, rounded corners, a border and a shadow.
-struct Layer
-{
+struct Layer {
     QColor backgroundColor = Qt::transparent;
     std::optional<GradientLayer> gradient;
     double cornerRadius = 0;

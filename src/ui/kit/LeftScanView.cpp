@@ -9,8 +9,7 @@ const QColor kDefault2 = QColor::fromRgbF(240 / 255.f, 243 / 255.f, 247 / 255.f,
 
 // One step of the outline: a move, a line, a curve (end, control 1,
 // control 2) or the close.
-struct Step
-{
+struct Step {
     char kind;
     QPointF end, c1, c2;
 };
@@ -47,18 +46,10 @@ QPainterPath bandPath(Map map)
     QPainterPath path;
     for (const Step &s : kBand) {
         switch (s.kind) {
-        case 'm':
-            path.moveTo(map(s.end));
-            break;
-        case 'l':
-            path.lineTo(map(s.end));
-            break;
-        case 'c':
-            path.cubicTo(map(s.c1), map(s.c2), map(s.end));
-            break;
-        default:
-            path.closeSubpath();
-            break;
+        case 'm': path.moveTo(map(s.end)); break;
+        case 'l': path.lineTo(map(s.end)); break;
+        case 'c': path.cubicTo(map(s.c1), map(s.c2), map(s.end)); break;
+        default: path.closeSubpath(); break;
         }
     }
     return path;
@@ -66,10 +57,8 @@ QPainterPath bandPath(Map map)
 
 } // namespace
 
-ScanBandView::ScanBandView(QWidget *parent)
-    : QWidget(parent), m_gradientColor(kDefault1), m_gradientColor2(kDefault2)
-{
-}
+ScanBandView::ScanBandView(QWidget *parent) : QWidget(parent), m_gradientColor(kDefault1), m_gradientColor2(kDefault2)
+{}
 
 void ScanBandView::paintEvent(QPaintEvent *)
 {

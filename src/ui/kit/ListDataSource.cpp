@@ -50,15 +50,13 @@ QVariant TableDataSource::data(const QModelIndex &index, int role) const
         return identity.isEmpty() ? QVariant() : QVariant(identity);
     }
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return textOfRow(index.row());
+    case Qt::AccessibleTextRole: return textOfRow(index.row());
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole: {
         const QString tip = toolTipOfRow(index.row());
         return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -171,10 +171,7 @@ public:
     }
     ItemRef itemRefAt(const QModelIndex &index) const { return m_alive.value(itemAt(index)); }
 
-    void reloadViews() override
-    {
-        ResetScope reset(*this);
-    }
+    void reloadViews() override { ResetScope reset(*this); }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
     {
@@ -222,18 +219,15 @@ public:
         if (!item)
             return {};
         switch (role) {
-        case ListDataSource::IdentityRole:
-            return QVariant::fromValue(quintptr(item));
+        case ListDataSource::IdentityRole: return QVariant::fromValue(quintptr(item));
         case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-            return textOfItem(item);
+        case Qt::AccessibleTextRole: return textOfItem(item);
         case Qt::ToolTipRole:
         case Qt::AccessibleDescriptionRole: {
             const QString tip = toolTipOfItem(item);
             return tip.isEmpty() ? QVariant() : QVariant(tip);
         }
-        default:
-            return {};
+        default: return {};
         }
     }
 
@@ -303,8 +297,7 @@ protected:
 private:
     static OutlineView *outlineOf(QAbstractItemView *view) { return outlineViewOf(view); }
 
-    struct Place
-    {
+    struct Place {
         const Item *parent = nullptr;
         int row = 0;
     };

@@ -9,8 +9,7 @@
 // One theme entry: a font with its text colour, a fill colour, a button
 // colour and gradient stops, as the theme list gives them for one key.
 // Colour components are on the 0-255 scale, alphas on 0-1.
-struct MyUI
-{
+struct MyUI {
     using Stop = std::array<double, 4>; // red, green, blue (0-255), alpha
 
     QString name = QStringLiteral("Arial");
@@ -27,8 +26,7 @@ struct MyUI
          double bgreen, double bblue, double balpha, QList<Stop> gradual)
         : name(std::move(name)), size(size), weight(weight), red(red), green(green), blue(blue), alpha(alpha),
           bred(bred), bgreen(bgreen), bblue(bblue), balpha(balpha), gradual(std::move(gradual))
-    {
-    }
+    {}
 
     // Components divided by 255, the alpha taken as it stands.
     static QColor makeColor(double r, double g, double b, double a)

@@ -14,8 +14,7 @@ class OpenPanel
 public:
     OpenPanel() = delete;
 
-    struct Request
-    {
+    struct Request {
         bool canChooseFiles = true;
         bool canChooseDirectories = false;
         bool allowsMultipleSelection = false;

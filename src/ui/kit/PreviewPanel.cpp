@@ -165,12 +165,9 @@ void PreviewPanel::reloadData()
 QString PreviewPanel::shownText() const
 {
     switch (m_kind) {
-    case Kind::Text:
-        return m_text->toPlainText();
-    case Kind::Info:
-        return m_info->text();
-    default:
-        return {};
+    case Kind::Text: return m_text->toPlainText();
+    case Kind::Info: return m_info->text();
+    default: return {};
     }
 }
 
@@ -192,10 +189,13 @@ void PreviewPanel::show(const QUrl &item)
             const QString path = file.filePath();
             QThreadPool::globalInstance()->start([panel, generation, path] {
                 const QImage image = decodePicture(path);
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [panel, generation, image] {
-                    if (panel)
-                        panel->pictureDecoded(generation, image);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [panel, generation, image] {
+                        if (panel)
+                            panel->pictureDecoded(generation, image);
+                    },
+                    Qt::QueuedConnection);
             });
             return;
         }

@@ -12,12 +12,8 @@ QPainterPath CGPath(const QPainterPath &bezierPath)
     for (int i = 0; i < count; ++i) {
         const QPainterPath::Element e = bezierPath.elementAt(i);
         switch (e.type) {
-        case QPainterPath::MoveToElement:
-            path.moveTo(e.x, e.y);
-            break;
-        case QPainterPath::LineToElement:
-            path.lineTo(e.x, e.y);
-            break;
+        case QPainterPath::MoveToElement: path.moveTo(e.x, e.y); break;
+        case QPainterPath::LineToElement: path.lineTo(e.x, e.y); break;
         case QPainterPath::CurveToElement:
             if (i + 2 < count) {
                 const QPainterPath::Element c2 = bezierPath.elementAt(i + 1);
@@ -26,8 +22,7 @@ QPainterPath CGPath(const QPainterPath &bezierPath)
                 i += 2;
             }
             break;
-        case QPainterPath::CurveToDataElement:
-            break;
+        case QPainterPath::CurveToDataElement: break;
         }
     }
     return path;

@@ -24,8 +24,7 @@ void appendArc(QPainterPath &path, const QPointF &center, double radius, double 
                bool clockwise);
 
 // A path stroked and filled, drawn up to `strokeEnd` (0-1) of its length.
-struct ShapeLayer
-{
+struct ShapeLayer {
     QPainterPath path;
     QColor strokeColor = Qt::transparent;
     QColor fillColor = Qt::black;
@@ -42,8 +41,7 @@ struct ShapeLayer
 
 // One layer of a ring: a shape on its own, or a gradient seen through the
 // shape as its mask; sublayers are drawn above it in order.
-struct RingLayer
-{
+struct RingLayer {
     std::optional<GradientLayer> gradient;
     ShapeLayer shape;
     QList<RingLayer> sublayers;

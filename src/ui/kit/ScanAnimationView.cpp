@@ -67,8 +67,8 @@ void ScanAnimationView::getAnimation(float fromValue, float toValue, double dura
     // The end is told after the current event, as the platform tells it,
     // also for an animation that ends as soon as it starts.
     connect(
-        animation, &QAbstractAnimation::finished, this,
-        [this, animation] { animationDidStop(animation, true); }, Qt::QueuedConnection);
+        animation, &QAbstractAnimation::finished, this, [this, animation] { animationDidStop(animation, true); },
+        Qt::QueuedConnection);
     caAnimation = animation;
 }
 
@@ -81,7 +81,8 @@ void ScanAnimationView::removeAnimation()
         return;
     if (attached->state() == QAbstractAnimation::Running) {
         attached->stop();
-        QMetaObject::invokeMethod(this, [this, attached] { animationDidStop(attached, false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, attached] { animationDidStop(attached, false); }, Qt::QueuedConnection);
     }
     if (attached != caAnimation)
         attached->deleteLater();

@@ -14,7 +14,10 @@
 
 namespace {
 
-MyUI theme(const char *key) { return UIInfo::nsMyUI(QLatin1String(key)); }
+MyUI theme(const char *key)
+{
+    return UIInfo::nsMyUI(QLatin1String(key));
+}
 
 View *disc(QWidget *parent, const QRect &frame, const QString &gradualKey, const QList<double> &locations)
 {
@@ -32,8 +35,8 @@ DrawCyclesView *ring(QWidget *parent, const QRect &frame, const QString &gradual
 {
     auto *view = new DrawCyclesView(parent);
     view->setGeometry(frame);
-    view->drawGradientCycle(QRectF(QPointF(0, 0), QSizeF(frame.size())), UIInfo::nsGradualColor(gradualKey),
-                            lineWidth, radius);
+    view->drawGradientCycle(QRectF(QPointF(0, 0), QSizeF(frame.size())), UIInfo::nsGradualColor(gradualKey), lineWidth,
+                            radius);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     return view;
 }

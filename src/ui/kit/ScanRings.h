@@ -15,8 +15,7 @@ class ScanAnimationView;
 // sweep, the picture's move when a scan starts, and the category rows.
 namespace ScanRings {
 
-struct Views
-{
+struct Views {
     DrawCyclesView *plate = nullptr;
     ScanAnimationView *sweep = nullptr;
 };

@@ -7,18 +7,17 @@ namespace themefont {
 
 namespace {
 
-struct WeightWord
-{
+struct WeightWord {
     const char *word;
     QFont::Weight weight;
 };
 
 constexpr WeightWord kWeights[] = {
-    {"Thin", QFont::Thin},         {"ExtraLight", QFont::ExtraLight}, {"UltraLight", QFont::ExtraLight},
-    {"Light", QFont::Light},       {"Regular", QFont::Normal},        {"Roman", QFont::Normal},
-    {"Book", QFont::Normal},       {"Medium", QFont::Medium},         {"Semibold", QFont::DemiBold},
-    {"SemiBold", QFont::DemiBold}, {"DemiBold", QFont::DemiBold},     {"Bold", QFont::Bold},
-    {"ExtraBold", QFont::ExtraBold}, {"Heavy", QFont::ExtraBold},     {"Black", QFont::Black},
+    {"Thin", QFont::Thin},           {"ExtraLight", QFont::ExtraLight}, {"UltraLight", QFont::ExtraLight},
+    {"Light", QFont::Light},         {"Regular", QFont::Normal},        {"Roman", QFont::Normal},
+    {"Book", QFont::Normal},         {"Medium", QFont::Medium},         {"Semibold", QFont::DemiBold},
+    {"SemiBold", QFont::DemiBold},   {"DemiBold", QFont::DemiBold},     {"Bold", QFont::Bold},
+    {"ExtraBold", QFont::ExtraBold}, {"Heavy", QFont::ExtraBold},       {"Black", QFont::Black},
 };
 
 } // namespace

@@ -8,8 +8,7 @@
 // "Times-Roman" is family "Times" in its regular weight.
 namespace themefont {
 
-struct Name
-{
+struct Name {
     QString family;
     QFont::Weight weight = QFont::Normal;
 };

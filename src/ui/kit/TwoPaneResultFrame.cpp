@@ -113,14 +113,16 @@ void paintActionButton(View *plate, BtnView *button, const QString &title)
 void paintActionPlate(View *plate, BtnView *button)
 {
     // The button wears the main actions' gradient inside the plate's halo.
-    GradientLayer face = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")),
-                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    GradientLayer face =
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")), {0.0, 1.0},
+                         QPointF(0, 0), QPointF(1, 0));
     face.masksToBounds = true;
     face.cornerRadius = 12;
     button->setWantsLayer(true);
     button->setLayer(face);
-    GradientLayer halo = UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")),
-                                          {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    GradientLayer halo =
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")), {0.0, 1.0},
+                         QPointF(0, 0), QPointF(1, 0));
     halo.masksToBounds = true;
     halo.cornerRadius = 15;
     plate->setWantsLayer(true);
@@ -153,8 +155,8 @@ void paintPanes(View *left, std::initializer_list<View *> right, View *categoryP
     left->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
     left->update();
     categoryPane->setWantsLayer(true);
-    categoryPane->setLayer(
-        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
+    categoryPane->setLayer(UIUtil::getLayer(
+        QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
 }
 
 } // namespace twopane
@@ -290,7 +292,8 @@ int TwoPaneResultFrame::layoutFrame(QWidget *screen, const Metrics &m)
 void TwoPaneResultFrame::paintFrame(QWidget *screen, const QString &action)
 {
     const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
-    twopane::paintPanes(leftTopCustomView, {rightBottomCustomView.data(), rightTopCustomView.data()}, categoryScrollView);
+    twopane::paintPanes(leftTopCustomView, {rightBottomCustomView.data(), rightTopCustomView.data()},
+                        categoryScrollView);
     if (detailScrollView) {
         detailScrollView->setWantsLayer(true);
         detailScrollView->layer()->backgroundColor = right;

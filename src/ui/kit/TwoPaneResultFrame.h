@@ -64,8 +64,7 @@ public:
     QPointer<BtnView> cleanBtn;
 
     // What a screen's boxes, buttons, search and menu call.
-    struct Actions
-    {
+    struct Actions {
         std::function<void(CheckBtn *)> categoryBox; // a category row's box
         std::function<void(CheckBtn *)> itemBox;     // an item row's box
         std::function<void()> leftHeaderBox, rightHeaderBox, clean, back, home, search, sort;
@@ -73,26 +72,24 @@ public:
 
     // Which views a screen shows, in the order they are made (the order
     // also stacks and focuses them).
-    struct Views
-    {
-        bool leftFooter = true;  // leftBottomCustomView
-        bool itemPane = true;    // detailScrollView
-        bool rightGap = false;   // rightGapCustomView, after the footer panel
-        QString itemCell;        // the item outline's row cell; none: the screen makes its own
-        int navIconSize = 24;    // back and home
+    struct Views {
+        bool leftFooter = true; // leftBottomCustomView
+        bool itemPane = true;   // detailScrollView
+        bool rightGap = false;  // rightGapCustomView, after the footer panel
+        QString itemCell;       // the item outline's row cell; none: the screen makes its own
+        int navIconSize = 24;   // back and home
         bool logo = true;
         bool leftHeaderBox = true;
         bool searchClears = true;
-        QComboBox *(*sortMenu)(QWidget *parent) = nullptr; // none: a hidden plain menu
-        std::function<void()> beforeFooter;                // what the screen puts before the rule
-        bool ruleInFooter = false;                         // rule and progress in the footer panel
+        QComboBox *(*sortMenu)(QWidget *parent) = nullptr;   // none: a hidden plain menu
+        std::function<void()> beforeFooter;                  // what the screen puts before the rule
+        bool ruleInFooter = false;                           // rule and progress in the footer panel
         const char *progressName = "cleanProgressIndicator"; // none: no progress bar
-        bool progressScaled = true;                        // fractions 0 to 1, else 0 to 100
+        bool progressScaled = true;                          // fractions 0 to 1, else 0 to 100
     };
 
     // Where the views go; the defaults are the junk result screen's.
-    struct Metrics
-    {
+    struct Metrics {
         int minWidth = 720, minHeight = 400;
         int left = 330, top = 124, bottom = 72, leftFooter = 16;
         int navY = 14, navSize = 32, navX = 14;

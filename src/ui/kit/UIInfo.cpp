@@ -24,8 +24,7 @@ const QString kDarkAqua = QStringLiteral("NSAppearanceNameDarkAqua");
 // costs milliseconds and screens look keys up while they paint, so a list
 // is read again only when another file is asked for or the file changed:
 // every look-up still sees the list as it is on disk for the current mode.
-struct ReadList
-{
+struct ReadList {
     QString path;
     qint64 modifiedNs = -1;
     qint64 size = -1;

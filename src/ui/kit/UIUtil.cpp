@@ -206,8 +206,7 @@ double UIUtil::getTextWidth(const QString &uiname, const QString &title)
 namespace {
 
 // The theme colours of the kit's panels in the current mode.
-struct PanelColors
-{
+struct PanelColors {
     QColor background;
     QColor text;
     QColor border;
@@ -250,15 +249,15 @@ public:
         const PanelColors c = panelColors();
         m_colors = c;
         QColor pressed = c.accent.darker(115);
-        setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }"
-                                     "QLabel#qt_msgbox_label, QLabel#qt_msgbox_informativelabel { min-width: %6px; }"
-                                     "QPushButton { color: %1; background: %2; border: 1px solid %3;"
-                                     " border-radius: 8px; padding: 5px 18px; min-width: 64px; }"
-                                     "QPushButton:default { color: white; background: %4; border-color: %4; }"
-                                     "QPushButton:pressed { background: %5; color: white; }")
-                          .arg(rgba(c.text), rgba(c.background.lighter(104)), rgba(c.border), rgba(c.accent),
-                               rgba(pressed))
-                          .arg(kMinimumTextWidth));
+        setStyleSheet(
+            QStringLiteral("QLabel { color: %1; background: transparent; }"
+                           "QLabel#qt_msgbox_label, QLabel#qt_msgbox_informativelabel { min-width: %6px; }"
+                           "QPushButton { color: %1; background: %2; border: 1px solid %3;"
+                           " border-radius: 8px; padding: 5px 18px; min-width: 64px; }"
+                           "QPushButton:default { color: white; background: %4; border-color: %4; }"
+                           "QPushButton:pressed { background: %5; color: white; }")
+                .arg(rgba(c.text), rgba(c.background.lighter(104)), rgba(c.border), rgba(c.accent), rgba(pressed))
+                .arg(kMinimumTextWidth));
     }
 
 protected:
@@ -298,7 +297,8 @@ void UIUtil::setPopUpStyle(QComboBox *popUp)
     // The list opens in a window of its own, without the window system's
     // frame; its square corners stay (a translucent window would show black
     // corners wherever no compositor runs).
-    if (QWidget *container = popUp->view() ? popUp->view()->window() : nullptr; container && container != popUp->window())
+    if (QWidget *container = popUp->view() ? popUp->view()->window() : nullptr;
+        container && container != popUp->window())
         container->setWindowFlags(container->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     QColor listBorder = c.text;
     listBorder.setAlphaF(0.18f);

@@ -40,8 +40,7 @@ public:
     // Title in the entry's colour and font, centred; the bezel becomes
     // textured square. With `addBgColor`, or when the entry's button alpha
     // is above 0, the button's layer background becomes the button colour.
-    static void setBtnAttribute(QAbstractButton *btn, const QString &title, const MyUI &myui,
-                                bool addBgColor = false);
+    static void setBtnAttribute(QAbstractButton *btn, const QString &title, const MyUI &myui, bool addBgColor = false);
     // The field's current text in the entry's colour and font; the forms
     // with an alignment add a paragraph style, the last one a tail indent.
     static void setTextAttribute(QLabel *txt, const MyUI &myui);
@@ -76,15 +75,14 @@ public:
     static double getTextWidth(const QString &uiname, const QString &title);
 
     // --- standard questions ---
-    struct Alert
-    {
+    struct Alert {
         enum class Style { Warning, Informational, Critical };
         Style style = Style::Warning;
         QString messageText;
         QString informativeText;
-        QStringList buttons;          // first button first (the rightmost)
-        int returnKeyButton = 0;      // the button Return presses; -1: none
-        QString iconName;             // a bundle image in place of the style's icon
+        QStringList buttons;     // first button first (the rightmost)
+        int returnKeyButton = 0; // the button Return presses; -1: none
+        QString iconName;        // a bundle image in place of the style's icon
     };
     // Shows the alert modally and returns the index of the pressed button.
     static int runModal(const Alert &alert);

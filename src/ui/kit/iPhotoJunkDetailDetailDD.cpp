@@ -5,11 +5,10 @@
 #include "ui/kit/DetailWatchBtnView.h"
 #include "ui/kit/ImageView.h"
 
-iPhotoJunkDetailDetailDD::iPhotoJunkDetailDetailDD(QList<DetailInfoRef> details, QString cellName,
-                                                   QWidget *controller, QObject *parent)
+iPhotoJunkDetailDetailDD::iPhotoJunkDetailDetailDD(QList<DetailInfoRef> details, QString cellName, QWidget *controller,
+                                                   QObject *parent)
     : DetailDetailDD(std::move(details), std::move(cellName), controller, parent)
-{
-}
+{}
 
 QWidget *iPhotoJunkDetailDetailDD::viewForItem(OutlineView *outlineView, const DetailInfo *item)
 {

@@ -30,7 +30,8 @@ void fillLargeAndOldCategoryCell(LargeAndOldFileDetailCategoryCellView *cell, co
                                  bool isSelect, bool localised, const std::function<QString(qint64)> &byteString)
 {
     if (!cell->leftSelectView || !cell->titleTextField || !cell->sizeTextField)
-        zentidy::orderlyStop(QStringLiteral("the category cell \"LargeAndOldFileDetailCategoryCellView\" lacks an outlet"));
+        zentidy::orderlyStop(
+            QStringLiteral("the category cell \"LargeAndOldFileDetailCategoryCellView\" lacks an outlet"));
     DetailCategoryDD::paintSelectionBar(cell->leftSelectView, isSelect);
     cell->titleTextField->setText(localised ? SwitchLanguageService::getLocalString(category.title) : category.title);
     DetailCategoryDD::styleTitle(cell->titleTextField, isSelect, Qt::AlignLeft | Qt::AlignVCenter);
@@ -38,7 +39,8 @@ void fillLargeAndOldCategoryCell(LargeAndOldFileDetailCategoryCellView *cell, co
     DetailCategoryDD::styleSize(cell->sizeTextField, isSelect, Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void LargeAndOldFileDetailCategoryDD::updateCellView(bool isSelect, LargeAndOldFileDetailCategoryCellView *cell, int row)
+void LargeAndOldFileDetailCategoryDD::updateCellView(bool isSelect, LargeAndOldFileDetailCategoryCellView *cell,
+                                                     int row)
 {
     fillLargeAndOldCategoryCell(cell, filterCategories.at(row), isSelect, true, byteString);
 }

@@ -193,9 +193,10 @@ void LargeAndOldFileDetailViewController::cleanAction()
     if (m_cleaning)
         return;
     const QList<CategoryInfo> categories = windowCategories();
-    if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")),
-                                cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")),
-                                                               categories, searchField->text())))
+    if (!UIUtil::dialogOKCancel(
+            L(QStringLiteral("Confirmation")),
+            cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")), categories,
+                                           searchField->text())))
         return;
     m_cleaning = true;
     setSelectionEnabled(false);

@@ -50,8 +50,7 @@ QString switchFailureText(HelperFailure failure)
                               "refused or failed).");
     case HelperFailure::NotAnswering:
         return QStringLiteral("The item was not switched: the helper tool is not answering.");
-    case HelperFailure::NotRemoved:
-        break;
+    case HelperFailure::NotRemoved: break;
     }
     return QStringLiteral("The item could not be switched.");
 }
@@ -180,7 +179,8 @@ void MaintenanceCommonViewController::setView()
     // The pane lies on the workspace's right side and wears its colour.
     cleanscreens::setBackground(this, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color")));
     tableScrollView->setWantsLayer(true);
-    tableScrollView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
+    tableScrollView->layer()->backgroundColor =
+        UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
     tableScrollView->update();
     const std::optional<FeatureInfo> f = feature();
     const bool has = f && currentTabSelectIndex >= 0 && currentTabSelectIndex < f->categoryInfo.size();
@@ -249,9 +249,8 @@ void MaintenanceCommonViewController::leftCategoryClickAction(CheckBtn *sender, 
             box->setState(1);
         self->currentTabSelectIndex = selectRow;
         const std::optional<FeatureInfo> f = self->feature();
-        const qint64 category = f && selectRow >= 0 && selectRow < f->categoryInfo.size()
-            ? f->categoryInfo.at(selectRow).finder
-            : 0;
+        const qint64 category =
+            f && selectRow >= 0 && selectRow < f->categoryInfo.size() ? f->categoryInfo.at(selectRow).finder : 0;
         if (window)
             Modules::updateState(box->state(), *window, category, -1, -1);
         self->reloadData();
@@ -306,7 +305,7 @@ void MaintenanceCommonViewController::sortByAction(QObject *sender)
 }
 
 std::shared_ptr<MaintenanceCommonViewController::Request> MaintenanceCommonViewController::send(const Folders &folders,
-                                                                                                 bool isDelete)
+                                                                                                bool isDelete)
 {
     auto request = std::make_shared<Request>(this, isDelete);
     m_requests.append(request);
@@ -443,8 +442,9 @@ void MaintenanceCommonViewController::moveFinished(bool result, const Folders &f
         // A failed switch leaves the record where it was, and says why.
         if (row.size() < 3 || row.last() != HelperProtocol::code(ErrorKind::Success)) {
             failure = HelperFailures::weightier(
-                failure, row.isEmpty() ? HelperFailure::NotRemoved
-                                       : HelperFailures::ofRowCode(row.last()).value_or(HelperFailure::NotRemoved));
+                failure,
+                row.isEmpty() ? HelperFailure::NotRemoved
+                              : HelperFailures::ofRowCode(row.last()).value_or(HelperFailure::NotRemoved));
             continue;
         }
         const qint64 c = row.at(0);

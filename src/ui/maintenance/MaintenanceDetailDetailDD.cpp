@@ -65,8 +65,7 @@ bool maintenanceItemIsOn(const QUrl &item)
 MaintenanceDetailDetailDD::MaintenanceDetailDetailDD(QList<DetailInfoRef> details, QString cellName,
                                                      QWidget *controller, QObject *parent)
     : DetailDetailDD(std::move(details), std::move(cellName), controller, parent)
-{
-}
+{}
 
 QWidget *MaintenanceDetailDetailDD::viewForItem(OutlineView *outlineView, const DetailInfo *item)
 {

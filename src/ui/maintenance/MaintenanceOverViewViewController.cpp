@@ -71,8 +71,8 @@ void MaintenanceOverViewViewController::startScan(const FeatureInfo &feature, co
                 self->finishScan(total);
         });
     };
-    scanDispatch->async([feature, version = module->version, progress = progressHandler(),
-                         percent = percentHandler(), single = singleDoneHandler(), done, queue = scanDispatch] {
+    scanDispatch->async([feature, version = module->version, progress = progressHandler(), percent = percentHandler(),
+                         single = singleDoneHandler(), done, queue = scanDispatch] {
         MaintenanceServices::scanMaintenance(feature, version, progress, percent, single, done, queue);
     });
 }

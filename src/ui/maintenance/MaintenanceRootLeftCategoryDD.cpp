@@ -15,8 +15,8 @@ void MaintenanceCategoryCellView::layoutSubviews()
     int sizeWidth = 0;
     if (!sizeTextField->isHidden()) {
         // The list elides what does not fit within the gutter it keeps.
-        sizeWidth = QFontMetrics(sizeTextField->font()).horizontalAdvance(sizeTextField->text()) + CellHost::kTextGutter
-            + 4;
+        sizeWidth =
+            QFontMetrics(sizeTextField->font()).horizontalAdvance(sizeTextField->text()) + CellHost::kTextGutter + 4;
         sizeTextField->setGeometry(right - sizeWidth, 0, sizeWidth, h);
     }
     const int left = titleTextField->x();

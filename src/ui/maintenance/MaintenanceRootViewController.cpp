@@ -69,13 +69,20 @@ void MaintenanceRootViewController::loadView()
             connect(dns, SIGNAL(DNSupdateCleanSizeText(QString)), this, SLOT(DNSupdateCleanSizeText(QString)));
     };
     buildFrame(this, views,
-               {[this](CheckBtn *box) { leftCategoryClickAction(box); }, {}, [this] { leftCategoryAction(leftCategoryBtn); },
-                [this] { rightDetailAction(rightDetailBtn); }, [this] { cleanAction(); }, [this] { backAction(); },
-                [this] { backHomeAction(); }, [this] { searchKeyAction(searchField); }, [this] { sortByAction(sortBtn); }});
+               {[this](CheckBtn *box) { leftCategoryClickAction(box); },
+                {},
+                [this] { leftCategoryAction(leftCategoryBtn); },
+                [this] { rightDetailAction(rightDetailBtn); },
+                [this] { cleanAction(); },
+                [this] { backAction(); },
+                [this] { backHomeAction(); },
+                [this] { searchKeyAction(searchField); },
+                [this] { sortByAction(sortBtn); }});
     // Rows that give the longer titles the room the sizes do not need.
     categoryTableView->registerCellView(QStringLiteral("DetailCategoryCellView"), [this] {
         auto *cell = new MaintenanceCategoryCellView;
-        connect(cell->stateBtn, &QAbstractButton::clicked, this, [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
+        connect(cell->stateBtn, &QAbstractButton::clicked, this,
+                [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
         return cell;
     });
     layoutViews();
@@ -116,7 +123,7 @@ CategoryKind MaintenanceRootViewController::kindAt(int position) const
 {
     const std::optional<FeatureInfo> f = feature();
     return f && position >= 0 && position < f->categoryInfo.size() ? f->categoryInfo.at(position).type
-                                                                     : CategoryKind::Clean;
+                                                                   : CategoryKind::Clean;
 }
 
 qint64 MaintenanceRootViewController::finderAt(int position) const
@@ -200,9 +207,9 @@ void MaintenanceRootViewController::hideFeature()
         UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Clean")), font);
     } else if (pane == type().value(CategoryKind::Sleep)) {
         cleanSizeTextField->clear();
-        UIUtil::setBtnAttribute(cleanBtn, L(MaintenanceSleepViewController::isSleep() ? QStringLiteral("Stop")
-                                                                                        : QStringLiteral("No Sleep")),
-                                font);
+        UIUtil::setBtnAttribute(
+            cleanBtn,
+            L(MaintenanceSleepViewController::isSleep() ? QStringLiteral("Stop") : QStringLiteral("No Sleep")), font);
     } else {
         cleanSizeTextField->hide();
         cleanBtn->hide();

@@ -57,7 +57,8 @@ void MaintenanceTabViewController::reloadCommonView(int, int toInt)
 }
 
 void MaintenanceTabViewController::leftCategoryClickAction(int, int toInt, CheckBtn *sender,
-                                                           ToolKitWindowProtocol *delegate, std::function<void()> finish)
+                                                           ToolKitWindowProtocol *delegate,
+                                                           std::function<void()> finish)
 {
     if (MaintenanceCommonViewController *common = prepare(toInt, delegate)) {
         common->viewWillAppear();

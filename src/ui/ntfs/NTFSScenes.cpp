@@ -17,8 +17,7 @@ void registerNTFSScenes()
         SceneFactory::registerScene(storyboard, QStringLiteral("USBGuideWindowController"), [] {
             return new USBGuideWindowController([] { return new USBGuideViewController; });
         });
-        SceneFactory::registerScene(storyboard, QStringLiteral("USBWindowController"), [] {
-            return new USBWindowController([] { return new USBViewController; });
-        });
+        SceneFactory::registerScene(storyboard, QStringLiteral("USBWindowController"),
+                                    [] { return new USBWindowController([] { return new USBViewController; }); });
     }
 }

@@ -24,8 +24,7 @@ void USBDetailCategoryCellView::layoutSubviews()
 USBDetailCategoryDD::USBDetailCategoryDD(QList<CategoryInfo> categories, QString cellName,
                                          DetailCategoryDDProtocol *selectRow, QObject *parent)
     : DetailCategoryDD(std::move(categories), std::move(cellName), selectRow, parent)
-{
-}
+{}
 
 void USBDetailCategoryDD::reloadCategory(const QList<USBModelsRef> &categories)
 {

@@ -127,7 +127,8 @@ void USBDetailViewController::loadView()
     detailOutlineView->setVerticalScrollBar(new VerticalScroller(detailOutlineView));
     detailOutlineView->registerCellView(QStringLiteral("DetailDetailCellView"), [this] {
         auto *cell = new DetailDetailCellView;
-        connect(cell->checkBtn, &QAbstractButton::clicked, this, [this, box = cell->checkBtn] { rightDetailCtion(box); });
+        connect(cell->checkBtn, &QAbstractButton::clicked, this,
+                [this, box = cell->checkBtn] { rightDetailCtion(box); });
         connect(cell->watchPathBtn, &QAbstractButton::clicked, this,
                 [this, button = cell->watchPathBtn] { watchPathAction(button); });
         return cell;
@@ -162,7 +163,8 @@ void USBDetailViewController::loadView()
     unmountBtn->setObjectName(QStringLiteral("unmountBtn"));
     cleanBtn = new BtnView(rightBottomCustomView);
     cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
-    for (Button *b : {static_cast<Button *>(addBtn), static_cast<Button *>(unmountBtn), static_cast<Button *>(cleanBtn)})
+    for (Button *b :
+         {static_cast<Button *>(addBtn), static_cast<Button *>(unmountBtn), static_cast<Button *>(cleanBtn)})
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     connect(addBtn, &QAbstractButton::clicked, this, [this] { addAction(); });
@@ -227,7 +229,6 @@ int USBDetailViewController::currentStartIndex() const
     return -1;
 }
 
-
 USBModelsRef USBDetailViewController::currentDisk() const
 {
     if (!categoryTableDD)
@@ -274,7 +275,8 @@ void USBDetailViewController::setView()
     loadViewIfNeeded();
     const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
     ntfsscreens::setBackground(this, right);
-    twopane::paintPanes(leftTopCustomView, {rightTopCustomView.data(), rightBottomCustomView.data(), detailScrollView.data()},
+    twopane::paintPanes(leftTopCustomView,
+                        {rightTopCustomView.data(), rightBottomCustomView.data(), detailScrollView.data()},
                         categoryScrollView);
     const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
     twopane::showFeatureTitle(featureTextField, feature ? feature->title : QString());
@@ -289,9 +291,10 @@ void USBDetailViewController::setView()
     UIUtil::setBtnAttribute(volumesBtn, L(QStringLiteral("Removable Volumes")),
                             UIInfo::nsMyUI(QStringLiteral("clean_rescan_font")));
     volumesBtn->setToolTip(L(QStringLiteral("Removable Volumes")));
-    for (Button *b : {static_cast<Button *>(addBtn), static_cast<Button *>(unmountBtn), static_cast<Button *>(cleanBtn)}) {
-        GradientLayer layer = UIUtil::getLayer(QRectF(QPointF(0, 0), QSizeF(b->size())), plate, {0.0, 1.0}, QPointF(0, 0),
-                                               QPointF(1, 0));
+    for (Button *b :
+         {static_cast<Button *>(addBtn), static_cast<Button *>(unmountBtn), static_cast<Button *>(cleanBtn)}) {
+        GradientLayer layer =
+            UIUtil::getLayer(QRectF(QPointF(0, 0), QSizeF(b->size())), plate, {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
         layer.masksToBounds = true;
         layer.cornerRadius = 15;
         b->setWantsLayer(true);
@@ -310,9 +313,11 @@ void USBDetailViewController::recoveryDropView()
 {
     dropImageViews->setImage(Images::named(QStringLiteral("DropFile")));
     dropTitleLabel->setText(L(QStringLiteral("File Name")));
-    UIUtil::setTextAttribute(dropTitleLabel, UIInfo::nsMyUI(QStringLiteral("hide_topdropview_filename_font")), Qt::AlignLeft);
+    UIUtil::setTextAttribute(dropTitleLabel, UIInfo::nsMyUI(QStringLiteral("hide_topdropview_filename_font")),
+                             Qt::AlignLeft);
     dropPathLabel->setText(L(QStringLiteral("File Path")));
-    UIUtil::setTextAttribute(dropPathLabel, UIInfo::nsMyUI(QStringLiteral("hide_topdropview_filepath_font")), Qt::AlignLeft);
+    UIUtil::setTextAttribute(dropPathLabel, UIInfo::nsMyUI(QStringLiteral("hide_topdropview_filepath_font")),
+                             Qt::AlignLeft);
     dropPathLabel->setToolTip(QString());
 }
 
@@ -388,7 +393,8 @@ void USBDetailViewController::reloadDetailOutlineViewFromDetail(const QList<Deta
 
 void USBDetailViewController::setButtonsEnabled(bool enabled)
 {
-    for (QWidget *b : {static_cast<QWidget *>(addBtn), static_cast<QWidget *>(unmountBtn), static_cast<QWidget *>(cleanBtn)})
+    for (QWidget *b :
+         {static_cast<QWidget *>(addBtn), static_cast<QWidget *>(unmountBtn), static_cast<QWidget *>(cleanBtn)})
         b->setEnabled(enabled);
 }
 
@@ -521,8 +527,8 @@ void USBDetailViewController::cleanAction()
     reloadTableView();
     reloadDetailOutlineView();
     if (done.changed > 0)
-        UIUtil::dialogAlert(L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(done.changed),
-                            QString());
+        UIUtil::dialogAlert(
+            L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(done.changed), QString());
 }
 
 void USBDetailViewController::umountAction()
@@ -543,14 +549,15 @@ void USBDetailViewController::unmountDisk(bool isShowAlert)
         return;
     QPointer<USBDetailViewController> self(this);
     // Reported only once the disk service has answered, and only when it unmounted.
-    USBServices::unmount(QStringLiteral("/dev/") + device, USBServices::mountPoint(), [self, isShowAlert](bool unmounted) {
-        if (!self || !unmounted)
-            return;
-        self->remountedDisk.clear();
-        self->hadReset = false;
-        if (isShowAlert)
-            alert(QStringLiteral("Unmount finished! Please re-mount the disk on 'disk utility' tool."));
-    });
+    USBServices::unmount(
+        QStringLiteral("/dev/") + device, USBServices::mountPoint(), [self, isShowAlert](bool unmounted) {
+            if (!self || !unmounted)
+                return;
+            self->remountedDisk.clear();
+            self->hadReset = false;
+            if (isShowAlert)
+                alert(QStringLiteral("Unmount finished! Please re-mount the disk on 'disk utility' tool."));
+        });
 }
 
 void USBDetailViewController::watchPathAction(QObject *sender)

@@ -13,8 +13,7 @@ using ntfsscreens::L;
 
 USBGuideWindowController::USBGuideWindowController(ContentMaker content, QObject *parent)
     : WindowController(QStringLiteral("USBGuideWindowController"), std::move(content), QSize(520, 300), parent)
-{
-}
+{}
 
 USBGuideViewController::USBGuideViewController(QWidget *parent) : ToolKitSuperViewController(parent)
 {
@@ -68,8 +67,8 @@ void USBGuideViewController::viewWillAppear()
     showNTFSFolder->setText(L(QStringLiteral("Show where ntfs-3g is installed")));
     autoInstallNTFS3G->setText(QStringLiteral("sudo apt install ntfs-3g"));
     // The standard link blue in both appearances.
-    for (EnterCallBackTextField *field : {downloadLine1.data(), downloadLine2.data(), autoInstallNTFS3G.data(),
-                                          showNTFSFolder.data()}) {
+    for (EnterCallBackTextField *field :
+         {downloadLine1.data(), downloadLine2.data(), autoInstallNTFS3G.data(), showNTFSFolder.data()}) {
         QPalette p = field->palette();
         p.setColor(QPalette::WindowText, QColor(0, 122, 255));
         field->setPalette(p);
@@ -94,9 +93,7 @@ void USBGuideViewController::openWeb(const std::optional<QUrl> &path)
         Workspace::openURL(*path);
 }
 
-void USBGuideViewController::autoInstallNTFS3G_(const std::optional<QUrl> &)
-{
-}
+void USBGuideViewController::autoInstallNTFS3G_(const std::optional<QUrl> &) {}
 
 void USBGuideViewController::openNTFSFolder(const std::optional<QUrl> &)
 {

@@ -63,7 +63,8 @@ void USBOverViewViewController::watchAction()
     alert.style = UIUtil::Alert::Style::Warning;
     alert.messageText = L(QStringLiteral("Fail"));
     // What is missing here and how Debian installs it.
-    alert.informativeText = L(QStringLiteral("Writing to NTFS needs ntfs-3g and FUSE. Install them with: sudo apt install ntfs-3g"));
+    alert.informativeText =
+        L(QStringLiteral("Writing to NTFS needs ntfs-3g and FUSE. Install them with: sudo apt install ntfs-3g"));
     alert.buttons = {L(QStringLiteral("Guide")), L(QStringLiteral("OK"))};
     alert.returnKeyButton = 1;
     if (UIUtil::runModal(alert) != 0)

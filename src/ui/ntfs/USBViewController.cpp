@@ -21,8 +21,7 @@
 
 USBWindowController::USBWindowController(ContentMaker content, QObject *parent)
     : WindowController(QStringLiteral("USBWindowController"), std::move(content), QSize(560, 360), parent)
-{
-}
+{}
 
 USBViewController::USBViewController(QWidget *parent) : ToolKitSuperViewController(parent)
 {
@@ -46,7 +45,8 @@ void USBViewController::loadView()
     layout->addWidget(topCustomView);
     writeTableView = new QTableWidget(0, 3, this);
     writeTableView->setObjectName(QStringLiteral("writeTableView"));
-    writeTableView->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Format"), QStringLiteral("Writable")});
+    writeTableView->setHorizontalHeaderLabels(
+        {QStringLiteral("Name"), QStringLiteral("Format"), QStringLiteral("Writable")});
     writeTableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     writeTableView->verticalHeader()->hide();
     writeTableView->setSelectionBehavior(QAbstractItemView::SelectRows);

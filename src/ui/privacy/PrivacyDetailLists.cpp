@@ -17,13 +17,11 @@
 PrivacyDetailCategoryDD::PrivacyDetailCategoryDD(QList<CategoryInfo> categories, QString cellName,
                                                  DetailCategoryDDProtocol *selectRow, QObject *parent)
     : DetailCategoryDD(std::move(categories), std::move(cellName), selectRow, parent)
-{
-}
+{}
 
 PrivacyDetailDetailTitleTextField::PrivacyDetailDetailTitleTextField(QWidget *parent)
     : DetailDetailPathTextField(parent)
-{
-}
+{}
 
 PrivacyDetailCellView::PrivacyDetailCellView(QWidget *parent) : TableCellView(parent)
 {
@@ -77,8 +75,7 @@ void PrivacyDetailCellView::watchPathAction()
 PrivacyDetailDetailDD::PrivacyDetailDetailDD(QList<DetailInfoRef> details, QString cellName, QWidget *controller,
                                              QObject *parent)
     : DetailDetailDD(std::move(details), std::move(cellName), controller, parent)
-{
-}
+{}
 
 void PrivacyDetailDetailDD::reloadDetails(const QList<DetailInfoRef> &details)
 {
@@ -117,9 +114,8 @@ QWidget *PrivacyDetailDetailDD::viewForItem(OutlineView *outlineView, const Deta
     cell->titleTextField->setText(shownTitle(*item));
     UIUtil::setTextAttribute(cell->titleTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_title_font")),
                              Qt::AlignLeft | Qt::AlignVCenter);
-    cell->titleTextField->setToolTip(PrivacyInfos::isHeldByBrowser(*item)
-                                         ? SwitchLanguageService::getLocalString(heldNote())
-                                         : QString());
+    cell->titleTextField->setToolTip(
+        PrivacyInfos::isHeldByBrowser(*item) ? SwitchLanguageService::getLocalString(heldNote()) : QString());
     cell->sizeTextField->setText(byteString(item->size));
     UIUtil::setTextAttribute(cell->sizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_font")),
                              Qt::AlignRight | Qt::AlignVCenter);

@@ -49,7 +49,8 @@ void PrivacyOverViewViewController::startScan(const FeatureInfo &feature, const 
             });
             return;
         }
-        PrivacyService::scanPrivacy(feature, version, progress, percent,
-                                    [single](int index, qint64 size) { single(index, size); }, done, queue);
+        PrivacyService::scanPrivacy(
+            feature, version, progress, percent, [single](int index, qint64 size) { single(index, size); }, done,
+            queue);
     });
 }

@@ -29,9 +29,15 @@
 
 namespace {
 
-QString loc(const QString &text) { return SwitchLanguageService::getLocalString(text); }
+QString loc(const QString &text)
+{
+    return SwitchLanguageService::getLocalString(text);
+}
 
-MyUI theme(const char *key) { return UIInfo::nsMyUI(QLatin1String(key)); }
+MyUI theme(const char *key)
+{
+    return UIInfo::nsMyUI(QLatin1String(key));
+}
 
 void fill(View *view, const char *colorKey)
 {
@@ -87,9 +93,15 @@ void PrivateDetailViewController::loadView()
     views.sortMenu = cleanscreens::makeSortMenu;
     views.ruleInFooter = true;
     buildFrame(this, views,
-               {[this](CheckBtn *box) { leftCategoryClickAction(box); }, {}, [this] { leftCategoryAction(leftCategoryBtn); },
-                [this] { rightDetailAction(rightDetailBtn); }, [this] { cleanAction(); }, [this] { backAction(); },
-                [this] { backHomeAction(); }, [this] { searchKeyAction(searchField); }, [this] { sortByAction(sortBtn); }});
+               {[this](CheckBtn *box) { leftCategoryClickAction(box); },
+                {},
+                [this] { leftCategoryAction(leftCategoryBtn); },
+                [this] { rightDetailAction(rightDetailBtn); },
+                [this] { cleanAction(); },
+                [this] { backAction(); },
+                [this] { backHomeAction(); },
+                [this] { searchKeyAction(searchField); },
+                [this] { sortByAction(sortBtn); }});
     detailOutlineView = new OutlineView(detailScrollView);
     detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
     detailOutlineView->setAutoFillBackground(false);
@@ -190,9 +202,9 @@ void PrivateDetailViewController::setView()
     fill(leftTopCustomView, "clean_junkfile_detail_left_table_color");
     fill(leftBottomCustomView, "clean_junkfile_detail_left_table_color");
     categoryScrollView->setWantsLayer(true);
-    GradientLayer pane = UIUtil::getLayer(
-        QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual")), {0.0, 0.5, 1.0},
-        QPointF(0, 0), QPointF(0, 1));
+    GradientLayer pane =
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual")),
+                         {0.0, 0.5, 1.0}, QPointF(0, 0), QPointF(0, 1));
     categoryScrollView->setLayer(pane);
     fill(detailScrollView, "clean_junkfile_detail_right_table_color");
     QPalette palette = this->palette();
@@ -244,8 +256,8 @@ void PrivateDetailViewController::initData()
 void PrivateDetailViewController::reloadCategoryTableView()
 {
     if (!categoryTableDD) {
-        categoryTableDD = std::make_unique<PrivacyDetailCategoryDD>(
-            windowCategories(), QStringLiteral("DetailCategoryCellView"), this);
+        categoryTableDD = std::make_unique<PrivacyDetailCategoryDD>(windowCategories(),
+                                                                    QStringLiteral("DetailCategoryCellView"), this);
         categoryTableDD->categoryClickEvent = [this](int row) { categoryClickEvent(row); };
         categoryTableView->setDataSource(categoryTableDD.get());
     }
@@ -381,11 +393,11 @@ void PrivateDetailViewController::rightDetailAction(QObject *sender)
 
 void PrivateDetailViewController::setControlsEnabled(bool enabled)
 {
-    for (QWidget *w : {static_cast<QWidget *>(cleanBtn), static_cast<QWidget *>(categoryTableView),
-                       static_cast<QWidget *>(detailOutlineView), static_cast<QWidget *>(leftCategoryBtn),
-                       static_cast<QWidget *>(rightDetailBtn), static_cast<QWidget *>(sortBtn),
-                       static_cast<QWidget *>(searchField), static_cast<QWidget *>(backBtn),
-                       static_cast<QWidget *>(homeBtn)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(cleanBtn), static_cast<QWidget *>(categoryTableView),
+          static_cast<QWidget *>(detailOutlineView), static_cast<QWidget *>(leftCategoryBtn),
+          static_cast<QWidget *>(rightDetailBtn), static_cast<QWidget *>(sortBtn), static_cast<QWidget *>(searchField),
+          static_cast<QWidget *>(backBtn), static_cast<QWidget *>(homeBtn)})
         w->setEnabled(enabled);
 }
 
@@ -395,8 +407,9 @@ void PrivateDetailViewController::cleanAction()
     // records are not handed out twice.
     if (m_cleaning || PrivacyService::isRunning())
         return;
-    if (!UIUtil::dialogOKCancel(loc(QStringLiteral("Confirmation")),
-                                loc(SettingInfo::valueOf(QStringLiteral("Are you sure to delete the selected files?")))))
+    if (!UIUtil::dialogOKCancel(
+            loc(QStringLiteral("Confirmation")),
+            loc(SettingInfo::valueOf(QStringLiteral("Are you sure to delete the selected files?")))))
         return;
     setCleanProgress(0);
     cleanProgressIndicator->show();
@@ -492,7 +505,8 @@ void PrivateDetailViewController::sortByAction(QObject *sender)
     if (m_cleaning)
         return;
     // The menu's titles are not translated here: they name the sort as shown.
-    cleanscreens::sortItems(sender, detailOutlineDD.get(), detailOutlineView, [](const QString &title) { return title; });
+    cleanscreens::sortItems(sender, detailOutlineDD.get(), detailOutlineView,
+                            [](const QString &title) { return title; });
 }
 
 // --- language and appearance ---

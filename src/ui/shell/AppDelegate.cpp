@@ -55,14 +55,11 @@ void centre(QWidget *window)
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
-    : QObject(parent),
-      m_statusItem(new StatusItem(30, this)),
-      m_popover(new Popover(this)),
+    : QObject(parent), m_statusItem(new StatusItem(30, this)), m_popover(new Popover(this)),
       m_dockMenu(std::make_unique<QMenu>(QStringLiteral("MyMenu"))),
       // The user's Trash from the locations table, not "/Users/" plus the login name.
       m_trashMon(std::make_unique<FolderEventMonitor>(Paths::current().path(Paths::Location::Trash))),
-      m_rarService(std::make_unique<RARService>()),
-      m_updateChecker(new UpdateChecker(this))
+      m_rarService(std::make_unique<RARService>()), m_updateChecker(new UpdateChecker(this))
 {
     // Qt's own widgets follow the desktop's dark request as the screens do.
     new AppearancePalette(this);
@@ -238,12 +235,13 @@ void AppDelegate::applicationDidFinishLaunching()
 
     QPointer<AppDelegate> self(this);
     delete m_eventMonitor;
-    m_eventMonitor = new EventMonitor(EventMonitor::kLeftMouseDown | EventMonitor::kRightMouseDown,
-                                      [self](QObject *event) {
-                                          if (self && self->m_popover->isShown())
-                                              self->closePopover(event);
-                                      },
-                                      this);
+    m_eventMonitor = new EventMonitor(
+        EventMonitor::kLeftMouseDown | EventMonitor::kRightMouseDown,
+        [self](QObject *event) {
+            if (self && self->m_popover->isShown())
+                self->closePopover(event);
+        },
+        this);
     m_eventMonitor->start();
 
     switch (editionGroup()) {
@@ -264,8 +262,7 @@ void AppDelegate::applicationDidFinishLaunching()
         else
             showMainWindow = true;
         break;
-    case EditionGroup::Neither:
-        break;
+    case EditionGroup::Neither: break;
     }
     changeLanguage();
 }
@@ -320,8 +317,8 @@ void AppDelegate::applicationOpenFiles(const QStringList &files)
     DecompressionSignleViewController::decompressionFiles =
         files.isEmpty() ? std::nullopt : std::optional<QString>(files.first());
     showMainWindow = false;
-    WindowController *window = SceneFactory::instantiateWindowController(QStringLiteral("proToolKitModel"),
-                                                                         QStringLiteral("DecompressionWindowController"));
+    WindowController *window = SceneFactory::instantiateWindowController(
+        QStringLiteral("proToolKitModel"), QStringLiteral("DecompressionWindowController"));
     window->setParent(this);
     window->showWindow();
 }
@@ -413,12 +410,30 @@ void AppDelegate::openLink(const QString &suffix)
     Workspace::openWebLink(SwitchLanguageService::getLocalString(SettingInfo::valueOf(key)));
 }
 
-void AppDelegate::supportAction(QObject *) { openLink(QStringLiteral("support_link")); }
-void AppDelegate::homeAction(QObject *) { openLink(QStringLiteral("home_link")); }
-void AppDelegate::productAction(QObject *) { openLink(QStringLiteral("product_link")); }
-void AppDelegate::helpAction(QObject *) { openLink(QStringLiteral("help_link")); }
-void AppDelegate::feedbackAction(QObject *) { openLink(QStringLiteral("feedback_link")); }
-void AppDelegate::fackbookAction(QObject *) { openLink(QStringLiteral("facebook_link")); }
+void AppDelegate::supportAction(QObject *)
+{
+    openLink(QStringLiteral("support_link"));
+}
+void AppDelegate::homeAction(QObject *)
+{
+    openLink(QStringLiteral("home_link"));
+}
+void AppDelegate::productAction(QObject *)
+{
+    openLink(QStringLiteral("product_link"));
+}
+void AppDelegate::helpAction(QObject *)
+{
+    openLink(QStringLiteral("help_link"));
+}
+void AppDelegate::feedbackAction(QObject *)
+{
+    openLink(QStringLiteral("feedback_link"));
+}
+void AppDelegate::fackbookAction(QObject *)
+{
+    openLink(QStringLiteral("facebook_link"));
+}
 
 void AppDelegate::languageAction(QObject *sender)
 {
@@ -528,9 +543,7 @@ void AppDelegate::checkForUpdates()
             if (!result.downloadURL.isEmpty())
                 message += QLatin1Char('\n') + result.downloadURL.toString();
             break;
-        case UpdateChecker::Result::Status::Failed:
-            message = tr_(QStringLiteral("The update check failed."));
-            break;
+        case UpdateChecker::Result::Status::Failed: message = tr_(QStringLiteral("The update check failed.")); break;
         }
         emit self->updateCheckFinished(title, message);
         // An answer to read, so its one button is the alert's plain "OK".

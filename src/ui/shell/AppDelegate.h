@@ -116,7 +116,7 @@ private:
 
     QPointer<QMenuBar> m_mainMenu;
     QPointer<QAction> m_quitItem;
-    QPointer<QAction> m_openItem; // the dock menu's way back to the main window
+    QPointer<QAction> m_openItem;                      // the dock menu's way back to the main window
     QList<QPair<QPointer<QObject>, QString>> m_titled; // menus and items with their text keys
     NotificationCenter::Token m_languageToken = 0;
     UpdateChecker *m_updateChecker;

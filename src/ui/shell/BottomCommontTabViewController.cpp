@@ -14,8 +14,8 @@ void BottomCommontTabViewController::viewWillAppear()
     const auto &dict = SuperViewController::versionDict();
     const auto it = dict.constFind(version);
     if (it == dict.constEnd())
-        zentidy::orderlyStop(QStringLiteral("the page %1 was shown with the variant \"%2\"")
-                                 .arg(objectName(), version));
+        zentidy::orderlyStop(
+            QStringLiteral("the page %1 was shown with the variant \"%2\"").arg(objectName(), version));
     currentIndex = it.value();
     setSelectedTabViewItemIndex(currentIndex);
 }

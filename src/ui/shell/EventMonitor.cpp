@@ -15,8 +15,7 @@ std::vector<EventMonitor *> &running()
 
 EventMonitor::EventMonitor(quint64 mask, Handler handler, QObject *parent)
     : QObject(parent), m_mask(mask), m_handler(std::move(handler))
-{
-}
+{}
 
 EventMonitor::~EventMonitor()
 {

@@ -63,7 +63,8 @@ FolderEventMonitor::FolderEventMonitor(QString trash) : m_trash(std::move(trash)
     // A fresh account has no Trash yet; the desktop makes it the same way.
     if (!m_trash.isEmpty() && !QFileInfo::exists(m_trash) && QDir().mkpath(m_trash))
         QFile::setPermissions(QFileInfo(m_trash).path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    m_events = std::make_unique<FileEvents>(QStringList{m_trash}, [this](const QStringList &paths) { onEvents(paths); });
+    m_events =
+        std::make_unique<FileEvents>(QStringList{m_trash}, [this](const QStringList &paths) { onEvents(paths); });
     startWatchStream();
 }
 

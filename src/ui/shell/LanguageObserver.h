@@ -23,11 +23,11 @@ public:
     void add(Screen *screen, void (Screen::*handler)(const QVariantMap &))
     {
         QPointer<Screen> self(screen);
-        m_tokens << NotificationCenter::defaultCenter().addObserver(
-            changeLanguageName(), [self, handler](const QVariantMap &info) {
-                if (self)
-                    (self.data()->*handler)(info);
-            });
+        m_tokens << NotificationCenter::defaultCenter().addObserver(changeLanguageName(),
+                                                                    [self, handler](const QVariantMap &info) {
+                                                                        if (self)
+                                                                            (self.data()->*handler)(info);
+                                                                    });
     }
     void removeAll();
     int count() const { return int(m_tokens.size()); }

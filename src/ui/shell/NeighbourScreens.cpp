@@ -8,8 +8,7 @@ SharedSettingsWindowController::SharedSettingsWindowController(QString identifie
                                                                ContentMaker content, QString title, QObject *parent)
     : WindowController(std::move(identifier), std::move(content), QSize(480, 300), parent), m_slot(slot),
       m_title(std::move(title))
-{
-}
+{}
 
 void SharedSettingsWindowController::windowDidLoad()
 {

@@ -37,7 +37,8 @@ void PlaceholderPage::viewWillAppear()
 
 void PlaceholderPage::setDrakTopShadowView()
 {
-    const QString name = RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
+    const QString name =
+        RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
     if (name.contains(QLatin1String("NSAppearanceNameDarkAqua"))) {
         QPalette palette = m_shadow->palette();
         palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("dark_status_shadow_top_color")));

@@ -26,8 +26,7 @@ void restyle(ViewController *screen)
 
 RootMainWindowController::RootMainWindowController(ContentMaker content, QObject *parent)
     : WindowController(QStringLiteral("RootMainWindowController"), std::move(content), QSize(980, 660), parent)
-{
-}
+{}
 
 void RootMainWindowController::resetForTesting()
 {
@@ -63,7 +62,7 @@ bool RootMainWindowController::takeColorModelFrom(const WindowController *contro
     if (name.isEmpty())
         return false;
     UIInfo::setColorModel(name.contains(QLatin1String("NSAppearanceNameDarkAqua")) ? QStringLiteral("Dark")
-                                                                                    : QStringLiteral("Light"));
+                                                                                   : QStringLiteral("Light"));
     return true;
 }
 
@@ -93,8 +92,7 @@ void RootMainWindowController::observeValue()
 
 KestroveRootMainWindowController::KestroveRootMainWindowController(ContentMaker content, QObject *parent)
     : WindowController(QStringLiteral("RootMainWindowController"), std::move(content), QSize(980, 660), parent)
-{
-}
+{}
 
 void KestroveRootMainWindowController::resetForTesting()
 {

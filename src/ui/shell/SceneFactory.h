@@ -30,8 +30,7 @@ public:
         TourPreparation tour;
     };
 
-    static void registerScene(const QString &storyboard, const QString &scene, Maker make,
-                              TourPreparation tour = {});
+    static void registerScene(const QString &storyboard, const QString &scene, Maker make, TourPreparation tour = {});
     static void registerNib(const QString &nibName, Maker make, TourPreparation tour = {});
     static bool contains(const QString &storyboard, const QString &scene);
     static QList<Scene> scenes();

@@ -32,7 +32,8 @@ ViewController *variantPage(const char *name, const char *regular, const char *p
 void registerPlaceholderWindow(const QString &storyboard, const QString &scene)
 {
     SceneFactory::registerScene(storyboard, scene, [scene]() -> QObject * {
-        return new WindowController(scene, [scene] { return new PlaceholderScreen(scene); }, QSize(760, 520));
+        return new WindowController(
+            scene, [scene] { return new PlaceholderScreen(scene); }, QSize(760, 520));
     });
 }
 
@@ -40,18 +41,17 @@ void registerPlaceholderWindow(const QString &storyboard, const QString &scene)
 
 ViewController *makeMainWindowContent()
 {
-    return new RootMainViewController([] { return new TopMainViewController; },
-                                      [] {
-                                          auto *tabs = new BottomTabViewController;
-                                          tabs->addTabViewItem(page(MainPageScene::status));
-                                          tabs->addTabViewItem(variantPage<BottomCleanMainTabView>(
-                                              "BottomCleanMainTabView", MainPageScene::regularClean,
-                                              MainPageScene::proClean));
-                                          tabs->addTabViewItem(variantPage<BottomToolKitTabView>(
-                                              "BottomToolKitTabView", MainPageScene::regularToolKit,
-                                              MainPageScene::proToolKit));
-                                          return tabs;
-                                      });
+    return new RootMainViewController(
+        [] { return new TopMainViewController; },
+        [] {
+            auto *tabs = new BottomTabViewController;
+            tabs->addTabViewItem(page(MainPageScene::status));
+            tabs->addTabViewItem(variantPage<BottomCleanMainTabView>(
+                "BottomCleanMainTabView", MainPageScene::regularClean, MainPageScene::proClean));
+            tabs->addTabViewItem(variantPage<BottomToolKitTabView>(
+                "BottomToolKitTabView", MainPageScene::regularToolKit, MainPageScene::proToolKit));
+            return tabs;
+        });
 }
 
 void registerShellScenes()
@@ -78,9 +78,9 @@ void registerShellScenes()
 
     for (const QString &storyboard : {QStringLiteral("proToolKitModel"), QStringLiteral("regularToolKitModel")})
         registerPlaceholderWindow(storyboard, QStringLiteral("ToolKitMainWindowController"));
-    for (const QString &scene : {QStringLiteral("DecompressionWindowController"),
-                                QStringLiteral("CompressWindowContoller"),
-                                QStringLiteral("UninstallerWindowController")})
+    for (const QString &scene :
+         {QStringLiteral("DecompressionWindowController"), QStringLiteral("CompressWindowContoller"),
+          QStringLiteral("UninstallerWindowController")})
         registerPlaceholderWindow(QStringLiteral("proToolKitModel"), scene);
 
     SceneFactory::registerScene(kMain, QStringLiteral("DuplicateConfigureWindowController"), [] {

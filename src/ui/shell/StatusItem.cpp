@@ -16,7 +16,7 @@
 namespace {
 std::optional<bool> g_trayAvailableForTesting;
 int g_retryMs = 5000;
-}
+} // namespace
 
 StatusBarButton::StatusBarButton(QObject *parent) : QObject(parent), m_tray(new QSystemTrayIcon(this))
 {

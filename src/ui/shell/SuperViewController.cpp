@@ -18,17 +18,15 @@ QMap<int, QString> sameNameForTags(int first, int last, const QString &name)
 } // namespace
 
 SuperViewController::SuperViewController(QWidget *parent)
-    : ViewController(parent),
-      storyBoardCleanDict{{QStringLiteral("pro"), QStringLiteral("proCleanModel")},
-                          {QStringLiteral("regular"), QStringLiteral("regularCleanModel")}},
+    : ViewController(parent), storyBoardCleanDict{{QStringLiteral("pro"), QStringLiteral("proCleanModel")},
+                                                  {QStringLiteral("regular"), QStringLiteral("regularCleanModel")}},
       storyBoardToolKitDict{{QStringLiteral("pro"), QStringLiteral("proToolKitModel")},
                             {QStringLiteral("regular"), QStringLiteral("regularToolKitModel")}},
       cleanProWindowNameDict(sameNameForTags(0, 7, QStringLiteral("MainWindowController"))),
       toolKitProWindowNameDict(sameNameForTags(8, 15, QStringLiteral("ToolKitMainWindowController"))),
       classification{{QStringLiteral("Status"), 0}, {QStringLiteral("Clean"), 1}, {QStringLiteral("ToolKit"), 2}},
       m_modelInfo(Modules::modelInfo())
-{
-}
+{}
 
 SuperViewController::~SuperViewController() = default;
 

@@ -179,7 +179,8 @@ void TopMainViewController::setTopBtn()
 
 void TopMainViewController::updateWindowStyleView()
 {
-    const QString name = RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
+    const QString name =
+        RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
     // Whole-name equality, unlike the colour model's substring test.
     if (name == Appearance::darkAqua) {
         m_darkBackground = true;
@@ -265,8 +266,8 @@ void TopMainViewController::convertToNewView(qint64 oldFinder, qint64 newFinder)
         if (m->kind == ModuleKind::Status)
             statusIndex = m->finder;
     const QString version = modules[newFinder]->version;
-    const auto options = oldFinder < newFinder ? TabViewController::Transition::SlideLeft
-                                               : TabViewController::Transition::SlideRight;
+    const auto options =
+        oldFinder < newFinder ? TabViewController::Transition::SlideLeft : TabViewController::Transition::SlideRight;
 
     ViewController *oldPage = tabs->childViewController(int(oldFinder));
     ViewController *newPage = tabs->childViewController(int(newFinder));
@@ -275,8 +276,8 @@ void TopMainViewController::convertToNewView(qint64 oldFinder, qint64 newFinder)
     auto asPage = [](ViewController *page) {
         auto *variants = qobject_cast<BottomCommontTabViewController *>(page);
         if (page && !variants)
-            zentidy::orderlyStop(QStringLiteral("the main window's page %1 is not a cleaning or toolkit page")
-                                     .arg(page->objectName()));
+            zentidy::orderlyStop(
+                QStringLiteral("the main window's page %1 is not a cleaning or toolkit page").arg(page->objectName()));
         return variants;
     };
     if (oldFinder != statusIndex)

@@ -39,8 +39,7 @@ void placeOnScreen(QWidget *window)
 
 WindowController::WindowController(QString identifier, ContentMaker content, QSize size, QObject *parent)
     : QObject(parent), m_identifier(std::move(identifier)), m_makeContent(std::move(content)), m_size(size)
-{
-}
+{}
 
 WindowController::~WindowController() = default;
 
@@ -93,8 +92,9 @@ QString WindowController::productName()
     // reading its settings would stop the program.
     const auto info = Bundle::main().infoDictionary();
     if (!info || info->value(QStringLiteral("File Name")).toString().isEmpty()
-        || Bundle::main().pathForResource(AppModuleService::fileName() + QStringLiteral("Setting"),
-                                          QStringLiteral("plist")).isEmpty())
+        || Bundle::main()
+               .pathForResource(AppModuleService::fileName() + QStringLiteral("Setting"), QStringLiteral("plist"))
+               .isEmpty())
         return QCoreApplication::applicationName();
     const QString key = QStringLiteral("product_name");
     const QString name = SettingInfo::valueOf(key);

@@ -21,8 +21,7 @@ QString L(const QString &text)
 
 } // namespace
 
-SimilarConfigureViewController::SimilarConfigureViewController(QWidget *parent)
-    : ConfigureSheetViewController(parent)
+SimilarConfigureViewController::SimilarConfigureViewController(QWidget *parent) : ConfigureSheetViewController(parent)
 {
     setObjectName(QStringLiteral("SimilarConfigureViewController"));
 }

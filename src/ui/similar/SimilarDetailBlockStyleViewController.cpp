@@ -31,8 +31,7 @@ void previewPicture(const QUrl &url, QObject *sender)
 SimilarDetailCollectionItemDD::SimilarDetailCollectionItemDD(QList<DetailInfoRef> details, QString cellName,
                                                              QObject *controller)
     : QAbstractListModel(controller), details(std::move(details)), cellName(std::move(cellName)), controller(controller)
-{
-}
+{}
 
 void SimilarDetailCollectionItemDD::reloadDetails(const QList<DetailInfoRef> &list)
 {
@@ -83,14 +82,10 @@ QVariant SimilarDetailCollectionItemDD::data(const QModelIndex &index, int role)
     if (!record)
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return SimilarBlockDelegate::shortTitle(record->title);
-    case Qt::ToolTipRole:
-        return record->title;
-    case RecordRole:
-        return QVariant::fromValue(static_cast<const void *>(record.get()));
-    default:
-        return {};
+    case Qt::DisplayRole: return SimilarBlockDelegate::shortTitle(record->title);
+    case Qt::ToolTipRole: return record->title;
+    case RecordRole: return QVariant::fromValue(static_cast<const void *>(record.get()));
+    default: return {};
     }
 }
 
@@ -154,16 +149,19 @@ void SimilarBlockDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     }
     if (option.state & QStyle::State_MouseOver) {
         painter->fillPath(clip, UIInfo::nsColor(QStringLiteral("similar_watch_image_color")));
-        Images::named(QStringLiteral("SimilaWatch")).paint(painter, QRect(frame.center() - QPoint(17, 17), QSize(35, 35)));
+        Images::named(QStringLiteral("SimilaWatch"))
+            .paint(painter, QRect(frame.center() - QPoint(17, 17), QSize(35, 35)));
     }
-    const QString state = record->state == 1 ? QStringLiteral("On") : record->state == -1 ? QStringLiteral("Mix")
-                                                                                           : QStringLiteral("Off");
+    const QString state = record->state == 1 ? QStringLiteral("On")
+        : record->state == -1                ? QStringLiteral("Mix")
+                                             : QStringLiteral("Off");
     Images::named(state).paint(painter, boxRect(item));
     const MyUI font = UIInfo::nsMyUI(QStringLiteral("similar_detail_detail_title_font"));
     painter->setFont(UIUtil::fontOf(font));
     painter->setPen(font.color());
     painter->drawText(titleRect(item), Qt::AlignCenter, shortTitle(record->title));
-    painter->drawText(QRect(item.x(), item.y() + 134, kItemWidth, 18), Qt::AlignCenter, ByteCount::string(record->size));
+    painter->drawText(QRect(item.x(), item.y() + 134, kItemWidth, 18), Qt::AlignCenter,
+                      ByteCount::string(record->size));
     painter->restore();
 }
 
@@ -198,8 +196,8 @@ void SimilarCollectionView::mousePressEvent(QMouseEvent *event)
 void SimilarCollectionView::mouseMoveEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    const bool onPicture = index.isValid()
-        && SimilarBlockDelegate::imageRect(visualRect(index)).contains(event->position().toPoint());
+    const bool onPicture =
+        index.isValid() && SimilarBlockDelegate::imageRect(visualRect(index)).contains(event->position().toPoint());
     viewport()->setCursor(onPicture ? Qt::PointingHandCursor : Qt::ArrowCursor);
     QListView::mouseMoveEvent(event);
 }
@@ -306,7 +304,8 @@ void SimilarDetailBlockStyleViewController::detailSingleClickAction(int state, c
     windowDelegate = similarpages::windowOf(this);
     if (!windowDelegate || !info)
         return;
-    const qint64 finder = m_categoryDD && m_currentCategory >= 0 && m_currentCategory < m_categoryDD->filterCategories.size()
+    const qint64 finder =
+        m_categoryDD && m_currentCategory >= 0 && m_currentCategory < m_categoryDD->filterCategories.size()
         ? m_categoryDD->filterCategories.at(m_currentCategory).finder
         : 0;
     // The record itself tells its place in the group.
@@ -314,9 +313,8 @@ void SimilarDetailBlockStyleViewController::detailSingleClickAction(int state, c
         if (finder < 0 || finder >= categories.size())
             return;
         const QList<DetailInfoRef> &pictures = categories.at(finder).details;
-        const qsizetype at = row >= 0 && row < pictures.size() && pictures.at(row).get() == info.get()
-            ? row
-            : pictures.indexOf(info);
+        const qsizetype at =
+            row >= 0 && row < pictures.size() && pictures.at(row).get() == info.get() ? row : pictures.indexOf(info);
         if (at >= 0)
             Modules::updateState(state, categories, finder, at, std::nullopt);
     });

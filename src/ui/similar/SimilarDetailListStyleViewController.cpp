@@ -151,7 +151,8 @@ void SimilarDetailListStyleViewController::setView()
     detailOutlineView->setAutoFillBackground(false);
     detailOutlineView->viewport()->setAutoFillBackground(false);
     detailScrollView->setWantsLayer(true);
-    detailScrollView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
+    detailScrollView->layer()->backgroundColor =
+        UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
     detailScrollView->update();
 }
 

@@ -106,8 +106,8 @@ void SimilarDetailViewController::styleButtons()
     listBtn->setChecked(currentDetailStyleID == 1);
     for (BtnView *b : {blockBtn.data(), listBtn.data()}) {
         b->setWantsLayer(true);
-        b->layer()->backgroundColor = b->isChecked() ? UIInfo::nsColor(QStringLiteral("similar_configure_sort_color"))
-                                                     : QColor(Qt::transparent);
+        b->layer()->backgroundColor =
+            b->isChecked() ? UIInfo::nsColor(QStringLiteral("similar_configure_sort_color")) : QColor(Qt::transparent);
         b->layer()->cornerRadius = 6;
         b->update();
     }
@@ -253,9 +253,10 @@ void SimilarDetailViewController::cleanAction()
         return;
     const QList<CategoryInfo> groups = windowCategories();
     const qint64 total = getSelectSizeInCategory(groups).first;
-    if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")),
-                                cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")),
-                                                               groups, searchField->text())))
+    if (!UIUtil::dialogOKCancel(
+            L(QStringLiteral("Confirmation")),
+            cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")), groups,
+                                           searchField->text())))
         return;
     selectSize = total;
     m_cleaning = true;

@@ -240,7 +240,8 @@ void BottomStatusMainViewController::setBattery()
 
 void BottomStatusMainViewController::setDrakTopShadowView()
 {
-    const QString name = RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
+    const QString name =
+        RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
     if (name == QLatin1String("NSAppearanceNameDarkAqua")) {
         QPalette palette = m_darkTopShadowView->palette();
         palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("dark_status_shadow_top_color")));

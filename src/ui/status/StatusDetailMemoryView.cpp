@@ -17,7 +17,9 @@ struct BandColors {
 
 const BandColors &bandColors(int band)
 {
-    const auto c = [](int r, int g, int b, double a = 1.0) { return QColor::fromRgbF(float(r / 255.0), float(g / 255.0), float(b / 255.0), float(a)); };
+    const auto c = [](int r, int g, int b, double a = 1.0) {
+        return QColor::fromRgbF(float(r / 255.0), float(g / 255.0), float(b / 255.0), float(a));
+    };
     static const BandColors bands[] = {
         {c(239, 130, 127), {c(215, 6, 1), c(215, 6, 1), c(215, 6, 1)}},
         {c(253, 225, 200, 0.8), {c(254, 188, 164), c(251, 195, 139), c(246, 209, 104)}},
@@ -132,8 +134,9 @@ void StatusDetailMemoryView::paintEvent(QPaintEvent *)
             QPainterPath path;
             path.moveTo(square.left(), square.bottom());
             for (double x = 0; x <= side; x += 1.0) {
-                const double y = 20.0 * side / 100.0 * std::sin((300.0 / waveWidth) * (x * M_PI / 180.0) - offset * M_PI / 270.0)
-                                 + waterLine;
+                const double y =
+                    20.0 * side / 100.0 * std::sin((300.0 / waveWidth) * (x * M_PI / 180.0) - offset * M_PI / 270.0)
+                    + waterLine;
                 path.lineTo(square.left() + x, square.bottom() - y);
             }
             path.lineTo(square.right(), square.bottom());

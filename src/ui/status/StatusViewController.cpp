@@ -41,10 +41,9 @@ void StatusViewController::loadView()
     applyTheme();
 
     int y = 130;
-    for (auto [field, kind] : {std::pair{&cpuView, UsageGraphView::Kind::CPU},
-                               std::pair{&memoryView, UsageGraphView::Kind::Memory},
-                               std::pair{&dbView, UsageGraphView::Kind::Disk},
-                               std::pair{&batteryView, UsageGraphView::Kind::Battery}}) {
+    for (auto [field, kind] :
+         {std::pair{&cpuView, UsageGraphView::Kind::CPU}, std::pair{&memoryView, UsageGraphView::Kind::Memory},
+          std::pair{&dbView, UsageGraphView::Kind::Disk}, std::pair{&batteryView, UsageGraphView::Kind::Battery}}) {
         *field = new UsageGraphView(kind, this);
         (*field)->setGeometry(0, y, 440, 80);
         y += 82;
@@ -113,7 +112,8 @@ void StatusViewController::showMainWindow(QObject *)
 {
     WindowController *main = RootMainWindowController::rootMainWindowController();
     if (!main)
-        main = SceneFactory::instantiateWindowController(QStringLiteral("Main"), QStringLiteral("RootMainWindowController"));
+        main = SceneFactory::instantiateWindowController(QStringLiteral("Main"),
+                                                         QStringLiteral("RootMainWindowController"));
     if (main) {
         main->showWindow();
         if (QWidget *window = main->window()) {

@@ -81,9 +81,8 @@ bool drawnAlike(const GraphFigures &a, const GraphFigures &b)
 {
     const auto step = [](double share) { return std::lround(share * kBarWidth * 16.0); };
     return a.drawn == b.drawn && a.titleKey == b.titleKey && a.categoryText == b.categoryText
-           && step(a.share) == step(b.share) && a.usedText == b.usedText && a.freeTitleKey == b.freeTitleKey
-           && a.freeText == b.freeText && a.useGradientKey == b.useGradientKey
-           && a.freeGradientKey == b.freeGradientKey;
+        && step(a.share) == step(b.share) && a.usedText == b.usedText && a.freeTitleKey == b.freeTitleKey
+        && a.freeText == b.freeText && a.useGradientKey == b.useGradientKey && a.freeGradientKey == b.freeGradientKey;
 }
 
 } // namespace

@@ -7,12 +7,12 @@
 
 // What one bar graph of the popover shows after a sample.
 struct GraphFigures {
-    bool drawn = false;     // false: nothing to show (no battery)
-    QString titleKey;       // "CPU", "Memory", "Disk", "Battery"
-    QString categoryText;   // "4 Core", "16.0 GB", " in Total 512 GB", "2:05"
-    double share = 0.0;     // the used bar, 0..1
+    bool drawn = false;   // false: nothing to show (no battery)
+    QString titleKey;     // "CPU", "Memory", "Disk", "Battery"
+    QString categoryText; // "4 Core", "16.0 GB", " in Total 512 GB", "2:05"
+    double share = 0.0;   // the used bar, 0..1
     QString usedText;
-    QString freeTitleKey;   // "Available" or "Left"
+    QString freeTitleKey; // "Available" or "Left"
     QString freeText;
     QString useGradientKey;
     QString freeGradientKey;

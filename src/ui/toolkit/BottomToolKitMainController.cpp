@@ -8,8 +8,7 @@
 BottomToolKitMainController::BottomToolKitMainController(QList<Outlets> outlets, const QMap<int, QString> *windowNames,
                                                          QWidget *parent)
     : BottomCleanMainViewController(std::move(outlets), 4, parent, kToolKitIndex), m_windowNames(windowNames)
-{
-}
+{}
 
 int BottomToolKitMainController::getFeatureTag(int tag) const
 {

@@ -10,8 +10,7 @@ template class FeatureWindowTabs<ToolKitSuperViewController, ToolKitRootViewCont
 ToolKitBottomViewTabViewController::ToolKitBottomViewTabViewController(QWidget *parent)
     : FeatureWindowTabs(ToolKitSuperViewController::statusEnum::overview,
                         QStringLiteral("a toolkit window was shown without its feature"), parent)
-{
-}
+{}
 
 void ToolKitBottomViewTabViewController::HideTransition(int oldInt, int toInt, Transition option,
                                                         HideService::HideKind kind)

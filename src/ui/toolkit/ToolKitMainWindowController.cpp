@@ -5,8 +5,7 @@
 
 ToolKitMainWindowController::ToolKitMainWindowController(ContentMaker content, QObject *parent)
     : WindowController(QStringLiteral("ToolKitMainWindowController"), std::move(content), QSize(900, 600), parent)
-{
-}
+{}
 
 void ToolKitMainWindowController::windowDidLoad()
 {

@@ -11,14 +11,16 @@ template class ScanLandingScreen<ToolKitSuperViewController>;
 
 namespace {
 
-MyUI theme(const char *key) { return UIInfo::nsMyUI(QLatin1String(key)); }
+MyUI theme(const char *key)
+{
+    return UIInfo::nsMyUI(QLatin1String(key));
+}
 
 } // namespace
 
 ToolKitScanLandingViewController::ToolKitScanLandingViewController(const QString &queueLabel, QWidget *parent)
     : ScanLandingScreen(queueLabel, parent)
-{
-}
+{}
 
 ToolKitScanLandingViewController::~ToolKitScanLandingViewController() = default;
 

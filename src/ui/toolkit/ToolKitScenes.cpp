@@ -18,12 +18,13 @@ ViewController *makeToolKitWindowContent()
 
 void registerToolKitScenes()
 {
-    SceneFactory::registerScene(QStringLiteral("Main"), QLatin1String(MainPageScene::regularToolKit),
-                                [] { return new BottomRegularToolKitMainController; },
-                                [](QObject *scene) {
-                                    if (auto *page = qobject_cast<BottomRegularToolKitMainController *>(scene))
-                                        page->setModelInfo(regularRegistry());
-                                });
+    SceneFactory::registerScene(
+        QStringLiteral("Main"), QLatin1String(MainPageScene::regularToolKit),
+        [] { return new BottomRegularToolKitMainController; },
+        [](QObject *scene) {
+            if (auto *page = qobject_cast<BottomRegularToolKitMainController *>(scene))
+                page->setModelInfo(regularRegistry());
+        });
     SceneFactory::registerScene(QStringLiteral("Main"), QLatin1String(MainPageScene::proToolKit),
                                 [] { return new BottomProToolKitMainController; });
     for (const QString &storyboard : {QStringLiteral("proToolKitModel"), QStringLiteral("regularToolKitModel")})

@@ -56,13 +56,13 @@ std::optional<ToolKitSuperViewController::statusEnum> ToolKitSuperViewController
 const QHash<QString, int> &ToolKitSuperViewController::ViewDictionary()
 {
     static const QHash<QString, int> table{
-        {QStringLiteral("NTFSOverview"), 0},         {QStringLiteral("UnarchiverOverview"), 1},
-        {QStringLiteral("HideOverview"), 2},         {QStringLiteral("HideHideview"), 3},
-        {QStringLiteral("WiFiOverview"), 4},         {QStringLiteral("WiFiRootview"), 5},
-        {QStringLiteral("MaintenanceOverview"), 6},  {QStringLiteral("MaintenanceRootview"), 7},
-        {QStringLiteral("FileManagerOverview"), 8},  {QStringLiteral("UninstallerOverview"), 9},
-        {QStringLiteral("UninstallerDetail"), 10},   {QStringLiteral("FileManagerWatchFile"), 11},
-        {QStringLiteral("PrivacyOverview"), 12},     {QStringLiteral("PrivacyDetail"), 13},
+        {QStringLiteral("NTFSOverview"), 0},        {QStringLiteral("UnarchiverOverview"), 1},
+        {QStringLiteral("HideOverview"), 2},        {QStringLiteral("HideHideview"), 3},
+        {QStringLiteral("WiFiOverview"), 4},        {QStringLiteral("WiFiRootview"), 5},
+        {QStringLiteral("MaintenanceOverview"), 6}, {QStringLiteral("MaintenanceRootview"), 7},
+        {QStringLiteral("FileManagerOverview"), 8}, {QStringLiteral("UninstallerOverview"), 9},
+        {QStringLiteral("UninstallerDetail"), 10},  {QStringLiteral("FileManagerWatchFile"), 11},
+        {QStringLiteral("PrivacyOverview"), 12},    {QStringLiteral("PrivacyDetail"), 13},
         {QStringLiteral("NTFSDetail"), 14},
     };
     return table;

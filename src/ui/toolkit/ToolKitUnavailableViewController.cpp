@@ -7,8 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-ToolKitUnavailableViewController::ToolKitUnavailableViewController(QWidget *parent)
-    : ToolKitSuperViewController(parent)
+ToolKitUnavailableViewController::ToolKitUnavailableViewController(QWidget *parent) : ToolKitSuperViewController(parent)
 {
     setObjectName(QStringLiteral("ToolKitUnavailableViewController"));
 }

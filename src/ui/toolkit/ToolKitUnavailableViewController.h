@@ -11,7 +11,8 @@ class QLabel;
 // The screen of a tool that is not built yet: the tool's picture and name
 // and a line saying the tool is not available yet, so its window is never
 // empty.
-class ToolKitUnavailableViewController : public ToolKitSuperViewController, public DarkBottomProtocol,
+class ToolKitUnavailableViewController : public ToolKitSuperViewController,
+                                         public DarkBottomProtocol,
                                          public SwitchLanguageProtocol
 {
     Q_OBJECT

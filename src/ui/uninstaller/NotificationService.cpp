@@ -85,9 +85,8 @@ void NotificationService::userNotificationCenterDidActivate(const QString &, Not
 {
     if (activation != Notifier::Activation::ActionButtonClicked)
         return;
-    auto *controller = qobject_cast<UninstallerWindowController *>(
-        SceneFactory::instantiateWindowController(QStringLiteral("proToolKitModel"),
-                                                  QStringLiteral("UninstallerWindowController")));
+    auto *controller = qobject_cast<UninstallerWindowController *>(SceneFactory::instantiateWindowController(
+        QStringLiteral("proToolKitModel"), QStringLiteral("UninstallerWindowController")));
     if (!controller) {
         ZENTIDY_LOG(QStringLiteral("the leftovers window is not in the bundle"));
         return;
@@ -104,11 +103,10 @@ void NotificationService::userNotificationCenterDidActivate(const QString &, Not
 
 void registerUninstallerScenes()
 {
-    SceneFactory::registerScene(QStringLiteral("proToolKitModel"), QStringLiteral("UninstallerWindowController"),
-                                []() -> QObject * {
-                                    return new UninstallerWindowController(
-                                        [] { return new UninstallerEjectViewController; });
-                                });
+    SceneFactory::registerScene(
+        QStringLiteral("proToolKitModel"), QStringLiteral("UninstallerWindowController"), []() -> QObject * {
+            return new UninstallerWindowController([] { return new UninstallerEjectViewController; });
+        });
     registerUninstallerScreens();
     FolderEventMonitor::setAnnouncer(&NotificationService::showNotification);
 }

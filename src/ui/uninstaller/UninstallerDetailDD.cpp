@@ -26,8 +26,8 @@ QIcon UninstallerDetailCategoryDD::iconOf(const CategoryInfo &category)
     if (!category.details.isEmpty() && category.details.constFirst()) {
         const ImageRef &ref = category.details.constFirst()->icon;
         // A theme name the current icon theme lacks draws nothing.
-        const bool readable = ref.isFile() ? QFileInfo(ref.source).isFile()
-                                           : !ref.isEmpty() && QIcon::hasThemeIcon(ref.source);
+        const bool readable =
+            ref.isFile() ? QFileInfo(ref.source).isFile() : !ref.isEmpty() && QIcon::hasThemeIcon(ref.source);
         if (readable) {
             const QIcon icon = Images::fromRef(ref);
             if (!icon.isNull())
@@ -43,8 +43,9 @@ void UninstallerDetailCategoryDD::updateCellView(bool isSelect, DetailCategoryCe
         zentidy::orderlyStop(QStringLiteral("the category cell \"%1\" lacks an outlet").arg(cellName));
     const CategoryInfo &category = filterCategories.at(row);
     cell->leftSelectView->setWantsLayer(true);
-    cell->leftSelectView->layer()->backgroundColor =
-        isSelect ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color")) : QColor(Qt::transparent);
+    cell->leftSelectView->layer()->backgroundColor = isSelect
+        ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color"))
+        : QColor(Qt::transparent);
     cell->leftSelectView->update();
     // Application names are shown as they are, never translated.
     cell->titleTextField->setText(category.title);

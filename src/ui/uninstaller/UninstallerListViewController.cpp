@@ -29,7 +29,10 @@
 
 namespace {
 
-QString L(const QString &text) { return SwitchLanguageService::getLocalString(text); }
+QString L(const QString &text)
+{
+    return SwitchLanguageService::getLocalString(text);
+}
 
 } // namespace
 
@@ -43,9 +46,15 @@ void UninstallerListViewController::loadView()
     views.itemCell = QStringLiteral("DetailDetailCellView");
     views.sortMenu = cleanscreens::makeSortMenu;
     buildFrame(this, views,
-               {[this](CheckBtn *box) { leftCategoryClickAction(box); }, [this](CheckBtn *box) { rightDetailClickAction(box); },
-                [this] { leftCategoryAction(leftCategoryBtn); }, [this] { rightDetailAction(rightDetailBtn); },
-                [this] { cleanAction(); }, {}, {}, [this] { searchKeyAction(searchField); }, [this] { sortByAction(sortBtn); }});
+               {[this](CheckBtn *box) { leftCategoryClickAction(box); },
+                [this](CheckBtn *box) { rightDetailClickAction(box); },
+                [this] { leftCategoryAction(leftCategoryBtn); },
+                [this] { rightDetailAction(rightDetailBtn); },
+                [this] { cleanAction(); },
+                {},
+                {},
+                [this] { searchKeyAction(searchField); },
+                [this] { sortByAction(sortBtn); }});
     layoutViews();
 }
 
@@ -93,7 +102,8 @@ void UninstallerListViewController::initData()
     reloadDetailOutlineView();
     updateLeftHeader();
     updateRightHeader();
-    if (categoryTableDD && m_currentCategoryIndex >= 0 && m_currentCategoryIndex < categoryTableDD->filterCategories.size())
+    if (categoryTableDD && m_currentCategoryIndex >= 0
+        && m_currentCategoryIndex < categoryTableDD->filterCategories.size())
         categoryTableView->selectRow(m_currentCategoryIndex);
     // A clean still running keeps its controls off through a theme switch.
     setControlsEnabled(!m_cleaning);
@@ -101,7 +111,8 @@ void UninstallerListViewController::initData()
 
 std::optional<CategoryInfo> UninstallerListViewController::currentShownCategory() const
 {
-    if (!categoryTableDD || m_currentCategoryIndex < 0 || m_currentCategoryIndex >= categoryTableDD->filterCategories.size())
+    if (!categoryTableDD || m_currentCategoryIndex < 0
+        || m_currentCategoryIndex >= categoryTableDD->filterCategories.size())
         return std::nullopt;
     return categoryTableDD->filterCategories.at(m_currentCategoryIndex);
 }
@@ -149,7 +160,8 @@ void UninstallerListViewController::reloadDetailOutlineView()
         return;
     }
     if (!detailOutlineDD) {
-        detailOutlineDD = new UninstallerDetailDetailDD(current->details, QStringLiteral("DetailDetailCellView"), this, this);
+        detailOutlineDD =
+            new UninstallerDetailDetailDD(current->details, QStringLiteral("DetailDetailCellView"), this, this);
         // The search term typed before the outline existed still applies.
         if (searchField)
             detailOutlineDD->keyword = searchField->text();
@@ -356,19 +368,20 @@ void UninstallerListViewController::cleanAction()
     QPointer<UninstallerListViewController> self(this);
     const qint64 index = cleanFeatureIndex();
     const auto receiver = m_receiver;
-    AppRemoval::remove(removals, [self, byRemoval, categories, index, receiver](const QList<AppRemoval::Outcome> &outcomes) {
-        if (self) {
-            for (const AppRemoval::Outcome &outcome : outcomes) {
-                if (outcome.removed) {
-                    for (const DetailInfoRef &record : byRemoval.value(outcome.removal))
-                        self->m_installerRemoved.insert(record.get());
-                } else if (!outcome.message.isEmpty()) {
-                    self->m_installerMessages.append(outcome.message);
-                }
-            }
-        }
-        CleanServices::cleanModule(index, categories, receiver);
-    });
+    AppRemoval::remove(removals,
+                       [self, byRemoval, categories, index, receiver](const QList<AppRemoval::Outcome> &outcomes) {
+                           if (self) {
+                               for (const AppRemoval::Outcome &outcome : outcomes) {
+                                   if (outcome.removed) {
+                                       for (const DetailInfoRef &record : byRemoval.value(outcome.removal))
+                                           self->m_installerRemoved.insert(record.get());
+                                   } else if (!outcome.message.isEmpty()) {
+                                       self->m_installerMessages.append(outcome.message);
+                                   }
+                               }
+                           }
+                           CleanServices::cleanModule(index, categories, receiver);
+                       });
 }
 
 void UninstallerListViewController::percent(float percent)
@@ -402,13 +415,13 @@ void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finis
     // What an installer removed leaves the lists with the files the clean deleted.
     QList<CategoryInfo> remaining = finishCategory;
     for (CategoryInfo &category : remaining) {
-        category.details.removeIf([this](const DetailInfoRef &record) { return m_installerRemoved.contains(record.get()); });
+        category.details.removeIf(
+            [this](const DetailInfoRef &record) { return m_installerRemoved.contains(record.get()); });
         for (qsizetype i = 0; i < category.details.size(); ++i)
             category.details[i]->findex = i;
     }
     m_installerRemoved.clear();
-    const QList<CategoryInfo> categories =
-        updateLeftCategoryState(UninstallerService::updateCategory(remaining));
+    const QList<CategoryInfo> categories = updateLeftCategoryState(UninstallerService::updateCategory(remaining));
     setListCategories(categories);
     // What the list held at "Confirm" less what it holds now: only what
     // really went away counts.

@@ -50,8 +50,8 @@ bool UninstallerScanOverViewController::showsRunningScan() const
 {
     // The scan state outlives this page: shown again mid-scan, it keeps "Stop".
     const std::optional<int> state = entry();
-    return ToolKitScanLandingViewController::showsRunningScan() ||
-           (state && (*state == ::rawValue(ScanState::start) || *state == ::rawValue(ScanState::suspend)));
+    return ToolKitScanLandingViewController::showsRunningScan()
+        || (state && (*state == ::rawValue(ScanState::start) || *state == ::rawValue(ScanState::suspend)));
 }
 
 void UninstallerScanOverViewController::startScan(const FeatureInfo &feature, const ModuleInfoRef &module)

@@ -13,8 +13,7 @@ QPointer<UninstallerWindowController> UninstallerWindowController::s_windowContr
 
 UninstallerWindowController::UninstallerWindowController(ContentMaker content, QObject *parent)
     : WindowController(QStringLiteral("UninstallerWindowController"), std::move(content), QSize(760, 520), parent)
-{
-}
+{}
 
 UninstallerWindowController::~UninstallerWindowController() = default;
 
@@ -63,7 +62,7 @@ void UninstallerWindowController::observeValue()
         return;
     const QString name = Appearance::shared().effectiveAppearanceName(w->palette());
     UIInfo::setColorModel(name.contains(QLatin1String("NSAppearanceNameDarkAqua")) ? QStringLiteral("Dark")
-                                                                                    : QStringLiteral("Light"));
+                                                                                   : QStringLiteral("Light"));
     if (ViewController *content = contentViewController())
         content->viewWillAppear();
 }

@@ -24,8 +24,7 @@ void FileManagerViewFileCategoryCellView::layoutSubviews()
 FileManagerHistoryTableViewDD::FileManagerHistoryTableViewDD(QList<CategoryInfo> categories, QString cellName,
                                                              DetailCategoryDDProtocol *selectRow, QObject *parent)
     : DetailCategoryDD(std::move(categories), std::move(cellName), selectRow, parent)
-{
-}
+{}
 
 void FileManagerHistoryTableViewDD::reloadData(const QList<QUrl> &url)
 {
@@ -52,8 +51,9 @@ void FileManagerHistoryTableViewDD::fill(FileManagerViewFileCategoryCellView *ce
                              Qt::AlignLeft | Qt::AlignVCenter);
     cell->setToolTip(toolTipOfRow(row));
     cell->leftSelectView->setWantsLayer(true);
-    cell->leftSelectView->layer()->backgroundColor =
-        current ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color")) : QColor(Qt::transparent);
+    cell->leftSelectView->layer()->backgroundColor = current
+        ? UIInfo::nsColor(QStringLiteral("detail_category_select_leftselectview_color"))
+        : QColor(Qt::transparent);
     cell->leftSelectView->update();
 }
 
@@ -93,8 +93,8 @@ QString FileManagerHistoryTableViewDD::textOfRow(int row) const
 QString FileManagerHistoryTableViewDD::toolTipOfRow(int row) const
 {
     return row >= 0 && row < URLs.size()
-               ? QString::fromUtf8(Service::encodeFileName(Service::localFilePath(URLs.at(row))))
-               : QString();
+        ? QString::fromUtf8(Service::encodeFileName(Service::localFilePath(URLs.at(row))))
+        : QString();
 }
 
 QString FileManagerHistoryTableViewDD::identityOfRow(int row) const

@@ -182,13 +182,15 @@ void FileManagerViewFileViewController::setView()
     const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
     ntfsscreens::setBackground(this, right);
     ntfsscreens::setBackground(rightTopCustomView, right);
-    ntfsscreens::setBackground(leftTopCustomView, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
-    ntfsscreens::setBackground(leftCustomView, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
+    ntfsscreens::setBackground(leftTopCustomView,
+                               UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
+    ntfsscreens::setBackground(leftCustomView,
+                               UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
     ntfsscreens::setBackground(middleCustomView, right);
     ntfsscreens::setBackground(rightCustomView, right);
     leftBottomScrollView->setWantsLayer(true);
-    leftBottomScrollView->setLayer(
-        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
+    leftBottomScrollView->setLayer(UIUtil::getLayer(
+        QRectF(), UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual"))));
     const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
     twopane::showFeatureTitle(featureTextField, feature ? feature->title : QString());
     subFeaturetextField->setText(L(QStringLiteral("View Files")));
@@ -237,7 +239,8 @@ void FileManagerViewFileViewController::categoryClickEvent(int clickRow)
 void FileManagerViewFileViewController::reloadHistoryTableView()
 {
     if (!historyDD) {
-        historyDD = new FileManagerHistoryTableViewDD({}, QStringLiteral("FileManagerViewFileCategoryCellView"), this, this);
+        historyDD =
+            new FileManagerHistoryTableViewDD({}, QStringLiteral("FileManagerViewFileCategoryCellView"), this, this);
         historyDD->clickEvent = [this](int row) {
             categoryClickEvent(row);
             historyCategoryTableView->reloadData();
@@ -329,13 +332,13 @@ QString FileManagerViewFileViewController::getInfo(const QString &title, QLabel 
     // By the name's bytes: QFileInfo on a name that is not UTF-8 finds nothing.
     const QString path = Service::localFilePath(u);
     const QByteArray bytes = Service::encodeFileName(path);
-    struct statx item{};
+    struct statx item {};
     const unsigned mask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
     if (path.isEmpty() || ::statx(AT_FDCWD, bytes.constData(), AT_SYMLINK_NOFOLLOW, mask, &item) != 0)
         return QStringLiteral("None");
     // A link shows what it leads to, when it leads anywhere.
     if (S_ISLNK(item.stx_mode)) {
-        struct statx target{};
+        struct statx target {};
         if (::statx(AT_FDCWD, bytes.constData(), 0, mask, &target) == 0)
             item = target;
     }
@@ -367,8 +370,8 @@ QString FileManagerViewFileViewController::getInfo(const QString &title, QLabel 
         const bool birth = title == QLatin1String("Create");
         const statx_timestamp stamp = birth ? item.stx_btime : item.stx_mtime;
         const bool known = !birth || (item.stx_mask & STATX_BTIME);
-        const QDateTime when = known ? QDateTime::fromMSecsSinceEpoch(qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000)
-                                     : QDateTime();
+        const QDateTime when =
+            known ? QDateTime::fromMSecsSinceEpoch(qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000) : QDateTime();
         const QString date = dateText(when);
         textView->setToolTip(date);
         return date;

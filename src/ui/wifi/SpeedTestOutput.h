@@ -13,8 +13,7 @@
 class SpeedTestOutput
 {
 public:
-    struct Values
-    {
+    struct Values {
         std::optional<QString> download;
         std::optional<QString> upload;
         std::optional<QString> delay;

@@ -180,8 +180,8 @@ void WIFIDetailViewController::initData()
 void WIFIDetailViewController::reloadTableView()
 {
     if (!cateDD) {
-        cateDD = std::make_unique<WiFiDetailCategoryDD>(windowCategories(), QStringLiteral("MaintenanceRootTableCellView"),
-                                                        this);
+        cateDD = std::make_unique<WiFiDetailCategoryDD>(windowCategories(),
+                                                        QStringLiteral("MaintenanceRootTableCellView"), this);
         cateDD->categoryClickEvent = [this](int row) { categoryClickEvent(row); };
         categoryTableView->setDataSource(cateDD.get());
     }
@@ -221,15 +221,18 @@ void WIFIDetailViewController::setView()
 {
     loadViewIfNeeded();
     const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
-    twopane::paintPanes(leftTopCustomView, {rightBottomCustomView.data(), rightTopCustomView.data()}, categoryScrollView);
+    twopane::paintPanes(leftTopCustomView, {rightBottomCustomView.data(), rightTopCustomView.data()},
+                        categoryScrollView);
     wifiscreens::setClearList(categoryTableView);
     wifiscreens::setBackground(this, right);
 
     const std::optional<FeatureInfo> f = feature();
     featureTextField->setText(L(f ? f->title : QString()) + QLatin1Char(' ') + L(QStringLiteral("Analysis")));
-    UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")), Qt::AlignLeft);
+    UIUtil::setTextAttribute(featureTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_font")),
+                             Qt::AlignLeft);
     rightGapCustomView->setWantsLayer(true);
-    rightGapCustomView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
+    rightGapCustomView->layer()->backgroundColor =
+        UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
     rightGapCustomView->layer()->masksToBounds = true;
     rightGapCustomView->layer()->cornerRadius = 4;
     rightGapCustomView->update();
@@ -260,10 +263,9 @@ void WIFIDetailViewController::transition(int oldRow, int toRow)
 
 void WIFIDetailViewController::featureAction()
 {
-    const std::optional<CategoryInfo> c =
-        m_currentCategoryIndex >= 0 && m_currentCategoryIndex < cateInfo.size()
-            ? std::optional<CategoryInfo>(cateInfo.at(m_currentCategoryIndex))
-            : std::nullopt;
+    const std::optional<CategoryInfo> c = m_currentCategoryIndex >= 0 && m_currentCategoryIndex < cateInfo.size()
+        ? std::optional<CategoryInfo>(cateInfo.at(m_currentCategoryIndex))
+        : std::nullopt;
     if (!c || c->type != CategoryKind::WIFISpeed)
         return;
     ViewController *tabs = childViewController(0);

@@ -84,8 +84,7 @@ void WIFISweepTableCellView::connectToWiFiActionSent()
 WIFIInfoDetailDD::WIFIInfoDetailDD(QList<CategoryInfo> categories, QString cellName,
                                    DetailCategoryDDProtocol *selectRow, QObject *parent)
     : DetailCategoryDD(std::move(categories), std::move(cellName), selectRow, parent)
-{
-}
+{}
 
 void WIFIInfoDetailDD::reloadCategory(const QList<WIFIInfos::Row> &categories)
 {
@@ -133,8 +132,8 @@ QWidget *WIFIInfoDetailDD::viewFor(TableView *tableView, int row)
     }
     const WIFIInfos::Row &record = nCategories.at(row - 1);
     const std::optional<QString> joined = WiFiInfo::getWIFIName();
-    cell->connectToWIFIBtn->setImage(Images::named(joined && *joined == record->ssid ? QStringLiteral("MaintanenceOn")
-                                                                                     : QStringLiteral("MaintanenceOff")));
+    cell->connectToWIFIBtn->setImage(Images::named(
+        joined && *joined == record->ssid ? QStringLiteral("MaintanenceOn") : QStringLiteral("MaintanenceOff")));
     cell->connectToWIFIBtn->setToolTip(L(QStringLiteral("Connect WiFi")));
     UIUtil::setBtnAttribute(cell->updatePasswordBtn, L(QStringLiteral("Update")),
                             UIInfo::nsMyUI(QStringLiteral("wifi_sweepview_btn_font")));
@@ -142,7 +141,8 @@ QWidget *WIFIInfoDetailDD::viewFor(TableView *tableView, int row)
     cell->titleTextField->setText(record->ssid);
     style(cell->titleTextField, QStringLiteral("wifi_sweepview_tableview_title_font"));
     const bool shown = !record->password.isEmpty() && record->isShowPassword;
-    cell->isShowPasswordBtn->setImage(Images::named(shown ? QStringLiteral("MaintanenceOn") : QStringLiteral("MaintanenceOff")));
+    cell->isShowPasswordBtn->setImage(
+        Images::named(shown ? QStringLiteral("MaintanenceOn") : QStringLiteral("MaintanenceOff")));
     cell->isShowPasswordBtn->setChecked(shown);
     cell->passwordTextField->setText(shown ? record->password : WIFIService::defaultAsteriskPasword);
     style(cell->passwordTextField, QStringLiteral("wifi_sweepview_tableview_title_font"));

@@ -54,10 +54,9 @@ private:
 };
 
 WIFIInfoWindowController::WIFIInfoWindowController(QObject *parent)
-    : WindowController(QStringLiteral("WIFIInfoWindowController"), [] { return new WIFIInfoViewController; },
-                       QSize(820, 520), parent)
-{
-}
+    : WindowController(
+        QStringLiteral("WIFIInfoWindowController"), [] { return new WIFIInfoViewController; }, QSize(820, 520), parent)
+{}
 
 void WIFIInfoWindowController::windowDidLoad()
 {
@@ -156,9 +155,10 @@ void WIFIInfoViewController::setView()
     topCustomView->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("wifi_sweepview_subwindow_top_bg_color"));
     topCustomView->update();
     bottomView->setWantsLayer(true);
-    bottomView->setLayer(UIUtil::getLayer(QRectF(detailScrollView->geometry()),
-                                          UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual")),
-                                          {0.0, 0.5, 1.0}, QPointF(0, 1), QPointF(0, 0)));
+    bottomView->setLayer(
+        UIUtil::getLayer(QRectF(detailScrollView->geometry()),
+                         UIInfo::nsGradualColor(QStringLiteral("detail_junkfile_detail_left_table_gradual")),
+                         {0.0, 0.5, 1.0}, QPointF(0, 1), QPointF(0, 0)));
     wifiscreens::setClearList(detailTableView);
     const QString heading = L(kind != 0 ? QStringLiteral("History WiFi") : QStringLiteral("Nearby WiFi"));
     if (QWidget *w = window(); w && w != this)
@@ -231,8 +231,11 @@ void WIFIInfoViewController::reloadTableView()
 {
     loadViewIfNeeded();
     if (!detailDD) {
-        detailDD = std::make_unique<WIFIInfoDetailDD>(QList<CategoryInfo>(), QStringLiteral("WIFISweepTableCellView"), this);
-        detailDD->updatePassworkAction = [this](int row, const QString &password) { updatePasswordAction(row, password); };
+        detailDD =
+            std::make_unique<WIFIInfoDetailDD>(QList<CategoryInfo>(), QStringLiteral("WIFISweepTableCellView"), this);
+        detailDD->updatePassworkAction = [this](int row, const QString &password) {
+            updatePasswordAction(row, password);
+        };
         detailDD->connectToWiFiAction = [this](int row, int state) { connectToWiFiAction(row, state); };
         detailDD->showPasswordAction = [this](int row, int state) { showPasswordAction(row, state); };
         detailTableView->setDataSource(detailDD.get());
@@ -390,7 +393,8 @@ void WIFIInfoViewController::updatePasswordAction(int row, const QString &)
 void WIFIInfoViewController::connectToWiFiAction(int row, int)
 {
     if (WifiSystemCheck::isRestricted()) {
-        UIUtil::dialogAlert(L(QStringLiteral("Error")), L(QStringLiteral("This feature cannot be used above macOS 10.14")));
+        UIUtil::dialogAlert(L(QStringLiteral("Error")),
+                            L(QStringLiteral("This feature cannot be used above macOS 10.14")));
         return;
     }
     const std::optional<WIFIInfos::Row> record = rowAt(row);
@@ -422,8 +426,8 @@ void WIFIInfoViewController::connectToWiFiAction(int row, int)
 void WIFIInfoViewController::openJoinPrompt(const QString &ssid)
 {
     WIFIWindowEjectViewController::ssid = ssid;
-    WindowController *prompt =
-        SceneFactory::instantiateWindowController(QStringLiteral("proToolKitModel"), QStringLiteral("WIFIWindowController"));
+    WindowController *prompt = SceneFactory::instantiateWindowController(QStringLiteral("proToolKitModel"),
+                                                                         QStringLiteral("WIFIWindowController"));
     if (!prompt)
         zentidy::orderlyStop(QStringLiteral("the toolkit has no join prompt"));
     prompt->loadWindowIfNeeded();

@@ -88,9 +88,8 @@ void WIFINetworkSpeedViewController::layoutViews()
     const int columns = 3;
     const int cw = (w - 48) / columns;
     const int y = 52 + 3 * kRowHeight + 24;
-    const QList<QPair<QLabel *, QLabel *>> speeds{{delayLabel, delayTextField},
-                                                  {downloadSpeedLabel, downloadTextField},
-                                                  {uploadSpeedLabel, uploadTextField}};
+    const QList<QPair<QLabel *, QLabel *>> speeds{
+        {delayLabel, delayTextField}, {downloadSpeedLabel, downloadTextField}, {uploadSpeedLabel, uploadTextField}};
     for (int i = 0; i < speeds.size(); ++i) {
         speeds[i].first->setGeometry(24 + i * cw, y, cw - 12, 24);
         speeds[i].second->setGeometry(24 + i * cw, y + 26, cw - 12, 44);
@@ -139,7 +138,8 @@ void WIFINetworkSpeedViewController::setView()
                                                    {delayLabel, QStringLiteral("Network Delay")}};
     for (const auto &[label, key] : captions) {
         label->setText(L(key));
-        UIUtil::setTextAttribute(label, UIInfo::nsMyUI(QStringLiteral("wifi_speedview_name_label_font")), Qt::AlignLeft);
+        UIUtil::setTextAttribute(label, UIInfo::nsMyUI(QStringLiteral("wifi_speedview_name_label_font")),
+                                 Qt::AlignLeft);
     }
     setWIFIInfView();
     // One refresh timer: a new set-up starts its period again.
@@ -206,7 +206,8 @@ void WIFINetworkSpeedViewController::setWIFIInfView()
                 if (!target || !self || self->m_rowsGeneration != generation)
                     return;
                 target->setText(text);
-                UIUtil::setTextAttribute(target, UIInfo::nsMyUI(QStringLiteral("wifi_speedview_wifiinfo_textfield_font1")),
+                UIUtil::setTextAttribute(target,
+                                         UIInfo::nsMyUI(QStringLiteral("wifi_speedview_wifiinfo_textfield_font1")),
                                          Qt::AlignLeft | Qt::AlignVCenter);
                 fitText(target);
             });
@@ -253,8 +254,8 @@ QStringList WIFINetworkSpeedViewController::getIFAddresses()
     QStringList addresses;
     for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
         const auto flags = iface.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
-            (flags & QNetworkInterface::IsLoopBack))
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
+            || (flags & QNetworkInterface::IsLoopBack))
             continue;
         for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
             const QHostAddress ip = entry.ip();

@@ -38,7 +38,7 @@ public:
 
     // The detail rows' titles, in the order they are laid out.
     QStringList wifiInfo{QStringLiteral("Mac Address"), QStringLiteral("Gateway"), QStringLiteral("Connecting Device"),
-                         QStringLiteral("Subnet Mask"), QStringLiteral("Signal"), QStringLiteral("IP")};
+                         QStringLiteral("Subnet Mask"), QStringLiteral("Signal"),  QStringLiteral("IP")};
     QPointer<QTimer> timer;
 
     virtual void setView();

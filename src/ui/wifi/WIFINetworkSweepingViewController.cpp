@@ -79,9 +79,9 @@ void WIFINetworkSweepingViewController::setView()
 {
     loadViewIfNeeded();
     for (View *card : {historyCustomView.data(), nearbyCustomView.data()}) {
-        GradientLayer layer = UIUtil::getLayer(QRectF(card->rect()),
-                                               UIInfo::nsGradualColor(QStringLiteral("detail_detail_unselect_row_gradual")),
-                                               {0.0, 0.5, 1.0}, QPointF(0, 0), QPointF(1, 0));
+        GradientLayer layer = UIUtil::getLayer(
+            QRectF(card->rect()), UIInfo::nsGradualColor(QStringLiteral("detail_detail_unselect_row_gradual")),
+            {0.0, 0.5, 1.0}, QPointF(0, 0), QPointF(1, 0));
         layer.masksToBounds = true;
         layer.cornerRadius = 4;
         card->setWantsLayer(true);
@@ -93,14 +93,16 @@ void WIFINetworkSweepingViewController::setView()
         UIUtil::setTextAttribute(title, UIInfo::nsMyUI(QStringLiteral("wifi_sweepview_name_textfield_font")),
                                  Qt::AlignLeft | Qt::AlignVCenter);
     for (Button *b : {nearbyBtn.data(), historyBtn.data()})
-        UIUtil::setBtnAttribute(b, L(QStringLiteral("Show")), UIInfo::nsMyUI(QStringLiteral("wifi_sweepview_btn_font")));
+        UIUtil::setBtnAttribute(b, L(QStringLiteral("Show")),
+                                UIInfo::nsMyUI(QStringLiteral("wifi_sweepview_btn_font")));
     wifiscreens::setBackground(this, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color")));
 }
 
 void WIFINetworkSweepingViewController::nearByAction()
 {
     if (WifiSystemCheck::isRestricted()) {
-        UIUtil::dialogAlert(L(QStringLiteral("Error")), L(QStringLiteral("This feature cannot be used above macOS 10.14")));
+        UIUtil::dialogAlert(L(QStringLiteral("Error")),
+                            L(QStringLiteral("This feature cannot be used above macOS 10.14")));
         return;
     }
     showListWindow(0);
@@ -121,8 +123,8 @@ void WIFINetworkSweepingViewController::showListWindow(int kind)
             if (const ModuleInfoRef module = tabs->rootViewController->windowDelegate->modelInfo())
                 version = module->version;
         }
-        WindowController *window = SceneFactory::instantiateWindowController(version + QStringLiteral("ToolKitModel"),
-                                                                             QStringLiteral("WIFIInfoWindowController"));
+        WindowController *window = SceneFactory::instantiateWindowController(
+            version + QStringLiteral("ToolKitModel"), QStringLiteral("WIFIInfoWindowController"));
         if (!window)
             zentidy::orderlyStop(QStringLiteral("the toolkit has no known-network window"));
         if (auto *list = qobject_cast<WIFIInfoViewController *>(window->contentViewController()))

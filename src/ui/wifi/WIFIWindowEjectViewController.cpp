@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 
 WIFIWindowController::WIFIWindowController(QObject *parent)
-    : WindowController(QStringLiteral("WIFIWindowController"), [] { return new WIFIWindowEjectViewController; },
-                       QSize(400, 180), parent)
-{
-}
+    : WindowController(
+        QStringLiteral("WIFIWindowController"), [] { return new WIFIWindowEjectViewController; }, QSize(400, 180),
+        parent)
+{}
 
 void WIFIWindowController::windowDidLoad()
 {

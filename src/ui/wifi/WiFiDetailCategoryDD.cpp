@@ -26,8 +26,9 @@ void WiFiDetailCategoryDD::updateCellView(bool isSelect, MaintenanceRootTableCel
     if (!cell || !cell->leftSelectView || !cell->titleTextField || !cell->imageViews)
         zentidy::orderlyStop(QStringLiteral("the category cell \"%1\" lacks an outlet").arg(cellName));
     const CategoryInfo &category = filterCategories.at(row);
-    const QIcon image = category.realImage ? Images::fromRef(*category.realImage)
-                                           : Images::named(isSelect ? QStringLiteral("c") + category.image : category.image);
+    const QIcon image = category.realImage
+        ? Images::fromRef(*category.realImage)
+        : Images::named(isSelect ? QStringLiteral("c") + category.image : category.image);
     cell->imageViews->setImage(image);
     DetailCategoryDD::paintSelectionBar(cell->leftSelectView, isSelect);
     cell->titleTextField->setText(SwitchLanguageService::getLocalString(category.title));

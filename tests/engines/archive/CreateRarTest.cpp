@@ -109,8 +109,7 @@ struct ArgumentCase {
 };
 
 class CreateRarArguments : public ::testing::TestWithParam<ArgumentCase>
-{
-};
+{};
 
 TEST_P(CreateRarArguments, FollowTheContract)
 {
@@ -121,9 +120,13 @@ TEST_P(CreateRarArguments, FollowTheContract)
 INSTANTIATE_TEST_SUITE_P(
     Table, CreateRarArguments,
     ::testing::Values(
-        ArgumentCase{"no_password", {}, {"/a/b", "/a/c"}, "/a/b.rar", {"a", "-u", "-ep1", "-m0", "/a/b.rar", "/a/b", "/a/c"}},
+        ArgumentCase{
+            "no_password", {}, {"/a/b", "/a/c"}, "/a/b.rar", {"a", "-u", "-ep1", "-m0", "/a/b.rar", "/a/b", "/a/c"}},
         ArgumentCase{"password", "pw", {"/a/b"}, "/a/b.rar", {"a", "-u", "-ep1", "-m0", "-ppw", "/a/b.rar", "/a/b"}},
-        ArgumentCase{"spaces_stay_one_argument", " two words", {"/a/my file"}, "/a/my file.rar",
+        ArgumentCase{"spaces_stay_one_argument",
+                     " two words",
+                     {"/a/my file"},
+                     "/a/my file.rar",
                      {"a", "-u", "-ep1", "-m0", "-p two words", "/a/my file.rar", "/a/my file"}}),
     [](const auto &info) { return std::string(info.param.label); });
 
@@ -138,8 +141,7 @@ struct OutcomeCase {
 };
 
 class CreateRarOutcome : public ::testing::TestWithParam<OutcomeCase>
-{
-};
+{};
 
 TEST_P(CreateRarOutcome, IsReadFromStatusAndOutput)
 {
@@ -149,17 +151,21 @@ TEST_P(CreateRarOutcome, IsReadFromStatusAndOutput)
     EXPECT_EQ(text, c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CreateRarOutcome,
-    ::testing::Values(
-        OutcomeCase{"done_in_the_middle", true, true, 0, "Adding a OK\nDone\nmore", true, "Adding a OK\nDone\nmore"},
-        OutcomeCase{"done_without_line_break", true, true, 0, "Adding a OK\nDone", false, "Adding a OK\nDone"},
-        OutcomeCase{"non_ascii_name", true, true, 0, "Adding \xc3\xb1" "a OK\nDone\n", true,
-                    QString::fromUtf8("Adding \xc3\xb1" "a OK\nDone\n")},
-        OutcomeCase{"failure_status", true, true, 2, "Done\n", false, "Done\n"},
-        OutcomeCase{"crashed", true, false, 0, "Done\n", false, "Done\n"},
-        OutcomeCase{"not_started", false, false, -1, {}, false, "Fail"}),
-    [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, CreateRarOutcome,
+                         ::testing::Values(OutcomeCase{"done_in_the_middle", true, true, 0, "Adding a OK\nDone\nmore",
+                                                       true, "Adding a OK\nDone\nmore"},
+                                           OutcomeCase{"done_without_line_break", true, true, 0, "Adding a OK\nDone",
+                                                       false, "Adding a OK\nDone"},
+                                           OutcomeCase{"non_ascii_name", true, true, 0,
+                                                       "Adding \xc3\xb1"
+                                                       "a OK\nDone\n",
+                                                       true,
+                                                       QString::fromUtf8("Adding \xc3\xb1"
+                                                                         "a OK\nDone\n")},
+                                           OutcomeCase{"failure_status", true, true, 2, "Done\n", false, "Done\n"},
+                                           OutcomeCase{"crashed", true, false, 0, "Done\n", false, "Done\n"},
+                                           OutcomeCase{"not_started", false, false, -1, {}, false, "Fail"}),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(ToolEnvironment, AMissingToolFailsWithoutRunningAnything)
 {
@@ -178,12 +184,11 @@ struct RoundTripCase {
     QList<QPair<QString, QByteArray>> files; // relative to the item; "/" ending: a folder
     QString item;                            // what is packed
     QString password;
-    QMap<QByteArray, QByteArray> expected;   // names as stored
+    QMap<QByteArray, QByteArray> expected; // names as stored
 };
 
 class CreateRarRoundTrip : public ToolEnvironment, public ::testing::WithParamInterface<RoundTripCase>
-{
-};
+{};
 
 TEST_P(CreateRarRoundTrip, ComesBackUnchanged)
 {
@@ -255,7 +260,7 @@ QMap<QByteArray, QByteArray> manyExpected()
         out.insert(rel.toUtf8(), contents);
     return out;
 }
-}
+} // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CreateRarRoundTrip,
@@ -330,7 +335,8 @@ TEST_F(ToolEnvironment, WrongOrMissingPasswordExtractsNothing)
         const QString out = at("out-" + pw);
         QList<double> calls;
         ArchiveExtractor::Result r;
-        DecompressionService::uncompressionRAR(pw, at("s.rar"), out, [&](double f) { calls.append(f); }, &r);
+        DecompressionService::uncompressionRAR(
+            pw, at("s.rar"), out, [&](double f) { calls.append(f); }, &r);
         EXPECT_EQ(calls, QList<double>{-1.0});
         EXPECT_TRUE(r.wrongPassword) << r.error.toStdString();
         // Not even the folders: the password is checked first.
@@ -415,8 +421,7 @@ struct PackName {
     QByteArray name;
 };
 class PackByBytes : public ToolEnvironment, public ::testing::WithParamInterface<PackName>
-{
-};
+{};
 } // namespace
 
 TEST_P(PackByBytes, EveryNameKeepsItsBytes)
@@ -439,7 +444,13 @@ TEST_P(PackByBytes, EveryNameKeepsItsBytes)
             continue;
         QByteArray data;
         if (!e.directory)
-            reader.readData(e, {}, [&](const char *d, qsizetype n) { data.append(d, n); return true; }, nullptr);
+            reader.readData(
+                e, {},
+                [&](const char *d, qsizetype n) {
+                    data.append(d, n);
+                    return true;
+                },
+                nullptr);
         stored.insert(e.name, e.directory ? QByteArray("/") : data);
     }
     const QMap<QByteArray, QByteArray> expected{{"F", "/"},
@@ -601,8 +612,8 @@ TEST_F(ToolEnvironment, AnUnreadableFolderFailsThePackingWithItsName)
     ::chmod(QFile::encodeName(at("in/F/a.txt")).constData(), 0644);
     ASSERT_EQ(::chmod(QFile::encodeName(at("in/F/locked")).constData(), 0), 0);
     QByteArray errors;
-    const int status = runTool({"a", "-ep1", QFile::encodeName(at("out/F.rar")), QFile::encodeName(at("in/F"))}, &errors,
-                               root ? std::optional<uid_t>(65534) : std::nullopt);
+    const int status = runTool({"a", "-ep1", QFile::encodeName(at("out/F.rar")), QFile::encodeName(at("in/F"))},
+                               &errors, root ? std::optional<uid_t>(65534) : std::nullopt);
     ::chmod(QFile::encodeName(at("in/F/locked")).constData(), 0755);
     EXPECT_NE(status, 0);
     EXPECT_NE(status, 126) << "could not become nobody";

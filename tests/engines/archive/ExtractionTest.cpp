@@ -78,8 +78,7 @@ struct HostileCase {
 } // namespace
 
 class HostileArchive : public ::testing::TestWithParam<HostileCase>
-{
-};
+{};
 
 TEST_P(HostileArchive, WritesNothingOutside)
 {
@@ -325,8 +324,8 @@ TEST(Extraction, ForeignEncryptedArchiveIsToldApart)
     Rar5::appendVint(extra, quint64(rec.size()));
     extra += rec;
     QByteArray fields;
-    Rar5::appendVint(fields, 0);   // file flags
-    Rar5::appendVint(fields, 5);   // unpacked size
+    Rar5::appendVint(fields, 0); // file flags
+    Rar5::appendVint(fields, 5); // unpacked size
     Rar5::appendVint(fields, 0644);
     Rar5::appendVint(fields, 3 << 7); // compressed
     Rar5::appendVint(fields, 1);
@@ -371,7 +370,8 @@ TEST(Extraction, ForeignEncryptedArchiveIsToldApart)
     writeFile(dir.filePath("foreign.rar"), file);
 
     EXPECT_TRUE(DecompressionService::RaRIsPasswordProtected(dir.filePath("foreign.rar")));
-    const ArchiveExtractor::Result r = ArchiveExtractor::extract(dir.filePath("foreign.rar"), dir.filePath("out"), "pw");
+    const ArchiveExtractor::Result r =
+        ArchiveExtractor::extract(dir.filePath("foreign.rar"), dir.filePath("out"), "pw");
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.foreignEncryption);
     EXPECT_FALSE(QFile::exists(dir.filePath("out/x")));
@@ -397,7 +397,8 @@ TEST(Extraction, ProgressEndsAtExactlyOneOnSuccess)
     ASSERT_TRUE(dir.isValid());
     writeRar(dir.filePath("p.rar"), {{"a", "1"}, {"b", "2"}, {"c", "3"}});
     QList<double> calls;
-    DecompressionService::uncompressionRAR({}, dir.filePath("p.rar"), dir.filePath("p"), [&](double f) { calls.append(f); });
+    DecompressionService::uncompressionRAR({}, dir.filePath("p.rar"), dir.filePath("p"),
+                                           [&](double f) { calls.append(f); });
     ASSERT_FALSE(calls.isEmpty());
     EXPECT_EQ(calls.last(), 1.0);
     for (qsizetype i = 0; i + 1 < calls.size(); ++i) {
@@ -417,8 +418,7 @@ struct PlaceCase {
 };
 
 class RarDestination : public ::testing::TestWithParam<PlaceCase>
-{
-};
+{};
 
 TEST_P(RarDestination, IsTheFirstFreeName)
 {
@@ -432,19 +432,15 @@ TEST_P(RarDestination, IsTheFirstFreeName)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RarDestination,
-    ::testing::Values(PlaceCase{"plain", {}, "x.rar", "x"},
-                      PlaceCase{"parts", {}, "x.part1.rar", "x.part1"},
+    ::testing::Values(PlaceCase{"plain", {}, "x.rar", "x"}, PlaceCase{"parts", {}, "x.part1.rar", "x.part1"},
                       PlaceCase{"only_the_suffix_removed", {}, "a.rar.b.rar", "a.rar.b"},
-                      PlaceCase{"suffix_in_any_case", {}, "X.RAR", "X"},
-                      PlaceCase{"sevenzip", {}, "y.7z", "y"},
-                      PlaceCase{"sevenzip_taken", {"y"}, "y.7z", "y 0"},
-                      PlaceCase{"taken", {"x"}, "x.rar", "x 0"},
+                      PlaceCase{"suffix_in_any_case", {}, "X.RAR", "X"}, PlaceCase{"sevenzip", {}, "y.7z", "y"},
+                      PlaceCase{"sevenzip_taken", {"y"}, "y.7z", "y 0"}, PlaceCase{"taken", {"x"}, "x.rar", "x 0"},
                       PlaceCase{"taken_twice", {"x", "x 0"}, "x.rar", "x 1"}),
     [](const auto &info) { return std::string(info.param.label); });
 
 class FreeArchivePath : public ::testing::TestWithParam<PlaceCase>
-{
-};
+{};
 
 TEST_P(FreeArchivePath, NumbersFromZero)
 {
@@ -456,12 +452,11 @@ TEST_P(FreeArchivePath, NumbersFromZero)
     EXPECT_EQ(DecompressionService::freeArchivePath(dir.filePath(c.item)), dir.filePath(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FreeArchivePath,
-    ::testing::Values(PlaceCase{"file", {}, "report.pdf", "0report.pdf.rar"},
-                      PlaceCase{"folder_with_slash", {}, "Photos/", "0Photos.rar"},
-                      PlaceCase{"taken", {"0Photos.rar", "1Photos.rar"}, "Photos", "2Photos.rar"}),
-    [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, FreeArchivePath,
+                         ::testing::Values(PlaceCase{"file", {}, "report.pdf", "0report.pdf.rar"},
+                                           PlaceCase{"folder_with_slash", {}, "Photos/", "0Photos.rar"},
+                                           PlaceCase{"taken", {"0Photos.rar", "1Photos.rar"}, "Photos", "2Photos.rar"}),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 // A failed 7z extraction leaves no part of the archive behind in a folder it
 // made, and keeps a folder that was already there.
@@ -553,7 +548,8 @@ TEST_P(KeyBudget, ManyDistinctKeysAreRefusedAsSuch)
     writeSalted(dir.filePath("a.rar"), c.saltPerEntry);
     // Each key at 2^4 rounds costs 64: five distinct ones 320.
     Rar5::setRoundBudgetForTesting(c.budget);
-    const ArchiveExtractor::Result r = ArchiveExtractor::extract(dir.filePath("a.rar"), dir.filePath("out"), c.password);
+    const ArchiveExtractor::Result r =
+        ArchiveExtractor::extract(dir.filePath("a.rar"), dir.filePath("out"), c.password);
     EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
     EXPECT_EQ(r.tooManyKeys, c.tooManyKeys);
     EXPECT_EQ(r.wrongPassword, c.wrongPassword);
@@ -639,8 +635,7 @@ struct ByteName {
     QByteArray entry;   // a name stored inside (7z keeps names as UTF-16)
 };
 class ExtractByBytes : public ::testing::TestWithParam<ByteName>
-{
-};
+{};
 } // namespace
 
 // An archive whose name is not UTF-8 is opened by its bytes and extracted

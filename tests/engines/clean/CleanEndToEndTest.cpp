@@ -52,8 +52,8 @@ protected:
                 return d;
         }
         ADD_FAILURE() << "no record for " << name.toStdString();
-        return DetailInfo::make({.state = 0, .findex = -1, .title = name, .size = 0, .description = {},
-                                 .childrenInfos = {}});
+        return DetailInfo::make(
+            {.state = 0, .findex = -1, .title = name, .size = 0, .description = {}, .childrenInfos = {}});
     }
 
     // A junk scan's result: the walker's records of two fixture folders, a
@@ -127,8 +127,8 @@ protected:
             if (d->title == title)
                 return d;
         ADD_FAILURE() << "no record titled " << title.toStdString();
-        return DetailInfo::make({.state = 0, .findex = -1, .title = title, .size = 0, .description = {},
-                                 .childrenInfos = {}});
+        return DetailInfo::make(
+            {.state = 0, .findex = -1, .title = title, .size = 0, .description = {}, .childrenInfos = {}});
     }
     // What a category still lists, in bytes: its records, or their children.
     static qint64 listed(const CategoryInfo &category)
@@ -172,14 +172,15 @@ TEST_F(JunkScanCleanTest, AScannedHomeIsCleanedInProcessAndThroughTheHelper)
     // The language category sits where the maker's editions drop a record
     // whose folders the helper removed all of.
     FeatureInfo feature = junkfixtures::junkFeature(
-        3, {{CategoryKind::Clean, 1, {caches}, {}, QStringLiteral("User Cache")},
-            {CategoryKind::Clean, 0, {logs}, {}, QStringLiteral("Logs")},
-            {CategoryKind::SystemCache, 1, {system}, {SystemJunkService::systemCacheType}, QStringLiteral("System Cache")},
-            {CategoryKind::Clean, 0, {downloads}, {}, QStringLiteral("Downloads")},
-            {CategoryKind::Localization, 1, {apps}, {}, QStringLiteral("Localization")}});
+        3,
+        {{CategoryKind::Clean, 1, {caches}, {}, QStringLiteral("User Cache")},
+         {CategoryKind::Clean, 0, {logs}, {}, QStringLiteral("Logs")},
+         {CategoryKind::SystemCache, 1, {system}, {SystemJunkService::systemCacheType}, QStringLiteral("System Cache")},
+         {CategoryKind::Clean, 0, {downloads}, {}, QStringLiteral("Downloads")},
+         {CategoryKind::Localization, 1, {apps}, {}, QStringLiteral("Localization")}});
 
-    auto scan = runScan([](auto &&...args) { SystemJunkService::scanSystemJunk(args...); }, feature,
-                        QStringLiteral("pro"));
+    auto scan =
+        runScan([](auto &&...args) { SystemJunkService::scanSystemJunk(args...); }, feature, QStringLiteral("pro"));
     ASSERT_EQ(scan->doneCalls, 1);
     ASSERT_EQ(scan->results.size(), 5);
     for (auto it = scan->results.cbegin(); it != scan->results.cend(); ++it)
@@ -198,8 +199,10 @@ TEST_F(JunkScanCleanTest, AScannedHomeIsCleanedInProcessAndThroughTheHelper)
     const DetailInfoRef editor = titled(languages, "Editor.app"), viewer = titled(languages, "Viewer.app"),
                         player = titled(languages, "Player.app");
     ASSERT_EQ(editor->children.size(), 3);
-    const DetailInfoRef editorFr = titled(editor->children, "fr.lproj"), editorDe = titled(editor->children, "de.lproj"),
-                        editorJa = titled(editor->children, "ja.lproj"), playerJa = titled(player->children, "ja.lproj");
+    const DetailInfoRef editorFr = titled(editor->children, "fr.lproj"),
+                        editorDe = titled(editor->children, "de.lproj"),
+                        editorJa = titled(editor->children, "ja.lproj"),
+                        playerJa = titled(player->children, "ja.lproj");
     // Language folders are the helper's: the scan says the user may not remove them.
     EXPECT_FALSE(editorFr->canModify);
 
@@ -226,10 +229,11 @@ TEST_F(JunkScanCleanTest, AScannedHomeIsCleanedInProcessAndThroughTheHelper)
     EXPECT_EQ(m_screen->allFinishCount(), 1);
     EXPECT_TRUE(m_screen->allFinishOnMainThread());
     EXPECT_TRUE(m_screen->reportsOffMainThread());
-    for (const QString &gone : {caches + "/com.app", caches + "/root-owned.db", logs + "/a.log", logs + "/system.log",
-                                system + "/top.db", system + "/a/b/c/d", apps + "/Editor.app/Contents/Resources/fr.lproj",
-                                apps + "/Editor.app/Contents/Resources/de.lproj", apps + "/Viewer.app/Resources/fr.lproj",
-                                apps + "/Viewer.app/Resources/de.lproj"})
+    for (const QString &gone :
+         {caches + "/com.app", caches + "/root-owned.db", logs + "/a.log", logs + "/system.log", system + "/top.db",
+          system + "/a/b/c/d", apps + "/Editor.app/Contents/Resources/fr.lproj",
+          apps + "/Editor.app/Contents/Resources/de.lproj", apps + "/Viewer.app/Resources/fr.lproj",
+          apps + "/Viewer.app/Resources/de.lproj"})
         EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
     for (const QString &left : {caches + "/keep.db", logs + "/c.log", system + "/a/b/c", downloads + "/old.iso",
                                 apps + "/Editor.app/Contents/Resources/ja.lproj/x",
@@ -240,10 +244,11 @@ TEST_F(JunkScanCleanTest, AScannedHomeIsCleanedInProcessAndThroughTheHelper)
     QMap<QString, qint64> progress;
     for (const RecordingScreen::Progress &p : m_screen->progresses())
         progress.insert(p.path, p.size);
-    EXPECT_EQ(progress, (QMap<QString, qint64>{{reported(caches + "/com.app/"), 3000},
-                                               {reported(logs + "/a.log"), 100},
-                                               {reported(system + "/top.db"), 10},
-                                               {reported(system + "/a/b/c/d/"), 40}}));
+    EXPECT_EQ(progress,
+              (QMap<QString, qint64>{{reported(caches + "/com.app/"), 3000},
+                                     {reported(logs + "/a.log"), 100},
+                                     {reported(system + "/top.db"), 10},
+                                     {reported(system + "/a/b/c/d/"), 40}}));
     EXPECT_EQ(m_screen->progresses().size(), 4);
     EXPECT_EQ(m_screen->percents(), (QList<float>{0.125f, 0.125f, 0.125f, 0.125f}));
 
@@ -284,8 +289,7 @@ struct SilentCase {
 };
 
 class CleanWithoutAnswerTest : public CleanEndToEndTest, public ::testing::WithParamInterface<SilentCase>
-{
-};
+{};
 
 // However the helper half ends, the in-process half stands, the helper's
 // items stay on disk and listed, and allFinish comes once.
@@ -295,16 +299,12 @@ TEST_P(CleanWithoutAnswerTest, TheCleanEndsOnceAndKeepsTheHelpersItems)
     std::unique_ptr<clienttest::FakeHelper> silent;
     QString edition = QStringLiteral("ZentidyPro");
     switch (GetParam().kind) {
-    case SilentCase::InstallFails:
-        m_installer->result = HelperInstaller::AuthorizationCanceled;
-        break;
+    case SilentCase::InstallFails: m_installer->result = HelperInstaller::AuthorizationCanceled; break;
     case SilentCase::SilentHelper:
         silent = std::make_unique<clienttest::FakeHelper>(socket, clienttest::FakeHelper::Behaviour{});
         ASSERT_TRUE(silent->isListening());
         break;
-    case SilentCase::NoService:
-        edition = QStringLiteral("Zentidy");
-        break;
+    case SilentCase::NoService: edition = QStringLiteral("Zentidy"); break;
     case SilentCase::Refused:
         silent = std::make_unique<clienttest::FakeHelper>(
             socket, clienttest::FakeHelper::Behaviour{QStringLiteral("1.0"), false, ErrorKind::NotAuthorized});
@@ -334,12 +334,13 @@ TEST_P(CleanWithoutAnswerTest, TheCleanEndsOnceAndKeepsTheHelpersItems)
     EXPECT_TRUE(m_screen->helperFailuresInOrder());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, CleanWithoutAnswerTest,
-                         ::testing::Values(SilentCase{"InstallFails", SilentCase::InstallFails, HelperFailure::NotInstalled},
-                                           SilentCase{"SilentHelper", SilentCase::SilentHelper, HelperFailure::NotAnswering},
-                                           SilentCase{"NoService", SilentCase::NoService, HelperFailure::NotRemoved},
-                                           SilentCase{"Refused", SilentCase::Refused, HelperFailure::NotAuthorized}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CleanWithoutAnswerTest,
+    ::testing::Values(SilentCase{"InstallFails", SilentCase::InstallFails, HelperFailure::NotInstalled},
+                      SilentCase{"SilentHelper", SilentCase::SilentHelper, HelperFailure::NotAnswering},
+                      SilentCase{"NoService", SilentCase::NoService, HelperFailure::NotRemoved},
+                      SilentCase{"Refused", SilentCase::Refused, HelperFailure::NotAuthorized}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CleanEndToEndTest, DuplicateGroupsWithSharedRecordsAreCleanedThroughTheHelper)
 {
@@ -395,8 +396,9 @@ TEST_F(CleanEndToEndTest, LargeAndOldFilesFromAScanAreCleanedAndRebuilt)
         testsupport::writeSized(m_fixture.path(QString::fromLatin1(name)), size);
     FeatureInfo feature;
     feature.finder = 6;
-    for (const CategoryKind kind : {CategoryKind::LargeAndOldFilesLargeThan100, CategoryKind::LargeAndOldFilesBetween5To100,
-                                    CategoryKind::LargeAndOldFilesOldThan1Year, CategoryKind::LargeAndOldFilesOldThan30Days})
+    for (const CategoryKind kind :
+         {CategoryKind::LargeAndOldFilesLargeThan100, CategoryKind::LargeAndOldFilesBetween5To100,
+          CategoryKind::LargeAndOldFilesOldThan1Year, CategoryKind::LargeAndOldFilesOldThan30Days})
         feature.categoryInfo.append(category(feature.categoryInfo.size(), QStringLiteral("c"), {}, kind));
     bool scanned = false;
     const auto queue = DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent);

@@ -39,7 +39,8 @@ TEST_F(CleanServicesTest, NothingCheckedRemovesNothingAndRenumbersByPosition)
     auto group = Fixture::parent(QStringLiteral("group"), 0, {child1, child0});
     group->state = 1; // its own mark is not consulted
 
-    const auto result = clean({category(1, QStringLiteral("second"), {group}), category(0, QStringLiteral("first"), {b, a})});
+    const auto result =
+        clean({category(1, QStringLiteral("second"), {group}), category(0, QStringLiteral("first"), {b, a})});
 
     ASSERT_EQ(result.size(), 2);
     EXPECT_EQ(result.at(0).title, QStringLiteral("first"));
@@ -135,8 +136,7 @@ struct FailureCase {
 };
 
 class CleanServicesFailureTest : public CleanServicesTest, public ::testing::WithParamInterface<FailureCase>
-{
-};
+{};
 
 // A failed record leaves the progress short; a failed child still advances it.
 TEST_P(CleanServicesFailureTest, AFailedRemovalLeavesTheItemListed)
@@ -189,8 +189,12 @@ TEST_F(CleanServicesTest, ALinkIsRemovedNotWhatItPointsTo)
 {
     auto target = m_fixture.folder(QStringLiteral("target"), {10}, 0, 0);
     ASSERT_TRUE(QFile::link(m_fixture.path(QStringLiteral("target")), m_fixture.path(QStringLiteral("link"))));
-    auto link = DetailInfo::make({.state = 1, .findex = 1, .title = QStringLiteral("link"), .size = 0,
-                                  .url = QUrl::fromLocalFile(m_fixture.path(QStringLiteral("link"))), .description = {},
+    auto link = DetailInfo::make({.state = 1,
+                                  .findex = 1,
+                                  .title = QStringLiteral("link"),
+                                  .size = 0,
+                                  .url = QUrl::fromLocalFile(m_fixture.path(QStringLiteral("link"))),
+                                  .description = {},
                                   .childrenInfos = {}});
 
     clean({category(0, QStringLiteral("c"), {target, link})});

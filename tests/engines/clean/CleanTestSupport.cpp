@@ -148,9 +148,15 @@ Fixture::Fixture() : m_root(m_dir.path() + QStringLiteral("/home"))
 DetailInfoRef Fixture::file(const QString &relative, qint64 size, qint64 findex, int state, bool canModify)
 {
     testsupport::writeFile(path(relative), QByteArray(size, 'x'));
-    return DetailInfo::make({.state = state, .findex = findex, .title = relative, .size = size,
-                             .kind = DetailKind::File, .url = QUrl::fromLocalFile(path(relative)), .description = {},
-                             .canModify = canModify, .childrenInfos = {}});
+    return DetailInfo::make({.state = state,
+                             .findex = findex,
+                             .title = relative,
+                             .size = size,
+                             .kind = DetailKind::File,
+                             .url = QUrl::fromLocalFile(path(relative)),
+                             .description = {},
+                             .canModify = canModify,
+                             .childrenInfos = {}});
 }
 
 DetailInfoRef Fixture::folder(const QString &relative, const QList<qint64> &sizes, qint64 findex, int state,
@@ -161,16 +167,28 @@ DetailInfoRef Fixture::folder(const QString &relative, const QList<qint64> &size
         testsupport::writeFile(path(relative + QStringLiteral("/part%1").arg(i)), QByteArray(sizes.at(i), 'x'));
         total += sizes.at(i);
     }
-    return DetailInfo::make({.state = state, .findex = findex, .title = relative, .size = total,
-                             .kind = DetailKind::Folder, .url = QUrl::fromLocalFile(path(relative)), .description = {},
-                             .canModify = canModify, .childrenInfos = {}});
+    return DetailInfo::make({.state = state,
+                             .findex = findex,
+                             .title = relative,
+                             .size = total,
+                             .kind = DetailKind::Folder,
+                             .url = QUrl::fromLocalFile(path(relative)),
+                             .description = {},
+                             .canModify = canModify,
+                             .childrenInfos = {}});
 }
 
 DetailInfoRef Fixture::missing(const QString &relative, qint64 findex, int state, bool canModify)
 {
-    return DetailInfo::make({.state = state, .findex = findex, .title = relative, .size = 10,
-                             .kind = DetailKind::File, .url = QUrl::fromLocalFile(path(relative)), .description = {},
-                             .canModify = canModify, .childrenInfos = {}});
+    return DetailInfo::make({.state = state,
+                             .findex = findex,
+                             .title = relative,
+                             .size = 10,
+                             .kind = DetailKind::File,
+                             .url = QUrl::fromLocalFile(path(relative)),
+                             .description = {},
+                             .canModify = canModify,
+                             .childrenInfos = {}});
 }
 
 DetailInfoRef Fixture::parent(const QString &title, qint64 findex, QList<DetailInfoRef> children)
@@ -178,8 +196,13 @@ DetailInfoRef Fixture::parent(const QString &title, qint64 findex, QList<DetailI
     qint64 total = 0;
     for (const DetailInfoRef &child : children)
         total += child->size;
-    auto record = DetailInfo::make({.state = 0, .findex = findex, .title = title, .size = total, .description = {},
-                                    .childrenInfos = {}, .children = std::move(children)});
+    auto record = DetailInfo::make({.state = 0,
+                                    .findex = findex,
+                                    .title = title,
+                                    .size = total,
+                                    .description = {},
+                                    .childrenInfos = {},
+                                    .children = std::move(children)});
     record->url = record->children.isEmpty() ? QUrl() : record->children.first()->url;
     return record;
 }
@@ -253,8 +276,8 @@ QList<DetailInfoRef> walkOneLevel(const QString &folder)
     const QUrl root = QUrl::fromLocalFile(folder + QLatin1Char('/'));
     QList<DetailInfoRef> records;
     FolderServices::urlsInfoList(
-        {root}, 0, keys, FolderServices::SkipsSubdirectoryDescendants, 77, [](const QString &, qint64) {},
-        [](float) {}, [](const URLResourceValues &, DirectoryEnumerator *) { return true; },
+        {root}, 0, keys, FolderServices::SkipsSubdirectoryDescendants, 77, [](const QString &, qint64) {}, [](float) {},
+        [](const URLResourceValues &, DirectoryEnumerator *) { return true; },
         [&](const FolderServices::RecordsByRoot &found, const FolderServices::TotalsByRoot &) {
             records = found.value(root);
         });

@@ -42,7 +42,7 @@ bool makeFolder(const QByteArray &path)
 
 bool trashPresent(const QByteArray &path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.constData(), &st) == 0;
 }
 
@@ -65,7 +65,6 @@ protected:
         c.timeLimit = std::chrono::seconds(20);
         useClient(std::move(c));
     }
-
 
     QList<CategoryInfo> clean(const QList<DetailInfoRef> &records, bool helper)
     {
@@ -120,8 +119,7 @@ void PrintTo(const TrashInfoCase &c, std::ostream *os)
 }
 
 class TrashInfoOf : public ::testing::TestWithParam<TrashInfoCase>
-{
-};
+{};
 
 TEST_P(TrashInfoOf, NamesTheInfoOfAnEntryDirectlyInATrashFilesFolder)
 {
@@ -136,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, TrashInfoOf,
     ::testing::Values(
         TrashInfoCase{"HomeTrash", "/h/.local/share/Trash/files/a.txt", "/h/.local/share/Trash/info/a.txt.trashinfo"},
-        TrashInfoCase{"HomeTrashFolder", "/h/.local/share/Trash/files/dir/", "/h/.local/share/Trash/info/dir.trashinfo"},
+        TrashInfoCase{"HomeTrashFolder", "/h/.local/share/Trash/files/dir/",
+                      "/h/.local/share/Trash/info/dir.trashinfo"},
         TrashInfoCase{"VolumeOwnTrash", "/media/u/S/.Trash-1000/files/b", "/media/u/S/.Trash-1000/info/b.trashinfo"},
         TrashInfoCase{"VolumeSharedTrash", "/media/u/S/.Trash/1000/files/c", "/media/u/S/.Trash/1000/info/c.trashinfo"},
         TrashInfoCase{"NotUtf8", "/h/Trash/files/\xff\xfe.bin", "/h/Trash/info/\xff\xfe.bin.trashinfo"},
@@ -220,8 +219,7 @@ TEST_F(CleanTrashAndNamesTest, ATrashInfoThatIsALinkIsNotFollowedNorAnEntryThatS
 // Lays out a file and a folder (holding another such name) whose names are
 // not UTF-8, lists them with the walker and cleans them.
 class NotUtf8NamesTest : public CleanTrashAndNamesTest, public ::testing::WithParamInterface<bool>
-{
-};
+{};
 
 TEST_P(NotUtf8NamesTest, AreCleanedByTheirBytes)
 {
@@ -235,7 +233,8 @@ TEST_P(NotUtf8NamesTest, AreCleanedByTheirBytes)
     ASSERT_TRUE(makeFile(base + "/" + kOddFolder + "/" + kOddName, 70));
     ASSERT_TRUE(makeFolder(base + "/" + kOddFolder + "/" + kOddFolder));
     // A name that differs from the odd one only where Qt's decoding would put U+FFFD.
-    const QByteArray lookalike = base + "/" + QString(QChar(0xFFFD)).toUtf8() + QString(QChar(0xFFFD)).toUtf8() + ".bin";
+    const QByteArray lookalike =
+        base + "/" + QString(QChar(0xFFFD)).toUtf8() + QString(QChar(0xFFFD)).toUtf8() + ".bin";
     ASSERT_TRUE(makeFile(lookalike, 3));
 
     QList<DetailInfoRef> records = walkOneLevel(QString::fromUtf8(base));
@@ -290,8 +289,7 @@ void PrintTo(const FollowUpCase &c, std::ostream *os)
 }
 
 class TrashInfoFollowUpTest : public CleanTrashAndNamesTest, public ::testing::WithParamInterface<FollowUpCase>
-{
-};
+{};
 
 // The helper answers for the entry; the .trashinfo the user may not remove
 // is asked of it next, and only once the entry is gone.
@@ -345,20 +343,18 @@ void PrintTo(const KeyCase &c, std::ostream *os)
 }
 
 class HelperKey : public ::testing::TestWithParam<KeyCase>
-{
-};
+{};
 
 TEST_P(HelperKey, IsThePlainPathUnlessTheBytesAreNotUtf8)
 {
     EXPECT_EQ(XPCUtil::key(GetParam().path), QString::fromUtf8(GetParam().key));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, HelperKey,
-    ::testing::Values(KeyCase{"Plain", "/tmp/a b%20c", "/tmp/a b%20c"},
-                      KeyCase{"Utf8", "/tmp/\xc3\xa4", "/tmp/\xc3\xa4"},
-                      KeyCase{"NotUtf8", "/tmp/a b/\xff\xfe.bin", "file:///tmp/a%20b/%FF%FE.bin"},
-                      KeyCase{"NotUtf8WithPercent", "/tmp/%41\xff", "file:///tmp/%2541%FF"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, HelperKey,
+                         ::testing::Values(KeyCase{"Plain", "/tmp/a b%20c", "/tmp/a b%20c"},
+                                           KeyCase{"Utf8", "/tmp/\xc3\xa4", "/tmp/\xc3\xa4"},
+                                           KeyCase{"NotUtf8", "/tmp/a b/\xff\xfe.bin", "file:///tmp/a%20b/%FF%FE.bin"},
+                                           KeyCase{"NotUtf8WithPercent", "/tmp/%41\xff", "file:///tmp/%2541%FF"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -43,21 +43,24 @@ protected:
     DetailInfoRef copy(const QString &relative, const QByteArray &bytes, qint64 findex, int state)
     {
         testsupport::writeFile(m_fixture.path(relative), bytes);
-        return DetailInfo::make({.state = state, .findex = findex, .title = QFileInfo(relative).fileName(),
-                                 .size = bytes.size(), .kind = DetailKind::File,
-                                 .url = QUrl::fromLocalFile(m_fixture.path(relative)), .description = {},
+        return DetailInfo::make({.state = state,
+                                 .findex = findex,
+                                 .title = QFileInfo(relative).fileName(),
+                                 .size = bytes.size(),
+                                 .kind = DetailKind::File,
+                                 .url = QUrl::fromLocalFile(m_fixture.path(relative)),
+                                 .description = {},
                                  .childrenInfos = {}});
     }
 
     // Cleans the sets as the screen does, the skipped copies recorded.
     QList<CategoryInfo> clean(const QList<DetailInfoRef> &sets)
     {
-        MultipleCleanService::multipleSameFileCleanModel(
-            2, {category(0, QStringLiteral("All"), sets)}, m_screen,
-            [this](const QList<SkippedCopy> &skipped) {
-                m_skipped += skipped;
-                m_skippedBeforeEnd = m_screen->allFinishCount() == 0;
-            });
+        MultipleCleanService::multipleSameFileCleanModel(2, {category(0, QStringLiteral("All"), sets)}, m_screen,
+                                                         [this](const QList<SkippedCopy> &skipped) {
+                                                             m_skipped += skipped;
+                                                             m_skippedBeforeEnd = m_screen->allFinishCount() == 0;
+                                                         });
         EXPECT_TRUE(m_screen->waitForAllFinish());
         return m_screen->finished();
     }
@@ -80,8 +83,7 @@ struct LossCase {
 };
 
 class LastCopyTest : public DuplicateCleanSafetyTest, public ::testing::WithParamInterface<LossCase>
-{
-};
+{};
 
 TEST_P(LastCopyTest, EverySelectionThatRemovesAContentEntirelyIsCounted)
 {
@@ -92,13 +94,18 @@ TEST_P(LastCopyTest, EverySelectionThatRemovesAContentEntirelyIsCounted)
         fileCopies.append(copy(filePaths[i], bytes, i, GetParam().fileStates[i]));
     testsupport::writeFile(m_fixture.path(QStringLiteral("b/x")), bytes);
     auto folder = [&](const QString &name, qint64 i) {
-        return DetailInfo::make({.state = GetParam().folderStates[i], .findex = i, .title = name, .size = 300,
-                                 .kind = DetailKind::Folder, .url = QUrl::fromLocalFile(m_fixture.path(name)),
-                                 .description = {}, .childrenInfos = {}});
+        return DetailInfo::make({.state = GetParam().folderStates[i],
+                                 .findex = i,
+                                 .title = name,
+                                 .size = 300,
+                                 .kind = DetailKind::Folder,
+                                 .url = QUrl::fromLocalFile(m_fixture.path(name)),
+                                 .description = {},
+                                 .childrenInfos = {}});
     };
     auto fileSet = Fixture::parent(QStringLiteral("x"), 0, fileCopies);
-    auto folderSet = Fixture::parent(QStringLiteral("a"), 1,
-                                     {folder(QStringLiteral("a"), 0), folder(QStringLiteral("b"), 1)});
+    auto folderSet =
+        Fixture::parent(QStringLiteral("a"), 1, {folder(QStringLiteral("a"), 0), folder(QStringLiteral("b"), 1)});
     // The sets listed again under a kind: each counts once.
     const QList<CategoryInfo> categories{category(0, QStringLiteral("All"), {fileSet, folderSet}),
                                          category(1, QStringLiteral("File"), {fileSet})};
@@ -106,16 +113,15 @@ TEST_P(LastCopyTest, EverySelectionThatRemovesAContentEntirelyIsCounted)
     EXPECT_EQ(MultipleCleanService::contentsLostEntirely(categories), GetParam().lost);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Selections, LastCopyTest,
-    ::testing::Values(LossCase{"NothingChecked", {0, 0, 0}, {0, 0}, 0},
-                      LossCase{"OneCopyStays", {1, 1, 0}, {0, 0}, 0},
-                      LossCase{"EveryFileCopy", {1, 1, 1}, {0, 0}, 1},
-                      LossCase{"BothFolders", {0, 0, 0}, {1, 1}, 1},
-                      // The folder takes "a/x" with it; the file set removes the rest.
-                      LossCase{"FolderAndFileSetTogether", {0, 1, 1}, {1, 0}, 1},
-                      LossCase{"FolderButAFileCopyStays", {0, 1, 0}, {1, 0}, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Selections, LastCopyTest,
+                         ::testing::Values(LossCase{"NothingChecked", {0, 0, 0}, {0, 0}, 0},
+                                           LossCase{"OneCopyStays", {1, 1, 0}, {0, 0}, 0},
+                                           LossCase{"EveryFileCopy", {1, 1, 1}, {0, 0}, 1},
+                                           LossCase{"BothFolders", {0, 0, 0}, {1, 1}, 1},
+                                           // The folder takes "a/x" with it; the file set removes the rest.
+                                           LossCase{"FolderAndFileSetTogether", {0, 1, 1}, {1, 0}, 1},
+                                           LossCase{"FolderButAFileCopyStays", {0, 1, 0}, {1, 0}, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- a copy changed after the scan ---
 
@@ -125,8 +131,7 @@ struct ChangeCase {
 };
 
 class ChangedCopyTest : public DuplicateCleanSafetyTest, public ::testing::WithParamInterface<ChangeCase>
-{
-};
+{};
 
 TEST_P(ChangedCopyTest, AChangedCopyStaysAndIsReported)
 {
@@ -201,11 +206,11 @@ TEST_F(DuplicateCleanSafetyTest, EqualFolderCopiesAreComparedThroughout)
 
 struct FolderCopyCase {
     const char *name;
-    QStringList ticked;    // of "A/", "B/", "A/f", "B/f", "A/g", "B/g"
-    qsizetype lost;        // what the "every copy" question counts
-    QStringList left;      // files on the disk after the clean, of A/f, A/g, B/f, B/g
+    QStringList ticked; // of "A/", "B/", "A/f", "B/f", "A/g", "B/g"
+    qsizetype lost;     // what the "every copy" question counts
+    QStringList left;   // files on the disk after the clean, of A/f, A/g, B/f, B/g
     QList<SkippedCopy::Reason> skipped;
-    qint64 removed;        // the bytes the clean frees
+    qint64 removed; // the bytes the clean frees
 };
 
 void PrintTo(const FolderCopyCase &c, std::ostream *os)
@@ -227,10 +232,14 @@ protected:
             m_records.insert(QLatin1String(name), copy(QLatin1String(name), QByteArray(200, 'g'), 0, 0));
         for (const char *name : {"A/", "B/"})
             m_records.insert(QLatin1String(name),
-                             DetailInfo::make({.state = 0, .findex = 0, .title = QString(QLatin1String(name)).chopped(1),
-                                               .size = 500, .kind = DetailKind::Folder,
+                             DetailInfo::make({.state = 0,
+                                               .findex = 0,
+                                               .title = QString(QLatin1String(name)).chopped(1),
+                                               .size = 500,
+                                               .kind = DetailKind::Folder,
                                                .url = QUrl::fromLocalFile(m_fixture.path(QLatin1String(name))),
-                                               .description = {}, .childrenInfos = {}}));
+                                               .description = {},
+                                               .childrenInfos = {}}));
         m_records["B/"]->findex = m_records["B/f"]->findex = m_records["B/g"]->findex = 1;
         // The file sets first: a file inside a folder copy may go before its folder.
         m_sets = {Fixture::parent(QStringLiteral("f"), 0, {m_records["A/f"], m_records["B/f"]}),
@@ -268,15 +277,18 @@ TEST_P(FolderCopyTest, EveryContentKeepsACopyUnlessEachOfItsCopiesIsTicked)
 
 INSTANTIATE_TEST_SUITE_P(
     Selections, FolderCopyTest,
-    ::testing::Values(
-        FolderCopyCase{"OneFolder", {"A/"}, 0, {"B/f", "B/g"}, {}, 500},
-        // f's unticked copy goes with A/: its ticked copy in B/ stays.
-        FolderCopyCase{"OneFolderAndTheOtherFoldersFile", {"A/", "B/f"}, 1, {"B/f", "B/g"},
-                       {SkippedCopy::Reason::NoCopyKept}, 500},
-        FolderCopyCase{"AFolderAndAFileInsideIt", {"A/", "A/f"}, 0, {"B/f", "B/g"}, {}, 500},
-        FolderCopyCase{"FilesOfBothFolders", {"A/f", "B/g"}, 0, {"A/g", "B/f"}, {}, 500},
-        FolderCopyCase{"EveryCopyOfAFile", {"A/f", "B/f"}, 1, {"A/g", "B/g"}, {}, 600},
-        FolderCopyCase{"BothFolders", {"A/", "B/"}, 3, {}, {}, 1000}),
+    ::testing::Values(FolderCopyCase{"OneFolder", {"A/"}, 0, {"B/f", "B/g"}, {}, 500},
+                      // f's unticked copy goes with A/: its ticked copy in B/ stays.
+                      FolderCopyCase{"OneFolderAndTheOtherFoldersFile",
+                                     {"A/", "B/f"},
+                                     1,
+                                     {"B/f", "B/g"},
+                                     {SkippedCopy::Reason::NoCopyKept},
+                                     500},
+                      FolderCopyCase{"AFolderAndAFileInsideIt", {"A/", "A/f"}, 0, {"B/f", "B/g"}, {}, 500},
+                      FolderCopyCase{"FilesOfBothFolders", {"A/f", "B/g"}, 0, {"A/g", "B/f"}, {}, 500},
+                      FolderCopyCase{"EveryCopyOfAFile", {"A/f", "B/f"}, 1, {"A/g", "B/g"}, {}, 600},
+                      FolderCopyCase{"BothFolders", {"A/", "B/"}, 3, {}, {}, 1000}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- the copy meant to stay, at the moment of the clean ---
@@ -294,8 +306,7 @@ void PrintTo(const KeptCopyCase &c, std::ostream *os)
 }
 
 class KeptCopyTest : public DuplicateCleanSafetyTest, public ::testing::WithParamInterface<KeptCopyCase>
-{
-};
+{};
 
 TEST_P(KeptCopyTest, ATickedCopyGoesOnlyWhileAnUntickedCopyStillHoldsItsBytes)
 {
@@ -332,8 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
                      SkippedCopy::Reason::NoCopyKept},
         KeptCopyCase{"Edited", [](const QString &kept) { testsupport::writeFile(kept, QByteArray(399, 'k') + 'X'); },
                      false, SkippedCopy::Reason::NoCopyKept},
-        KeptCopyCase{"Truncated", [](const QString &kept) { testsupport::writeFile(kept, QByteArray(10, 'k')); },
-                     false, SkippedCopy::Reason::NoCopyKept},
+        KeptCopyCase{"Truncated", [](const QString &kept) { testsupport::writeFile(kept, QByteArray(10, 'k')); }, false,
+                     SkippedCopy::Reason::NoCopyKept},
         // Other bytes behind the date the scan saw: no longer the same content.
         KeptCopyCase{"EditedWithItsDateKept",
                      [](const QString &kept) {
@@ -392,8 +403,7 @@ void PrintTo(const LinkCase &c, std::ostream *os)
 }
 
 class LinkOnTheWayTest : public DuplicateCleanSafetyTest, public ::testing::WithParamInterface<LinkCase>
-{
-};
+{};
 
 TEST_P(LinkOnTheWayTest, NothingIsDeletedOrComparedThroughIt)
 {
@@ -480,20 +490,19 @@ TEST_P(HelperPlaceTest, OnlyHomesAndVolumesReachTheHelper)
         << GetParam().path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, HelperPlaceTest,
-    ::testing::Values(PlaceCase{"InTheHome", "~/Music/song.mp3", true},
-                      PlaceCase{"AnotherHome", "@/home/other/Music/song.mp3", true},
-                      PlaceCase{"AUserVolume", "@/media/tester/disk/Music/song.mp3", true},
-                      PlaceCase{"TheHomeItself", "~", false},
-                      PlaceCase{"TheHomesFolderItself", "@/home/other", false},
-                      PlaceCase{"AVolumeItself", "@/media/tester/disk", false},
-                      PlaceCase{"OutsideEveryHome", "@/usr/bin/tool", false},
-                      PlaceCase{"ThroughALinkOutOfTheHome", "~/bin/tool", false},
-                      PlaceCase{"TheSystemRoot", "/", false},
-                      PlaceCase{"TheSystemsOwnFolders", "/usr/bin/ls", false},
-                      PlaceCase{"TheSystemsSettings", "/etc/passwd", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, HelperPlaceTest,
+                         ::testing::Values(PlaceCase{"InTheHome", "~/Music/song.mp3", true},
+                                           PlaceCase{"AnotherHome", "@/home/other/Music/song.mp3", true},
+                                           PlaceCase{"AUserVolume", "@/media/tester/disk/Music/song.mp3", true},
+                                           PlaceCase{"TheHomeItself", "~", false},
+                                           PlaceCase{"TheHomesFolderItself", "@/home/other", false},
+                                           PlaceCase{"AVolumeItself", "@/media/tester/disk", false},
+                                           PlaceCase{"OutsideEveryHome", "@/usr/bin/tool", false},
+                                           PlaceCase{"ThroughALinkOutOfTheHome", "~/bin/tool", false},
+                                           PlaceCase{"TheSystemRoot", "/", false},
+                                           PlaceCase{"TheSystemsOwnFolders", "/usr/bin/ls", false},
+                                           PlaceCase{"TheSystemsSettings", "/etc/passwd", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DuplicateCleanSafetyTest, ACopyOnlyRootMayDeleteOutsideTheHomesStaysAndIsReported)
 {
@@ -545,9 +554,14 @@ TEST_F(DuplicateCleanSafetyTest, TheRemovedSizeIsWhatLeftTheDiskAndOneCopyOfEach
 
 TEST_F(DuplicateCleanSafetyTest, AFileInsideARemovedFolderCopyIsNotCountedTwice)
 {
-    auto folderCopy = DetailInfo::make({.state = 1, .findex = 0, .title = QStringLiteral("f"), .size = 700,
-                                        .kind = DetailKind::Folder, .url = QUrl::fromLocalFile(m_fixture.path("f")),
-                                        .description = {}, .childrenInfos = {}});
+    auto folderCopy = DetailInfo::make({.state = 1,
+                                        .findex = 0,
+                                        .title = QStringLiteral("f"),
+                                        .size = 700,
+                                        .kind = DetailKind::Folder,
+                                        .url = QUrl::fromLocalFile(m_fixture.path("f")),
+                                        .description = {},
+                                        .childrenInfos = {}});
     auto inside = copy(QStringLiteral("f/x"), QByteArray(700, 'x'), 0, 1);
     EXPECT_EQ(MultipleCleanService::removedSize({folderCopy, inside}, {}), 700);
 }
@@ -563,11 +577,13 @@ struct FreedCase {
     qint64 freed;
 };
 
-void PrintTo(const FreedCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FreedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FreedTest : public DuplicateCleanSafetyTest, public ::testing::WithParamInterface<FreedCase>
-{
-};
+{};
 
 TEST_P(FreedTest, ANameWhoseFileKeepsAnotherFreesNothing)
 {
@@ -582,9 +598,13 @@ TEST_P(FreedTest, ANameWhoseFileKeepsAnotherFreesNothing)
             ASSERT_EQ(::link(QFile::encodeName(m_fixture.path(parts[1])).constData(),
                              QFile::encodeName(m_fixture.path(parts[0])).constData()),
                       0);
-            copies.append(DetailInfo::make({.state = state, .findex = copies.size(), .title = parts[0],
-                                            .size = song.size(), .kind = DetailKind::File,
-                                            .url = QUrl::fromLocalFile(m_fixture.path(parts[0])), .description = {},
+            copies.append(DetailInfo::make({.state = state,
+                                            .findex = copies.size(),
+                                            .title = parts[0],
+                                            .size = song.size(),
+                                            .kind = DetailKind::File,
+                                            .url = QUrl::fromLocalFile(m_fixture.path(parts[0])),
+                                            .description = {},
                                             .childrenInfos = {}}));
         } else {
             copies.append(copy(relative, song, copies.size(), state));
@@ -612,7 +632,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FreedCase{"AnotherNameOutsideTheSet", {{"a/song", 0}, {"b/song", 1}}, "elsewhere/song", 0},
                       // Both names of one file go: its bytes leave once.
                       FreedCase{"BothNamesTicked", {{"a/song", 0}, {"b/song", 1}, {"c/song=b/song", 1}}, nullptr, 1000},
-                      FreedCase{"OneOfTwoNamesTicked", {{"a/song", 0}, {"b/song", 1}, {"c/song=b/song", 0}}, nullptr, 0},
+                      FreedCase{
+                          "OneOfTwoNamesTicked", {{"a/song", 0}, {"b/song", 1}, {"c/song=b/song", 0}}, nullptr, 0},
                       FreedCase{"NothingTicked", {{"a/song", 0}, {"b/song", 0}}, nullptr, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -627,11 +648,17 @@ TEST_F(DuplicateCleanSafetyTest, AFolderCopyFreesOnlyTheFilesWithNoOtherName)
                      QFile::encodeName(m_fixture.path(QStringLiteral("elsewhere/shared"))).constData()),
               0);
     auto folder = [&](const QString &name, qint64 i, int state) {
-        return DetailInfo::make({.state = state, .findex = i, .title = name, .size = 1000, .kind = DetailKind::Folder,
+        return DetailInfo::make({.state = state,
+                                 .findex = i,
+                                 .title = name,
+                                 .size = 1000,
+                                 .kind = DetailKind::Folder,
                                  .url = QUrl::fromLocalFile(m_fixture.path(name) + QLatin1Char('/')),
-                                 .description = {}, .childrenInfos = {}});
+                                 .description = {},
+                                 .childrenInfos = {}});
     };
-    auto set = Fixture::parent(QStringLiteral("f"), 0, {folder(QStringLiteral("f"), 0, 1), folder(QStringLiteral("g"), 1, 0)});
+    auto set =
+        Fixture::parent(QStringLiteral("f"), 0, {folder(QStringLiteral("f"), 0, 1), folder(QStringLiteral("g"), 1, 0)});
 
     clean({set});
 

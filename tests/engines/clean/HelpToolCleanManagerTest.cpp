@@ -84,13 +84,19 @@ TEST_F(HelpToolCleanManagerTest, TheRequestCarriesEachPathOnceAndNothingIsMarked
     auto c0 = m_fixture.file(QStringLiteral("c0"), 10, 0, 1, false);
     auto parent = Fixture::parent(QStringLiteral("p"), 1, {c0});
     // The same path listed in a second category.
-    auto again = DetailInfo::make({.state = 1, .findex = 0, .title = QStringLiteral("a again"), .size = 10,
-                                   .url = a->url, .description = {}, .canModify = false, .childrenInfos = {}});
+    auto again = DetailInfo::make({.state = 1,
+                                   .findex = 0,
+                                   .title = QStringLiteral("a again"),
+                                   .size = 10,
+                                   .url = a->url,
+                                   .description = {},
+                                   .canModify = false,
+                                   .childrenInfos = {}});
     auto manager = HelpToolCleanManager::create(
         m_screen, {category(0, QStringLiteral("x"), {a, parent}), category(1, QStringLiteral("y"), {again})});
 
-    const auto request = send(manager, {DeleteInfo(0, 0, std::nullopt, a), DeleteInfo(0, 1, 0, c0),
-                                        DeleteInfo(1, 0, std::nullopt, again)});
+    const auto request = send(
+        manager, {DeleteInfo(0, 0, std::nullopt, a), DeleteInfo(0, 1, 0, c0), DeleteInfo(1, 0, std::nullopt, again)});
 
     EXPECT_EQ(request.type, 1);
     EXPECT_EQ(request.moduleIndex, 5);
@@ -118,13 +124,12 @@ TEST_F(HelpToolCleanManagerTest, OnlyRowsThatEndInSuccessRemoveAndAFailedChildKe
     auto parent = Fixture::parent(QStringLiteral("p"), 2, {c0, c1});
     parent->removeFromCategory = true; // as a group entry removed in process leaves it
     auto manager = HelpToolCleanManager::create(m_screen, {category(0, QStringLiteral("x"), {a, b, parent})});
-    send(manager, {DeleteInfo(0, 0, std::nullopt, a), DeleteInfo(0, 1, std::nullopt, b), DeleteInfo(0, 2, 0, c0),
-                   DeleteInfo(0, 2, 1, c1)});
+    send(manager,
+         {DeleteInfo(0, 0, std::nullopt, a), DeleteInfo(0, 1, std::nullopt, b), DeleteInfo(0, 2, 0, c0),
+          DeleteInfo(0, 2, 1, c1)});
 
-    manager->finishedWithResult(false,
-                                {{key(a), {0, 0, 1}}, {key(b), {0, 1, 2}}, {key(c0), {0, 2, 0, 3}},
-                                 {key(c1), {0, 2, 1, 1}}},
-                                5);
+    manager->finishedWithResult(
+        false, {{key(a), {0, 0, 1}}, {key(b), {0, 1, 2}}, {key(c0), {0, 2, 0, 3}}, {key(c1), {0, 2, 1, 1}}}, 5);
 
     ASSERT_TRUE(m_screen->waitForAllFinish());
     const auto result = m_screen->finished();
@@ -139,8 +144,7 @@ struct RowCase {
 };
 
 class HelpToolCleanManagerRowTest : public HelpToolCleanManagerTest, public ::testing::WithParamInterface<RowCase>
-{
-};
+{};
 
 // Rows are checked against what was asked before they are believed.
 TEST_P(HelpToolCleanManagerRowTest, ARowThatDoesNotAnswerTheRequestChangesNothing)
@@ -156,14 +160,25 @@ TEST_P(HelpToolCleanManagerRowTest, ARowThatDoesNotAnswerTheRequestChangesNothin
     EXPECT_EQ(m_screen->finished().at(0).details, QList<DetailInfoRef>{a});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, HelpToolCleanManagerRowTest,
-    ::testing::Values(RowCase{"UnknownPath", [](const QString &) { return Folders{{QStringLiteral("/other"), {0, 0, 1}}}; }},
-                      RowCase{"OtherPositions", [](const QString &k) { return Folders{{k, {0, 7, 1}}}; }},
-                      RowCase{"OutOfRange", [](const QString &k) { return Folders{{k, {9, 0, 1}}}; }},
-                      RowCase{"Empty", [](const QString &k) { return Folders{{k, {}}}; }},
-                      RowCase{"NoRows", [](const QString &) { return Folders{}; }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, HelpToolCleanManagerRowTest,
+                         ::testing::Values(RowCase{"UnknownPath",
+                                                   [](const QString &) {
+                                                       return Folders{{QStringLiteral("/other"), {0, 0, 1}}};
+                                                   }},
+                                           RowCase{"OtherPositions",
+                                                   [](const QString &k) {
+                                                       return Folders{{k, {0, 7, 1}}};
+                                                   }},
+                                           RowCase{"OutOfRange",
+                                                   [](const QString &k) {
+                                                       return Folders{{k, {9, 0, 1}}};
+                                                   }},
+                                           RowCase{"Empty",
+                                                   [](const QString &k) {
+                                                       return Folders{{k, {}}};
+                                                   }},
+                                           RowCase{"NoRows", [](const QString &) { return Folders{}; }}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelpToolCleanManagerTest, ARecordThatIsNoLongerAtItsPositionIsNotMarked)
 {
@@ -217,8 +232,7 @@ struct LocalizationCase {
 };
 
 class LocalizationRuleTest : public HelpToolCleanManagerTest, public ::testing::WithParamInterface<LocalizationCase>
-{
-};
+{};
 
 TEST_P(LocalizationRuleTest, TheLanguageRecordGoesWhenTheHelperRemovedAllItsFolders)
 {
@@ -252,13 +266,13 @@ TEST_P(LocalizationRuleTest, TheLanguageRecordGoesWhenTheHelperRemovedAllItsFold
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Editions, LocalizationRuleTest,
-    ::testing::Values(LocalizationCase{"MakerAllRemoved", "quorvex", "Localization", 4, 3, true},
-                      LocalizationCase{"MakerTwoOfThree", "moraxi", "Localization", 4, 2, false},
-                      LocalizationCase{"PartnerAllRemoved", "kestrove", "Localization", 4, 3, false},
-                      LocalizationCase{"OtherTitle", "quorvex", "Languages", 4, 3, false},
-                      LocalizationCase{"OtherPosition", "quorvex", "Localization", 3, 3, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Editions, LocalizationRuleTest,
+                         ::testing::Values(LocalizationCase{"MakerAllRemoved", "quorvex", "Localization", 4, 3, true},
+                                           LocalizationCase{"MakerTwoOfThree", "moraxi", "Localization", 4, 2, false},
+                                           LocalizationCase{"PartnerAllRemoved", "kestrove", "Localization", 4, 3,
+                                                            false},
+                                           LocalizationCase{"OtherTitle", "quorvex", "Languages", 4, 3, false},
+                                           LocalizationCase{"OtherPosition", "quorvex", "Localization", 3, 3, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -71,9 +71,12 @@ protected:
     {
         if (children.isEmpty() && size >= 0)
             testsupport::writeFile(m_fixture.path(relative), QByteArray(size, 'x'));
-        return FolderInfo::make({.findex = findex, .name = relative, .size = qMax<qint64>(size, 0),
+        return FolderInfo::make({.findex = findex,
+                                 .name = relative,
+                                 .size = qMax<qint64>(size, 0),
                                  .url = QUrl::fromLocalFile(m_fixture.path(relative)),
-                                 .children = std::move(children), .checked = checked});
+                                 .children = std::move(children),
+                                 .checked = checked});
     }
     static Category category(const QString &type, qint64 state, QList<FolderInfoRef> files)
     {
@@ -171,18 +174,16 @@ struct AnswerCase {
 };
 
 class CleanManagerAnswerTest : public ModuleCleanServiceTest, public ::testing::WithParamInterface<AnswerCase>
-{
-};
+{};
 
 // The helper's answer to a category set aside: it counts the category, and
 // only an item it removed leaves the tree and counts as cleaned; after an
 // installation failure only the in-process removals are pruned.
 TEST_P(CleanManagerAnswerTest, TheHelpersAnswerEndsTheClean)
 {
-    AppModuleService::appModules()[0].categories =
-        QList<Category>{category(QStringLiteral("Folder"), 1,
-                                 {node(QStringLiteral("a"), 1, 0, 1), node(QStringLiteral("b"), 2, 1, 1),
-                                  node(QStringLiteral("c"), 3, 2, 1)})};
+    AppModuleService::appModules()[0].categories = QList<Category>{category(
+        QStringLiteral("Folder"), 1,
+        {node(QStringLiteral("a"), 1, 0, 1), node(QStringLiteral("b"), 2, 1, 1), node(QStringLiteral("c"), 3, 2, 1)})};
     auto manager = CleanManager::create(0, 1, m_reports);
     manager->commonCleanRemoveFolderDict[0] = {0};
     manager->commonCleanFileNumber = 1;
@@ -229,10 +230,8 @@ TEST_P(CleanManagerAnswerTest, TheHelpersAnswerEndsTheClean)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, CleanManagerAnswerTest,
-    ::testing::Values(AnswerCase{"Removed", false, "", "", 1},
-                      AnswerCase{"NotDeletable", false, "", "", 3},
-                      AnswerCase{"NotAuthorized", false, "", "", 9},
-                      AnswerCase{"OverTime", false, "", "", 2},
+    ::testing::Values(AnswerCase{"Removed", false, "", "", 1}, AnswerCase{"NotDeletable", false, "", "", 3},
+                      AnswerCase{"NotAuthorized", false, "", "", 9}, AnswerCase{"OverTime", false, "", "", 2},
                       AnswerCase{"Canceled", true, "1021", "The user canceled a prompt for authorization", 0},
                       AnswerCase{"UnknownCode", true, "1004", "Unkown Error!", 0},
                       AnswerCase{"NotANumber", true, "oops", "Unkown Error!", 0}),
@@ -240,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ModuleCleanServiceTest, ARowForAnotherPlaceThanTheOneSentRemovesNothing)
 {
-    AppModuleService::appModules()[0].categories = QList<Category>{
-        category(QStringLiteral("Folder"), 1, {node(QStringLiteral("a"), 1, 0, 1), node(QStringLiteral("b"), 2, 1, 1)})};
+    AppModuleService::appModules()[0].categories = QList<Category>{category(
+        QStringLiteral("Folder"), 1, {node(QStringLiteral("a"), 1, 0, 1), node(QStringLiteral("b"), 2, 1, 1)})};
     auto manager = CleanManager::create(0, 1, m_reports);
     manager->helperToolRemoveFolderDict[0] = {1};
     manager->helperFileNumber = 1;
@@ -273,9 +272,9 @@ protected:
     {
         m_child = node(QStringLiteral("Mixed/locked/child"), 7, 0, 1);
         m_mixed = node(QStringLiteral("Mixed"), 0, 2, -1, {m_child});
-        const QList<Category> categories{category(
-            QStringLiteral("Folder"), 1,
-            {node(QStringLiteral("free"), 10, 0, 1), node(QStringLiteral("locked/item"), 20, 1, 1), m_mixed})};
+        const QList<Category> categories{
+            category(QStringLiteral("Folder"), 1,
+                     {node(QStringLiteral("free"), 10, 0, 1), node(QStringLiteral("locked/item"), 20, 1, 1), m_mixed})};
         Undeletable lockedTop(m_fixture.path(QStringLiteral("locked")));
         Undeletable lockedChild(m_fixture.path(QStringLiteral("Mixed/locked")));
         if (!lockedTop.ok() || !lockedChild.ok())
@@ -321,8 +320,7 @@ struct HelperAnswerCase {
 };
 
 class TreeCleanAnswerTest : public TreeCleanThroughHelperTest, public ::testing::WithParamInterface<HelperAnswerCase>
-{
-};
+{};
 
 TEST_P(TreeCleanAnswerTest, OnlyWhatTheHelperRemovedLeavesTheTree)
 {
@@ -367,8 +365,8 @@ QByteArray fixtureBytes(const Fixture &fixture, const QByteArray &relative)
 FolderInfoRef byteNode(const Fixture &fixture, const QByteArray &relative, qint64 size, qint64 findex)
 {
     const QString path = Service::decodeFileName(fixtureBytes(fixture, relative));
-    return FolderInfo::make({.findex = findex, .name = path, .size = size, .url = QUrl::fromLocalFile(path),
-                             .children = {}, .checked = 1});
+    return FolderInfo::make(
+        {.findex = findex, .name = path, .size = size, .url = QUrl::fromLocalFile(path), .children = {}, .checked = 1});
 }
 
 bool writeBytes(const QByteArray &path, qint64 size)
@@ -381,7 +379,7 @@ bool writeBytes(const QByteArray &path, qint64 size)
 
 bool present(const QByteArray &path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.constData(), &st) == 0;
 }
 

@@ -76,8 +76,7 @@ struct LargeOldCase {
 };
 
 class LargeAndOldTest : public MultipleCleanServiceTest, public ::testing::WithParamInterface<LargeOldCase>
-{
-};
+{};
 
 TEST_P(LargeAndOldTest, AFileInASizeAndAnAgeCategoryIsDeletedOnce)
 {
@@ -105,7 +104,8 @@ TEST_P(LargeAndOldTest, AFileInASizeAndAnAgeCategoryIsDeletedOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, LargeAndOldTest,
-                         ::testing::Values(LargeOldCase{"SizeCategoryFirst", true}, LargeOldCase{"AgeCategoryFirst", false}),
+                         ::testing::Values(LargeOldCase{"SizeCategoryFirst", true},
+                                           LargeOldCase{"AgeCategoryFirst", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A second "Clean" before the screen has rebuilt its lists: the positions the

@@ -45,7 +45,7 @@ QByteArray bytesOf(const QString &path)
 
 bool present(const QString &path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
@@ -140,15 +140,17 @@ protected:
 
 // --- large and old files ---
 
-struct LargeOldCase
-{
+struct LargeOldCase {
     const char *name;
     std::function<void(const Fixture &)> change; // after the scan
     bool throughHelper;
     bool removed; // the ticked file went
 };
 
-void PrintTo(const LargeOldCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LargeOldCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const LargeOldCase kLargeOldCases[] = {
     {"Unchanged", {}, false, true},
@@ -166,8 +168,8 @@ const LargeOldCase kLargeOldCases[] = {
      },
      true, false},
     {"SizeChanged", [](const Fixture &f) { writeSized(f.path("Documents/report.pdf"), 7 * MiB); }, false, false},
-    {"SizeChangedThroughTheHelper", [](const Fixture &f) { writeSized(f.path("Documents/report.pdf"), 7 * MiB); },
-     true, false},
+    {"SizeChangedThroughTheHelper", [](const Fixture &f) { writeSized(f.path("Documents/report.pdf"), 7 * MiB); }, true,
+     false},
     {"WrittenToSinceTheScan",
      [](const Fixture &f) {
          setModified(f.path("Documents/report.pdf"), QDateTime::currentDateTimeUtc().addSecs(-3600));
@@ -176,8 +178,7 @@ const LargeOldCase kLargeOldCases[] = {
 };
 
 class LargeOldScanThenClean : public ScanThenCleanTest, public ::testing::WithParamInterface<LargeOldCase>
-{
-};
+{};
 
 TEST_P(LargeOldScanThenClean, OnlyTheTickedFileAsScannedGoes)
 {
@@ -189,8 +190,9 @@ TEST_P(LargeOldScanThenClean, OnlyTheTickedFileAsScannedGoes)
     writeFile(m_fixture.path("Elsewhere/report.pdf"), QByteArray(6 * MiB, 'E'));
     FeatureInfo feature;
     feature.finder = 6;
-    for (const CategoryKind kind : {CategoryKind::LargeAndOldFilesLargeThan100, CategoryKind::LargeAndOldFilesBetween5To100,
-                                    CategoryKind::LargeAndOldFilesOldThan1Year, CategoryKind::LargeAndOldFilesOldThan30Days})
+    for (const CategoryKind kind :
+         {CategoryKind::LargeAndOldFilesLargeThan100, CategoryKind::LargeAndOldFilesBetween5To100,
+          CategoryKind::LargeAndOldFilesOldThan1Year, CategoryKind::LargeAndOldFilesOldThan30Days})
         feature.categoryInfo.append(category(feature.categoryInfo.size(), QStringLiteral("c"), {}, kind));
     const auto log = runScan([](auto &&...args) { LargeAndOldFileService::scanLargeAndOldFile(args...); }, feature,
                              QStringLiteral("pro"));
@@ -225,18 +227,22 @@ TEST_P(LargeOldScanThenClean, OnlyTheTickedFileAsScannedGoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LargeOldScanThenClean, ::testing::ValuesIn(kLargeOldCases),
-                         [](const ::testing::TestParamInfo<LargeOldCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LargeOldCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- similar pictures ---
 
-struct SimilarCase
-{
+struct SimilarCase {
     const char *name;
     std::function<void(const QString &picture)> change;
     bool removed;
 };
 
-void PrintTo(const SimilarCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SimilarCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const SimilarCase kSimilarCases[] = {
     {"Unchanged", {}, true},
@@ -307,7 +313,9 @@ TEST_P(SimilarScanThenClean, APictureChangedSinceTheScanStays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SimilarScanThenClean, ::testing::ValuesIn(kSimilarCases),
-                         [](const ::testing::TestParamInfo<SimilarCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SimilarCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- the trash ---
 
@@ -329,10 +337,9 @@ protected:
         const FeatureInfo feature = junkfixtures::junkFeature(
             5, {{CategoryKind::Clean, 1, {trash("files"), trash("info")}, {}, QStringLiteral("Trash")}});
         std::optional<FeatureInfo> delivered;
-        TrashBinService::scanTrashBin(feature, QStringLiteral("pro"), {}, {}, {},
-                                      [&](const FeatureInfo &out, qint64) { delivered = out; },
-                                      DispatchQueue::create(QStringLiteral("scanDispatch"),
-                                                            DispatchQueue::Attribute::Concurrent));
+        TrashBinService::scanTrashBin(
+            feature, QStringLiteral("pro"), {}, {}, {}, [&](const FeatureInfo &out, qint64) { delivered = out; },
+            DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent));
         EXPECT_TRUE(testsupport::spinUntil([&] { return delivered.has_value(); }));
         return delivered.value_or(FeatureInfo());
     }
@@ -394,10 +401,11 @@ TEST_F(ScanThenCleanTest, ACacheFolderThatIsALinkIsNeitherListedNorFollowed)
     writeFile(m_fixture.path("real-cache/app/blob"), "junk");
     link(m_fixture.path("Documents"), m_fixture.path(".cache"));
     Service::ScanStatus::resetForTesting();
-    const FeatureInfo feature = junkfixtures::junkFeature(
-        0, {{CategoryKind::Clean, 1, {m_fixture.path(".cache")}}, {CategoryKind::Clean, 1, {m_fixture.path("real-cache")}}});
-    const auto log = runScan([](auto &&...args) { SystemJunkService::scanSystemJunk(args...); }, feature,
-                             QStringLiteral("pro"));
+    const FeatureInfo feature = junkfixtures::junkFeature(0,
+                                                          {{CategoryKind::Clean, 1, {m_fixture.path(".cache")}},
+                                                           {CategoryKind::Clean, 1, {m_fixture.path("real-cache")}}});
+    const auto log =
+        runScan([](auto &&...args) { SystemJunkService::scanSystemJunk(args...); }, feature, QStringLiteral("pro"));
     ASSERT_EQ(log->doneCalls, 1);
     QList<CategoryInfo> categories = feature.categoryInfo;
     for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
@@ -445,7 +453,8 @@ TEST_F(ScanThenCleanTest, AJunkEntryReplacedSinceTheScanStaysAndTheCleanIsNoSucc
     writeFile(m_fixture.path("junk/old.log"), "old log");
     writeFile(m_fixture.path("junk/tmp/part"), "partial");
     writeFile(m_fixture.path("junk/cache.db"), "cache");
-    const FolderInfoRef root = FolderInfo::folderInfo(FolderUrl(QUrl::fromLocalFile(m_fixture.path("junk/")).toString()));
+    const FolderInfoRef root =
+        FolderInfo::folderInfo(FolderUrl(QUrl::fromLocalFile(m_fixture.path("junk/")).toString()));
     ASSERT_TRUE(root);
     ASSERT_EQ(root->children.size(), 3);
     QList<FolderInfoRef> nodes = root->children;
@@ -488,15 +497,17 @@ TEST_F(ScanThenCleanTest, AJunkEntryReplacedSinceTheScanStaysAndTheCleanIsNoSucc
 
 // --- the uninstaller's leftovers ---
 
-struct LeftoverCase
-{
+struct LeftoverCase {
     const char *name;
-    bool folder;                                    // the leftover is a folder
-    std::function<void(const QString &)> change;    // after the scan
+    bool folder;                                 // the leftover is a folder
+    std::function<void(const QString &)> change; // after the scan
     bool removed;
 };
 
-void PrintTo(const LeftoverCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LeftoverCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const LeftoverCase kLeftoverCases[] = {
     {"UnchangedFile", false, {}, true},
@@ -512,8 +523,7 @@ const LeftoverCase kLeftoverCases[] = {
 };
 
 class LeftoverScanThenClean : public ScanThenCleanTest, public ::testing::WithParamInterface<LeftoverCase>
-{
-};
+{};
 
 TEST_P(LeftoverScanThenClean, ALeftoverChangedSinceTheScanStays)
 {
@@ -555,7 +565,9 @@ TEST_P(LeftoverScanThenClean, ALeftoverChangedSinceTheScanStays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeftoverScanThenClean, ::testing::ValuesIn(kLeftoverCases),
-                         [](const ::testing::TestParamInfo<LeftoverCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LeftoverCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- a picture like those of two groups ---
 
@@ -568,10 +580,9 @@ TEST_F(ScanThenCleanTest, APictureInTwoGroupsIsGoneFromBothOnceDeleted)
     FeatureInfo feature;
     feature.finder = 7;
     std::optional<FeatureInfo> grouped;
-    SimilarService::organizeData({{m_fixture.path("a.jpg"), m_fixture.path("b.jpg")},
-                                  {m_fixture.path("b.jpg"), m_fixture.path("c.jpg")}},
-                                 records, feature, {}, {}, {},
-                                 [&grouped](const FeatureInfo &out, qint64) { grouped = out; }, nullptr);
+    SimilarService::organizeData(
+        {{m_fixture.path("a.jpg"), m_fixture.path("b.jpg")}, {m_fixture.path("b.jpg"), m_fixture.path("c.jpg")}},
+        records, feature, {}, {}, {}, [&grouped](const FeatureInfo &out, qint64) { grouped = out; }, nullptr);
     ASSERT_TRUE(testsupport::spinUntil([&] { return grouped.has_value(); }));
     ASSERT_EQ(grouped->categoryInfo.size(), 2);
     records.value(m_fixture.path("b.jpg"))->state = 1;

@@ -41,7 +41,7 @@ TEST(AtomicFile, PublishesWholeWithPrivateModeAndReplacesOnlyWhenAsked)
 
     ASSERT_TRUE(file.publish(target, true));
     EXPECT_EQ(contents(target), "new");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(entries(dir.path()), QStringList{"item"});

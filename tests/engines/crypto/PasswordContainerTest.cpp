@@ -57,8 +57,7 @@ protected:
 };
 
 class RoundTrip : public PasswordContainerTest, public ::testing::WithParamInterface<qsizetype>
-{
-};
+{};
 
 } // namespace
 
@@ -129,13 +128,12 @@ TEST_F(PasswordContainerTest, EveryFlippedBitIsDetected)
 }
 
 struct Cut {
-    qsizetype keep;      // bytes kept; negative counts from the end
+    qsizetype keep; // bytes kept; negative counts from the end
     Status expected;
 };
 
 class Truncation : public PasswordContainerTest, public ::testing::WithParamInterface<Cut>
-{
-};
+{};
 
 TEST_P(Truncation, IsDetected)
 {
@@ -145,12 +143,11 @@ TEST_P(Truncation, IsDetected)
     EXPECT_EQ(open(sealed.left(keep)), GetParam().expected) << "kept " << keep;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cuts, Truncation,
-    ::testing::Values(Cut{0, Status::NotSealed}, Cut{5, Status::Truncated}, Cut{67, Status::Truncated},
-                      Cut{68, Status::Truncated}, Cut{68 + 81, Status::Truncated},
-                      Cut{68 + 2 * 81, Status::Truncated}, Cut{68 + 40, Status::Unauthentic},
-                      Cut{-1, Status::Unauthentic}));
+INSTANTIATE_TEST_SUITE_P(Cuts, Truncation,
+                         ::testing::Values(Cut{0, Status::NotSealed}, Cut{5, Status::Truncated},
+                                           Cut{67, Status::Truncated}, Cut{68, Status::Truncated},
+                                           Cut{68 + 81, Status::Truncated}, Cut{68 + 2 * 81, Status::Truncated},
+                                           Cut{68 + 40, Status::Unauthentic}, Cut{-1, Status::Unauthentic}));
 
 TEST_F(PasswordContainerTest, TrailingBytesAfterTheFinalChunkAreRefused)
 {
@@ -162,14 +159,13 @@ TEST_F(PasswordContainerTest, TrailingBytesAfterTheFinalChunkAreRefused)
 struct HeaderEdit {
     const char *name;
     int offset;
-    int width;       // 1, 4 or 8 bytes set, little endian; 0: one byte XORed with the value
+    int width; // 1, 4 or 8 bytes set, little endian; 0: one byte XORed with the value
     quint64 value;
     Status expected;
 };
 
 class HeaderTampering : public PasswordContainerTest, public ::testing::WithParamInterface<HeaderEdit>
-{
-};
+{};
 
 TEST_P(HeaderTampering, IsRefused)
 {
@@ -187,25 +183,22 @@ TEST_P(HeaderTampering, IsRefused)
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, HeaderTampering,
-    ::testing::Values(HeaderEdit{"magic", 0, 1, 'X', Status::NotSealed},
-                      HeaderEdit{"version", 8, 1, 2, Status::NotSealed},
-                      HeaderEdit{"kdf", 9, 1, 7, Status::NotSealed},
-                      HeaderEdit{"flags", 10, 1, 1, Status::NotSealed},
-                      // Other valid costs derive another key.
-                      HeaderEdit{"ops", 12, 4, 2, Status::Unauthentic},
-                      HeaderEdit{"memory", 16, 8, 16384, Status::Unauthentic},
-                      // A forged cost is refused before any memory is taken for it.
-                      HeaderEdit{"huge memory", 16, 8, quint64(1) << 40, Status::NotSealed},
-                      HeaderEdit{"huge ops", 12, 4, 1000000, Status::NotSealed},
-                      // Nothing above what the writer records is derived either.
-                      HeaderEdit{"ops above the writer", 12, 4, 3, Status::NotSealed},
-                      HeaderEdit{"memory above the writer", 16, 8, quint64(128) << 20, Status::NotSealed},
-                      HeaderEdit{"sensitive memory", 16, 8, quint64(1) << 30, Status::NotSealed},
-                      // The key does not depend on the chunk size; the authenticated header does.
-                      HeaderEdit{"chunk size", 24, 4, 2048, Status::Unauthentic},
-                      HeaderEdit{"tiny chunk", 24, 4, 1, Status::NotSealed},
-                      HeaderEdit{"salt", 30, 0, 0x55, Status::Unauthentic},
-                      HeaderEdit{"stream_nonce", 50, 0, 0x01, Status::Unauthentic}),
+    ::testing::Values(
+        HeaderEdit{"magic", 0, 1, 'X', Status::NotSealed}, HeaderEdit{"version", 8, 1, 2, Status::NotSealed},
+        HeaderEdit{"kdf", 9, 1, 7, Status::NotSealed}, HeaderEdit{"flags", 10, 1, 1, Status::NotSealed},
+        // Other valid costs derive another key.
+        HeaderEdit{"ops", 12, 4, 2, Status::Unauthentic}, HeaderEdit{"memory", 16, 8, 16384, Status::Unauthentic},
+        // A forged cost is refused before any memory is taken for it.
+        HeaderEdit{"huge memory", 16, 8, quint64(1) << 40, Status::NotSealed},
+        HeaderEdit{"huge ops", 12, 4, 1000000, Status::NotSealed},
+        // Nothing above what the writer records is derived either.
+        HeaderEdit{"ops above the writer", 12, 4, 3, Status::NotSealed},
+        HeaderEdit{"memory above the writer", 16, 8, quint64(128) << 20, Status::NotSealed},
+        HeaderEdit{"sensitive memory", 16, 8, quint64(1) << 30, Status::NotSealed},
+        // The key does not depend on the chunk size; the authenticated header does.
+        HeaderEdit{"chunk size", 24, 4, 2048, Status::Unauthentic},
+        HeaderEdit{"tiny chunk", 24, 4, 1, Status::NotSealed}, HeaderEdit{"salt", 30, 0, 0x55, Status::Unauthentic},
+        HeaderEdit{"stream_nonce", 50, 0, 0x01, Status::Unauthentic}),
     [](const auto &info) {
         std::string name = info.param.name;
         for (char &c : name)

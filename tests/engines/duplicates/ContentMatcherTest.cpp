@@ -35,7 +35,6 @@ public:
     QString at(const QString &relative) const { return dir.filePath(relative); }
     bool unprivileged(const std::function<bool()> &check) const { return dupfixture::unprivileged(dir.path(), check); }
 
-
     QString write(const QString &relative, const QByteArray &content)
     {
         writeFile(at(relative), content);
@@ -58,7 +57,8 @@ public:
         return list;
     }
 
-    Sets match(const QStringList &relatives, const ContentMatcher::Options &o = options(), bool *stopped = nullptr) const
+    Sets match(const QStringList &relatives, const ContentMatcher::Options &o = options(),
+               bool *stopped = nullptr) const
     {
         const ContentMatcher::Result result = ContentMatcher::match(candidates(relatives), o);
         if (stopped)
@@ -79,8 +79,9 @@ public:
 TEST_F(ContentMatcherTest, EqualFilesFormOneSetAndEqualSizesAloneDoNot)
 {
     const QByteArray big = pattern(300 * 1024, 1);
-    const QStringList files{write("a/one", big), write("b/two", big), write("c/three", big),
-                            write("d/other", pattern(300 * 1024, 2)), write("small1", "tiny"), write("small2", "tiny"),
+    const QStringList files{write("a/one", big),     write("b/two", big),
+                            write("c/three", big),   write("d/other", pattern(300 * 1024, 2)),
+                            write("small1", "tiny"), write("small2", "tiny"),
                             write("small3", "tint")};
     EXPECT_EQ(match(files), (Sets{{"a/one", "b/two", "c/three"}, {"small1", "small2"}}));
 }
@@ -108,16 +109,14 @@ TEST_F(ContentMatcherTest, FileSetsHaveDistinctIdentitiesThatAreNeverEmpty)
 namespace {
 
 // Two files of one size that differ at one place only.
-struct Difference
-{
+struct Difference {
     const char *name;
     qsizetype size;
     qsizetype at; // -1: no difference
 };
 
 class ContentMatcherDifference : public ContentMatcherTest, public ::testing::WithParamInterface<Difference>
-{
-};
+{};
 
 } // namespace
 
@@ -132,14 +131,14 @@ TEST_P(ContentMatcherDifference, OneChangedByteAnywhereKeepsFilesApart)
     EXPECT_EQ(found.empty(), d.at >= 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, ContentMatcherDifference,
-    ::testing::Values(Difference{"same_small", 1000, -1}, Difference{"same_large", 1 << 20, -1},
-                      Difference{"small_middle", 1000, 500}, Difference{"large_first", 1 << 20, 0},
-                      Difference{"large_middle", 1 << 20, 1 << 19}, Difference{"large_last", 1 << 20, (1 << 20) - 1},
-                      Difference{"just_after_head", 1 << 20, 4096},
-                      Difference{"just_before_tail", 1 << 20, (1 << 20) - 4097}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, ContentMatcherDifference,
+                         ::testing::Values(Difference{"same_small", 1000, -1}, Difference{"same_large", 1 << 20, -1},
+                                           Difference{"small_middle", 1000, 500}, Difference{"large_first", 1 << 20, 0},
+                                           Difference{"large_middle", 1 << 20, 1 << 19},
+                                           Difference{"large_last", 1 << 20, (1 << 20) - 1},
+                                           Difference{"just_after_head", 1 << 20, 4096},
+                                           Difference{"just_before_tail", 1 << 20, (1 << 20) - 4097}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ContentMatcherTest, FilesWithEqualEndsSplitIntoClassesOfEqualBytes)
 {
@@ -150,8 +149,8 @@ TEST_F(ContentMatcherTest, FilesWithEqualEndsSplitIntoClassesOfEqualBytes)
     b[300 * 1024] = char(b[300 * 1024] ^ 1);
     c[700 * 1024] = char(c[700 * 1024] ^ 1);
     odd[size / 2] = char(odd[size / 2] ^ 1);
-    const QStringList names{write("a1", a), write("b1", b), write("c1", c), write("a2", a),
-                            write("b2", b), write("odd", odd),  write("c2", c), write("a3", a)};
+    const QStringList names{write("a1", a), write("b1", b),    write("c1", c), write("a2", a),
+                            write("b2", b), write("odd", odd), write("c2", c), write("a3", a)};
     const ContentMatcher::Result result = ContentMatcher::match(candidates(names), options());
     std::set<QList<qsizetype>> sets(result.sets.cbegin(), result.sets.cend());
     EXPECT_EQ(sets, (std::set<QList<qsizetype>>{{0, 3, 7}, {1, 4}, {2, 6}}));
@@ -165,7 +164,10 @@ TEST_F(ContentMatcherTest, LargeGroupsAreHashedFileByFileToTheSameSets)
     second[150 * 1024] = 'x';
     odd[200 * 1024] = 'y';
     for (int i = 0; i < 30; ++i)
-        names << write(QStringLiteral("many/%1").arg(i, 2, 10, QLatin1Char('0')), i < 20 ? first : i < 29 ? second : odd);
+        names << write(QStringLiteral("many/%1").arg(i, 2, 10, QLatin1Char('0')),
+                       i < 20       ? first
+                           : i < 29 ? second
+                                    : odd);
     std::set<QString> firsts(names.begin(), names.begin() + 20), seconds(names.begin() + 20, names.begin() + 29);
     EXPECT_EQ(match(names), (Sets{firsts, seconds}));
 }
@@ -232,8 +234,7 @@ TEST_F(ContentMatcherTest, AStopLeavesTheRemainingFilesUnread)
 namespace {
 
 // A folder pair: the first built as the base, the second changed by `change`.
-struct FolderCase
-{
+struct FolderCase {
     const char *name;
     std::function<void(ContentMatcherTest &, const QString &second)> change;
     bool same;
@@ -265,49 +266,45 @@ TEST_P(FolderPair, FoldersMatchOnlyWithTheSameNamesKindsAndContents)
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, FolderPair,
-    ::testing::Values(
-        FolderCase{"identical", [](ContentMatcherTest &, const QString &) {}, true},
-        FolderCase{"renamed_file",
-                   [](ContentMatcherTest &t, const QString &r) {
-                       ASSERT_TRUE(QFile::rename(t.at(r + "/a.txt"), t.at(r + "/z.txt")));
-                   },
-                   false},
-        FolderCase{"changed_content",
-                   [](ContentMatcherTest &t, const QString &r) {
-                       t.write(r + "/sub/deeper/c", pattern(10, 4));
-                   },
-                   false},
-        FolderCase{"files_swapped_between_names",
-                   [](ContentMatcherTest &t, const QString &r) {
-                       t.write(r + "/sub/deeper/c", pattern(10, 5));
-                       t.write(r + "/sub/deeper/d", pattern(10, 3));
-                       t.write("one/sub/deeper/d", pattern(10, 5));
-                   },
-                   false},
-        FolderCase{"changed_hidden_file",
-                   [](ContentMatcherTest &t, const QString &r) { t.write(r + "/.hidden", "H"); },
-                   false},
-        FolderCase{"extra_empty_folder",
-                   [](ContentMatcherTest &t, const QString &r) { makeDir(t.at(r + "/more")); },
-                   false},
-        FolderCase{"file_made_in_other_order",
-                   [](ContentMatcherTest &t, const QString &r) {
-                       ASSERT_TRUE(QFile::remove(t.at(r + "/a.txt")));
-                       t.write(r + "/a.txt", pattern(3000, 1));
-                   },
-                   true},
-        FolderCase{"same_link",
-                   [](ContentMatcherTest &t, const QString &r) {
-                       dupfixture::symLink("a.txt", t.at("one/l"));
-                       dupfixture::symLink("a.txt", t.at(r + "/l"));
-                   },
-                   true},
-        FolderCase{"link_with_other_target",
-                   [](ContentMatcherTest &t, const QString &r) {
-                       dupfixture::symLink("a.txt", t.at("one/l"));
-                       dupfixture::symLink("sub", t.at(r + "/l"));
-                   },
-                   false}),
+    ::testing::Values(FolderCase{"identical", [](ContentMatcherTest &, const QString &) {}, true},
+                      FolderCase{"renamed_file",
+                                 [](ContentMatcherTest &t, const QString &r) {
+                                     ASSERT_TRUE(QFile::rename(t.at(r + "/a.txt"), t.at(r + "/z.txt")));
+                                 },
+                                 false},
+                      FolderCase{
+                          "changed_content",
+                          [](ContentMatcherTest &t, const QString &r) { t.write(r + "/sub/deeper/c", pattern(10, 4)); },
+                          false},
+                      FolderCase{"files_swapped_between_names",
+                                 [](ContentMatcherTest &t, const QString &r) {
+                                     t.write(r + "/sub/deeper/c", pattern(10, 5));
+                                     t.write(r + "/sub/deeper/d", pattern(10, 3));
+                                     t.write("one/sub/deeper/d", pattern(10, 5));
+                                 },
+                                 false},
+                      FolderCase{"changed_hidden_file",
+                                 [](ContentMatcherTest &t, const QString &r) { t.write(r + "/.hidden", "H"); }, false},
+                      FolderCase{"extra_empty_folder",
+                                 [](ContentMatcherTest &t, const QString &r) { makeDir(t.at(r + "/more")); }, false},
+                      FolderCase{"file_made_in_other_order",
+                                 [](ContentMatcherTest &t, const QString &r) {
+                                     ASSERT_TRUE(QFile::remove(t.at(r + "/a.txt")));
+                                     t.write(r + "/a.txt", pattern(3000, 1));
+                                 },
+                                 true},
+                      FolderCase{"same_link",
+                                 [](ContentMatcherTest &t, const QString &r) {
+                                     dupfixture::symLink("a.txt", t.at("one/l"));
+                                     dupfixture::symLink("a.txt", t.at(r + "/l"));
+                                 },
+                                 true},
+                      FolderCase{"link_with_other_target",
+                                 [](ContentMatcherTest &t, const QString &r) {
+                                     dupfixture::symLink("a.txt", t.at("one/l"));
+                                     dupfixture::symLink("sub", t.at(r + "/l"));
+                                 },
+                                 false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ContentMatcherTest, FoldersWithNothingToReadOrSomethingUnreadableMatchNothing)
@@ -358,15 +355,13 @@ namespace {
 
 // Two folders, each holding "data": the left one's is also a file candidate
 // in a set with "loose", the right one's is no candidate and is read itself.
-struct ClassInFolder
-{
+struct ClassInFolder {
     const char *name;
     qsizetype changedAt; // where the right folder's copy differs; -1: nowhere
 };
 
 class FolderWithClassMember : public ContentMatcherTest, public ::testing::WithParamInterface<ClassInFolder>
-{
-};
+{};
 
 } // namespace
 
@@ -379,8 +374,8 @@ TEST_P(FolderWithClassMember, AFileProvenEqualByBytesStillKeysItsFolderByItsCont
     write("left/data", bytes);
     write("right/data", other);
     write("loose", bytes);
-    const Sets expected = GetParam().changedAt < 0 ? Sets{{"left", "right"}, {"left/data", "loose"}}
-                                                   : Sets{{"left/data", "loose"}};
+    const Sets expected =
+        GetParam().changedAt < 0 ? Sets{{"left", "right"}, {"left/data", "loose"}} : Sets{{"left/data", "loose"}};
     EXPECT_EQ(match({"left", "right", "left/data", "loose"}), expected);
 }
 
@@ -399,9 +394,8 @@ TEST_F(ContentMatcherTest, FolderKeysFollowPathOrderAndRefuseMissingDigests)
     ASSERT_EQ(members->size(), 3u);
     EXPECT_EQ((*members)[0].relativePath, "a");
     EXPECT_EQ((*members)[2].type, 'd');
-    const auto key = ContentMatcher::folderKey(*members, [](const ContentMatcher::Member &m) {
-        return QString::fromLatin1(m.relativePath + "-digest");
-    });
+    const auto key = ContentMatcher::folderKey(
+        *members, [](const ContentMatcher::Member &m) { return QString::fromLatin1(m.relativePath + "-digest"); });
     ASSERT_TRUE(key);
     QByteArray expected;
     for (const char *field : {"a", "f", "1", "a-digest", "b", "f", "1", "b-digest", "c", "d", "0", ""})

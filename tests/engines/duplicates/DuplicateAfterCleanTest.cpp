@@ -33,9 +33,14 @@ TEST(DuplicateAfterClean, ASetWhoseFirstCopyWentShowsItsFirstRemainingCopy)
     }
     FeatureInfo f = duplicateFeature();
     // Grouped as the scan does: the set in All, its kind and File.
-    f.categoryInfo[0].details = {DetailInfo::make({.state = 0, .findex = 0, .title = copies[0]->title,
-                                                   .size = 3 * 4000, .url = copies[0]->url, .description = {},
-                                                   .childrenInfos = {}, .children = copies})};
+    f.categoryInfo[0].details = {DetailInfo::make({.state = 0,
+                                                   .findex = 0,
+                                                   .title = copies[0]->title,
+                                                   .size = 3 * 4000,
+                                                   .url = copies[0]->url,
+                                                   .description = {},
+                                                   .childrenInfos = {},
+                                                   .children = copies})};
     const DetailInfoRef set = f.categoryInfo[0].details.front();
     QFile::remove(dir.filePath(QStringLiteral("photo.png")));
     set->children.removeFirst(); // as the clean leaves it
@@ -62,7 +67,8 @@ TEST(DuplicateAfterClean, CopiesGoneFromTheDiskLeaveTheListsAndASetOfOneIsNoSet)
         writeFile(at(name), QByteArray(3000, 'f'));
     for (const char *name : {"x/song.mp3", "y/song.mp3", "z/song.mp3"})
         writeFile(at(name), QByteArray(5000, 's'));
-    const QList<DetailInfoRef> folders{record(at("A"), 3000, DetailKind::Folder), record(at("B"), 3000, DetailKind::Folder)};
+    const QList<DetailInfoRef> folders{record(at("A"), 3000, DetailKind::Folder),
+                                       record(at("B"), 3000, DetailKind::Folder)};
     const QList<DetailInfoRef> files{record(at("A/f"), 3000), record(at("B/f"), 3000)};
     const QList<DetailInfoRef> songs{record(at("x/song.mp3"), 5000), record(at("y/song.mp3"), 5000),
                                      record(at("z/song.mp3"), 5000)};
@@ -70,10 +76,14 @@ TEST(DuplicateAfterClean, CopiesGoneFromTheDiskLeaveTheListsAndASetOfOneIsNoSet)
     files[1]->state = 1; // the copy left to tick is B/f
     FeatureInfo f = duplicateFeature();
     for (const QList<DetailInfoRef> &copies : {folders, files, songs})
-        f.categoryInfo[0].details.append(DetailInfo::make({.state = 0, .findex = f.categoryInfo[0].details.size(),
-                                                           .title = copies[0]->title, .size = copies[0]->size,
-                                                           .url = copies[0]->url, .description = {},
-                                                           .childrenInfos = {}, .children = copies}));
+        f.categoryInfo[0].details.append(DetailInfo::make({.state = 0,
+                                                           .findex = f.categoryInfo[0].details.size(),
+                                                           .title = copies[0]->title,
+                                                           .size = copies[0]->size,
+                                                           .url = copies[0]->url,
+                                                           .description = {},
+                                                           .childrenInfos = {},
+                                                           .children = copies}));
     const DetailInfoRef songSet = f.categoryInfo[0].details[2];
     // A clean removed the folder A/ (its record pruned by the clean) and,
     // in a file manager meanwhile, one song went too.
@@ -99,8 +109,12 @@ TEST(DuplicateAfterClean, ASetFreesAllButOneCopy)
     QList<DetailInfoRef> copies;
     EXPECT_EQ(DuplicateService::reclaimableSize(copies), 0);
     for (int i = 0; i < 4; ++i) {
-        copies << DetailInfo::make({.state = 0, .findex = i, .title = QStringLiteral("x"), .size = 250,
-                                    .description = {}, .childrenInfos = {}});
+        copies << DetailInfo::make({.state = 0,
+                                    .findex = i,
+                                    .title = QStringLiteral("x"),
+                                    .size = 250,
+                                    .description = {},
+                                    .childrenInfos = {}});
         EXPECT_EQ(DuplicateService::reclaimableSize(copies), 250 * i);
     }
 }
@@ -112,8 +126,7 @@ struct LimitCase {
 };
 
 class LimitSizeParse : public ::testing::TestWithParam<LimitCase>
-{
-};
+{};
 
 TEST_P(LimitSizeParse, OnlyWholeNumbersFromZeroToTheLargestExactSizePass)
 {

@@ -41,7 +41,8 @@ inline void hardLink(const QString &from, const QString &to)
 
 inline void symLink(const QString &target, const QString &at)
 {
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0) << at.toStdString();
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0)
+        << at.toStdString();
 }
 
 // Root reads every file whatever its mode: under root, `check` runs in a
@@ -52,8 +53,9 @@ inline bool unprivileged(const QString &folder, const std::function<bool()> &che
 {
     if (::geteuid() != 0)
         return check();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                      | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadOther | QFileDevice::ExeOther);
     const pid_t child = ::fork();
     if (child == 0) {
         const uid_t nobody = 65534;

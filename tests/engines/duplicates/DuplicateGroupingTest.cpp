@@ -101,9 +101,14 @@ TEST_F(DuplicateGroupingTest, SetsAreFiledUnderAllTheirKindAndFile)
     const QByteArray mib = pattern(1 << 20, 1);
     const QByteArray song = pattern(300 * 1024, 2);
     const QList<DetailInfoRef> records{
-        file("x/pic.png", mib),          file("y/pic.png", mib),      file("z/pic.png", mib),
-        file("a/song.mp3", song),        file("b/song.mp3", song),    file("same/size1.png", pattern(5000, 3)),
-        file("same/size2.png", pattern(5000, 4)), file("alone.txt", pattern(123, 5)),
+        file("x/pic.png", mib),
+        file("y/pic.png", mib),
+        file("z/pic.png", mib),
+        file("a/song.mp3", song),
+        file("b/song.mp3", song),
+        file("same/size1.png", pattern(5000, 3)),
+        file("same/size2.png", pattern(5000, 4)),
+        file("alone.txt", pattern(123, 5)),
     };
     records[0]->state = 1;
     analyse(records);
@@ -168,10 +173,9 @@ TEST_F(DuplicateGroupingTest, EqualFoldersFormAFolderSetBesideTheirFiles)
     const QList<DetailInfoRef> files{file("one/a", a), file("one/sub/b", b), file("two/a", a), file("two/sub/b", b)};
     makeDir(at("empty1"));
     makeDir(at("empty2"));
-    const QList<DetailInfoRef> folders{record(at("one"), 10000, DetailKind::Folder),
-                                       record(at("two"), 10000, DetailKind::Folder),
-                                       record(at("empty1"), 10000, DetailKind::Folder),
-                                       record(at("empty2"), 10000, DetailKind::Folder)};
+    const QList<DetailInfoRef> folders{
+        record(at("one"), 10000, DetailKind::Folder), record(at("two"), 10000, DetailKind::Folder),
+        record(at("empty1"), 10000, DetailKind::Folder), record(at("empty2"), 10000, DetailKind::Folder)};
     analyse(files + folders);
 
     const CategoryInfo &all = result->categoryInfo.front();
@@ -241,16 +245,14 @@ TEST_F(DuplicateGroupingTest, RecordsWithoutADigestAreComparedAsFolders)
 
 namespace {
 
-struct KindCase
-{
+struct KindCase {
     const char *name;
     std::optional<QString> text;
     DuplicateService::Kind kind;
 };
 
 class KindRule : public ::testing::TestWithParam<KindCase>
-{
-};
+{};
 
 } // namespace
 
@@ -261,26 +263,28 @@ TEST_P(KindRule, KindTextsPickTheCategory)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, KindRule,
-    ::testing::Values(KindCase{"audio", QStringLiteral("MP3 audio"), DuplicateService::Kind::media},
-                      KindCase{"movie", QStringLiteral("MPEG-4 movie"), DuplicateService::Kind::media},
-                      KindCase{"document", QStringLiteral("PDF Document"), DuplicateService::Kind::documents},
-                      KindCase{"microsoft", QStringLiteral("Microsoft Works document"), DuplicateService::Kind::documents},
-                      KindCase{"doc_word", QStringLiteral("Text .docx"), DuplicateService::Kind::documents},
-                      KindCase{"excel", QStringLiteral("Sheet .excel"), DuplicateService::Kind::documents},
-                      KindCase{"image", QStringLiteral("PNG image"), DuplicateService::Kind::image},
-                      KindCase{"audio_before_image", QStringLiteral("audio image"), DuplicateService::Kind::media},
-                      KindCase{"document_before_image", QStringLiteral("Document image"), DuplicateService::Kind::documents},
-                      KindCase{"folder", QStringLiteral("Folder"), DuplicateService::Kind::folder},
-                      KindCase{"lower_case_document", QStringLiteral("plain text document"), DuplicateService::Kind::other},
-                      KindCase{"upper_case_image", QStringLiteral("PNG Image"), DuplicateService::Kind::other},
-                      KindCase{"none", std::nullopt, DuplicateService::Kind::other}),
+    ::testing::Values(
+        KindCase{"audio", QStringLiteral("MP3 audio"), DuplicateService::Kind::media},
+        KindCase{"movie", QStringLiteral("MPEG-4 movie"), DuplicateService::Kind::media},
+        KindCase{"document", QStringLiteral("PDF Document"), DuplicateService::Kind::documents},
+        KindCase{"microsoft", QStringLiteral("Microsoft Works document"), DuplicateService::Kind::documents},
+        KindCase{"doc_word", QStringLiteral("Text .docx"), DuplicateService::Kind::documents},
+        KindCase{"excel", QStringLiteral("Sheet .excel"), DuplicateService::Kind::documents},
+        KindCase{"image", QStringLiteral("PNG image"), DuplicateService::Kind::image},
+        KindCase{"audio_before_image", QStringLiteral("audio image"), DuplicateService::Kind::media},
+        KindCase{"document_before_image", QStringLiteral("Document image"), DuplicateService::Kind::documents},
+        KindCase{"folder", QStringLiteral("Folder"), DuplicateService::Kind::folder},
+        KindCase{"lower_case_document", QStringLiteral("plain text document"), DuplicateService::Kind::other},
+        KindCase{"upper_case_image", QStringLiteral("PNG Image"), DuplicateService::Kind::other},
+        KindCase{"none", std::nullopt, DuplicateService::Kind::other}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DuplicateKinds, RawValuesAreTheCategoryTitles)
 {
     using K = DuplicateService::Kind;
-    const QList<std::pair<K, const char *>> kinds{{K::media, "Medias"}, {K::image, "Picutre"}, {K::documents, "Documents"},
-                                                  {K::other, "Other"},  {K::file, "File"},     {K::folder, "Folder"}};
+    const QList<std::pair<K, const char *>> kinds{{K::media, "Medias"},        {K::image, "Picutre"},
+                                                  {K::documents, "Documents"}, {K::other, "Other"},
+                                                  {K::file, "File"},           {K::folder, "Folder"}};
     for (const auto &[kind, raw] : kinds) {
         EXPECT_EQ(DuplicateService::rawValue(kind), QLatin1String(raw));
         EXPECT_EQ(DuplicateService::kindFromRawValue(QLatin1String(raw)), kind);
@@ -310,18 +314,29 @@ TEST(DuplicateKinds, FilesAreFiledByTheirMimeType)
 {
     QTemporaryDir dir;
     using K = DuplicateService::Kind;
-    const struct
-    {
+    const struct {
         const char *name;
         QByteArray content;
         K kind;
     } cases[] = {
-        {"clip.mp4", "x", K::media},          {"film.mkv", "x", K::media},        {"song.ogg", "x", K::media},
-        {"voice.wav", "x", K::media},         {"photo.jpg", "x", K::image},       {"scan.tiff", "x", K::image},
-        {"report.pdf", "x", K::documents},    {"letter.docx", "x", K::documents}, {"sheet.xlsx", "x", K::documents},
-        {"slides.pptx", "x", K::documents},   {"old.doc", "x", K::documents},     {"calc.ods", "x", K::documents},
-        {"notes.txt", "x", K::documents},     {"page.html", "x", K::documents},   {"README.MD", "x", K::documents},
-        {"bundle.zip", "x", K::other},        {"tool.bin", QByteArray("\0\1\2\3", 4), K::other},        {"disk.iso", "x", K::other},
+        {"clip.mp4", "x", K::media},
+        {"film.mkv", "x", K::media},
+        {"song.ogg", "x", K::media},
+        {"voice.wav", "x", K::media},
+        {"photo.jpg", "x", K::image},
+        {"scan.tiff", "x", K::image},
+        {"report.pdf", "x", K::documents},
+        {"letter.docx", "x", K::documents},
+        {"sheet.xlsx", "x", K::documents},
+        {"slides.pptx", "x", K::documents},
+        {"old.doc", "x", K::documents},
+        {"calc.ods", "x", K::documents},
+        {"notes.txt", "x", K::documents},
+        {"page.html", "x", K::documents},
+        {"README.MD", "x", K::documents},
+        {"bundle.zip", "x", K::other},
+        {"tool.bin", QByteArray("\0\1\2\3", 4), K::other},
+        {"disk.iso", "x", K::other},
         {"noextension", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n", K::documents},
         {"unknown.qqzz", "just some words\n", K::documents},
     };
@@ -406,8 +421,10 @@ TEST(DuplicateFilterAllFile, SetsLeftWithOneCopyGoAndTheRestAreRenumbered)
 
 TEST(DuplicateService, BufferDigestIsSHA1)
 {
-    EXPECT_EQ(DuplicateService::dataConversionToMD5String(QByteArray()), QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
-    EXPECT_EQ(DuplicateService::dataConversionToMD5String("abc"), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
+    EXPECT_EQ(DuplicateService::dataConversionToMD5String(QByteArray()),
+              QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+    EXPECT_EQ(DuplicateService::dataConversionToMD5String("abc"),
+              QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
 }
 
 TEST(DuplicateService, HashingUsesOneQueuePerProcessorAndNeverNone)

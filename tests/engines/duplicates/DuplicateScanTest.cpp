@@ -61,8 +61,8 @@ protected:
     QTemporaryDir dir;
     QString root;
     std::mutex mutex;
-    QStringList events;          // worker-thread calls and done, in order
-    std::set<QString> accepted;  // paths reported through progress
+    QStringList events;         // worker-thread calls and done, in order
+    std::set<QString> accepted; // paths reported through progress
     QList<float> percents;
     bool percentsOnMain = true;
     std::optional<FeatureInfo> result;
@@ -162,9 +162,9 @@ TEST_F(DuplicateScanTest, CandidatesReachTheMinimumAndPassTheNameRule)
     write("Applications/Tool.app/inside", 2000);
     write("loose", 5000);
     scan();
-    EXPECT_EQ(accepted, (std::set<QString>{"top/exact", "top/notes.app.txt", "top/applications",
-                                           "top/applications/inside", "Applications/tool",
-                                           "Applications/tool/inside", "loose"}));
+    EXPECT_EQ(accepted,
+              (std::set<QString>{"top/exact", "top/notes.app.txt", "top/applications", "top/applications/inside",
+                                 "Applications/tool", "Applications/tool/inside", "loose"}));
 }
 
 TEST_F(DuplicateScanTest, TheDefaultMinimumIsHalfAMebibyte)
@@ -236,8 +236,9 @@ TEST_F(DuplicateScanTest, ThreeEntriesReportInOrder)
     write("b/x", 3000, 1);
     write("c", 10);
     scan();
-    EXPECT_EQ(events, (QStringList{"singleDone -1 0", "singleDone -1 0", "singleDone -1 0", "progress Sorting Data 0",
-                                   "progress Make List 0", "done 3000"}));
+    EXPECT_EQ(events,
+              (QStringList{"singleDone -1 0", "singleDone -1 0", "singleDone -1 0", "progress Sorting Data 0",
+                           "progress Make List 0", "done 3000"}));
     EXPECT_EQ(percents, (QList<float>{1.0f / 3, 1.0f / 3, 1.0f / 3}));
     EXPECT_TRUE(percentsOnMain);
     EXPECT_EQ(sets(), (std::set<std::set<QString>>{{"a/x", "b/x"}}));
@@ -272,10 +273,11 @@ TEST_F(DuplicateScanTest, DuplicatesHardLinksAndFoldersEndToEnd)
     dupfixture::hardLink(at("big/file"), at("big/link")); // one file under two names
     dupfixture::symLink(at("music"), at("through-link"));
     scan();
-    EXPECT_EQ(sets(), (std::set<std::set<QString>>{{"backup/song.mp3", "music/song.mp3"},
-                                                    {"photos/a", "photos/b"},
-                                                    {"photos/a/pic.png", "photos/b/pic.png"},
-                                                    {"photos/a/note.txt", "photos/b/note.txt"}}));
+    EXPECT_EQ(sets(),
+              (std::set<std::set<QString>>{{"backup/song.mp3", "music/song.mp3"},
+                                           {"photos/a", "photos/b"},
+                                           {"photos/a/pic.png", "photos/b/pic.png"},
+                                           {"photos/a/note.txt", "photos/b/note.txt"}}));
     EXPECT_EQ(total, 40000 + 25000 + 20000 + 5000); // what the sets free
     EXPECT_EQ(result->categoryInfo[5].title, QStringLiteral("Folder"));
     EXPECT_EQ(result->categoryInfo[5].details.size(), 1);
@@ -334,8 +336,9 @@ TEST_F(DuplicateScanTest, AStopDropsWhatIsLeftAndTheScanStillEnds)
     held.release();
     wait();
     EXPECT_TRUE(accepted.empty());
-    EXPECT_EQ(events, (QStringList{"singleDone -1 0", "singleDone -1 0", "progress Sorting Data 0",
-                                   "progress Make List 0", "done 0"}));
+    EXPECT_EQ(events,
+              (QStringList{"singleDone -1 0", "singleDone -1 0", "progress Sorting Data 0", "progress Make List 0",
+                           "done 0"}));
     EXPECT_EQ(Service::ScanStatus::value(kScanFeature), rawValue(ScanState::end));
 }
 

@@ -15,8 +15,7 @@ using testsupport::writeFile;
 
 namespace {
 
-struct Vector
-{
+struct Vector {
     const char *name;
     QByteArray content;
     const char *md5;
@@ -40,16 +39,18 @@ TEST_P(FileHashVectors, FileDigestsAreThePublishedOnes)
     EXPECT_EQ(FileHash::SHA512HashOfFileAtPath(path), QLatin1String(v.sha512));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Known, FileHashVectors,
-    ::testing::Values(
-        Vector{"empty", QByteArray(), "d41d8cd98f00b204e9800998ecf8427e",
-               "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"},
-        Vector{"abc", QByteArray("abc"), "900150983cd24fb0d6963f7d28e17f72",
-               "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
-        Vector{"exactly4096", QByteArray(4096, 'a'), "21a199c53f422a380e20b162fb6ebe9c",
-               "eb7040948a189a59d72d1e53869fba1aeacb6c3be33c7be5d1f03f31a9660033b2018649b33325b48b317944664d8e71a64a7c6f29dd18acf162c8b0d13a214e"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Known, FileHashVectors,
+                         ::testing::Values(Vector{"empty", QByteArray(), "d41d8cd98f00b204e9800998ecf8427e",
+                                                  "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0"
+                                                  "d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"},
+                                           Vector{"abc", QByteArray("abc"), "900150983cd24fb0d6963f7d28e17f72",
+                                                  "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192"
+                                                  "992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+                                           Vector{"exactly4096", QByteArray(4096, 'a'),
+                                                  "21a199c53f422a380e20b162fb6ebe9c",
+                                                  "eb7040948a189a59d72d1e53869fba1aeacb6c3be33c7be5d1f03f31a9660033b201"
+                                                  "8649b33325b48b317944664d8e71a64a7c6f29dd18acf162c8b0d13a214e"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FileHash, LongFilesStreamThroughManyReadsToTheSameDigest)
 {
@@ -61,7 +62,8 @@ TEST(FileHash, LongFilesStreamThroughManyReadsToTheSameDigest)
         const QString md5 = FileHash::md5HashOfFileAtPath(path);
         const QString sha = FileHash::SHA512HashOfFileAtPath(path);
         EXPECT_EQ(md5, QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex())) << size;
-        EXPECT_EQ(sha, QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha512).toHex())) << size;
+        EXPECT_EQ(sha, QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha512).toHex()))
+            << size;
         EXPECT_EQ(md5.size(), 32);
         EXPECT_EQ(sha.size(), 128);
     }

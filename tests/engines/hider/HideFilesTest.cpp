@@ -24,7 +24,8 @@ QString pathOf(const QUrl &url)
 
 bool isSealedCopyOf(const QByteArray &sealed, const QByteArray &plain)
 {
-    return (plain.size() < 14 || !sealed.contains(plain.left(14))) && PasswordContainer::decrypt(sealed, HiderFixture::kPasscode) == plain;
+    return (plain.size() < 14 || !sealed.contains(plain.left(14)))
+        && PasswordContainer::decrypt(sealed, HiderFixture::kPasscode) == plain;
 }
 
 class HideFiles : public HiderFixture
@@ -38,8 +39,8 @@ protected:
     }
 
     // Every step on a path under `folder` is refused, as in a read-only folder.
-    void makeReadOnly(const QString &folder, QList<Step> steps = {Step::WriteTemporary, Step::Publish,
-                                                                   Step::RemoveSource, Step::CreateFolder})
+    void makeReadOnly(const QString &folder,
+                      QList<Step> steps = {Step::WriteTemporary, Step::Publish, Step::RemoveSource, Step::CreateFolder})
     {
         HideService::setStepHookForTesting([folder, steps](Step step, const QString &path) {
             return !(steps.contains(step) && (path == folder || path.startsWith(folder + '/')));
@@ -52,8 +53,7 @@ protected:
 } // namespace
 
 class HideRoundTrip : public HideFiles, public ::testing::WithParamInterface<QByteArray>
-{
-};
+{};
 
 TEST_P(HideRoundTrip, HiddenShownHiddenAgainAndReset)
 {
@@ -136,19 +136,18 @@ TEST_F(HideFiles, AWrongPasscodeOpensNothingAndChangesNothing)
 
 struct Occupied {
     const char *name;
-    QStringList taken;   // names that exist at reset time, the original's own first
+    QStringList taken; // names that exist at reset time, the original's own first
     const char *expected;
 };
 
 class ResetToFreeName : public HideFiles, public ::testing::WithParamInterface<Occupied>
-{
-};
+{};
 
 TEST_P(ResetToFreeName, NeverWritesOverWhatNowStandsThere)
 {
     const QString folder = home() + "/Pictures";
-    const HideInfoRef info = protect(userFile(QStringLiteral("Pictures/") + GetParam().name, kContent),
-                                     HideKind::hide, dict);
+    const HideInfoRef info =
+        protect(userFile(QStringLiteral("Pictures/") + GetParam().name, kContent), HideKind::hide, dict);
     for (const QString &name : GetParam().taken)
         testsupport::writeFile(folder + '/' + name, "someone else's " + name.toUtf8());
 
@@ -159,12 +158,12 @@ TEST_P(ResetToFreeName, NeverWritesOverWhatNowStandsThere)
     EXPECT_TRUE(vaultItems().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ResetToFreeName,
-    ::testing::Values(Occupied{"photo.jpg", {}, "photo.jpg"}, Occupied{"photo.jpg", {"photo.jpg"}, "photo 0.jpg"},
-                      Occupied{"photo.jpg", {"photo.jpg", "photo 0.jpg"}, "photo 1.jpg"},
-                      Occupied{"notes", {"notes"}, "notes 0."},
-                      Occupied{"archive.tar.gz", {"archive.tar.gz"}, "archive.tar 0.gz"}));
+INSTANTIATE_TEST_SUITE_P(Names, ResetToFreeName,
+                         ::testing::Values(Occupied{"photo.jpg", {}, "photo.jpg"},
+                                           Occupied{"photo.jpg", {"photo.jpg"}, "photo 0.jpg"},
+                                           Occupied{"photo.jpg", {"photo.jpg", "photo 0.jpg"}, "photo 1.jpg"},
+                                           Occupied{"notes", {"notes"}, "notes 0."},
+                                           Occupied{"archive.tar.gz", {"archive.tar.gz"}, "archive.tar 0.gz"}));
 
 TEST_F(HideFiles, ShowingToATakenPlaceUsesAFreeNameAndRecordsIt)
 {
@@ -242,13 +241,12 @@ TEST_F(HideFiles, AVaultPlaceHandedOutTwiceIsNeverOverwritten)
 struct ReadOnlyCase {
     const char *name;
     HideKind kind;
-    bool vault;          // the vault folder is read-only, else the file's own folder
+    bool vault; // the vault folder is read-only, else the file's own folder
     const char *message;
 };
 
 class ProtectFromReadOnly : public HideFiles, public ::testing::WithParamInterface<ReadOnlyCase>
-{
-};
+{};
 
 TEST_P(ProtectFromReadOnly, LeavesTheFileAndTheIndexAsTheyWere)
 {
@@ -308,8 +306,7 @@ TEST_F(HideFiles, AVaultItemThatCannotBeRemovedLeavesNoPlainCopyBehind)
 }
 
 class StoreFailsAfterFileStep : public HideFiles, public ::testing::WithParamInterface<HideKind>
-{
-};
+{};
 
 TEST_P(StoreFailsAfterFileStep, UndoesTheFileStep)
 {

@@ -21,9 +21,8 @@ protected:
     void refuseIndexWrites()
     {
         const QString index = HideService::hidePath();
-        HideService::setStepHookForTesting([index](Step step, const QString &path) {
-            return !(step == Step::Publish && path == index);
-        });
+        HideService::setStepHookForTesting(
+            [index](Step step, const QString &path) { return !(step == Step::Publish && path == index); });
     }
 
     HideInfoRef listed(const QString &file, HideKind kind, QVariantMap &dict)
@@ -197,8 +196,10 @@ TEST_F(HideIndex, AddingFilesEntriesUnderTheNextFreeNumber)
 
     // An index not written here may use the next number already: that entry stays.
     QVariantMap foreign = dict;
-    foreign.insert("Encrypt", QVariantMap{{"0", QVariantMap{{"title", "zero"}}}, {"1", QVariantMap{{"title", "one"}}},
-                                          {"3", QVariantMap{{"title", "three"}}}});
+    foreign.insert("Encrypt",
+                   QVariantMap{{"0", QVariantMap{{"title", "zero"}}},
+                               {"1", QVariantMap{{"title", "one"}}},
+                               {"3", QVariantMap{{"title", "three"}}}});
     foreign.remove("Hide");
     // Such an index is what the disk holds: a store merges with it.
     ASSERT_TRUE(HideService::encryptPlist(PropertyList::toXml(foreign)).first);
@@ -220,7 +221,8 @@ TEST_F(HideIndex, AFailedStoreLeavesMemoryAndDiskAsTheyWere)
 
     refuseIndexWrites();
     const HideInfoRef record = newRecord(userFile("b", "b"), HideKind::hide, dict);
-    EXPECT_EQ(HideService::addFileToPlist(dict, *record, HideKind::hide), HideResult(false, "replace encrypt file fail"));
+    EXPECT_EQ(HideService::addFileToPlist(dict, *record, HideKind::hide),
+              HideResult(false, "replace encrypt file fail"));
     EXPECT_EQ(record->finderInDB, -1);
     EXPECT_FALSE(HideService::addLabelToHideLabel(dict, "Work").first);
     EXPECT_EQ(dict, inMemory);
@@ -270,7 +272,8 @@ TEST_F(HideIndex, UpdatesFindTheRightEntryAfterARenumbering)
 
     // A record read before the renumbering names an entry that is no longer its own.
     staleC->showOrHide = false;
-    EXPECT_EQ(HideService::updateFileOnPlist(dict, *staleC, HideKind::encrypt), HideResult(false, "write to file fail"));
+    EXPECT_EQ(HideService::updateFileOnPlist(dict, *staleC, HideKind::encrypt),
+              HideResult(false, "write to file fail"));
 
     const HideInfoRef freshC = stored(HideKind::encrypt, 1);
     ASSERT_EQ(HideService::handleURLToString(freshC->originalPath), c);

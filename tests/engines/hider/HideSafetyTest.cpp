@@ -60,8 +60,7 @@ struct IndexStore {
 };
 
 class AMistypedPasscode : public HideSafety, public ::testing::WithParamInterface<IndexStore>
-{
-};
+{};
 
 TEST_P(AMistypedPasscode, IsNotTakenAndNoStoreResealsTheIndex)
 {
@@ -95,17 +94,21 @@ TEST_P(AMistypedPasscode, HeldWhileTheIndexChangedUnderItStoresNothing)
 INSTANTIATE_TEST_SUITE_P(
     Stores, AMistypedPasscode,
     ::testing::Values(
-        IndexStore{"label", [](QVariantMap &dict, const HideInfoRef &) {
+        IndexStore{"label",
+                   [](QVariantMap &dict, const HideInfoRef &) {
                        return HideService::addLabelToHideLabel(dict, "Taxes").first;
                    }},
-        IndexStore{"reset", [](QVariantMap &dict, const HideInfoRef &item) {
+        IndexStore{"reset",
+                   [](QVariantMap &dict, const HideInfoRef &item) {
                        return HideService::deleteFilesOnPlist(dict, {item}).first;
                    }},
-        IndexStore{"entry", [](QVariantMap &dict, const HideInfoRef &item) {
+        IndexStore{"entry",
+                   [](QVariantMap &dict, const HideInfoRef &item) {
                        HideInfo copy = *item;
                        return HideService::addFileToPlist(dict, copy, HideKind::encrypt).first;
                    }},
-        IndexStore{"plain_index", [](QVariantMap &, const HideInfoRef &) {
+        IndexStore{"plain_index",
+                   [](QVariantMap &, const HideInfoRef &) {
                        return HideService::encryptPlist(
                                   R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict/></plist>)")
                            .first;
@@ -134,8 +137,7 @@ struct OwnFile {
 };
 
 class TheVaultsOwnFile : public HideSafety, public ::testing::WithParamInterface<OwnFile>
-{
-};
+{};
 
 TEST_P(TheVaultsOwnFile, IsRefused)
 {
@@ -182,8 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- steps cut short ----
 
 class ACrashAfterTheIndexStep : public HideSafety, public ::testing::WithParamInterface<HideKind>
-{
-};
+{};
 
 TEST_P(ACrashAfterTheIndexStep, LeavesAnEntryThatResetDropsAndThePathCanBeProtectedAgain)
 {
@@ -281,8 +282,7 @@ TEST_F(HideSafety, AShowCutShortAfterTheFileStepIsRecordedFromTheDisk)
 // ---- plain bytes in the user's folders ----
 
 class PlainOutput : public HideSafety, public ::testing::WithParamInterface<HideKind>
-{
-};
+{};
 
 TEST_P(PlainOutput, IsWrittenInTheVaultAndMovedOutInOneRename)
 {
@@ -318,7 +318,6 @@ TEST_P(PlainOutput, IsWrittenInTheVaultAndMovedOutInOneRename)
     EXPECT_EQ(vaultEntries(), QStringList{"hide"});
 }
 
-
 TEST_F(HideSafety, StaleFilesOfAnInterruptedStepAreSweptAtStartUp)
 {
     const QString file = userFile("Documents/a.txt", kSafetyContent);
@@ -346,7 +345,8 @@ TEST_P(PlainOutput, OnAnotherFileSystemIsWrittenBesideTheTarget)
     // A user folder on another file system than the vault: a rename cannot
     // cross, so the plain file is made beside its place as before.
     QTemporaryDir other(QStringLiteral("/dev/shm/zentidy-test-XXXXXX"));
-    struct stat vaultFs{}, otherFs{};
+    struct stat vaultFs {
+    }, otherFs{};
     if (!other.isValid() || ::stat(QFile::encodeName(HideService::vaultFolder()).constData(), &vaultFs) != 0
         || ::stat(QFile::encodeName(other.path()).constData(), &otherFs) != 0 || vaultFs.st_dev == otherFs.st_dev)
         GTEST_SKIP() << "no second file system to test with";

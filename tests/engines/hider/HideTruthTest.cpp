@@ -78,7 +78,7 @@ TEST_P(HideKinds, AFileShownAgainKeepsItsModeAndTimes)
         ASSERT_EQ(HideService::setShowOrHide(dict, *info, false), HideResult(true, QString()));
 
         EXPECT_EQ(read(file), "contents");
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::lstat(native.constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, wanted);
         EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
@@ -112,7 +112,8 @@ TEST_P(HideKinds, TheDiskDecidesWhatIsProtectedAtOpening)
     ASSERT_EQ(model.foundNotProtected.size(), 1);
     EXPECT_EQ(truthPathOf(model.foundNotProtected.first()->originalPath), file);
     for (const HideInfoRef &info : model.infos)
-        EXPECT_EQ(info->showOrHide, truthPathOf(info->originalPath) == kept) << truthPathOf(info->originalPath).toStdString();
+        EXPECT_EQ(info->showOrHide, truthPathOf(info->originalPath) == kept)
+            << truthPathOf(info->originalPath).toStdString();
     EXPECT_EQ(read(file), "not yet moved");
 
     // The step the user takes next goes by the disk as well.
@@ -166,8 +167,7 @@ TEST_F(HideByBytes, ANameThatIsNotUtf8IsRefusedAndLeftAsItWas)
 
 namespace {
 class HideRace : public HiderFixture
-{
-};
+{};
 } // namespace
 
 // Two copies of the hider, each with the index it read at its start, hide
@@ -180,8 +180,9 @@ TEST_F(HideRace, TwoCopiesStoringAtOnceLoseNoEntry)
     QStringList files[2];
     for (int copy = 0; copy < 2; ++copy)
         for (int i = 0; i < kEach; ++i)
-            files[copy].append(userFile(QStringLiteral("Documents/c%1-%2.txt").arg(copy).arg(i),
-                                        QByteArray("copy ") + QByteArray::number(copy) + " file " + QByteArray::number(i)));
+            files[copy].append(
+                userFile(QStringLiteral("Documents/c%1-%2.txt").arg(copy).arg(i),
+                         QByteArray("copy ") + QByteArray::number(copy) + " file " + QByteArray::number(i)));
     const QVariantMap start = openIndex();
 
     // The second copy is another process: it shares nothing but the disk.

@@ -55,7 +55,7 @@ bool HiderFixture::exists(const QString &path)
 
 unsigned HiderFixture::mode(const QString &path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
@@ -124,8 +124,8 @@ HideInfoRef HiderFixture::protect(const QString &file, HideService::HideKind kin
 HideInfoRef HiderFixture::stored(HideService::HideKind kind, qint64 finder) const
 {
     const QVariantMap dict = openIndex();
-    const auto infos = kind == HideService::HideKind::hide ? HideService::getHideInfo(dict)
-                                                           : HideService::getEncryptInfo(dict);
+    const auto infos =
+        kind == HideService::HideKind::hide ? HideService::getHideInfo(dict) : HideService::getEncryptInfo(dict);
     for (const HideInfoRef &info : infos)
         if (info->finder() == finder)
             return info;

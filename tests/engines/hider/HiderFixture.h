@@ -22,7 +22,6 @@ public:
     static const QString kPasscode;
 
 protected:
-
     void SetUp() override;
     void TearDown() override;
 

@@ -121,11 +121,13 @@ struct HiddenCase {
     const char *out;
 };
 
-void PrintTo(const HiddenCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const HiddenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class HiddenKey : public ::testing::TestWithParam<HiddenCase>
-{
-};
+{};
 
 TEST_P(HiddenKey, OnlyTheEntryGroupsKeyChanges)
 {
@@ -137,11 +139,12 @@ TEST_P(HiddenKey, OnlyTheEntryGroupsKeyChanges)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, HiddenKey,
-    ::testing::Values(
-        HiddenCase{"Added", "[Desktop Entry]\nName=A\n", true, "[Desktop Entry]\nHidden=true\nName=A\n"},
-        HiddenCase{"Replaced", "[Desktop Entry]\nName=A\nHidden=false\n", true, "[Desktop Entry]\nHidden=true\nName=A\n"},
-        HiddenCase{"Removed", "[Desktop Entry]\nHidden = true\nName=A\n", false, "[Desktop Entry]\nName=A\n"},
-        HiddenCase{"OtherGroupsKept", "[Desktop Entry]\nName=A\n[Desktop Action n]\nHidden=true\n", false,
-                   "[Desktop Entry]\nName=A\n[Desktop Action n]\nHidden=true\n"},
-        HiddenCase{"NoGroupYet", "", true, "[Desktop Entry]\nHidden=true\n"}),
+    ::testing::Values(HiddenCase{"Added", "[Desktop Entry]\nName=A\n", true, "[Desktop Entry]\nHidden=true\nName=A\n"},
+                      HiddenCase{"Replaced", "[Desktop Entry]\nName=A\nHidden=false\n", true,
+                                 "[Desktop Entry]\nHidden=true\nName=A\n"},
+                      HiddenCase{"Removed", "[Desktop Entry]\nHidden = true\nName=A\n", false,
+                                 "[Desktop Entry]\nName=A\n"},
+                      HiddenCase{"OtherGroupsKept", "[Desktop Entry]\nName=A\n[Desktop Action n]\nHidden=true\n", false,
+                                 "[Desktop Entry]\nName=A\n[Desktop Action n]\nHidden=true\n"},
+                      HiddenCase{"NoGroupYet", "", true, "[Desktop Entry]\nHidden=true\n"}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -16,8 +16,7 @@ const auto maintenance = [](auto &&...args) { MaintenanceServices::scanMaintenan
 constexpr qint64 kFeature = 9;
 
 // One category: its kind and its roots (paths under the fixture).
-struct Cat
-{
+struct Cat {
     CategoryKind kind;
     QStringList roots;
 };
@@ -74,9 +73,9 @@ TEST_F(MaintenanceScanTest, ListsEachRootOneLevelDeepAndMergesTheRoots)
     writeSized(at("agents Display/com.off.plist"), 50);
     writeSized(at("plugins/Flash.plugin/Contents/Info.plist"), 70);
 
-    auto log = runScan(maintenance,
-                       make({{CategoryKind::Clean, {"agents", "agents Display"}}, {CategoryKind::Clean, {"plugins"}}}),
-                       "pro");
+    auto log =
+        runScan(maintenance,
+                make({{CategoryKind::Clean, {"agents", "agents Display"}}, {CategoryKind::Clean, {"plugins"}}}), "pro");
     ASSERT_EQ(log->doneCalls, 1);
     ASSERT_EQ(log->results.size(), 2);
 
@@ -104,8 +103,7 @@ TEST_F(MaintenanceScanTest, ListsEachRootOneLevelDeepAndMergesTheRoots)
     EXPECT_EQ(log->events.back().what, 'd');
 }
 
-struct KindsCase
-{
+struct KindsCase {
     const char *name;
     QList<Cat> cats;
     QString version;
@@ -113,8 +111,7 @@ struct KindsCase
 };
 
 class MaintenanceKindsTest : public MaintenanceScanTest, public ::testing::WithParamInterface<KindsCase>
-{
-};
+{};
 
 // Every category is reported exactly once and done always comes, whatever
 // the kinds, the roots and the variant; only Clean categories of the "pro"
@@ -171,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{CategoryKind::Battery, {"full"}}, {CategoryKind::DNS, {}}, {CategoryKind::Clean, {"full"}}},
                   "pro",
                   {2}},
-        KindsCase{"OnlyPanes", {{CategoryKind::Battery, {}}, {CategoryKind::Sleep, {}}, {CategoryKind::DNS, {}}}, "pro", {}},
+        KindsCase{
+            "OnlyPanes", {{CategoryKind::Battery, {}}, {CategoryKind::Sleep, {}}, {CategoryKind::DNS, {}}}, "pro", {}},
         KindsCase{"ListWithoutRoots", {{CategoryKind::Clean, {}}, {CategoryKind::Clean, {"full"}}}, "pro", {1}},
         KindsCase{"MissingAndEmptyRoots", {{CategoryKind::Clean, {"missing", "empty"}}}, "pro", {}},
         KindsCase{"RegularVariant", {{CategoryKind::Clean, {"full"}}, {CategoryKind::DNS, {}}}, "regular", {}},
@@ -196,7 +194,9 @@ TEST_F(MaintenanceScanTest, SharesAreDividedOverAllCategories)
 {
     writeSized(at("a/x"), 5);
     auto log = runScan(maintenance,
-                       make({{CategoryKind::Clean, {"a"}}, {CategoryKind::Clean, {"a"}}, {CategoryKind::DNS, {}},
+                       make({{CategoryKind::Clean, {"a"}},
+                             {CategoryKind::Clean, {"a"}},
+                             {CategoryKind::DNS, {}},
                              {CategoryKind::Sleep, {}}}),
                        "pro");
     ASSERT_EQ(log->doneCalls, 1);

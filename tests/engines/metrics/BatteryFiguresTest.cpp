@@ -12,17 +12,20 @@ struct HealthCase {
     const char *verdict;
 };
 
-class BatteryHealthVerdict : public ::testing::TestWithParam<HealthCase> {};
+class BatteryHealthVerdict : public ::testing::TestWithParam<HealthCase>
+{};
 
 TEST_P(BatteryHealthVerdict, VerdictFromFullOverDesignCapacity)
 {
-    EXPECT_EQ(BatteryFigures::healthVerdict(GetParam().maximum, GetParam().design), QString::fromUtf8(GetParam().verdict));
+    EXPECT_EQ(BatteryFigures::healthVerdict(GetParam().maximum, GetParam().design),
+              QString::fromUtf8(GetParam().verdict));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ratios, BatteryHealthVerdict, ::testing::Values(
-    HealthCase{4100, 5000, "Good"}, HealthCase{4000, 5000, "Fine"}, HealthCase{2001, 5000, "Fine"},
-    HealthCase{2000, 5000, "No Good"}, HealthCase{4000, 0, "Good"}, HealthCase{0, 0, "No Good"},
-    HealthCase{std::nullopt, 5000, "--"}, HealthCase{4000, std::nullopt, "--"}));
+INSTANTIATE_TEST_SUITE_P(Ratios, BatteryHealthVerdict,
+                         ::testing::Values(HealthCase{4100, 5000, "Good"}, HealthCase{4000, 5000, "Fine"},
+                                           HealthCase{2001, 5000, "Fine"}, HealthCase{2000, 5000, "No Good"},
+                                           HealthCase{4000, 0, "Good"}, HealthCase{0, 0, "No Good"},
+                                           HealthCase{std::nullopt, 5000, "--"}, HealthCase{4000, std::nullopt, "--"}));
 
 struct ChargeCase {
     std::optional<qint64> current, maximum;
@@ -31,7 +34,8 @@ struct ChargeCase {
     int band;
 };
 
-class BatteryChargeRatio : public ::testing::TestWithParam<ChargeCase> {};
+class BatteryChargeRatio : public ::testing::TestWithParam<ChargeCase>
+{};
 
 TEST_P(BatteryChargeRatio, RatioPercentAndBandStayFinite)
 {
@@ -46,21 +50,32 @@ TEST_P(BatteryChargeRatio, RatioPercentAndBandStayFinite)
     EXPECT_EQ(BatteryFigures::percentText(ratio), QString::fromUtf8(c.percent));
 }
 
-INSTANTIATE_TEST_SUITE_P(Charges, BatteryChargeRatio, ::testing::Values(
-    ChargeCase{810, 1000, 0.81, "81%", 1}, ChargeCase{800, 1000, 0.8, "80%", 2},
-    ChargeCase{600, 1000, 0.6, "60%", 3}, ChargeCase{200, 1000, 0.2, "20%", 4},
-    ChargeCase{0, 1000, 0.0, "0%", 4}, ChargeCase{996, 1000, 0.996, "100%", 1},
-    ChargeCase{994, 1000, 0.994, "99%", 1}, ChargeCase{5100, 5000, 1.0, "100%", 1},
-    // A full capacity of 0: full when anything is charged, no figure otherwise.
-    ChargeCase{300, 0, 1.0, "100%", 1}, ChargeCase{0, 0, std::nullopt, "--", 0},
-    ChargeCase{std::nullopt, 1000, std::nullopt, "--", 0}, ChargeCase{-5, 1000, 0.0, "0%", 4}));
+INSTANTIATE_TEST_SUITE_P(Charges, BatteryChargeRatio,
+                         ::testing::Values(ChargeCase{810, 1000, 0.81, "81%", 1}, ChargeCase{800, 1000, 0.8, "80%", 2},
+                                           ChargeCase{600, 1000, 0.6, "60%", 3}, ChargeCase{200, 1000, 0.2, "20%", 4},
+                                           ChargeCase{0, 1000, 0.0, "0%", 4}, ChargeCase{996, 1000, 0.996, "100%", 1},
+                                           ChargeCase{994, 1000, 0.994, "99%", 1},
+                                           ChargeCase{5100, 5000, 1.0, "100%", 1},
+                                           // A full capacity of 0: full when anything is charged, no figure otherwise.
+                                           ChargeCase{300, 0, 1.0, "100%", 1}, ChargeCase{0, 0, std::nullopt, "--", 0},
+                                           ChargeCase{std::nullopt, 1000, std::nullopt, "--", 0},
+                                           ChargeCase{-5, 1000, 0.0, "0%", 4}));
 
 TEST(BatteryStatusIcon, FifthsOfTheChargeWithoutASixth)
 {
-    const std::pair<std::optional<double>, int> cases[] = {
-        {0.0, 1}, {19.0, 1}, {20.0, 2}, {59.0, 3}, {79.0, 4}, {80.0, 5}, {99.0, 5}, {100.0, 5}, {250.0, 5},
-        {std::nullopt, 1}, {std::numeric_limits<double>::quiet_NaN(), 1},
-        {std::numeric_limits<double>::infinity(), 1}, {-3.0, 1}};
+    const std::pair<std::optional<double>, int> cases[] = {{0.0, 1},
+                                                           {19.0, 1},
+                                                           {20.0, 2},
+                                                           {59.0, 3},
+                                                           {79.0, 4},
+                                                           {80.0, 5},
+                                                           {99.0, 5},
+                                                           {100.0, 5},
+                                                           {250.0, 5},
+                                                           {std::nullopt, 1},
+                                                           {std::numeric_limits<double>::quiet_NaN(), 1},
+                                                           {std::numeric_limits<double>::infinity(), 1},
+                                                           {-3.0, 1}};
     for (const auto &[charge, index] : cases)
         EXPECT_EQ(BatteryFigures::iconIndex(charge), index) << (charge ? *charge : -1.0);
 }

@@ -93,10 +93,15 @@ TEST_F(BatteryTest, CloseAlwaysEndsClosedAndAllowsAFreshOpen)
 
 TEST_F(BatteryTest, ReadsEachPropertyByItsRegistryName)
 {
-    registry.properties = {{"CurrentCapacity", qint64(4321)}, {"MaxCapacity", qint64(5000)},
-                           {"DesignCapacity", qint64(5200)}, {"CycleCount", qint64(187)},
-                           {"DesignCycleCount9C", qint64(1000)}, {"ExternalConnected", true},
-                           {"IsCharging", true}, {"FullyCharged", false}, {"TimeRemaining", qint64(135)}};
+    registry.properties = {{"CurrentCapacity", qint64(4321)},
+                           {"MaxCapacity", qint64(5000)},
+                           {"DesignCapacity", qint64(5200)},
+                           {"CycleCount", qint64(187)},
+                           {"DesignCycleCount9C", qint64(1000)},
+                           {"ExternalConnected", true},
+                           {"IsCharging", true},
+                           {"FullyCharged", false},
+                           {"TimeRemaining", qint64(135)}};
     const Battery battery = opened();
     EXPECT_EQ(battery.currentCapacity(), 4321);
     EXPECT_EQ(battery.maxCapactiy(), 5000);
@@ -134,7 +139,8 @@ struct BatteryChargeCase {
     }
 };
 
-class BatteryCharge : public BatteryTest, public ::testing::WithParamInterface<BatteryChargeCase> {};
+class BatteryCharge : public BatteryTest, public ::testing::WithParamInterface<BatteryChargeCase>
+{};
 
 TEST_P(BatteryCharge, WholePercentRoundedDown)
 {
@@ -145,14 +151,14 @@ TEST_P(BatteryCharge, WholePercentRoundedDown)
     EXPECT_EQ(opened().charge(), GetParam().charge);
 }
 
-INSTANTIATE_TEST_SUITE_P(Capacities, BatteryCharge, ::testing::Values(
-    BatteryChargeCase{qint64(4321), qint64(5000), 86.0},
-    BatteryChargeCase{qint64(5000), qint64(5000), 100.0},
-    BatteryChargeCase{qint64(4999), qint64(5000), 99.0},
-    BatteryChargeCase{qint64(0), qint64(5000), 0.0},
-    BatteryChargeCase{qint64(4321), qint64(0), std::nullopt},
-    BatteryChargeCase{qint64(4321), qint64(-1), std::nullopt},
-    BatteryChargeCase{qint64(4321), QVariant(), std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Capacities, BatteryCharge,
+                         ::testing::Values(BatteryChargeCase{qint64(4321), qint64(5000), 86.0},
+                                           BatteryChargeCase{qint64(5000), qint64(5000), 100.0},
+                                           BatteryChargeCase{qint64(4999), qint64(5000), 99.0},
+                                           BatteryChargeCase{qint64(0), qint64(5000), 0.0},
+                                           BatteryChargeCase{qint64(4321), qint64(0), std::nullopt},
+                                           BatteryChargeCase{qint64(4321), qint64(-1), std::nullopt},
+                                           BatteryChargeCase{qint64(4321), QVariant(), std::nullopt}));
 
 struct TimeCase {
     qint64 minutes;
@@ -160,7 +166,8 @@ struct TimeCase {
     friend void PrintTo(const TimeCase &c, std::ostream *os) { *os << c.minutes; }
 };
 
-class BatteryTime : public BatteryTest, public ::testing::WithParamInterface<TimeCase> {};
+class BatteryTime : public BatteryTest, public ::testing::WithParamInterface<TimeCase>
+{};
 
 TEST_P(BatteryTime, HoursAndTwoDigitMinutes)
 {
@@ -168,9 +175,9 @@ TEST_P(BatteryTime, HoursAndTwoDigitMinutes)
     EXPECT_EQ(opened().timeRemainingFormatted(), QString::fromLatin1(GetParam().text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Minutes, BatteryTime, ::testing::Values(
-    TimeCase{135, "2:15"}, TimeCase{5, "0:05"}, TimeCase{0, "0:00"}, TimeCase{65535, "1092:15"},
-    TimeCase{-65, "-1:-5"}));
+INSTANTIATE_TEST_SUITE_P(Minutes, BatteryTime,
+                         ::testing::Values(TimeCase{135, "2:15"}, TimeCase{5, "0:05"}, TimeCase{0, "0:00"},
+                                           TimeCase{65535, "1092:15"}, TimeCase{-65, "-1:-5"}));
 
 struct TemperatureCase {
     double raw;
@@ -178,7 +185,8 @@ struct TemperatureCase {
     friend void PrintTo(const TemperatureCase &c, std::ostream *os) { *os << c.raw; }
 };
 
-class BatteryTemperature : public BatteryTest, public ::testing::WithParamInterface<TemperatureCase> {};
+class BatteryTemperature : public BatteryTest, public ::testing::WithParamInterface<TemperatureCase>
+{};
 
 TEST_P(BatteryTemperature, ConvertsThenRoundsUp)
 {
@@ -190,19 +198,24 @@ TEST_P(BatteryTemperature, ConvertsThenRoundsUp)
     EXPECT_EQ(battery.temperature(Battery::TemperatureUnit::Kelvin), GetParam().kelvin);
 }
 
-INSTANTIATE_TEST_SUITE_P(Raw, BatteryTemperature, ::testing::Values(
-    TemperatureCase{3012, 31.0, 87.0, 304.0},
-    TemperatureCase{3000, 30.0, 86.0, 304.0},
-    TemperatureCase{0, 0.0, 32.0, 274.0}));
+INSTANTIATE_TEST_SUITE_P(Raw, BatteryTemperature,
+                         ::testing::Values(TemperatureCase{3012, 31.0, 87.0, 304.0},
+                                           TemperatureCase{3000, 30.0, 86.0, 304.0},
+                                           TemperatureCase{0, 0.0, 32.0, 274.0}));
 
 TEST(BatteryOnPowerSupplyFiles, ReadsALinuxBatteryEndToEnd)
 {
     QTemporaryDir root;
     writeSupply(root.path(), "ADP1", {{"type", "Mains"}, {"online", "1"}});
-    writeSupply(root.path(), "BAT0", {{"type", "Battery"}, {"status", "Charging"},
-                                      {"charge_now", "2500000"}, {"charge_full", "4000000"},
-                                      {"charge_full_design", "4400000"}, {"cycle_count", "312"},
-                                      {"time_to_full_now", "4500"}, {"temp", "345"}});
+    writeSupply(root.path(), "BAT0",
+                {{"type", "Battery"},
+                 {"status", "Charging"},
+                 {"charge_now", "2500000"},
+                 {"charge_full", "4000000"},
+                 {"charge_full_design", "4400000"},
+                 {"cycle_count", "312"},
+                 {"time_to_full_now", "4500"},
+                 {"temp", "345"}});
     BatteryRegistry registry(root.path());
     ScopedCurrent<BatteryRegistry> use(registry);
     Battery battery;

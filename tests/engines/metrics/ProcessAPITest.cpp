@@ -21,7 +21,9 @@ const std::string kProcessAPISource = ZENTIDY_SOURCE_DIR "/src/engines/metrics/P
 
 QByteArray elfX86_64()
 {
-    QByteArray header("\x7f" "ELF\x02\x01", 6);
+    QByteArray header("\x7f"
+                      "ELF\x02\x01",
+                      6);
     header += QByteArray(12, '\0');
     header.append(char(62));
     header.append(char(0));
@@ -67,7 +69,8 @@ TEST(ProcessAPI, UnreadableProcessesAreCountedInOneLine)
     writeFile(root.filePath("proc/1/exe"), elfX86_64());
     // Other users' processes: listed, their executables unreadable.
     for (int pid = 100; pid < 140; ++pid)
-        writeFile(root.filePath(QStringLiteral("proc/%1/stat").arg(pid)), QStringLiteral("%1 (other) S 1 1 1 0 -1\n").arg(pid).toUtf8());
+        writeFile(root.filePath(QStringLiteral("proc/%1/stat").arg(pid)),
+                  QStringLiteral("%1 (other) S 1 1 1 0 -1\n").arg(pid).toUtf8());
     HostStats stats(root.path());
     ScopedCurrent<HostStats> use(stats);
     QList<ProcessInfo> processes;
@@ -106,8 +109,8 @@ TEST(ProcessAPIOnThisMachine, ListsThisTestProcess)
 {
     QList<ProcessInfo> processes;
     capturedLog([&] { processes = ProcessAPI::list(); });
-    const auto self = std::find_if(processes.cbegin(), processes.cend(),
-                                   [](const ProcessInfo &p) { return p.pid == ::getpid(); });
+    const auto self =
+        std::find_if(processes.cbegin(), processes.cend(), [](const ProcessInfo &p) { return p.pid == ::getpid(); });
     ASSERT_NE(self, processes.cend());
     EXPECT_EQ(self->ppid, ::getppid());
     EXPECT_EQ(self->uid, qint64(::geteuid()));

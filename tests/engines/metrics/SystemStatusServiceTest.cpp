@@ -68,7 +68,8 @@ struct MemoryCase {
     friend void PrintTo(const MemoryCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class StatusMemoryRows : public StatusRowsTest, public ::testing::WithParamInterface<MemoryCase> {};
+class StatusMemoryRows : public StatusRowsTest, public ::testing::WithParamInterface<MemoryCase>
+{};
 
 // free(1)'s split of MemTotal: Wired + Active + Compressed is its "used"
 // (MemTotal - MemAvailable), Inactive the cache given back on demand, Free
@@ -78,32 +79,37 @@ TEST_P(StatusMemoryRows, SharesOfTheMemoryAsFreeCountsThem)
     const MemoryCase &c = GetParam();
     const auto kb = [](double gib) { return quint64(std::llround(gib * 1048576)); };
     writeFile(root.filePath("sys/devices/system/cpu/online"), "0\n");
-    QList<QPair<QByteArray, quint64>> meminfo{{"MemTotal", kb(c.total)}, {"MemFree", kb(c.free)},
-                                              {"Cached", kb(c.cached)}, {"Active", kb(c.total / 2)},
+    QList<QPair<QByteArray, quint64>> meminfo{{"MemTotal", kb(c.total)},     {"MemFree", kb(c.free)},
+                                              {"Cached", kb(c.cached)},      {"Active", kb(c.total / 2)},
                                               {"Inactive", kb(c.total / 3)}, {"Unevictable", kb(c.wired)},
                                               {"Zswap", kb(c.compressed)}};
     if (c.available >= 0)
         meminfo.append({"MemAvailable", kb(c.available)});
     writeMeminfo(root.path(), meminfo);
     const QList<StatusRow> rows = SystemStatusService::getMemoryInfo();
-    expectRows(rows, {{"Wired", c.wiredRow}, {"Active", c.activeRow}, {"Inactive", c.inactiveRow},
-                      {"Compressed", c.compressedRow}, {"Free", c.freeRow}});
+    expectRows(rows,
+               {{"Wired", c.wiredRow},
+                {"Active", c.activeRow},
+                {"Inactive", c.inactiveRow},
+                {"Compressed", c.compressedRow},
+                {"Free", c.freeRow}});
     double sum = 0;
     for (const StatusRow &row : rows)
         sum += row.size;
     EXPECT_NEAR(sum, 100.0, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, StatusMemoryRows, ::testing::Values(
-    // 12 of 16 GiB available, most of it page cache: 4 GiB used.
-    MemoryCase{"WarmCache", 16, 1.0, 0.5, 1.0, 12.0, 10.0, 6.25, 15.625, 68.75, 3.125, 6.25},
-    MemoryCase{"Busy", 64, 8.0, 0.0, 2.0, 6.0, 3.0, 12.5, 78.125, 6.25, 0.0, 3.125},
-    MemoryCase{"NoCacheLeft", 8, 4.0, 0.5, 0.25, 0.25, 0.0, 50.0, 40.625, 0.0, 6.25, 3.125},
-    // Counted kernel memory past the used memory: held to it.
-    MemoryCase{"WiredPastUsed", 4, 2.0, 1.0, 1.0, 2.0, 1.0, 50.0, 0.0, 25.0, 0.0, 25.0},
-    // A kernel without MemAvailable: free memory and cache are available.
-    MemoryCase{"OldKernel", 4, 0.5, 0.0, 1.0, -1.0, 2.0, 12.5, 12.5, 50.0, 0.0, 25.0}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Machines, StatusMemoryRows,
+                         ::testing::Values(
+                             // 12 of 16 GiB available, most of it page cache: 4 GiB used.
+                             MemoryCase{"WarmCache", 16, 1.0, 0.5, 1.0, 12.0, 10.0, 6.25, 15.625, 68.75, 3.125, 6.25},
+                             MemoryCase{"Busy", 64, 8.0, 0.0, 2.0, 6.0, 3.0, 12.5, 78.125, 6.25, 0.0, 3.125},
+                             MemoryCase{"NoCacheLeft", 8, 4.0, 0.5, 0.25, 0.25, 0.0, 50.0, 40.625, 0.0, 6.25, 3.125},
+                             // Counted kernel memory past the used memory: held to it.
+                             MemoryCase{"WiredPastUsed", 4, 2.0, 1.0, 1.0, 2.0, 1.0, 50.0, 0.0, 25.0, 0.0, 25.0},
+                             // A kernel without MemAvailable: free memory and cache are available.
+                             MemoryCase{"OldKernel", 4, 0.5, 0.0, 1.0, -1.0, 2.0, 12.5, 12.5, 50.0, 0.0, 25.0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StatusRowsTest, UnreadableMemoryGivesNoShares)
 {
@@ -191,7 +197,8 @@ QVariantMap entry(const QVariantMap &localizable)
 
 } // namespace
 
-class StatusModelData : public ::testing::TestWithParam<ModelCase> {};
+class StatusModelData : public ::testing::TestWithParam<ModelCase>
+{};
 
 TEST_P(StatusModelData, LooksUpTheModelIdentifier)
 {
@@ -211,28 +218,28 @@ TEST_P(StatusModelData, LooksUpTheModelIdentifier)
     EXPECT_EQ(data.marketingModel, GetParam().marketing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Resources, StatusModelData, ::testing::Values(
-    ModelCase{"Listed",
-              attributes(QVariantMap{{"MacBookPro18,3", entry({{"model", "MacBook Pro"},
-                                                                 {"marketingModel", "MacBook Pro (14-inch, 2021)"}})}}),
-              "MacBook Pro", "MacBook Pro (14-inch, 2021)"},
-    ModelCase{"NoMarketingName",
-              attributes(QVariantMap{{"MacBookPro18,3", entry({{"model", "MacBook Pro"}})}}),
-              "MacBook Pro", "Unknown"},
-    ModelCase{"NameNotText",
-              attributes(QVariantMap{{"MacBookPro18,3", entry({{"model", 18}, {"marketingModel", "Fast"}})}}),
-              "Unknown", "Fast"},
-    ModelCase{"NotListed",
-              attributes(QVariantMap{{"MacBookAir10,1", entry({{"model", "MacBook Air"}})}}),
-              "MacBookPro18,3", "Unknown"},
-    ModelCase{"NoLocalizable",
-              attributes(QVariantMap{{"MacBookPro18,3", QVariantMap{{"model", "MacBook Pro"}}}}),
-              "MacBookPro18,3", "Unknown"},
-    ModelCase{"EntryNotADictionary",
-              attributes(QVariantMap{{"MacBookPro18,3", "MacBook Pro"}}), "MacBookPro18,3", "Unknown"},
-    ModelCase{"TopLevelNotADictionary", attributes(QVariantList{"MacBookPro18,3"}), "MacBookPro18,3", "Unknown"},
-    ModelCase{"Garbled", "<plist><dict><key>MacBookPro18,3", "MacBookPro18,3", "Unknown"},
-    ModelCase{"Missing", {}, "MacBookPro18,3", "Unknown"}),
+INSTANTIATE_TEST_SUITE_P(
+    Resources, StatusModelData,
+    ::testing::Values(
+        ModelCase{"Listed",
+                  attributes(QVariantMap{
+                      {"MacBookPro18,3",
+                       entry({{"model", "MacBook Pro"}, {"marketingModel", "MacBook Pro (14-inch, 2021)"}})}}),
+                  "MacBook Pro", "MacBook Pro (14-inch, 2021)"},
+        ModelCase{"NoMarketingName", attributes(QVariantMap{{"MacBookPro18,3", entry({{"model", "MacBook Pro"}})}}),
+                  "MacBook Pro", "Unknown"},
+        ModelCase{"NameNotText",
+                  attributes(QVariantMap{{"MacBookPro18,3", entry({{"model", 18}, {"marketingModel", "Fast"}})}}),
+                  "Unknown", "Fast"},
+        ModelCase{"NotListed", attributes(QVariantMap{{"MacBookAir10,1", entry({{"model", "MacBook Air"}})}}),
+                  "MacBookPro18,3", "Unknown"},
+        ModelCase{"NoLocalizable", attributes(QVariantMap{{"MacBookPro18,3", QVariantMap{{"model", "MacBook Pro"}}}}),
+                  "MacBookPro18,3", "Unknown"},
+        ModelCase{"EntryNotADictionary", attributes(QVariantMap{{"MacBookPro18,3", "MacBook Pro"}}), "MacBookPro18,3",
+                  "Unknown"},
+        ModelCase{"TopLevelNotADictionary", attributes(QVariantList{"MacBookPro18,3"}), "MacBookPro18,3", "Unknown"},
+        ModelCase{"Garbled", "<plist><dict><key>MacBookPro18,3", "MacBookPro18,3", "Unknown"},
+        ModelCase{"Missing", {}, "MacBookPro18,3", "Unknown"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct FirmwareCase {
@@ -242,7 +249,8 @@ struct FirmwareCase {
     friend void PrintTo(const FirmwareCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class StatusFirmwareNames : public ::testing::TestWithParam<FirmwareCase> {};
+class StatusFirmwareNames : public ::testing::TestWithParam<FirmwareCase>
+{};
 
 // A PC is in no model list: its firmware names it.
 TEST_P(StatusFirmwareNames, NameAMachineTheModelListDoesNotKnow)
@@ -251,7 +259,8 @@ TEST_P(StatusFirmwareNames, NameAMachineTheModelListDoesNotKnow)
     QTemporaryDir root;
     const auto dmi = [&](const char *field, const char *value) {
         if (value)
-            writeFile(root.filePath(QStringLiteral("sys/class/dmi/id/") + QLatin1String(field)), QByteArray(value) + "\n");
+            writeFile(root.filePath(QStringLiteral("sys/class/dmi/id/") + QLatin1String(field)),
+                      QByteArray(value) + "\n");
     };
     dmi("sys_vendor", c.vendor);
     dmi("product_name", c.product);
@@ -270,12 +279,15 @@ TEST_P(StatusFirmwareNames, NameAMachineTheModelListDoesNotKnow)
     EXPECT_EQ(data.marketingModel, QString::fromUtf8(c.marketing));
 }
 
-INSTANTIATE_TEST_SUITE_P(Dmi, StatusFirmwareNames, ::testing::Values(
-    FirmwareCase{"AllThree", "LENOVO", "20XW0055GE", "ThinkPad X1 Carbon Gen 9", "20XW0055GE", "LENOVO ThinkPad X1 Carbon Gen 9"},
-    FirmwareCase{"NoVersion", "Dell Inc.", "XPS 13 9310", nullptr, "XPS 13 9310", "Dell Inc."},
-    FirmwareCase{"Placeholders", "To Be Filled By O.E.M.", "System Product Name", "Default string", "Unknown", "Unknown"},
-    FirmwareCase{"NothingPublished", nullptr, nullptr, nullptr, "Unknown", "Unknown"},
-    FirmwareCase{"ListedWins", "Apple Inc.", "MacBookAir10,1", "1.0", "MacBook Air", "M1"}),
+INSTANTIATE_TEST_SUITE_P(
+    Dmi, StatusFirmwareNames,
+    ::testing::Values(FirmwareCase{"AllThree", "LENOVO", "20XW0055GE", "ThinkPad X1 Carbon Gen 9", "20XW0055GE",
+                                   "LENOVO ThinkPad X1 Carbon Gen 9"},
+                      FirmwareCase{"NoVersion", "Dell Inc.", "XPS 13 9310", nullptr, "XPS 13 9310", "Dell Inc."},
+                      FirmwareCase{"Placeholders", "To Be Filled By O.E.M.", "System Product Name", "Default string",
+                                   "Unknown", "Unknown"},
+                      FirmwareCase{"NothingPublished", nullptr, nullptr, nullptr, "Unknown", "Unknown"},
+                      FirmwareCase{"ListedWins", "Apple Inc.", "MacBookAir10,1", "1.0", "MacBook Air", "M1"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StatusModelNamesResource, EveryEntryNamesTheModelAndItsMarketingName)

@@ -126,8 +126,9 @@ TEST_F(SystemTest, UnreadableTicksWriteOneLineAndGiveZeros)
 
 TEST_F(SystemTest, MemoryByPageClassInGigabytes)
 {
-    writeMeminfo(root.path(), {{"MemFree", 1048576}, {"Active", 2097152}, {"Inactive", 524288},
-                               {"Unevictable", 262144}, {"Zswap", 131072}});
+    writeMeminfo(
+        root.path(),
+        {{"MemFree", 1048576}, {"Active", 2097152}, {"Inactive", 524288}, {"Unevictable", 262144}, {"Zswap", 131072}});
     ASSERT_EQ(stats.pageSize(), System::pageSize());
     const System::MemoryUsage memory = System::memoryUsage();
     EXPECT_DOUBLE_EQ(memory.free, 1.0);
@@ -172,8 +173,8 @@ TEST_F(SystemTest, UnreadableBasicInfoGivesZerosWithALineEach)
     EXPECT_EQ(memory, 0.0);
     EXPECT_EQ(physical, 0);
     EXPECT_EQ(logical, 0);
-    EXPECT_EQ(out, kernelLine("hostBasicInfo()", -2) + kernelLine("hostBasicInfo()", -2)
-                       + kernelLine("hostBasicInfo()", -2));
+    EXPECT_EQ(
+        out, kernelLine("hostBasicInfo()", -2) + kernelLine("hostBasicInfo()", -2) + kernelLine("hostBasicInfo()", -2));
 }
 
 struct UnitCase {
@@ -182,7 +183,8 @@ struct UnitCase {
     friend void PrintTo(const UnitCase &c, std::ostream *os) { *os << c.raw; }
 };
 
-class SystemUnit : public ::testing::TestWithParam<UnitCase> {};
+class SystemUnit : public ::testing::TestWithParam<UnitCase>
+{};
 
 TEST_P(SystemUnit, FromRawValue)
 {
@@ -192,10 +194,11 @@ TEST_P(SystemUnit, FromRawValue)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Units, SystemUnit, ::testing::Values(
-    UnitCase{1, System::Unit::Byte}, UnitCase{1024, System::Unit::Kilobyte},
-    UnitCase{1048576, System::Unit::Megabyte}, UnitCase{1073741824, System::Unit::Gigabyte},
-    UnitCase{1000, std::nullopt}, UnitCase{0, std::nullopt}, UnitCase{1024.5, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Units, SystemUnit,
+                         ::testing::Values(UnitCase{1, System::Unit::Byte}, UnitCase{1024, System::Unit::Kilobyte},
+                                           UnitCase{1048576, System::Unit::Megabyte},
+                                           UnitCase{1073741824, System::Unit::Gigabyte}, UnitCase{1000, std::nullopt},
+                                           UnitCase{0, std::nullopt}, UnitCase{1024.5, std::nullopt}));
 
 TEST(SystemThermalLevel, RawValuesMatchExactly)
 {
@@ -216,7 +219,8 @@ struct ThermalCase {
     friend void PrintTo(const ThermalCase &c, std::ostream *os) { *os << c.result << '/' << c.level; }
 };
 
-class SystemThermal : public SystemTest, public ::testing::WithParamInterface<ThermalCase> {};
+class SystemThermal : public SystemTest, public ::testing::WithParamInterface<ThermalCase>
+{};
 
 TEST_P(SystemThermal, MapsTheWarningLevel)
 {
@@ -228,13 +232,14 @@ TEST_P(SystemThermal, MapsTheWarningLevel)
     EXPECT_EQ(out, GetParam().writesLine ? kernelLine("thermalLevel()", GetParam().result) : std::string());
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, SystemThermal, ::testing::Values(
-    ThermalCase{0, 0, System::ThermalLevel::Normal, false},
-    ThermalCase{0, 5, System::ThermalLevel::Danger, false},
-    ThermalCase{0, 10, System::ThermalLevel::Crisis, false},
-    ThermalCase{0, 7, System::ThermalLevel::Unknown, false},
-    ThermalCase{HostStats::NotFound, 0, System::ThermalLevel::NotPublished, false},
-    ThermalCase{-5, 10, System::ThermalLevel::Normal, true}));
+INSTANTIATE_TEST_SUITE_P(Levels, SystemThermal,
+                         ::testing::Values(ThermalCase{0, 0, System::ThermalLevel::Normal, false},
+                                           ThermalCase{0, 5, System::ThermalLevel::Danger, false},
+                                           ThermalCase{0, 10, System::ThermalLevel::Crisis, false},
+                                           ThermalCase{0, 7, System::ThermalLevel::Unknown, false},
+                                           ThermalCase{HostStats::NotFound, 0, System::ThermalLevel::NotPublished,
+                                                       false},
+                                           ThermalCase{-5, 10, System::ThermalLevel::Normal, true}));
 
 TEST(SystemThermalOnLinux, IsNotPublished)
 {
@@ -309,7 +314,8 @@ struct UptimeCase {
     friend void PrintTo(const UptimeCase &c, std::ostream *os) { *os << c.secondsSinceBoot; }
 };
 
-class SystemUptime : public SystemTest, public ::testing::WithParamInterface<UptimeCase> {};
+class SystemUptime : public SystemTest, public ::testing::WithParamInterface<UptimeCase>
+{};
 
 TEST_P(SystemUptime, SplitsSecondsSinceStartUp)
 {
@@ -322,11 +328,9 @@ TEST_P(SystemUptime, SplitsSecondsSinceStartUp)
     EXPECT_EQ(up.secs, GetParam().expected.secs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Intervals, SystemUptime, ::testing::Values(
-    UptimeCase{90061, {1, 1, 1, 1}},
-    UptimeCase{59, {0, 0, 0, 59}},
-    UptimeCase{0, {0, 0, 0, 0}},
-    UptimeCase{-90061, {-1, -1, -1, -1}}));
+INSTANTIATE_TEST_SUITE_P(Intervals, SystemUptime,
+                         ::testing::Values(UptimeCase{90061, {1, 1, 1, 1}}, UptimeCase{59, {0, 0, 0, 59}},
+                                           UptimeCase{0, {0, 0, 0, 0}}, UptimeCase{-90061, {-1, -1, -1, -1}}));
 
 TEST_F(SystemTest, UnreadableBootTimeWritesTheErrnoLine)
 {

@@ -76,8 +76,7 @@ protected:
     }
 };
 
-void expectSlices(const QList<FileType> &slices,
-                  const QList<std::tuple<FileTypeName, qint64, double>> &expected)
+void expectSlices(const QList<FileType> &slices, const QList<std::tuple<FileTypeName, qint64, double>> &expected)
 {
     ASSERT_EQ(slices.size(), expected.size());
     for (qsizetype i = 0; i < slices.size(); ++i) {
@@ -92,11 +91,19 @@ void expectSlices(const QList<FileType> &slices,
 TEST(FileTypeName, DisplayNames)
 {
     using K = FileTypeName;
-    const QList<std::pair<K, const char *>> names{
-        {K::Apps, "Apps"}, {K::Music, "Music"}, {K::Movie, "Movie"}, {K::Picture, "Picture"},
-        {K::Mail, "Mail"}, {K::IOS, "iOS Backup"}, {K::iCloud, "iCloud"}, {K::iTunes, "iTunes"},
-        {K::Document, "Document"}, {K::System, "System"}, {K::Other, "Other"}, {K::Available, "Available"},
-        {K::Calculating, "Calculating"}};
+    const QList<std::pair<K, const char *>> names{{K::Apps, "Apps"},
+                                                  {K::Music, "Music"},
+                                                  {K::Movie, "Movie"},
+                                                  {K::Picture, "Picture"},
+                                                  {K::Mail, "Mail"},
+                                                  {K::IOS, "iOS Backup"},
+                                                  {K::iCloud, "iCloud"},
+                                                  {K::iTunes, "iTunes"},
+                                                  {K::Document, "Document"},
+                                                  {K::System, "System"},
+                                                  {K::Other, "Other"},
+                                                  {K::Available, "Available"},
+                                                  {K::Calculating, "Calculating"}};
     for (const auto &[kind, text] : names)
         EXPECT_EQ(name(kind), QString::fromLatin1(text));
 }
@@ -104,8 +111,9 @@ TEST(FileTypeName, DisplayNames)
 TEST(FileDistribution, OtherIsTheCapacityNotHeldByMeasuredSlices)
 {
     const FileDistribution distribution{
-        1000, 400, {{FileTypeName::Calculating, 999, 0.999}, {FileTypeName::Available, 400, 0.4},
-                    {FileTypeName::Apps, 100, 0.1}}};
+        1000,
+        400,
+        {{FileTypeName::Calculating, 999, 0.999}, {FileTypeName::Available, 400, 0.4}, {FileTypeName::Apps, 100, 0.1}}};
     const auto other = distribution.other();
     ASSERT_TRUE(other.has_value());
     EXPECT_EQ(other->name, FileTypeName::Other);
@@ -152,18 +160,20 @@ TEST_F(VolumeInfoTest, WithoutABackupFolderTheBackupSliceArrivesAtOnce)
     std::optional<QList<FileType>> slices;
     EXPECT_EQ(capturedLog([&] { slices = main->getDistribution(); }), "THE IOS SIZE IS 0\n");
     ASSERT_TRUE(slices.has_value());
-    expectSlices(*slices, {{FileTypeName::Calculating, 300 * GB, 0.6},
-                           {FileTypeName::Available, 200 * GB, 0.4},
-                           {FileTypeName::IOS, 0, 0.0}});
+    expectSlices(*slices,
+                 {{FileTypeName::Calculating, 300 * GB, 0.6},
+                  {FileTypeName::Available, 200 * GB, 0.4},
+                  {FileTypeName::IOS, 0, 0.0}});
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].folder, QUrl::fromLocalFile(applications()));
 
     EXPECT_EQ(answer(applications(), 50 * GB), "THE Apps SIZE IS 50000000000\n");
     slices = main->getDistribution();
-    expectSlices(*slices, {{FileTypeName::Other, 250 * GB, 0.5},
-                           {FileTypeName::Available, 200 * GB, 0.4},
-                           {FileTypeName::IOS, 0, 0.0},
-                           {FileTypeName::Apps, 50 * GB, 0.1}});
+    expectSlices(*slices,
+                 {{FileTypeName::Other, 250 * GB, 0.5},
+                  {FileTypeName::Available, 200 * GB, 0.4},
+                  {FileTypeName::IOS, 0, 0.0},
+                  {FileTypeName::Apps, 50 * GB, 0.1}});
     qint64 bytes = 0;
     double shares = 0;
     for (const FileType &slice : *slices) {
@@ -178,18 +188,20 @@ TEST_F(VolumeInfoTest, BothMeasurementsArriveInTheirOwnOrder)
 {
     makeDir(backups());
     const VolumeInfoRef main = VolumeInfo::getMainVolume();
-    expectSlices(*main->getDistribution(), {{FileTypeName::Calculating, 300 * GB, 0.6},
-                                            {FileTypeName::Available, 200 * GB, 0.4}});
+    expectSlices(*main->getDistribution(),
+                 {{FileTypeName::Calculating, 300 * GB, 0.6}, {FileTypeName::Available, 200 * GB, 0.4}});
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(answer(backups(), 10 * GB), "THE IOS SIZE IS 10000000000\n");
-    expectSlices(*main->getDistribution(), {{FileTypeName::Calculating, 290 * GB, 0.58},
-                                            {FileTypeName::Available, 200 * GB, 0.4},
-                                            {FileTypeName::IOS, 10 * GB, 0.02}});
+    expectSlices(*main->getDistribution(),
+                 {{FileTypeName::Calculating, 290 * GB, 0.58},
+                  {FileTypeName::Available, 200 * GB, 0.4},
+                  {FileTypeName::IOS, 10 * GB, 0.02}});
     answer(applications(), 40 * GB);
-    expectSlices(*main->getDistribution(), {{FileTypeName::Other, 250 * GB, 0.5},
-                                            {FileTypeName::Available, 200 * GB, 0.4},
-                                            {FileTypeName::IOS, 10 * GB, 0.02},
-                                            {FileTypeName::Apps, 40 * GB, 0.08}});
+    expectSlices(*main->getDistribution(),
+                 {{FileTypeName::Other, 250 * GB, 0.5},
+                  {FileTypeName::Available, 200 * GB, 0.4},
+                  {FileTypeName::IOS, 10 * GB, 0.02},
+                  {FileTypeName::Apps, 40 * GB, 0.08}});
     EXPECT_EQ(requests.size(), 2);
 }
 
@@ -209,10 +221,11 @@ TEST_F(VolumeInfoTest, UpdatingAKnownSliceLeavesTheRemainderAlone)
     capturedLog([&] { main->getDistribution(); });
     answer(applications(), 50 * GB);
     main->updateDistribution(FileTypeName::Apps, 10 * GB);
-    expectSlices(*main->getDistribution(), {{FileTypeName::Other, 250 * GB, 0.5},
-                                            {FileTypeName::Available, 200 * GB, 0.4},
-                                            {FileTypeName::IOS, 0, 0.0},
-                                            {FileTypeName::Apps, 10 * GB, 0.02}});
+    expectSlices(*main->getDistribution(),
+                 {{FileTypeName::Other, 250 * GB, 0.5},
+                  {FileTypeName::Available, 200 * GB, 0.4},
+                  {FileTypeName::IOS, 0, 0.0},
+                  {FileTypeName::Apps, 10 * GB, 0.02}});
 }
 
 TEST_F(VolumeInfoTest, TheVolumeListIsKeptUntilRefreshed)
@@ -245,8 +258,8 @@ TEST_F(VolumeInfoTest, RefreshReadsFiguresAgainAndMeasuresAnew)
     VolumeInfo::refreshVolumes();
     EXPECT_EQ(main->available, 300 * GB);
     EXPECT_FALSE(main->startCalculating);
-    expectSlices(main->fileDistribution->distribution, {{FileTypeName::Calculating, 200 * GB, 0.4},
-                                                        {FileTypeName::Available, 300 * GB, 0.6}});
+    expectSlices(main->fileDistribution->distribution,
+                 {{FileTypeName::Calculating, 200 * GB, 0.4}, {FileTypeName::Available, 300 * GB, 0.6}});
     // The earlier round's answer no longer counts.
     EXPECT_EQ(requests[0].folder, QUrl::fromLocalFile(applications()));
     EXPECT_EQ(capturedLog([&] { requests[0].done(40 * GB); }), "");
@@ -258,10 +271,11 @@ TEST_F(VolumeInfoTest, RefreshReadsFiguresAgainAndMeasuresAnew)
         requests[2].done(40 * GB);
         requests[3].done(0);
     });
-    expectSlices(*main->getDistribution(), {{FileTypeName::Other, 160 * GB, 0.32},
-                                            {FileTypeName::Available, 300 * GB, 0.6},
-                                            {FileTypeName::Apps, 40 * GB, 0.08},
-                                            {FileTypeName::IOS, 0, 0.0}});
+    expectSlices(*main->getDistribution(),
+                 {{FileTypeName::Other, 160 * GB, 0.32},
+                  {FileTypeName::Available, 300 * GB, 0.6},
+                  {FileTypeName::Apps, 40 * GB, 0.08},
+                  {FileTypeName::IOS, 0, 0.0}});
 }
 
 TEST_F(VolumeInfoTest, AFailedReadLeavesTheVolumeBlank)
@@ -341,16 +355,18 @@ TEST_F(VolumeInfoTest, UsedSpaceIsCapacityMinusFreeBlocks)
     EXPECT_EQ(main->free, 92'500'000'000);
     std::optional<QList<FileType>> slices;
     capturedLog([&] { slices = main->getDistribution(); });
-    expectSlices(*slices, {{FileTypeName::Calculating, 7'500'000'000, 0.075},
-                           {FileTypeName::Available, 87'500'000'000, 0.875},
-                           {FileTypeName::System, 5 * GB, 0.05},
-                           {FileTypeName::IOS, 0, 0.0}});
+    expectSlices(*slices,
+                 {{FileTypeName::Calculating, 7'500'000'000, 0.075},
+                  {FileTypeName::Available, 87'500'000'000, 0.875},
+                  {FileTypeName::System, 5 * GB, 0.05},
+                  {FileTypeName::IOS, 0, 0.0}});
     answer(applications(), 2 * GB);
-    expectSlices(*main->getDistribution(), {{FileTypeName::Other, 5'500'000'000, 0.055},
-                                            {FileTypeName::Available, 87'500'000'000, 0.875},
-                                            {FileTypeName::System, 5 * GB, 0.05},
-                                            {FileTypeName::IOS, 0, 0.0},
-                                            {FileTypeName::Apps, 2 * GB, 0.02}});
+    expectSlices(*main->getDistribution(),
+                 {{FileTypeName::Other, 5'500'000'000, 0.055},
+                  {FileTypeName::Available, 87'500'000'000, 0.875},
+                  {FileTypeName::System, 5 * GB, 0.05},
+                  {FileTypeName::IOS, 0, 0.0},
+                  {FileTypeName::Apps, 2 * GB, 0.02}});
 }
 
 struct RingCase {
@@ -361,7 +377,8 @@ struct RingCase {
     friend void PrintTo(const RingCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class VolumeInfoRing : public VolumeInfoTest, public ::testing::WithParamInterface<RingCase> {};
+class VolumeInfoRing : public VolumeInfoTest, public ::testing::WithParamInterface<RingCase>
+{};
 
 // Whatever the volume reserves and whatever the measurement counted, the
 // slices are shares of the volume's size and close the ring, both when
@@ -397,15 +414,14 @@ TEST_P(VolumeInfoRing, TheSlicesMakeUpTheWholeVolume)
 
 INSTANTIATE_TEST_SUITE_P(
     Volumes, VolumeInfoRing,
-    ::testing::Values(
-        RingCase{"NoReserve", 500 * GB, 200 * GB, 200 * GB, 50 * GB, 250 * GB, 0, 50 * GB},
-        // ext4's default: 5 % for root.
-        RingCase{"FivePercentReserved", 270 * GB, 80 * GB, 93'500'000'000, 40 * GB, 136'500'000'000,
-                 13'500'000'000, 40 * GB},
-        // Software counted larger than all the used space (files on other
-        // volumes, names of one file): it holds the used space, no more.
-        RingCase{"MeasuredMoreThanUsed", 100 * GB, 30 * GB, 35 * GB, 180 * GB, 0, 5 * GB, 65 * GB},
-        RingCase{"FullVolume", 100 * GB, 0, 5 * GB, 10 * GB, 85 * GB, 5 * GB, 10 * GB}),
+    ::testing::Values(RingCase{"NoReserve", 500 * GB, 200 * GB, 200 * GB, 50 * GB, 250 * GB, 0, 50 * GB},
+                      // ext4's default: 5 % for root.
+                      RingCase{"FivePercentReserved", 270 * GB, 80 * GB, 93'500'000'000, 40 * GB, 136'500'000'000,
+                               13'500'000'000, 40 * GB},
+                      // Software counted larger than all the used space (files on other
+                      // volumes, names of one file): it holds the used space, no more.
+                      RingCase{"MeasuredMoreThanUsed", 100 * GB, 30 * GB, 35 * GB, 180 * GB, 0, 5 * GB, 65 * GB},
+                      RingCase{"FullVolume", 100 * GB, 0, 5 * GB, 10 * GB, 85 * GB, 5 * GB, 10 * GB}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(VolumeInfoDistribution, MeasuredSlicesLargerThanTheUsedSpaceLeaveNoNegativeOther)
@@ -425,8 +441,9 @@ TEST(VolumeInfoSoftware, LinuxSoftwareFoldersThatExist)
     makeDir(root.filePath("usr/bin"));
     makeDir(root.filePath("var/lib/flatpak"));
     makeDir(paths.home() + "/.local/share/flatpak");
-    EXPECT_EQ(VolumeInfo::softwareFolders(paths),
-              (QStringList{root.filePath("usr"), root.filePath("var/lib/flatpak"), paths.home() + "/.local/share/flatpak"}));
+    EXPECT_EQ(
+        VolumeInfo::softwareFolders(paths),
+        (QStringList{root.filePath("usr"), root.filePath("var/lib/flatpak"), paths.home() + "/.local/share/flatpak"}));
     makeDir(root.filePath("opt"));
     makeDir(root.filePath("var/lib/snapd/snaps"));
     EXPECT_EQ(VolumeInfo::softwareFolders(paths).size(), 5);
@@ -447,8 +464,9 @@ TEST_F(VolumeInfoTest, AppsIsTheSumOfEverySoftwareFolder)
     // One folder in: Apps waits for the other.
     EXPECT_EQ(main->getDistribution()->size(), 3);
     EXPECT_EQ(answer(root.filePath("opt") + "/", 4 * GB), "THE Apps SIZE IS 10000000000\n");
-    expectSlices(*main->getDistribution(), {{FileTypeName::Other, 290 * GB, 0.58},
-                                            {FileTypeName::Available, 200 * GB, 0.4},
-                                            {FileTypeName::IOS, 0, 0.0},
-                                            {FileTypeName::Apps, 10 * GB, 0.02}});
+    expectSlices(*main->getDistribution(),
+                 {{FileTypeName::Other, 290 * GB, 0.58},
+                  {FileTypeName::Available, 200 * GB, 0.4},
+                  {FileTypeName::IOS, 0, 0.0},
+                  {FileTypeName::Apps, 10 * GB, 0.02}});
 }

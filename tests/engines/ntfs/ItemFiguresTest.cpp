@@ -30,8 +30,7 @@ void PrintTo(const DigestCase &c, std::ostream *os)
 }
 
 class FileDigest : public ::testing::TestWithParam<DigestCase>
-{
-};
+{};
 
 TEST_P(FileDigest, IsTheDigestOfTheBytes)
 {
@@ -51,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 class FolderDigest : public ::testing::TestWithParam<DigestCase>
-{
-};
+{};
 
 TEST_P(FolderDigest, DigestsTheMembersInPreOrderWithSortedNames)
 {
@@ -72,11 +70,11 @@ TEST_P(FolderDigest, DigestsTheMembersInPreOrderWithSortedNames)
     EXPECT_EQ(ItemFigures::digest(dir.path() + QStringLiteral("/gone"), GetParam().kind), QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, FolderDigest,
-    ::testing::Values(DigestCase{"MD5", ItemFigures::Digest::MD5, QCryptographicHash::Md5, "zed"},
-                      DigestCase{"SHA512", ItemFigures::Digest::SHA512, QCryptographicHash::Sha512, "zed"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Folders, FolderDigest,
+                         ::testing::Values(DigestCase{"MD5", ItemFigures::Digest::MD5, QCryptographicHash::Md5, "zed"},
+                                           DigestCase{"SHA512", ItemFigures::Digest::SHA512, QCryptographicHash::Sha512,
+                                                      "zed"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ItemFigures, FolderSizeSumsEverythingBelow)
 {
@@ -87,7 +85,8 @@ TEST(ItemFigures, FolderSizeSumsEverythingBelow)
     EXPECT_EQ(ItemFigures::folderSize(dir.path()), 3350);
     EXPECT_TRUE(ItemFigures::isFolder(dir.path()));
     EXPECT_FALSE(ItemFigures::isFolder(dir.path() + QStringLiteral("/a")));
-    EXPECT_TRUE(ItemFigures::isFolder(dir.path() + QStringLiteral("/missing"))) << "an unreadable kind counts as a folder";
+    EXPECT_TRUE(ItemFigures::isFolder(dir.path() + QStringLiteral("/missing")))
+        << "an unreadable kind counts as a folder";
 }
 
 TEST(ItemFigures, PathIsCutAfterTwentyFiveUnits)

@@ -73,8 +73,7 @@ struct TypeCase {
 };
 
 class FileSystemTypes : public NtfsMachine, public ::testing::WithParamInterface<TypeCase>
-{
-};
+{};
 
 TEST_P(FileSystemTypes, ReadAsTheToolReadsThem)
 {
@@ -82,13 +81,13 @@ TEST_P(FileSystemTypes, ReadAsTheToolReadsThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounts, FileSystemTypes,
-                         ::testing::Values(TypeCase{"/media/tester/DATA", "ntfs"},        // the kernel's ntfs3
-                                           TypeCase{"/media/tester/My Disk", "ntfs"},     // the older kernel driver
-                                           TypeCase{"/media/tester/Old", "ntfs"},         // ntfs-3g, udev silent
-                                           TypeCase{"/media/tester/STICK", "exfat"},      // FUSE, udev knows better
-                                           TypeCase{"/run/zentidy/NTFS", "osxfuse"},      // the tool's own mount
+                         ::testing::Values(TypeCase{"/media/tester/DATA", "ntfs"},    // the kernel's ntfs3
+                                           TypeCase{"/media/tester/My Disk", "ntfs"}, // the older kernel driver
+                                           TypeCase{"/media/tester/Old", "ntfs"},     // ntfs-3g, udev silent
+                                           TypeCase{"/media/tester/STICK", "exfat"},  // FUSE, udev knows better
+                                           TypeCase{"/run/zentidy/NTFS", "osxfuse"},  // the tool's own mount
                                            TypeCase{"/", "ext4"},
-                                           TypeCase{"/media/tester", ""}));               // nothing mounted there
+                                           TypeCase{"/media/tester", ""})); // nothing mounted there
 
 TEST_F(NtfsMachine, ARemountedToolMountIsSeenOnlyAsFuse)
 {
@@ -154,8 +153,7 @@ void PrintTo(const RemovalCase &c, std::ostream *os)
 }
 
 class NtfsRemoval : public NtfsMachine, public ::testing::WithParamInterface<RemovalCase>
-{
-};
+{};
 
 TEST_P(NtfsRemoval, OnlyACheckedEntryStillAsListedGoes)
 {
@@ -198,16 +196,15 @@ TEST_P(NtfsRemoval, OnlyACheckedEntryStillAsListedGoes)
     EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/thesis.txt")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NtfsRemoval,
-    ::testing::Values(RemovalCase{"CheckedFile", true, "", false, true, 0},
-                      RemovalCase{"UncheckedFile", false, "", false, false, 0},
-                      RemovalCase{"CheckedFolder", true, "", true, true, 0},
-                      RemovalCase{"FileWrittenAgain", true, "rewrite", false, false, 1},
-                      RemovalCase{"FileReplacedBySameBytes", true, "replace", false, false, 1},
-                      RemovalCase{"FolderSwappedForALink", true, "swapForLink", true, false, 1},
-                      RemovalCase{"RecordOutsideTheMount", true, "elsewhere", false, false, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NtfsRemoval,
+                         ::testing::Values(RemovalCase{"CheckedFile", true, "", false, true, 0},
+                                           RemovalCase{"UncheckedFile", false, "", false, false, 0},
+                                           RemovalCase{"CheckedFolder", true, "", true, true, 0},
+                                           RemovalCase{"FileWrittenAgain", true, "rewrite", false, false, 1},
+                                           RemovalCase{"FileReplacedBySameBytes", true, "replace", false, false, 1},
+                                           RemovalCase{"FolderSwappedForALink", true, "swapForLink", true, false, 1},
+                                           RemovalCase{"RecordOutsideTheMount", true, "elsewhere", false, false, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(NtfsMachine, RemovableVolumesOfAnyFileSystemWithTheirWritableFlag)
 {
@@ -216,8 +213,8 @@ TEST_F(NtfsMachine, RemovableVolumesOfAnyFileSystemWithTheirWritableFlag)
         const QString d = QLatin1String(disk);
         testsupport::writeFile(root() + QStringLiteral("/sys/block/") + d + QStringLiteral("/removable"),
                                d == QLatin1String("sdb") ? "0\n" : "1\n");
-        testsupport::writeFile(root() + QStringLiteral("/sys/block/") + d + QLatin1Char('/') + d + QStringLiteral("1/partition"),
-                               "1\n");
+        testsupport::writeFile(
+            root() + QStringLiteral("/sys/block/") + d + QLatin1Char('/') + d + QStringLiteral("1/partition"), "1\n");
     }
     testsupport::makeDir(root() + QStringLiteral("/sys/dev/block"));
     const QList<std::pair<const char *, const char *>> links{{"8:17", "sdb"}, {"8:33", "sdc"}, {"8:65", "sde"}};
@@ -244,8 +241,7 @@ void PrintTo(const InstallCase &c, std::ostream *os)
 }
 
 class InstallTest : public NtfsMachine, public ::testing::WithParamInterface<InstallCase>
-{
-};
+{};
 
 TEST_P(InstallTest, FindsDebiansNtfs3gAndTheFuseDevice)
 {
@@ -257,11 +253,12 @@ TEST_P(InstallTest, FindsDebiansNtfs3gAndTheFuseDevice)
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, InstallTest,
-    ::testing::Values(InstallCase{"Nothing", {}, false, false},
-                      InstallCase{"Debian", {QStringLiteral("/usr/bin/ntfs-3g"), QStringLiteral("/dev/fuse")}, true, true},
-                      InstallCase{"LocalBuildNoFuse", {QStringLiteral("/usr/local/bin/ntfs-3g")}, true, false},
-                      InstallCase{"OtherToolsOnly", {QStringLiteral("/usr/bin/ntfs-3g.probe"), QStringLiteral("/dev/fuse")},
-                                  false, true}),
+    ::testing::Values(
+        InstallCase{"Nothing", {}, false, false},
+        InstallCase{"Debian", {QStringLiteral("/usr/bin/ntfs-3g"), QStringLiteral("/dev/fuse")}, true, true},
+        InstallCase{"LocalBuildNoFuse", {QStringLiteral("/usr/local/bin/ntfs-3g")}, true, false},
+        InstallCase{
+            "OtherToolsOnly", {QStringLiteral("/usr/bin/ntfs-3g.probe"), QStringLiteral("/dev/fuse")}, false, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

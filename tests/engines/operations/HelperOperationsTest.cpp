@@ -34,9 +34,10 @@ protected:
         for (const char *name : {"umount", "mount"})
             writeScript(program(QLatin1String(name)), log(QLatin1String(name)));
         // The desktop's own mount of the partition, which the remount takes away.
-        testsupport::writeFile(mountInfo(), "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
-                                            "98 22 8:33 / " + volume.toUtf8() + " rw,relatime - ntfs3 "
-                                                + device().toUtf8() + " rw\n");
+        testsupport::writeFile(mountInfo(),
+                               "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+                               "98 22 8:33 / "
+                                   + volume.toUtf8() + " rw,relatime - ntfs3 " + device().toUtf8() + " rw\n");
         // The fake ntfs-3g "mounts" the device it is given by adding its line.
         writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")),
                     QStringLiteral("printf '120 22 8:33 / %1 rw - fuseblk %2 rw\\n' >> '%3'")
@@ -51,7 +52,10 @@ protected:
 
     QString root() const { return helper.root(); }
     QString program(const QString &name) const { return root() + QStringLiteral("/usr/bin/") + name; }
-    QString log(const QString &name) const { return helper.folder() + QLatin1Char('/') + name + QStringLiteral(".log"); }
+    QString log(const QString &name) const
+    {
+        return helper.folder() + QLatin1Char('/') + name + QStringLiteral(".log");
+    }
     QString mountInfo() const { return root() + QStringLiteral("/proc/self/mountinfo"); }
     QString mountPoint() const { return root() + QStringLiteral("/run/zentidy/NTFS"); }
     QString device() const { return root() + QStringLiteral("/dev/sdz1"); }

@@ -83,8 +83,8 @@ TEST_P(ARecordedDownload, IsErasedOnlyAsTheFileTheRowNames)
         runSql(profile.history, "delete from downloads; delete from downloads_url_chains;");
         runSql(profile.history, chromeDownloadRow(50, recorded, bytes));
         if (c.fileAgeDays > 0)
-            runSql(profile.history, QString("update downloads set end_time = end_time + %1;")
-                                        .arg(c.fileAgeDays * 86400 * 1000000LL));
+            runSql(profile.history,
+                   QString("update downloads set end_time = end_time + %1;").arg(c.fileAgeDays * 86400 * 1000000LL));
         QFile::remove(profile.downloadedFile);
         category = PrivacyInfos::getChromeInfoList("Chrome", "chrome", "");
     }
@@ -107,50 +107,128 @@ TEST_P(ARecordedDownload, IsErasedOnlyAsTheFileTheRowNames)
         EXPECT_FALSE(QFileInfo::exists(h + "/" + c.listedAs)) << "the recorded file stays";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ARecordedDownload,
-    ::testing::Values(
-        RecordedDownload{"chrome_escaped_parent_step", false, "~/Downloads/%2E%2E%2Fprecious.txt",
-                         {"precious.txt", "Downloads/keep.txt"}, "", {"precious.txt", "Downloads/keep.txt"}},
-        RecordedDownload{"chrome_percent_in_the_name", false, "~/Downloads/50%25 off.pdf",
-                         {"Downloads/50% off.pdf", "Downloads/50%25 off.pdf"}, "Downloads/50%25 off.pdf",
-                         {"Downloads/50% off.pdf"}},
-        RecordedDownload{"chrome_file_url", false, "file://~/Documents/thesis.txt", {"Documents/thesis.txt"}, "",
-                         {"Documents/thesis.txt"}},
-        RecordedDownload{"chrome_plain_parent_step", false, "~/Downloads/../precious.txt", {"precious.txt"}, "",
-                         {"precious.txt"}},
-        RecordedDownload{"chrome_plain_path", false, "~/Downloads/report 1.pdf", {"Downloads/report 1.pdf"},
-                         "Downloads/report 1.pdf", {}},
-        RecordedDownload{"firefox_file_url", true, "file://~/Downloads/my%20song.ogg", {"Downloads/my song.ogg"},
-                         "Downloads/my song.ogg", {}},
-        RecordedDownload{"firefox_escaped_percent_decoded_once", true, "file://~/Downloads/50%2525%20off.pdf",
-                         {"Downloads/50% off.pdf", "Downloads/50%25 off.pdf"}, "Downloads/50%25 off.pdf",
-                         {"Downloads/50% off.pdf"}},
-        RecordedDownload{"firefox_escaped_parent_step", true, "file://~/Downloads/%2E%2E%2Fprecious.txt",
-                         {"precious.txt"}, "", {"precious.txt"}},
-        RecordedDownload{"firefox_plain_text_is_no_url", true, "~/Downloads/%2E%2E%2Fprecious.txt", {"precious.txt"},
-                         "", {"precious.txt"}},
-        RecordedDownload{"chrome_outside_the_download_folder", false, "~/Documents/thesis.txt",
-                         {"Documents/thesis.txt"}, "", {"Documents/thesis.txt"}},
-        RecordedDownload{"firefox_outside_the_download_folder", true, "file://~/Music/song.ogg", {"Music/song.ogg"},
-                         "", {"Music/song.ogg"}},
-        RecordedDownload{"chrome_in_a_subfolder", false, "~/Downloads/papers/a.pdf", {"Downloads/papers/a.pdf"},
-                         "Downloads/papers/a.pdf", {}},
-        RecordedDownload{"chrome_through_a_linked_folder", false, "~/Downloads/docs/thesis.txt",
-                         {"Documents/thesis.txt", "Downloads/keep.txt"}, "", {"Documents/thesis.txt"},
-                         {"Downloads/docs=~/Documents"}},
-        RecordedDownload{"firefox_through_a_linked_folder", true, "file://~/Downloads/docs/thesis.txt",
-                         {"Documents/thesis.txt", "Downloads/keep.txt"}, "", {"Documents/thesis.txt"},
-                         {"Downloads/docs=~/Documents"}},
-        RecordedDownload{"chrome_size_differs_from_the_row", false, "~/Downloads/a.pdf", {"Downloads/a.pdf"}, "",
-                         {"Downloads/a.pdf"}, {}, 1},
-        RecordedDownload{"firefox_size_differs_from_the_row", true, "file://~/Downloads/a.pdf", {"Downloads/a.pdf"},
-                         "", {"Downloads/a.pdf"}, {}, -1},
-        RecordedDownload{"chrome_older_than_the_download", false, "~/Downloads/a.pdf", {"Downloads/a.pdf"}, "",
-                         {"Downloads/a.pdf"}, {}, 0, 3},
-        RecordedDownload{"firefox_older_than_the_download", true, "file://~/Downloads/a.pdf", {"Downloads/a.pdf"}, "",
-                         {"Downloads/a.pdf"}, {}, 0, 3}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, ARecordedDownload,
+                         ::testing::Values(RecordedDownload{"chrome_escaped_parent_step",
+                                                            false,
+                                                            "~/Downloads/%2E%2E%2Fprecious.txt",
+                                                            {"precious.txt", "Downloads/keep.txt"},
+                                                            "",
+                                                            {"precious.txt", "Downloads/keep.txt"}},
+                                           RecordedDownload{"chrome_percent_in_the_name",
+                                                            false,
+                                                            "~/Downloads/50%25 off.pdf",
+                                                            {"Downloads/50% off.pdf", "Downloads/50%25 off.pdf"},
+                                                            "Downloads/50%25 off.pdf",
+                                                            {"Downloads/50% off.pdf"}},
+                                           RecordedDownload{"chrome_file_url",
+                                                            false,
+                                                            "file://~/Documents/thesis.txt",
+                                                            {"Documents/thesis.txt"},
+                                                            "",
+                                                            {"Documents/thesis.txt"}},
+                                           RecordedDownload{"chrome_plain_parent_step",
+                                                            false,
+                                                            "~/Downloads/../precious.txt",
+                                                            {"precious.txt"},
+                                                            "",
+                                                            {"precious.txt"}},
+                                           RecordedDownload{"chrome_plain_path",
+                                                            false,
+                                                            "~/Downloads/report 1.pdf",
+                                                            {"Downloads/report 1.pdf"},
+                                                            "Downloads/report 1.pdf",
+                                                            {}},
+                                           RecordedDownload{"firefox_file_url",
+                                                            true,
+                                                            "file://~/Downloads/my%20song.ogg",
+                                                            {"Downloads/my song.ogg"},
+                                                            "Downloads/my song.ogg",
+                                                            {}},
+                                           RecordedDownload{"firefox_escaped_percent_decoded_once",
+                                                            true,
+                                                            "file://~/Downloads/50%2525%20off.pdf",
+                                                            {"Downloads/50% off.pdf", "Downloads/50%25 off.pdf"},
+                                                            "Downloads/50%25 off.pdf",
+                                                            {"Downloads/50% off.pdf"}},
+                                           RecordedDownload{"firefox_escaped_parent_step",
+                                                            true,
+                                                            "file://~/Downloads/%2E%2E%2Fprecious.txt",
+                                                            {"precious.txt"},
+                                                            "",
+                                                            {"precious.txt"}},
+                                           RecordedDownload{"firefox_plain_text_is_no_url",
+                                                            true,
+                                                            "~/Downloads/%2E%2E%2Fprecious.txt",
+                                                            {"precious.txt"},
+                                                            "",
+                                                            {"precious.txt"}},
+                                           RecordedDownload{"chrome_outside_the_download_folder",
+                                                            false,
+                                                            "~/Documents/thesis.txt",
+                                                            {"Documents/thesis.txt"},
+                                                            "",
+                                                            {"Documents/thesis.txt"}},
+                                           RecordedDownload{"firefox_outside_the_download_folder",
+                                                            true,
+                                                            "file://~/Music/song.ogg",
+                                                            {"Music/song.ogg"},
+                                                            "",
+                                                            {"Music/song.ogg"}},
+                                           RecordedDownload{"chrome_in_a_subfolder",
+                                                            false,
+                                                            "~/Downloads/papers/a.pdf",
+                                                            {"Downloads/papers/a.pdf"},
+                                                            "Downloads/papers/a.pdf",
+                                                            {}},
+                                           RecordedDownload{"chrome_through_a_linked_folder",
+                                                            false,
+                                                            "~/Downloads/docs/thesis.txt",
+                                                            {"Documents/thesis.txt", "Downloads/keep.txt"},
+                                                            "",
+                                                            {"Documents/thesis.txt"},
+                                                            {"Downloads/docs=~/Documents"}},
+                                           RecordedDownload{"firefox_through_a_linked_folder",
+                                                            true,
+                                                            "file://~/Downloads/docs/thesis.txt",
+                                                            {"Documents/thesis.txt", "Downloads/keep.txt"},
+                                                            "",
+                                                            {"Documents/thesis.txt"},
+                                                            {"Downloads/docs=~/Documents"}},
+                                           RecordedDownload{"chrome_size_differs_from_the_row",
+                                                            false,
+                                                            "~/Downloads/a.pdf",
+                                                            {"Downloads/a.pdf"},
+                                                            "",
+                                                            {"Downloads/a.pdf"},
+                                                            {},
+                                                            1},
+                                           RecordedDownload{"firefox_size_differs_from_the_row",
+                                                            true,
+                                                            "file://~/Downloads/a.pdf",
+                                                            {"Downloads/a.pdf"},
+                                                            "",
+                                                            {"Downloads/a.pdf"},
+                                                            {},
+                                                            -1},
+                                           RecordedDownload{"chrome_older_than_the_download",
+                                                            false,
+                                                            "~/Downloads/a.pdf",
+                                                            {"Downloads/a.pdf"},
+                                                            "",
+                                                            {"Downloads/a.pdf"},
+                                                            {},
+                                                            0,
+                                                            3},
+                                           RecordedDownload{"firefox_older_than_the_download",
+                                                            true,
+                                                            "file://~/Downloads/a.pdf",
+                                                            {"Downloads/a.pdf"},
+                                                            "",
+                                                            {"Downloads/a.pdf"},
+                                                            {},
+                                                            0,
+                                                            3}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RecordedDownloads, AFileSwappedForALinkAfterTheListingIsNotErasedNorItsTarget)
 {
@@ -199,7 +277,8 @@ TEST_P(AStorageFolderThatIsALink, IsNeitherListedNorEmptied)
     const QString documents = home.home() + "/Documents";
     testsupport::writeFile(documents + "/thesis.txt", "thesis");
     testsupport::writeFile(documents + "/notes/a.txt", "notes");
-    const QString storage = GetParam().firefox ? makeFirefoxProfile(home).storage : makeChromeProfile(home).localStorage;
+    const QString storage =
+        GetParam().firefox ? makeFirefoxProfile(home).storage : makeChromeProfile(home).localStorage;
     auto list = [&] {
         return GetParam().firefox ? PrivacyInfos::getFireFoxInfoList("Firefox", "firefox", "")
                                   : PrivacyInfos::getChromeInfoList("Chrome", "chrome", "");
@@ -237,7 +316,8 @@ TEST_P(AStorageFolderThatIsALink, InsideTheFolderOnlyTheLinkGoes)
     Home home;
     const QString documents = home.home() + "/Documents";
     testsupport::writeFile(documents + "/thesis.txt", "thesis");
-    const QString storage = GetParam().firefox ? makeFirefoxProfile(home).storage : makeChromeProfile(home).localStorage;
+    const QString storage =
+        GetParam().firefox ? makeFirefoxProfile(home).storage : makeChromeProfile(home).localStorage;
     QDir(storage).removeRecursively();
     QDir().mkpath(storage);
     ASSERT_TRUE(QFile::link(documents, storage + "/site"));
@@ -262,15 +342,14 @@ INSTANTIATE_TEST_SUITE_P(Browsers, AStorageFolderThatIsALink,
 
 struct ProfileChoice {
     const char *name;
-    QStringList folders;  // made under the profiles folder; "/" starts one under the home
+    QStringList folders; // made under the profiles folder; "/" starts one under the home
     QString profilesIni;
-    QString installsIni;  // "" = none
-    QString expected;     // under the profiles folder; "/" = under the home
+    QString installsIni; // "" = none
+    QString expected;    // under the profiles folder; "/" = under the home
 };
 
 class TheFirefoxProfile : public ::testing::TestWithParam<ProfileChoice>
-{
-};
+{};
 
 TEST_P(TheFirefoxProfile, IsTheOneFirefoxStartsWith)
 {
@@ -292,34 +371,41 @@ TEST_P(TheFirefoxProfile, IsTheOneFirefoxStartsWith)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, TheFirefoxProfile,
-    ::testing::Values(
-        ProfileChoice{"install_default_over_a_stale_default",
-                      {"x1.default", "y2.default-release"},
-                      "[Profile1]\nName=default\nIsRelative=1\nPath=x1.default\nDefault=1\n\n"
-                      "[Profile0]\nName=default-release\nIsRelative=1\nPath=y2.default-release\n\n"
-                      "[General]\nStartWithLastProfile=1\nVersion=2\n",
-                      "[4F96D1932A9F858E]\nDefault=y2.default-release\nLocked=1\n",
-                      "y2.default-release"},
-        ProfileChoice{"install_section_of_profiles_ini",
-                      {"x1.default", "y2.default-release"},
-                      "[Install4F96D1932A9F858E]\nDefault=y2.default-release\nLocked=1\n\n"
-                      "[Profile1]\nName=default\nIsRelative=1\nPath=x1.default\nDefault=1\n\n"
-                      "[Profile0]\nName=default-release\nIsRelative=1\nPath=y2.default-release\n",
-                      "", "y2.default-release"},
-        ProfileChoice{"marked_default_without_an_install",
-                      {"x1.default-release", "y2.default"},
-                      "[Profile0]\nName=default-release\nIsRelative=1\nPath=x1.default-release\n\n"
-                      "[Profile1]\nName=work\nIsRelative=1\nPath=y2.default\nDefault=1\n",
-                      "", "y2.default"},
-        ProfileChoice{"absolute_path", {"x1.default", "/elsewhere/my profile"},
-                      "[Profile0]\nName=mine\nIsRelative=0\nPath=~/elsewhere/my profile\nDefault=1\n", "",
-                      "/elsewhere/my profile"},
-        ProfileChoice{"a_profile_name_with_a_comma", {"x1.default", "a,b.default-release"},
-                      "[Profile0]\nName=a\nIsRelative=1\nPath=a,b.default-release\nDefault=1\n", "",
-                      "a,b.default-release"},
-        ProfileChoice{"files_naming_no_existing_folder", {"x1.default"},
-                      "[Profile0]\nName=gone\nIsRelative=1\nPath=gone.default-release\nDefault=1\n",
-                      "[4F96D1932A9F858E]\nDefault=gone.default-release\n", "x1.default"}),
+    ::testing::Values(ProfileChoice{"install_default_over_a_stale_default",
+                                    {"x1.default", "y2.default-release"},
+                                    "[Profile1]\nName=default\nIsRelative=1\nPath=x1.default\nDefault=1\n\n"
+                                    "[Profile0]\nName=default-release\nIsRelative=1\nPath=y2.default-release\n\n"
+                                    "[General]\nStartWithLastProfile=1\nVersion=2\n",
+                                    "[4F96D1932A9F858E]\nDefault=y2.default-release\nLocked=1\n",
+                                    "y2.default-release"},
+                      ProfileChoice{"install_section_of_profiles_ini",
+                                    {"x1.default", "y2.default-release"},
+                                    "[Install4F96D1932A9F858E]\nDefault=y2.default-release\nLocked=1\n\n"
+                                    "[Profile1]\nName=default\nIsRelative=1\nPath=x1.default\nDefault=1\n\n"
+                                    "[Profile0]\nName=default-release\nIsRelative=1\nPath=y2.default-release\n",
+                                    "",
+                                    "y2.default-release"},
+                      ProfileChoice{"marked_default_without_an_install",
+                                    {"x1.default-release", "y2.default"},
+                                    "[Profile0]\nName=default-release\nIsRelative=1\nPath=x1.default-release\n\n"
+                                    "[Profile1]\nName=work\nIsRelative=1\nPath=y2.default\nDefault=1\n",
+                                    "",
+                                    "y2.default"},
+                      ProfileChoice{"absolute_path",
+                                    {"x1.default", "/elsewhere/my profile"},
+                                    "[Profile0]\nName=mine\nIsRelative=0\nPath=~/elsewhere/my profile\nDefault=1\n",
+                                    "",
+                                    "/elsewhere/my profile"},
+                      ProfileChoice{"a_profile_name_with_a_comma",
+                                    {"x1.default", "a,b.default-release"},
+                                    "[Profile0]\nName=a\nIsRelative=1\nPath=a,b.default-release\nDefault=1\n",
+                                    "",
+                                    "a,b.default-release"},
+                      ProfileChoice{"files_naming_no_existing_folder",
+                                    {"x1.default"},
+                                    "[Profile0]\nName=gone\nIsRelative=1\nPath=gone.default-release\nDefault=1\n",
+                                    "[4F96D1932A9F858E]\nDefault=gone.default-release\n",
+                                    "x1.default"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Chrome's cookie databases ----
@@ -328,8 +414,9 @@ namespace {
 
 void makeCookies(const QString &path, const QString &host)
 {
-    makeDatabase(path, chromeCookiesSchema()
-                           + chromeCookieRow(path.contains("Network") ? 13300000000000001 : 13300000000000002, host, "x"));
+    makeDatabase(path,
+                 chromeCookiesSchema()
+                     + chromeCookieRow(path.contains("Network") ? 13300000000000001 : 13300000000000002, host, "x"));
 }
 
 } // namespace
@@ -383,12 +470,12 @@ TEST_P(ChromeCookies, AreListedAndErasedFromEveryDatabase)
         EXPECT_EQ(countRows(file, "cookies"), 0) << file.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, ChromeCookies,
-    ::testing::Values(CookieFiles{"network_only", "google-chrome", true, false, {".network.test"}},
-                      CookieFiles{"both", "google-chrome", true, true, {".network.test", ".old.test"}},
-                      CookieFiles{"chromium", "chromium", true, false, {".network.test"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, ChromeCookies,
+                         ::testing::Values(CookieFiles{"network_only", "google-chrome", true, false, {".network.test"}},
+                                           CookieFiles{
+                                               "both", "google-chrome", true, true, {".network.test", ".old.test"}},
+                                           CookieFiles{"chromium", "chromium", true, false, {".network.test"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- a running browser ----
 

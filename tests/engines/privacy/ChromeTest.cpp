@@ -175,8 +175,8 @@ TEST_F(ChromeTest, SingleSearchLoginAndFormItemsMatchTheirOwnRows)
     CategoryInfo c = list();
     const auto searches = group(c, "Search History");
     check(c, "Search History", {searches->children[0]->title == "Unknown" ? 1 : 0}); // "cats - Search": url id 3
-    check(c, "Login History", {0});    // the origin holding a comma
-    check(c, "Auto Fill History", {1}); // "Paris, France"
+    check(c, "Login History", {0});                                                  // the origin holding a comma
+    check(c, "Auto Fill History", {1});                                              // "Paris, France"
     EXPECT_EQ(PrivacyFolderInfo::cleanChrome(c), PrivacyFolderInfo::Erased(3 * 512, 3));
     EXPECT_EQ(countRows(profile.history, "keyword_search_terms"), 1);
     EXPECT_EQ(countRows(profile.history, "keyword_search_terms", "url_id = 3"), 0);
@@ -185,8 +185,7 @@ TEST_F(ChromeTest, SingleSearchLoginAndFormItemsMatchTheirOwnRows)
     EXPECT_EQ(countRows(profile.webData, "autofill"), 1);
     EXPECT_EQ(countRows(profile.webData, "autofill", "name = 'email'"), 1);
     EXPECT_EQ(group(c, "Login History")->children.size(), 1);
-    EXPECT_EQ(PrivacyInfos::listedRow(*group(c, "Login History")->children[0])->at(2),
-              "https://a.test/login");
+    EXPECT_EQ(PrivacyInfos::listedRow(*group(c, "Login History")->children[0])->at(2), "https://a.test/login");
     EXPECT_EQ(countRows(profile.logins, "password_notes"), 0) << "the erased login's note goes with it";
 }
 
@@ -194,10 +193,14 @@ TEST_F(ChromeTest, DownloadedFileCountsOnlyWhenRemoved)
 {
     CategoryInfo c = list();
     const auto files = group(c, "Downloaded Files");
-    files->children.append(DetailInfo::make({.state = 0, .findex = 1, .title = "gone", .size = 99,
+    files->children.append(DetailInfo::make({.state = 0,
+                                             .findex = 1,
+                                             .title = "gone",
+                                             .size = 99,
                                              .kind = DetailKind::PrivacyDownloadFile,
                                              .url = QUrl::fromLocalFile(home.home() + "/Downloads/gone.bin"),
-                                             .description = {}, .childrenInfos = {}}));
+                                             .description = {},
+                                             .childrenInfos = {}}));
     files->size += 99;
     check(c, "Downloaded Files", {0, 1});
     ASSERT_EQ(files->state, 1);
@@ -214,16 +217,21 @@ TEST_F(ChromeTest, CraftedDownloadPathToAFolderOutsideTheProfileIsNeverRemoved)
     const QString outside = home.root() + "/precious";
     testsupport::writeFile(outside + "/keep.txt", "keep");
     QFile::link(outside + "/keep.txt", home.home() + "/Downloads/link.txt");
-    runSql(profile.history, chromeDownloadRow(3, outside, 0) + chromeDownloadRow(4, home.home() + "/Downloads/link.txt", 4));
+    runSql(profile.history,
+           chromeDownloadRow(3, outside, 0) + chromeDownloadRow(4, home.home() + "/Downloads/link.txt", 4));
     CategoryInfo c = list();
     const auto files = group(c, "Downloaded Files");
     EXPECT_EQ(titles(files), (QStringList{"report.pdf"})) << "neither a folder nor a link is listed";
 
     // Even a record naming them (as a stale or forged list would) removes nothing.
     for (const QString &path : {outside, home.home() + "/Downloads/link.txt"})
-        files->children.append(DetailInfo::make({.state = 0, .findex = files->children.size(), .title = path,
-                                                 .size = 1, .kind = DetailKind::PrivacyDownloadFile,
-                                                 .url = QUrl::fromLocalFile(path), .description = {},
+        files->children.append(DetailInfo::make({.state = 0,
+                                                 .findex = files->children.size(),
+                                                 .title = path,
+                                                 .size = 1,
+                                                 .kind = DetailKind::PrivacyDownloadFile,
+                                                 .url = QUrl::fromLocalFile(path),
+                                                 .description = {},
                                                  .childrenInfos = {}}));
     checkWhole(c, "Downloaded Files");
     EXPECT_EQ(PrivacyFolderInfo::cleanChrome(c).second, 1);
@@ -238,12 +246,16 @@ TEST_F(ChromeTest, LocalStorageEntriesGoWithTheirJournalOnlyInsideTheirFolder)
     const auto storage = group(c, "HTML5 Local Storage");
     const QString outside = home.root() + "/elsewhere";
     testsupport::writeFile(outside + "/data", "keep");
-    storage->children.append(DetailInfo::make({.state = 0, .findex = 2, .title = "elsewhere", .size = 4,
-                                               .kind = DetailKind::PrivacyDownloadFile,
-                                               // climbs out of the storage folder by ".."
-                                               .url = QUrl::fromLocalFile(profile.localStorage + "/" +
-                                                                          QDir(profile.localStorage).relativeFilePath(outside)),
-                                               .description = {}, .childrenInfos = {}}));
+    storage->children.append(DetailInfo::make(
+        {.state = 0,
+         .findex = 2,
+         .title = "elsewhere",
+         .size = 4,
+         .kind = DetailKind::PrivacyDownloadFile,
+         // climbs out of the storage folder by ".."
+         .url = QUrl::fromLocalFile(profile.localStorage + "/" + QDir(profile.localStorage).relativeFilePath(outside)),
+         .description = {},
+         .childrenInfos = {}}));
     storage->size += 4;
     checkWhole(c, "HTML5 Local Storage");
     EXPECT_EQ(PrivacyFolderInfo::cleanChrome(c), PrivacyFolderInfo::Erased(350, 2));

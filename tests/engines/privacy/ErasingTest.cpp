@@ -25,8 +25,14 @@ using namespace privacyfixtures;
 
 namespace {
 
-CategoryInfo listFirefox() { return PrivacyInfos::getFireFoxInfoList("Firefox", "firefox", ""); }
-CategoryInfo listChrome() { return PrivacyInfos::getChromeInfoList("Chrome", "chrome", ""); }
+CategoryInfo listFirefox()
+{
+    return PrivacyInfos::getFireFoxInfoList("Firefox", "firefox", "");
+}
+CategoryInfo listChrome()
+{
+    return PrivacyInfos::getChromeInfoList("Chrome", "chrome", "");
+}
 
 QList<qint64> ids(const QString &db, const QString &table, const QString &column = "id")
 {
@@ -130,13 +136,13 @@ TEST_P(AKindHeldDuringTheScan, IsShownInUseAndNeverErased)
     EXPECT_EQ(countRows(path, c.table), before) << "nothing that was not listed is erased";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, AKindHeldDuringTheScan,
-    ::testing::Values(HeldCase{"chrome_logins", false, "logins", "Login History", "logins"},
-                      HeldCase{"chrome_cookies", false, "cookies", "Cookies", "cookies"},
-                      HeldCase{"firefox_cookies", true, "cookies", "Cookies", "moz_cookies"},
-                      HeldCase{"firefox_visits", true, "places", "Visit History", "moz_historyvisits"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, AKindHeldDuringTheScan,
+                         ::testing::Values(HeldCase{"chrome_logins", false, "logins", "Login History", "logins"},
+                                           HeldCase{"chrome_cookies", false, "cookies", "Cookies", "cookies"},
+                                           HeldCase{"firefox_cookies", true, "cookies", "Cookies", "moz_cookies"},
+                                           HeldCase{"firefox_visits", true, "places", "Visit History",
+                                                    "moz_historyvisits"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Erasing, SavedLoginsAddedAfterTheListingStay)
 {
@@ -167,7 +173,7 @@ struct TwinCase {
     const char *title;      // the item checked: the added row
     const char *file;       // "history" or "cookies"
     const char *table;
-    const char *survivor;   // the row whose time it shares, still there afterwards
+    const char *survivor; // the row whose time it shares, still there afterwards
 };
 
 class AChromeRowWithATwinTime : public ::testing::TestWithParam<TwinCase>
@@ -196,11 +202,12 @@ TEST_P(AChromeRowWithATwinTime, IsErasedAloneByItsRowId)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, AChromeRowWithATwinTime,
-    ::testing::Values(
-        TwinCase{"cookie", "Cookies", "insert into cookies select %1, '.d.test', '', 'w', 'v', x'', '/', 0, 1, 0,"
-                 " %1, 0, 1, 1, 0, 2, 443, %1, 0, 0;", 1, ".d.test", "cookies", "cookies", "host_key = '.b.test'"},
-        TwinCase{"visit", "Visit History", "insert into visits(id, url, visit_time) values(14, 3, %1);", 0,
-                 "cats - Search", "history", "visits", "id = 10"}),
+    ::testing::Values(TwinCase{"cookie", "Cookies",
+                               "insert into cookies select %1, '.d.test', '', 'w', 'v', x'', '/', 0, 1, 0,"
+                               " %1, 0, 1, 1, 0, 2, 443, %1, 0, 0;",
+                               1, ".d.test", "cookies", "cookies", "host_key = '.b.test'"},
+                      TwinCase{"visit", "Visit History", "insert into visits(id, url, visit_time) values(14, 3, %1);",
+                               0, "cats - Search", "history", "visits", "id = 10"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- history leaves no page behind ----
@@ -313,8 +320,7 @@ struct RunningCase {
 };
 
 class ARunningBrowser : public ::testing::TestWithParam<RunningCase>
-{
-};
+{};
 
 TEST_P(ARunningBrowser, IsToldAtOnceForEveryKindAndNothingIsErased)
 {
@@ -381,7 +387,8 @@ TEST_P(ADownloadedFileChangedAfterTheListing, IsKeptAndStaysListed)
     before.close();
 
     checkWhole(category, "Downloaded Files");
-    const auto erased = c.firefox ? PrivacyFolderInfo::cleanFirefox(category) : PrivacyFolderInfo::cleanChrome(category);
+    const auto erased =
+        c.firefox ? PrivacyFolderInfo::cleanFirefox(category) : PrivacyFolderInfo::cleanChrome(category);
     EXPECT_EQ(erased, PrivacyFolderInfo::Erased(0, 0));
     QFile after(file);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -409,11 +416,12 @@ void replace(const QString &path)
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, ADownloadedFileChangedAfterTheListing,
-    ::testing::Values(ChangeCase{"chrome_grown", false, grow}, ChangeCase{"chrome_replaced", false, replace},
-                      ChangeCase{"firefox_grown", true, grow}, ChangeCase{"firefox_replaced", true, replace}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, ADownloadedFileChangedAfterTheListing,
+                         ::testing::Values(ChangeCase{"chrome_grown", false, grow},
+                                           ChangeCase{"chrome_replaced", false, replace},
+                                           ChangeCase{"firefox_grown", true, grow},
+                                           ChangeCase{"firefox_replaced", true, replace}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- profiles of other versions lack some tables ----
 
@@ -449,7 +457,8 @@ TEST_P(AHistoryEraseOnAnotherLayout, StillTakesTheVisitsAndTheirLonePages)
     runSql(history, c.drop);
     CategoryInfo category = c.firefox ? listFirefox() : listChrome();
     checkWhole(category, "Visit History");
-    const auto erased = c.firefox ? PrivacyFolderInfo::cleanFirefox(category) : PrivacyFolderInfo::cleanChrome(category);
+    const auto erased =
+        c.firefox ? PrivacyFolderInfo::cleanFirefox(category) : PrivacyFolderInfo::cleanChrome(category);
     EXPECT_EQ(erased.second, 4);
     EXPECT_EQ(countRows(history, c.firefox ? "moz_historyvisits" : "visits"), 0);
     EXPECT_EQ(countRows(history, pages, "url like 'https://gone.test/%'"), 0) << "the page nothing names";
@@ -470,8 +479,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct AwkwardValue {
     const char *name;
-    const char *sql;  // the value as an SQL expression
-    QString value;    // the same value as text
+    const char *sql; // the value as an SQL expression
+    QString value;   // the same value as text
 };
 
 class AFormEntryWithAwkwardText : public ::testing::TestWithParam<AwkwardValue>
@@ -485,8 +494,10 @@ TEST_P(AFormEntryWithAwkwardText, IsListedWithItsTextAndErasedAlone)
     const AwkwardValue c = GetParam();
     Home home;
     const ChromeProfile profile = makeChromeProfile(home);
-    runSql(profile.webData, QString("insert into autofill(name, value, value_lower, date_created) "
-                                    "values('note', %1, '', 13300000000);").arg(c.sql));
+    runSql(profile.webData,
+           QString("insert into autofill(name, value, value_lower, date_created) "
+                   "values('note', %1, '', 13300000000);")
+               .arg(c.sql));
     CategoryInfo category = listChrome();
     const qsizetype position = titles(group(category, "Auto Fill History")).indexOf("note");
     ASSERT_GE(position, 0);
@@ -503,11 +514,10 @@ TEST_P(AFormEntryWithAwkwardText, IsListedWithItsTextAndErasedAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, AFormEntryWithAwkwardText,
-    ::testing::Values(
-        AwkwardValue{"quotes_and_backslashes", R"('say "hi" \ \\n')", R"(say "hi" \ \\n)"},
-        AwkwardValue{"control_characters", "'a' || char(10) || 'b' || char(9) || char(1) || 'c'",
-                     QString("a\nb\t") + QChar(1) + "c"},
-        AwkwardValue{"beyond_ascii", "'Zürich ☕ 😀'", QString::fromUtf8("Zürich ☕ 😀")},
-        AwkwardValue{"a_key_of_its_own", R"('["x","y"]')", R"(["x","y"])"},
-        AwkwardValue{"empty", "''", ""}),
+    ::testing::Values(AwkwardValue{"quotes_and_backslashes", R"('say "hi" \ \\n')", R"(say "hi" \ \\n)"},
+                      AwkwardValue{"control_characters", "'a' || char(10) || 'b' || char(9) || char(1) || 'c'",
+                                   QString("a\nb\t") + QChar(1) + "c"},
+                      AwkwardValue{"beyond_ascii", "'Zürich ☕ 😀'", QString::fromUtf8("Zürich ☕ 😀")},
+                      AwkwardValue{"a_key_of_its_own", R"('["x","y"]')", R"(["x","y"])"},
+                      AwkwardValue{"empty", "''", ""}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -51,7 +51,8 @@ TEST(FirefoxProfileTest, TheProfileIsTheEntryWhoseNameHoldsDefault)
     EXPECT_EQ(PrivacyInfos::firefoxLocalStorePath(), profiles + "/abcd.default-release/storage/default");
     QDir().mkpath(profiles + "/efgh.default");
     const QString chosen = PrivacyInfos::getFireFoxPath();
-    EXPECT_TRUE(chosen == profiles + "/abcd.default-release" || chosen == profiles + "/efgh.default") << chosen.toStdString();
+    EXPECT_TRUE(chosen == profiles + "/abcd.default-release" || chosen == profiles + "/efgh.default")
+        << chosen.toStdString();
 }
 
 class FirefoxTest : public ::testing::Test
@@ -126,7 +127,8 @@ TEST_F(FirefoxTest, SingleVisitAndSiteFolderAreErased)
     CategoryInfo c = list();
     check(c, "Visit History", {0});
     check(c, "HTML5 Local Storage", {0});
-    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(512 + 700, 2)) << "a folder counts its contents";
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(512 + 700, 2))
+        << "a folder counts its contents";
     EXPECT_EQ(countRows(profile.places, "moz_historyvisits"), 3);
     EXPECT_EQ(countRows(profile.places, "moz_historyvisits", "id = 101"), 0);
     EXPECT_EQ(countRows(profile.places, "moz_places"), 6) << "the page has another visit";

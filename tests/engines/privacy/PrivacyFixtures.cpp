@@ -58,7 +58,7 @@ int countRows(const QString &path, const QString &table, const QString &where)
         return -1;
     }
     const QString sql = QStringLiteral("select count(*) from ") + table
-                        + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where);
+        + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where);
     sqlite3_stmt *stmt = nullptr;
     int count = -1;
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK
@@ -284,8 +284,14 @@ QString chromeCookie(qint64 created, const QString &host, const QString &name)
 
 } // namespace
 
-QString chromeHistorySchema() { return QString::fromLatin1(kChromeHistorySchema); }
-QString chromeCookiesSchema() { return QString::fromLatin1(kChromeCookiesSchema); }
+QString chromeHistorySchema()
+{
+    return QString::fromLatin1(kChromeHistorySchema);
+}
+QString chromeCookiesSchema()
+{
+    return QString::fromLatin1(kChromeCookiesSchema);
+}
 
 QString chromeDownloadRow(qint64 id, const QString &path, qint64 bytes, qint64 start)
 {
@@ -330,41 +336,53 @@ ChromeProfile makeChromeProfile(const Home &home)
 
     const QDateTime day(QDate(2023, 5, 1), QTime(12, 0), QTimeZone::utc());
     // Pages: 1 bookmarked, 2 searched for, 3 only a search result, 4 only visited.
-    makeDatabase(p.history, QString::fromLatin1(kChromeHistorySchema) + QStringLiteral(
-        "insert into urls values(1, 'https://example.com/a', 'Example A', 2, 1, %2, 0),"
-        "  (2, 'https://example.org/b c', '', 1, 0, %3, 0),"
-        "  (3, 'https://search.test/?q=cats', 'cats - Search', 0, 0, 0, 0),"
-        "  (4, 'https://gone.test/', 'Gone', 1, 0, %4, 0);"
-        "insert into visits(id, url, visit_time, transition) values(10, 1, %1, 1), (11, 1, %2, 1), (12, 2, %3, 1),"
-        "  (13, 4, %4, 1);"
-        "insert into visit_source values(13, 0);"
-        "insert into segments values(1, 'http://gone.test/', 4);"
-        "insert into segment_usage values(1, 1, %4, 1);"
-        "insert into keyword_search_terms values(7, 3, 'cats', 'cats'), (7, 2, 'dogs', 'dogs');")
-        .arg(chromeTime(day)).arg(chromeTime(day.addSecs(60))).arg(chromeTime(day.addSecs(120)))
-        .arg(chromeTime(day.addSecs(180)))
-        + chromeDownload(1, p.downloadedFile, 1234, chromeTime(day.addDays(1)),
-                         chromeTime(QDateTime::fromSecsSinceEpoch(fileEndTime(p.downloadedFile))))
-        + chromeDownload(2, "/nowhere/gone.zip", 99, chromeTime(day.addDays(2)), chromeTime(day.addDays(2))));
-    makeDatabase(p.cookies, QString::fromLatin1(kChromeCookiesSchema) + chromeCookie(chromeTime(day), ".a.test", "x")
-                                + chromeCookie(chromeTime(day.addSecs(1)), ".b.test", "y")
-                                + chromeCookie(chromeTime(day.addSecs(2)), ".c.test", "z"));
-    makeDatabase(p.logins, QString::fromLatin1(kChromeLoginsSchema) + QStringLiteral(
-        "insert into logins(id, origin_url, username_element, username_value, password_element, signon_realm,"
-        "  date_created, blacklisted_by_user, scheme) values"
-        "  (1, 'https://a.test/login,old', 'user', 'ann', 'pass', 'https://a.test/', %1, 0, 0),"
-        "  (2, 'https://a.test/login', 'user', 'ann', 'pass', 'https://a.test/', %1, 0, 0);"
-        "insert into password_notes(parent_id, key, value) values(1, 'note', x'00');")
-        .arg(chromeTime(day)));
-    makeDatabase(p.webData, QString::fromLatin1(kChromeWebDataSchema) + QStringLiteral(
-        "insert into autofill(name, value, value_lower, date_created) values('email', 'ann@a.test', 'ann@a.test', %1),"
-        "  ('city', 'Paris, France', 'paris, france', %1);")
-        .arg(day.toSecsSinceEpoch() + 11644473600LL));
-    testsupport::writeFile(p.bookmarks, R"({"checksum":"0","roots":{"bookmark_bar":{"children":[)"
-                                        R"({"id":"5","name":"A","type":"url","url":"https://example.com/a"}],)"
-                                        R"("id":"1","name":"Bookmarks bar","type":"folder"},)"
-                                        R"("other":{"children":[],"id":"2","name":"Other","type":"folder"}},)"
-                                        R"("version":1})");
+    makeDatabase(
+        p.history,
+        QString::fromLatin1(kChromeHistorySchema)
+            + QStringLiteral("insert into urls values(1, 'https://example.com/a', 'Example A', 2, 1, %2, 0),"
+                             "  (2, 'https://example.org/b c', '', 1, 0, %3, 0),"
+                             "  (3, 'https://search.test/?q=cats', 'cats - Search', 0, 0, 0, 0),"
+                             "  (4, 'https://gone.test/', 'Gone', 1, 0, %4, 0);"
+                             "insert into visits(id, url, visit_time, transition) values(10, 1, %1, 1), (11, 1, %2, "
+                             "1), (12, 2, %3, 1),"
+                             "  (13, 4, %4, 1);"
+                             "insert into visit_source values(13, 0);"
+                             "insert into segments values(1, 'http://gone.test/', 4);"
+                             "insert into segment_usage values(1, 1, %4, 1);"
+                             "insert into keyword_search_terms values(7, 3, 'cats', 'cats'), (7, 2, 'dogs', 'dogs');")
+                  .arg(chromeTime(day))
+                  .arg(chromeTime(day.addSecs(60)))
+                  .arg(chromeTime(day.addSecs(120)))
+                  .arg(chromeTime(day.addSecs(180)))
+            + chromeDownload(1, p.downloadedFile, 1234, chromeTime(day.addDays(1)),
+                             chromeTime(QDateTime::fromSecsSinceEpoch(fileEndTime(p.downloadedFile))))
+            + chromeDownload(2, "/nowhere/gone.zip", 99, chromeTime(day.addDays(2)), chromeTime(day.addDays(2))));
+    makeDatabase(p.cookies,
+                 QString::fromLatin1(kChromeCookiesSchema) + chromeCookie(chromeTime(day), ".a.test", "x")
+                     + chromeCookie(chromeTime(day.addSecs(1)), ".b.test", "y")
+                     + chromeCookie(chromeTime(day.addSecs(2)), ".c.test", "z"));
+    makeDatabase(
+        p.logins,
+        QString::fromLatin1(kChromeLoginsSchema)
+            + QStringLiteral(
+                  "insert into logins(id, origin_url, username_element, username_value, password_element, signon_realm,"
+                  "  date_created, blacklisted_by_user, scheme) values"
+                  "  (1, 'https://a.test/login,old', 'user', 'ann', 'pass', 'https://a.test/', %1, 0, 0),"
+                  "  (2, 'https://a.test/login', 'user', 'ann', 'pass', 'https://a.test/', %1, 0, 0);"
+                  "insert into password_notes(parent_id, key, value) values(1, 'note', x'00');")
+                  .arg(chromeTime(day)));
+    makeDatabase(p.webData,
+                 QString::fromLatin1(kChromeWebDataSchema)
+                     + QStringLiteral("insert into autofill(name, value, value_lower, date_created) values('email', "
+                                      "'ann@a.test', 'ann@a.test', %1),"
+                                      "  ('city', 'Paris, France', 'paris, france', %1);")
+                           .arg(day.toSecsSinceEpoch() + 11644473600LL));
+    testsupport::writeFile(p.bookmarks,
+                           R"({"checksum":"0","roots":{"bookmark_bar":{"children":[)"
+                           R"({"id":"5","name":"A","type":"url","url":"https://example.com/a"}],)"
+                           R"("id":"1","name":"Bookmarks bar","type":"folder"},)"
+                           R"("other":{"children":[],"id":"2","name":"Other","type":"folder"}},)"
+                           R"("version":1})");
     testsupport::writeFile(p.localStorage + "/leveldb/000003.log", QByteArray(200, 'l'));
     testsupport::writeFile(p.localStorage + "/leveldb/CURRENT", QByteArray(100, 'c'));
     testsupport::writeFile(p.localStorage + "/https_a.test_0.localstorage", QByteArray(50, 's'));
@@ -391,52 +409,70 @@ FirefoxProfile makeFirefoxProfile(const Home &home)
     const QDateTime day(QDate(2024, 2, 29), QTime(8, 30), QTimeZone::utc());
     // Pages: 1 visited twice, 2 a bookmark keyword's, 3 bookmarked and visited,
     // 4 only visited, 5 and 6 the sources of two downloads.
-    makeDatabase(p.places, QString::fromLatin1(kFirefoxPlacesSchema) + QStringLiteral(
-        "insert into moz_origins values(1, 'https://', 'mozilla.test', 100, 0, null, 0),"
-        "  (2, 'https://', 'find.test', 100, 0, null, 0), (3, 'https://', 'bookmarked.test', 100, 0, null, 0),"
-        "  (4, 'https://', 'gone.test', 100, 0, null, 0);"
-        "insert into moz_places(id, url, title, rev_host, visit_count, last_visit_date, guid, foreign_count,"
-        "  url_hash, origin_id) values(1, 'https://mozilla.test/', 'Mozilla', 'tset.allizom.', 2, %2, 'p1', 0, 1, 1),"
-        "  (2, 'https://find.test/?q=%s', '', 'tset.dnif.', 0, %2, 'p2', 1, 2, 2),"
-        "  (3, 'https://bookmarked.test/', 'Kept', 'tset.dekramkoob.', 1, %1, 'p3', 1, 3, 3),"
-        "  (4, 'https://gone.test/', 'Gone', 'tset.enog.', 1, %1, 'p4', 0, 4, 4);"
-        "insert into moz_historyvisits(id, from_visit, place_id, visit_date, visit_type, source) values"
-        "  (100, 0, 1, %1, 1, 0), (101, 0, 1, %2, 1, 0), (102, 0, 3, %1, 1, 0), (103, 0, 4, %1, 1, 0);"
-        "insert into moz_inputhistory values(4, 'gon', 1);"
-        "insert into moz_places_metadata(place_id, created_at, updated_at) values(4, 1, 1);"
-        "insert into moz_bookmarks(id, type, fk, parent, position, title, guid) values"
-        "  (1, 2, null, 0, 0, '', 'root________'), (2, 1, 3, 1, 0, 'Kept', 'bm1'), (3, 1, 2, 1, 1, 'Find', 'bm2');"
-        "insert into moz_keywords values(9, 'find', 2, null);"
-        "insert into moz_anno_attributes values(1, 'downloads/destinationFileURI'),"
-        "  (2, 'bookmarkProperties/description'), (3, 'downloads/metaData');"
-        "insert into moz_annos(id, place_id, anno_attribute_id, content, dateAdded) values"
-        "  (7, 3, 2, 'my bookmark note', %2);")
-        .arg(firefoxTime(day)).arg(firefoxTime(day.addSecs(30)))
-        + firefoxDownloadRows(5, QUrl::fromLocalFile(p.downloadedFile).toString(QUrl::FullyEncoded), 4321,
-                              fileEndTime(p.downloadedFile) * 1000)
-        + firefoxDownloadRows(6, "file:///nowhere/old.iso", 99, firefoxTime(day) / 1000));
-    makeDatabase(p.favicons, QString::fromLatin1(kFirefoxFaviconsSchema) + QStringLiteral(
-        "insert into moz_icons(id, icon_url, fixed_icon_url_hash, width) values(1, 'https://gone.test/i.png', 1, 16),"
-        "  (2, 'https://bookmarked.test/i.png', 2, 16);"
-        "insert into moz_pages_w_icons values(1, 'https://gone.test/', 4), (2, 'https://bookmarked.test/', 3);"
-        "insert into moz_icons_to_pages(page_id, icon_id) values(1, 1), (2, 2);"));
-    makeDatabase(p.cookies, QString::fromLatin1(kFirefoxCookiesSchema) + QStringLiteral(
-        "insert into moz_cookies(id, name, value, host, path, expiry, lastAccessed, creationTime) values"
-        "  (1, 'x', 'v', 'a.test', '/', 0, %1, %1), (2, 'y', 'v', '.b.test', '/', 0, %1, %1),"
-        "  (3, 'z', 'v', 'c.test', '/', 0, %1, %1);")
-        .arg(firefoxTime(day)));
-    makeDatabase(p.formHistory, QString::fromLatin1(kFirefoxFormHistorySchema) + QStringLiteral(
-        "insert into moz_formhistory values(4, 'searchbar-history', 'weather', 1, %1, %1, 'f4'),"
-        "  (5, 'email', 'ann@a.test', 1, %1, %1, 'f5');"
-        "insert into moz_sources values(1, 'search');"
-        "insert into moz_history_to_sources values(4, 1);")
-        .arg(firefoxTime(day)));
-    testsupport::writeFile(p.logins, R"({"nextId":5,"logins":[)"
-                                     R"({"id":1,"hostname":"https://one.test","formSubmitURL":"https://one.test","timeCreated":1700000000000},)"
-                                     R"({"hostname":"https://noid.test","formSubmitURL":"https://noid.test","timeCreated":1700000000000},)"
-                                     R"({"id":3,"hostname":"https://three.test","formSubmitURL":"https://three.test","timeCreated":1700000001000},)"
-                                     R"({"id":4,"hostname":"https://http-auth.test","formSubmitURL":"","httpRealm":"Admin","timeCreated":1700000002000}],)"
-                                     R"("version":3})");
+    makeDatabase(
+        p.places,
+        QString::fromLatin1(kFirefoxPlacesSchema)
+            + QStringLiteral(
+                  "insert into moz_origins values(1, 'https://', 'mozilla.test', 100, 0, null, 0),"
+                  "  (2, 'https://', 'find.test', 100, 0, null, 0), (3, 'https://', 'bookmarked.test', 100, 0, null, "
+                  "0),"
+                  "  (4, 'https://', 'gone.test', 100, 0, null, 0);"
+                  "insert into moz_places(id, url, title, rev_host, visit_count, last_visit_date, guid, foreign_count,"
+                  "  url_hash, origin_id) values(1, 'https://mozilla.test/', 'Mozilla', 'tset.allizom.', 2, %2, 'p1', "
+                  "0, 1, 1),"
+                  "  (2, 'https://find.test/?q=%s', '', 'tset.dnif.', 0, %2, 'p2', 1, 2, 2),"
+                  "  (3, 'https://bookmarked.test/', 'Kept', 'tset.dekramkoob.', 1, %1, 'p3', 1, 3, 3),"
+                  "  (4, 'https://gone.test/', 'Gone', 'tset.enog.', 1, %1, 'p4', 0, 4, 4);"
+                  "insert into moz_historyvisits(id, from_visit, place_id, visit_date, visit_type, source) values"
+                  "  (100, 0, 1, %1, 1, 0), (101, 0, 1, %2, 1, 0), (102, 0, 3, %1, 1, 0), (103, 0, 4, %1, 1, 0);"
+                  "insert into moz_inputhistory values(4, 'gon', 1);"
+                  "insert into moz_places_metadata(place_id, created_at, updated_at) values(4, 1, 1);"
+                  "insert into moz_bookmarks(id, type, fk, parent, position, title, guid) values"
+                  "  (1, 2, null, 0, 0, '', 'root________'), (2, 1, 3, 1, 0, 'Kept', 'bm1'), (3, 1, 2, 1, 1, 'Find', "
+                  "'bm2');"
+                  "insert into moz_keywords values(9, 'find', 2, null);"
+                  "insert into moz_anno_attributes values(1, 'downloads/destinationFileURI'),"
+                  "  (2, 'bookmarkProperties/description'), (3, 'downloads/metaData');"
+                  "insert into moz_annos(id, place_id, anno_attribute_id, content, dateAdded) values"
+                  "  (7, 3, 2, 'my bookmark note', %2);")
+                  .arg(firefoxTime(day))
+                  .arg(firefoxTime(day.addSecs(30)))
+            + firefoxDownloadRows(5, QUrl::fromLocalFile(p.downloadedFile).toString(QUrl::FullyEncoded), 4321,
+                                  fileEndTime(p.downloadedFile) * 1000)
+            + firefoxDownloadRows(6, "file:///nowhere/old.iso", 99, firefoxTime(day) / 1000));
+    makeDatabase(
+        p.favicons,
+        QString::fromLatin1(kFirefoxFaviconsSchema)
+            + QStringLiteral(
+                "insert into moz_icons(id, icon_url, fixed_icon_url_hash, width) values(1, 'https://gone.test/i.png', "
+                "1, 16),"
+                "  (2, 'https://bookmarked.test/i.png', 2, 16);"
+                "insert into moz_pages_w_icons values(1, 'https://gone.test/', 4), (2, 'https://bookmarked.test/', 3);"
+                "insert into moz_icons_to_pages(page_id, icon_id) values(1, 1), (2, 2);"));
+    makeDatabase(
+        p.cookies,
+        QString::fromLatin1(kFirefoxCookiesSchema)
+            + QStringLiteral(
+                  "insert into moz_cookies(id, name, value, host, path, expiry, lastAccessed, creationTime) values"
+                  "  (1, 'x', 'v', 'a.test', '/', 0, %1, %1), (2, 'y', 'v', '.b.test', '/', 0, %1, %1),"
+                  "  (3, 'z', 'v', 'c.test', '/', 0, %1, %1);")
+                  .arg(firefoxTime(day)));
+    makeDatabase(
+        p.formHistory,
+        QString::fromLatin1(kFirefoxFormHistorySchema)
+            + QStringLiteral("insert into moz_formhistory values(4, 'searchbar-history', 'weather', 1, %1, %1, 'f4'),"
+                             "  (5, 'email', 'ann@a.test', 1, %1, %1, 'f5');"
+                             "insert into moz_sources values(1, 'search');"
+                             "insert into moz_history_to_sources values(4, 1);")
+                  .arg(firefoxTime(day)));
+    testsupport::writeFile(
+        p.logins,
+        R"({"nextId":5,"logins":[)"
+        R"({"id":1,"hostname":"https://one.test","formSubmitURL":"https://one.test","timeCreated":1700000000000},)"
+        R"({"hostname":"https://noid.test","formSubmitURL":"https://noid.test","timeCreated":1700000000000},)"
+        R"({"id":3,"hostname":"https://three.test","formSubmitURL":"https://three.test","timeCreated":1700000001000},)"
+        R"({"id":4,"hostname":"https://http-auth.test","formSubmitURL":"","httpRealm":"Admin","timeCreated":1700000002000}],)"
+        R"("version":3})");
     QFile::setPermissions(p.logins, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     testsupport::writeFile(p.storage + "/https+++one.test/ls/data.sqlite", QByteArray(700, 'd'));
     testsupport::writeFile(p.storage + "/https+++two.test/ls/data.sqlite", QByteArray(70, 'd'));
@@ -453,11 +489,13 @@ SafariLibrary makeSafariLibrary(const Home &home, const QVariantList &downloadEn
     s.localStorage = s.folder + "/LocalStorage";
     s.tracker = s.localStorage + "/StorageTracker.db";
     // Seconds since 2001-01-01: 0, one day, and one more visit of the first page.
-    makeDatabase(s.history, QStringLiteral(
-        "create table history_items(id integer primary key, url text);"
-        "create table history_visits(id integer primary key, history_item integer, visit_time real, title text);"
-        "insert into history_items values(1, 'https://apple.test/'), (2, 'https://b.test/');"
-        "insert into history_visits values(21, 1, 0, 'Apple'), (22, 2, 86400, null), (23, 1, 172800, 'Apple');"));
+    makeDatabase(
+        s.history,
+        QStringLiteral(
+            "create table history_items(id integer primary key, url text);"
+            "create table history_visits(id integer primary key, history_item integer, visit_time real, title text);"
+            "insert into history_items values(1, 'https://apple.test/'), (2, 'https://b.test/');"
+            "insert into history_visits values(21, 1, 0, 'Apple'), (22, 2, 86400, null), (23, 1, 172800, 'Apple');"));
     QString origins = QStringLiteral("create table origins(origin text, path text);");
     for (const QString &name : localStorageFiles) {
         const QString path = name.startsWith('/') ? name : s.localStorage + "/" + name;

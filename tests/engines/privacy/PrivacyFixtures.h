@@ -64,8 +64,7 @@ private:
 // cookies, two logins (one origin holds a comma, one has a note), two form
 // entries, a Bookmarks file and a Local Storage folder (a "leveldb" folder
 // of 300 bytes and a journal that is not listed).
-struct ChromeProfile
-{
+struct ChromeProfile {
     QString support;
     QString folder;
     QString history;
@@ -86,8 +85,7 @@ ChromeProfile makeChromeProfile(const Home &home);
 // three cookies, a search-bar entry and a form entry, logins.json with four
 // entries (one without an id, one without a form address) and two
 // site-storage folders.
-struct FirefoxProfile
-{
+struct FirefoxProfile {
     QString folder;
     QString places;
     QString favicons;
@@ -114,8 +112,7 @@ qint64 firefoxEndOf(const QString &path);
 // Safari's library (macOS table): three visits, a Downloads.plist of `entries`
 // (written as given) and a tracker database with one origin per file in
 // `localStorageFiles` (created inside the LocalStorage folder).
-struct SafariLibrary
-{
+struct SafariLibrary {
     QString folder;
     QString history;
     QString downloads;

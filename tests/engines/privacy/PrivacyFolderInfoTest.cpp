@@ -8,22 +8,20 @@ QList<DetailInfoRef> records(const std::vector<int> &states, qint64 size = 0)
 {
     QList<DetailInfoRef> list;
     for (int s : states)
-        list.append(DetailInfo::make({.state = s, .findex = list.size(), .title = {}, .size = size,
-                                      .description = {}, .childrenInfos = {}}));
+        list.append(DetailInfo::make(
+            {.state = s, .findex = list.size(), .title = {}, .size = size, .description = {}, .childrenInfos = {}}));
     return list;
 }
 
 } // namespace
 
-struct StatusCase
-{
+struct StatusCase {
     std::vector<int> states;
     int expected;
 };
 
 class DetailStatusTest : public ::testing::TestWithParam<StatusCase>
-{
-};
+{};
 
 TEST_P(DetailStatusTest, GroupMarkFromItsItems)
 {
@@ -35,16 +33,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, DetailStatusTest,
                                            StatusCase{{1, 0}, -1}, StatusCase{{-1}, -1}, StatusCase{{2}, 0},
                                            StatusCase{{0, -1}, -1}));
 
-struct CategoryCase
-{
+struct CategoryCase {
     std::vector<int> groups;
     int before;
     int expected;
 };
 
 class LeftCategoryTest : public ::testing::TestWithParam<CategoryCase>
-{
-};
+{};
 
 TEST_P(LeftCategoryTest, CategoryMarkAndSizeFromItsGroups)
 {

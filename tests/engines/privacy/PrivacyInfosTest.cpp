@@ -22,8 +22,7 @@ TEST(PrivacyKinds, TitlesInKindOrderAndOnlyExactTitlesMakeAKind)
     EXPECT_EQ(PrivacyInfos::fromRawValue("cookies"), std::nullopt);
 }
 
-struct DateCase
-{
+struct DateCase {
     const char *name;
     std::optional<const char *> value; // nothing: the row has no time column
     qint64 unit;
@@ -32,8 +31,7 @@ struct DateCase
 };
 
 class PrivacyDateTest : public ::testing::TestWithParam<DateCase>
-{
-};
+{};
 
 TEST_P(PrivacyDateTest, EachBrowserEpochAndUnit)
 {
@@ -95,9 +93,9 @@ TEST(PrivacyRows, VisitRowsTakeTitleOrAddressAndTheirOwnId)
 
 TEST(PrivacyRows, SearchRowsWithoutNameAreUnknownAndLoginKeysKeepCommas)
 {
-    const auto [searches, searchTotal] = PrivacyInfos::getCategoryInfoList(
-        {{{"term", ""}, {"url", "https://s.test/?q=x"}, {"id", "3"}}}, BowserList::KeyWord, "chrome", "term", "", 0,
-        0, "id", "url");
+    const auto [searches, searchTotal] =
+        PrivacyInfos::getCategoryInfoList({{{"term", ""}, {"url", "https://s.test/?q=x"}, {"id", "3"}}},
+                                          BowserList::KeyWord, "chrome", "term", "", 0, 0, "id", "url");
     ASSERT_EQ(searches.size(), 1);
     EXPECT_EQ(searches[0]->title, "Unknown");
     EXPECT_EQ(searches[0]->url, QUrl("https://s.test/?q=x"));

@@ -27,8 +27,7 @@ FeatureInfo privacyFeature()
     return f;
 }
 
-struct ScanRun
-{
+struct ScanRun {
     QList<float> percents;
     std::optional<FeatureInfo> result;
     qint64 total = -1;
@@ -129,12 +128,13 @@ TEST_F(PrivacyServiceTest, AStoppedScanListsNoFurther)
     auto queue = std::make_shared<HeldQueue>();
     std::optional<FeatureInfo> result;
     qint64 total = -1;
-    PrivacyService::scanPrivacy(privacyFeature(), "pro", {}, {}, {},
-                                [&](const FeatureInfo &f, qint64 t) {
-                                    result = f;
-                                    total = t;
-                                },
-                                queue);
+    PrivacyService::scanPrivacy(
+        privacyFeature(), "pro", {}, {}, {},
+        [&](const FeatureInfo &f, qint64 t) {
+            result = f;
+            total = t;
+        },
+        queue);
     Service::ScanStatus::setValue(kPrivacyFeature, ScanState::suspend);
     queue->runAll();
     ASSERT_TRUE(testsupport::spinUntil([&] { return result.has_value(); })) << "a stopped scan still ends";
@@ -192,7 +192,9 @@ TEST_F(PrivacyServiceTest, CleanErasesCheckedTracesAndReportsOnTheMainQueue)
     std::optional<std::pair<qint64, int>> done;
     PrivacyService::cleanBrowser(
         feature, [&](double f) { progress.append(f); },
-        [&](qint64 size, int count) { done = std::pair{size, count}; });
+        [&](qint64 size, int count) {
+            done = std::pair{size, count};
+        });
     EXPECT_FALSE(done) << "reports arrive later, on the main queue";
     ASSERT_TRUE(testsupport::spinUntil([&] { return done.has_value(); }));
     EXPECT_EQ(progress, (QList<double>{1.0 / 3.0, 2.0 / 3.0}));
@@ -250,7 +252,9 @@ TEST_F(PrivacyServiceTest, CleanGivesCategoriesToTheirBrowserByTitleOnly)
     QList<double> progress;
     PrivacyService::cleanBrowser(
         feature, [&](double f) { progress.append(f); },
-        [&](qint64 size, int count) { done = std::pair{size, count}; });
+        [&](qint64 size, int count) {
+            done = std::pair{size, count};
+        });
     ASSERT_TRUE(testsupport::spinUntil([&] { return done.has_value(); }));
     EXPECT_EQ(*done, (std::pair<qint64, int>{0, 0})) << "no eraser for another title";
     EXPECT_EQ(progress, (QList<double>{1.0 / 3.0, 2.0 / 3.0}));
@@ -263,8 +267,8 @@ TEST_F(PrivacyServiceTest, ARunIsKnownFromItsQueueingToItsEnd)
     ASSERT_FALSE(PrivacyService::isRunning());
     auto queue = std::make_shared<HeldQueue>();
     std::optional<FeatureInfo> result;
-    PrivacyService::scanPrivacy(privacyFeature(), "pro", {}, {}, {},
-                                [&](const FeatureInfo &f, qint64) { result = f; }, queue);
+    PrivacyService::scanPrivacy(
+        privacyFeature(), "pro", {}, {}, {}, [&](const FeatureInfo &f, qint64) { result = f; }, queue);
     EXPECT_TRUE(PrivacyService::isRunning()) << "queued, not started yet";
 
     // A clean meanwhile neither waits for the queued scan nor ends its run.
@@ -296,8 +300,8 @@ TEST_F(PrivacyServiceTest, ARunIsKnownFromItsQueueingToItsEnd)
     // Queued on a worker, from the queueing on.
     auto later = std::make_shared<HeldQueue>();
     bool queuedDone = false;
-    PrivacyService::cleanBrowser(std::make_shared<FeatureInfo>(privacyFeature()), {},
-                                 [&](qint64, int) { queuedDone = true; }, later);
+    PrivacyService::cleanBrowser(
+        std::make_shared<FeatureInfo>(privacyFeature()), {}, [&](qint64, int) { queuedDone = true; }, later);
     EXPECT_TRUE(PrivacyService::isRunning());
     later->runAll();
     ASSERT_TRUE(testsupport::spinUntil([&] { return queuedDone; }));

@@ -18,10 +18,11 @@ protected:
     {
         SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50));
         path = dir.path() + "/places.db";
-        makeDatabase(path, "create table urls(id integer primary key, url text, title text);"
-                           "create table visits(id integer primary key, url integer, visit_time integer, note blob);"
-                           "insert into urls values(1, 'https://a.test', null), (2, 'https://b.test', 'B');"
-                           "insert into visits values(10, 2, 5, x'41420043'), (11, 1, 6, null);");
+        makeDatabase(path,
+                     "create table urls(id integer primary key, url text, title text);"
+                     "create table visits(id integer primary key, url integer, visit_time integer, note blob);"
+                     "insert into urls values(1, 'https://a.test', null), (2, 'https://b.test', 'B');"
+                     "insert into visits values(10, 2, 5, x'41420043'), (11, 1, 6, null);");
     }
     void TearDown() override { db.closeDB(); }
 
@@ -33,7 +34,8 @@ protected:
 TEST_F(SQLiteUtilTest, JoinRowsKeepTheLaterColumnOfARepeatedName)
 {
     ASSERT_TRUE(db.openDB(path, Access::ReadOnly));
-    const auto rows = db.queryDBData("select * from visits inner join urls on visits.url = urls.id order by visit_time");
+    const auto rows =
+        db.queryDBData("select * from visits inner join urls on visits.url = urls.id order by visit_time");
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].value("id"), "2") << "the id of urls, the later table";
     EXPECT_EQ(rows[0].value("visit_time"), "5");
@@ -81,15 +83,13 @@ TEST_F(SQLiteUtilTest, ReadOnlyConnectionRefusesChanges)
     EXPECT_EQ(countRows(path, "visits"), 2);
 }
 
-struct MissingCase
-{
+struct MissingCase {
     const char *name;
     Access access;
 };
 
 class SQLiteUtilOpenTest : public ::testing::TestWithParam<MissingCase>
-{
-};
+{};
 
 TEST_P(SQLiteUtilOpenTest, NothingIsCreatedOrOpenedWhereNoDatabaseIs)
 {

@@ -80,11 +80,11 @@ TEST_F(SafariTest, ListsVisitsDownloadsCookiesAndLocalStorage)
     testsupport::writeFile(home.home() + "/Downloads/a.zip", QByteArray(77, 'z'));
     const QString outsider = home.root() + "/outside.localstorage";
     testsupport::writeFile(outsider, "x");
-    const SafariLibrary safari = makeSafariLibrary(
-        home,
-        {download("A1", "~/Downloads/a.zip"), QVariant("not a dictionary"),
-         download("A2", home.home() + "/Downloads/~/b.zip"), download(QString(), QString())},
-        {"https_a.test_0.localstorage", outsider});
+    const SafariLibrary safari =
+        makeSafariLibrary(home,
+                          {download("A1", "~/Downloads/a.zip"), QVariant("not a dictionary"),
+                           download("A2", home.home() + "/Downloads/~/b.zip"), download(QString(), QString())},
+                          {"https_a.test_0.localstorage", outsider});
     store->setCookie(cookie("sid", ".a.test", safariUtc(2030, 1, 1)));
     store->setCookie(cookie("pref", ".b.test", safariUtc(2030, 1, 1)));
     store->setCookie(cookie("session", ".c.test", std::nullopt));
@@ -120,7 +120,8 @@ TEST_F(SafariTest, ListsVisitsDownloadsCookiesAndLocalStorage)
     EXPECT_EQ(cookies->size, 1536);
 
     const auto storage = group(c, "HTML5 Local Storage");
-    EXPECT_EQ(titles(storage), (QStringList{"https_a.test_0.localstorage"})) << "a row outside the folder is not Safari's";
+    EXPECT_EQ(titles(storage), (QStringList{"https_a.test_0.localstorage"}))
+        << "a row outside the folder is not Safari's";
     EXPECT_EQ(storage->size, 64);
     EXPECT_TRUE(group(c, "Search History")->children.isEmpty());
 }
@@ -145,11 +146,13 @@ TEST_F(SafariTest, WholeVisitGroupErasedOnlyWhenTheStatementRan)
 TEST_F(SafariTest, CheckedDownloadsGoByTheirWholeIdentifier)
 {
     const SafariLibrary safari = makeSafariLibrary(
-        home, {download("1", "/a"), download("11", "/b"), download("2", "/c"), download("3", "/d"), download("4", "/e")});
+        home,
+        {download("1", "/a"), download("11", "/b"), download("2", "/c"), download("3", "/d"), download("4", "/e")});
     CategoryInfo c = list();
     check(c, "Downloads History", {0, 3});
     EXPECT_EQ(PrivacyFolderInfo::cleanSafari(c), PrivacyFolderInfo::Erased(1024, 2));
-    EXPECT_EQ(downloadIdentifiers(safari.downloads), (QStringList{"11", "2", "4"})) << "\"11\" holds \"1\" but is not it";
+    EXPECT_EQ(downloadIdentifiers(safari.downloads), (QStringList{"11", "2", "4"}))
+        << "\"11\" holds \"1\" but is not it";
     EXPECT_EQ(PropertyList::readFile(safari.downloads)->toMap().value("DownloadHistoryVersion"), qint64(4));
     const auto downloads = group(c, "Downloads History");
     EXPECT_EQ(titles(downloads), (QStringList{"/b", "/c", "/e"}));
@@ -202,7 +205,8 @@ TEST_F(SafariTest, CookiesTheStoreRefusesStayListed)
 
 TEST_F(SafariTest, LocalStorageFileGoesWithTheCompanionsItHas)
 {
-    const SafariLibrary safari = makeSafariLibrary(home, {}, {"https_a.test_0.localstorage", "https_b.test_0.localstorage"});
+    const SafariLibrary safari =
+        makeSafariLibrary(home, {}, {"https_a.test_0.localstorage", "https_b.test_0.localstorage"});
     testsupport::writeFile(safari.localStorage + "/https_a.test_0.localstorage-wal", "w");
     CategoryInfo c = list();
     check(c, "HTML5 Local Storage", {0});
@@ -221,14 +225,22 @@ TEST_F(SafariTest, ForgedLocalStorageRecordOutsideTheFolderRemovesNothing)
     const SafariLibrary safari = makeSafariLibrary(home, {}, {outsider});
     CategoryInfo c = list();
     const auto storage = group(c, "HTML5 Local Storage");
-    storage->children.append(DetailInfo::make({.state = 0, .findex = 0, .title = "outside", .size = 1,
+    storage->children.append(DetailInfo::make({.state = 0,
+                                               .findex = 0,
+                                               .title = "outside",
+                                               .size = 1,
                                                .kind = DetailKind::PrivacyDownloadFile,
-                                               .url = QUrl::fromLocalFile(outsider), .description = {},
+                                               .url = QUrl::fromLocalFile(outsider),
+                                               .description = {},
                                                .childrenInfos = {}}));
-    storage->children.append(DetailInfo::make({.state = 0, .findex = 1, .title = "other", .size = 1,
+    storage->children.append(DetailInfo::make({.state = 0,
+                                               .findex = 1,
+                                               .title = "other",
+                                               .size = 1,
                                                .kind = DetailKind::PrivacyDownloadFile,
                                                .url = QUrl::fromLocalFile(safari.localStorage + "/none"),
-                                               .description = {}, .childrenInfos = {}}));
+                                               .description = {},
+                                               .childrenInfos = {}}));
     check(c, "HTML5 Local Storage", {0});
     EXPECT_EQ(PrivacyFolderInfo::cleanSafari(c), PrivacyFolderInfo::Erased(0, 0));
     EXPECT_TRUE(QFileInfo::exists(outsider));

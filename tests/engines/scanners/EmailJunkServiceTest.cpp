@@ -17,16 +17,14 @@ QVariantMap persistence(const QVariantMap &identifiers)
     return {{"LastUsedVersionDirectoryName", "V5"}, {"VersionDirectoryIdentifiers", identifiers}};
 }
 
-struct IdCase
-{
+struct IdCase {
     const char *name;
     std::function<void(const QString &plistPath)> write;
     QStringList expected;
 };
 
 class MailIdentifiersTest : public JunkHome, public ::testing::WithParamInterface<IdCase>
-{
-};
+{};
 
 } // namespace
 
@@ -51,13 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
                {"A1", "B2"}},
         IdCase{"EveryMatchingKey",
                [](const QString &p) {
-                   writePlist(p, QVariantMap{{"VersionDirectoryIdentifiers", QVariantMap{{"x", "X"}}},
-                                                  {"OldVersionDirectoryIdentifiers", QVariantMap{{"y", "Y"}}},
-                                                  {"AccountDirectories", QVariantMap{{"z", "Z"}}}});
+                   writePlist(p,
+                              QVariantMap{{"VersionDirectoryIdentifiers", QVariantMap{{"x", "X"}}},
+                                          {"OldVersionDirectoryIdentifiers", QVariantMap{{"y", "Y"}}},
+                                          {"AccountDirectories", QVariantMap{{"z", "Z"}}}});
                },
                {"X", "Y"}},
         IdCase{"ValueNotADictionary",
-               [](const QString &p) { writePlist(p, QVariantMap{{"VersionDirectoryIdentifiers", "A1"}}); }, {}},
+               [](const QString &p) {
+                   writePlist(p, QVariantMap{{"VersionDirectoryIdentifiers", "A1"}});
+               },
+               {}},
         IdCase{"NotADictionary", [](const QString &p) { writePlist(p, QVariantList{"A1"}); }, {}},
         IdCase{"Malformed", [](const QString &p) { writeFile(p, "<?xml version=\"1.0\"?><plist><dict><key>"); }, {}},
         IdCase{"Missing", [](const QString &) {}, {}}),
@@ -66,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 class EmailJunkTest : public JunkHomeByTable
-{
-};
+{};
 
 } // namespace
 
@@ -84,14 +85,15 @@ TEST_P(EmailJunkTest, AttachmentFilesBelowTheNamedDataFoldersAreItems)
     writeSized(mail + "/V5/A1/Data/Messages/1.emlx", 10);
     writeSized(home("Library/Mail Downloads/opened.pdf"), 5);
 
-    const FeatureInfo f = junkFeature(2, {{CategoryKind::EmailAttachment, 0, {mail}},
-                                          {CategoryKind::Clean, 0, {home("Library/Mail Downloads")}}});
+    const FeatureInfo f = junkFeature(
+        2, {{CategoryKind::EmailAttachment, 0, {mail}}, {CategoryKind::Clean, 0, {home("Library/Mail Downloads")}}});
     auto log = runScan(email, f, "pro");
     ASSERT_EQ(log->doneCalls, 1);
     EXPECT_EQ(log->stateAtDone, int(ScanState::end));
     const auto attachments = byPath(log->results[0].first, mail);
-    EXPECT_EQ(attachments.keys(),
-              (QStringList{"V5/A1/Data/Attachments/7/2/report.pdf", "V5/A1/Data/Attachments/8/Slides.key/Data/page.bin"}));
+    EXPECT_EQ(
+        attachments.keys(),
+        (QStringList{"V5/A1/Data/Attachments/7/2/report.pdf", "V5/A1/Data/Attachments/8/Slides.key/Data/page.bin"}));
     EXPECT_EQ(log->results[0].second->fileSize, 140);
     EXPECT_EQ(byPath(log->results[1].first, home("Library/Mail Downloads")).keys(), QStringList{"opened.pdf"});
     const auto singles = log->of('s');
@@ -139,4 +141,5 @@ TEST_P(EmailJunkTest, OnlyTheProVariantScans)
     EXPECT_EQ(log->stateAtDone, int(ScanState::end));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, EmailJunkTest, ::testing::Values(Paths::Table::MacOS, Paths::Table::Linux), tableName);
+INSTANTIATE_TEST_SUITE_P(Layouts, EmailJunkTest, ::testing::Values(Paths::Table::MacOS, Paths::Table::Linux),
+                         tableName);

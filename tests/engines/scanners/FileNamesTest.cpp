@@ -57,8 +57,7 @@ QByteArray samePicture()
 
 enum class Finder { LargeAndOld, Duplicates, Similar };
 
-struct FinderCase
-{
+struct FinderCase {
     const char *name;
     Finder finder;
     const char *version;
@@ -109,8 +108,9 @@ protected:
     QSet<QByteArray> runLargeAndOld()
     {
         const auto scan = [](auto &&...args) { LargeAndOldFileService::scanLargeAndOldFile(args...); };
-        const FeatureInfo f = feature(6, {category(0, CategoryKind::LargeAndOldFilesLargeThan100),
-                                          category(1, CategoryKind::LargeAndOldFilesBetween5To100)});
+        const FeatureInfo f = feature(6,
+                                      {category(0, CategoryKind::LargeAndOldFilesLargeThan100),
+                                       category(1, CategoryKind::LargeAndOldFilesBetween5To100)});
         auto log = runScan(scan, f, QLatin1String(GetParam().version));
         QList<DetailInfoRef> records;
         for (const auto &[list, totals] : log->results)
@@ -206,17 +206,16 @@ TEST_P(FileNames, EveryFileIsListedByItsOwnBytes)
     const QSet<QByteArray> expected(names.begin(), names.end());
     EXPECT_EQ(listed, expected);
     for (const QByteArray &name : listed) {
-        struct stat st{};
+        struct stat st {};
         EXPECT_EQ(::lstat((folder + '/' + name).constData(), &st), 0) << name.toHex().constData();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Finders, FileNames,
-    ::testing::Values(FinderCase{"LargeAndOldPro", Finder::LargeAndOld, "pro"},
-                      FinderCase{"LargeAndOldRegular", Finder::LargeAndOld, "regular"},
-                      FinderCase{"DuplicatesPro", Finder::Duplicates, "pro"},
-                      FinderCase{"DuplicatesRegular", Finder::Duplicates, "regular"},
-                      FinderCase{"SimilarPro", Finder::Similar, "pro"},
-                      FinderCase{"SimilarRegular", Finder::Similar, "regular"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Finders, FileNames,
+                         ::testing::Values(FinderCase{"LargeAndOldPro", Finder::LargeAndOld, "pro"},
+                                           FinderCase{"LargeAndOldRegular", Finder::LargeAndOld, "regular"},
+                                           FinderCase{"DuplicatesPro", Finder::Duplicates, "pro"},
+                                           FinderCase{"DuplicatesRegular", Finder::Duplicates, "regular"},
+                                           FinderCase{"SimilarPro", Finder::Similar, "pro"},
+                                           FinderCase{"SimilarRegular", Finder::Similar, "regular"}),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -18,8 +18,7 @@ namespace {
 
 // What one first-generation scan reported, in order. Reports still on their
 // way to the main queue when a test ends reach a record that outlives it.
-struct ReportData
-{
+struct ReportData {
     std::vector<std::pair<QString, qint64>> progress;
     std::vector<float> percents;
     int doneCalls = 0;
@@ -34,8 +33,7 @@ struct ReportData
     }
 };
 
-struct Reports
-{
+struct Reports {
     std::shared_ptr<ReportData> d = std::make_shared<ReportData>();
 
     ReportData *operator->() const { return d.get(); }
@@ -78,7 +76,10 @@ Module module(QList<Category> categories)
     return m;
 }
 
-QString dirText(const QString &path) { return folderURL(path).toString(QUrl::FullyEncoded); }
+QString dirText(const QString &path)
+{
+    return folderURL(path).toString(QUrl::FullyEncoded);
+}
 
 QStringList names(const QList<FolderInfoRef> &list)
 {
@@ -123,9 +124,10 @@ TEST_F(ApplicationJunkTest, FillsTheMailBackupAndLanguageCategoriesAndLeavesTheO
     writeSized(home("escape/Attachments/secret.pdf"), 99);
 
     const QString backups = at(Location::MobileSyncBackup);
-    writePlist(backups + "/A/Info.plist", QVariantMap{{"Display Name", "Phone"},
-                                                      {"Product Name", "iPhone"},
-                                                      {"Last Backup Date", QDateTime(QDate(2020, 1, 2), QTime(3, 4), QTimeZone::utc())}});
+    writePlist(backups + "/A/Info.plist",
+               QVariantMap{{"Display Name", "Phone"},
+                           {"Product Name", "iPhone"},
+                           {"Last Backup Date", QDateTime(QDate(2020, 1, 2), QTime(3, 4), QTimeZone::utc())}});
     writeSized(backups + "/A/data", 100);
     writeSized(backups + "/NoInfo/data", 7);
     writePlist(backups + "/.hidden/Info.plist", QVariantMap{});
@@ -187,13 +189,15 @@ TEST_F(ApplicationJunkTest, TheMailSharesFollowThePreferenceKeys)
 
 TEST_F(ApplicationJunkTest, MissingSourcesGiveEmptyCategories)
 {
-    ModuleListGuard modules({module({}), module({}), module({}),
-                             module({category("Mail", dirText(home("nomail"))), category("iTunes", dirText(home("none")))})});
+    ModuleListGuard modules(
+        {module({}), module({}), module({}),
+         module({category("Mail", dirText(home("nomail"))), category("iTunes", dirText(home("none")))})});
     const Reports r = run();
     const QList<Category> &cats = ModuleListGuard::categories(3);
     EXPECT_TRUE(cats[0].files.isEmpty());
     EXPECT_TRUE(cats[1].files.isEmpty());
-    EXPECT_EQ(r->percents, std::vector<float>{1.0f}) << "Mail's missing file reports 1.0; a missing backup root nothing";
+    EXPECT_EQ(r->percents, std::vector<float>{1.0f})
+        << "Mail's missing file reports 1.0; a missing backup root nothing";
 }
 
 TEST_F(ApplicationJunkTest, WithoutTheModuleDoneStillComes)
@@ -206,15 +210,13 @@ TEST_F(ApplicationJunkTest, WithoutTheModuleDoneStillComes)
 
 namespace {
 
-struct BriefCase
-{
+struct BriefCase {
     const char *name;
     const char *image;
 };
 
 class ChangeLanguageBrieflyTest : public ::testing::TestWithParam<BriefCase>
-{
-};
+{};
 
 } // namespace
 
@@ -323,10 +325,11 @@ TEST_F(JunkFileTest, FourRootsReportAQuarterEachAndNumberTheirItemsAcross)
     writeSized(home("r1/a"), 1);
     writeSized(home("r2/b"), 1);
     writeSized(home("r2/c"), 1);
-    ModuleListGuard modules({module({}), module({}),
-                             module({category("Folder", "", 0,
-                                              {FolderUrl(dirText(home("r1"))), FolderUrl(dirText(home("r2"))),
-                                               FolderUrl(dirText(home("gone"))), FolderUrl(dirText(home("gone2")))})})});
+    ModuleListGuard modules(
+        {module({}), module({}),
+         module({category("Folder", "", 0,
+                          {FolderUrl(dirText(home("r1"))), FolderUrl(dirText(home("r2"))),
+                           FolderUrl(dirText(home("gone"))), FolderUrl(dirText(home("gone2")))})})});
     const Reports r = run();
     const QList<FolderInfoRef> &files = ModuleListGuard::categories(2)[0].files;
     ASSERT_EQ(files.size(), 3);
@@ -363,13 +366,14 @@ TEST_F(LargeAndOldFolderInfoTest, FilesTheHomesFilesBySizeAndAge)
 
     Category other = category("Folder", "");
     other.size = 5;
-    const QList<Category> in{category("LargeAndOldFilesLargeThan100", ""), category("LargeAndOldFilesBetween5To100", ""),
-                             category("LargeAndOldFilesOldThan1Year", ""), category("LargeAndOldFilesOldThan30Days", ""),
-                             other};
+    const QList<Category> in{
+        category("LargeAndOldFilesLargeThan100", ""), category("LargeAndOldFilesBetween5To100", ""),
+        category("LargeAndOldFilesOldThan1Year", ""), category("LargeAndOldFilesOldThan30Days", ""), other};
     Reports r;
     const QList<Category> out = LargeAndOldFileFolderInfo::getLargeAndOldFileInfoList(
-        in, r.onProgress(), r.onPercent(),
-        [](const URLResourceValues &v) { return v.isDirectory().value_or(false) ? FilterType::SkipSelf : FilterType::NoSkip; });
+        in, r.onProgress(), r.onPercent(), [](const URLResourceValues &v) {
+            return v.isDirectory().value_or(false) ? FilterType::SkipSelf : FilterType::NoSkip;
+        });
     ASSERT_EQ(out.size(), 5);
     EXPECT_EQ(names(out[0].files), QStringList{"big.iso"});
     EXPECT_EQ(names(out[1].files), QStringList{"medium.flac"});

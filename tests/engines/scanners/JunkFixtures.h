@@ -32,10 +32,10 @@ inline QUrl folderURL(const QString &path)
 
 // One category of a hand-made feature: its kind, check mark and roots (each
 // a path; `types` gives the roots' type words, "Folder" where missing).
-struct CategoryFixture
-{
+struct CategoryFixture {
     CategoryFixture(CategoryKind kind, int state, QStringList roots, QStringList types = {}, QString title = {})
-        : kind(kind), state(state), roots(std::move(roots)), types(std::move(types)), title(std::move(title)) {}
+        : kind(kind), state(state), roots(std::move(roots)), types(std::move(types)), title(std::move(title))
+    {}
 
     CategoryKind kind;
     int state;
@@ -125,15 +125,16 @@ protected:
     // and its folder under the temporary root. Answers the volume's machine path.
     QString mount(const QString &name, const QString &fsType, bool removable)
     {
-        const QString base = paths->table() == Paths::Table::MacOS ? QStringLiteral("/Volumes/")
-                                                                    : QStringLiteral("/media/tester/");
+        const QString base =
+            paths->table() == Paths::Table::MacOS ? QStringLiteral("/Volumes/") : QStringLiteral("/media/tester/");
         const QString point = base + name;
         const int minor = 16 * ++m_devices;
         const QString majorMinor = QStringLiteral("8:%1").arg(minor + 1);
         QString escaped = point;
         escaped.replace(' ', "\\040");
         mountinfo += QStringLiteral("%1 1 %2 / %3 rw,nosuid - %4 /dev/sd%5 rw\n")
-                         .arg(10 + m_devices).arg(majorMinor, escaped, fsType, QChar('a' + m_devices))
+                         .arg(10 + m_devices)
+                         .arg(majorMinor, escaped, fsType, QChar('a' + m_devices))
                          .toUtf8();
         testsupport::writeFile(tmp.path() + "/proc/self/mountinfo", mountinfo);
         const QString disk = tmp.path() + "/sys/devices/virtual/sd" + QChar('a' + m_devices);
@@ -180,7 +181,10 @@ public:
     ModuleListGuard(const ModuleListGuard &) = delete;
     ModuleListGuard &operator=(const ModuleListGuard &) = delete;
 
-    static const QList<Category> &categories(qint64 module) { return *AppModuleService::appModules()[module].categories; }
+    static const QList<Category> &categories(qint64 module)
+    {
+        return *AppModuleService::appModules()[module].categories;
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -236,7 +240,8 @@ private:
     std::mutex m_mutex;
     std::vector<Work> m_held;
     bool m_released = false;
-    DispatchQueueRef m_target = DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent);
+    DispatchQueueRef m_target =
+        DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent);
 };
 
 // For tests run once per layout.

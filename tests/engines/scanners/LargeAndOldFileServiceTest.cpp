@@ -4,7 +4,6 @@
 
 #include <QSet>
 
-
 using testsupport::makeDir;
 using testsupport::setModified;
 using testsupport::writeSized;
@@ -17,13 +16,17 @@ constexpr qint64 MiB = 1024 * 1024;
 
 FeatureInfo largeFeature()
 {
-    return feature(6, {category(0, CategoryKind::LargeAndOldFilesLargeThan100),
-                       category(1, CategoryKind::LargeAndOldFilesBetween5To100),
-                       category(2, CategoryKind::LargeAndOldFilesOldThan1Year),
-                       category(3, CategoryKind::LargeAndOldFilesOldThan30Days)});
+    return feature(6,
+                   {category(0, CategoryKind::LargeAndOldFilesLargeThan100),
+                    category(1, CategoryKind::LargeAndOldFilesBetween5To100),
+                    category(2, CategoryKind::LargeAndOldFilesOldThan1Year),
+                    category(3, CategoryKind::LargeAndOldFilesOldThan30Days)});
 }
 
-QDateTime ago(qint64 seconds) { return QDateTime::currentDateTimeUtc().addSecs(-seconds); }
+QDateTime ago(qint64 seconds)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(-seconds);
+}
 
 class LargeAndOldTest : public HomeFixture
 {
@@ -185,8 +188,7 @@ TEST_F(LargeAndOldTest, AStopEndsTheScanWithWhatWasKept)
     EXPECT_EQ(log->results[1].first.size(), 2);
 }
 
-struct LargeOldEndCase
-{
+struct LargeOldEndCase {
     const char *name;
     const char *version;
     bool withCategories;
@@ -194,8 +196,7 @@ struct LargeOldEndCase
 };
 
 class LargeAndOldEndTest : public LargeAndOldTest, public ::testing::WithParamInterface<LargeOldEndCase>
-{
-};
+{};
 
 TEST_P(LargeAndOldEndTest, EveryScanEndsWithOneDone)
 {
@@ -231,7 +232,12 @@ namespace {
 
 DetailInfoRef record(qint64 findex, qint64 size, const QDateTime &date)
 {
-    return DetailInfo::make({.state = 0, .findex = findex, .title = {}, .size = size, .date = date, .description = {},
+    return DetailInfo::make({.state = 0,
+                             .findex = findex,
+                             .title = {},
+                             .size = size,
+                             .date = date,
+                             .description = {},
                              .childrenInfos = {}});
 }
 

@@ -14,16 +14,13 @@ using testsupport::writeSized;
 
 namespace {
 
-
-struct NamesCase
-{
+struct NamesCase {
     const char *identifier;
     QStringList folders;
 };
 
 class FolderNamesTest : public ::testing::TestWithParam<NamesCase>
-{
-};
+{};
 
 } // namespace
 
@@ -42,13 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NamesCase{"tk_Cyrl", {"tk_Cyrl.lproj", "tk-Cyrl.lproj", "tk_Cyrl.lproj"}},
                       NamesCase{"zh_Hans_CN", {"zh_Hans_CN.lproj", "zh-Hans-CN.lproj", "zh_Hans_CN.lproj"}},
                       NamesCase{"en_US_POSIX", {"en_US_POSIX.lproj", "en-US_POSIX.lproj", "en_US_POSIX.lproj"}},
-                      NamesCase{"tlh", {"tlh.lproj", "Klingon.lproj"}},
-                      NamesCase{"xx", {"xx.lproj"}}));
+                      NamesCase{"tlh", {"tlh.lproj", "Klingon.lproj"}}, NamesCase{"xx", {"xx.lproj"}}));
 
 namespace {
 
-struct KeepCase
-{
+struct KeepCase {
     const char *name;
     QStringList preferred;
     const char *identifier;
@@ -58,8 +53,7 @@ struct KeepCase
 };
 
 class KeepTest : public ::testing::TestWithParam<KeepCase>
-{
-};
+{};
 
 } // namespace
 
@@ -82,27 +76,26 @@ TEST_P(KeepTest, TheUsersLanguagesAreKeptAndTheOthersOffered)
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, KeepTest,
-    ::testing::Values(
-        KeepCase{"English",
-                 {"en-US"},
-                 "en_US",
-                 "en",
-                 {"en_GB.lproj", "en-GB.lproj", "fr.lproj", "French.lproj", "ja.lproj", "zh_Hans.lproj"},
-                 {"en.lproj", "English.lproj", "en_US.lproj", "en-US.lproj"}},
-        KeepCase{"ScriptQualifiedChinese",
-                 {"zh-Hans-CN"},
-                 "zh_CN",
-                 "zh",
-                 {"ja.lproj", "fr.lproj", "zh_Hant.lproj", "zh-Hant.lproj", "en_GB.lproj"},
-                 {"zh.lproj", "Chinese.lproj", "zh_Hans.lproj", "zh-Hans.lproj", "zh_Hans_CN.lproj",
-                  "zh-Hans-CN.lproj", "zh_CN.lproj", "zh-CN.lproj", "en.lproj", "English.lproj"}},
-        KeepCase{"SecondPreference",
-                 {"de-DE", "fr"},
-                 "de_DE",
-                 "de",
-                 {"ja.lproj", "en_GB.lproj"},
-                 {"de.lproj", "German.lproj", "fr.lproj", "French.lproj", "en.lproj"}},
-        KeepCase{"NoLanguageCode", {}, "C", "", {"fr.lproj", "de.lproj"}, {"en.lproj", "English.lproj"}}),
+    ::testing::Values(KeepCase{"English",
+                               {"en-US"},
+                               "en_US",
+                               "en",
+                               {"en_GB.lproj", "en-GB.lproj", "fr.lproj", "French.lproj", "ja.lproj", "zh_Hans.lproj"},
+                               {"en.lproj", "English.lproj", "en_US.lproj", "en-US.lproj"}},
+                      KeepCase{"ScriptQualifiedChinese",
+                               {"zh-Hans-CN"},
+                               "zh_CN",
+                               "zh",
+                               {"ja.lproj", "fr.lproj", "zh_Hant.lproj", "zh-Hant.lproj", "en_GB.lproj"},
+                               {"zh.lproj", "Chinese.lproj", "zh_Hans.lproj", "zh-Hans.lproj", "zh_Hans_CN.lproj",
+                                "zh-Hans-CN.lproj", "zh_CN.lproj", "zh-CN.lproj", "en.lproj", "English.lproj"}},
+                      KeepCase{"SecondPreference",
+                               {"de-DE", "fr"},
+                               "de_DE",
+                               "de",
+                               {"ja.lproj", "en_GB.lproj"},
+                               {"de.lproj", "German.lproj", "fr.lproj", "French.lproj", "en.lproj"}},
+                      KeepCase{"NoLanguageCode", {}, "C", "", {"fr.lproj", "de.lproj"}, {"en.lproj", "English.lproj"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LocalizationServicesTable, ANameAKeptLanguageAlsoGivesIsNeverOffered)
@@ -166,8 +159,7 @@ TEST(LocalizationServicesTable, TheBuiltInApplicationsAreTheUninstallersList)
 namespace {
 
 // What one getLanguagesInfoList call reported.
-struct LanguageWalk
-{
+struct LanguageWalk {
     std::vector<QString> progress;
     std::vector<float> percents;
     QList<DetailInfoRef> parents;
@@ -210,8 +202,8 @@ protected:
 
     static URLResourceKeys JunkWalk_keys()
     {
-        return {URLResourceKey::LocalizedName, URLResourceKey::FileSize, URLResourceKey::EffectiveIcon,
-                URLResourceKey::IsDirectory, URLResourceKey::IsPackage, URLResourceKey::IsHidden};
+        return {URLResourceKey::LocalizedName, URLResourceKey::FileSize,  URLResourceKey::EffectiveIcon,
+                URLResourceKey::IsDirectory,   URLResourceKey::IsPackage, URLResourceKey::IsHidden};
     }
 
     QString apps;
@@ -346,8 +338,8 @@ TEST_F(LanguageWalkTest, TheSystemJunkLanguageCategoryFilesTheApplicationsUnderI
 {
     writeSized(apps + "/Editor.app/Contents/Resources/fr.lproj/a", 40);
     writeSized(home("Library/Caches/c/x"), 2);
-    const FeatureInfo f = junkFeature(0, {{CategoryKind::Clean, 1, {home("Library/Caches")}},
-                                          {CategoryKind::Localization, 1, {apps}}});
+    const FeatureInfo f =
+        junkFeature(0, {{CategoryKind::Clean, 1, {home("Library/Caches")}}, {CategoryKind::Localization, 1, {apps}}});
     auto log = runScan([](auto &&...a) { SystemJunkService::scanSystemJunk(a...); }, f, "pro");
     ASSERT_EQ(log->doneCalls, 1);
     const auto &[records, totals] = log->results[1];

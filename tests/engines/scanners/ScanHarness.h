@@ -15,8 +15,7 @@
 #include <QTemporaryDir>
 
 // What one scan reported, in the order the callbacks ran.
-struct ScanLog : CallbackLog
-{
+struct ScanLog : CallbackLog {
     ScanResults results;
     int doneCalls = 0;
     std::optional<int> stateAtDone;
@@ -32,8 +31,13 @@ std::shared_ptr<ScanLog> runScan(Entry entry, const FeatureInfo &feature, const 
     const auto queue = DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent);
     queue->async([=] {
         entry(
-            feature, version, [log](const QString &path, qint64 size) { log->add({'p', 0, size, path, 0, false}); },
-            [log](float share) { log->add({'%', 0, 0, {}, share, false}); },
+            feature, version,
+            [log](const QString &path, qint64 size) {
+                log->add({'p', 0, size, path, 0, false});
+            },
+            [log](float share) {
+                log->add({'%', 0, 0, {}, share, false});
+            },
             [log, onSingleDone](qint64 ci, qint64 size) {
                 log->add({'s', ci, size, {}, 0, false});
                 if (onSingleDone)

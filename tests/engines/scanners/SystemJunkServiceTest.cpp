@@ -113,14 +113,15 @@ TEST_P(SystemJunkTest, TheSystemCacheCategoryWalksOtherRootsFirstThenTheCacheRoo
     const QString cache = home("system-caches");
     writeSized(other + "/pkg.deb", 5);
     writeSized(other + "/partial/p.deb", 6);
-    writeSized(cache + "/top.db", 1);                   // level 1 file
-    writeSized(cache + "/a/b/c.db", 2);                 // level 3 file
-    writeSized(cache + "/a/b/c/d/e.db", 4);             // inside a level-4 folder
-    writeSized(cache + "/a/b/c/d/f/g.db", 8);           // deeper still
+    writeSized(cache + "/top.db", 1);         // level 1 file
+    writeSized(cache + "/a/b/c.db", 2);       // level 3 file
+    writeSized(cache + "/a/b/c/d/e.db", 4);   // inside a level-4 folder
+    writeSized(cache + "/a/b/c/d/f/g.db", 8); // deeper still
     writeSized(cache + "/.hidden/x", 100);
     writeSized(home("plain/item"), 3);
-    const FeatureInfo f = junkFeature(0, {{CategoryKind::SystemCache, 0, {cache, other}, {"SystemCache", "Folder"}},
-                                          {CategoryKind::Clean, 0, {home("plain")}}});
+    const FeatureInfo f = junkFeature(0,
+                                      {{CategoryKind::SystemCache, 0, {cache, other}, {"SystemCache", "Folder"}},
+                                       {CategoryKind::Clean, 0, {home("plain")}}});
     auto log = runScan(systemJunk, f, "pro");
     ASSERT_EQ(log->doneCalls, 1);
     const auto &[records, totals] = log->results[0];
@@ -187,8 +188,14 @@ TEST_P(SystemJunkTest, AStopBeforeTheWalksStillEndsEveryCategory)
     auto log = std::make_shared<ScanLog>();
     const auto queue = std::make_shared<HeldQueue>();
     SystemJunkService::scanSystemJunk(
-        junkFeature(7, fixtures), "pro", [log](const QString &, qint64) { log->add({'p', 0, 0, {}, 0, false}); },
-        {}, [log](qint64 ci, qint64 size) { log->add({'s', ci, size, {}, 0, false}); },
+        junkFeature(7, fixtures), "pro",
+        [log](const QString &, qint64) {
+            log->add({'p', 0, 0, {}, 0, false});
+        },
+        {},
+        [log](qint64 ci, qint64 size) {
+            log->add({'s', ci, size, {}, 0, false});
+        },
         [log](const ScanResults &r) {
             log->results = r;
             log->stateAtDone = Service::ScanStatus::value(7);
@@ -207,8 +214,7 @@ TEST_P(SystemJunkTest, AStopBeforeTheWalksStillEndsEveryCategory)
     EXPECT_EQ(log->stateAtDone, int(ScanState::end));
 }
 
-struct EndCase
-{
+struct EndCase {
     const char *name;
     const char *version;
     int categories;
@@ -216,8 +222,7 @@ struct EndCase
 };
 
 class SystemJunkEndTest : public JunkHome, public ::testing::WithParamInterface<EndCase>
-{
-};
+{};
 
 TEST_P(SystemJunkEndTest, AScanWithNothingToWalkStillEndsOnce)
 {
@@ -266,11 +271,12 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SystemJunkTest, ::testing::Values(Paths::Table
 TEST_P(SystemJunkTest, RotatedLogRootsOfferOnlyTheRotatedLogs)
 {
     const QString logs = tmp.path() + "/var/log";
-    for (const char *live : {"syslog", "dpkg.log", "apt/history.log", "apt/term.log", "apt/eipp.log.xz",
-                             "Xorg.0.log", "journal/abc/system.journal", "installer/status"})
+    for (const char *live : {"syslog", "dpkg.log", "apt/history.log", "apt/term.log", "apt/eipp.log.xz", "Xorg.0.log",
+                             "journal/abc/system.journal", "installer/status"})
         writeSized(logs + '/' + live, 5);
-    const char *rotated[] = {"syslog.1", "syslog.2.gz", "dpkg.log.1", "apt/history.log.1.gz", "apt/term.log.3.xz",
-                             "Xorg.0.log.old", "dmesg.0", "cups/error_log.1", "kern.log.gz"};
+    const char *rotated[] = {"syslog.1",          "syslog.2.gz",    "dpkg.log.1", "apt/history.log.1.gz",
+                             "apt/term.log.3.xz", "Xorg.0.log.old", "dmesg.0",    "cups/error_log.1",
+                             "kern.log.gz"};
     for (const char *name : rotated)
         writeSized(logs + '/' + name, 10);
     writeSized(logs + "/.hidden.1", 10);
@@ -301,7 +307,8 @@ TEST_P(SystemJunkTest, RotatedLogRootsOfferOnlyTheRotatedLogs)
 
 TEST(SystemJunkService, RotatedLogNames)
 {
-    for (const char *name : {"syslog.1", "auth.log.4.gz", "messages.12", "wtmp.1", "x.old", "a.gz", "b.3.bz2", "c.2.zst"})
+    for (const char *name :
+         {"syslog.1", "auth.log.4.gz", "messages.12", "wtmp.1", "x.old", "a.gz", "b.3.bz2", "c.2.zst"})
         EXPECT_TRUE(SystemJunkService::isRotatedLogName(QString::fromUtf8(name))) << name;
     for (const char *name : {"syslog", "dpkg.log", "Xorg.0.log", ".1", "eipp.log.xz", "old", "log.1a", "btmp"})
         EXPECT_FALSE(SystemJunkService::isRotatedLogName(QString::fromUtf8(name))) << name;

@@ -9,8 +9,7 @@ using testsupport::writeSized;
 namespace {
 
 // What one trash scan reported.
-struct TrashLog
-{
+struct TrashLog {
     std::vector<float> shares;
     int singleDones = 0;
     int progress = 0;
@@ -32,10 +31,7 @@ protected:
     FeatureInfo trashFeature() const { return junkFeature(5, {{CategoryKind::Clean, 1, {userTrash()}, {}, "Trash"}}); }
 
     // Where items of the current user lie on a volume of this layout (in the fixture).
-    QString volumeTrash(const QString &volume) const
-    {
-        return paths->volumeTrashFolders(volume, getuid()).first();
-    }
+    QString volumeTrash(const QString &volume) const { return paths->volumeTrashFolders(volume, getuid()).first(); }
 
     std::shared_ptr<TrashLog> scan(const FeatureInfo &feature, const QString &version = "pro")
     {
@@ -119,7 +115,7 @@ TEST_P(TrashBinTest, OnlyTheCurrentUsersTrashOnAVolumeIsListed)
     writeSized(mine + "/Old/notes.txt", 5);
     // another account's trash on the same volume
     const QString other = paths->table() == Paths::Table::MacOS ? onDisk(v) + "/.Trashes/4242/theirs"
-                                                                 : onDisk(v) + "/.Trash-4242/files/theirs";
+                                                                : onDisk(v) + "/.Trash-4242/files/theirs";
     writeSized(other, 1000);
     auto log = scan(junkFeature(5, {{CategoryKind::Clean, 1, {userTrash()}, {}, "Trash"}}));
     ASSERT_EQ(log->feature.categoryInfo.size(), 2);
@@ -178,13 +174,13 @@ TEST(TrashBinLinux, EachTrashedItemIsListedOnceByItsEntry)
     writeSized(trash + "/info/old.txt.trashinfo", 60);
     writeSized(trash + "/files/Folder/inner", 20);
     writeSized(trash + "/info/Folder.trashinfo", 60);
-    const FeatureInfo feature =
-        junkFeature(5, {{CategoryKind::Clean, 1, {paths.home() + "/.Trash", trash + "/files", trash + "/info"}, {}, "Trash"}});
+    const FeatureInfo feature = junkFeature(
+        5, {{CategoryKind::Clean, 1, {paths.home() + "/.Trash", trash + "/files", trash + "/info"}, {}, "Trash"}});
 
     std::optional<FeatureInfo> delivered;
-    TrashBinService::scanTrashBin(feature, "pro", {}, {}, {},
-                                  [&](const FeatureInfo &out, qint64) { delivered = out; },
-                                  DispatchQueue::create("scanDispatch", DispatchQueue::Attribute::Concurrent));
+    TrashBinService::scanTrashBin(
+        feature, "pro", {}, {}, {}, [&](const FeatureInfo &out, qint64) { delivered = out; },
+        DispatchQueue::create("scanDispatch", DispatchQueue::Attribute::Concurrent));
     ASSERT_TRUE(testsupport::spinUntil([&] { return delivered.has_value(); }));
     Paths::setCurrentForTesting(nullptr);
     Volumes::setCurrentForTesting(nullptr);
@@ -210,9 +206,9 @@ protected:
     QStringList listed()
     {
         std::optional<FeatureInfo> delivered;
-        TrashBinService::scanTrashBin(junkFeature(5, {}), "pro", {}, {}, {},
-                                      [&](const FeatureInfo &out, qint64) { delivered = out; },
-                                      DispatchQueue::create("scanDispatch", DispatchQueue::Attribute::Concurrent));
+        TrashBinService::scanTrashBin(
+            junkFeature(5, {}), "pro", {}, {}, {}, [&](const FeatureInfo &out, qint64) { delivered = out; },
+            DispatchQueue::create("scanDispatch", DispatchQueue::Attribute::Concurrent));
         EXPECT_TRUE(testsupport::spinUntil([&] { return delivered.has_value(); }));
         QStringList paths;
         if (delivered && !delivered->categoryInfo.isEmpty())
@@ -263,16 +259,14 @@ TEST(TrashBinImages, TheVolumeCategoriesImageIsInTheBundle)
             << name.toStdString();
 }
 
-struct TrashEndCase
-{
+struct TrashEndCase {
     const char *name;
     const char *version;
     bool withCategory;
 };
 
 class TrashBinEndTest : public JunkHome, public ::testing::WithParamInterface<TrashEndCase>
-{
-};
+{};
 
 TEST_P(TrashBinEndTest, AScanWithNothingToDoHandsBackTheRecordAndEnds)
 {
@@ -286,14 +280,15 @@ TEST_P(TrashBinEndTest, AScanWithNothingToDoHandsBackTheRecordAndEnds)
     int calls = 0;
     FeatureInfo delivered;
     qint64 total = -1;
-    TrashBinService::scanTrashBin(f, GetParam().version, {}, {}, {},
-                                  [&](const FeatureInfo &out, qint64 t) {
-                                      calls += 1;
-                                      delivered = out;
-                                      total = t;
-                                      state = Service::ScanStatus::value(5);
-                                  },
-                                  DispatchQueue::create("scanDispatch", DispatchQueue::Attribute::Concurrent));
+    TrashBinService::scanTrashBin(
+        f, GetParam().version, {}, {}, {},
+        [&](const FeatureInfo &out, qint64 t) {
+            calls += 1;
+            delivered = out;
+            total = t;
+            state = Service::ScanStatus::value(5);
+        },
+        DispatchQueue::create("scanDispatch", DispatchQueue::Attribute::Concurrent));
     ASSERT_TRUE(testsupport::spinUntil([&] { return calls > 0; }));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(state, int(ScanState::end));

@@ -53,7 +53,8 @@ TEST_F(iPhotoJunkTest, PicturesInTheThreeCacheFoldersAreCollected)
     EXPECT_EQ(log->stateAtDone, 1);
     ASSERT_TRUE(log->results.contains(0));
     const auto &[records, totals] = log->results[0];
-    EXPECT_EQ(names(records), (QSet<QString>{"IMG_1.jpg", "IMG_2.jpeg", "thumb.png", "a.png.tmp", "album.jpg", "inner.jpg"}));
+    EXPECT_EQ(names(records),
+              (QSet<QString>{"IMG_1.jpg", "IMG_2.jpeg", "thumb.png", "a.png.tmp", "album.jpg", "inner.jpg"}));
     for (int i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i]->findex, i);
         EXPECT_EQ(records[i]->state, 1);
@@ -75,7 +76,8 @@ TEST_F(iPhotoJunkTest, TheLastLibraryThePicturesFolderListsIsScanned)
     writeSized(a + "/resources/media/face/a.jpg", 1);
     writeSized(b + "/resources/media/face/b.jpg", 1);
     QString last;
-    for (const QString &n : QDir(home("Pictures")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted))
+    for (const QString &n :
+         QDir(home("Pictures")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted))
         if (n.contains("photoslibrary"))
             last = n;
     const auto found = iPhotoJunkService::getPhotoslibraryPath();
@@ -103,8 +105,9 @@ TEST_F(iPhotoJunkTest, EveryCategoryReportsOnceAndNoProgressFollowsItsSingleDone
     const QString lib = library();
     for (int i = 0; i < 20; ++i)
         writeSized(lib + QString("/resources/media/master/%1.jpg").arg(i), 100 + i);
-    const FeatureInfo f = feature(1, {category(0, CategoryKind::PhotoCache), category(1, CategoryKind::PhotoCache),
-                                      category(2, CategoryKind::PhotoCache)});
+    const FeatureInfo f = feature(1,
+                                  {category(0, CategoryKind::PhotoCache), category(1, CategoryKind::PhotoCache),
+                                   category(2, CategoryKind::PhotoCache)});
     auto log = runScan(photos, f, "pro");
     ASSERT_EQ(log->doneCalls, 1);
     EXPECT_EQ(log->results.size(), 3);
@@ -126,16 +129,14 @@ TEST_F(iPhotoJunkTest, CategoriesItCannotScanAreReportedEmptySoTheScanEnds)
     EXPECT_EQ(log->results[1].first.size(), 1);
 }
 
-struct IPhotoEndCase
-{
+struct IPhotoEndCase {
     const char *name;
     const char *version;
     int categories;
 };
 
 class iPhotoJunkEndTest : public iPhotoJunkTest, public ::testing::WithParamInterface<IPhotoEndCase>
-{
-};
+{};
 
 TEST_P(iPhotoJunkEndTest, AScanWithNothingToDoStillEndsOnce)
 {

@@ -51,16 +51,14 @@ private:
     QByteArray m_oldTmp;
 };
 
-struct NameCase
-{
+struct NameCase {
     const char *name;
     std::function<void(const QString &backup)> write;
     const char *title; // "<folder>" for the folder's own name
 };
 
 class BackupNameTest : public iTunesJunkTest, public ::testing::WithParamInterface<NameCase>
-{
-};
+{};
 
 } // namespace
 
@@ -83,21 +81,30 @@ TEST_P(BackupNameTest, ABackupIsNamedAfterItsDevice)
 
 INSTANTIATE_TEST_SUITE_P(
     Plists, BackupNameTest,
-    ::testing::Values(
-        NameCase{"DisplayName",
-                 [](const QString &b) {
-                     writePlist(b + "/Info.plist", QVariantMap{{"Display Name", "Ada's iPhone"}, {"Product Name", "iPhone"}});
-                 },
-                 "Ada's iPhone"},
-        NameCase{"NoInfoPlist", [](const QString &) {}, "<folder>"},
-        NameCase{"Malformed", [](const QString &b) { writeFile(b + "/Info.plist", "not a property list"); }, "<folder>"},
-        NameCase{"NotADictionary", [](const QString &b) { writePlist(b + "/Info.plist", QVariantList{"x"}); },
-                 "<folder>"},
-        NameCase{"NoDisplayName", [](const QString &b) { writePlist(b + "/Info.plist", QVariantMap{{"x", 1}}); }, ""},
-        NameCase{"DisplayNameNotText",
-                 [](const QString &b) { writePlist(b + "/Info.plist", QVariantMap{{"Display Name", qint64(5)}}); },
-                 ""},
-        NameCase{"InfoPlistIsAFolder", [](const QString &b) { makeDir(b + "/Info.plist"); }, "<folder>"}),
+    ::testing::Values(NameCase{"DisplayName",
+                               [](const QString &b) {
+                                   writePlist(
+                                       b + "/Info.plist",
+                                       QVariantMap{{"Display Name", "Ada's iPhone"}, {"Product Name", "iPhone"}});
+                               },
+                               "Ada's iPhone"},
+                      NameCase{"NoInfoPlist", [](const QString &) {}, "<folder>"},
+                      NameCase{"Malformed",
+                               [](const QString &b) { writeFile(b + "/Info.plist", "not a property list"); },
+                               "<folder>"},
+                      NameCase{"NotADictionary",
+                               [](const QString &b) { writePlist(b + "/Info.plist", QVariantList{"x"}); }, "<folder>"},
+                      NameCase{"NoDisplayName",
+                               [](const QString &b) {
+                                   writePlist(b + "/Info.plist", QVariantMap{{"x", 1}});
+                               },
+                               ""},
+                      NameCase{"DisplayNameNotText",
+                               [](const QString &b) {
+                                   writePlist(b + "/Info.plist", QVariantMap{{"Display Name", qint64(5)}});
+                               },
+                               ""},
+                      NameCase{"InfoPlistIsAFolder", [](const QString &b) { makeDir(b + "/Info.plist"); }, "<folder>"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(iTunesJunkTest, BackupsAreNumberedAndSummedAndOtherItemsKeepTheirNames)
@@ -131,7 +138,8 @@ TEST_F(iTunesJunkTest, ACategoryWithoutRootsFinishesEmptyWhileTheOthersWalk)
 {
     for (int i = 0; i < 30; ++i)
         writeSized(root + QString("/B%1/data").arg(i), 10);
-    auto log = runScan(backups, junkFeature(4, {{CategoryKind::Clean, 0, {}}, {CategoryKind::Clean, 0, {root}}}), "pro");
+    auto log =
+        runScan(backups, junkFeature(4, {{CategoryKind::Clean, 0, {}}, {CategoryKind::Clean, 0, {root}}}), "pro");
     ASSERT_EQ(log->doneCalls, 1);
     EXPECT_EQ(log->stateAtDone, int(ScanState::end));
     ASSERT_EQ(log->results.size(), 2);

@@ -20,17 +20,17 @@ const Block R{255, 0, 0}, G{0, 255, 0}, B{0, 0, 255}, W{255, 255, 255};
 QString quarters(const QString &dir)
 {
     const QString path = dir + QStringLiteral("/quarters.png");
-    pictures::save(pictures::paint(40, 20, [](int x, int y) {
-                       if (y < 10)
-                           return x < 20 ? QColor(255, 0, 0) : QColor(0, 255, 0);
-                       return x < 20 ? QColor(0, 0, 255) : QColor(255, 255, 255);
-                   }),
+    pictures::save(pictures::paint(40, 20,
+                                   [](int x, int y) {
+                                       if (y < 10)
+                                           return x < 20 ? QColor(255, 0, 0) : QColor(0, 255, 0);
+                                       return x < 20 ? QColor(0, 0, 255) : QColor(255, 255, 255);
+                                   }),
                    path, "png");
     return path;
 }
 
-struct OrientationCase
-{
+struct OrientationCase {
     int orientation;
     QList<Block> blocks; // top left, top right, bottom left, bottom right
 };
@@ -41,8 +41,7 @@ void PrintTo(const OrientationCase &c, std::ostream *os)
 }
 
 class BoxAverages : public ::testing::TestWithParam<OrientationCase>
-{
-};
+{};
 
 TEST_P(BoxAverages, TurnThePictureUprightFirst)
 {
@@ -63,11 +62,14 @@ TEST(AHAAlgorithm, AveragesAreWholeNumbersAndTransparencyIsBlack)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stripes.png"));
     // Columns alternate white and black; the right half is fully transparent.
-    pictures::save(pictures::paint(8, 4, [](int x, int) {
-                       if (x >= 4)
-                           return QColor(255, 255, 255, 0);
-                       return x % 2 ? QColor(0, 0, 0) : QColor(255, 255, 255);
-                   }, true),
+    pictures::save(pictures::paint(
+                       8, 4,
+                       [](int x, int) {
+                           if (x >= 4)
+                               return QColor(255, 255, 255, 0);
+                           return x % 2 ? QColor(0, 0, 0) : QColor(255, 255, 255);
+                       },
+                       true),
                    path, "png");
     const QList<Block> blocks = AHAAlgorithm::block_Osx_Getblocks(path, 2, 1);
     // 255 / 2 = 127.5 is cut to 127.
@@ -79,8 +81,9 @@ TEST(AHAAlgorithm, BoxesCoverAPictureThatDoesNotDivideEvenly)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("odd.png"));
     // 5 x 5: boxes of 2 pixels, the last row and column of boxes 1 pixel wide.
-    pictures::save(pictures::paint(5, 5, [](int x, int y) { return x == 4 || y == 4 ? QColor(0, 0, 255) : QColor(255, 0, 0); }),
-                   path, "png");
+    pictures::save(
+        pictures::paint(5, 5, [](int x, int y) { return x == 4 || y == 4 ? QColor(0, 0, 255) : QColor(255, 0, 0); }),
+        path, "png");
     const QList<Block> blocks = AHAAlgorithm::block_Osx_Getblocks(path, 3, 1);
     ASSERT_EQ(blocks.size(), 9);
     EXPECT_EQ(blocks[0], R);

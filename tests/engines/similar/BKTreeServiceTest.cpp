@@ -23,8 +23,7 @@ QSet<QString> names(std::initializer_list<const char *> list)
 
 // --- distance
 
-struct DistanceCase
-{
+struct DistanceCase {
     const char *name;
     QList<qint64> pic1;
     QList<qint64> pic2;
@@ -32,8 +31,7 @@ struct DistanceCase
 };
 
 class Distance : public ::testing::TestWithParam<DistanceCase>
-{
-};
+{};
 
 TEST_P(Distance, CountsDifferingPositionsOfTheFirstList)
 {
@@ -171,8 +169,7 @@ TEST(BKTreeService, QueryNameTakesPartInNoComparison)
 // The key window, seen directly: children planted under keys 1 to 12 all
 // hold the queried term itself (so every visited child gives its name),
 // under a root at distance 5 from that term.
-struct WindowCase
-{
+struct WindowCase {
     int threshold;
     int lowest;
     int highest;
@@ -184,8 +181,7 @@ void PrintTo(const WindowCase &c, std::ostream *os)
 }
 
 class KeyWindow : public ::testing::TestWithParam<WindowCase>
-{
-};
+{};
 
 TEST_P(KeyWindow, VisitsTheKeysFromDistanceMinusToDistancePlusThreshold)
 {

@@ -41,8 +41,7 @@ QImage mirrored(const QImage &image)
     return image.mirrored(true, false);
 }
 
-struct HashCase
-{
+struct HashCase {
     const char *name;
     // Writes the picture into the folder and returns its path.
     std::function<QString(const QString &dir)> make;
@@ -79,29 +78,90 @@ TEST_P(HashOfPicture, GivesTheExpectedBits)
 }
 
 const HashCase kHashCases[] = {
-    {"UniformJpeg", [](const QString &d) { return saved(d, "u.jpg", pictures::paint(200, 150, [](int, int) { return QColor(30, 140, 200); }), "jpg"); }, kZeros},
-    {"UniformPng", [](const QString &d) { return saved(d, "u.png", pictures::paint(31, 17, [](int, int) { return QColor(250, 10, 90); }), "png"); }, kZeros},
-    {"DarkerToTheRightJpeg", [](const QString &d) { return saved(d, "g.jpg", pictures::darkeningToTheRight(720, 640), "jpg"); }, kOnes},
-    {"DarkerToTheRightPng", [](const QString &d) { return saved(d, "g.png", pictures::darkeningToTheRight(200, 100), "png"); }, kOnes},
-    {"BrighterToTheRightJpeg", [](const QString &d) { return saved(d, "m.jpg", mirrored(pictures::darkeningToTheRight(720, 640)), "jpg"); }, kZeros},
-    {"BrighterToTheRightPng", [](const QString &d) { return saved(d, "m.png", mirrored(pictures::darkeningToTheRight(200, 100)), "png"); }, kZeros},
-    {"GreyscaleJpeg", [](const QString &d) { return saved(d, "grey.jpg", pictures::darkeningToTheRight(300, 200).convertToFormat(QImage::Format_Grayscale8), "jpg"); }, kOnes},
-    {"PalettePng", [](const QString &d) { return saved(d, "pal.png", pictures::darkeningToTheRight(90, 80).convertToFormat(QImage::Format_Indexed8), "png"); }, kOnes},
-    {"SixteenBitPng", [](const QString &d) { return saved(d, "16.png", pictures::darkeningToTheRight(90, 80).convertToFormat(QImage::Format_RGBA64), "png"); }, kOnes},
+    {"UniformJpeg",
+     [](const QString &d) {
+         return saved(d, "u.jpg", pictures::paint(200, 150, [](int, int) { return QColor(30, 140, 200); }), "jpg");
+     },
+     kZeros},
+    {"UniformPng",
+     [](const QString &d) {
+         return saved(d, "u.png", pictures::paint(31, 17, [](int, int) { return QColor(250, 10, 90); }), "png");
+     },
+     kZeros},
+    {"DarkerToTheRightJpeg",
+     [](const QString &d) { return saved(d, "g.jpg", pictures::darkeningToTheRight(720, 640), "jpg"); }, kOnes},
+    {"DarkerToTheRightPng",
+     [](const QString &d) { return saved(d, "g.png", pictures::darkeningToTheRight(200, 100), "png"); }, kOnes},
+    {"BrighterToTheRightJpeg",
+     [](const QString &d) { return saved(d, "m.jpg", mirrored(pictures::darkeningToTheRight(720, 640)), "jpg"); },
+     kZeros},
+    {"BrighterToTheRightPng",
+     [](const QString &d) { return saved(d, "m.png", mirrored(pictures::darkeningToTheRight(200, 100)), "png"); },
+     kZeros},
+    {"GreyscaleJpeg",
+     [](const QString &d) {
+         return saved(d, "grey.jpg", pictures::darkeningToTheRight(300, 200).convertToFormat(QImage::Format_Grayscale8),
+                      "jpg");
+     },
+     kOnes},
+    {"PalettePng",
+     [](const QString &d) {
+         return saved(d, "pal.png", pictures::darkeningToTheRight(90, 80).convertToFormat(QImage::Format_Indexed8),
+                      "png");
+     },
+     kOnes},
+    {"SixteenBitPng",
+     [](const QString &d) {
+         return saved(d, "16.png", pictures::darkeningToTheRight(90, 80).convertToFormat(QImage::Format_RGBA64), "png");
+     },
+     kOnes},
     // A picture 4000 pixels wide and 10 high is stretched like any other.
-    {"VeryWideJpeg", [](const QString &d) { return saved(d, "wide.jpg", pictures::darkeningToTheRight(4000, 10), "jpg"); }, kOnes},
+    {"VeryWideJpeg",
+     [](const QString &d) { return saved(d, "wide.jpg", pictures::darkeningToTheRight(4000, 10), "jpg"); }, kOnes},
     // Transparent parts count as black, whatever colour they hold.
-    {"TransparentHalfPng", [](const QString &d) { return saved(d, "t.png", pictures::paint(90, 80, [](int x, int) { return x < 45 ? QColor(255, 255, 255) : QColor(255, 255, 255, 0); }, true), "png"); }, kStepDown},
-    {"FullyTransparentPng", [](const QString &d) { return saved(d, "clear.png", pictures::paint(40, 40, [](int x, int) { return QColor(x * 6, 255, 255, 0); }, true), "png"); }, kZeros},
+    {"TransparentHalfPng",
+     [](const QString &d) {
+         return saved(
+             d, "t.png",
+             pictures::paint(
+                 90, 80, [](int x, int) { return x < 45 ? QColor(255, 255, 255) : QColor(255, 255, 255, 0); }, true),
+             "png");
+     },
+     kStepDown},
+    {"FullyTransparentPng",
+     [](const QString &d) {
+         return saved(d, "clear.png",
+                      pictures::paint(
+                          40, 40, [](int x, int) { return QColor(x * 6, 255, 255, 0); }, true),
+                      "png");
+     },
+     kZeros},
     // Smaller than the hash: enlarged by the same averaging.
-    {"TwoByTwoPng", [](const QString &d) { return saved(d, "tiny.png", pictures::paint(2, 2, [](int x, int) { return x == 0 ? grey(255) : grey(0); }), "png"); }, kStepDown},
+    {"TwoByTwoPng",
+     [](const QString &d) {
+         return saved(d, "tiny.png", pictures::paint(2, 2, [](int x, int) { return x == 0 ? grey(255) : grey(0); }),
+                      "png");
+     },
+     kStepDown},
     // One dark pixel at row 2, column 5 of a 9 x 8 picture: position 2*8 + 4.
-    {"BitOrder", [](const QString &d) { return saved(d, "dot.png", pictures::paint(9, 8, [](int x, int y) { return x == 5 && y == 2 ? grey(0) : grey(255); }), "png"); },
-     [] { QList<qint64> v(64, 0); v[20] = 1; return v; }()},
+    {"BitOrder",
+     [](const QString &d) {
+         return saved(d, "dot.png",
+                      pictures::paint(9, 8, [](int x, int y) { return x == 5 && y == 2 ? grey(0) : grey(255); }),
+                      "png");
+     },
+     [] {
+         QList<qint64> v(64, 0);
+         v[20] = 1;
+         return v;
+     }()},
     // The content decides the decoder, not the name.
-    {"PngNamedJpg", [](const QString &d) { return saved(d, "really-png.jpg", pictures::darkeningToTheRight(90, 80), "png"); }, kOnes},
-    {"JpegNamedPng", [](const QString &d) { return saved(d, "really-jpeg.png", pictures::darkeningToTheRight(90, 80), "jpg"); }, kOnes},
-    {"BmpNamedJpg", [](const QString &d) { return saved(d, "bitmap.jpg", pictures::darkeningToTheRight(90, 80), "bmp"); }, kOnes},
+    {"PngNamedJpg",
+     [](const QString &d) { return saved(d, "really-png.jpg", pictures::darkeningToTheRight(90, 80), "png"); }, kOnes},
+    {"JpegNamedPng",
+     [](const QString &d) { return saved(d, "really-jpeg.png", pictures::darkeningToTheRight(90, 80), "jpg"); }, kOnes},
+    {"BmpNamedJpg",
+     [](const QString &d) { return saved(d, "bitmap.jpg", pictures::darkeningToTheRight(90, 80), "bmp"); }, kOnes},
 };
 
 INSTANTIATE_TEST_SUITE_P(DHAAlgorithm, HashOfPicture, ::testing::ValuesIn(kHashCases),
@@ -109,8 +169,7 @@ INSTANTIATE_TEST_SUITE_P(DHAAlgorithm, HashOfPicture, ::testing::ValuesIn(kHashC
 
 // --- unreadable files
 
-struct UnreadableCase
-{
+struct UnreadableCase {
     const char *name;
     std::function<QString(const QString &dir)> make;
 };
@@ -170,13 +229,23 @@ QString written(const QString &dir, const QString &name, const QByteArray &conte
 const UnreadableCase kUnreadableCases[] = {
     {"TruncatedJpeg", truncatedJpeg},
     {"TruncatedPng", truncatedPng},
-    {"TextNamedJpg", [](const QString &d) { return written(d, "notes.jpg", "These are not the pixels you are looking for.\n"); }},
+    {"TextNamedJpg",
+     [](const QString &d) { return written(d, "notes.jpg", "These are not the pixels you are looking for.\n"); }},
     {"EmptyFile", [](const QString &d) { return written(d, "a.jpg", QByteArray()); }},
     {"JpegHeaderOnly", [](const QString &d) { return written(d, "head.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4)); }},
     {"MissingFile", [](const QString &d) { return d + QStringLiteral("/nothing-here.png"); }},
-    {"Folder", [](const QString &d) { testsupport::makeDir(d + "/album.jpg"); return d + QStringLiteral("/album.jpg"); }},
+    {"Folder",
+     [](const QString &d) {
+         testsupport::makeDir(d + "/album.jpg");
+         return d + QStringLiteral("/album.jpg");
+     }},
     // A pipe must not hold the caller waiting for a writer.
-    {"PipeNamedJpg", [](const QString &d) { const QString p = d + QStringLiteral("/pipe.jpg"); EXPECT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0); return p; }},
+    {"PipeNamedJpg",
+     [](const QString &d) {
+         const QString p = d + QStringLiteral("/pipe.jpg");
+         EXPECT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+         return p;
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(DHAAlgorithm, HashOfUnreadable, ::testing::ValuesIn(kUnreadableCases),
@@ -193,9 +262,16 @@ QString taggedJpeg(const QString &dir, const QImage &image, quint8 orientation)
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
     file.close();
-    const QByteArray exif = QByteArray("\xFF\xE1\x00\x22" "Exif\0\0" "MM\x00\x2A\x00\x00\x00\x08"
-                                       "\x00\x01" "\x01\x12\x00\x03\x00\x00\x00\x01\x00", 29)
-        + char(orientation) + QByteArray("\x00\x00" "\x00\x00\x00\x00", 6);
+    const QByteArray exif = QByteArray("\xFF\xE1\x00\x22"
+                                       "Exif\0\0"
+                                       "MM\x00\x2A\x00\x00\x00\x08"
+                                       "\x00\x01"
+                                       "\x01\x12\x00\x03\x00\x00\x00\x01\x00",
+                                       29)
+        + char(orientation)
+        + QByteArray("\x00\x00"
+                     "\x00\x00\x00\x00",
+                     6);
     bytes.insert(2, exif);
     testsupport::writeFile(path, bytes);
     return path;
@@ -241,8 +317,8 @@ TEST(DHAAlgorithm, NeighboursEqualAfterTruncationGiveZero)
     ASSERT_EQ(DHAAlgorithm::grey(9, 9, 9), DHAAlgorithm::grey(0, 12, 0));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("flat.png"));
-    pictures::save(pictures::paint(9, 8, [](int x, int) { return x % 2 ? QColor(0, 12, 0) : QColor(9, 9, 9); }),
-                   path, "png");
+    pictures::save(pictures::paint(9, 8, [](int x, int) { return x % 2 ? QColor(0, 12, 0) : QColor(9, 9, 9); }), path,
+                   "png");
     EXPECT_EQ(DHAAlgorithm::grayImage(path, 9, 8).value(DHAAlgorithm::DHA).values(), kZeros);
 }
 
@@ -254,7 +330,9 @@ TEST(DHAAlgorithm, ResizedAndRecompressedCopiesStayClose)
     pictures::save(base.scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), dir.filePath("half.jpg"),
                    "jpg", 60);
     pictures::save(pictures::scene(12, 640, 480), dir.filePath("other.jpg"), "jpg");
-    const auto hash = [&](const char *name) { return DHAAlgorithm::grayImage(dir.filePath(name), 9, 8).value(DHAAlgorithm::DHA); };
+    const auto hash = [&](const char *name) {
+        return DHAAlgorithm::grayImage(dir.filePath(name), 9, 8).value(DHAAlgorithm::DHA);
+    };
     EXPECT_LE(HashTerm::distance(hash("base.png"), hash("half.jpg")), 5);
     EXPECT_GT(HashTerm::distance(hash("base.png"), hash("other.jpg")), 5);
 }

@@ -19,8 +19,7 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
-struct BudgetCase
-{
+struct BudgetCase {
     const char *name;
     const char *format;
 };
@@ -104,8 +103,7 @@ TEST(PictureReducer, ALinkIsNotOpened)
 
 // Thumbnails keep the picture's proportions, fit the asked size and are
 // never enlarged; what is no picture gives none.
-struct ThumbnailCase
-{
+struct ThumbnailCase {
     const char *name;
     int width, height;
     const char *format; // null: a text file named like a picture
@@ -114,8 +112,7 @@ struct ThumbnailCase
 };
 
 class PictureThumbnail : public ::testing::TestWithParam<ThumbnailCase>
-{
-};
+{};
 
 TEST_P(PictureThumbnail, FitsTheSizeAndKeepsTheProportions)
 {

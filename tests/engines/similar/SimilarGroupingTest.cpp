@@ -19,15 +19,13 @@ using pictures::bitsAt;
 
 constexpr qint64 kFeature = 42;
 
-struct Picture
-{
+struct Picture {
     QString path;
     HashTerm hash;
     qint64 size = 100; // 0: hashed but never recorded
 };
 
-struct Outcome
-{
+struct Outcome {
     FeatureInfo feature;
     qint64 total = -1;
     bool onMainThread = false;
@@ -48,8 +46,13 @@ FeatureInfo similarFeature()
 
 DetailInfoRef record(const QString &path, qint64 size)
 {
-    return DetailInfo::make({.state = 0, .findex = 0, .title = path.section('/', -1), .size = size,
-                             .kind = DetailKind::File, .url = QUrl::fromLocalFile(path), .description = {},
+    return DetailInfo::make({.state = 0,
+                             .findex = 0,
+                             .title = path.section('/', -1),
+                             .size = size,
+                             .kind = DetailKind::File,
+                             .url = QUrl::fromLocalFile(path),
+                             .description = {},
                              .childrenInfos = {}});
 }
 
@@ -110,8 +113,8 @@ TEST_F(SimilarGrouping, AChainGroupsOnlyTheFirstPairTheFarEndStaysAlone)
 {
     // a-b 3, b-c 3, a-c 6; threshold 5. a's query takes a and b; b's query
     // then finds only c, which makes no group but claims it.
-    const Outcome out = group({{"/p/a.jpg", bitsAt({})}, {"/p/b.jpg", bitsAt({0, 1, 2})},
-                               {"/p/c.jpg", bitsAt({0, 1, 2, 3, 4, 5})}});
+    const Outcome out =
+        group({{"/p/a.jpg", bitsAt({})}, {"/p/b.jpg", bitsAt({0, 1, 2})}, {"/p/c.jpg", bitsAt({0, 1, 2, 3, 4, 5})}});
     ASSERT_EQ(out.feature.categoryInfo.size(), 1);
     const CategoryInfo &group = out.feature.categoryInfo.first();
     EXPECT_EQ(pathsOf(group), QStringList({"/p/a.jpg", "/p/b.jpg"}));
@@ -123,14 +126,13 @@ TEST_F(SimilarGrouping, AChainGroupsOnlyTheFirstPairTheFarEndStaysAlone)
 TEST_F(SimilarGrouping, QueriesFollowPathOrderNotInsertionOrder)
 {
     // Put the far end first: it becomes the root, but a still asks first.
-    const Outcome out = group({{"/p/c.jpg", bitsAt({0, 1, 2, 3, 4, 5})}, {"/p/b.jpg", bitsAt({0, 1, 2})},
-                               {"/p/a.jpg", bitsAt({})}});
+    const Outcome out =
+        group({{"/p/c.jpg", bitsAt({0, 1, 2, 3, 4, 5})}, {"/p/b.jpg", bitsAt({0, 1, 2})}, {"/p/a.jpg", bitsAt({})}});
     ASSERT_EQ(out.feature.categoryInfo.size(), 1);
     EXPECT_EQ(setOf(pathsOf(out.feature.categoryInfo.first())), QSet<QString>({"/p/a.jpg", "/p/b.jpg"}));
 }
 
-struct TriangleCase
-{
+struct TriangleCase {
     int threshold;
     int groupSize; // 0: no group
 };
@@ -141,14 +143,13 @@ void PrintTo(const TriangleCase &c, std::ostream *os)
 }
 
 class ThreeAtDistanceFour : public SimilarGrouping, public ::testing::WithParamInterface<TriangleCase>
-{
-};
+{};
 
 TEST_P(ThreeAtDistanceFour, GroupTogetherOnlyWithinTheThreshold)
 {
     SimilarService::setThreshold(GetParam().threshold);
-    const Outcome out = group({{"/p/x.png", bitsAt({})}, {"/p/y.png", bitsAt({0, 1, 2, 3})},
-                               {"/p/z.png", bitsAt({0, 1, 4, 5})}});
+    const Outcome out =
+        group({{"/p/x.png", bitsAt({})}, {"/p/y.png", bitsAt({0, 1, 2, 3})}, {"/p/z.png", bitsAt({0, 1, 4, 5})}});
     if (GetParam().groupSize == 0) {
         EXPECT_TRUE(out.feature.categoryInfo.isEmpty());
         EXPECT_EQ(out.total, 0);
@@ -164,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(SimilarGrouping, ThreeAtDistanceFour,
 
 TEST_F(SimilarGrouping, IdenticalCopiesMakeOneGroupOfTwoTitledAfterOne)
 {
-    const Outcome out = group({{"/p/copy.jpg", bitsAt({9, 40})}, {"/p/orig.jpg", bitsAt({9, 40})},
+    const Outcome out = group({{"/p/copy.jpg", bitsAt({9, 40})},
+                               {"/p/orig.jpg", bitsAt({9, 40})},
                                {"/p/else.jpg", bitsAt({1, 2, 3, 4, 5, 6, 7, 8, 10, 11})}});
     ASSERT_EQ(out.feature.categoryInfo.size(), 1);
     const CategoryInfo &group = out.feature.categoryInfo.first();
@@ -183,7 +185,8 @@ TEST_F(SimilarGrouping, NoPicturesReportsNothingAndEndsTheScan)
 
 TEST_F(SimilarGrouping, ResultIsTheFeatureWithOneUntickedCategoryPerGroup)
 {
-    const Outcome out = group({{"/p/a1.jpg", bitsAt({1})}, {"/p/a2.jpg", bitsAt({1, 2})},
+    const Outcome out = group({{"/p/a1.jpg", bitsAt({1})},
+                               {"/p/a2.jpg", bitsAt({1, 2})},
                                {"/p/b1.png", bitsAt({30, 31, 32, 33, 34, 35, 36, 37, 38, 39}), 5},
                                {"/p/b2.png", bitsAt({30, 31, 32, 33, 34, 35, 36, 37, 38}), 6}});
     EXPECT_TRUE(out.onMainThread);
@@ -221,8 +224,7 @@ TEST_F(SimilarGrouping, APictureWithoutRecordIsLeftOutOfItsGroup)
     EXPECT_EQ(out.total, 100);
 }
 
-struct TitleCase
-{
+struct TitleCase {
     const char *path;
     const char *title;
 };
@@ -233,8 +235,7 @@ void PrintTo(const TitleCase &c, std::ostream *os)
 }
 
 class GroupTitle : public SimilarGrouping, public ::testing::WithParamInterface<TitleCase>
-{
-};
+{};
 
 TEST_P(GroupTitle, IsTheFirstFileNameWithoutItsLastExtension)
 {
@@ -288,8 +289,7 @@ struct RenameCase {
 };
 
 class GroupAfterClean : public ::testing::TestWithParam<RenameCase>
-{
-};
+{};
 
 // A group keeps its name while the picture it is named after stays, and
 // otherwise is named after the first picture left.
@@ -327,7 +327,8 @@ TEST_F(SimilarGrouping, CopiesOfAPictureGroupWithItAndUnreadableFilesNeverDo)
     for (int y = 0; y < brighter.height(); ++y)
         for (int x = 0; x < brighter.width(); ++x) {
             const QColor c = brighter.pixelColor(x, y);
-            brighter.setPixelColor(x, y, QColor(qMin(255, c.red() + 12), qMin(255, c.green() + 12), qMin(255, c.blue() + 12)));
+            brighter.setPixelColor(
+                x, y, QColor(qMin(255, c.red() + 12), qMin(255, c.green() + 12), qMin(255, c.blue() + 12)));
         }
     pictures::save(brighter, dir.filePath("brighter.jpg"), "jpg");
     pictures::save(pictures::scene(22, 640, 480), dir.filePath("other.jpg"), "jpg");
@@ -343,8 +344,8 @@ TEST_F(SimilarGrouping, CopiesOfAPictureGroupWithItAndUnreadableFilesNeverDo)
             data.insert(path, hash);
             tree->put(hash, path);
         });
-        for (const char *name : {"base.jpg", "small.png", "recompressed.jpg", "brighter.jpg", "other.jpg",
-                                 "notes.jpg", "also-notes.png", "empty.jpg"}) {
+        for (const char *name : {"base.jpg", "small.png", "recompressed.jpg", "brighter.jpg", "other.jpg", "notes.jpg",
+                                 "also-notes.png", "empty.jpg"}) {
             const QString path = dir.filePath(QString::fromLatin1(name));
             hasher.add(path);
             if (QFileInfo(path).size() > 0)
@@ -381,7 +382,8 @@ TEST(PictureHasher, HandsHashesOverInTheOrderPicturesCameIn)
     hasher.finish();
     EXPECT_EQ(handed, added);
     for (const QString &path : added)
-        EXPECT_EQ(hashes.value(path), DHAAlgorithm::grayImage(path, 9, 8).value(DHAAlgorithm::DHA)) << path.toStdString();
+        EXPECT_EQ(hashes.value(path), DHAAlgorithm::grayImage(path, 9, 8).value(DHAAlgorithm::DHA))
+            << path.toStdString();
 }
 
 } // namespace

@@ -17,19 +17,17 @@
 
 #include <unistd.h>
 
-
 namespace {
 
 constexpr qint64 kServiceFeature = 7;
 
 // What one scan reported, in the order the callbacks ran.
-struct ScanLog : CallbackLog
-{
+struct ScanLog : CallbackLog {
     FeatureInfo feature;
     qint64 total = -1;
     int doneCalls = 0;
     std::optional<int> stateAtDone;
-    bool returned = false;        // guarded by mutex
+    bool returned = false;         // guarded by mutex
     bool zeroBeforeReturn = false; // guarded by mutex
 
     QSet<QString> progressPaths()
@@ -83,7 +81,9 @@ protected:
         queue->async([=] {
             SimilarService::scanSimilar(
                 serviceFeature(), version,
-                [log](const QString &path, qint64 size) { log->add({'p', 0, size, path, 0, false}); },
+                [log](const QString &path, qint64 size) {
+                    log->add({'p', 0, size, path, 0, false});
+                },
                 [log](float share) {
                     {
                         std::lock_guard lock(log->mutex);
@@ -137,19 +137,17 @@ QSet<QString> groupPaths(const CategoryInfo &category)
 
 TEST(SimilarService, PictureNameChecks)
 {
-    struct Case
-    {
+    struct Case {
         const char *path;
         bool picture;
         bool notThumbnail;
     };
     const Case cases[] = {
-        {"/p/photo.jpg", true, true},      {"/p/photo.JPEG", true, true},    {"/p/scan.PNG", true, true},
-        {"/p/photo.Jpg", false, true},     {"/p/photo.gif", false, true},    {"/p/photo.heic", false, true},
-        {"/p/photo.jpg.zip", true, true},  {"/p/my.png notes.txt", true, true},
-        {"/p/img_thumb_01.jpg", true, false}, {"/p/x_mini_.png", true, false},
-        {"/p/_thumb_/photo.jpg", true, true}, // only the last component counts
-        {"/p/a.jpg/", true, true},         {"/p.jpg/photo", false, true},
+        {"/p/photo.jpg", true, true},     {"/p/photo.JPEG", true, true},        {"/p/scan.PNG", true, true},
+        {"/p/photo.Jpg", false, true},    {"/p/photo.gif", false, true},        {"/p/photo.heic", false, true},
+        {"/p/photo.jpg.zip", true, true}, {"/p/my.png notes.txt", true, true},  {"/p/img_thumb_01.jpg", true, false},
+        {"/p/x_mini_.png", true, false},  {"/p/_thumb_/photo.jpg", true, true}, // only the last component counts
+        {"/p/a.jpg/", true, true},        {"/p.jpg/photo", false, true},
     };
     for (const Case &c : cases) {
         const QString path = QString::fromUtf8(c.path);
@@ -177,10 +175,12 @@ TEST_F(SimilarScan, ProScansThePicturesFolderOfTheAccountsHome)
 
 TEST_F(SimilarScan, HashesJpegAndPngByNameOnly)
 {
-    const char *hashed[] = {"photo.jpg", "photo.JPEG", "scan.PNG", "photo.jpg.zip", "notes.png.txt", "thumb.jpg",
-                            "mini.png", "Album/deep/inner.png", "Lib.photoslibrary/masters/kept.jpg"};
-    const char *skipped[] = {"photo.Jpg", "photo.gif", "photo.heic", "photo.tiff", "img_thumb_01.jpg",
-                             "x_mini_.png", ".hidden.jpg", ".secret/in-hidden-folder.jpg", "Album/.dot.png"};
+    const char *hashed[] = {"photo.jpg",     "photo.JPEG",           "scan.PNG",
+                            "photo.jpg.zip", "notes.png.txt",        "thumb.jpg",
+                            "mini.png",      "Album/deep/inner.png", "Lib.photoslibrary/masters/kept.jpg"};
+    const char *skipped[] = {"photo.Jpg",        "photo.gif",   "photo.heic",  "photo.tiff",
+                             "img_thumb_01.jpg", "x_mini_.png", ".hidden.jpg", ".secret/in-hidden-folder.jpg",
+                             "Album/.dot.png"};
     QSet<QString> expected;
     for (const char *name : hashed) {
         testsupport::writeFile(pictures(name), "bytes");
@@ -278,8 +278,9 @@ TEST_F(SimilarScan, LinksAndSecondNamesOfAPictureAreNeverItsCopies)
     pictures::save(base, pictures("a.png"), "png");
     pictures::save(base, pictures("copy.png"), "png"); // a real copy
     ASSERT_TRUE(QFile::link(pictures("a.png"), pictures("link.png")));
-    ASSERT_EQ(::link(QFile::encodeName(pictures("a.png")).constData(), QFile::encodeName(pictures("hard.png")).constData()),
-              0);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(pictures("a.png")).constData(), QFile::encodeName(pictures("hard.png")).constData()),
+        0);
     const QString outside = tmp.filePath(QStringLiteral("outside"));
     pictures::save(base, outside + QStringLiteral("/elsewhere.png"), "png");
     ASSERT_TRUE(QFile::link(outside, pictures("Outside")));
@@ -306,9 +307,8 @@ TEST_F(SimilarScan, StoppingStillEndsWithTheGroupsFoundSoFar)
         ASSERT_TRUE(QFile::copy(folder + QStringLiteral("/a.jpg"), folder + QStringLiteral("/b.jpg")));
     }
     // The screen stops the scan as soon as the first folder has been walked.
-    const auto log = scan(QStringLiteral("pro"), [] {
-        Service::ScanStatus::setValue(kServiceFeature, Service::ScanState::suspend);
-    });
+    const auto log = scan(QStringLiteral("pro"),
+                          [] { Service::ScanStatus::setValue(kServiceFeature, Service::ScanState::suspend); });
     EXPECT_EQ(log->doneCalls, 1);
     EXPECT_EQ(log->stateAtDone, rawValue(Service::ScanState::end));
     EXPECT_EQ(log->of('s').size(), 3u);

@@ -39,7 +39,10 @@ struct PackageCase {
     QStringList gone;     // what the stand-in removed
 };
 
-void PrintTo(const PackageCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PackageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PackageKitRemoval : public ::testing::TestWithParam<PackageCase>
 {
@@ -71,13 +74,16 @@ TEST_P(PackageKitRemoval, RemovesThroughTheServiceOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, PackageKitRemoval,
-    ::testing::Values(
-        PackageCase{"Installed", {"package:vim"}, {true}, {""}, {"vim"}},
-        PackageCase{"TwoInTurn", {"package:gimp", "package:vim"}, {true, true}, {"", ""}, {"gimp", "vim"}},
-        PackageCase{"NotInstalled", {"package:emacs"}, {false}, {"not installed"}, {}},
-        PackageCase{"RefusedByTheService", {"package:locked", "package:vim"}, {false, true}, {"cannot remove locked", ""},
-                    {"vim"}},
-        PackageCase{"NoKindOfRemoval", {"files"}, {false}, {""}, {}}),
+    ::testing::Values(PackageCase{"Installed", {"package:vim"}, {true}, {""}, {"vim"}},
+                      PackageCase{
+                          "TwoInTurn", {"package:gimp", "package:vim"}, {true, true}, {"", ""}, {"gimp", "vim"}},
+                      PackageCase{"NotInstalled", {"package:emacs"}, {false}, {"not installed"}, {}},
+                      PackageCase{"RefusedByTheService",
+                                  {"package:locked", "package:vim"},
+                                  {false, true},
+                                  {"cannot remove locked", ""},
+                                  {"vim"}},
+                      PackageCase{"NoKindOfRemoval", {"files"}, {false}, {""}, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Without PackageKit the user is told which package to remove.
@@ -101,7 +107,10 @@ struct FlatpakCase {
     bool removed;
 };
 
-void PrintTo(const FlatpakCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FlatpakCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FlatpakRemoval : public ::testing::TestWithParam<FlatpakCase>
 {
@@ -115,11 +124,12 @@ TEST_P(FlatpakRemoval, RunsFlatpakWithAnArgumentVector)
     const FlatpakCase &c = GetParam();
     const QString log = dir.filePath(QStringLiteral("arguments"));
     const QString program = dir.filePath(QStringLiteral("flatpak"));
-    testsupport::writeFile(program, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
-                                                   "echo 'said by flatpak'\nexit %2\n")
-                                        .arg(log)
-                                        .arg(c.exitCode)
-                                        .toUtf8());
+    testsupport::writeFile(program,
+                           QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
+                                          "echo 'said by flatpak'\nexit %2\n")
+                               .arg(log)
+                               .arg(c.exitCode)
+                               .toUtf8());
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     AppRemoval::setFlatpakForTesting(program);
     const auto outcomes = removeAndWait({QString::fromUtf8(c.removal)});
@@ -136,13 +146,20 @@ TEST_P(FlatpakRemoval, RunsFlatpakWithAnArgumentVector)
 INSTANTIATE_TEST_SUITE_P(
     Installations, FlatpakRemoval,
     ::testing::Values(
-        FlatpakCase{"System", "flatpak:org.flat.Pak", 0, {"uninstall", "--noninteractive", "--system", "org.flat.Pak"}, true},
-        FlatpakCase{"User", "flatpak:org.flat.Mine:user", 0, {"uninstall", "--noninteractive", "--user", "org.flat.Mine"},
+        FlatpakCase{
+            "System", "flatpak:org.flat.Pak", 0, {"uninstall", "--noninteractive", "--system", "org.flat.Pak"}, true},
+        FlatpakCase{"User",
+                    "flatpak:org.flat.Mine:user",
+                    0,
+                    {"uninstall", "--noninteractive", "--user", "org.flat.Mine"},
                     true},
-        FlatpakCase{"Failed", "flatpak:org.flat.Pak", 1, {"uninstall", "--noninteractive", "--system", "org.flat.Pak"},
-                    false},
-        FlatpakCase{"NameWithAShellWord", "flatpak:org.x;rm -rf ~", 0,
-                    {"uninstall", "--noninteractive", "--system", "org.x;rm -rf ~"}, true}),
+        FlatpakCase{
+            "Failed", "flatpak:org.flat.Pak", 1, {"uninstall", "--noninteractive", "--system", "org.flat.Pak"}, false},
+        FlatpakCase{"NameWithAShellWord",
+                    "flatpak:org.x;rm -rf ~",
+                    0,
+                    {"uninstall", "--noninteractive", "--system", "org.x;rm -rf ~"},
+                    true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -26,8 +26,9 @@ void entry(const QString &path, const QString &body)
 
 QList<CategoryInfo> scan(const UninstallerFixture &f, const QString &variant)
 {
-    return UninstallerService::groupApplications(FeatureInfo(), UninstallerService::discoverApplications(variant, f.paths),
-                                                 variant, f.paths, nullptr, false)
+    return UninstallerService::groupApplications(FeatureInfo(),
+                                                 UninstallerService::discoverApplications(variant, f.paths), variant,
+                                                 f.paths, nullptr, false)
         .categoryInfo;
 }
 
@@ -56,11 +57,13 @@ struct LauncherCase {
     bool listed;
 };
 
-void PrintTo(const LauncherCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LauncherCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Launchers : public ::testing::TestWithParam<LauncherCase>
-{
-};
+{};
 
 TEST_P(Launchers, OnlyWhatTheMenuShowsIsAnApplication)
 {
@@ -81,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LauncherCase{"UsersOwn", "~/.local/share/applications/mine.desktop", "Type=Application\nName=Mine\n", true},
         LauncherCase{"Systems", "usr/share/applications/org.gnome.Maps.desktop", "Type=Application\nName=Maps\n", true},
-        LauncherCase{"LocalSystems", "usr/local/share/applications/tool.desktop", "Type=Application\nName=Tool\n", true},
+        LauncherCase{"LocalSystems", "usr/local/share/applications/tool.desktop", "Type=Application\nName=Tool\n",
+                     true},
         LauncherCase{"InASubfolder", "usr/share/applications/kde4/konsole.desktop", "Type=Application\nName=K\n", true},
         LauncherCase{"FlatpakSystem", "var/lib/flatpak/exports/share/applications/org.flat.Pak.desktop",
                      "Type=Application\nName=Pak\n", true},
@@ -116,7 +120,8 @@ TEST(DesktopApps, UsersHiddenEntryHidesTheSystemsOfTheSameId)
     const QList<CategoryInfo> list = scan(f, "pro");
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list.first().title, "My Weather");
-    EXPECT_EQ(list.first().details.first()->url.toLocalFile(), f.inHome(".local/share/applications/org.gnome.Weather.desktop"));
+    EXPECT_EQ(list.first().details.first()->url.toLocalFile(),
+              f.inHome(".local/share/applications/org.gnome.Weather.desktop"));
 }
 
 // --- names ------------------------------------------------------------------
@@ -159,11 +164,13 @@ struct LeftoverCase {
     bool regular;
 };
 
-void PrintTo(const LeftoverCase &c, std::ostream *os) { *os << c.path; }
+void PrintTo(const LeftoverCase &c, std::ostream *os)
+{
+    *os << c.path;
+}
 
 class Leftovers : public ::testing::TestWithParam<LeftoverCase>
-{
-};
+{};
 
 TEST_P(Leftovers, MatchedByTheApplicationsOwnIdentifiersAsWholeNames)
 {
@@ -202,26 +209,23 @@ TEST_P(Leftovers, MatchedByTheApplicationsOwnIdentifiersAsWholeNames)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, Leftovers,
-    ::testing::Values(LeftoverCase{"~/.config/org.example.Editor", true, true, true},
-                      LeftoverCase{"~/.config/editor-bin", true, true, true},
-                      LeftoverCase{"~/.cache/EditorWin", true, true, true},
-                      LeftoverCase{"~/.local/state/org.example.Editor", true, true, true},
-                      LeftoverCase{"~/.config/org.example.Editor.conf", false, true, true},
-                      LeftoverCase{"~/.config/autostart/org.example.Editor.desktop", false, true, true},
-                      LeftoverCase{"var/lib/editor-bin", true, true, false},
-                      LeftoverCase{"etc/xdg/EditorWin", true, true, false},
-                      // Not a whole name, not an identifier, or claimed by two.
-                      LeftoverCase{"~/.config/EditorWin-extra", true, false, false},
-                      LeftoverCase{"~/.config/editor-bin.bak", false, false, false},
-                      LeftoverCase{"~/.config/Editor", true, false, false},
-                      LeftoverCase{"~/.config/editor", true, false, false},
-                      LeftoverCase{"~/.config/SharedClass", true, false, false},
-                      LeftoverCase{"~/.config/env", true, false, false},
-                      LeftoverCase{"~/.config/Google", true, false, false},
-                      LeftoverCase{"~/.local/share/applications", true, false, false},
-                      // The package database's are never offered.
-                      LeftoverCase{"var/lib/org.example.Editor", true, false, false},
-                      LeftoverCase{"usr/share/editor-bin", true, false, false}),
+    ::testing::Values(
+        LeftoverCase{"~/.config/org.example.Editor", true, true, true},
+        LeftoverCase{"~/.config/editor-bin", true, true, true}, LeftoverCase{"~/.cache/EditorWin", true, true, true},
+        LeftoverCase{"~/.local/state/org.example.Editor", true, true, true},
+        LeftoverCase{"~/.config/org.example.Editor.conf", false, true, true},
+        LeftoverCase{"~/.config/autostart/org.example.Editor.desktop", false, true, true},
+        LeftoverCase{"var/lib/editor-bin", true, true, false}, LeftoverCase{"etc/xdg/EditorWin", true, true, false},
+        // Not a whole name, not an identifier, or claimed by two.
+        LeftoverCase{"~/.config/EditorWin-extra", true, false, false},
+        LeftoverCase{"~/.config/editor-bin.bak", false, false, false},
+        LeftoverCase{"~/.config/Editor", true, false, false}, LeftoverCase{"~/.config/editor", true, false, false},
+        LeftoverCase{"~/.config/SharedClass", true, false, false}, LeftoverCase{"~/.config/env", true, false, false},
+        LeftoverCase{"~/.config/Google", true, false, false},
+        LeftoverCase{"~/.local/share/applications", true, false, false},
+        // The package database's are never offered.
+        LeftoverCase{"var/lib/org.example.Editor", true, false, false},
+        LeftoverCase{"usr/share/editor-bin", true, false, false}),
     [](const auto &info) {
         std::string name;
         for (const char ch : std::string(info.param.path))
@@ -236,7 +240,8 @@ TEST(DesktopApps, PackagedFoldersAreNeverOfferedWhateverTheLauncherIsNamed)
     UninstallerFixture f(Paths::Table::Linux);
     writeFile(f.at("var/lib/dpkg/info/dpkg.list"), "/.\n/var\n/var/lib\n/var/lib/dpkg\n/var/lib/dpkg/info\n");
     writeFile(f.at("var/lib/dpkg/info/apt.list"), "/.\n/var/lib/apt\n/var/lib/apt/lists\n/var/cache/apt\n");
-    writeFile(f.at("var/lib/dpkg/info/systemd.list"), "/.\n/var/lib/systemd\n/var/lib/systemd/deb-systemd-helper-enabled\n");
+    writeFile(f.at("var/lib/dpkg/info/systemd.list"),
+              "/.\n/var/lib/systemd\n/var/lib/systemd/deb-systemd-helper-enabled\n");
     for (const char *name : {"dpkg", "apt", "systemd"}) {
         entry(f.inHome(QStringLiteral(".local/share/applications/%1.desktop").arg(QLatin1String(name))),
               QStringLiteral("Type=Application\nName=%1\nExec=%1\n").arg(QLatin1String(name)));
@@ -303,11 +308,14 @@ TEST(DesktopApps, RemovalFollowsWhereTheApplicationCameFrom)
         QList<bool> byUser;
     };
     const QList<Want> wants{
-        {"Tool", "files", {f.inHome(".local/share/applications/tool.desktop"), f.inHome("Apps/Tool.AppImage")},
+        {"Tool",
+         "files",
+         {f.inHome(".local/share/applications/tool.desktop"), f.inHome("Apps/Tool.AppImage")},
          {true, true}},
         {"Maps", "package:maps", {f.at("usr/share/applications/org.gnome.Maps.desktop")}, {false}},
         {"Local", "files", {f.at("usr/local/share/applications/local.desktop")}, {false}},
-        {"Pak", "flatpak:org.flat.Pak",
+        {"Pak",
+         "flatpak:org.flat.Pak",
          {f.at("var/lib/flatpak/exports/share/applications/org.flat.Pak.desktop"), f.inHome(".var/app/org.flat.Pak")},
          {false, true}},
     };

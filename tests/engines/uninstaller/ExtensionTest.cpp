@@ -22,8 +22,7 @@ std::vector<float> reports(const std::vector<float> &shares)
 
 TEST(ExtensionService, PercentReportsAreWholeSharesOverFive)
 {
-    struct Case
-    {
+    struct Case {
         std::vector<float> shares;
         std::vector<float> expected;
     };
@@ -31,7 +30,7 @@ TEST(ExtensionService, PercentReportsAreWholeSharesOverFive)
         {{1, 1, 1, 1, 1}, {0.2f, 0.4f, 0.6f, 0.8f, 1.0f}},
         {{1.0f / 3, 1.0f / 3, 1.0f / 3}, {0.0f, 0.0f, 0.2f}},
         {{1, 1, 1, 1, 1, 1, 1}, {0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.2f, 1.4f}}, // no upper bound
-        {std::vector<float>(12, 1.0f / 12), std::vector<float>(12, 0.0f)}, // float shares stay short of 1.0
+        {std::vector<float>(12, 1.0f / 12), std::vector<float>(12, 0.0f)},   // float shares stay short of 1.0
         {{}, {}},
     };
     for (const Case &c : cases) {

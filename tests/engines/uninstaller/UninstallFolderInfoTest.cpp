@@ -11,8 +11,7 @@ namespace {
 
 // Foo.app (com.foo.Foo) and the items around it on a macOS tree. Each item
 // says whether the full list finds it and whether the regular list does.
-struct Item
-{
+struct Item {
     const char *path; // below the temporary root; "~/" is the home
     bool folder;
     bool pro;
@@ -27,7 +26,7 @@ const Item kMacItems[] = {
     {"Users/Shared/Foo Data", true, true, false},
     {"Library/LaunchDaemons/com.foo.Foo.helper.plist", false, true, false},
     // Not a leftover of Foo.
-    {"Users/Shared/Foobar", true, false, false},          // the term only as part of a word
+    {"Users/Shared/Foobar", true, false, false}, // the term only as part of a word
     {"Users/Shared/MyFoo", true, false, false},
     {"~/Library/Preferences/Foo.plist", false, false, false},
     {"~/Library/Preferences/com.foo.foo.plist", false, false, false},
@@ -133,7 +132,8 @@ TEST(UninstallFolderInfo, ShortOrMissingTermsMatchNothing)
               QSet<QString>{f.inHome("Library/Application Support/Barista/")});
 
     for (const QString &term : {QString(), QStringLiteral("Go")}) {
-        EXPECT_TRUE(UninstallFolderInfo::matchesForFileName(term, f.inHome("Library/Application Support"), true).isEmpty());
+        EXPECT_TRUE(
+            UninstallFolderInfo::matchesForFileName(term, f.inHome("Library/Application Support"), true).isEmpty());
         EXPECT_TRUE(UninstallFolderInfo::extraMatchesForFileName(term, f.at("Users/Shared")).isEmpty());
     }
 }
@@ -163,9 +163,10 @@ TEST(UninstallFolderInfo, OnePrefixGivesContainsMatchesTheOthersEqualOnes)
     UninstallerFixture::makeFolderWithFile(f.inHome("Library/Containers/co.vendor.App"));
     UninstallerFixture::makeFolderWithFile(f.at("Users/Shared/co.vendor.App cache"));
     const QSet<QString> found = UninstallFolderInfo::matchAppInfoList(app, std::nullopt, f.paths);
-    EXPECT_EQ(found, (QSet<QString>{f.inHome("Library/Preferences/co.vendor.App.plist"),
-                                    f.inHome("Library/Containers/co.vendor.App/"),
-                                    f.at("Users/Shared/co.vendor.App cache/")}));
+    EXPECT_EQ(
+        found,
+        (QSet<QString>{f.inHome("Library/Preferences/co.vendor.App.plist"),
+                       f.inHome("Library/Containers/co.vendor.App/"), f.at("Users/Shared/co.vendor.App cache/")}));
 }
 
 TEST(UninstallFolderInfo, ChromeListHoldsWhatExistsInOrder)
@@ -193,8 +194,7 @@ TEST(UninstallFolderInfo, DesktopEntryLeftoversInTheXdgFolders)
     UninstallerFixture f(Paths::Table::Linux);
     const QString entry = UninstallerFixture::makeDesktopEntry(
         f.inHome(".local/share/applications/org.example.Editor.desktop"), QStringLiteral("Editor"));
-    struct Case
-    {
+    struct Case {
         const char *path;
         bool folder;
         bool pro;

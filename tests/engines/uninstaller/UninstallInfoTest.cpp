@@ -11,8 +11,7 @@ namespace {
 
 // Foo.app (com.example.foo) in a Trash of the temporary tree and the items
 // around it: whether the older matcher finds each.
-struct InfoItem
-{
+struct InfoItem {
     const char *path; // below the temporary root; "~/" is the home
     bool folder;
     bool found;
@@ -93,7 +92,8 @@ TEST(UninstallInfo, ChromeListOnlyForChromesIdentifier)
     writeFile(prefs, "x");
     makeDir(f.inHome(QStringLiteral("Library/Application Support/Google Chrome Helper")));
     UninstallerFixture::makeBundle(trash + QStringLiteral("/Browser.app"), QStringLiteral("com.google.Chrome"));
-    UninstallerFixture::makeBundle(trash + QStringLiteral("/Google Chrome Helper.app"), QStringLiteral("com.other.helper"));
+    UninstallerFixture::makeBundle(trash + QStringLiteral("/Google Chrome Helper.app"),
+                                   QStringLiteral("com.other.helper"));
 
     EXPECT_EQ(UninstallInfo::matchesForApplication(QStringLiteral("Browser.app"), trash, f.paths),
               QSet<QString>{prefs});
@@ -113,7 +113,8 @@ TEST(UninstallInfo, NothingThroughALink)
     // A link named like the application, and a listed folder that is a link.
     UninstallerFixture::link(outside.path() + QStringLiteral("/Foo"),
                              f.inHome(QStringLiteral("Library/Application Support/Foo")));
-    UninstallerFixture::link(outside.path() + QStringLiteral("/Containers"), f.inHome(QStringLiteral("Library/Containers")));
+    UninstallerFixture::link(outside.path() + QStringLiteral("/Containers"),
+                             f.inHome(QStringLiteral("Library/Containers")));
     EXPECT_TRUE(UninstallInfo::matchesForApplication(QStringLiteral("Foo.app"), trash, f.paths).isEmpty());
 }
 

@@ -76,11 +76,9 @@ TEST(UninstallService, AppCategoryListsTheBundleFirstAndAddsUpSizes)
     EXPECT_EQ(alone.image, QStringLiteral("App_Cache"));
     EXPECT_EQ(alone.finder, 0);
 
-    const Category category =
-        UninstallService::appCategory(bundle, {file, folder + QLatin1Char('/'), gone, link}, 4);
+    const Category category = UninstallService::appCategory(bundle, {file, folder + QLatin1Char('/'), gone, link}, 4);
     ASSERT_EQ(category.files.size(), 5);
-    struct Expected
-    {
+    struct Expected {
         QString name;
         qint64 size;
         bool folder;

@@ -13,10 +13,8 @@
 
 // A machine tree under a temporary folder: bundles, desktop entries and the
 // folders their leftovers lie in.
-struct UninstallerFixture
-{
-    explicit UninstallerFixture(Paths::Table table = Paths::Table::MacOS)
-        : paths(Paths::forRoot(temp.path(), table))
+struct UninstallerFixture {
+    explicit UninstallerFixture(Paths::Table table = Paths::Table::MacOS) : paths(Paths::forRoot(temp.path(), table))
     {
         EXPECT_TRUE(temp.isValid());
     }
@@ -41,9 +39,11 @@ struct UninstallerFixture
 
     static QString makeDesktopEntry(const QString &path, const QString &name, const QString &extra = {})
     {
-        testsupport::writeFile(path, QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nName[de]=Anders\nExec=%1\n%2")
-                                         .arg(name, extra)
-                                         .toUtf8());
+        testsupport::writeFile(
+            path,
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nName[de]=Anders\nExec=%1\n%2")
+                .arg(name, extra)
+                .toUtf8());
         return path;
     }
 

@@ -27,8 +27,8 @@ CategoryInfo categoryWith(int records, const QString &title)
 {
     QList<DetailInfoRef> details;
     for (int i = 0; i < records; ++i)
-        details.append(DetailInfo::make({.state = 1, .findex = i, .title = title, .size = 5, .description = {},
-                                         .childrenInfos = {}}));
+        details.append(DetailInfo::make(
+            {.state = 1, .findex = i, .title = title, .size = 5, .description = {}, .childrenInfos = {}}));
     return CategoryInfo(1, 9, title, QString(), std::nullopt, 5 * records, QString(), CategoryKind::Clean, details);
 }
 
@@ -63,7 +63,8 @@ TEST(UninstallerGetAppList, OneCategoryPerIdentifierWithBundlesThenLeftovers)
         EXPECT_EQ(d->findex, i);
         EXPECT_EQ(d->childrenInfos.finder, i);
         EXPECT_FALSE(d->canModify);
-        EXPECT_EQ(d->kind, i < 2 ? DetailKind::Package : (d->title.endsWith("plist") ? DetailKind::File : DetailKind::Folder));
+        EXPECT_EQ(d->kind,
+                  i < 2 ? DetailKind::Package : (d->title.endsWith("plist") ? DetailKind::File : DetailKind::Folder));
         sum += d->size;
     }
     EXPECT_EQ(c.size, sum);
@@ -90,9 +91,10 @@ TEST(UninstallerGetAppList, ChromeListOnlyForChromesIdentifier)
     const QString trash = f.inHome(".Trash");
     UninstallerFixture::makeFolderWithFile(f.inHome("Library/Application Support/Google/Chrome"));
     UninstallerFixture::makeFolderWithFile(f.inHome("Library/Application Support/Chrome Remote Desktop"));
-    const QString chrome = UninstallerFixture::makeBundle(trash + "/Google Chrome.app", QStringLiteral("com.google.Chrome"));
-    const QString remote =
-        UninstallerFixture::makeBundle(trash + "/Chrome Remote Desktop.app", QStringLiteral("com.example.RemoteDesktop"));
+    const QString chrome =
+        UninstallerFixture::makeBundle(trash + "/Google Chrome.app", QStringLiteral("com.google.Chrome"));
+    const QString remote = UninstallerFixture::makeBundle(trash + "/Chrome Remote Desktop.app",
+                                                          QStringLiteral("com.example.RemoteDesktop"));
 
     const QList<CategoryInfo> list = UninstallerService::getAppList({url(chrome), url(remote)}, f.paths);
     ASSERT_EQ(list.size(), 2);
@@ -135,8 +137,7 @@ TEST(UninstallerUpdateCategory, KeepsCategoriesWithRecordsRenumbered)
 TEST(UninstallerDiscovery, MacTreeDepthsAndPlaces)
 {
     UninstallerFixture f;
-    struct Case
-    {
+    struct Case {
         const char *path;
         bool pro;
         bool regular;
@@ -175,8 +176,10 @@ TEST(UninstallerDiscovery, DesktopEntriesOfEveryApplicationsFolder)
     const QStringList entries{
         UninstallerFixture::makeDesktopEntry(f.at("usr/share/applications/org.gnome.Maps.desktop"), "Maps"),
         UninstallerFixture::makeDesktopEntry(f.inHome(".local/share/applications/mine.desktop"), "Mine"),
-        UninstallerFixture::makeDesktopEntry(f.at("var/lib/flatpak/exports/share/applications/org.flat.Pak.desktop"), "Pak"),
-        UninstallerFixture::makeDesktopEntry(f.at("var/lib/snapd/desktop/applications/snapapp_snapapp.desktop"), "Snap"),
+        UninstallerFixture::makeDesktopEntry(f.at("var/lib/flatpak/exports/share/applications/org.flat.Pak.desktop"),
+                                             "Pak"),
+        UninstallerFixture::makeDesktopEntry(f.at("var/lib/snapd/desktop/applications/snapapp_snapapp.desktop"),
+                                             "Snap"),
     };
     UninstallerFixture::makeDesktopEntry(f.at("usr/share/applications/hidden.desktop"), "Hidden", "NoDisplay=true\n");
     writeFile(f.at("usr/share/applications/link.desktop"), "[Desktop Entry]\nType=Link\nName=Web\n");

@@ -74,10 +74,9 @@ TEST_F(TelvaneTest, SendingReturnsAtOnceAndTheEventCarriesFourAttributes)
     ASSERT_TRUE(testsupport::spinUntil([&] { return client->count() == 1; }));
     const auto &[name, attributes] = client->events.first();
     EXPECT_EQ(name, "MenuButtonEvent");
-    EXPECT_EQ(attributes, QVariantMap({{"model", System::model()},
-                                       {"version", "1.0.0"},
-                                       {"email", "None"},
-                                       {"title", "System Junk"}}));
+    EXPECT_EQ(
+        attributes,
+        QVariantMap({{"model", System::model()}, {"version", "1.0.0"}, {"email", "None"}, {"title", "System Junk"}}));
     EXPECT_FALSE(client->onMainThread);
 }
 

@@ -10,8 +10,8 @@ class FakeWifiBackend : public WifiBackend
 {
 public:
     QList<WifiInterfaceState> states;
-    QHash<QString, QList<WifiNetwork>> scans; // missing: the scan fails
-    QHash<QString, bool> joinAnswers;         // by SSID; missing: joins
+    QHash<QString, QList<WifiNetwork>> scans;           // missing: the scan fails
+    QHash<QString, bool> joinAnswers;                   // by SSID; missing: joins
     QList<std::tuple<QString, QString, QString>> joins; // interface, ssid, password
     QHash<QString, QString> secrets;
     bool service = true; // false: NetworkManager does not answer

@@ -18,7 +18,11 @@ namespace {
 
 TEST(LanSweepRange, CappedAtA24)
 {
-    struct Case { const char *own; quint32 mask; const char *want; };
+    struct Case {
+        const char *own;
+        quint32 mask;
+        const char *want;
+    };
     const Case cases[] = {
         {"192.168.1.23", 0xffffff00, "192.168.1.0/24"},
         {"10.20.30.40", 0xff000000, "10.20.30.0/24"}, // a /8 is swept on the own /24
@@ -73,7 +77,8 @@ TEST(LanSweepRange, OneSweepAtATime)
         QFile script(fake);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write(QStringLiteral("#!/bin/sh\n: > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n")
-                         .arg(started, go).toUtf8());
+                         .arg(started, go)
+                         .toUtf8());
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     const WifiHostFiles files(dir.filePath(QStringLiteral("root")));
@@ -157,7 +162,9 @@ TEST(LanSweepNamespace, CountsTheHostsOfTheTestNetwork)
     {
         QFile script(fake);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n").arg(record).toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n")
+                         .arg(record)
+                         .toUtf8());
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     EXPECT_EQ(LanSweep::sweep(target, files, 8000, fake), want);

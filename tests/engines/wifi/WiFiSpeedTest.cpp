@@ -38,11 +38,9 @@ TEST(WiFiSpeed, UploadResultOnlyWhenResponseBytesArrived)
     const SpeedProbeError timeout{QNetworkReply::OperationCanceledError, QStringLiteral("cut"), true};
     const SpeedProbeError refused{QNetworkReply::ConnectionRefusedError, QStringLiteral("refused"), false};
     const Case cases[] = {
-        {{2 * 1024 * 1024}, std::nullopt, 1.0},      // one chunk: its size over the time to it
-        {{1024 * 1024, 1024 * 1024}, timeout, 1.0},  // cut by the time limit after data: counts
-        {{1024 * 1024}, refused, std::nullopt},
-        {{}, std::nullopt, std::nullopt},
-        {{}, refused, std::nullopt},
+        {{2 * 1024 * 1024}, std::nullopt, 1.0},     // one chunk: its size over the time to it
+        {{1024 * 1024, 1024 * 1024}, timeout, 1.0}, // cut by the time limit after data: counts
+        {{1024 * 1024}, refused, std::nullopt},     {{}, std::nullopt, std::nullopt}, {{}, refused, std::nullopt},
     };
     for (const Case &c : cases) {
         WiFiUploadSpeedService probe;
@@ -114,7 +112,8 @@ TEST(WiFiSpeed, UploadPostsTheFileWithItsHeaders)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("{\"probe\":\"data\"}");
     }
-    OneShotServer server("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + QByteArray(1000, 'x'));
+    OneShotServer server("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n"
+                         + QByteArray(1000, 'x'));
     ASSERT_TRUE(server.server.isListening());
 
     WiFiUploadSpeedService probe;
@@ -124,12 +123,13 @@ TEST(WiFiSpeed, UploadPostsTheFileWithItsHeaders)
     bool done = false;
     std::optional<double> speed;
     std::optional<SpeedProbeError> error;
-    probe.uploadSpeedWithTimout(20, server.url(), body, [&](qint64 n) { progress += n; },
-                                [&](std::optional<double> v, std::optional<SpeedProbeError> e) {
-                                    done = true;
-                                    speed = v;
-                                    error = e;
-                                });
+    probe.uploadSpeedWithTimout(
+        20, server.url(), body, [&](qint64 n) { progress += n; },
+        [&](std::optional<double> v, std::optional<SpeedProbeError> e) {
+            done = true;
+            speed = v;
+            error = e;
+        });
     const QDeadlineTimer deadline(15000);
     while (!done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

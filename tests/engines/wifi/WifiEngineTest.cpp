@@ -25,7 +25,8 @@ protected:
         const QString templ = m_root.path() + QStringLiteral("/WIFI.plist");
         QFile t(templ);
         ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-        t.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>WIFI</key><array/></dict></plist>");
+        t.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist "
+                "version=\"1.0\"><dict><key>WIFI</key><array/></dict></plist>");
         t.close();
         WIFIService::setLocations(m_root.path() + QStringLiteral("/app"), templ);
     }
@@ -92,8 +93,9 @@ TEST_F(WifiEngine, InterfaceValuesFromTheWifiInterface)
     m_files->address = WifiHostFiles::Ipv4{QStringLiteral("192.168.1.23"), 0xffffff00};
     put(QStringLiteral("/proc/net/wireless"), "h1\nh2\nwlan0: 0000 54. -57. -256 0 0 0 0 0 0\n");
     put(QStringLiteral("/sys/class/net/wlan0/address"), "aa:bb:cc:dd:ee:ff\n");
-    put(QStringLiteral("/proc/net/route"), "Iface Destination Gateway Flags RefCnt Use Metric Mask\n"
-                                           "wlan0 00000000 0101A8C0 0003 0 0 600 00000000\n");
+    put(QStringLiteral("/proc/net/route"),
+        "Iface Destination Gateway Flags RefCnt Use Metric Mask\n"
+        "wlan0 00000000 0101A8C0 0003 0 0 600 00000000\n");
     const WiFiInfo info;
     EXPECT_TRUE(info.status().isEmpty());
     EXPECT_EQ(info.ipAddress(), QStringLiteral("192.168.1.23"));
@@ -120,7 +122,12 @@ TEST_F(WifiEngine, JoinFailsWhenNoInterfaceSeesTheNetwork)
                                                  FakeWifiBackend::network("Home", "aa:aa:aa:aa:aa:02"),
                                                  FakeWifiBackend::network("Bad", "aa:aa:aa:aa:aa:03")};
     m_backend->joinAnswers[QStringLiteral("Bad")] = false;
-    struct Case { const char *ssid; const char *password; bool joined; const char *passed; };
+    struct Case {
+        const char *ssid;
+        const char *password;
+        bool joined;
+        const char *passed;
+    };
     const Case cases[] = {
         {"Home", "typed pass ", true, "typed pass "},
         {"Home", "from the tool\n", true, "from the tool"},
@@ -152,7 +159,12 @@ TEST_F(WifiEngine, JoinFailsWhenNoInterfaceSeesTheNetwork)
 TEST_F(WifiEngine, AJoinOfAKindNotJoinedHereSaysSoPlainly)
 {
     m_backend->states = {FakeWifiBackend::station(QStringLiteral("wlan0"), QString())};
-    struct Case { const char *ssid; std::optional<WifiKeyManagement> kind; bool tried; const char *says; };
+    struct Case {
+        const char *ssid;
+        std::optional<WifiKeyManagement> kind;
+        bool tried;
+        const char *says;
+    };
     const Case cases[] = {
         {"Campus", WifiKeyManagement::Enterprise, false, "802.1X"},
         {"Odd", WifiKeyManagement::Unknown, false, "kind of security"},
@@ -181,11 +193,10 @@ TEST_F(WifiEngine, AJoinOfAKindNotJoinedHereSaysSoPlainly)
 TEST_F(WifiEngine, NearbyListSharesStoredRows)
 {
     m_backend->states = {FakeWifiBackend::station(QStringLiteral("wlan0"), QString())};
-    m_backend->scans[QStringLiteral("wlan0")] = {FakeWifiBackend::network("Home", "aa:aa:aa:aa:aa:01"),
-                                                 FakeWifiBackend::network("Cafe", "bb:bb:bb:bb:bb:01"),
-                                                 FakeWifiBackend::network("Home", "aa:aa:aa:aa:aa:02"),
-                                                 FakeWifiBackend::network(nullptr, "cc:cc:cc:cc:cc:01"),
-                                                 FakeWifiBackend::network("NoBssid", nullptr)};
+    m_backend->scans[QStringLiteral("wlan0")] = {
+        FakeWifiBackend::network("Home", "aa:aa:aa:aa:aa:01"), FakeWifiBackend::network("Cafe", "bb:bb:bb:bb:bb:01"),
+        FakeWifiBackend::network("Home", "aa:aa:aa:aa:aa:02"), FakeWifiBackend::network(nullptr, "cc:cc:cc:cc:cc:01"),
+        FakeWifiBackend::network("NoBssid", nullptr)};
     WIFIInfos infos({});
     auto stored = std::make_shared<WIFIInfos::wifiCateogry>(QStringLiteral("Home"), QStringLiteral("pw"), true,
                                                             QStringLiteral("aa:aa:aa:aa:aa:01"), -1);
@@ -221,8 +232,9 @@ TEST_F(WifiEngine, HistoryMergesIntoTheStore)
     ASSERT_EQ(infos.plistCategory.size(), 1);
     const auto stored = infos.plistCategory.first();
 
-    WIFIService::getHistoryWIFI(&infos, WIFIService::SsidMap{{QStringLiteral("Home"), QStringLiteral("zz")},
-                                                             {QStringLiteral("Office"), QStringLiteral("ee:01")}});
+    WIFIService::getHistoryWIFI(&infos,
+                                WIFIService::SsidMap{{QStringLiteral("Home"), QStringLiteral("zz")},
+                                                     {QStringLiteral("Office"), QStringLiteral("ee:01")}});
     ASSERT_EQ(infos.historyWIFICategory.size(), 2);
     EXPECT_EQ(infos.historyWIFICategory[0], stored);
     EXPECT_EQ(stored->kind, 1);
@@ -233,7 +245,11 @@ TEST_F(WifiEngine, HistoryMergesIntoTheStore)
     EXPECT_EQ(rows[1]->macAddress, QStringLiteral("ee:01"));
 
     // No answer: copies of the stored rows, and no write.
-    const QByteArray before = [] { QFile f(WIFIService::wifiInfoPath()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [] {
+        QFile f(WIFIService::wifiInfoPath());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     WIFIService::getHistoryWIFI(&infos, std::nullopt);
     ASSERT_EQ(infos.historyWIFICategory.size(), 1);
     EXPECT_NE(infos.historyWIFICategory[0], stored);

@@ -21,8 +21,8 @@ TEST(WifiHistoryRequest, AnswersReachTheirOwnRequestAtASharedModuleIndex)
     FakeHelper fake(socket, {QStringLiteral("1.0"), false, ErrorKind::Success});
     ASSERT_TRUE(fake.isListening());
     PrintedLines printed;
-    auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), socket,
-                                             std::make_shared<FakeInstaller>(), printed));
+    auto xpc = XPCUtil::create(
+        configuration(QStringLiteral("ZentidyPro"), socket, std::make_shared<FakeInstaller>(), printed));
     XPCUtil::setMainForTesting(xpc);
 
     auto dns = std::make_shared<RecordingReceiver>();

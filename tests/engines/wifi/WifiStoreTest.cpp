@@ -29,8 +29,8 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         PasswordContainer::setDefaultCostsForTesting(PasswordContainer::Costs{1, 8192, 1024});
         m_template = m_root.path() + QStringLiteral("/WIFI.plist");
-        ASSERT_TRUE(PropertyList::writeFile(m_template, QVariantMap{{QStringLiteral("WIFI"), QVariantList()},
-                                                                    {QStringLiteral("Other"), 7}}));
+        ASSERT_TRUE(PropertyList::writeFile(
+            m_template, QVariantMap{{QStringLiteral("WIFI"), QVariantList()}, {QStringLiteral("Other"), 7}}));
         WIFIService::setLocations(m_root.path() + QStringLiteral("/app"), m_template);
     }
     void TearDown() override { PasswordContainer::setDefaultCostsForTesting(std::nullopt); }
@@ -90,8 +90,9 @@ TEST_F(WifiStore, RoundTripKeepsNoPasswordInTheClear)
     makeStore();
     QVariantMap dict = read();
     EXPECT_EQ(dict.value(QStringLiteral("Other")).toLongLong(), 7);
-    WIFIService::addPlistDictonary(dict, {{QStringLiteral("Home"), QStringLiteral("aa:aa:aa:aa:aa:01")},
-                                          {QStringLiteral("Cafe"), QStringLiteral("bb:bb:bb:bb:bb:01")}});
+    WIFIService::addPlistDictonary(dict,
+                                   {{QStringLiteral("Home"), QStringLiteral("aa:aa:aa:aa:aa:01")},
+                                    {QStringLiteral("Cafe"), QStringLiteral("bb:bb:bb:bb:bb:01")}});
     auto rows = WIFIService::handleDictonary(read());
     ASSERT_EQ(rows.size(), 2);
     rows[0]->password = QStringLiteral("correct horse battery");
@@ -117,7 +118,7 @@ TEST_F(WifiStore, RoundTripKeepsNoPasswordInTheClear)
     EXPECT_FALSE(QFileInfo::exists(WIFIService::wifiTempInfoPath()));
     // Sealed under this installation's key, not the built-in passphrase.
     EXPECT_FALSE(PasswordContainer::decrypt(onDisk, QStringLiteral("918")));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(WIFIService::keyPath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(WIFIService::wifiInfoPath()).constData(), &st), 0);
@@ -147,15 +148,19 @@ TEST_F(WifiStore, UpdateMatchesSsidAndAddress)
                             {QStringLiteral("Password"), QStringLiteral("old")},
                             {QStringLiteral("isShowPassword"), QStringLiteral("yes")},
                             {QStringLiteral("Extra"), 1}};
-    sealStore({{QStringLiteral("WIFI"), QVariantList{entry, entry, QStringLiteral("not a dict"),
-                                                      QVariantMap{{QStringLiteral("Password"), QStringLiteral("p")}}}}},
+    sealStore({{QStringLiteral("WIFI"),
+                QVariantList{entry, entry, QStringLiteral("not a dict"),
+                             QVariantMap{{QStringLiteral("Password"), QStringLiteral("p")}}}}},
               QStringLiteral("918"));
     auto rows = WIFIService::handleDictonary(read());
     ASSERT_EQ(rows.size(), 3);
     EXPECT_FALSE(rows[0]->isShowPassword); // a text is no boolean
     EXPECT_TRUE(rows[2]->ssid.isEmpty());
 
-    struct Case { const char *mac; const char *wantPassword; };
+    struct Case {
+        const char *mac;
+        const char *wantPassword;
+    };
     for (const Case &c : {Case{"bb", "old"}, Case{"aa", "new"}}) {
         QVariantMap dict = read();
         auto row = std::make_shared<WIFIInfos::wifiCateogry>(QStringLiteral("Home"), QStringLiteral("new"), true,
@@ -182,8 +187,8 @@ TEST_F(WifiStore, UnreadableStoreIsNeverOverwritten)
     EXPECT_TRUE(dict.isEmpty());
     EXPECT_TRUE(WIFIService::handleDictonary(dict).isEmpty());
     WIFIService::addPlistDictonary(dict, {{QStringLiteral("Home"), QStringLiteral("aa")}});
-    WIFIService::updatePlistDictonary(dict, std::make_shared<WIFIInfos::wifiCateogry>(
-                                                QStringLiteral("x"), QStringLiteral("p"), false, QString(), 1));
+    WIFIService::updatePlistDictonary(
+        dict, std::make_shared<WIFIInfos::wifiCateogry>(QStringLiteral("x"), QStringLiteral("p"), false, QString(), 1));
     EXPECT_EQ(readAll(WIFIService::wifiInfoPath()), before);
 
     // A leftover working file goes on the next read; a missing store is an error.

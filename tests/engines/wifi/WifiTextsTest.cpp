@@ -6,7 +6,10 @@ namespace {
 
 TEST(WifiTexts, EnumerationWords)
 {
-    struct Case { QString got; const char *want; };
+    struct Case {
+        QString got;
+        const char *want;
+    };
     const Case cases[] = {
         {WifiTexts::phyMode(WifiPHYMode::None), "none"},
         {WifiTexts::phyMode(WifiPHYMode::A), "802.11a"},
@@ -39,8 +42,8 @@ TEST(WifiTexts, EnumerationWords)
 
 TEST(WifiTexts, SecurityValuesInTableOrder)
 {
-    const char *words[] = {"none", "WEP", "WPA Personal", "WPA Personal Mixed", "WPA2 Personal", "Personal",
-                           "Dynamic WEP", "WPA Enterprise", "WPA Enterprise Mixed", "WPA2 Enterprise",
+    const char *words[] = {"none",       "WEP",         "WPA Personal",   "WPA Personal Mixed",   "WPA2 Personal",
+                           "Personal",   "Dynamic WEP", "WPA Enterprise", "WPA Enterprise Mixed", "WPA2 Enterprise",
                            "Enterprise", "unknown"};
     const QList<WifiSecurity> values = WifiTexts::securityValues();
     ASSERT_EQ(values.size(), 12);
@@ -49,7 +52,10 @@ TEST(WifiTexts, SecurityValuesInTableOrder)
         EXPECT_EQ(WifiTexts::security(values[i]), QString::fromUtf8(words[i])) << i;
 }
 
-WifiChannel channel36() { return {36, WifiChannelBand::Band5GHz, WifiChannelWidth::Width80MHz}; }
+WifiChannel channel36()
+{
+    return {36, WifiChannelBand::Band5GHz, WifiChannelWidth::Width80MHz};
+}
 
 TEST(WifiTexts, NetworkLines)
 {
@@ -65,12 +71,16 @@ TEST(WifiTexts, NetworkLines)
     withBssid.ibss = true;
     withBssid.security = {WifiSecurity::WPA2Enterprise, WifiSecurity::WEP};
 
-    struct Case { WifiNetwork n; const char *want; };
+    struct Case {
+        WifiNetwork n;
+        const char *want;
+    };
     const Case cases[] = {
         {home, "Home: channel=36 (5 Ghz, 80 MHz), rssi=-61, security=[WPA2 Personal], ibss=false"},
         {anonymous, "<no ssid>: channel=, rssi=0, security=[], ibss=false"},
-        {withBssid, "Home: channel=36 (5 Ghz, 80 MHz), rssi=-61, security=[WEP, WPA2 Enterprise], ibss=true, "
-                    "bssid=aa:bb:cc:dd:ee:ff"},
+        {withBssid,
+         "Home: channel=36 (5 Ghz, 80 MHz), rssi=-61, security=[WEP, WPA2 Enterprise], ibss=true, "
+         "bssid=aa:bb:cc:dd:ee:ff"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(WifiTexts::network(c.n), QString::fromUtf8(c.want));

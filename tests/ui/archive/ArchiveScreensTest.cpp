@@ -69,7 +69,8 @@ protected:
     // An extraction window for `archive`, its result recorded.
     DecompressionContentViewController *extract(const QString &archive)
     {
-        DecompressionWindowController *w = DecompressionWindowController::open(archive, [this](bool r) { results << r; });
+        DecompressionWindowController *w =
+            DecompressionWindowController::open(archive, [this](bool r) { results << r; });
         windows << w;
         return w ? qobject_cast<DecompressionContentViewController *>(w->contentViewController()) : nullptr;
     }
@@ -86,16 +87,15 @@ protected:
 
 struct DropCase {
     const char *label;
-    QString item;     // made under the folder; "/" ending: a folder
+    QString item; // made under the folder; "/" ending: a folder
     QStringList existing;
     int mode;
-    QString field;    // relative to the folder
+    QString field; // relative to the folder
     QString button;
 };
 
 class UnarchiverDrop : public ArchiveScreens, public ::testing::WithParamInterface<DropCase>
-{
-};
+{};
 
 TEST_P(UnarchiverDrop, ChoosesTheRoadByName)
 {
@@ -122,8 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DropCase{"sevenzip", "y.7z", {}, 0, "y", "Decompression"},
                       DropCase{"upper_case_is_not_an_archive", "x.RAR", {}, 1, "0x.RAR.rar", "Compression"},
                       DropCase{"folder", "Photos/", {"0Photos.rar"}, 1, "1Photos.rar", "Compression"},
-                      DropCase{"non_ascii_and_spaces", "r\xc3\xa9sum\xc3\xa9 v2.pdf", {}, 1,
-                               "0r\xc3\xa9sum\xc3\xa9 v2.pdf.rar", "Compression"}),
+                      DropCase{"non_ascii_and_spaces",
+                               "r\xc3\xa9sum\xc3\xa9 v2.pdf",
+                               {},
+                               1,
+                               "0r\xc3\xa9sum\xc3\xa9 v2.pdf.rar",
+                               "Compression"}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(ArchiveScreens, PackingNamesTheArchiveAtThePressAndNeverAddsToAnother)
@@ -273,8 +277,7 @@ struct CompressCase {
 };
 
 class CompressPaths : public ::testing::TestWithParam<CompressCase>
-{
-};
+{};
 
 TEST_P(CompressPaths, AreBesideTheItem)
 {
@@ -285,9 +288,10 @@ TEST_P(CompressPaths, AreBesideTheItem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CompressPaths,
-                         ::testing::Values(CompressCase{"folder_with_slash", "/Users/ann/Photos/", "/Users/ann/Photos", "/Users/ann/Photos.rar"},
-                                           CompressCase{"file", "/Users/ann/Docs/report.pdf", "/Users/ann/Docs/report.pdf",
-                                                        "/Users/ann/Docs/report.pdf.rar"},
+                         ::testing::Values(CompressCase{"folder_with_slash", "/Users/ann/Photos/", "/Users/ann/Photos",
+                                                        "/Users/ann/Photos.rar"},
+                                           CompressCase{"file", "/Users/ann/Docs/report.pdf",
+                                                        "/Users/ann/Docs/report.pdf", "/Users/ann/Docs/report.pdf.rar"},
                                            CompressCase{"in_the_root", "/x", "//x", "//x.rar"}),
                          [](const auto &info) { return std::string(info.param.label); });
 
@@ -349,7 +353,8 @@ TEST_F(ArchiveScreens, SeveralItemsArePackedTogether)
     writeFile(at("d/one.txt"), "1");
     writeFile(at("d/Two/two.txt"), "2");
     writeFile(at("e/three.txt"), "3");
-    CompressWindowContoller *w = CompressWindowContoller::open(QStringList{at("d/one.txt"), at("d/Two/"), at("e/three.txt")});
+    CompressWindowContoller *w =
+        CompressWindowContoller::open(QStringList{at("d/one.txt"), at("d/Two/"), at("e/three.txt")});
     windows << w;
     ASSERT_NE(w, nullptr);
     auto *screen = qobject_cast<CompressSingleViewViewController *>(w->contentViewController());
@@ -384,8 +389,7 @@ struct ReasonCase {
 };
 
 class ExtractionReasons : public ArchiveScreens, public ::testing::WithParamInterface<ReasonCase>
-{
-};
+{};
 
 } // namespace
 
@@ -403,13 +407,13 @@ TEST_P(ExtractionReasons, AreToldInTheWindowsOwnWords)
     EXPECT_EQ(env.dialogs.last().text, "The archive is damaged.");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damaged, ExtractionReasons,
-    ::testing::Values(ReasonCase{"rar_signature_then_junk", "junk.rar",
-                                 QByteArray("Rar!\x1a\x07\x01\x00", 8) + QByteArray(300, '\x5a')},
-                      ReasonCase{"sevenzip_signature_then_junk", "junk.7z",
-                                 QByteArray("7z\xbc\xaf\x27\x1c\x00\x04", 8) + QByteArray(300, '\x5a')}),
-    [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Damaged, ExtractionReasons,
+                         ::testing::Values(ReasonCase{"rar_signature_then_junk", "junk.rar",
+                                                      QByteArray("Rar!\x1a\x07\x01\x00", 8) + QByteArray(300, '\x5a')},
+                                           ReasonCase{"sevenzip_signature_then_junk", "junk.7z",
+                                                      QByteArray("7z\xbc\xaf\x27\x1c\x00\x04", 8)
+                                                          + QByteArray(300, '\x5a')}),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 // A link leading out of the folder is left out; the window says which,
 // and the rest is there.

@@ -11,8 +11,12 @@ namespace {
 
 DetailInfoRef rec(qint64 findex, qint64 size, int state, QList<DetailInfoRef> children = {})
 {
-    DetailInfo::Init init{.state = state, .findex = findex, .title = QStringLiteral("r%1").arg(findex), .size = size,
-                          .description = {}, .childrenInfos = {}};
+    DetailInfo::Init init{.state = state,
+                          .findex = findex,
+                          .title = QStringLiteral("r%1").arg(findex),
+                          .size = size,
+                          .description = {},
+                          .childrenInfos = {}};
     init.children = std::move(children);
     return DetailInfo::make(std::move(init));
 }
@@ -34,8 +38,7 @@ QList<int> marks(const QList<DetailInfoRef> &records)
 
 // --- select-all headers ---
 
-struct HeaderCase
-{
+struct HeaderCase {
     const char *name;
     QList<int> marks;
     int state;
@@ -43,8 +46,7 @@ struct HeaderCase
 };
 
 class HeaderRule : public ::testing::TestWithParam<HeaderCase>
-{
-};
+{};
 
 TEST_P(HeaderRule, BoxAndLabelFollowTheMarks)
 {
@@ -120,15 +122,13 @@ TEST(ItemClick, APlainItemIsSetAlone)
     EXPECT_EQ(cats[0].state, -1);
 }
 
-struct HeaderClickCase
-{
+struct HeaderClickCase {
     const char *name;
     int state;
 };
 
 class ItemHeaderClick : public ::testing::TestWithParam<HeaderClickCase>
-{
-};
+{};
 
 // Items with and without children, in any order: all of them, and all
 // children, take the header's state (also the plain items, which the
@@ -152,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(States, ItemHeaderClick,
 
 // --- duplicate rules ---
 
-struct Dupes
-{
+struct Dupes {
     DetailInfoRef setA = rec(0, 0, 0, {rec(0, 10, 0), rec(1, 10, 0)});
     DetailInfoRef setB = rec(1, 0, 0, {rec(0, 7, 0), rec(1, 7, 0), rec(2, 7, 0)});
     QList<CategoryInfo> cats{category(0, {setA, setB}), category(1, {setA}), category(2, {setB})};
@@ -193,8 +192,7 @@ TEST(DuplicateRules, TheItemHeaderSkipsRowsWithoutChildren)
 
 // --- category states after a clean ---
 
-struct RecomputeCase
-{
+struct RecomputeCase {
     const char *name;
     CategoryKind type;
     std::vector<std::pair<int, std::vector<std::pair<int, qint64>>>> records; // state, children (state, size)
@@ -205,8 +203,7 @@ struct RecomputeCase
 };
 
 class RecomputeCategories : public ::testing::TestWithParam<RecomputeCase>
-{
-};
+{};
 
 TEST_P(RecomputeCategories, StatesAndSizesFollowWhatIsLeft)
 {
@@ -218,8 +215,7 @@ TEST_P(RecomputeCategories, StatesAndSizesFollowWhatIsLeft)
             kids << rec(qint64(k), c.records[i].second[k].second, c.records[i].second[k].first);
         records << rec(qint64(i), c.ownSizes[i], c.records[i].first, kids);
     }
-    const QList<CategoryInfo> out =
-        CleanSelection::updateLeftCategoryState({category(0, records, 1, c.type)});
+    const QList<CategoryInfo> out = CleanSelection::updateLeftCategoryState({category(0, records, 1, c.type)});
     ASSERT_EQ(out.size(), 1);
     EXPECT_EQ(out[0].state, c.categoryState);
     EXPECT_EQ(out[0].size, c.categorySize);
@@ -238,14 +234,14 @@ INSTANTIATE_TEST_SUITE_P(
         RecomputeCase{"mixed_with_children", CategoryKind::Default, {{-1, {{1, 2}, {0, 3}}}}, {99}, -1, 5, {-1}},
         RecomputeCase{"mixed_all_left_checked", CategoryKind::Default, {{-1, {{1, 2}, {1, 3}}}}, {99}, 1, 5, {1}},
         RecomputeCase{"language_folders_gone", CategoryKind::Localization, {{1, {}}, {0, {}}}, {8, 6}, 0, 6, {0, 0}},
-        RecomputeCase{"checked_outside_languages_keeps_size", CategoryKind::Default, {{1, {{0, 1}}}}, {9}, 1, 9,
-                      {1}}),
+        RecomputeCase{"checked_outside_languages_keeps_size", CategoryKind::Default, {{1, {{0, 1}}}}, {9}, 1, 9, {1}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DuplicateRecompute, TakesTheRecordsOwnMarksAndSizes)
 {
     auto a = rec(0, 5, 1, {rec(0, 1, 0)});
-    const auto out = CleanSelection::duplicateUpdateLeftCategoryState({category(0, {a, rec(1, 2, 0)}), category(1, {})});
+    const auto out =
+        CleanSelection::duplicateUpdateLeftCategoryState({category(0, {a, rec(1, 2, 0)}), category(1, {})});
     EXPECT_EQ(out[0].state, -1);
     EXPECT_EQ(out[0].size, 7);
     EXPECT_EQ(out[1].state, 0);
@@ -256,22 +252,21 @@ TEST(DuplicateRecompute, TakesTheRecordsOwnMarksAndSizes)
 
 TEST(SizeSums, TotalsCountRecordsNotChildren)
 {
-    const QList<CategoryInfo> cats{category(0, {rec(0, 10, 0, {rec(0, 4, 1)}), rec(1, 5, 1)}), category(1, {rec(0, 1, 0)})};
+    const QList<CategoryInfo> cats{category(0, {rec(0, 10, 0, {rec(0, 4, 1)}), rec(1, 5, 1)}),
+                                   category(1, {rec(0, 1, 0)})};
     EXPECT_EQ(CleanSelection::getTotalSizeInCategory(cats), 16);
     EXPECT_EQ(CleanSelection::getTotalSizeAndFileNumberInCategory(cats), std::make_pair(qint64(16), qint64(3)));
     EXPECT_EQ(CleanSelection::getTotalSizeAndFileNumberInCategory({}), std::make_pair(qint64(0), qint64(0)));
 }
 
-struct SelectionCase
-{
+struct SelectionCase {
     const char *name;
     QList<CategoryInfo> (*make)();
     CleanSelection::SizeAndCount plain, duplicate, largeAndOld;
 };
 
 class Selection : public ::testing::TestWithParam<SelectionCase>
-{
-};
+{};
 
 TEST_P(Selection, EachVariantCountsItsOwnWay)
 {
@@ -286,26 +281,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SelectionCase{"empty", [] { return QList<CategoryInfo>{}; }, {0, 0}, {0, 0}, {0, 0}},
         SelectionCase{"checked_record_with_children",
-                      [] { return QList<CategoryInfo>{category(0, {rec(0, 10, 1, {rec(0, 4, 0), rec(1, 6, 1)})})}; },
-                      {10, 1}, {6, 1}, {10, 1}},
-        SelectionCase{"mixed_record",
                       [] {
-                          return QList<CategoryInfo>{
-                              category(0, {rec(0, 12, -1, {rec(0, 3, 1), rec(1, 4, 0), rec(2, 5, 1)})})};
+                          return QList<CategoryInfo>{category(0, {rec(0, 10, 1, {rec(0, 4, 0), rec(1, 6, 1)})})};
                       },
-                      {8, 2}, {8, 2}, {12, 1}},
+                      {10, 1},
+                      {6, 1},
+                      {10, 1}},
+        SelectionCase{
+            "mixed_record",
+            [] {
+                return QList<CategoryInfo>{category(0, {rec(0, 12, -1, {rec(0, 3, 1), rec(1, 4, 0), rec(2, 5, 1)})})};
+            },
+            {8, 2},
+            {8, 2},
+            {12, 1}},
         SelectionCase{"duplicate_reads_the_first_category_only",
                       [] {
                           auto set = rec(0, 0, -1, {rec(0, 7, 1), rec(1, 7, 1), rec(2, 7, 0)});
                           return QList<CategoryInfo>{category(0, {set}), category(1, {set})};
                       },
-                      {28, 4}, {14, 2}, {0, 1}},
+                      {28, 4},
+                      {14, 2},
+                      {0, 1}},
         SelectionCase{"file_in_two_categories_counts_once",
                       [] {
                           auto file = rec(3, 50, 1);
                           return QList<CategoryInfo>{category(0, {file, rec(4, 9, 0)}), category(2, {file})};
                       },
-                      {100, 2}, {0, 0}, {50, 1}}),
+                      {100, 2},
+                      {0, 0},
+                      {50, 1}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SizeSums, CleanedLargeAndOldFilesCountOnceAndFailuresNot)

@@ -19,8 +19,12 @@ namespace {
 
 DetailInfoRef rec(qint64 findex, qint64 size, int state, QList<DetailInfoRef> children = {})
 {
-    DetailInfo::Init init{.state = state, .findex = findex, .title = QStringLiteral("r%1").arg(findex), .size = size,
-                          .description = {}, .childrenInfos = {}};
+    DetailInfo::Init init{.state = state,
+                          .findex = findex,
+                          .title = QStringLiteral("r%1").arg(findex),
+                          .size = size,
+                          .description = {},
+                          .childrenInfos = {}};
     init.children = std::move(children);
     return DetailInfo::make(std::move(init));
 }

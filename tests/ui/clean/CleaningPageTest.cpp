@@ -45,24 +45,23 @@ protected:
     // with both layouts, shown with the module's variant.
     BottomCleanMainViewController *showPage(const QString &version)
     {
-        return shelltest::showMainPage<BottomCleanMainTabView, BottomCleanMainViewController>(host, MainPageScene::regularClean, MainPageScene::proClean, version);
+        return shelltest::showMainPage<BottomCleanMainTabView, BottomCleanMainViewController>(
+            host, MainPageScene::regularClean, MainPageScene::proClean, version);
     }
 
     CleanEnvironment env;
     QWidget host;
 };
 
-struct LayoutCase
-{
+struct LayoutCase {
     const char *name;
     const char *version;
-    int children;  // child index shown
-    int buttons;   // buttons of the layout
+    int children; // child index shown
+    int buttons;  // buttons of the layout
 };
 
 class Layouts : public CleaningPage, public ::testing::WithParamInterface<LayoutCase>
-{
-};
+{};
 
 TEST_P(Layouts, EachVariantShowsItsButtonsFromTheRegistry)
 {
@@ -101,8 +100,7 @@ TEST_P(Layouts, EachVariantShowsItsButtonsFromTheRegistry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, Layouts,
-                         ::testing::Values(LayoutCase{"regular", "regular", 0, 4},
-                                           LayoutCase{"pro", "pro", 1, 8}),
+                         ::testing::Values(LayoutCase{"regular", "regular", 0, 4}, LayoutCase{"pro", "pro", 1, 8}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CleaningPage, APressOpensTheFeatureWindowOnceAndLogsEveryPress)

@@ -40,16 +40,14 @@ TopViewController *topOf(MainWindowController *w)
 
 // --- the screen table ---
 
-struct TableCase
-{
+struct TableCase {
     const char *title;
     Status status;
     int tab; // -1: no such key
 };
 
 class ScreenTable : public ::testing::TestWithParam<TableCase>
-{
-};
+{};
 
 TEST_P(ScreenTable, MapsTitleAndStatusToATab)
 {
@@ -71,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"Email Junk", Status::detail, 3}, TableCase{"iTunes Junk", Status::detail, 1},
                       TableCase{"Trash Bins", Status::detail, 1}, TableCase{"Similar Photo", Status::detail, 7},
                       TableCase{"Large & Old Files", Status::detail, 6},
-                      TableCase{"Duplicate Finder", Status::detail, 5},
-                      TableCase{"System Junk", Status::scanning, -1}, TableCase{"System Junk", Status::scanDone, -1},
-                      TableCase{"Trash Bins", Status::cleanning, -1}, TableCase{"Trash Bins", Status::cleanDone, -1}));
+                      TableCase{"Duplicate Finder", Status::detail, 5}, TableCase{"System Junk", Status::scanning, -1},
+                      TableCase{"System Junk", Status::scanDone, -1}, TableCase{"Trash Bins", Status::cleanning, -1},
+                      TableCase{"Trash Bins", Status::cleanDone, -1}));
 
 TEST(ScreenTableContents, EveryRegistryFeatureHasBothKeys)
 {

@@ -19,7 +19,10 @@ using namespace cleantest;
 
 namespace {
 
-QUrl folderURL(const QString &path) { return QUrl::fromLocalFile(path + '/'); }
+QUrl folderURL(const QString &path)
+{
+    return QUrl::fromLocalFile(path + '/');
+}
 
 // A System Junk feature over folders of a temporary home: each category
 // walks one folder of sized files.
@@ -37,8 +40,8 @@ FeatureInfo junkFeature(const QString &home, qint64 finder = 0, const QString &t
         categories << CategoryInfo(1, i, folders[i].first == "cache" ? "User Cache Files" : "User Log Files",
                                    "UserCache", std::nullopt, 0, {}, CategoryKind::Clean, {});
     }
-    return FeatureInfo(finder, FeatureKind::Clean, 1, "SystemJunk", std::nullopt, title,
-                       "Remove caches and logs.", urls, categories);
+    return FeatureInfo(finder, FeatureKind::Clean, 1, "SystemJunk", std::nullopt, title, "Remove caches and logs.",
+                       urls, categories);
 }
 
 class ScanScreen : public ::testing::Test
@@ -52,8 +55,8 @@ protected:
     }
     bool waitForEnd(qint64 finder)
     {
-        return testsupport::spinUntil(
-            [&] { return Service::ScanStatus::value(finder) == rawValue(ScanState::end); }, std::chrono::seconds(10));
+        return testsupport::spinUntil([&] { return Service::ScanStatus::value(finder) == rawValue(ScanState::end); },
+                                      std::chrono::seconds(10));
     }
     static QString title(ScanViewController *s) { return s->scanBtn->attributedTitle().string; }
     static QString sizeText(ScanViewController *s, qint64 row)
@@ -138,21 +141,19 @@ TEST_F(ScanScreen, ReScanReplacesTheResults)
 
 // --- Full Disk Access ---
 
-struct AccessCase
-{
+struct AccessCase {
     const char *name;
     qint64 finder;
-    bool rescan;          // the press is "Re-scan" after a first scan
+    bool rescan; // the press is "Re-scan" after a first scan
     bool granted;
-    bool settingsOpen;    // the desktop takes the settings address
+    bool settingsOpen; // the desktop takes the settings address
     bool probes;
     bool alert;
     bool scans;
 };
 
 class FullDiskAccessPath : public ScanScreen, public ::testing::WithParamInterface<AccessCase>
-{
-};
+{};
 
 TEST_P(FullDiskAccessPath, ProbesRefusesAndAlertsAsTheFeatureNeeds)
 {
@@ -243,15 +244,13 @@ TEST_F(ScanScreen, LongPathsAreCutAfterForty)
     EXPECT_EQ(s->scanPath->text(), forty + "...");
 }
 
-struct FrameCase
-{
+struct FrameCase {
     int count;
     QList<double> offsets; // y minus the area's middle, per row
 };
 
 class RowFrames : public ScanScreen, public ::testing::WithParamInterface<FrameCase>
-{
-};
+{};
 
 TEST_P(RowFrames, RowsStackAroundTheMiddle)
 {

@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, DuplicateConfigure,
 TEST_F(DuplicateConfigure, TheWindowIsTitledAndRestyledOnAnAppearanceChange)
 {
     registerDuplicateScenes();
-    WindowController *controller =
-        SceneFactory::instantiateWindowController(QStringLiteral("Main"), QStringLiteral("DuplicateConfigureWindowController"));
+    WindowController *controller = SceneFactory::instantiateWindowController(
+        QStringLiteral("Main"), QStringLiteral("DuplicateConfigureWindowController"));
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(DuplicateConfigureWindowController::windowController, controller);
     EXPECT_EQ(controller->window()->windowTitle(), "Duplicate Configure");

@@ -208,7 +208,8 @@ TEST_F(DuplicateRoad, FromScanToCleanedWithOneCopyOfEveryContentLeft)
     s->cleanBtn->click();
     settle();
     ASSERT_EQ(dialogTexts.size(), 2);
-    EXPECT_TRUE(dialogTexts.at(1).contains(QLatin1String("Every copy of 1 file(s)"))) << dialogTexts.at(1).toStdString();
+    EXPECT_TRUE(dialogTexts.at(1).contains(QLatin1String("Every copy of 1 file(s)")))
+        << dialogTexts.at(1).toStdString();
     EXPECT_FALSE(s->isCleaning());
     EXPECT_EQ(bytesOnDisk(), before);
 
@@ -310,8 +311,10 @@ TEST_F(DuplicateRoad, AFolderCopyWithAFileOfTheOtherCopyLeavesOneCopyAndNoStaleS
     ASSERT_TRUE(cleanAndWait());
 
     ASSERT_GE(dialogTexts.size(), 3);
-    EXPECT_TRUE(dialogTexts.at(1).contains(QLatin1String("Every copy of 1 file(s)"))) << dialogTexts.at(1).toStdString();
-    EXPECT_TRUE(dialogTexts.last().contains(QLatin1String("no other copy of theirs"))) << dialogTexts.last().toStdString();
+    EXPECT_TRUE(dialogTexts.at(1).contains(QLatin1String("Every copy of 1 file(s)")))
+        << dialogTexts.at(1).toStdString();
+    EXPECT_TRUE(dialogTexts.last().contains(QLatin1String("no other copy of theirs")))
+        << dialogTexts.last().toStdString();
     EXPECT_FALSE(QFile::exists(home(QStringLiteral("Work/site"))));
     for (const char *kept : {"Backup/site/index.html", "Backup/site/logo.svg"})
         EXPECT_TRUE(QFile::exists(home(QLatin1String(kept)))) << kept;
@@ -331,8 +334,8 @@ TEST_F(DuplicateRoad, ACopyWhoseFileKeepsAnotherNameFreesNothing)
     QTemporaryDir elsewhere(home(QStringLiteral("../elsewhere-XXXXXX")));
     ASSERT_TRUE(elsewhere.isValid());
     const QString copy = home(QStringLiteral("Desktop/beach copy.jpg"));
-    ASSERT_EQ(::link(QFile::encodeName(copy).constData(), QFile::encodeName(elsewhere.filePath("beach.jpg")).constData()),
-              0);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(copy).constData(), QFile::encodeName(elsewhere.filePath("beach.jpg")).constData()), 0);
     ASSERT_TRUE(scanAndView());
     const QStringList beach = shownTitles().filter(QStringLiteral("beach"));
     ASSERT_EQ(beach.size(), 1);
@@ -364,7 +367,8 @@ TEST_F(DuplicateRoad, CopiesTheDeedFoundChangedAreToldWithTheCopiesTheScreenFoun
     ASSERT_TRUE(testsupport::spinUntil([this] { return !dialogTexts.isEmpty(); }));
     settle();
     ASSERT_EQ(dialogTexts.size(), 1);
-    EXPECT_TRUE(dialogTexts.first().contains(QLatin1String("2 copies changed since the scan"))) << dialogTexts.first().toStdString();
+    EXPECT_TRUE(dialogTexts.first().contains(QLatin1String("2 copies changed since the scan")))
+        << dialogTexts.first().toStdString();
     EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
 }
 

@@ -20,8 +20,12 @@ namespace {
 
 DetailInfoRef record(const QString &path, QList<DetailInfoRef> children = {})
 {
-    DetailInfo::Init init{.state = 0, .findex = 0, .title = path.section(QLatin1Char('/'), -1), .size = 4096,
-                          .description = {}, .childrenInfos = {}};
+    DetailInfo::Init init{.state = 0,
+                          .findex = 0,
+                          .title = path.section(QLatin1Char('/'), -1),
+                          .size = 4096,
+                          .description = {},
+                          .childrenInfos = {}};
     init.url = QUrl::fromLocalFile(path);
     init.children = std::move(children);
     return DetailInfo::make(std::move(init));
@@ -29,9 +33,9 @@ DetailInfoRef record(const QString &path, QList<DetailInfoRef> children = {})
 
 struct RowsCase {
     const char *name;
-    const char *first;  // the two copies' paths
+    const char *first; // the two copies' paths
     const char *second;
-    int width;          // the outline's width
+    int width; // the outline's width
 };
 
 class DuplicateRows : public ::testing::TestWithParam<RowsCase>
@@ -71,7 +75,8 @@ TEST_P(DuplicateRows, ACopyShowsItsFolderShortenedInTheMiddle)
     const QModelIndex setIndex = view.model()->index(0, 0);
     ASSERT_EQ(view.model()->rowCount(setIndex), 2);
 
-    auto *setCell = qobject_cast<DuplicateDetailCellView *>(view.cellHost()->fillCell(setIndex, view.visualRect(setIndex)));
+    auto *setCell =
+        qobject_cast<DuplicateDetailCellView *>(view.cellHost()->fillCell(setIndex, view.visualRect(setIndex)));
     ASSERT_TRUE(setCell);
     EXPECT_FALSE(setCell->folderTextField->isVisibleTo(setCell)) << "a set's row names no folder";
 

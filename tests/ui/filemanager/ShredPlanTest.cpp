@@ -24,15 +24,14 @@ namespace {
 
 struct PlanCase {
     const char *label;
-    QStringList files;          // "name": a file, "name/": a folder, "name->target": a link
+    QStringList files; // "name": a file, "name/": a folder, "name->target": a link
     QString chosen;
-    QStringList expectedKeys;   // relative
+    QStringList expectedKeys; // relative
     QStringList expectedFolders;
 };
 
 class ShredPlanBuild : public ::testing::TestWithParam<PlanCase>
-{
-};
+{};
 
 } // namespace
 
@@ -76,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"hidden_left_out", {"F/.x", "F/a", "F/.h/in"}, "F", {"F/a"}, {"F"}},
         PlanCase{"links_never_sent", {"target.txt", "F/a", "F/link->target.txt", "F/dlink->F"}, "F", {"F/a"}, {"F"}},
         PlanCase{"chosen_link_sends_nothing", {"target.txt", "link->target.txt"}, "link", {}, {}},
-        PlanCase{"empty_folder", {"E/"}, "E", {}, {"E"}},
-        PlanCase{"trailing_slash", {"F/a"}, "F/", {"F/a"}, {"F"}}),
+        PlanCase{"empty_folder", {"E/"}, "E", {}, {"E"}}, PlanCase{"trailing_slash", {"F/a"}, "F/", {"F/a"}, {"F"}}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(ShredPlan, AnItemThatIsGoneCannotBeExamined)
@@ -117,8 +115,7 @@ struct LeftCase {
     int left;
 };
 class ShredPlanLeft : public ::testing::TestWithParam<LeftCase>
-{
-};
+{};
 } // namespace
 
 // After the sent files are gone and the emptied folders removed, what of
@@ -150,8 +147,7 @@ TEST_P(ShredPlanLeft, CountsWhatStaysInPlace)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShredPlanLeft,
-    ::testing::Values(LeftCase{"one_file", {"a.txt"}, "a.txt", 0},
-                      LeftCase{"whole_folder", {"F/a", "F/s/b"}, "F", 0},
+    ::testing::Values(LeftCase{"one_file", {"a.txt"}, "a.txt", 0}, LeftCase{"whole_folder", {"F/a", "F/s/b"}, "F", 0},
                       LeftCase{"hidden_file_and_hidden_folder", {"F/a", "F/.x", "F/s/.h/in"}, "F", 2},
                       LeftCase{"links_inside", {"t", "F/a", "F/s/b", "F/l->t", "F/s/dl->F"}, "F", 2},
                       LeftCase{"dangling_link", {"F/a", "F/l->gone"}, "F", 1}),
@@ -166,8 +162,7 @@ struct BytesCase {
     QByteArray name;
 };
 class ShredPlanByBytes : public ::testing::TestWithParam<BytesCase>
-{
-};
+{};
 } // namespace
 
 TEST_P(ShredPlanByBytes, EveryFileIsSentByItsBytes)
@@ -215,7 +210,8 @@ TEST(ShredPlan, AFileWithOtherHardLinksIsRefusedWithItsReason)
     writeFile(root + "/F/linked.txt", "shared");
     writeFile(root + "/F/alone.txt", "alone");
     ASSERT_EQ(::link(QFile::encodeName(root + "/F/linked.txt").constData(),
-                     QFile::encodeName(root + "/elsewhere.txt").constData()), 0);
+                     QFile::encodeName(root + "/elsewhere.txt").constData()),
+              0);
 
     ShredPlan folder;
     ASSERT_TRUE(folder.build(root + "/F"));

@@ -148,23 +148,24 @@ TEST_F(ShredRoad, EachFileHasItsOwnResult)
     EXPECT_EQ(screen->shredStatusTextField->text(), "Shred Incomplete");
     ASSERT_FALSE(env.dialogs.isEmpty());
     EXPECT_EQ(env.dialogs.last().title, "Shred Incomplete");
-    EXPECT_EQ(env.dialogs.last().text, "3 of 4 files were shredded. Not shredded:\nlinked.txt: "
-                                           + ShredPlan::hardLinkReason());
+    EXPECT_EQ(env.dialogs.last().text,
+              "3 of 4 files were shredded. Not shredded:\nlinked.txt: " + ShredPlan::hardLinkReason());
 }
 
 // A lone file with another hard link sends nothing and says why.
 TEST_F(ShredRoad, AHardLinkedFileAloneIsRefused)
 {
     writeFile(at("linked.txt"), "shared data");
-    ASSERT_EQ(::link(QFile::encodeName(at("linked.txt")).constData(), QFile::encodeName(at("other.txt")).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(at("linked.txt")).constData(), QFile::encodeName(at("other.txt")).constData()),
+              0);
     FileManagerShredViewController *screen = openShredder();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(shred(screen, at("linked.txt")));
     EXPECT_EQ(readAll(at("linked.txt")), "shared data");
     EXPECT_EQ(screen->shredStatusTextField->text(), "Shred Failed");
     ASSERT_FALSE(env.dialogs.isEmpty());
-    EXPECT_EQ(env.dialogs.last().text, "0 of 1 files were shredded. Not shredded:\nlinked.txt: "
-                                           + ShredPlan::hardLinkReason());
+    EXPECT_EQ(env.dialogs.last().text,
+              "0 of 1 files were shredded. Not shredded:\nlinked.txt: " + ShredPlan::hardLinkReason());
 }
 
 TEST_F(ShredRoad, ThePathIsDecodedOnce)

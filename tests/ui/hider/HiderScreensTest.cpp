@@ -52,7 +52,7 @@ QByteArray readAll(const QString &path)
 
 unsigned modeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
@@ -112,7 +112,8 @@ protected:
         entry->showWindow(kind);
         pump();
         WindowController *controller = HideSetPasscodeWindowController::windowController;
-        return controller ? qobject_cast<HideSetPasscodeViewController *>(controller->contentViewController()) : nullptr;
+        return controller ? qobject_cast<HideSetPasscodeViewController *>(controller->contentViewController())
+                          : nullptr;
     }
 
     // Types the entries and confirms.
@@ -196,8 +197,8 @@ TEST_F(HiderScreens, FirstUseSetsThePasscodeAndSealsTheIndex)
     ASSERT_TRUE(screen);
     EXPECT_EQ(HideSetPasscodeViewController::status, 0);
     EXPECT_TRUE(screen->firstEnterPasscodeCustomView->isVisible());
-    for (QLineEdit *field : {screen->fisrtEnterSercurePasscodeLabel.data(), screen->firstReenterSercurePasscodeLabel.data(),
-                             screen->defaultSecureTextField.data()})
+    for (QLineEdit *field : {screen->fisrtEnterSercurePasscodeLabel.data(),
+                             screen->firstReenterSercurePasscodeLabel.data(), screen->defaultSecureTextField.data()})
         EXPECT_EQ(field->echoMode(), QLineEdit::Password) << field->objectName().toStdString();
 
     struct Case {
@@ -318,8 +319,7 @@ TEST_F(HiderScreens, APasscodeWindowClosedBeforeItsCheckEndsOpensAndSaysNothing)
 }
 
 class HiderKindRoad : public HiderScreens, public ::testing::WithParamInterface<Kind>
-{
-};
+{};
 
 TEST_P(HiderKindRoad, ProtectShowProtectAgainAndReset)
 {
@@ -489,8 +489,7 @@ TEST_F(HiderScreens, TheWindowStaysLiveWhileAFileIsSealed)
         return true;
     });
     list->hideAction();
-    const bool inside =
-        waitFor([&] { return reached.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    const bool inside = waitFor([&] { return reached.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     EXPECT_TRUE(inside);
     EXPECT_TRUE(hider::vaultBusy());
 
@@ -498,11 +497,16 @@ TEST_F(HiderScreens, TheWindowStaysLiveWhileAFileIsSealed)
     bool answered = false;
     QTimer::singleShot(0, list, [&] { answered = true; });
     EXPECT_TRUE(waitFor([&] { return answered; }));
-    const QList<QWidget *> controls{list->hideBtn.data(),           list->cleanBtn.data(),
-                                    list->addFileDestinationView.data(), list->detailOutlineView.data(),
-                                    list->categoryTableView.data(),  list->rightDetailBtn.data(),
-                                    list->searchField.data(),        list->backBtn.data(),
-                                    list->homeBtn.data(),            passcode->confirmBtn.data(),
+    const QList<QWidget *> controls{list->hideBtn.data(),
+                                    list->cleanBtn.data(),
+                                    list->addFileDestinationView.data(),
+                                    list->detailOutlineView.data(),
+                                    list->categoryTableView.data(),
+                                    list->rightDetailBtn.data(),
+                                    list->searchField.data(),
+                                    list->backBtn.data(),
+                                    list->homeBtn.data(),
+                                    passcode->confirmBtn.data(),
                                     passcode->defaultSecureTextField.data()};
     for (QWidget *control : controls)
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();

@@ -10,8 +10,8 @@ namespace {
 
 DetailInfoRef record(qint64 size, QList<DetailInfoRef> children = {})
 {
-    DetailInfo::Init init{.state = 0, .findex = 0, .title = QStringLiteral("r"), .size = size, .description = {},
-                          .childrenInfos = {}};
+    DetailInfo::Init init{
+        .state = 0, .findex = 0, .title = QStringLiteral("r"), .size = size, .description = {}, .childrenInfos = {}};
     init.children = std::move(children);
     return DetailInfo::make(std::move(init));
 }
@@ -48,8 +48,9 @@ TEST(HiddenSelection, CountsTheCheckedItemsASearchHidesAsTheCleanWouldRemoveThem
     // are removed one by one, so they count, not the folder.
     QList<CategoryInfo> categories{
         category(0, {item("report.pdf", 1, 40), item("notes.txt", 1, 2), item("old.iso", 0, 900)}),
-        category(1, {item("Photos", 2, 0, {item("beach.jpg", 1, 120), item("sunset.jpg", 0, 80)}),
-                     item("report copy.pdf", 1, 7)})};
+        category(1,
+                 {item("Photos", 2, 0, {item("beach.jpg", 1, 120), item("sunset.jpg", 0, 80)}),
+                  item("report copy.pdf", 1, 7)})};
     const cleanscreens::HiddenSelection hidden = cleanscreens::hiddenSelection(categories, QStringLiteral("report"));
     EXPECT_EQ(hidden.count, 2);
     EXPECT_EQ(hidden.size, 122);
@@ -74,8 +75,7 @@ struct SortCase {
 };
 
 class SortMenuTest : public ::testing::TestWithParam<SortCase>
-{
-};
+{};
 
 TEST_P(SortMenuTest, APickMovesItsGroupsMarkAndNamesTheSort)
 {
@@ -115,8 +115,7 @@ struct ShownSortCase {
 };
 
 class ShownSort : public ::testing::TestWithParam<ShownSortCase>
-{
-};
+{};
 
 // The closed menu names the sort in force, whatever was picked last.
 TEST_P(ShownSort, TheClosedMenuShowsKeyAndDirection)
@@ -141,12 +140,13 @@ TEST_P(ShownSort, TheClosedMenuShowsKeyAndDirection)
     EXPECT_EQ(painted, reference.grab().toImage());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Picks, ShownSort,
-    ::testing::Values(ShownSortCase{"AtStart", {}, "Name \u2191"},
-                      ShownSortCase{"SizeThenDescending", {1, 5}, "Size \u2193"},
-                      ShownSortCase{"DescendingThenDate", {5, 2}, "Date \u2193"},
-                      ShownSortCase{"BackToAscending", {5, 4}, "Name \u2191"}),
-    [](const ::testing::TestParamInfo<ShownSortCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Picks, ShownSort,
+                         ::testing::Values(ShownSortCase{"AtStart", {}, "Name \u2191"},
+                                           ShownSortCase{"SizeThenDescending", {1, 5}, "Size \u2193"},
+                                           ShownSortCase{"DescendingThenDate", {5, 2}, "Date \u2193"},
+                                           ShownSortCase{"BackToAscending", {5, 4}, "Name \u2191"}),
+                         [](const ::testing::TestParamInfo<ShownSortCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

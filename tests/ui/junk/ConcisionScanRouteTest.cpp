@@ -15,8 +15,7 @@ struct RouteCase {
 };
 
 class RouteTest : public ::testing::TestWithParam<RouteCase>
-{
-};
+{};
 
 TEST_P(RouteTest, TheFeatureKindAndTitleChooseTheScanner)
 {
@@ -49,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ConcisionScanRoute::LargeAndOldFiles, false, false},
         RouteCase{"ProDuplicates", 7, FeatureKind::Duplicate, "Duplicate Finder", ConcisionScanRoute::Duplicate, false,
                   false},
-        RouteCase{"RegularSimilar", 1, FeatureKind::Similar, "Similar Photo", ConcisionScanRoute::Similar, true,
-                  false},
+        RouteCase{"RegularSimilar", 1, FeatureKind::Similar, "Similar Photo", ConcisionScanRoute::Similar, true, false},
         RouteCase{"RegularLargeOld", 2, FeatureKind::Clean, "Large & Old Files", ConcisionScanRoute::LargeAndOldFiles,
                   false, false},
         RouteCase{"RegularDuplicates", 3, FeatureKind::Duplicate, "Duplicate Finder", ConcisionScanRoute::Duplicate,
@@ -69,8 +67,7 @@ struct PercentCase {
 };
 
 class PercentTest : public ::testing::TestWithParam<PercentCase>
-{
-};
+{};
 
 TEST_P(PercentTest, TheSumOverOnePointOneInPerCentTruncated)
 {
@@ -78,9 +75,9 @@ TEST_P(PercentTest, TheSumOverOnePointOneInPerCentTruncated)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sums, PercentTest,
-                         ::testing::Values(PercentCase{0.0f, "0%"}, PercentCase{0.5f, "45%"},
-                                           PercentCase{0.55f, "50%"}, PercentCase{1.0f, "90%"},
-                                           PercentCase{1.1f, "100%"}, PercentCase{0.01f, "0%"}));
+                         ::testing::Values(PercentCase{0.0f, "0%"}, PercentCase{0.5f, "45%"}, PercentCase{0.55f, "50%"},
+                                           PercentCase{1.0f, "90%"}, PercentCase{1.1f, "100%"},
+                                           PercentCase{0.01f, "0%"}));
 
 } // namespace
 
@@ -88,9 +85,13 @@ namespace {
 
 DetailInfoRef routeRecord(const char *path, qint64 size)
 {
-    return DetailInfo::make({.state = 0, .findex = 0, .title = QString(), .size = size,
+    return DetailInfo::make({.state = 0,
+                             .findex = 0,
+                             .title = QString(),
+                             .size = size,
                              .url = *path ? QUrl::fromLocalFile(QString::fromUtf8(path)) : QUrl(),
-                             .description = QString(), .childrenInfos = {}});
+                             .description = QString(),
+                             .childrenInfos = {}});
 }
 
 CategoryInfo routeCategory(QList<DetailInfoRef> details)
@@ -118,7 +119,9 @@ TEST(FoundSize, EachRecordCountsOnce)
     };
     const QList<Case> cases{
         {"Disjoint", {routeCategory({film}), routeCategory({album, notes})}, 209},
-        {"LargeAndOld", {routeCategory({film}), routeCategory({album}), routeCategory({film, notes}), routeCategory({album})}, 209},
+        {"LargeAndOld",
+         {routeCategory({film}), routeCategory({album}), routeCategory({film, notes}), routeCategory({album})},
+         209},
         {"SameFileAnotherRecord", {routeCategory({film}), routeCategory({routeRecord("/home/u/film.mkv", 200)})}, 200},
         {"PathlessSharedRecord", {routeCategory({pathless}), routeCategory({pathless, notes})}, 6},
         {"PathlessRecordsApart", {routeCategory({pathless}), routeCategory({routeRecord("", 5)})}, 10},

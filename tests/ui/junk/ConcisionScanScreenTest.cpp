@@ -36,10 +36,7 @@ namespace {
 class ConcisionScan : public JunkScreenTest
 {
 protected:
-    QLabel *foundSize() const
-    {
-        return qobject_cast<QLabel *>(scanScreen()->cateArray.value(0).value(2).data());
-    }
+    QLabel *foundSize() const { return qobject_cast<QLabel *>(scanScreen()->cateArray.value(0).value(2).data()); }
     QString mainTitle() const { return scanScreen()->scanBtn->attributedTitle().string; }
 };
 
@@ -309,7 +306,8 @@ TEST_F(ConcisionScan, ReScanAndSelectScanPathShowTheirWholeTitlesAt900PixelsInEv
         ASSERT_TRUE(screen->rescanBtn->isVisible());
         ASSERT_TRUE(screen->selectScanPath->isVisible());
         const QRect page = screen->rect();
-        for (Button *button : {static_cast<Button *>(screen->rescanBtn), static_cast<Button *>(screen->selectScanPath)}) {
+        for (Button *button :
+             {static_cast<Button *>(screen->rescanBtn), static_cast<Button *>(screen->selectScanPath)}) {
             SCOPED_TRACE(button->text().toStdString());
             EXPECT_GE(button->width(), QFontMetrics(button->font()).horizontalAdvance(button->text()));
             EXPECT_TRUE(page.contains(button->geometry())) << button->geometry().right() << " > " << page.right();
@@ -338,8 +336,9 @@ TEST_F(ConcisionScan, CompleteStaysInsideTheRingInEveryLanguage)
         const QRect box(complete->geometry().center() - QPoint(text.width() / 2, text.height() / 2), text);
         // The opening of the sweep ring: radius 122 less half its 26-point width.
         const QPointF centre = QRectF(screen->scanCircleBgView->geometry()).center();
-        for (const QPointF corner : {QPointF(box.topLeft()), QPointF(box.topRight()) + QPointF(1, 0),
-                                     QPointF(box.bottomLeft()) + QPointF(0, 1), QPointF(box.bottomRight()) + QPointF(1, 1)}) {
+        for (const QPointF corner :
+             {QPointF(box.topLeft()), QPointF(box.topRight()) + QPointF(1, 0),
+              QPointF(box.bottomLeft()) + QPointF(0, 1), QPointF(box.bottomRight()) + QPointF(1, 1)}) {
             const QPointF d = corner - centre;
             EXPECT_LT(std::hypot(d.x(), d.y()), 109.0) << corner.x() << "," << corner.y();
         }
@@ -399,8 +398,7 @@ struct StartFolderCase {
 };
 
 class SelectScanPathStart : public ConcisionScan, public ::testing::WithParamInterface<StartFolderCase>
-{
-};
+{};
 
 } // namespace
 
@@ -433,8 +431,8 @@ TEST_P(SelectScanPathStart, OpensOnTheFolderOfTheNextScan)
     DuplicateService::resetForTesting();
     SimilarService::resetPathForTesting();
     ASSERT_EQ(asked.size(), 1);
-    const QString expected = QLatin1String(c.expected) == QLatin1String("<pictures>") ? pictures
-                                                                                       : home(QString::fromUtf8(c.expected));
+    const QString expected =
+        QLatin1String(c.expected) == QLatin1String("<pictures>") ? pictures : home(QString::fromUtf8(c.expected));
     EXPECT_EQ(QDir::cleanPath(asked[0].directory), QDir::cleanPath(expected));
     EXPECT_NE(QDir::cleanPath(asked[0].directory), QDir::cleanPath(QDir::currentPath()));
 }
@@ -442,7 +440,8 @@ TEST_P(SelectScanPathStart, OpensOnTheFolderOfTheNextScan)
 INSTANTIATE_TEST_SUITE_P(
     Features, SelectScanPathStart,
     ::testing::Values(StartFolderCase{"DuplicatesFirstTime", "Duplicate Finder", "", false, ""},
-                      StartFolderCase{"DuplicatesAfterAChoice", "Duplicate Finder", "Work/photos", false, "Work/photos"},
+                      StartFolderCase{"DuplicatesAfterAChoice", "Duplicate Finder", "Work/photos", false,
+                                      "Work/photos"},
                       StartFolderCase{"DuplicatesChoiceGone", "Duplicate Finder", "Old", true, ""},
                       StartFolderCase{"SimilarFirstTime", "Similar Photo", "", false, "<pictures>"},
                       StartFolderCase{"SimilarAfterAChoice", "Similar Photo", "Shots", false, "Shots"}),

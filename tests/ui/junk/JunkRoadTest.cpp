@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QTest>
 
-
 using namespace junktest;
 
 namespace {
@@ -148,8 +147,7 @@ TEST_F(JunkRoad, TrashBinsFromScanToCleanedAndBackHome)
     ASSERT_TRUE(scanToCompletion());
     ConcisionScanViewController *scan = scanScreen();
     EXPECT_EQ(scan->scanPercent->text(), "Complete");
-    EXPECT_EQ(qobject_cast<QLabel *>(scan->cateArray.value(0).value(2).data())->text(),
-              ByteCount::string(1'142'000));
+    EXPECT_EQ(qobject_cast<QLabel *>(scan->cateArray.value(0).value(2).data())->text(), ByteCount::string(1'142'000));
     EXPECT_TRUE(scan->rescanBtn->isVisible());
 
     // View: the result screen lists the trash's entries.
@@ -308,8 +306,8 @@ TEST_F(JunkRoad, AnItemChangedSinceTheScanStaysAndTheEndSaysSo)
     EXPECT_TRUE(shownTitles().contains("notes.txt"));
     EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(40'000));
     ASSERT_GE(dialogTexts.size(), 2);
-    EXPECT_EQ(dialogTexts.mid(2), (QStringList{"Not everything was cleaned",
-                                               "1 item(s) changed since the scan and were not deleted."}));
+    EXPECT_EQ(dialogTexts.mid(2),
+              (QStringList{"Not everything was cleaned", "1 item(s) changed since the scan and were not deleted."}));
 }
 
 struct HelperEndCase {
@@ -319,8 +317,7 @@ struct HelperEndCase {
 };
 
 class JunkRoadHelperEnd : public JunkRoad, public ::testing::WithParamInterface<HelperEndCase>
-{
-};
+{};
 
 // A clean whose helper items stay says why once it has ended; one whose
 // helper removed everything says nothing more than "Cleaned".
@@ -388,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
         HelperEndCase{"InstallRefused", HelperEndCase::InstallRefused,
                       "Some items were not removed: the helper tool is not installed (its installation was refused or "
                       "failed)."},
-        HelperEndCase{"Silent", HelperEndCase::Silent, "Some items were not removed: the helper tool is not answering."},
+        HelperEndCase{"Silent", HelperEndCase::Silent,
+                      "Some items were not removed: the helper tool is not answering."},
         HelperEndCase{"Refused", HelperEndCase::Refused,
                       "Some items were not removed: you are not authorized to remove them."},
         HelperEndCase{"Vanished", HelperEndCase::Vanished, "Some items could not be removed."},
@@ -438,7 +436,6 @@ TEST_F(JunkRoad, CancelDeletesNothingAndCleaningLocksTheLists)
     ASSERT_NE(RootMainWindowController::rootMainWindowController(), nullptr);
     EXPECT_TRUE(RootMainWindowController::rootMainWindowController()->window()->isVisible());
 }
-
 
 } // namespace
 
@@ -493,9 +490,10 @@ TEST_F(JunkRoad, TheQuestionNamesTheCheckedItemsASearchHides)
     result->cleanBtn->click();
     settle();
     ASSERT_EQ(dialogTexts.size(), 2);
-    EXPECT_EQ(dialogTexts[1], "Are you sure to delete the selected files?\n"
-                              "Items hidden by the search that will also be deleted: 1 ("
-                                  + ByteCount::string(2'000) + ")");
+    EXPECT_EQ(dialogTexts[1],
+              "Are you sure to delete the selected files?\n"
+              "Items hidden by the search that will also be deleted: 1 ("
+                  + ByteCount::string(2'000) + ")");
 
     SwitchLanguageService::changeLanguage(QStringLiteral("de"));
     settle();
@@ -503,8 +501,8 @@ TEST_F(JunkRoad, TheQuestionNamesTheCheckedItemsASearchHides)
     result->cleanBtn->click();
     settle();
     ASSERT_EQ(dialogTexts.size(), 2);
-    EXPECT_TRUE(dialogTexts[1].endsWith(QString::fromUtf8("ebenfalls gelöscht werden: 1 (") + ByteCount::string(2'000)
-                                        + ")"))
+    EXPECT_TRUE(
+        dialogTexts[1].endsWith(QString::fromUtf8("ebenfalls gelöscht werden: 1 (") + ByteCount::string(2'000) + ")"))
         << dialogTexts[1].toStdString();
     SwitchLanguageService::changeLanguage(QStringLiteral("en"));
     settle();

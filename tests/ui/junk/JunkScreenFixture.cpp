@@ -77,9 +77,8 @@ MainWindowController *JunkScreenTest::open(const QString &title)
         for (const FeatureInfo &f : module->featureInfo) {
             if (f.title != title)
                 continue;
-            window = qobject_cast<MainWindowController *>(
-                SceneFactory::instantiateWindowController(QStringLiteral("proCleanModel"),
-                                                          QStringLiteral("MainWindowController")));
+            window = qobject_cast<MainWindowController *>(SceneFactory::instantiateWindowController(
+                QStringLiteral("proCleanModel"), QStringLiteral("MainWindowController")));
             if (!window)
                 return nullptr;
             window->setFeatureInfo(f);

@@ -46,8 +46,12 @@ protected:
             for (int i = 0; i < 2; ++i) {
                 const QString path = home(QStringLiteral("mail/c%1/file%2.eml").arg(c).arg(i));
                 testsupport::writeSized(path, 1000 * (c + 1) + i);
-                DetailInfo::Init init{.state = 0, .findex = i, .title = QStringLiteral("file%1-%2.eml").arg(c).arg(i),
-                                      .size = 1000 * (c + 1) + i, .description = {}, .childrenInfos = {}};
+                DetailInfo::Init init{.state = 0,
+                                      .findex = i,
+                                      .title = QStringLiteral("file%1-%2.eml").arg(c).arg(i),
+                                      .size = 1000 * (c + 1) + i,
+                                      .description = {},
+                                      .childrenInfos = {}};
                 init.url = QUrl::fromLocalFile(path);
                 init.kind = DetailKind::File;
                 details.append(DetailInfo::make(std::move(init)));
@@ -88,8 +92,7 @@ struct ViewCase {
 };
 
 class PhotoMailView : public JunkScreenTest, public ::testing::WithParamInterface<ViewCase>
-{
-};
+{};
 
 // The shipped registry's Photos and Mail features: a scan from their scan
 // screen, then "View" opens their own result screen, filled from the scan.
@@ -151,9 +154,10 @@ TEST_F(PhotosScreen, TheQuestionCountsTheCheckedItemsTheSearchHides)
     settle();
     // All six files are checked, one is shown: five go unseen.
     ASSERT_EQ(dialogTexts.size(), 2);
-    EXPECT_EQ(dialogTexts[1], "You will delete this file and cannot recover this file\n"
-                              "Items hidden by the search that will also be deleted: 5 ("
-                                  + ByteCount::string(12'003 - 2'000) + ")");
+    EXPECT_EQ(dialogTexts[1],
+              "You will delete this file and cannot recover this file\n"
+              "Items hidden by the search that will also be deleted: 5 ("
+                  + ByteCount::string(12'003 - 2'000) + ")");
     EXPECT_TRUE(QFile::exists(home(QStringLiteral("mail/c0/file0.eml"))));
 }
 
@@ -180,7 +184,8 @@ TEST_F(PhotosScreen, CleanAsksInEnglishAndReportsWhatWentAway)
     dialogAnswer = 1;
     screen->cleanBtn->click();
     settle();
-    EXPECT_EQ(dialogTexts, (QStringList{"Are you sure to delete files?", "You will delete this file and cannot recover this file"}));
+    EXPECT_EQ(dialogTexts,
+              (QStringList{"Are you sure to delete files?", "You will delete this file and cannot recover this file"}));
     EXPECT_TRUE(QFile::exists(home(QStringLiteral("mail/c0/file0.eml"))));
 
     dialogAnswer = 0;

@@ -92,8 +92,8 @@ protected:
 
     MainWindowController *openConfined(const ModuleInfoRef &module, const FeatureInfo &feature)
     {
-        const QString storyboard =
-            module->version == QLatin1String("pro") ? QStringLiteral("proCleanModel") : QStringLiteral("regularCleanModel");
+        const QString storyboard = module->version == QLatin1String("pro") ? QStringLiteral("proCleanModel")
+                                                                           : QStringLiteral("regularCleanModel");
         window = qobject_cast<MainWindowController *>(
             SceneFactory::instantiateWindowController(storyboard, QStringLiteral("MainWindowController")));
         if (!window)
@@ -127,7 +127,8 @@ TEST_P(ShippedRegistry, EveryCleaningFeatureScansToItsEnd)
         SCOPED_TRACE(feature.title.toStdString());
         for (const CategoryURL &category : confined(feature).categoryURL)
             for (const urlInfo &entry : category.url)
-                ASSERT_TRUE(entry.url.toLocalFile().startsWith(root + QLatin1Char('/'))) << entry.url.toString().toStdString();
+                ASSERT_TRUE(entry.url.toLocalFile().startsWith(root + QLatin1Char('/')))
+                    << entry.url.toString().toStdString();
 
         ASSERT_NE(openConfined(cleaning, feature), nullptr);
         const int tab = CleanSuperViewController::tabFor(feature.title, CleanSuperViewController::statusEnum::scan);
@@ -147,9 +148,8 @@ TEST_P(ShippedRegistry, EveryCleaningFeatureScansToItsEnd)
             FAIL() << "no scan screen at tab " << tab;
         }
         const qint64 finder = feature.finder;
-        EXPECT_TRUE(testsupport::spinUntil([&] {
-            return shownDone() && Service::ScanStatus::value(finder) == rawValue(Service::ScanState::end);
-        }));
+        EXPECT_TRUE(testsupport::spinUntil(
+            [&] { return shownDone() && Service::ScanStatus::value(finder) == rawValue(Service::ScanState::end); }));
         settle();
         EXPECT_EQ(mainTitle(), "View");
         closeWindow();
@@ -159,6 +159,8 @@ TEST_P(ShippedRegistry, EveryCleaningFeatureScansToItsEnd)
 INSTANTIATE_TEST_SUITE_P(Editions, ShippedRegistry,
                          ::testing::Values(Edition{"ZentidyPro"}, Edition{"Zentidy"}, Edition{"Sweepdale"},
                                            Edition{"SweepdaleVorn"}),
-                         [](const ::testing::TestParamInfo<Edition> &info) { return std::string(info.param.fileName); });
+                         [](const ::testing::TestParamInfo<Edition> &info) {
+                             return std::string(info.param.fileName);
+                         });
 
 } // namespace

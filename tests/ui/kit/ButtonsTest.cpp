@@ -30,8 +30,7 @@ bool shows(const Button &button, const QString &image)
 using kittest::enter;
 using kittest::leave;
 
-struct StateCase
-{
+struct StateCase {
     int state;
     const char *image;
 };
@@ -94,8 +93,7 @@ TEST(CheckBox, AClickAdvancesThroughTheThreeStatesBeforeTheAction)
 
 namespace {
 
-struct HoverCase
-{
+struct HoverCase {
     const char *name;
     std::function<Button *()> make;
     const char *entered;
@@ -128,13 +126,12 @@ TEST_P(HoverButtons, CursorAndImageFollowThePointer)
         EXPECT_TRUE(shows(*button, "AppIcon"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kit, HoverButtons,
-    ::testing::Values(HoverCase{"Home", [] { return new HomeBackView; }, "cHome", "Home"},
-                      HoverCase{"Back", [] { return new NewBackBtnView; }, "cBack", "Back"},
-                      HoverCase{"Plain", [] { return new BtnView; }, "", ""},
-                      HoverCase{"Watch", [] { return new WatchBtnView; }, "", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kit, HoverButtons,
+                         ::testing::Values(HoverCase{"Home", [] { return new HomeBackView; }, "cHome", "Home"},
+                                           HoverCase{"Back", [] { return new NewBackBtnView; }, "cBack", "Back"},
+                                           HoverCase{"Plain", [] { return new BtnView; }, "", ""},
+                                           HoverCase{"Watch", [] { return new WatchBtnView; }, "", ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HoverButtons, PlacedInAWindowAwayFromThePointerShowsTheExitLook)
 {
@@ -253,16 +250,14 @@ TEST_F(FeatureButton, EnterAndExitSwapGradientImageAndTitle)
     EXPECT_EQ(shadow->layer()->cornerRadius, 5);
     EXPECT_TRUE(shadow->layer()->masksToBounds);
     EXPECT_TRUE(shows(*button, "cSystemJunk"));
-    EXPECT_EQ(button->attributedTitle().attributes.foregroundColor,
-              UIInfo::nsColor("bottom_selectbotton_font"));
+    EXPECT_EQ(button->attributedTitle().attributes.foregroundColor, UIInfo::nsColor("bottom_selectbotton_font"));
     EXPECT_EQ(button->bezelStyle(), Button::BezelStyle::TexturedSquare);
 
     leave(*button);
     EXPECT_EQ(button->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(shadow->layer()->gradient->colors, UIInfo::nsGradualColor("clean_main_btn_unselect_gradual"));
     EXPECT_TRUE(shows(*button, "SystemJunk"));
-    EXPECT_EQ(button->attributedTitle().attributes.foregroundColor,
-              UIInfo::nsColor("bottom_unselectbotton_font"));
+    EXPECT_EQ(button->attributedTitle().attributes.foregroundColor, UIInfo::nsColor("bottom_unselectbotton_font"));
 }
 
 TEST_F(FeatureButton, LooksAreKeptUntilRebuiltForTheOtherTheme)

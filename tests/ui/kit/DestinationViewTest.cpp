@@ -12,8 +12,7 @@
 
 namespace {
 
-struct PasteboardCase
-{
+struct PasteboardCase {
     const char *name;
     QList<QUrl> urls;
     QString text;
@@ -21,8 +20,7 @@ struct PasteboardCase
 };
 
 class DroppedFile : public ::testing::TestWithParam<PasteboardCase>
-{
-};
+{};
 
 } // namespace
 
@@ -41,14 +39,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PasteboardCase{"ThreeFilesGiveTheFirst",
                        {QUrl::fromLocalFile("/tmp/a"), QUrl::fromLocalFile("/tmp/b"), QUrl::fromLocalFile("/tmp/c")},
-                       {}, QUrl::fromLocalFile("/tmp/a")},
-        PasteboardCase{"AFolderIsHandedOn", {QUrl::fromLocalFile("/tmp/folder/")}, {},
-                       QUrl::fromLocalFile("/tmp/folder/")},
+                       {},
+                       QUrl::fromLocalFile("/tmp/a")},
+        PasteboardCase{
+            "AFolderIsHandedOn", {QUrl::fromLocalFile("/tmp/folder/")}, {}, QUrl::fromLocalFile("/tmp/folder/")},
         PasteboardCase{"TextOnlyIsRefused", {}, "some words", std::nullopt},
         PasteboardCase{"AWebLinkIsRefused", {QUrl("https://example.org/a")}, {}, std::nullopt},
-        PasteboardCase{"ANameThatIsNotUtf8KeepsItsBytes", {QUrl("file:///tmp/secret%E9.txt")}, {},
+        PasteboardCase{"ANameThatIsNotUtf8KeepsItsBytes",
+                       {QUrl("file:///tmp/secret%E9.txt")},
+                       {},
                        QUrl("file:///tmp/secret%E9.txt")},
-        PasteboardCase{"FilesAfterALinkStillCount", {QUrl("https://example.org"), QUrl::fromLocalFile("/tmp/x")}, {},
+        PasteboardCase{"FilesAfterALinkStillCount",
+                       {QUrl("https://example.org"), QUrl::fromLocalFile("/tmp/x")},
+                       {},
                        QUrl::fromLocalFile("/tmp/x")}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -10,7 +10,6 @@
 #include <QEnterEvent>
 #include <QWidget>
 
-
 namespace kittest {
 
 KitBundle::KitBundle()
@@ -76,7 +75,8 @@ void leave(QWidget &widget)
 
 QVariantMap rgb(int red, int green, int blue)
 {
-    return {{QStringLiteral("red"), qint64(red)}, {QStringLiteral("green"), qint64(green)},
+    return {{QStringLiteral("red"), qint64(red)},
+            {QStringLiteral("green"), qint64(green)},
             {QStringLiteral("blue"), qint64(blue)}};
 }
 

@@ -11,8 +11,8 @@ namespace {
 DetailInfoRef item(const QString &title, qint64 size = 0, int state = 0, int day = 1,
                    QList<DetailInfoRef> children = {})
 {
-    DetailInfo::Init init{.state = state, .findex = 0, .title = title, .size = size, .description = {},
-                          .childrenInfos = {}};
+    DetailInfo::Init init{
+        .state = state, .findex = 0, .title = title, .size = size, .description = {}, .childrenInfos = {}};
     init.date = QDateTime(QDate(2024, 1, day), QTime(12, 0), QTimeZone::utc());
     init.children = std::move(children);
     return DetailInfo::make(std::move(init));
@@ -43,16 +43,14 @@ QStringList titles(const QList<CategoryInfo> &list)
     return out;
 }
 
-struct KeywordCase
-{
+struct KeywordCase {
     const char *text;
     const char *keyword;
     bool matches;
 };
 
 class Keyword : public ::testing::TestWithParam<KeywordCase>
-{
-};
+{};
 
 } // namespace
 
@@ -62,24 +60,22 @@ TEST_P(Keyword, IsACaseInsensitiveSubstringTest)
     EXPECT_EQ(containsKeyword(QString::fromUtf8(c.text), QString::fromUtf8(c.keyword)), c.matches);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, Keyword,
-    ::testing::Values(KeywordCase{"cache.db", "CACHE", true}, KeywordCase{"My Photos", "phot", true},
-                      KeywordCase{"log", "", true}, KeywordCase{"log", "logs", false},
-                      KeywordCase{"café", "CAFÉ", true}, KeywordCase{"cafe", "café", false},
-                      KeywordCase{"a b", " b", true}, KeywordCase{"ab", " b", false}));
+INSTANTIATE_TEST_SUITE_P(Lists, Keyword,
+                         ::testing::Values(KeywordCase{"cache.db", "CACHE", true},
+                                           KeywordCase{"My Photos", "phot", true}, KeywordCase{"log", "", true},
+                                           KeywordCase{"log", "logs", false}, KeywordCase{"café", "CAFÉ", true},
+                                           KeywordCase{"cafe", "café", false}, KeywordCase{"a b", " b", true},
+                                           KeywordCase{"ab", " b", false}));
 
 namespace {
 
-struct DirectionCase
-{
+struct DirectionCase {
     const char *direction;
     bool ascending;
 };
 
 class Direction : public ::testing::TestWithParam<DirectionCase>
-{
-};
+{};
 
 } // namespace
 
@@ -95,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, Direction,
 
 namespace {
 
-struct SortCase
-{
+struct SortCase {
     const char *name;
     const char *direction;
     const char *key;
@@ -104,8 +99,7 @@ struct SortCase
 };
 
 class DetailSort : public ::testing::TestWithParam<SortCase>
-{
-};
+{};
 
 // "Zeta" 300 checked day 3; "alpha" 100 mixed day 1; "Beta" 200 unchecked day 2; "gamma" 50 checked day 4.
 QList<DetailInfoRef> sample()
@@ -228,16 +222,14 @@ TEST(SummaryCategories, FilterOnTitleNotDescription)
 
 namespace {
 
-struct CutCase
-{
+struct CutCase {
     int length;
     int shownUnits;
     bool ellipsis;
 };
 
 class TitleShortening : public ::testing::TestWithParam<CutCase>
-{
-};
+{};
 
 } // namespace
 

@@ -25,8 +25,8 @@ namespace {
 
 DetailInfoRef record(const QString &title, qint64 size = 0, int state = 0, QList<DetailInfoRef> children = {})
 {
-    DetailInfo::Init init{.state = state, .findex = 0, .title = title, .size = size, .description = {},
-                          .childrenInfos = {}};
+    DetailInfo::Init init{
+        .state = state, .findex = 0, .title = title, .size = size, .description = {}, .childrenInfos = {}};
     init.children = std::move(children);
     init.url = QUrl::fromLocalFile("/nonexistent/zentidy/" + title);
     return DetailInfo::make(std::move(init));
@@ -86,16 +86,14 @@ protected:
     std::unique_ptr<DetailDetailDD> dd;
 };
 
-struct Change
-{
+struct Change {
     const char *name;
     std::function<void(DetailDetailDD &, const QList<DetailInfoRef> &)> apply;
     bool inPlace;
 };
 
 class ItemListChanges : public ItemListState, public ::testing::WithParamInterface<Change>
-{
-};
+{};
 
 } // namespace
 
@@ -319,12 +317,12 @@ TEST(CellText, ATextThatFitsOnlyWithoutTheGutterIsCut)
     QLabel label;
     const QString text = "google-chrome";
     const int width = label.fontMetrics().horizontalAdvance(text);
-    struct Case
-    {
+    struct Case {
         int labelWidth;
         bool cut;
     };
-    for (const Case c : {Case{width + CellHost::kTextGutter + 2, false}, Case{width + 1, true}, Case{width / 2, true}}) {
+    for (const Case c :
+         {Case{width + CellHost::kTextGutter + 2, false}, Case{width + 1, true}, Case{width / 2, true}}) {
         label.setText(text);
         label.resize(c.labelWidth, 20);
         const QString shown = CellHost::shownText(label);
@@ -353,16 +351,15 @@ TEST(FolderListState, APartWithItsOwnToolTipShowsItOverTheRowsOne)
     auto *cell = qobject_cast<DetailCellView *>(view.cellHost()->fillCell(row, view.visualRect(row)));
     ASSERT_NE(cell, nullptr);
     const QPoint rowOrigin = view.visualRect(row).topLeft();
-    struct Case
-    {
+    struct Case {
         QPoint at;
         QString tip;
     };
-    const QList<Case> cases{{rowOrigin + cell->detailTitle->geometry().center(), longName},
-                            {rowOrigin + cell->detailPath->geometry().center(), "/tmp/zentidy/" + longName},
-                            // The size has no tool tip of its own: the row's.
-                            {rowOrigin + cell->detailSize->geometry().center(),
-                             longName + "\n/tmp/zentidy/" + longName}};
+    const QList<Case> cases{
+        {rowOrigin + cell->detailTitle->geometry().center(), longName},
+        {rowOrigin + cell->detailPath->geometry().center(), "/tmp/zentidy/" + longName},
+        // The size has no tool tip of its own: the row's.
+        {rowOrigin + cell->detailSize->geometry().center(), longName + "\n/tmp/zentidy/" + longName}};
     for (const Case &c : cases) {
         QToolTip::hideText();
         QHelpEvent help(QEvent::ToolTip, c.at, view.viewport()->mapToGlobal(c.at));

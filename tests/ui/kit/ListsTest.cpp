@@ -25,15 +25,15 @@ namespace {
 
 DetailInfoRef listItem(const QString &title, qint64 size = 0, int state = 0, QList<DetailInfoRef> children = {})
 {
-    DetailInfo::Init init{.state = state, .findex = 0, .title = title, .size = size, .description = {},
-                          .childrenInfos = {}};
+    DetailInfo::Init init{
+        .state = state, .findex = 0, .title = title, .size = size, .description = {}, .childrenInfos = {}};
     init.children = std::move(children);
     init.url = QUrl::fromLocalFile("/nonexistent/zentidy/" + title);
     return DetailInfo::make(std::move(init));
 }
 
 CategoryInfo listCategory(const QString &title, const QString &image, qint64 size, QList<DetailInfoRef> details,
-                      int state = 0)
+                          int state = 0)
 {
     return CategoryInfo(state, 0, title, image, std::nullopt, size, {}, CategoryKind::Default, std::move(details));
 }
@@ -72,10 +72,7 @@ protected:
         view.setDataSource(dd.get());
     }
 
-    DetailCategoryCellView *cellFor(int row)
-    {
-        return qobject_cast<DetailCategoryCellView *>(dd->viewFor(&view, row));
-    }
+    DetailCategoryCellView *cellFor(int row) { return qobject_cast<DetailCategoryCellView *>(dd->viewFor(&view, row)); }
     QStringList shown() const
     {
         QStringList titles;
@@ -139,8 +136,7 @@ TEST_F(CategoryList, TheCurrentRowHasItsOwnLook)
     cell = cellFor(0);
     EXPECT_EQ(cell->leftSelectView->layer()->backgroundColor.alpha(), 0);
     EXPECT_EQ(listPicture(cell->imageViews->image()), listPicture(Images::named("SystemCache")));
-    EXPECT_EQ(cell->sizeTextField->palette().color(QPalette::WindowText),
-              UIInfo::nsColor("detail_category_size_font"));
+    EXPECT_EQ(cell->sizeTextField->palette().color(QPalette::WindowText), UIInfo::nsColor("detail_category_size_font"));
 }
 
 TEST_F(CategoryList, WithoutAnOwnerRowZeroIsCurrentAndMinusOneMeansNone)
@@ -219,7 +215,8 @@ protected:
     {
         child1 = listItem("child one");
         child2 = listItem("child two");
-        records = {listItem("beta.log", 20, 1, {child1, child2}), listItem("alpha.log", 10, -1), listItem("gamma", 30, 0)};
+        records = {listItem("beta.log", 20, 1, {child1, child2}), listItem("alpha.log", 10, -1),
+                   listItem("gamma", 30, 0)};
         view.registerCellView("DetailDetailCellView", [this] {
             auto *cell = new DetailDetailCellView;
             QObject::connect(cell->checkBtn, &QAbstractButton::clicked,
@@ -366,9 +363,9 @@ TEST(FolderRecordList, RowsShowCutTextsAndTellTheOwnerOfSelections)
     view.registerCellView("detailCell", [] { return new DetailCellView; });
     view.resize(600, 300);
     const QString longName(41, QLatin1Char('n'));
-    const QList<FolderInfoRef> files{folder(longName, QUrl::fromLocalFile("/tmp/zentidy/" + longName),
-                                            {folder("inner", QUrl())}, -1),
-                                     folder("no path", QUrl())};
+    const QList<FolderInfoRef> files{
+        folder(longName, QUrl::fromLocalFile("/tmp/zentidy/" + longName), {folder("inner", QUrl())}, -1),
+        folder("no path", QUrl())};
     DetailDD dd(files);
     view.setDataSource(&dd);
     EXPECT_EQ(view.model()->rowCount(), 0);
@@ -485,8 +482,7 @@ struct SearchCase {
 };
 
 class SearchedList : public ItemList, public ::testing::WithParamInterface<SearchCase>
-{
-};
+{};
 
 // A search that leaves no row says so with its text; an empty list no
 // search narrowed, or a search with matches, shows no such line.
@@ -508,8 +504,7 @@ TEST_P(SearchedList, SaysNoResultsWithTheSearchText)
 INSTANTIATE_TEST_SUITE_P(
     Searches, SearchedList,
     ::testing::Values(SearchCase{"NoMatch", true, "zebra", "No results for \u201Czebra\u201D"},
-                      SearchCase{"Match", true, "alpha", ""},
-                      SearchCase{"NoSearchNoRecords", false, "", ""},
+                      SearchCase{"Match", true, "alpha", ""}, SearchCase{"NoSearchNoRecords", false, "", ""},
                       SearchCase{"BlankSearch", false, "   ", ""},
                       SearchCase{"SearchOfAnEmptyList", false, "log", "No results for \u201Clog\u201D"}),
     [](const auto &info) { return std::string(info.param.name); });

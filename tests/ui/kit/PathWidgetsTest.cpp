@@ -146,16 +146,14 @@ TEST(CallbackField, LogsAndHandsOnItsUrl)
 
 namespace {
 
-struct PreviewCase
-{
+struct PreviewCase {
     const char *name;
     const char *file;
     PreviewPanel::Kind kind;
 };
 
 class PreviewKinds : public ::testing::TestWithParam<PreviewCase>
-{
-};
+{};
 
 } // namespace
 
@@ -214,7 +212,8 @@ TEST(PreviewPanelBehaviour, AnUnreadablePictureFallsBackToTheFilesDetails)
     kittest::BuiltBundle bundle;
     QTemporaryDir dir;
     // A PNG header with nothing behind it.
-    testsupport::writeFile(dir.filePath("broken.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x02\0\0\0", 33));
+    testsupport::writeFile(dir.filePath("broken.png"),
+                           QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x02\0\0\0", 33));
     DetailTitleTextField source;
     source.path = QUrl::fromLocalFile(dir.filePath("broken.png"));
     QTest::mouseClick(&source, Qt::LeftButton);

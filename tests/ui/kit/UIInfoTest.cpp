@@ -25,8 +25,7 @@ QVariantMap stops(const QVariantList &list)
     return {{QStringLiteral("colors"), list}};
 }
 
-struct EntryCase
-{
+struct EntryCase {
     const char *name;
     QString key;
     QVariantMap entry;
@@ -47,10 +46,10 @@ std::vector<EntryCase> entryCases()
     font.insert(QStringLiteral("name"), QStringLiteral("DejaVu Sans"));
     font.insert(QStringLiteral("size"), 18.0);
     font.insert(QStringLiteral("weight"), qint64(5));
-    QVariantMap button = with(with(with(with(font, QStringLiteral("bred"), qint64(1)), QStringLiteral("bgreen"),
-                                        qint64(2)),
-                                   QStringLiteral("bblue"), qint64(3)),
-                              QStringLiteral("balpha"), 0.3);
+    QVariantMap button =
+        with(with(with(with(font, QStringLiteral("bred"), qint64(1)), QStringLiteral("bgreen"), qint64(2)),
+                  QStringLiteral("bblue"), qint64(3)),
+             QStringLiteral("balpha"), 0.3);
     return {
         {"ButtonFontYieldsFontTextAndButtonColours", QStringLiteral("clean_scan_button_font"), button,
          ui("DejaVu Sans", 18, 5, 10, 20, 30, 0.5, 1, 2, 3, 0.3)},
@@ -59,7 +58,8 @@ std::vector<EntryCase> entryCases()
         {"ColourKeepsArialAt12", QStringLiteral("bg_color"), with(rgb(200, 0, 0), "name", "Ignored"),
          ui("Arial", 12, 12, 200, 0, 0, 1.0)},
         {"KeyWithoutWordsKeepsEveryDefault", QStringLiteral("plain_key"), rgb(9, 9, 9), kDefaults},
-        {"FontWithOnlyComponents", QStringLiteral("x_font"), rgb(255, 128, 0), ui("Times-Roman", 12, 12, 255, 128, 0, 1.0)},
+        {"FontWithOnlyComponents", QStringLiteral("x_font"), rgb(255, 128, 0),
+         ui("Times-Roman", 12, 12, 255, 128, 0, 1.0)},
         {"WholeRealIsAWholeNumber", QStringLiteral("x_color"), with(rgb(1, 2, 3), "red", 200.0),
          ui("Arial", 12, 12, 200, 2, 3, 1.0)},
         {"ButtonFieldsNeedTheButtonWord", QStringLiteral("x_font"), with(rgb(1, 1, 1), "balpha", 1.0),
@@ -68,14 +68,15 @@ std::vector<EntryCase> entryCases()
          stops({rgba(1, 2, 3, 1), rgba(4, 5, 6, 0), QStringLiteral("not a stop"), rgb(7, 8, 9)}),
          ui("Arial", 12, 12, 0, 0, 0, 1.0, 0, 0, 0, 0, {{1, 2, 3, 1}, {4, 5, 6, 0}, {7, 8, 9, 0}})},
         {"GradientWithoutColours", QStringLiteral("x_gradual"), {}, kDefaults},
-        {"ColoursThatAreNotAListCountAsAbsent", QStringLiteral("x_gradual"),
-         {{QStringLiteral("colors"), QStringLiteral("red")}}, kDefaults},
+        {"ColoursThatAreNotAListCountAsAbsent",
+         QStringLiteral("x_gradual"),
+         {{QStringLiteral("colors"), QStringLiteral("red")}},
+         kDefaults},
     };
 }
 
 class EntryConversion : public ::testing::TestWithParam<EntryCase>
-{
-};
+{};
 
 } // namespace
 
@@ -96,16 +97,14 @@ INSTANTIATE_TEST_SUITE_P(Theme, EntryConversion, ::testing::ValuesIn(entryCases(
 
 namespace {
 
-struct FaultCase
-{
+struct FaultCase {
     const char *name;
     QString key;
     QVariant entry;
 };
 
 class EntryFaults : public ::testing::TestWithParam<FaultCase>
-{
-};
+{};
 
 } // namespace
 
@@ -116,14 +115,13 @@ TEST_P(EntryFaults, AreRefused)
     EXPECT_FALSE(error.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Theme, EntryFaults,
-    ::testing::Values(FaultCase{"FractionalRed", "x_color", with(rgb(0, 0, 0), "red", 12.5)},
-                      FaultCase{"TextForANumber", "x_color", with(rgb(0, 0, 0), "green", "12")},
-                      FaultCase{"NumberForAName", "x_font", with(rgb(0, 0, 0), "name", qint64(3))},
-                      FaultCase{"FractionalStopField", "x_gradual", stops({rgba(0, 0, 0, 0.5)})},
-                      FaultCase{"EntryNotADictionary", "x_color", QStringLiteral("red")}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Theme, EntryFaults,
+                         ::testing::Values(FaultCase{"FractionalRed", "x_color", with(rgb(0, 0, 0), "red", 12.5)},
+                                           FaultCase{"TextForANumber", "x_color", with(rgb(0, 0, 0), "green", "12")},
+                                           FaultCase{"NumberForAName", "x_font", with(rgb(0, 0, 0), "name", qint64(3))},
+                                           FaultCase{"FractionalStopField", "x_gradual", stops({rgba(0, 0, 0, 0.5)})},
+                                           FaultCase{"EntryNotADictionary", "x_color", QStringLiteral("red")}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ThemeColour, AlphaIsTakenAsItStandsAndComponentsOver255)
 {
@@ -203,8 +201,9 @@ TEST_F(ThemeLists, MalformedEntryStopsTheProgramNamingTheKey)
 TEST_F(ThemeLists, FontThatIsNotInstalledStopsOnlyTheFontLookUp)
 {
     UIInfo::setColorModel("Light");
-    bundle.writeTheme("Light", {{"a_font", with(rgb(1, 1, 1), "name", "No Such Family")},
-                                {"b_font", with(rgb(1, 1, 1), "name", "DejaVu Sans-Bold")}});
+    bundle.writeTheme("Light",
+                      {{"a_font", with(rgb(1, 1, 1), "name", "No Such Family")},
+                       {"b_font", with(rgb(1, 1, 1), "name", "DejaVu Sans-Bold")}});
     EXPECT_EQ(UIInfo::nsFont("b_font").family(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(UIInfo::nsFont("b_font").weight(), QFont::Bold);
     EXPECT_EXIT(UIInfo::nsFont("a_font"), ::testing::ExitedWithCode(1), "No Such Family");
@@ -212,8 +211,7 @@ TEST_F(ThemeLists, FontThatIsNotInstalledStopsOnlyTheFontLookUp)
 
 namespace {
 
-struct ModeCase
-{
+struct ModeCase {
     const char *name;
     std::optional<QString> mainWindow;
     std::optional<QString> extractionWindow;
@@ -247,8 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"DarkMainWindow", QString("NSAppearanceNameDarkAqua"), std::nullopt, "Dark"},
                       ModeCase{"LightMainWindowWins", QString("NSAppearanceNameAqua"),
                                QString("NSAppearanceNameDarkAqua"), "Light"},
-                      ModeCase{"MainControllerWithoutWindow", QString(), QString("NSAppearanceNameDarkAqua"),
-                               "Light"},
+                      ModeCase{"MainControllerWithoutWindow", QString(), QString("NSAppearanceNameDarkAqua"), "Light"},
                       ModeCase{"DarkExtractionWindow", std::nullopt, QString("NSAppearanceNameDarkAqua"), "Dark"},
                       ModeCase{"HighContrastDarkIsLight", QString("NSAppearanceNameAccessibilityHighContrastDarkAqua"),
                                std::nullopt, "Light"}),

@@ -15,8 +15,7 @@
 
 namespace {
 
-struct AnswerCase
-{
+struct AnswerCase {
     const char *name;
     bool okCancel;
     int pressed; // -1: the Return key

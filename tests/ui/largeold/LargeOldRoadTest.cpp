@@ -32,8 +32,7 @@ namespace {
 
 constexpr qint64 MB = 1024 * 1024;
 
-struct FixtureFile
-{
+struct FixtureFile {
     const char *path;
     qint64 size;
     int daysOld;
@@ -42,10 +41,8 @@ struct FixtureFile
 // A film kept for years, a fresh disk image, old notes, a recent draft and
 // an album from last month.
 const FixtureFile kFiles[] = {
-    {"Videos/film.mkv", 200 * MB, 800},
-    {"Downloads/setup.iso", 50 * MB, 0},
-    {"Documents/notes-2019.txt", 100'000, 800},
-    {"Documents/draft.odt", 200'000, 40},
+    {"Videos/film.mkv", 200 * MB, 800},         {"Downloads/setup.iso", 50 * MB, 0},
+    {"Documents/notes-2019.txt", 100'000, 800}, {"Documents/draft.odt", 200'000, 40},
     {"Music/album.flac", 8 * MB, 45},
 };
 
@@ -214,8 +211,7 @@ TEST_F(LargeOldRoad, ATickInOneCategoryShowsInTheOtherAndCountsOnce)
     showCategory(Year);
     clickFile(QStringLiteral("film.mkv"));
     EXPECT_EQ(feature()->categoryInfo.at(Large).state, 0);
-    EXPECT_EQ(s->cleanSizeTextField->text(),
-              "Selection " + ByteCount::string(100'000 + 50 * MB + 8 * MB));
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Selection " + ByteCount::string(100'000 + 50 * MB + 8 * MB));
 }
 
 // The film is large and old, the album medium and a month old: each
@@ -250,15 +246,13 @@ TEST_F(LargeOldRoad, FoundFilesCountsAFileOfTwoCategoriesOnce)
 
 // Sorted, searched, or with stored positions that are no numbers, a tick
 // ticks the file of its row and no other.
-struct RowCase
-{
+struct RowCase {
     const char *name;
     std::function<void(LargeOldRoad &)> arrange;
 };
 
 class LargeOldRows : public LargeOldRoad, public ::testing::WithParamInterface<RowCase>
-{
-};
+{};
 
 TEST_P(LargeOldRows, ATickFindsItsFileByItsRecord)
 {
@@ -271,25 +265,26 @@ TEST_P(LargeOldRows, ATickFindsItsFileByItsRecord)
     EXPECT_EQ(screen()->cleanSizeTextField->text(), "Selection " + ByteCount::string(200'000));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, LargeOldRows,
-    ::testing::Values(
-        RowCase{"SortedBySizeDescending",
-                [](LargeOldRoad &t) {
-                    t.pickSort(QStringLiteral("Size"));
-                    t.pickSort(QStringLiteral("Descending"));
-                }},
-        RowCase{"Searched", [](LargeOldRoad &t) { t.screen()->searchField->setText(QStringLiteral("DRAFT")); }},
-        RowCase{"PositionsThatAreNoNumbers",
-                [](LargeOldRoad &t) {
-                    const std::optional<FeatureInfo> f = t.feature();
-                    for (const CategoryInfo &c : f->categoryInfo)
-                        for (const DetailInfoRef &d : c.details) {
-                            d->id = QStringLiteral("x");
-                            d->id2 = QStringLiteral("first");
-                        }
-                }}),
-    [](const ::testing::TestParamInfo<RowCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Orders, LargeOldRows,
+                         ::testing::Values(RowCase{"SortedBySizeDescending",
+                                                   [](LargeOldRoad &t) {
+                                                       t.pickSort(QStringLiteral("Size"));
+                                                       t.pickSort(QStringLiteral("Descending"));
+                                                   }},
+                                           RowCase{"Searched",
+                                                   [](LargeOldRoad &t) {
+                                                       t.screen()->searchField->setText(QStringLiteral("DRAFT"));
+                                                   }},
+                                           RowCase{"PositionsThatAreNoNumbers",
+                                                   [](LargeOldRoad &t) {
+                                                       const std::optional<FeatureInfo> f = t.feature();
+                                                       for (const CategoryInfo &c : f->categoryInfo)
+                                                           for (const DetailInfoRef &d : c.details) {
+                                                               d->id = QStringLiteral("x");
+                                                               d->id2 = QStringLiteral("first");
+                                                           }
+                                                   }}),
+                         [](const ::testing::TestParamInfo<RowCase> &info) { return std::string(info.param.name); });
 
 TEST_F(LargeOldRoad, CleanedIsWhatLeftTheDiskAndTheCategoriesAreRebuilt)
 {

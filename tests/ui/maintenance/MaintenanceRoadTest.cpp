@@ -137,8 +137,8 @@ protected:
         ASSERT_EQ(landing->scanBtn->attributedTitle().string, QStringLiteral("Scan"));
         ASSERT_FALSE(landing->rescanBtn->isVisible());
         landing->scanBtn->click(); // "Scan"
-        ASSERT_TRUE(testsupport::spinUntil(
-            [this] { return landing->look() == ToolKitScanLandingViewController::Look::done; }));
+        ASSERT_TRUE(
+            testsupport::spinUntil([this] { return landing->look() == ToolKitScanLandingViewController::Look::done; }));
         settleRoad();
         ASSERT_EQ(tabs->selectedTabViewItemIndex(), 6) << "the scan stays on its screen until View";
         ASSERT_EQ(landing->scanBtn->attributedTitle().string, QStringLiteral("View"));
@@ -249,7 +249,8 @@ TEST_F(MaintenanceRoad, ScanSwitchOffAndOnThenDelete)
     EXPECT_EQ(window->featureInfo()->categoryInfo[0].state, -1);
     env->dialogs.clear();
     workspace->cleanBtn->click();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !QFileInfo::exists(autostart + QStringLiteral("/sync.desktop")); }));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return !QFileInfo::exists(autostart + QStringLiteral("/sync.desktop")); }));
     ASSERT_TRUE(testsupport::spinUntil([&] { return !pane->isDelete; }));
     settleRoad();
     ASSERT_EQ(env->dialogs.size(), 1);
@@ -420,14 +421,13 @@ namespace {
 
 struct SwitchFailureCase {
     const char *name;
-    int installFailure;  // 0: the helper runs; else it is missing and its install ends so
-    bool entryGone;      // the entry left its folder behind the tool's back
+    int installFailure; // 0: the helper runs; else it is missing and its install ends so
+    bool entryGone;     // the entry left its folder behind the tool's back
     const char *reason;
 };
 
 class MaintenanceSwitchFailure : public MaintenanceRoad, public ::testing::WithParamInterface<SwitchFailureCase>
-{
-};
+{};
 
 } // namespace
 

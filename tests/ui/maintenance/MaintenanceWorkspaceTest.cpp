@@ -40,16 +40,14 @@ void settle()
     }
 }
 
-struct OnOffCase
-{
+struct OnOffCase {
     const char *name;
     const char *path;
     bool on;
 };
 
 class MaintenanceOnOff : public ::testing::TestWithParam<OnOffCase>
-{
-};
+{};
 
 // Off exactly when the item's folder is named with the " Display" suffix.
 TEST_P(MaintenanceOnOff, FollowsTheNameOfTheItemsFolder)
@@ -66,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OnOffCase{"SetAsideFolderItem", "/home/u/.config/autostart Display/app.desktop/", false},
                       OnOffCase{"PluralWithoutSpace", "/x/Displays/item", true},
                       OnOffCase{"MarkerInsideTheName", "/x/My Displays/item", true},
-                      OnOffCase{"LowerCase", "/x/Old display/item", true},
-                      OnOffCase{"AtTheRoot", "/item", true},
+                      OnOffCase{"LowerCase", "/x/Old display/item", true}, OnOffCase{"AtTheRoot", "/item", true},
                       OnOffCase{"EncodedBlank", "file:///x/LaunchAgents%20Display/item", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -127,7 +124,8 @@ TEST_F(MaintenanceWorkspace, ListsTheRegistrysCategoriesInOrder)
     ASSERT_EQ(rows.size(), feature.categoryInfo.size());
     for (int i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].title, feature.categoryInfo[i].title);
-        auto *cell = qobject_cast<DetailCategoryCellView *>(workspace->tableDD->viewFor(workspace->categoryTableView, i));
+        auto *cell =
+            qobject_cast<DetailCategoryCellView *>(workspace->tableDD->viewFor(workspace->categoryTableView, i));
         ASSERT_TRUE(cell);
         const bool panesKind = rows[i].type == CategoryKind::Battery || rows[i].type == CategoryKind::Sleep
             || rows[i].type == CategoryKind::DNS;
@@ -146,7 +144,8 @@ TEST_F(MaintenanceWorkspace, EveryCategoryTitleShowsWhole)
     ASSERT_EQ(model->rowCount(), feature.categoryInfo.size());
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, 0);
-        auto *cell = qobject_cast<DetailCategoryCellView *>(table->cellHost()->fillCell(index, table->visualRect(index)));
+        auto *cell =
+            qobject_cast<DetailCategoryCellView *>(table->cellHost()->fillCell(index, table->visualRect(index)));
         ASSERT_TRUE(cell);
         QLabel *title = cell->titleTextField;
         const QString text = title->text();
@@ -164,19 +163,17 @@ TEST_F(MaintenanceWorkspace, EveryCategoryTitleShowsWhole)
     }
 }
 
-struct PaneCase
-{
+struct PaneCase {
     const char *name;
     CategoryKind kind;
     int pane;
     bool barShown;
-    const char *button;     // title of the action button when shown
+    const char *button; // title of the action button when shown
     bool sizeTextEmpty;
 };
 
 class MaintenancePanes : public MaintenanceWorkspace, public ::testing::WithParamInterface<PaneCase>
-{
-};
+{};
 
 // Choosing a category shows the pane of its kind and fits the bottom bar;
 // choosing a list category afterwards brings the list and its bar back.
@@ -207,13 +204,12 @@ TEST_P(MaintenancePanes, EachKindShowsItsPaneAndBar)
     EXPECT_EQ(panes->commonView()->titleTextField->text(), feature.categoryInfo[3].title);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, MaintenancePanes,
-    ::testing::Values(PaneCase{"List", CategoryKind::Clean, 0, true, "Clean", false},
-                      PaneCase{"Battery", CategoryKind::Battery, 1, false, "", true},
-                      PaneCase{"KeepAwake", CategoryKind::Sleep, 2, true, "No Sleep", true},
-                      PaneCase{"DNS", CategoryKind::DNS, 3, true, "Clean", true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, MaintenancePanes,
+                         ::testing::Values(PaneCase{"List", CategoryKind::Clean, 0, true, "Clean", false},
+                                           PaneCase{"Battery", CategoryKind::Battery, 1, false, "", true},
+                                           PaneCase{"KeepAwake", CategoryKind::Sleep, 2, true, "No Sleep", true},
+                                           PaneCase{"DNS", CategoryKind::DNS, 3, true, "Clean", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Back returns to the landing screen sliding right, notes the landing
 // screen for the tool, and the next visit finds the same category current.
@@ -267,8 +263,12 @@ TEST_F(MaintenanceWorkspace, CategoryBoxesCheckListCategoriesOnly)
 {
     FeatureInfo withItems = feature;
     for (int i = 0; i < 3; ++i) {
-        DetailInfo::Init init{.state = 0, .findex = i, .title = QStringLiteral("item%1").arg(i), .size = 10,
-                              .description = {}, .childrenInfos = {}};
+        DetailInfo::Init init{.state = 0,
+                              .findex = i,
+                              .title = QStringLiteral("item%1").arg(i),
+                              .size = 10,
+                              .description = {},
+                              .childrenInfos = {}};
         init.url = QUrl::fromLocalFile(QStringLiteral("/x/autostart/item%1").arg(i));
         init.kind = DetailKind::File;
         withItems.categoryInfo[6].details.append(DetailInfo::make(std::move(init)));

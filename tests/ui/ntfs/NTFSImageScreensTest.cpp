@@ -74,7 +74,8 @@ protected:
         USBDetailViewController::setWatchIntervalForTesting(200);
         // Leaving the page unmounts through the disk service: never in a test,
         // the test's own clean-up unmounts what it made.
-        USBServices::setUnmounterForTesting([](const QString &, const QString &, USBServices::Done done) { done(false); });
+        USBServices::setUnmounterForTesting(
+            [](const QString &, const QString &, USBServices::Done done) { done(false); });
         registerNTFSScenes();
         source = helper.folder() + QStringLiteral("/report.txt");
         testsupport::writeFile(source, "written from the disk page\n");
@@ -112,8 +113,7 @@ protected:
 
     USBDetailCategoryCellView *rowCell(int row) const
     {
-        return qobject_cast<USBDetailCategoryCellView *>(
-            page->categoryTableDD->viewFor(page->categoryTableView, row));
+        return qobject_cast<USBDetailCategoryCellView *>(page->categoryTableDD->viewFor(page->categoryTableView, row));
     }
 
     helpertest::HelperProcess helper;
@@ -173,7 +173,7 @@ TEST_F(NTFSRealImageScreens, AFileWrittenFromTheDiskPageLandsOnThePartition)
     const QStringList both{QStringLiteral("old.txt"), QStringLiteral("report.txt")};
     EXPECT_EQ(titles(page->usbCategory[row]->files), both);
     EXPECT_EQ(titles(page->detailOutlineDD->filterDetailsList), both);
-    struct statvfs fs{};
+    struct statvfs fs {};
     ASSERT_EQ(::statvfs(mountPoint().toUtf8().constData(), &fs), 0);
     USBDetailCategoryCellView *cell = rowCell(row);
     ASSERT_NE(cell, nullptr);

@@ -69,7 +69,8 @@ protected:
         XPCUtil::setMainForTesting(XPCUtil::create(c));
         USBDetailViewController::setWatchIntervalForTesting(200);
         // Leaving the page unmounts through the disk service: never the machine's in a test.
-        USBServices::setUnmounterForTesting([](const QString &, const QString &, USBServices::Done done) { done(false); });
+        USBServices::setUnmounterForTesting(
+            [](const QString &, const QString &, USBServices::Done done) { done(false); });
         registerNTFSScenes();
         for (const char *name : {"umount", "mount"})
             helpertest::writeScript(program(QLatin1String(name)), log(QLatin1String(name)));
@@ -100,7 +101,10 @@ protected:
 
     QString root() const { return helper.root(); }
     QString program(const QString &name) const { return root() + QStringLiteral("/usr/bin/") + name; }
-    QString log(const QString &name) const { return helper.folder() + QLatin1Char('/') + name + QStringLiteral(".log"); }
+    QString log(const QString &name) const
+    {
+        return helper.folder() + QLatin1Char('/') + name + QStringLiteral(".log");
+    }
     QString mountInfo() const { return root() + QStringLiteral("/proc/self/mountinfo"); }
     QString mountPoint() const { return root() + QStringLiteral("/run/zentidy/NTFS"); }
     QString volume(const QString &name) const { return root() + QStringLiteral("/media/tester/") + name; }
@@ -203,8 +207,7 @@ void PrintTo(const InstallCase &c, std::ostream *os)
 }
 
 class NTFSLanding : public NTFSScreens, public ::testing::WithParamInterface<InstallCase>
-{
-};
+{};
 
 TEST_P(NTFSLanding, WriteSlidesOnOnlyWithNtfs3gAndFuse)
 {
@@ -265,8 +268,7 @@ void PrintTo(const RefusalCase &c, std::ostream *os)
 }
 
 class NTFSRefusal : public NTFSScreens, public ::testing::WithParamInterface<RefusalCase>
-{
-};
+{};
 
 TEST_P(NTFSRefusal, ShowsItsTextAndSendsNothing)
 {
@@ -352,8 +354,9 @@ TEST_F(NTFSScreens, TheDiskPageOpensTheRemovableVolumeWindow)
 TEST_F(NTFSScreens, ALongPathIsCutInTheMiddleWithAnEllipsis)
 {
     openDiskPage();
-    const QString deep = helper.folder() + QStringLiteral("/a-rather-long-folder-name/and-another-long-one/"
-                                                          "and-yet-one-more-folder/holiday-report-final.txt");
+    const QString deep = helper.folder()
+        + QStringLiteral("/a-rather-long-folder-name/and-another-long-one/"
+                         "and-yet-one-more-folder/holiday-report-final.txt");
     testsupport::writeFile(deep, "report\n");
     page->processURL({QUrl::fromLocalFile(deep)});
     pumpScreens();
@@ -383,11 +386,13 @@ TEST_F(NTFSScreens, WriteRemountsCopiesAndListsTheFileOnTheChosenDevice)
     // The remounted volume is the asking user's alone.
     const passwd *account = ::getpwuid(::getuid());
     ASSERT_NE(account, nullptr);
-    EXPECT_EQ(helpertest::readLines(log(QStringLiteral("ntfs-3g"))),
-              (QStringList{root() + QStringLiteral("/dev/sdz1"), mountPoint(),
-                           QStringLiteral("-oallow_other,uid=%1,gid=%2,umask=077").arg(::getuid()).arg(account->pw_gid)}));
-    EXPECT_EQ(helpertest::readLines(log(QStringLiteral("rsync"))),
-              (QStringList{QStringLiteral("-v"), QStringLiteral("--progress"), QStringLiteral("--"), source, mountPoint()}));
+    EXPECT_EQ(
+        helpertest::readLines(log(QStringLiteral("ntfs-3g"))),
+        (QStringList{root() + QStringLiteral("/dev/sdz1"), mountPoint(),
+                     QStringLiteral("-oallow_other,uid=%1,gid=%2,umask=077").arg(::getuid()).arg(account->pw_gid)}));
+    EXPECT_EQ(
+        helpertest::readLines(log(QStringLiteral("rsync"))),
+        (QStringList{QStringLiteral("-v"), QStringLiteral("--progress"), QStringLiteral("--"), source, mountPoint()}));
     EXPECT_TRUE(QFile::exists(mountPoint() + QStringLiteral("/report.txt")));
     EXPECT_TRUE(page->hadReset);
     EXPECT_EQ(page->remountedDisk, QStringLiteral("sdz1"));
@@ -445,8 +450,7 @@ void PrintTo(const UnmountCase &c, std::ostream *os)
 }
 
 class NTFSUnmount : public NTFSScreens, public ::testing::WithParamInterface<UnmountCase>
-{
-};
+{};
 
 TEST_P(NTFSUnmount, IsReportedOnlyWhenTheDiskServiceDidIt)
 {
@@ -454,11 +458,11 @@ TEST_P(NTFSUnmount, IsReportedOnlyWhenTheDiskServiceDidIt)
         GTEST_SKIP() << "device nodes cannot be made here";
     // Recorded in the fixture: leaving the page at the end unmounts again.
     QStringList &asked = unmountAsked;
-    USBServices::setUnmounterForTesting([this, ok = GetParam().unmounted](const QString &device, const QString &path,
-                                                                         USBServices::Done done) {
-        unmountAsked << device + QLatin1Char('@') + path;
-        done(ok);
-    });
+    USBServices::setUnmounterForTesting(
+        [this, ok = GetParam().unmounted](const QString &device, const QString &path, USBServices::Done done) {
+            unmountAsked << device + QLatin1Char('@') + path;
+            done(ok);
+        });
     openDiskPage();
     page->processURL({QUrl::fromLocalFile(source)});
     page->addBtn->click();
@@ -468,9 +472,10 @@ TEST_P(NTFSUnmount, IsReportedOnlyWhenTheDiskServiceDidIt)
     pumpScreens();
     EXPECT_EQ(asked, QStringList{QStringLiteral("/dev/sdz1@/run/zentidy/NTFS")});
     EXPECT_EQ(page->hadReset, !GetParam().unmounted);
-    EXPECT_EQ(dialogTitles(), GetParam().unmounted ? QStringList{QStringLiteral(
-                                                         "Unmount finished! Please re-mount the disk on 'disk utility' tool.")}
-                                                   : QStringList{});
+    EXPECT_EQ(dialogTitles(),
+              GetParam().unmounted
+                  ? QStringList{QStringLiteral("Unmount finished! Please re-mount the disk on 'disk utility' tool.")}
+                  : QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, NTFSUnmount,

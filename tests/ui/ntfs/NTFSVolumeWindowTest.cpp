@@ -38,11 +38,14 @@ protected:
             const QString d = QLatin1String(disk);
             testsupport::writeFile(root + QStringLiteral("/sys/block/") + d + QStringLiteral("/removable"),
                                    d == QLatin1String("sda") ? "0\n" : "1\n");
-            testsupport::writeFile(root + QStringLiteral("/sys/block/") + d + QLatin1Char('/') + d + QStringLiteral("1/partition"), "1\n");
+            testsupport::writeFile(
+                root + QStringLiteral("/sys/block/") + d + QLatin1Char('/') + d + QStringLiteral("1/partition"), "1\n");
         }
         testsupport::makeDir(root + QStringLiteral("/sys/dev/block"));
-        for (const auto &[numbers, disk] : QList<std::pair<const char *, const char *>>{{"8:1", "sda"}, {"8:33", "sdc"}, {"8:49", "sdd"}})
-            ASSERT_TRUE(QFile::link(root + QStringLiteral("/sys/block/") + QLatin1String(disk) + QLatin1Char('/') + QLatin1String(disk) + QStringLiteral("1"),
+        for (const auto &[numbers, disk] :
+             QList<std::pair<const char *, const char *>>{{"8:1", "sda"}, {"8:33", "sdc"}, {"8:49", "sdd"}})
+            ASSERT_TRUE(QFile::link(root + QStringLiteral("/sys/block/") + QLatin1String(disk) + QLatin1Char('/')
+                                        + QLatin1String(disk) + QStringLiteral("1"),
                                     root + QStringLiteral("/sys/dev/block/") + QLatin1String(numbers)));
         writeTable(true);
         USBServices::setUnmounterForTesting([this](const QString &device, const QString &path, USBServices::Done done) {
@@ -78,8 +81,9 @@ protected:
     {
         QStringList result;
         for (int r = 0; r < screen->writeTableView->rowCount(); ++r)
-            result << screen->writeTableView->item(r, 0)->text() + QLatin1Char('|') + screen->writeTableView->item(r, 1)->text()
-                    + QLatin1Char('|') + screen->writeTableView->item(r, 2)->text();
+            result << screen->writeTableView->item(r, 0)->text() + QLatin1Char('|')
+                    + screen->writeTableView->item(r, 1)->text() + QLatin1Char('|')
+                    + screen->writeTableView->item(r, 2)->text();
         return result;
     }
 
@@ -113,7 +117,8 @@ TEST_F(NTFSVolumeWindow, EjectFollowsTheChosenVolumeNotItsRow)
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Backup Disk|NTFS|No")});
     screen->flashBtn->click();
     pumpWindow();
-    EXPECT_EQ(unmounted, QStringList{QStringLiteral("/dev/sdd1@") + root + QStringLiteral("/media/tester/Backup Disk/")});
+    EXPECT_EQ(unmounted,
+              QStringList{QStringLiteral("/dev/sdd1@") + root + QStringLiteral("/media/tester/Backup Disk/")});
     EXPECT_TRUE(env->dialogs.isEmpty());
 }
 

@@ -21,16 +21,14 @@ namespace {
 
 DetailInfoRef trace(const QString &title, DetailKind kind, const QUrl &url = {})
 {
-    DetailInfo::Init init{.state = 0, .findex = 0, .title = title, .size = 512, .description = {},
-                          .childrenInfos = {}};
+    DetailInfo::Init init{.state = 0, .findex = 0, .title = title, .size = 512, .description = {}, .childrenInfos = {}};
     init.kind = kind;
     if (!url.isEmpty())
         init.url = url;
     return DetailInfo::make(std::move(init));
 }
 
-struct TitleCase
-{
+struct TitleCase {
     const char *name;
     QString title;
     QString shown;
@@ -51,12 +49,11 @@ const QString forty(40, QLatin1Char('x'));
 // Twenty characters outside the basic plane: forty UTF-16 units.
 const QString wide = QString::fromUtf8("\xF0\x9F\x8D\xAA").repeated(20);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Titles,
-    ::testing::Values(TitleCase{"forty_units_whole", forty, forty},
-                      TitleCase{"fortyone_units_cut", forty + "y", forty + "..."},
-                      TitleCase{"wide_characters_count_twice", wide + "a", wide + "..."}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Titles,
+                         ::testing::Values(TitleCase{"forty_units_whole", forty, forty},
+                                           TitleCase{"fortyone_units_cut", forty + "y", forty + "..."},
+                                           TitleCase{"wide_characters_count_twice", wide + "a", wide + "..."}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PrivacyHeldKind, AKindTheBrowserHeldSaysSoAndOthersDoNot)
 {
@@ -70,8 +67,7 @@ TEST(PrivacyHeldKind, AKindTheBrowserHeldSaysSoAndOthersDoNot)
     }
 }
 
-struct WatchCase
-{
+struct WatchCase {
     const char *name;
     DetailKind kind;
     bool button;

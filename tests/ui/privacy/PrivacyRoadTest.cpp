@@ -89,7 +89,8 @@ protected:
         EXPECT_EQ(s->scanBtn->attributedTitle().string, "View");
         s->scanBtn->click();
         settle();
-        ASSERT_EQ(tabs()->selectedTabViewItemIndex(), ToolKitSuperViewController::ViewDictionary().value("PrivacyDetail"));
+        ASSERT_EQ(tabs()->selectedTabViewItemIndex(),
+                  ToolKitSuperViewController::ViewDictionary().value("PrivacyDetail"));
     }
     QList<CategoryInfo> categories() const
     {
@@ -412,8 +413,7 @@ TEST_F(PrivacyRoad, NoScanStartsWhileAnotherPrivacyRunHoldsTheConnection)
 {
     open();
     // A queue that keeps the other run's work until the test lets it go.
-    struct Held : DispatchQueue
-    {
+    struct Held : DispatchQueue {
         Held() : DispatchQueue(QStringLiteral("held"), DispatchQoS::Default) {}
         bool isSerial() const override { return true; }
         void async(Work work) override { items.append(std::move(work)); }
@@ -424,8 +424,8 @@ TEST_F(PrivacyRoad, NoScanStartsWhileAnotherPrivacyRunHoldsTheConnection)
     FeatureInfo elsewhere = ToolKitEnvironment::tool("Privacy");
     elsewhere.finder = 55;
     bool otherDone = false;
-    PrivacyService::scanPrivacy(elsewhere, "pro", {}, {}, {}, [&](const FeatureInfo &, qint64) { otherDone = true; },
-                                queue);
+    PrivacyService::scanPrivacy(
+        elsewhere, "pro", {}, {}, {}, [&](const FeatureInfo &, qint64) { otherDone = true; }, queue);
     PrivacyOverViewViewController *s = scanScreen();
     EXPECT_FALSE(s->canScan());
     s->scanBtn->click();

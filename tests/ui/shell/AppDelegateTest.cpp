@@ -358,8 +358,9 @@ TEST_F(AppDelegateTest, OtherWindowsOfferTheMainMenusQuitLanguageAndHelp)
     QList<QMenu *> menus;
     for (QAction *a : bar->actions())
         menus << a->menu();
-    EXPECT_EQ(menus, (QList<QMenu *>{MainMenu::submenu(0), MainMenu::submenu(AppDelegate::kSettingsMenu),
-                                     MainMenu::submenu(AppDelegate::kHelpMenu)}));
+    EXPECT_EQ(menus,
+              (QList<QMenu *>{MainMenu::submenu(0), MainMenu::submenu(AppDelegate::kSettingsMenu),
+                              MainMenu::submenu(AppDelegate::kHelpMenu)}));
     EXPECT_TRUE(menus.value(0)->actions().contains(MainMenu::item(0, 2))) << "Quit";
 
     // The language chosen in the other window's menu is the application's.
@@ -384,8 +385,8 @@ TEST_F(AppDelegateTest, LaunchMarksTheStoredLanguage)
     auto delegate = launch();
     const auto items = languageItems();
     ASSERT_EQ(items.size(), 11);
-    const QStringList titles = {"English", "日本語", "Español", "Français", "Deutsch", "繁體中文",
-                                "lingua italiana", "한국어", "Nederlands", "Polski", "русский"};
+    const QStringList titles = {"English",         "日本語", "Español",    "Français", "Deutsch", "繁體中文",
+                                "lingua italiana", "한국어", "Nederlands", "Polski",   "русский"};
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(items[i]->text(), titles[i]);
     EXPECT_EQ(checkedLanguages(), QStringList({"Español"}));
@@ -450,8 +451,8 @@ TEST_F(AppDelegateTest, TheUpdateCommandSaysWhatTheServerOffers)
 {
     testsupport::LoopbackHttpServer server;
     server.respond(200, R"({"version":"2.0.0","url":"https://www.quorvex.example/zentidy-2.0.0.deb"})");
-    env.writeSettings({{"quorvexupdate_link", server.url("/zentidy/version.json").toString()},
-                       {"product_name", "Zentidy Pro"}});
+    env.writeSettings(
+        {{"quorvexupdate_link", server.url("/zentidy/version.json").toString()}, {"product_name", "Zentidy Pro"}});
     auto delegate = launch();
     QSignalSpy finished(delegate.get(), &AppDelegate::updateCheckFinished);
     delegate->checkForUpdates();

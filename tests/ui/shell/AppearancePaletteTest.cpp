@@ -27,9 +27,9 @@ QPalette lightPalette()
 
 struct PaletteCase {
     const char *name;
-    bool platformDark;                   // the palette the platform hands out
-    std::optional<QString> requested;    // the desktop's (here: forced) appearance
-    bool installed;                      // a dark palette of ours is in place
+    bool platformDark;                // the palette the platform hands out
+    std::optional<QString> requested; // the desktop's (here: forced) appearance
+    bool installed;                   // a dark palette of ours is in place
 };
 
 class AppearancePaletteTest : public ::testing::TestWithParam<PaletteCase>
@@ -69,12 +69,11 @@ TEST_P(AppearancePaletteTest, MenusAndScrollBarsFollowTheRequestedAppearance)
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), platform.color(QPalette::Window));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, AppearancePaletteTest,
-    ::testing::Values(PaletteCase{"DarkOnALightPlatform", false, Appearance::darkAqua, true},
-                      PaletteCase{"LightOnALightPlatform", false, Appearance::aqua, false},
-                      PaletteCase{"NoRequest", false, std::nullopt, false},
-                      PaletteCase{"DarkOnADarkPlatform", true, Appearance::darkAqua, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, AppearancePaletteTest,
+                         ::testing::Values(PaletteCase{"DarkOnALightPlatform", false, Appearance::darkAqua, true},
+                                           PaletteCase{"LightOnALightPlatform", false, Appearance::aqua, false},
+                                           PaletteCase{"NoRequest", false, std::nullopt, false},
+                                           PaletteCase{"DarkOnADarkPlatform", true, Appearance::darkAqua, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -98,8 +98,9 @@ TEST_F(TrashWatch, ApplicationsPresentAtStartAreNeverAnnounced)
     writeFile(files() + "/.hidden/Hidden.app/Contents/Info.plist", "<plist/>");
     writeFile(files() + "/Old.app/Contents/Inner.app/x", "x");
     FolderEventMonitor monitor(files());
-    EXPECT_EQ(FolderEventMonitor::whiteList(),
-              (QSet<QUrl>{QUrl::fromLocalFile(files() + "/Old.app"), QUrl::fromLocalFile(files() + "/folder/Nested.app")}));
+    EXPECT_EQ(
+        FolderEventMonitor::whiteList(),
+        (QSet<QUrl>{QUrl::fromLocalFile(files() + "/Old.app"), QUrl::fromLocalFile(files() + "/folder/Nested.app")}));
 
     // Emptying it from the Trash forgets it silently.
     ASSERT_TRUE(QDir(files() + "/Old.app").removeRecursively());
@@ -168,14 +169,18 @@ TEST_F(TrashWatch, AMissingTrashIsMadeAndWatched)
 
 TEST(TrashWatchPaths, WhatCountsAsAnApplication)
 {
-    const struct
-    {
+    const struct {
         const char *path;
         bool application;
     } cases[] = {
-        {"/t/Foo.app", true},          {"/t/Foo.app/", true},          {"/t/tool.desktop", true},
-        {"/t/Foo.APP", false},         {"/t/Foo.app/Contents/Bar.app", false}, {"/t/.app", false},
-        {"/t/Foo.apps", false},        {"/t/Foo", false},
+        {"/t/Foo.app", true},
+        {"/t/Foo.app/", true},
+        {"/t/tool.desktop", true},
+        {"/t/Foo.APP", false},
+        {"/t/Foo.app/Contents/Bar.app", false},
+        {"/t/.app", false},
+        {"/t/Foo.apps", false},
+        {"/t/Foo", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FolderEventMonitor::isApplicationPath(QString::fromUtf8(c.path)), c.application) << c.path;

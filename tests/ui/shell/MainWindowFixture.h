@@ -46,8 +46,8 @@ protected:
 
     static void flick(QWidget *target, Qt::ScrollPhase phase, int dx)
     {
-        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton,
-                          Qt::NoModifier, phase, false);
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier,
+                          phase, false);
         QCoreApplication::sendEvent(target, &event);
     }
     // A whole trackpad flick: touch, lift, momentum start, momentum, end.

@@ -10,8 +10,7 @@ using namespace shelltest;
 
 namespace {
 class MainWindowTest : public MainWindowFixture
-{
-};
+{};
 } // namespace
 
 TEST_F(MainWindowTest, LoadingMakesTheSharedTranslucentTitledWindow)
@@ -125,8 +124,7 @@ TEST_F(MainWindowTest, TheShippedSceneShowsTheRegistrysModulesOverThreePages)
 
 // The window manager draws the title: each edition's main window carries its
 // own product name from the shipped edition settings.
-struct EditionCase
-{
+struct EditionCase {
     const char *fileName;
     const char *company;
     const char *storyboard;

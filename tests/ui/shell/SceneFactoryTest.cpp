@@ -80,12 +80,11 @@ using SceneFactoryDeathTest = SceneFactoryTest;
 
 TEST_F(SceneFactoryDeathTest, AMissingSceneStopsTheProgram)
 {
-    EXPECT_EXIT(SceneFactory::instantiate("Main", "NoSuchScene"), ::testing::ExitedWithCode(1),
-                "NoSuchScene.*Main");
+    EXPECT_EXIT(SceneFactory::instantiate("Main", "NoSuchScene"), ::testing::ExitedWithCode(1), "NoSuchScene.*Main");
 }
 
 TEST_F(SceneFactoryDeathTest, ASceneOfTheWrongKindStopsTheProgram)
 {
-    EXPECT_EXIT(SceneFactory::instantiateWindowController("Main", MainPageScene::status),
-                ::testing::ExitedWithCode(1), "not a window controller");
+    EXPECT_EXIT(SceneFactory::instantiateWindowController("Main", MainPageScene::status), ::testing::ExitedWithCode(1),
+                "not a window controller");
 }

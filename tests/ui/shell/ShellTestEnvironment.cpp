@@ -68,8 +68,8 @@ ShellEnvironment::ShellEnvironment()
     // A screen under test that reaches for the helper finds none and never runs pkexec.
     XPCUtil::setMainForTesting(testsupport::absentHelper(temp.filePath(QStringLiteral("no-helper.sock"))));
     UIUtil::setDialogPresenterForTesting([this](const UIUtil::Alert &alert) {
-        const QString kind = alert.style == UIUtil::Alert::Style::Informational ? QStringLiteral("Alert")
-                                                                                : QStringLiteral("OKCancel");
+        const QString kind =
+            alert.style == UIUtil::Alert::Style::Informational ? QStringLiteral("Alert") : QStringLiteral("OKCancel");
         dialogs << Dialog{kind, alert.messageText, alert.informativeText, alert.buttons};
         return 0;
     });

@@ -18,8 +18,7 @@ protected:
 
 // A page that does not re-apply texts.
 class PlainPage : public SuperViewController
-{
-};
+{};
 
 } // namespace
 

@@ -19,12 +19,10 @@ struct LayoutCase {
 };
 
 class TopBarLayoutTest : public MainWindowFixture, public ::testing::WithParamInterface<LayoutCase>
-{
-};
+{};
 
 class TopBarTest : public MainWindowFixture
-{
-};
+{};
 
 using Transition = TabViewController::Transition;
 
@@ -34,8 +32,7 @@ TEST_P(TopBarLayoutTest, ButtonsSitAtTheirOriginsWithBarsCentredBelow)
 {
     const LayoutCase &c = GetParam();
     for (int i = 0; i < c.modules; ++i)
-        EXPECT_EQ(TopMainViewController::calculateFrame(i, c.modules, c.width / 2.0),
-                  QPointF(c.xs[size_t(i)], 6))
+        EXPECT_EQ(TopMainViewController::calculateFrame(i, c.modules, c.width / 2.0), QPointF(c.xs[size_t(i)], 6))
             << "button " << i;
 
     open(c.modules);

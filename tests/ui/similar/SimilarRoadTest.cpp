@@ -248,11 +248,10 @@ TEST_F(SimilarRoad, TheListRepaintsItsRowsAsTheirThumbnailsArrive)
     } counter;
     viewport->installEventFilter(&counter);
     int paintsAtLastThumbnail = -1;
-    QObject::connect(ThumbnailLoader::shared(), &ThumbnailLoader::ready, &counter,
-                     [&](const QString &, int size) {
-                         if (size == SimilarDetailListDD::kThumbnailSize)
-                             paintsAtLastThumbnail = counter.paints;
-                     });
+    QObject::connect(ThumbnailLoader::shared(), &ThumbnailLoader::ready, &counter, [&](const QString &, int size) {
+        if (size == SimilarDetailListDD::kThumbnailSize)
+            paintsAtLastThumbnail = counter.paints;
+    });
     s->listBtn->click();
     ThumbnailLoader *loader = ThumbnailLoader::shared();
     ASSERT_TRUE(testsupport::spinUntil([loader] { return loader->idle(); }));
@@ -381,16 +380,14 @@ TEST_F(SimilarRoad, CleanedIsWhatLeftTheDiskAndGroupsOfOneAreDropped)
 
 // Pictures that cannot go stay listed, ticked and uncounted; pictures the
 // user may not delete are not handed to the root helper at all.
-struct LeftCase
-{
+struct LeftCase {
     const char *name;
     bool mayNotDelete; // else: its folder refuses the deletion
     bool told;         // the user is told at the end
 };
 
 class SimilarLeft : public SimilarRoad, public ::testing::WithParamInterface<LeftCase>
-{
-};
+{};
 
 TEST_P(SimilarLeft, APictureThatStaysIsNotCountedAndStaysListed)
 {
@@ -450,8 +447,7 @@ TEST_F(SimilarRoad, ASecondCleanDoesNotStartWhileOneRuns)
 // a title that is no whole number gives 3.
 TEST_F(SimilarRoad, TheSettingsSheetSetsTheThresholdOfTheNextScans)
 {
-    const struct
-    {
+    const struct {
         const char *title;
         int threshold;
     } cases[] = {{"7", 7}, {"+4", 4}, {"12", 12}, {"seven", 3}, {"4.5", 3}, {"", 3}};

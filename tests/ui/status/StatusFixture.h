@@ -32,10 +32,15 @@ public:
     {
         testsupport::writeFile(root.filePath("sys/devices/system/cpu/online"), "0-3\n");
         hostfixtures::writeProcStat(root.path(), {.user = 600, .nice = 0, .system = 300, .idle = 9100});
-        hostfixtures::writeMeminfo(root.path(), {{"MemTotal", 16 * GiBkB}, {"MemFree", 2 * GiBkB}, {"Active", 4 * GiBkB},
-                                                 {"Inactive", 3 * GiBkB}, {"Unevictable", 2 * GiBkB},
-                                                 {"Zswap", 1 * GiBkB},
-                                                 {"MemAvailable", 11 * GiBkB}, {"Cached", 5 * GiBkB}});
+        hostfixtures::writeMeminfo(root.path(),
+                                   {{"MemTotal", 16 * GiBkB},
+                                    {"MemFree", 2 * GiBkB},
+                                    {"Active", 4 * GiBkB},
+                                    {"Inactive", 3 * GiBkB},
+                                    {"Unevictable", 2 * GiBkB},
+                                    {"Zswap", 1 * GiBkB},
+                                    {"MemAvailable", 11 * GiBkB},
+                                    {"Cached", 5 * GiBkB}});
         testsupport::writeFile(root.filePath("proc/self/mountinfo"), "27 1 8:2 / / rw,relatime - ext4 /dev/sda2 rw\n");
         volumes.figures.insert("/", {100 * GB, 40 * GB, 45 * GB});
         VolumeInfo::volumes.clear();
@@ -51,7 +56,9 @@ public:
     void addBattery(qint64 now, qint64 full, const char *status = "Discharging")
     {
         hostfixtures::writeSupply(root.path(), "BAT0",
-                                  {{"type", "Battery"}, {"present", "1"}, {"status", status},
+                                  {{"type", "Battery"},
+                                   {"present", "1"},
+                                   {"status", status},
                                    {"charge_now", QByteArray::number(now * 1000)},
                                    {"charge_full", QByteArray::number(full * 1000)},
                                    {"charge_full_design", QByteArray::number(full * 1000)},

@@ -59,8 +59,9 @@ TEST_F(StatusPageTest, ShowingFillsEverySectionAtOnce)
     EXPECT_EQ(page.cpu.ring->title(), QStringLiteral("CPU"));
     // free(1)'s split of the 16 GiB: 5 used (2 unevictable, 1 compressed,
     // 2 active), 9 of cache given back on demand, 2 free.
-    EXPECT_EQ(names(page.memory.table), (QStringList{"Inactive: 56.25%", "Wired: 12.50%", "Active: 12.50%",
-                                                     "Free: 12.50%", "Compressed: 6.25%"}));
+    EXPECT_EQ(
+        names(page.memory.table),
+        (QStringList{"Inactive: 56.25%", "Wired: 12.50%", "Active: 12.50%", "Free: 12.50%", "Compressed: 6.25%"}));
     // Used as df counts it: 100 GB less 45 GB free; 40 GB available to the
     // user; the 5 GB reserved for root are the system's: the ring is whole.
     EXPECT_EQ(names(page.disk.table), (QStringList{"Other: 55.00%", "Available: 40.00%", "System: 5.00%"}));
@@ -103,8 +104,9 @@ TEST_F(StatusPageTest, ARefreshThatChangesNothingDrawnPaintsNothing)
     page.setCPU();
     EXPECT_EQ(names(page.cpu.table), (QStringList{"Idle: 75.00%", "User: 25.00%"}));
     // Another section that did change paints: by then the CPU's would have too.
-    hostfixtures::writeMeminfo(machine.root.path(), {{"MemTotal", 16 * GiBkB}, {"MemFree", 6 * GiBkB},
-                                                     {"Active", 2 * GiBkB}, {"Inactive", 1 * GiBkB}});
+    hostfixtures::writeMeminfo(
+        machine.root.path(),
+        {{"MemTotal", 16 * GiBkB}, {"MemFree", 6 * GiBkB}, {"Active", 2 * GiBkB}, {"Inactive", 1 * GiBkB}});
     page.setMemory();
     const int memoryBefore = memoryTable.paints;
     ASSERT_TRUE(testsupport::spinUntil([&] { return memoryTable.paints > memoryBefore; }));
@@ -182,7 +184,8 @@ struct IconCase {
     const char *image;
 };
 
-class StatusBatteryIcon : public StatusPageTest, public ::testing::WithParamInterface<IconCase> {};
+class StatusBatteryIcon : public StatusPageTest, public ::testing::WithParamInterface<IconCase>
+{};
 
 TEST_P(StatusBatteryIcon, FifthsOfTheCharge)
 {
@@ -191,11 +194,12 @@ TEST_P(StatusBatteryIcon, FifthsOfTheCharge)
     EXPECT_EQ(page.batteryImageView->property("imageName").toString(), QString::fromUtf8(GetParam().image));
 }
 
-INSTANTIATE_TEST_SUITE_P(Charges, StatusBatteryIcon, ::testing::Values(
-    IconCase{0, 1000, "Battery-1"}, IconCase{190, 1000, "Battery-1"}, IconCase{200, 1000, "Battery-2"},
-    IconCase{990, 1000, "Battery-5"}, IconCase{1000, 1000, "Battery-5"},
-    // A full charge of 0: no NaN reaches the icon.
-    IconCase{0, 0, "Battery-1"}));
+INSTANTIATE_TEST_SUITE_P(Charges, StatusBatteryIcon,
+                         ::testing::Values(IconCase{0, 1000, "Battery-1"}, IconCase{190, 1000, "Battery-1"},
+                                           IconCase{200, 1000, "Battery-2"}, IconCase{990, 1000, "Battery-5"},
+                                           IconCase{1000, 1000, "Battery-5"},
+                                           // A full charge of 0: no NaN reaches the icon.
+                                           IconCase{0, 0, "Battery-1"}));
 
 TEST_F(StatusPageTest, FirmwareNamesTheMachine)
 {

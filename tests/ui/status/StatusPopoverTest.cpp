@@ -113,7 +113,8 @@ struct BatteryCase {
     const char *used, *left;
 };
 
-class StatusBatteryGraph : public StatusPopoverTest, public ::testing::WithParamInterface<BatteryCase> {};
+class StatusBatteryGraph : public StatusPopoverTest, public ::testing::WithParamInterface<BatteryCase>
+{};
 
 TEST_P(StatusBatteryGraph, TheBarIsTheChargeAsItsLegendSays)
 {
@@ -127,11 +128,12 @@ TEST_P(StatusBatteryGraph, TheBarIsTheChargeAsItsLegendSays)
     EXPECT_EQ(f.freeTitleKey, QStringLiteral("Left"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Batteries, StatusBatteryGraph, ::testing::Values(
-    BatteryCase{"Charging", 3000, 6000, "Charging", 0.5, "3000 mAh", "3000 mAh"},
-    BatteryCase{"Discharging", 4500, 6000, "Discharging", 0.75, "4500 mAh", "1500 mAh"},
-    BatteryCase{"NoFullCharge", 0, 0, "Discharging", 0.0, "0 mAh", "0 mAh"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Batteries, StatusBatteryGraph,
+                         ::testing::Values(BatteryCase{"Charging", 3000, 6000, "Charging", 0.5, "3000 mAh", "3000 mAh"},
+                                           BatteryCase{"Discharging", 4500, 6000, "Discharging", 0.75, "4500 mAh",
+                                                       "1500 mAh"},
+                                           BatteryCase{"NoFullCharge", 0, 0, "Discharging", 0.0, "0 mAh", "0 mAh"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StatusPopoverTest, NoBatteryDrawsNothingForTheRestOfTheRun)
 {
@@ -147,8 +149,8 @@ TEST_F(StatusPopoverTest, NoBatteryDrawsNothingForTheRestOfTheRun)
 TEST(StatusWaveLevel, LevelAndBand)
 {
     const std::tuple<std::optional<double>, double, int> cases[] = {
-        {0.16, 20.0, 1}, {0.36, 40.0, 2}, {0.76, 80.0, 3}, {0.96, 100.0, 3}, {1.0, 100.0, 3},
-        {0.0, 4.0, 0}, {std::nullopt, 4.0, 0}, {0.10, 14.0, 0}};
+        {0.16, 20.0, 1}, {0.36, 40.0, 2}, {0.76, 80.0, 3},        {0.96, 100.0, 3},
+        {1.0, 100.0, 3}, {0.0, 4.0, 0},   {std::nullopt, 4.0, 0}, {0.10, 14.0, 0}};
     for (const auto &[ratio, level, band] : cases) {
         EXPECT_NEAR(StatusDetailMemoryView::levelFor(ratio), level, 1e-9);
         EXPECT_EQ(StatusDetailMemoryView::bandFor(StatusDetailMemoryView::levelFor(ratio)), band);
@@ -180,16 +182,20 @@ TEST_F(StatusPopoverTest, TheWaveAnimatesOnlyWhileShown)
 // painting thread pool: an open popover must not wake a handful of threads
 // twenty times a second. The memory bar's length at the refresh (5 GiB of
 // 16 used) is one whose glow breaks into enough spans for the pool.
-class StatusPopoverRest : public StatusPopoverTest, public ::testing::WithParamInterface<bool> {};
+class StatusPopoverRest : public StatusPopoverTest, public ::testing::WithParamInterface<bool>
+{};
 
 TEST_P(StatusPopoverRest, RefreshesWakeNoPaintingThreads)
 {
     const bool battery = GetParam();
     if (battery)
         machine.addBattery(3000, 6000);
-    hostfixtures::writeMeminfo(machine.root.path(), {{"MemTotal", 16 * GiBkB}, {"MemFree", 6 * GiBkB},
-                                                     {"Active", 2 * GiBkB}, {"Inactive", 1 * GiBkB},
-                                                     {"MemAvailable", 9 * GiBkB}});
+    hostfixtures::writeMeminfo(machine.root.path(),
+                               {{"MemTotal", 16 * GiBkB},
+                                {"MemFree", 6 * GiBkB},
+                                {"Active", 2 * GiBkB},
+                                {"Inactive", 1 * GiBkB},
+                                {"MemAvailable", 9 * GiBkB}});
     StatusViewController content;
     content.loadViewIfNeeded();
     content.show();
@@ -206,9 +212,12 @@ TEST_P(StatusPopoverRest, RefreshesWakeNoPaintingThreads)
         content.rippleView->getCurrentWave();
     hostfixtures::writeProcStat(machine.root.path(), {.user = 1100, .nice = 0, .system = 300, .idle = 10600});
     content.startTimer(QStringLiteral("cpu"));
-    hostfixtures::writeMeminfo(machine.root.path(), {{"MemTotal", 16 * GiBkB}, {"MemFree", 6 * GiBkB},
-                                                     {"Active", 2 * GiBkB}, {"Inactive", 1 * GiBkB},
-                                                     {"MemAvailable", 11 * GiBkB}});
+    hostfixtures::writeMeminfo(machine.root.path(),
+                               {{"MemTotal", 16 * GiBkB},
+                                {"MemFree", 6 * GiBkB},
+                                {"Active", 2 * GiBkB},
+                                {"Inactive", 1 * GiBkB},
+                                {"MemAvailable", 11 * GiBkB}});
     content.startTimer(QStringLiteral("memory"));
     ASSERT_DOUBLE_EQ(content.memoryView->figures().share, 5.0 / 16.0);
     ASSERT_TRUE(testsupport::spinUntil([&] {

@@ -26,7 +26,8 @@ struct ArcCase {
     QList<std::pair<double, double>> arcs; // start, sweep
 };
 
-class StatusRingArcs : public ::testing::TestWithParam<ArcCase> {};
+class StatusRingArcs : public ::testing::TestWithParam<ArcCase>
+{};
 
 TEST_P(StatusRingArcs, EveryRowButTheLastFromTwelveOClock)
 {
@@ -42,14 +43,13 @@ TEST_P(StatusRingArcs, EveryRowButTheLastFromTwelveOClock)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sections, StatusRingArcs, ::testing::Values(
-    ArcCase{"ThreeRows", {60, 30, 10}, {{0, 216}, {216, 108}}},
-    ArcCase{"OneRow", {100}, {}},
-    ArcCase{"NoRows", {}, {}},
-    // Past 100 the arcs run on past 12 o'clock; nothing is rescaled.
-    ArcCase{"PastHundred", {80, 40, 5}, {{0, 288}, {288, 144}}},
-    ArcCase{"Unrounded", {33.333, 66.667}, {{0, 119.9988}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sections, StatusRingArcs,
+                         ::testing::Values(ArcCase{"ThreeRows", {60, 30, 10}, {{0, 216}, {216, 108}}},
+                                           ArcCase{"OneRow", {100}, {}}, ArcCase{"NoRows", {}, {}},
+                                           // Past 100 the arcs run on past 12 o'clock; nothing is rescaled.
+                                           ArcCase{"PastHundred", {80, 40, 5}, {{0, 288}, {288, 144}}},
+                                           ArcCase{"Unrounded", {33.333, 66.667}, {{0, 119.9988}}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StatusTableTexts, SwatchesAndPercentages)
 {

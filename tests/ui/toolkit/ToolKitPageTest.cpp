@@ -24,15 +24,15 @@ protected:
     // with both layouts, shown with the module's variant.
     BottomToolKitMainController *showPage(const QString &version)
     {
-        return shelltest::showMainPage<BottomToolKitTabView, BottomToolKitMainController>(host, MainPageScene::regularToolKit, MainPageScene::proToolKit, version);
+        return shelltest::showMainPage<BottomToolKitTabView, BottomToolKitMainController>(
+            host, MainPageScene::regularToolKit, MainPageScene::proToolKit, version);
     }
 
     ToolKitEnvironment env;
     QWidget host;
 };
 
-struct LayoutCase
-{
+struct LayoutCase {
     const char *version;
     const char *scene;
     int buttons;
@@ -40,8 +40,7 @@ struct LayoutCase
 };
 
 class Layouts : public ToolKitPage, public ::testing::WithParamInterface<LayoutCase>
-{
-};
+{};
 
 TEST_P(Layouts, EachVariantShowsItsToolsFromTheRegistry)
 {

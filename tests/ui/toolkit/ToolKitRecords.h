@@ -7,8 +7,12 @@ namespace toolkittest {
 
 inline DetailInfoRef record(qint64 findex, int state, qint64 size, QList<DetailInfoRef> children = {})
 {
-    DetailInfo::Init init{.state = state, .findex = findex, .title = QStringLiteral("r%1").arg(findex), .size = size,
-                          .description = {}, .childrenInfos = {}};
+    DetailInfo::Init init{.state = state,
+                          .findex = findex,
+                          .title = QStringLiteral("r%1").arg(findex),
+                          .size = size,
+                          .description = {},
+                          .childrenInfos = {}};
     init.children = std::move(children);
     return DetailInfo::make(std::move(init));
 }

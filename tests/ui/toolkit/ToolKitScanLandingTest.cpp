@@ -49,9 +49,8 @@ protected:
     ProbeLanding *open()
     {
         window = env.openWindow(ToolKitEnvironment::tool("Privacy"));
-        auto *screen = dynamic_cast<ProbeLanding *>(
-            ToolKitEnvironment::tabsOf(window)->childViewController(
-                ToolKitSuperViewController::ViewDictionary().value("PrivacyOverview")));
+        auto *screen = dynamic_cast<ProbeLanding *>(ToolKitEnvironment::tabsOf(window)->childViewController(
+            ToolKitSuperViewController::ViewDictionary().value("PrivacyOverview")));
         settle();
         return screen;
     }
@@ -79,8 +78,7 @@ protected:
     ToolKitMainWindowController *window = nullptr;
 };
 
-struct LookCase
-{
+struct LookCase {
     const char *name;
     std::optional<ScanState> entry;
     QList<qint64> sizes;
@@ -90,8 +88,7 @@ struct LookCase
 };
 
 class Looks : public ScanLanding, public ::testing::WithParamInterface<LookCase>
-{
-};
+{};
 
 TEST_P(Looks, TheFirstLookFollowsTheScanStateEntry)
 {
@@ -106,8 +103,8 @@ TEST_P(Looks, TheFirstLookFollowsTheScanStateEntry)
     screen->setView();
     EXPECT_EQ(buttonText(screen), SwitchLanguageService::getLocalString(c.button));
     EXPECT_EQ(screen->rescanBtn->isVisible(), c.rescanShown);
-    EXPECT_EQ(screen->look(), c.entry ? ToolKitScanLandingViewController::Look::done
-                                      : ToolKitScanLandingViewController::Look::fresh);
+    EXPECT_EQ(screen->look(),
+              c.entry ? ToolKitScanLandingViewController::Look::done : ToolKitScanLandingViewController::Look::fresh);
     EXPECT_EQ(rowSize(screen), QString::fromUtf8(c.size));
     ASSERT_EQ(screen->cateArray.size(), 1);
     EXPECT_EQ(qobject_cast<QLabel *>(screen->cateArray.value(0).value(1))->text(), "Found Files");
@@ -115,13 +112,13 @@ TEST_P(Looks, TheFirstLookFollowsTheScanStateEntry)
     EXPECT_TRUE(screen->started.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, Looks,
-    ::testing::Values(LookCase{"never_scanned", std::nullopt, {100, 200}, "Scan", false, ""},
-                      LookCase{"scanned", ScanState::end, {1000, 2000}, "View", true, "3 KB"},
-                      LookCase{"stopped", ScanState::suspend, {500}, "View", true, "500 bytes"},
-                      LookCase{"scanned_nothing", ScanState::end, {0, 0}, "View", true, "Zero KB"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, Looks,
+                         ::testing::Values(LookCase{"never_scanned", std::nullopt, {100, 200}, "Scan", false, ""},
+                                           LookCase{"scanned", ScanState::end, {1000, 2000}, "View", true, "3 KB"},
+                                           LookCase{"stopped", ScanState::suspend, {500}, "View", true, "500 bytes"},
+                                           LookCase{
+                                               "scanned_nothing", ScanState::end, {0, 0}, "View", true, "Zero KB"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ScanLanding, OneRunAtATimeFromScanToView)
 {
@@ -201,7 +198,8 @@ TEST_F(ScanLanding, CompleteIsSetAtTheTitlesSize)
         EXPECT_EQ(screen->scanPercent->text(), "Complete");
         EXPECT_EQ(word.pointSizeF(), screen->titleLabel->font().pointSizeF());
         EXPECT_EQ(word.pixelSize(), screen->titleLabel->font().pixelSize());
-        EXPECT_LT(QFontMetrics(word).horizontalAdvance("Complete"), QFontMetrics(figures).horizontalAdvance("Complete"));
+        EXPECT_LT(QFontMetrics(word).horizontalAdvance("Complete"),
+                  QFontMetrics(figures).horizontalAdvance("Complete"));
         EXPECT_LE(QFontMetrics(word).horizontalAdvance("Complete"), screen->scanPercent->width());
         screen->updateView();
     }
@@ -222,15 +220,13 @@ TEST_F(ScanLanding, WithoutAFeatureRecordNothingStarts)
     EXPECT_EQ(buttonText(screen), "Scan");
 }
 
-struct PercentCase
-{
+struct PercentCase {
     QList<float> steps;
     const char *shown;
 };
 
 class Percentages : public ScanLanding, public ::testing::WithParamInterface<PercentCase>
-{
-};
+{};
 
 TEST_P(Percentages, TheLabelReadsTheRunOverElevenTenths)
 {
@@ -243,8 +239,8 @@ TEST_P(Percentages, TheLabelReadsTheRunOverElevenTenths)
 
 INSTANTIATE_TEST_SUITE_P(Steps, Percentages,
                          ::testing::Values(PercentCase{{0.1f}, "9%"}, PercentCase{{0.1f, 1.0f / 3}, "39%"},
-                                           PercentCase{{0.1f, 1.0f / 3, 1.0f / 3}, "69%"},
-                                           PercentCase{{1.0f}, "90%"}, PercentCase{{0.5f, 0.6f}, "100%"}));
+                                           PercentCase{{0.1f, 1.0f / 3, 1.0f / 3}, "69%"}, PercentCase{{1.0f}, "90%"},
+                                           PercentCase{{0.5f, 0.6f}, "100%"}));
 
 TEST_F(ScanLanding, LongPathsAreCutAndLateReportsAfterTheEndAreIgnored)
 {

@@ -18,16 +18,14 @@ QList<DetailInfoRef> records(const QList<int> &states)
 
 // --- the select-all headers ---
 
-struct HeaderCase
-{
+struct HeaderCase {
     QList<int> states;
     int box;
     const char *label;
 };
 
 class Headers : public ::testing::TestWithParam<HeaderCase>
-{
-};
+{};
 
 TEST_P(Headers, ItemHeaderFollowsTheChosenCategorysItems)
 {
@@ -54,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Marks, Headers,
                          ::testing::Values(HeaderCase{{1, 1, 1}, 1, "Deselect All"},
                                            HeaderCase{{1, 0}, -1, "Select All"},
                                            HeaderCase{{1, -1, 1}, -1, "Select All"},
-                                           HeaderCase{{0, 0}, 0, "Select All"},
-                                           HeaderCase{{}, 0, "Select All"}));
+                                           HeaderCase{{0, 0}, 0, "Select All"}, HeaderCase{{}, 0, "Select All"}));
 
 TEST(ItemHeader, NoSuchCategoryReadsAsEmpty)
 {
@@ -70,8 +67,7 @@ TEST(ItemHeader, NoSuchCategoryReadsAsEmpty)
 // --- the item header's click ---
 
 class HeaderClick : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P(HeaderClick, EveryItemAndChildOfTheCategoryTakesTheState)
 {
@@ -106,16 +102,14 @@ TEST(HeaderClickOutside, APositionOutsideTheListChangesNothing)
 
 // --- category marks and sizes after a clean ---
 
-struct CategoryCase
-{
+struct CategoryCase {
     QList<int> states;
     int was;
     int expected;
 };
 
 class LeftCategoryState : public ::testing::TestWithParam<CategoryCase>
-{
-};
+{};
 
 TEST_P(LeftCategoryState, MarkFromItemsAndSizeFromTheirSizes)
 {

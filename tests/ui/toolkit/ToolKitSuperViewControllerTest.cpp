@@ -98,8 +98,7 @@ TEST_F(ToolKitScreen, HeadersReadTheGivenListBeforeTheWindows)
     EXPECT_EQ(box.state(), 1);
     EXPECT_EQ(label.text(), "Deselect All");
 
-    const QList<CategoryInfo> given{category({record(0, 1, 1), record(1, 0, 1)}, 0),
-                                    category({record(0, 1, 1)}, 1)};
+    const QList<CategoryInfo> given{category({record(0, 1, 1), record(1, 0, 1)}, 0), category({record(0, 1, 1)}, 1)};
     screen.updateRightSelectAll(&box, &label, 0, given);
     EXPECT_EQ(box.state(), -1);
     EXPECT_EQ(label.text(), "Select All");
@@ -122,14 +121,13 @@ TEST_F(ToolKitScreen, TheSelectionLabelShowsTheSelectedSize)
 
 TEST_F(ToolKitScreen, AnOpenPanelIsMadeAsAskedAndHidesHiddenFiles)
 {
-    struct Case
-    {
+    struct Case {
         bool files, dirs, multiple;
         QFileDialog::FileMode mode;
     };
-    for (const Case &c : {Case{true, false, false, QFileDialog::ExistingFile},
-                          Case{true, false, true, QFileDialog::ExistingFiles},
-                          Case{false, true, false, QFileDialog::Directory}}) {
+    for (const Case &c :
+         {Case{true, false, false, QFileDialog::ExistingFile}, Case{true, false, true, QFileDialog::ExistingFiles},
+          Case{false, true, false, QFileDialog::Directory}}) {
         std::unique_ptr<QFileDialog> panel(ToolKitSuperViewController::getOpenPanel(c.files, c.dirs, c.multiple));
         EXPECT_EQ(panel->fileMode(), c.mode);
         EXPECT_FALSE(panel->filter() & QDir::Hidden);

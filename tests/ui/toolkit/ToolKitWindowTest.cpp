@@ -21,15 +21,13 @@ namespace {
 
 // --- the screen table ---
 
-struct TableCase
-{
+struct TableCase {
     const char *key;
     int tab; // -1: no such key
 };
 
 class ScreenTable : public ::testing::TestWithParam<TableCase>
-{
-};
+{};
 
 TEST_P(ScreenTable, MapsAKeyToItsTabExactly)
 {
@@ -41,17 +39,17 @@ TEST_P(ScreenTable, MapsAKeyToItsTabExactly)
         EXPECT_EQ(ToolKitSuperViewController::ViewDictionary().value(key, -1), c.tab) << c.key;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, ScreenTable,
-    ::testing::Values(TableCase{"NTFSOverview", 0}, TableCase{"UnarchiverOverview", 1},
-                      TableCase{"HideOverview", 2}, TableCase{"HideHideview", 3}, TableCase{"WiFiOverview", 4},
-                      TableCase{"WiFiRootview", 5}, TableCase{"MaintenanceOverview", 6},
-                      TableCase{"MaintenanceRootview", 7}, TableCase{"FileManagerOverview", 8},
-                      TableCase{"UninstallerOverview", 9}, TableCase{"UninstallerDetail", 10},
-                      TableCase{"FileManagerWatchFile", 11}, TableCase{"PrivacyOverview", 12},
-                      TableCase{"PrivacyDetail", 13}, TableCase{"NTFSDetail", 14},
-                      TableCase{"WifiOverview", -1}, TableCase{"HideHideView", -1}, TableCase{"NTFSdetail", -1},
-                      TableCase{"Overview", -1}));
+INSTANTIATE_TEST_SUITE_P(Keys, ScreenTable,
+                         ::testing::Values(TableCase{"NTFSOverview", 0}, TableCase{"UnarchiverOverview", 1},
+                                           TableCase{"HideOverview", 2}, TableCase{"HideHideview", 3},
+                                           TableCase{"WiFiOverview", 4}, TableCase{"WiFiRootview", 5},
+                                           TableCase{"MaintenanceOverview", 6}, TableCase{"MaintenanceRootview", 7},
+                                           TableCase{"FileManagerOverview", 8}, TableCase{"UninstallerOverview", 9},
+                                           TableCase{"UninstallerDetail", 10}, TableCase{"FileManagerWatchFile", 11},
+                                           TableCase{"PrivacyOverview", 12}, TableCase{"PrivacyDetail", 13},
+                                           TableCase{"NTFSDetail", 14}, TableCase{"WifiOverview", -1},
+                                           TableCase{"HideHideView", -1}, TableCase{"NTFSdetail", -1},
+                                           TableCase{"Overview", -1}));
 
 TEST(ScreenStatus, RawValuesMatchExactly)
 {
@@ -112,12 +110,8 @@ TEST_F(ToolKitWindow, TheHiderOpensOnItsOverviewTab)
 
 TEST_F(ToolKitWindow, ARegisteredScreenTakesItsTabAndTheOthersStayUnavailable)
 {
-    struct Overview : ToolKitSuperViewController
-    {
-    };
-    struct Detail : ToolKitSuperViewController
-    {
-    };
+    struct Overview : ToolKitSuperViewController {};
+    struct Detail : ToolKitSuperViewController {};
     ToolKitBottomViewTabViewController::registerScreen("UninstallerOverview", [] { return new Overview; });
     ToolKitBottomViewTabViewController::registerScreen("UninstallerDetail", [] { return new Detail; });
     ToolKitMainWindowController *w = env.openWindow(ToolKitEnvironment::tool("Uninstaller"));
@@ -148,8 +142,7 @@ TEST_F(ToolKitWindow, ARegisteredScreenTakesItsTabAndTheOthersStayUnavailable)
 
 TEST_F(ToolKitWindow, TheHiderSwitchHandsItsListTheKindAndOthersSwitchPlainly)
 {
-    struct List : ToolKitSuperViewController, HideKindScreen
-    {
+    struct List : ToolKitSuperViewController, HideKindScreen {
         std::optional<HideService::HideKind> kind;
         void setCurrentKind(HideService::HideKind k) override { kind = k; }
     };
@@ -197,8 +190,7 @@ TEST_F(ToolKitWindow, TheTopBarShowsTheModuleTitleInTheLightOrDarkLook)
 
 TEST_F(ToolKitWindow, TheLanguageChangesTheTextsOfTheShownScreensOnce)
 {
-    struct Counting : ToolKitSuperViewController, SwitchLanguageProtocol
-    {
+    struct Counting : ToolKitSuperViewController, SwitchLanguageProtocol {
         int calls = 0;
         void SwitchLanguage() override { ++calls; }
     };
@@ -212,11 +204,11 @@ TEST_F(ToolKitWindow, TheLanguageChangesTheTextsOfTheShownScreensOnce)
 
     SwitchLanguageService::changeLanguage("de");
     EXPECT_EQ(screen->calls, 1);
-    EXPECT_EQ(w->window()->windowTitle(),
-              SwitchLanguageService::getLocalString("Privacy") + " \u2014 Zentidy Pro");
+    EXPECT_EQ(w->window()->windowTitle(), SwitchLanguageService::getLocalString("Privacy") + " \u2014 Zentidy Pro");
     EXPECT_EQ(ToolKitEnvironment::topOf(w)->modelBtn->attributedTitle().string,
               SwitchLanguageService::getLocalString(ToolKitEnvironment::toolkit()->title));
-    auto *other = qobject_cast<ToolKitUnavailableViewController *>(ToolKitEnvironment::tabsOf(w)->childViewController(0));
+    auto *other =
+        qobject_cast<ToolKitUnavailableViewController *>(ToolKitEnvironment::tabsOf(w)->childViewController(0));
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->languageRegistrations(), 0) << "a hidden screen does not listen";
 

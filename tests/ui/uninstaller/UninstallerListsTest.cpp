@@ -26,8 +26,12 @@ namespace {
 
 DetailInfoRef item(qint64 findex, const QString &title, qint64 size, int state = 0)
 {
-    return DetailInfo::make({.state = state, .findex = findex, .title = title, .size = size,
-                             .description = {}, .childrenInfos = ChildrenInfos(findex, findex, 0, 0)});
+    return DetailInfo::make({.state = state,
+                             .findex = findex,
+                             .title = title,
+                             .size = size,
+                             .description = {},
+                             .childrenInfos = ChildrenInfos(findex, findex, 0, 0)});
 }
 
 CategoryInfo application(qint64 finder, const QString &title, QList<DetailInfoRef> details)
@@ -41,7 +45,8 @@ CategoryInfo application(qint64 finder, const QString &title, QList<DetailInfoRe
 // Three applications as a scan lists them: bundle first, leftovers behind.
 QList<CategoryInfo> applications()
 {
-    return {application(0, "Notes.app", {item(0, "Notes.app", 9'000), item(1, "com.notes", 300), item(2, "notes.log", 70'000)}),
+    return {application(0, "Notes.app",
+                        {item(0, "Notes.app", 9'000), item(1, "com.notes", 300), item(2, "notes.log", 70'000)}),
             application(1, "NotePad.app", {item(0, "NotePad.app", 4'000), item(1, "NotePad", 1'000)}),
             application(2, "Maps.app", {item(0, "Maps.app", 20'000), item(1, "maps-cache", 2'000)})};
 }
@@ -61,8 +66,7 @@ struct FilterCase {
 };
 
 class ApplicationFilter : public ::testing::TestWithParam<FilterCase>
-{
-};
+{};
 
 // By the application's title alone, in any case, in the list's order; an
 // application without records stays listed and no record is dropped.
@@ -87,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     Terms, ApplicationFilter,
     ::testing::Values(FilterCase{"Empty", "", {"Notes.app", "NotePad.app", "Maps.app", "Empty Notes.app"}},
                       FilterCase{"LowerCaseTerm", "note", {"Notes.app", "NotePad.app", "Empty Notes.app"}},
-                      FilterCase{"UpperCaseTerm", "MAPS", {"Maps.app"}},
-                      FilterCase{"RecordTitleOnly", "cache", {}},
+                      FilterCase{"UpperCaseTerm", "MAPS", {"Maps.app"}}, FilterCase{"RecordTitleOnly", "cache", {}},
                       FilterCase{"NoMatch", "zzz", {}}),
     [](const ::testing::TestParamInfo<FilterCase> &info) { return std::string(info.param.name); });
 
@@ -309,8 +312,8 @@ TEST_F(UninstallerResultPage, AScanPageNeverScannedOffersScanAndAnEmptyRow)
     EXPECT_FALSE(page->watchAction());
     EXPECT_EQ(selectedTab(), 9);
     // Percentages: a tenth reads 9 %, the whole 90 %, never above 100 %.
-    for (const auto &[share, text] : std::initializer_list<std::pair<float, const char *>>{
-             {0.1f, "9%"}, {0.9f, "90%"}, {0.5f, "100%"}}) {
+    for (const auto &[share, text] :
+         std::initializer_list<std::pair<float, const char *>>{{0.1f, "9%"}, {0.9f, "90%"}, {0.5f, "100%"}}) {
         page->showPercent(share);
         EXPECT_EQ(page->scanPercent->text(), text);
     }

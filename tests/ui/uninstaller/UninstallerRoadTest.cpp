@@ -131,8 +131,9 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
     // The menu's applications by name, each row by where it lies.
     EXPECT_EQ(shownApplications(result), (QStringList{"Editor", "Maps"}));
     EXPECT_EQ(result->currentCategoryIndex(), 0);
-    EXPECT_EQ(shownItems(result), (QStringList{"~/.local/share/applications/org.example.Editor.desktop",
-                                               "~/.cache/Editor", "~/.config/Editor"}));
+    EXPECT_EQ(
+        shownItems(result),
+        (QStringList{"~/.local/share/applications/org.example.Editor.desktop", "~/.cache/Editor", "~/.config/Editor"}));
     // The lists take the window's whole height: the top bar makes room.
     QWidget *topBar = toolkittest::ToolKitEnvironment::rootOf(window)->splitView->widget(0);
     EXPECT_TRUE(topBar->isHidden());
@@ -211,8 +212,7 @@ TEST_F(UninstallerRoad, WithoutTheHelperOnlyTheUsersOwnFilesGo)
     EXPECT_FALSE(QFileInfo::exists(home(".config/Editor")));
     EXPECT_FALSE(QFileInfo::exists(home(".config/Maps")));
     EXPECT_TRUE(QFileInfo::exists(maps));
-    EXPECT_EQ(result->cleanSizeTextField->text(),
-              "Cleaned " + ByteCount::string(editorSize + 12'000 + 30'000 + 5'000));
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(editorSize + 12'000 + 30'000 + 5'000));
     EXPECT_EQ(shownApplications(result), QStringList{"Maps"});
     EXPECT_EQ(feature()->categoryInfo.first().size, mapsSize);
     // The user hears why, once the clean has ended.
@@ -273,8 +273,9 @@ TEST_F(UninstallerRoad, TheLeftoversWindowOfATrashedApplication)
     EXPECT_TRUE(screen->backBtn->isHidden());
     EXPECT_EQ(screen->featureTextField->text(), "");
     EXPECT_EQ(shownApplications(screen), QStringList{"Editor"});
-    EXPECT_EQ(shownItems(screen), (QStringList{"~/.local/share/Trash/files/org.example.Editor.desktop",
-                                               "~/.cache/Editor", "~/.config/Editor"}));
+    EXPECT_EQ(
+        shownItems(screen),
+        (QStringList{"~/.local/share/Trash/files/org.example.Editor.desktop", "~/.cache/Editor", "~/.config/Editor"}));
     EXPECT_EQ(screen->leftCategorySelectTextField->text(), "Select All");
 
     screen->rightDetailBtn->click();
@@ -363,7 +364,10 @@ struct PackageCase {
     QString message;
 };
 
-void PrintTo(const PackageCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PackageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class UninstallerPackages : public UninstallerRoad, public ::testing::WithParamInterface<PackageCase>
 {
@@ -388,7 +392,8 @@ TEST_P(UninstallerPackages, PackagedApplicationGoesThroughItsInstaller)
         AppRemoval::setBusForTesting(QStringLiteral("unix:path=") + home("no-bus"));
     }
     const QString maps = root("usr/share/applications/org.example.Maps.desktop");
-    testsupport::writeFile(root("var/lib/dpkg/info/maps.list"), "/.\n/usr/share/applications/org.example.Maps.desktop\n");
+    testsupport::writeFile(root("var/lib/dpkg/info/maps.list"),
+                           "/.\n/usr/share/applications/org.example.Maps.desktop\n");
     ASSERT_TRUE(helper.start());
     useHelper(helper.socketPath());
     openUninstaller();
@@ -413,12 +418,15 @@ TEST_P(UninstallerPackages, PackagedApplicationGoesThroughItsInstaller)
         EXPECT_TRUE(dialogTexts.contains(c.message)) << dialogTexts.join(" | ").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Installers, UninstallerPackages,
-    ::testing::Values(PackageCase{"ThroughPackageKit", true, {"maps"}, {"Editor"}, {}},
-                      PackageCase{"WithoutPackageKit", false, {}, {"Editor", "Maps"},
-                                  "Remove the package \"maps\" with the system's package manager."}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Installers, UninstallerPackages,
+                         ::testing::Values(PackageCase{"ThroughPackageKit", true, {"maps"}, {"Editor"}, {}},
+                                           PackageCase{
+                                               "WithoutPackageKit",
+                                               false,
+                                               {},
+                                               {"Editor", "Maps"},
+                                               "Remove the package \"maps\" with the system's package manager."}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Every edition numbers its toolkit its own way; in each the uninstaller
 // opened from the toolkit scans and lists the menu's applications by name.
@@ -428,7 +436,10 @@ struct EditionCase {
     qint64 finder;
 };
 
-void PrintTo(const EditionCase &c, std::ostream *os) { *os << c.fileName; }
+void PrintTo(const EditionCase &c, std::ostream *os)
+{
+    *os << c.fileName;
+}
 
 class UninstallerEditions : public UninstallerScreenTest, public ::testing::WithParamInterface<EditionCase>
 {

@@ -55,7 +55,8 @@ QString UninstallerScreenTest::root(const QString &relative) const
 
 void UninstallerScreenTest::makeEntry(const QString &path, const QString &name)
 {
-    testsupport::writeFile(path, QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%1\n").arg(name).toUtf8());
+    testsupport::writeFile(path,
+                           QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%1\n").arg(name).toUtf8());
 }
 
 void UninstallerScreenTest::makeLeftover(const QString &folder, qint64 bytes)
@@ -65,7 +66,8 @@ void UninstallerScreenTest::makeLeftover(const QString &folder, qint64 bytes)
 
 ToolKitMainWindowController *UninstallerScreenTest::openUninstaller(std::optional<FeatureInfo> feature)
 {
-    window = env->openWindow(feature ? feature : std::optional(toolkittest::ToolKitEnvironment::tool(QStringLiteral("Uninstaller"))));
+    window = env->openWindow(
+        feature ? feature : std::optional(toolkittest::ToolKitEnvironment::tool(QStringLiteral("Uninstaller"))));
     settle();
     return window;
 }

@@ -200,7 +200,8 @@ TEST_F(ViewFilesScreen, AFolderIsSizedAndDigestedInTheBackground)
     const auto md5 = [&](const QString &name) {
         return toolDigest("md5sum", album + QLatin1Char('/') + name, QCryptographicHash::Md5);
     };
-    const QString joined = md5(QStringLiteral("a.txt")) + md5(QStringLiteral("b.jpg")) + md5(QStringLiteral("sub/c.bin"));
+    const QString joined =
+        md5(QStringLiteral("a.txt")) + md5(QStringLiteral("b.jpg")) + md5(QStringLiteral("sub/c.bin"));
     EXPECT_EQ(digest(QStringLiteral("MD5")),
               QString::fromLatin1(QCryptographicHash::hash(joined.toUtf8(), QCryptographicHash::Sha1).toHex()));
     EXPECT_EQ(digest(QStringLiteral("SHA 512")).size(), 40);
@@ -267,15 +268,13 @@ TEST_F(ViewFilesScreen, APictureIsPreviewedAsAPicture)
 
 // Names by the file system's bytes: a file named with bytes that are not
 // UTF-8 shows the same figures as any other, read from that very file.
-struct ByteName
-{
+struct ByteName {
     const char *label;
     QByteArray name;
 };
 
 class ViewFilesByBytes : public ViewFilesScreen, public ::testing::WithParamInterface<ByteName>
-{
-};
+{};
 
 TEST_P(ViewFilesByBytes, AFileShowsItsPathSizeDatesAndDigests)
 {
@@ -291,8 +290,7 @@ TEST_P(ViewFilesByBytes, AFileShowsItsPathSizeDatesAndDigests)
 
     // Dropped as a file manager drops it: the URL holds the bytes escaped.
     QMimeData data;
-    data.setData(QStringLiteral("text/uri-list"),
-                 "file://" + path.toPercentEncoding("/") + "\r\n");
+    data.setData(QStringLiteral("text/uri-list"), "file://" + path.toPercentEncoding("/") + "\r\n");
     const std::optional<QUrl> dropped = DropTargetBehaviour::droppedFile(&data);
     ASSERT_TRUE(dropped);
     page->processURL({*dropped});

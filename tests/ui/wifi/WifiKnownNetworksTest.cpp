@@ -40,12 +40,16 @@ TEST(KnownNetworkAnswer, GroupsNamesWithTheirAddresses)
         WIFIService::SsidMap expected;
     };
     const QList<Case> cases{
-        {"one network, two addresses", answer({{"Home", 3}, {"aa:bb:cc:dd:ee:01", 3}, {"aa:bb:cc:dd:ee:02", 3}}),
+        {"one network, two addresses",
+         answer({{"Home", 3}, {"aa:bb:cc:dd:ee:01", 3}, {"aa:bb:cc:dd:ee:02", 3}}),
          {{"Home", "aa:bb:cc:dd:ee:01"}}},
-        {"a name alone gives nothing", answer({{"Lonely", 1}, {"Home", 2}, {"aa:bb:cc:dd:ee:01", 2}}),
+        {"a name alone gives nothing",
+         answer({{"Lonely", 1}, {"Home", 2}, {"aa:bb:cc:dd:ee:01", 2}}),
          {{"Home", "aa:bb:cc:dd:ee:01"}}},
         {"five colons are an address", answer({{"Cafe", 0}, {"1:2:3:4:5:6", 0}}), {{"Cafe", "1:2:3:4:5:6"}}},
-        {"other colon counts are names", answer({{"a:b", 4}, {"11:22:33:44:55:66", 4}}), {{"a:b", "11:22:33:44:55:66"}}},
+        {"other colon counts are names",
+         answer({{"a:b", 4}, {"11:22:33:44:55:66", 4}}),
+         {{"a:b", "11:22:33:44:55:66"}}},
         {"empty answer", Folders(), {}},
         {"an empty value is skipped", Folders{{"Home", {}}, {"11:22:33:44:55:66", {5}}}, {}},
     };
@@ -65,8 +69,9 @@ protected:
         WIFIService::setLocations(env.temp.filePath(QStringLiteral("app")), templ);
         backend = std::make_shared<FakeWifiBackend>();
         backend->states.append(FakeWifiBackend::station(QStringLiteral("wlan0"), QStringLiteral("Home")));
-        backend->scans.insert(QStringLiteral("wlan0"), {FakeWifiBackend::network("Home", "aa:bb:cc:dd:ee:01"),
-                                                        FakeWifiBackend::network("Cafe", "aa:bb:cc:dd:ee:02")});
+        backend->scans.insert(QStringLiteral("wlan0"),
+                              {FakeWifiBackend::network("Home", "aa:bb:cc:dd:ee:01"),
+                               FakeWifiBackend::network("Cafe", "aa:bb:cc:dd:ee:02")});
         WiFiInfo::setDefaultSources(backend, std::make_shared<FakeHostFiles>(env.temp.path()));
         screen = std::make_unique<WIFIInfoViewController>();
         screen->kind = 1;
@@ -133,7 +138,8 @@ TEST_F(KnownNetworks, TheAnswerFillsTheStoreAndTheTable)
 {
     ASSERT_EQ(screen->shownRows().size(), 2);
     EXPECT_FALSE(screen->isLoading());
-    EXPECT_EQ(storedEntry(QStringLiteral("Cafe")).value(QStringLiteral("MacAddress")), QStringLiteral("aa:bb:cc:dd:ee:02"));
+    EXPECT_EQ(storedEntry(QStringLiteral("Cafe")).value(QStringLiteral("MacAddress")),
+              QStringLiteral("aa:bb:cc:dd:ee:02"));
     EXPECT_EQ(screen->detailDD->numberOfRows(nullptr), 3);
     EXPECT_EQ(screen->detailDD->viewFor(screen->detailTableView, 3), nullptr);
 
@@ -176,7 +182,8 @@ TEST_F(KnownNetworks, LookUpsWithoutASecretSayWhyAndChangeNothing)
         QString title, text;
     };
     const QList<Case> cases{
-        {[this](int r) { screen->showPasswordAction(r, 1); }, QStringLiteral("Error"), QStringLiteral("Get WiFi password failed")},
+        {[this](int r) { screen->showPasswordAction(r, 1); }, QStringLiteral("Error"),
+         QStringLiteral("Get WiFi password failed")},
         {[this](int r) { screen->updatePasswordAction(r, QString()); }, QStringLiteral("Update Error"),
          QStringLiteral("The specified item could not be found in the keychain.")},
     };
@@ -257,7 +264,8 @@ TEST_F(KnownNetworks, TheJoinPromptJoinsItsOwnNetworkAndStoresThePassword)
     EXPECT_TRUE(prompt->enterPasswordTextField->text().isEmpty()) << "the typed password is not kept";
 
     screen->connectToWiFiAction(index(QStringLiteral("Cafe")), 0);
-    auto *again = qobject_cast<WIFIWindowEjectViewController *>(WIFIWindowController::windowController->contentViewController());
+    auto *again =
+        qobject_cast<WIFIWindowEjectViewController *>(WIFIWindowController::windowController->contentViewController());
     backend->joinAnswers.insert(QStringLiteral("Cafe"), true);
     again->enterPasswordTextField->setText(QStringLiteral("right pw"));
     QSignalSpy joined(again, &WIFIWindowEjectViewController::joinEnded);
@@ -266,7 +274,8 @@ TEST_F(KnownNetworks, TheJoinPromptJoinsItsOwnNetworkAndStoresThePassword)
     EXPECT_TRUE(joined.first().first().toBool());
     const QVariantMap cafe = storedEntry(QStringLiteral("Cafe"));
     EXPECT_EQ(cafe.value(QStringLiteral("Password")), QStringLiteral("right pw"));
-    EXPECT_EQ(cafe.value(QStringLiteral("MacAddress")), QStringLiteral("aa:bb:cc:dd:ee:02")) << "the address, not the password";
+    EXPECT_EQ(cafe.value(QStringLiteral("MacAddress")), QStringLiteral("aa:bb:cc:dd:ee:02"))
+        << "the address, not the password";
     EXPECT_EQ(row(QStringLiteral("Cafe"))->password, QStringLiteral("right pw"));
 }
 
@@ -290,7 +299,12 @@ TEST_F(KnownNetworks, TheNearbyModeListsTheNetworksInRange)
 // say no Wi-Fi service was found. With it, an empty list says nothing.
 TEST_F(KnownNetworks, WithoutTheWifiServiceTheListsSaySo)
 {
-    struct Case { const char *name; int kind; bool service; bool said; };
+    struct Case {
+        const char *name;
+        int kind;
+        bool service;
+        bool said;
+    };
     const Case cases[] = {
         {"nearby, no service", 0, false, true},
         {"history, no service", 1, false, true},
@@ -316,7 +330,8 @@ TEST_F(KnownNetworks, WithoutTheWifiServiceTheListsSaySo)
         EXPECT_EQ(list.noService(), !c.service);
         EXPECT_EQ(list.emptyTextField->isVisible(), c.said);
         if (c.said)
-            EXPECT_EQ(list.emptyTextField->text(), QStringLiteral("No Wi-Fi service was found: NetworkManager is not running."));
+            EXPECT_EQ(list.emptyTextField->text(),
+                      QStringLiteral("No Wi-Fi service was found: NetworkManager is not running."));
     }
 }
 

@@ -111,8 +111,9 @@ TEST_F(WifiScreens, CategoriesSwitchThePagesAndTheTestButton)
         return shown;
     };
     EXPECT_EQ(titlesShown(first), 1);
-    EXPECT_EQ(page->featureTextField->text(), SwitchLanguageService::getLocalString(QStringLiteral("WiFi")) + " " +
-                                                  SwitchLanguageService::getLocalString(QStringLiteral("Analysis")));
+    EXPECT_EQ(page->featureTextField->text(),
+              SwitchLanguageService::getLocalString(QStringLiteral("WiFi")) + " "
+                  + SwitchLanguageService::getLocalString(QStringLiteral("Analysis")));
     EXPECT_TRUE(page->cleanBtn->isVisible());
     EXPECT_EQ(page->childTabViewController->selectedTabViewItemIndex(), 0);
 
@@ -176,7 +177,8 @@ TEST_F(WifiScreens, TheChooserOpensOneListWindowInTheModeAsked)
 {
     WIFINetworkSweepingViewController chooser;
     chooser.show();
-    EXPECT_EQ(chooser.historyTextField->text(), SwitchLanguageService::getLocalString(QStringLiteral("Historical Connection")));
+    EXPECT_EQ(chooser.historyTextField->text(),
+              SwitchLanguageService::getLocalString(QStringLiteral("Historical Connection")));
     EXPECT_EQ(chooser.nearbyBtn->text(), SwitchLanguageService::getLocalString(QStringLiteral("Show")));
 
     chooser.historyAction();

@@ -35,7 +35,8 @@ TEST(WifiSignal, VerdictByStrictBounds)
         {std::nullopt, QStringLiteral("Unknown")},
     };
     for (const auto &[signal, expected] : cases)
-        EXPECT_EQ(WIFINetworkSpeedViewController::signalText(signal), expected) << signal.value_or("none").toStdString();
+        EXPECT_EQ(WIFINetworkSpeedViewController::signalText(signal), expected)
+            << signal.value_or("none").toStdString();
 }
 
 TEST(SpeedTestOutput, LinesAreTakenWholeAndByTheirLabel)
@@ -51,8 +52,10 @@ TEST(SpeedTestOutput, LinesAreTakenWholeAndByTheirLabel)
         // A line cut across pieces waits for its end.
         {{"Down", "load: 5", "0 Mbit/s\n"}, QStringLiteral("50 Mbit/s"), {}, {}},
         // Several lines in one piece each go to their own field.
-        {{"Ping: 9 ms\nDownload: 70 Mbit/s\nUpload: 30 Mbit/s\n"}, QStringLiteral("70 Mbit/s"),
-         QStringLiteral("30 Mbit/s"), QStringLiteral("9 ms")},
+        {{"Ping: 9 ms\nDownload: 70 Mbit/s\nUpload: 30 Mbit/s\n"},
+         QStringLiteral("70 Mbit/s"),
+         QStringLiteral("30 Mbit/s"),
+         QStringLiteral("9 ms")},
         {{"ms without colon\n", "Download:\n", "Download:   \n"}, {}, {}, {}},
         {{"Download: \xff\xfe Mbit/s\n", "Upload: 1 Mbit/s\n"}, {}, QStringLiteral("1 Mbit/s"), {}},
         // The last line without a line end still counts at the end.
@@ -202,8 +205,8 @@ TEST_F(SpeedPage, OneRefreshTimerWhileShownNoneWhenHidden)
 
 TEST_F(SpeedPage, ATestFillsTheValuesAndRunsOneAtATime)
 {
-    WIFINetworkSpeedViewController::setSpeedTestProgramForTesting(writeProgram(
-        "echo 'Ping: 11.0 ms'\nsleep 0.2\necho 'Download: 80.5 Mbit/s'\necho 'Upload: 20.25 Mbit/s'\n"));
+    WIFINetworkSpeedViewController::setSpeedTestProgramForTesting(
+        writeProgram("echo 'Ping: 11.0 ms'\nsleep 0.2\necho 'Download: 80.5 Mbit/s'\necho 'Upload: 20.25 Mbit/s'\n"));
     WIFINetworkSpeedViewController page;
     page.show();
     QSignalSpy ended(&page, &WIFINetworkSpeedViewController::speedTestEnded);
@@ -237,7 +240,8 @@ TEST_F(SpeedPage, EveryFigureFitsItsLabel)
         WIFINetworkSpeedViewController page;
         page.resize(size);
         page.show();
-        page.showValues({.download = QStringLiteral("94.27 Mbit/s"), .upload = QStringLiteral("931.05 Mbit/s"),
+        page.showValues({.download = QStringLiteral("94.27 Mbit/s"),
+                         .upload = QStringLiteral("931.05 Mbit/s"),
                          .delay = QStringLiteral("18.4 ms")});
         for (QLabel *field : {page.downloadTextField.data(), page.uploadTextField.data(), page.delayTextField.data()}) {
             EXPECT_TRUE(fits(field)) << field->text().toStdString() << " in " << field->contentsRect().width();

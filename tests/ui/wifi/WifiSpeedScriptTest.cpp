@@ -27,8 +27,7 @@ print(s.server_address[1], flush=True)
 s.serve_forever()
 )";
 
-struct ScriptRun
-{
+struct ScriptRun {
     int exitCode = -1;
     QStringList lines;
     QString error;
@@ -96,12 +95,14 @@ TEST_F(SpeedScript, FailsCleanlyWithoutAServerOrANetwork)
     // A port nothing listens on: take a free one and let it go.
     QProcess probe;
     probe.start(QStringLiteral("python3"),
-                {QStringLiteral("-c"), QStringLiteral("import socket;s=socket.socket();s.bind(('127.0.0.1',0));"
-                                                      "print(s.getsockname()[1])")});
+                {QStringLiteral("-c"),
+                 QStringLiteral("import socket;s=socket.socket();s.bind(('127.0.0.1',0));"
+                                "print(s.getsockname()[1])")});
     ASSERT_TRUE(probe.waitForFinished(10000));
     const QString port = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
 
-    for (const QString &url : {QString(), QStringLiteral("ftp://example"), QStringLiteral("http://127.0.0.1:%1").arg(port)}) {
+    for (const QString &url :
+         {QString(), QStringLiteral("ftp://example"), QStringLiteral("http://127.0.0.1:%1").arg(port)}) {
         const ScriptRun run = runScript(url);
         EXPECT_EQ(run.exitCode, 1) << url.toStdString();
         EXPECT_TRUE(run.error.startsWith(QStringLiteral("Error: "))) << run.error.toStdString();

@@ -94,8 +94,11 @@ QString KeepAwake::program()
 
 QStringList KeepAwake::arguments(qint64 seconds)
 {
-    return {QStringLiteral("--what=idle:sleep"), QStringLiteral("--who=") + QCoreApplication::applicationName(),
-            QStringLiteral("--why=Keep awake"), QStringLiteral("--mode=block"), QStringLiteral("sleep"),
+    return {QStringLiteral("--what=idle:sleep"),
+            QStringLiteral("--who=") + QCoreApplication::applicationName(),
+            QStringLiteral("--why=Keep awake"),
+            QStringLiteral("--mode=block"),
+            QStringLiteral("sleep"),
             seconds >= kAlways ? QStringLiteral("infinity") : QString::number(seconds)};
 }
 

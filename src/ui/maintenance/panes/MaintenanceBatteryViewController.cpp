@@ -169,7 +169,8 @@ void MaintenanceBatteryViewController::setInfoView()
     const bool charging = m_battery.isCharging().value_or(false);
     const QString valueFont = charging ? QStringLiteral("maintanence_battery_info_status_title_font2")
                                        : QStringLiteral("maintanence_battery_info_status_title_font1");
-    QLabel *value = textField(container, charging ? QStringLiteral("Chargeing") : QStringLiteral("No Charge"), valueFont);
+    QLabel *value =
+        textField(container, charging ? QStringLiteral("Chargeing") : QStringLiteral("No Charge"), valueFont);
     value->setObjectName(QStringLiteral("statusValue"));
     auto *status = new QHBoxLayout;
     status->setSpacing(8);
@@ -235,8 +236,10 @@ void MaintenanceBatteryViewController::drawBatteryProgressView()
     const int band = BatteryFigures::band(r);
     auto *fill = new GradientBar(container);
     fill->setObjectName(QStringLiteral("batteryFill"));
-    fill->setColors(UIInfo::nsGradualColor(QStringLiteral("maintanence_battery_battery_percentView_gradual%1").arg(band)));
-    fill->setShadowColor(UIInfo::nsColor(QStringLiteral("maintanence_battery_battery_percentView_shadow_color%1").arg(band)));
+    fill->setColors(
+        UIInfo::nsGradualColor(QStringLiteral("maintanence_battery_battery_percentView_gradual%1").arg(band)));
+    fill->setShadowColor(
+        UIInfo::nsColor(QStringLiteral("maintanence_battery_battery_percentView_shadow_color%1").arg(band)));
     fill->setGradientWidth(trackWidth);
     fill->setVisible(ratio.has_value() && r > 0.0);
     fill->setProperty("band", band);

@@ -25,8 +25,9 @@ public:
     explicit DNSReceiver(MaintenanceDNSViewController *pane) : m_pane(pane) {}
     void installFailWithError(const QString &, qint64) override
     {
-        tell(false, QStringLiteral("The DNS cache was not flushed: the helper tool is not installed (its installation "
-                                   "was refused or failed)."));
+        tell(false,
+             QStringLiteral("The DNS cache was not flushed: the helper tool is not installed (its installation "
+                            "was refused or failed)."));
     }
     void processedWithUrl(const QString &, qint64, qint64) override {}
     void finishedWithResult(bool result, const Folders &folders, qint64) override
@@ -47,7 +48,12 @@ private:
         if (!pane)
             return;
         QMetaObject::invokeMethod(
-            pane, [pane, result, reason] { if (pane) pane->finished(result, reason); }, Qt::QueuedConnection);
+            pane,
+            [pane, result, reason] {
+                if (pane)
+                    pane->finished(result, reason);
+            },
+            Qt::QueuedConnection);
     }
 
     QPointer<MaintenanceDNSViewController> m_pane;
@@ -145,7 +151,8 @@ void MaintenanceDNSViewController::updateView()
 void MaintenanceDNSViewController::setView()
 {
     setText(titleTextField, QStringLiteral("Flush DNS Cache"), QStringLiteral("maintanence_dns_title_category_font"));
-    setText(featureTextField, QStringLiteral("Recommendations:"), QStringLiteral("maintanence_dns_title_category_font1"));
+    setText(featureTextField, QStringLiteral("Recommendations:"),
+            QStringLiteral("maintanence_dns_title_category_font1"));
     const int index = categoryIndex(this, 9);
     setText(descTextField, categoryDescription(this, index), QStringLiteral("maintanence_dns_desc_category_font"));
 
@@ -153,13 +160,15 @@ void MaintenanceDNSViewController::setView()
     removeSubviews(cleanInfoCustomView);
     const int width = featureInfoCustomView->width();
     for (int i = 0; i < featureInfo().size(); ++i) {
-        QLabel *line = textField(featureInfoCustomView, featureInfo().at(i), QStringLiteral("maintanence_dns_desc_category_font1"));
+        QLabel *line = textField(featureInfoCustomView, featureInfo().at(i),
+                                 QStringLiteral("maintanence_dns_desc_category_font1"));
         line->setGeometry(0, i * 28, width, 28);
     }
 
     const int h = cleanInfoCustomView->height();
     QLabel *label = textField(cleanInfoCustomView, QString(), QStringLiteral("maintanence_dns_desc_category_font2"));
-    setText(label, tr_(QStringLiteral("Last Clear Data")) + QLatin1Char(':'), QStringLiteral("maintanence_dns_desc_category_font2"), false);
+    setText(label, tr_(QStringLiteral("Last Clear Data")) + QLatin1Char(':'),
+            QStringLiteral("maintanence_dns_desc_category_font2"), false);
     label->setObjectName(QStringLiteral("lastFlushLabel"));
     label->setGeometry(0, h / 2 - 15, 120, 30);
 

@@ -158,7 +158,8 @@ void MaintenanceSleepViewController::setView()
     removeSubviews(descCustomView);
     const int width = descCustomView->width();
     for (int i = 0; i < featureInfo().size(); ++i) {
-        QLabel *line = textField(descCustomView, featureInfo().at(i), QStringLiteral("maintanence_dns_desc_category_font1"));
+        QLabel *line =
+            textField(descCustomView, featureInfo().at(i), QStringLiteral("maintanence_dns_desc_category_font1"));
         line->setWordWrap(true);
         line->setGeometry(0, i * 40, width, 40);
     }
@@ -169,7 +170,8 @@ void MaintenanceSleepViewController::setView()
     removeSubviews(sleepTickMaskCustomView);
     const int cell = sleepTickMaskCustomView->width() / 10;
     for (int i = 0; i < tickMask().size(); ++i) {
-        QLabel *tick = textField(sleepTickMaskCustomView, tickMask().at(i), QStringLiteral("maintanence_sleep_tickmask_font1"));
+        QLabel *tick =
+            textField(sleepTickMaskCustomView, tickMask().at(i), QStringLiteral("maintanence_sleep_tickmask_font1"));
         tick->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         tick->setGeometry(cell * i, 0, cell, 20);
     }

@@ -88,4 +88,3 @@ void setBackground(QWidget *view, const QString &colorEntry)
 }
 
 } // namespace PaneSupport
-

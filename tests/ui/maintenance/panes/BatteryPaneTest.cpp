@@ -73,11 +73,12 @@ struct ReadingCase {
     QVariantMap properties;
     QStringList values; // the eight rows, in order
     const char *percent;
-    int band;           // 0: no fill drawn
+    int band; // 0: no fill drawn
     const char *status;
 };
 
-class BatteryReadings : public BatteryPaneTest, public ::testing::WithParamInterface<ReadingCase> {};
+class BatteryReadings : public BatteryPaneTest, public ::testing::WithParamInterface<ReadingCase>
+{};
 
 TEST_P(BatteryReadings, RowsGaugeAndStatusFromTheReadings)
 {
@@ -112,32 +113,52 @@ TEST_P(BatteryReadings, RowsGaugeAndStatusFromTheReadings)
 QVariantMap battery(qint64 current, qint64 maximum, qint64 design, bool charging = false)
 {
     return {{"CurrentCapacity", current}, {"MaxCapacity", maximum}, {"DesignCapacity", design},
-            {"CycleCount", qint64(120)}, {"Temperature", 3012.0}, {"TimeRemaining", qint64(125)},
+            {"CycleCount", qint64(120)},  {"Temperature", 3012.0},  {"TimeRemaining", qint64(125)},
             {"IsCharging", charging}};
 }
 
-INSTANTIATE_TEST_SUITE_P(Batteries, BatteryReadings, ::testing::Values(
-    ReadingCase{"Healthy", battery(2050, 4100, 5000),
-                {"2050 mAh", "4100 mAh", "5000 mAh", "31.0 \u00b0C", "--", "120 Times", "2:05 h", "Good"},
-                "50%", 3, "No Charge"},
-    ReadingCase{"ExactlyFourFifths", battery(4000, 4000, 5000, true),
-                {"4000 mAh", "4000 mAh", "5000 mAh", "31.0 \u00b0C", "--", "120 Times", "2:05 h", "Fine"},
-                "100%", 1, "Chargeing"},
-    ReadingCase{"Worn", battery(100, 2000, 5000),
-                {"100 mAh", "2000 mAh", "5000 mAh", "31.0 \u00b0C", "--", "120 Times", "2:05 h", "No Good"},
-                "5%", 4, "No Charge"},
-    // Zeros the driver may give: no NaN, no infinity anywhere.
-    ReadingCase{"NoFullCapacityNoCharge", battery(0, 0, 0),
-                {"0 mAh", "0 mAh", "0 mAh", "31.0 \u00b0C", "--", "120 Times", "2:05 h", "No Good"},
-                "--", 0, "No Charge"},
-    ReadingCase{"NoDesignCapacity", battery(3000, 4000, 0),
-                {"3000 mAh", "4000 mAh", "0 mAh", "31.0 \u00b0C", "--", "120 Times", "2:05 h", "Good"},
-                "75%", 2, "No Charge"},
-    ReadingCase{"ChargeAboveFull", battery(5100, 5000, 5000),
-                {"5100 mAh", "5000 mAh", "5000 mAh", "31.0 \u00b0C", "--", "120 Times", "2:05 h", "Good"},
-                "100%", 1, "No Charge"},
-    ReadingCase{"NothingReported", QVariantMap{},
-                {"--", "--", "--", "--", "--", "--", "--", "--"}, "--", 0, "No Charge"}),
+INSTANTIATE_TEST_SUITE_P(
+    Batteries, BatteryReadings,
+    ::testing::Values(
+        ReadingCase{"Healthy",
+                    battery(2050, 4100, 5000),
+                    {"2050 mAh", "4100 mAh", "5000 mAh", "31.0 \u00b0C", "--", "120 Times", "2:05 h", "Good"},
+                    "50%",
+                    3,
+                    "No Charge"},
+        ReadingCase{"ExactlyFourFifths",
+                    battery(4000, 4000, 5000, true),
+                    {"4000 mAh", "4000 mAh", "5000 mAh", "31.0 \u00b0C", "--", "120 Times", "2:05 h", "Fine"},
+                    "100%",
+                    1,
+                    "Chargeing"},
+        ReadingCase{"Worn",
+                    battery(100, 2000, 5000),
+                    {"100 mAh", "2000 mAh", "5000 mAh", "31.0 \u00b0C", "--", "120 Times", "2:05 h", "No Good"},
+                    "5%",
+                    4,
+                    "No Charge"},
+        // Zeros the driver may give: no NaN, no infinity anywhere.
+        ReadingCase{"NoFullCapacityNoCharge",
+                    battery(0, 0, 0),
+                    {"0 mAh", "0 mAh", "0 mAh", "31.0 \u00b0C", "--", "120 Times", "2:05 h", "No Good"},
+                    "--",
+                    0,
+                    "No Charge"},
+        ReadingCase{"NoDesignCapacity",
+                    battery(3000, 4000, 0),
+                    {"3000 mAh", "4000 mAh", "0 mAh", "31.0 \u00b0C", "--", "120 Times", "2:05 h", "Good"},
+                    "75%",
+                    2,
+                    "No Charge"},
+        ReadingCase{"ChargeAboveFull",
+                    battery(5100, 5000, 5000),
+                    {"5100 mAh", "5000 mAh", "5000 mAh", "31.0 \u00b0C", "--", "120 Times", "2:05 h", "Good"},
+                    "100%",
+                    1,
+                    "No Charge"},
+        ReadingCase{
+            "NothingReported", QVariantMap{}, {"--", "--", "--", "--", "--", "--", "--", "--"}, "--", 0, "No Charge"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BatteryPaneTest, OnlyThePanesOwnReaderStaysOpen)
@@ -178,7 +199,9 @@ TEST_F(BatteryPaneTest, OneTimerWhileShownAndTheSameContentAfterEveryRefresh)
     pane.updateView();
     drain();
     EXPECT_EQ(pane.findChildren<QTimer *>(QStringLiteral("batteryRefreshTimer")).size(), 1);
-    const auto count = [&] { return pane.batteryInfoCustomView->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(); };
+    const auto count = [&] {
+        return pane.batteryInfoCustomView->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size();
+    };
     const qsizetype first = count();
     // Eight cells, the status label and value, the track, the fill and the percentage.
     EXPECT_EQ(first, 13);

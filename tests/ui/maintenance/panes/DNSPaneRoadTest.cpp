@@ -71,16 +71,21 @@ TEST_P(DNSPaneRoad, FlushFromTheButtonToTheAlert)
     EXPECT_EQ(shown == QStringLiteral("No cleanup history"), !c.dated) << shown.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Helper, DNSPaneRoad, ::testing::Values(
-    RoadCase{"Flushed", "exit 0", true, "Clean Successfully", "", "Refresh DNS is complete!", true},
-    RoadCase{"ToolFails", "echo busy; exit 1", true, "Clean Error", "busy", "Refresh DNS is Failed!", false},
-    RoadCase{"NoCacheRuns", "exit 0", false, "Clean Error", "No DNS cache runs on this machine", "Refresh DNS is Failed!", false},
-    RoadCase{"HelperNotInstalled", "exit 0", true, "Clean Error",
-             "The DNS cache was not flushed: the helper tool is not installed (its installation was refused or failed).",
-             "Refresh DNS is Failed!", false, 1010},
-    RoadCase{"InstallCancelled", "exit 0", true, "Clean Error",
-             "The DNS cache was not flushed: the helper tool is not installed (its installation was refused or failed).",
-             "Refresh DNS is Failed!", false, 1021}),
+INSTANTIATE_TEST_SUITE_P(
+    Helper, DNSPaneRoad,
+    ::testing::Values(
+        RoadCase{"Flushed", "exit 0", true, "Clean Successfully", "", "Refresh DNS is complete!", true},
+        RoadCase{"ToolFails", "echo busy; exit 1", true, "Clean Error", "busy", "Refresh DNS is Failed!", false},
+        RoadCase{"NoCacheRuns", "exit 0", false, "Clean Error", "No DNS cache runs on this machine",
+                 "Refresh DNS is Failed!", false},
+        RoadCase{
+            "HelperNotInstalled", "exit 0", true, "Clean Error",
+            "The DNS cache was not flushed: the helper tool is not installed (its installation was refused or failed).",
+            "Refresh DNS is Failed!", false, 1010},
+        RoadCase{
+            "InstallCancelled", "exit 0", true, "Clean Error",
+            "The DNS cache was not flushed: the helper tool is not installed (its installation was refused or failed).",
+            "Refresh DNS is Failed!", false, 1021}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -48,7 +48,8 @@ struct StoredCase {
     const char *shown;
 };
 
-class DNSLastFlush : public DNSPaneTest, public ::testing::WithParamInterface<StoredCase> {};
+class DNSLastFlush : public DNSPaneTest, public ::testing::WithParamInterface<StoredCase>
+{};
 
 TEST_P(DNSLastFlush, ShowsTheStoredDateOrNoHistory)
 {
@@ -61,11 +62,12 @@ TEST_P(DNSLastFlush, ShowsTheStoredDateOrNoHistory)
     EXPECT_EQ(field(&pane, "lastFlushLabel")->width(), 120);
 }
 
-INSTANTIATE_TEST_SUITE_P(Defaults, DNSLastFlush, ::testing::Values(
-    StoredCase{"Nothing", QVariant(), "No cleanup history"},
-    StoredCase{"LocalDate", QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), "2024-03-05 14:07:09"},
-    StoredCase{"NotADate", QStringLiteral("yesterday"), "No cleanup history"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Defaults, DNSLastFlush,
+                         ::testing::Values(StoredCase{"Nothing", QVariant(), "No cleanup history"},
+                                           StoredCase{"LocalDate", QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)),
+                                                      "2024-03-05 14:07:09"},
+                                           StoredCase{"NotADate", QStringLiteral("yesterday"), "No cleanup history"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DNSPaneTest, RepeatedLayoutsKeepThreeRecommendationsAndTwoFlushFields)
 {
@@ -142,7 +144,8 @@ struct SilentCase {
     const char *reason;
 };
 
-class DNSSilentFailure : public DNSPaneTest, public ::testing::WithParamInterface<SilentCase> {};
+class DNSSilentFailure : public DNSPaneTest, public ::testing::WithParamInterface<SilentCase>
+{};
 
 // A failure that carries no word of its own still tells the user why.
 TEST_P(DNSSilentFailure, IsToldWithItsReason)
@@ -163,12 +166,14 @@ TEST_P(DNSSilentFailure, IsToldWithItsReason)
     EXPECT_FALSE(UserDefaults::standard()->contains(MaintenanceDNSViewController::dateKey()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, DNSSilentFailure, ::testing::Values(
-    SilentCase{"InstallFailed", true,
-               "The DNS cache was not flushed: the helper tool is not installed (its installation was refused or "
-               "failed)."},
-    SilentCase{"NoRow", false,
-               "The DNS cache was not flushed: you are not authorized, or the helper tool is not answering."}),
+INSTANTIATE_TEST_SUITE_P(
+    Replies, DNSSilentFailure,
+    ::testing::Values(
+        SilentCase{"InstallFailed", true,
+                   "The DNS cache was not flushed: the helper tool is not installed (its installation was refused or "
+                   "failed)."},
+        SilentCase{"NoRow", false,
+                   "The DNS cache was not flushed: you are not authorized, or the helper tool is not answering."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

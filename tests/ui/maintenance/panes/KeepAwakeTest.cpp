@@ -50,16 +50,19 @@ protected:
     void SetUp() override
     {
         KeepAwake::instance().resetForTesting();
-        KeepAwake::setProcessFactoryForTesting([this]() -> KeepAwakeProcess * {
-            return new FakeProcess(&processes, startsOk);
-        });
+        KeepAwake::setProcessFactoryForTesting(
+            [this]() -> KeepAwakeProcess * { return new FakeProcess(&processes, startsOk); });
     }
     void TearDown() override
     {
         KeepAwake::instance().resetForTesting();
         KeepAwake::setProcessFactoryForTesting({});
     }
-    void drain() { QCoreApplication::processEvents(); QCoreApplication::processEvents(); }
+    void drain()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
 
     shelltest::ShellEnvironment env;
     QList<FakeProcess *> processes;
@@ -73,7 +76,8 @@ struct DurationCase {
     const char *sleepArgument; // nullptr: nothing starts
 };
 
-class SleepDurations : public KeepAwakeTest, public ::testing::WithParamInterface<DurationCase> {};
+class SleepDurations : public KeepAwakeTest, public ::testing::WithParamInterface<DurationCase>
+{};
 
 TEST_P(SleepDurations, SliderValueChoosesLabelSecondsAndToolArguments)
 {
@@ -100,21 +104,17 @@ TEST_P(SleepDurations, SliderValueChoosesLabelSecondsAndToolArguments)
     EXPECT_TRUE(MaintenanceSleepViewController::isSleep());
 }
 
-INSTANTIATE_TEST_SUITE_P(Slider, SleepDurations, ::testing::Values(
-    DurationCase{0, "Never", 0, nullptr},
-    DurationCase{1, "30", 1800, "1800"},
-    DurationCase{2, "1h", 3600, "3600"},
-    DurationCase{3, "2h", 7200, "7200"},
-    DurationCase{4, "4h", 14400, "14400"},
-    DurationCase{5, "8h", 28800, "28800"},
-    DurationCase{6, "12h", 43200, "43200"},
-    DurationCase{7, "24h", 86400, "86400"},
-    DurationCase{8, "48h", 172800, "172800"},
-    // No huge number for the tool to parse: no limit at all.
-    DurationCase{9, "Always", KeepAwake::kAlways, "infinity"},
-    DurationCase{10, "", 0, nullptr},
-    DurationCase{-1, "", 0, nullptr}),
-    [](const auto &info) { return "Value" + std::to_string(info.param.value + 1); });
+INSTANTIATE_TEST_SUITE_P(Slider, SleepDurations,
+                         ::testing::Values(DurationCase{0, "Never", 0, nullptr}, DurationCase{1, "30", 1800, "1800"},
+                                           DurationCase{2, "1h", 3600, "3600"}, DurationCase{3, "2h", 7200, "7200"},
+                                           DurationCase{4, "4h", 14400, "14400"}, DurationCase{5, "8h", 28800, "28800"},
+                                           DurationCase{6, "12h", 43200, "43200"},
+                                           DurationCase{7, "24h", 86400, "86400"},
+                                           DurationCase{8, "48h", 172800, "172800"},
+                                           // No huge number for the tool to parse: no limit at all.
+                                           DurationCase{9, "Always", KeepAwake::kAlways, "infinity"},
+                                           DurationCase{10, "", 0, nullptr}, DurationCase{-1, "", 0, nullptr}),
+                         [](const auto &info) { return "Value" + std::to_string(info.param.value + 1); });
 
 TEST_F(KeepAwakeTest, SliderNeverMovedStartsNothing)
 {
