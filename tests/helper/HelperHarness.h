@@ -27,7 +27,9 @@ public:
     struct Options {
         QStringList authorizedClients{selfExecutable()};
         QStringList extraArguments;
-        int tickMs = 20;
+        // 20 ticks make an item's allowance: 2 s, so a shred's sync on a busy
+        // disk is not taken for a hang. Watchdog tests set their own.
+        int tickMs = 100;
         // Ask polkit on the bus at this address (the system bus's stand-in).
         QString polkitBus;
         // Wait until the helper accepts connections.

@@ -96,7 +96,7 @@ protected:
 
 TEST_F(HelperWatchdog, HangingItemIsAnsweredOverTimeAndTheWorkGoesOn)
 {
-    start(10); // 20 ticks: 200 ms per item
+    start(50); // 20 ticks: 1 s per item, which a plain shred keeps to on a busy machine
     const QString a = file(QStringLiteral("a"));
     const QString b = file(QStringLiteral("b"));
     const QString c = file(QStringLiteral("c"));
@@ -125,7 +125,7 @@ TEST_F(HelperWatchdog, HangingItemIsAnsweredOverTimeAndTheWorkGoesOn)
 
 TEST_F(HelperWatchdog, EachItemHasTheWholeAllowance)
 {
-    start(30); // 600 ms per item; six items of 7 ticks outlast that together
+    start(60); // 1.2 s per item; six items of 7 ticks outlast that together
     std::vector<std::unique_ptr<Lease>> leases;
     Folders request;
     for (int i = 0; i < 6; ++i) {
@@ -148,7 +148,7 @@ TEST_F(HelperWatchdog, EachItemHasTheWholeAllowance)
     }
     const auto outcome = client.waitFinished(id);
     ASSERT_TRUE(outcome.finished);
-    EXPECT_GT(total.elapsed(), 600) << "the request as a whole outlasted one allowance";
+    EXPECT_GT(total.elapsed(), 1200) << "the request as a whole outlasted one allowance";
     EXPECT_TRUE(outcome.finished->result);
     EXPECT_EQ(outcome.processed.size(), 6);
     for (auto it = outcome.finished->folders.cbegin(); it != outcome.finished->folders.cend(); ++it)
