@@ -41,7 +41,7 @@ std::optional<int> tabIndex(const QString &title, const QString &status);
 void switchTab(CleanBottomTabViewController *tabs, const QString &title, CleanSuperViewController::statusEnum status,
                int index, TabViewController::Transition option);
 
-// The result screens' pieces, named as the screens' outlets: a plain
+// The result screens' widgets, named as the screens' outlets: a plain
 // panel, a text field, the category list (its rows' boxes go to
 // `categoryBox`) and the item list whose rows are item cells registered
 // under `cellName` (their boxes go to `itemBox`).

@@ -1,4 +1,4 @@
 #pragma once
 
-// Registers the screens of this part with the scene factory and its window's tab tables.
+// Registers the screens of this feature with the scene factory and its window's tab tables.
 void registerWifiScenes();
