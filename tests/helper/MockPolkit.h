@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QDeadlineTimer>
+#include "support/PrivateBusMock.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace helpertest {
 
@@ -14,55 +13,16 @@ namespace helpertest {
 class MockPolkit
 {
 public:
-    ~MockPolkit()
-    {
-        for (QProcess *process : {&m_mock, &m_bus}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-    }
-
     // False (with the reason) when the bus or the mock is not available here.
     bool start(QString *why)
     {
-        if (!QFileInfo::exists(QStringLiteral("/usr/bin/dbus-daemon"))) {
-            *why = QStringLiteral("dbus-daemon is not installed");
-            return false;
-        }
-        m_bus.start(QStringLiteral("/usr/bin/dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
-        if (!m_bus.waitForStarted(5000) || !m_bus.waitForReadyRead(5000)) {
-            *why = QStringLiteral("dbus-daemon did not start");
-            return false;
-        }
-        m_address = QString::fromUtf8(m_bus.readLine().trimmed());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
-        m_mock.setProcessEnvironment(environment);
-        m_mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Debian's interpreter: the one that has python3-dbusmock.
-        m_mock.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                      QStringLiteral("polkitd"), QStringLiteral("-l"), logPath()});
-        if (!m_mock.waitForStarted(5000)) {
-            *why = QStringLiteral("python3-dbusmock is not installed");
-            return false;
-        }
-        QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired()) {
-            if (control(QStringLiteral("AllowUnknown"), {QStringLiteral("boolean:false")}))
-                return true;
-            if (m_mock.state() == QProcess::NotRunning)
-                break;
-            QThread::msleep(50);
-        }
-        *why = QStringLiteral("the polkitd mock did not come up (python3-dbusmock missing?)");
-        return false;
+        return m_bus.start(
+            {QStringLiteral("--template"), QStringLiteral("polkitd"), QStringLiteral("-l"), logPath()},
+            [this] { return control(QStringLiteral("AllowUnknown"), {QStringLiteral("boolean:false")}); },
+            QStringLiteral("the polkitd mock did not come up (python3-dbusmock missing?)"), why);
     }
 
-    QString address() const { return m_address; }
+    QString address() const { return m_bus.address(); }
     QString logPath() const { return m_dir.path() + QStringLiteral("/calls.log"); }
 
     bool allow(const QStringList &actions)
@@ -82,7 +42,7 @@ public:
     {
         QProcess send;
         send.start(QStringLiteral("dbus-send"),
-                   QStringList{QStringLiteral("--bus=") + m_address, QStringLiteral("--print-reply"),
+                   QStringList{QStringLiteral("--bus=") + address(), QStringLiteral("--print-reply"),
                                QStringLiteral("--dest=org.freedesktop.PolicyKit1"),
                                QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
                                QStringLiteral("org.freedesktop.DBus.Mock.HaveHangingCalls")});
@@ -99,7 +59,7 @@ public:
     {
         QProcess send;
         send.start(QStringLiteral("dbus-send"),
-                   QStringList{QStringLiteral("--bus=") + m_address, QStringLiteral("--print-reply"),
+                   QStringList{QStringLiteral("--bus=") + address(), QStringLiteral("--print-reply"),
                                QStringLiteral("--dest=org.freedesktop.PolicyKit1"),
                                QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
                                QStringLiteral("org.freedesktop.DBus.Mock.") + method}
@@ -109,9 +69,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_bus;
-    QProcess m_mock;
-    QString m_address;
+    testsupport::PrivateBusMock m_bus;
 };
 
 } // namespace helpertest
