@@ -261,8 +261,15 @@ void DecompressionContentViewController::startExtraction()
         extract7z(false);
         return;
     }
-    if (!extension.contains(QLatin1String("rar")))
+    if (!extension.contains(QLatin1String("rar"))) {
+        // Any file can be handed over on Linux; one of another kind must not
+        // leave the window waiting with an empty progress bar.
+        UIUtil::dialogAlert(
+            SwitchLanguageService::getLocalString(QStringLiteral("Decompress Failed")),
+            SwitchLanguageService::getLocalString(QStringLiteral("The archive could not be unpacked.")));
+        finish(false);
         return;
+    }
     m_working = true;
     const std::optional<QString> typed = passcode;
     DispatchQueue::global()->async([self, path, typed] {

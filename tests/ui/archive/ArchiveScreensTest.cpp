@@ -202,6 +202,19 @@ TEST_F(ArchiveScreens, APlainRarIsExtractedBesideItInAFreeFolder)
     EXPECT_TRUE(env.dialogs.isEmpty());
 }
 
+TEST_F(ArchiveScreens, AFileOfAnotherKindSaysSoAndEndsTheWindow)
+{
+    writeFile(at("out/notes.zip"), "not a rar or 7z");
+    DecompressionContentViewController *screen = extract(at("out/notes.zip"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
+    EXPECT_EQ(results, QList<bool>{false});
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Decompress Failed");
+    EXPECT_EQ(env.dialogs.last().text, "The archive could not be unpacked.");
+    EXPECT_EQ(readAll(at("out/notes.zip")), "not a rar or 7z");
+}
+
 TEST_F(ArchiveScreens, AProtectedRarAsksForThePassword)
 {
     writeFile(at("src/s.txt"), "secret");
