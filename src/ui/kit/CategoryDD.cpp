@@ -2,6 +2,7 @@
 
 #include "core/ByteCount.h"
 #include "core/OrderlyStop.h"
+#include "ui/kit/CellOutlets.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
@@ -12,11 +13,7 @@
 
 CategoryCellView::CategoryCellView(QWidget *parent) : TableCellView(parent)
 {
-    categoryImage = new ImageView(this);
-    categoryTitle = new QLabel(this);
-    categoryDescription = new QLabel(this);
-    categorySize = new QLabel(this);
-    categoryCheck = new CheckBtn(this);
+    celloutlets::make(this, categoryImage, categoryTitle, categoryDescription, categorySize, categoryCheck);
 }
 
 void CategoryCellView::layoutSubviews()

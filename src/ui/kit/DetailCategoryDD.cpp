@@ -3,6 +3,7 @@
 #include "core/ByteCount.h"
 #include "core/OrderlyStop.h"
 #include "core/SwitchLanguageService.h"
+#include "ui/kit/CellOutlets.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
@@ -14,11 +15,7 @@
 
 DetailCategoryCellView::DetailCategoryCellView(QWidget *parent) : TableCellView(parent)
 {
-    leftSelectView = new View(this);
-    stateBtn = new CheckBtn(this);
-    imageViews = new ImageView(this);
-    titleTextField = new QLabel(this);
-    sizeTextField = new QLabel(this);
+    celloutlets::make(this, leftSelectView, stateBtn, imageViews, titleTextField, sizeTextField);
 }
 
 void DetailCategoryCellView::layoutSubviews()

@@ -4,6 +4,7 @@
 #include "core/OrderlyStop.h"
 #include "platform/Workspace.h"
 #include "ui/kit/Button.h"
+#include "ui/kit/CellOutlets.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
@@ -14,13 +15,7 @@
 
 DetailCellView::DetailCellView(QWidget *parent) : TableCellView(parent)
 {
-    detailCheck = new CheckBtn(this);
-    detailImage = new ImageView(this);
-    detailTitle = new QLabel(this);
-    detailPath = new QLabel(this);
-    detailSize = new QLabel(this);
-    detailDate = new QLabel(this);
-    showFileBTN = new Button(this);
+    celloutlets::make(this, detailCheck, detailImage, detailTitle, detailPath, detailSize, detailDate, showFileBTN);
     showFileBTN->setToolButtonStyle(Qt::ToolButtonIconOnly);
     showFileBTN->setIconSize(QSize(16, 16));
     showFileBTN->setFocusPolicy(Qt::NoFocus);
@@ -70,7 +65,7 @@ void DetailCellView::layoutSubviews()
 }
 
 DetailDD::DetailDD(QList<FolderInfoRef> files, QObject *parent)
-    : OutlineDataSource<FolderInfo>(parent), files(std::move(files)), bytesFormatter(&ByteCount::string)
+    : RecordTreeDataSource<FolderInfo>(parent), files(std::move(files)), bytesFormatter(&ByteCount::string)
 {}
 
 void DetailDD::sort(const QString &sortDirection, const QString &sortby)
@@ -91,22 +86,6 @@ void DetailDD::reloadData(const QList<FolderInfoRef> &files)
     ResetScope reset(*this);
     this->files = files;
     searchFiles(keywords);
-}
-
-int DetailDD::numberOfChildrenOfItem(OutlineView *, const FolderInfo *item)
-{
-    return int(item ? item->children.size() : filterFiles.size());
-}
-
-DetailDD::ItemRef DetailDD::childOfItem(OutlineView *, int index, const FolderInfo *item)
-{
-    const QList<FolderInfoRef> &list = item ? item->children : filterFiles;
-    return index >= 0 && index < list.size() ? list.at(index) : nullptr;
-}
-
-bool DetailDD::isItemExpandable(OutlineView *, const FolderInfo *item)
-{
-    return item && !item->children.isEmpty();
 }
 
 const FolderInfo *DetailDD::objectValueForItem(OutlineView *, const FolderInfo *item)

@@ -2,7 +2,7 @@
 
 #include "core/FolderInfo.h"
 #include "ui/kit/DateFormatter.h"
-#include "ui/kit/ListDataSource.h"
+#include "ui/kit/RecordTreeDataSource.h"
 #include "ui/kit/TableCellView.h"
 
 #include <QLabel>
@@ -48,7 +48,7 @@ protected:
 // records, one row per shown record expanding into its children. A search
 // keeps the records whose name matches, a sort orders the shown records by
 // name, size or date, and selecting a row tells the owner its URL.
-class DetailDD : public OutlineDataSource<FolderInfo>
+class DetailDD : public RecordTreeDataSource<FolderInfo>
 {
 public:
     explicit DetailDD(QList<FolderInfoRef> files, QObject *parent = nullptr);
@@ -67,9 +67,6 @@ public:
     virtual void searchFiles(const QString &keywords);
     virtual void reloadData(const QList<FolderInfoRef> &files);
 
-    int numberOfChildrenOfItem(OutlineView *outlineView, const FolderInfo *item) override;
-    ItemRef childOfItem(OutlineView *outlineView, int index, const FolderInfo *item) override;
-    bool isItemExpandable(OutlineView *outlineView, const FolderInfo *item) override;
     virtual const FolderInfo *objectValueForItem(OutlineView *outlineView, const FolderInfo *item);
     QWidget *viewForItem(OutlineView *outlineView, const FolderInfo *item) override;
     double heightOfRowByItem(OutlineView *outlineView, const FolderInfo *item) override;
@@ -81,4 +78,7 @@ public:
 
     // The path a row shows for a URL: its file-system path, or "".
     static QString pathOf(const QUrl &url);
+
+protected:
+    const QList<FolderInfoRef> &topRows() const override { return filterFiles; }
 };

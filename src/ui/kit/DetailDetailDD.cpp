@@ -3,6 +3,7 @@
 #include "core/ByteCount.h"
 #include "core/OrderlyStop.h"
 #include "ui/kit/Button.h"
+#include "ui/kit/CellOutlets.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DetailWatchBtnView.h"
 #include "ui/kit/Images.h"
@@ -15,11 +16,7 @@
 
 DetailDetailCellView::DetailDetailCellView(QWidget *parent) : TableCellView(parent)
 {
-    backgroundView = new View(this);
-    checkBtn = new CheckBtn(this);
-    titleTextField = new DetailTitleTextField(this);
-    sizeTextField = new QLabel(this);
-    watchPathBtn = new Button(this);
+    celloutlets::make(this, backgroundView, checkBtn, titleTextField, sizeTextField, watchPathBtn);
     watchPathBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
     watchPathBtn->setIconSize(QSize(16, 16));
     watchPathBtn->setFocusPolicy(Qt::NoFocus);
@@ -46,7 +43,7 @@ void DetailDetailCellView::layoutSubviews()
 }
 
 DetailDetailDD::DetailDetailDD(QList<DetailInfoRef> details, QString cellName, QWidget *controller, QObject *parent)
-    : OutlineDataSource<DetailInfo>(parent), details(std::move(details)), cellName(std::move(cellName)),
+    : RecordTreeDataSource<DetailInfo>(parent), details(std::move(details)), cellName(std::move(cellName)),
       byteString(&ByteCount::string), controller(controller)
 {}
 
@@ -83,22 +80,6 @@ GradientLayer DetailDetailDD::getUnSelectLayer(const QRectF &frame)
 {
     return UIUtil::getLayer(frame, UIInfo::nsGradualColor(QStringLiteral("detail_detail_unselect_row_gradual")),
                             {0.0, 0.5, 1.0}, QPointF(0, 0), QPointF(1, 0));
-}
-
-int DetailDetailDD::numberOfChildrenOfItem(OutlineView *, const DetailInfo *item)
-{
-    return int(item ? item->children.size() : filterDetailsList.size());
-}
-
-DetailDetailDD::ItemRef DetailDetailDD::childOfItem(OutlineView *, int index, const DetailInfo *item)
-{
-    const QList<DetailInfoRef> &list = item ? item->children : filterDetailsList;
-    return index >= 0 && index < list.size() ? list.at(index) : nullptr;
-}
-
-bool DetailDetailDD::isItemExpandable(OutlineView *, const DetailInfo *item)
-{
-    return item && !item->children.isEmpty();
 }
 
 bool DetailDetailDD::shouldShowOutlineCellForItem(OutlineView *, const DetailInfo *)

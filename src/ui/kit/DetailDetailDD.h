@@ -3,7 +3,7 @@
 #include "core/DetailInfo.h"
 #include "ui/kit/DateFormatter.h"
 #include "ui/kit/Layer.h"
-#include "ui/kit/ListDataSource.h"
+#include "ui/kit/RecordTreeDataSource.h"
 #include "ui/kit/TableCellView.h"
 
 #include <QLabel>
@@ -53,7 +53,7 @@ public:
 //
 // The shown records are `filterDetailsList` (named so beside the
 // operation `filterDetails`).
-class DetailDetailDD : public OutlineDataSource<DetailInfo>
+class DetailDetailDD : public RecordTreeDataSource<DetailInfo>
 {
 public:
     DetailDetailDD(QList<DetailInfoRef> details, QString cellName, QWidget *controller, QObject *parent = nullptr);
@@ -78,9 +78,6 @@ public:
     virtual GradientLayer getSelectLayer(const QRectF &frame);
     virtual GradientLayer getUnSelectLayer(const QRectF &frame);
 
-    int numberOfChildrenOfItem(OutlineView *outlineView, const DetailInfo *item) override;
-    ItemRef childOfItem(OutlineView *outlineView, int index, const DetailInfo *item) override;
-    bool isItemExpandable(OutlineView *outlineView, const DetailInfo *item) override;
     virtual bool shouldShowOutlineCellForItem(OutlineView *outlineView, const DetailInfo *item);
     double heightOfRowByItem(OutlineView *outlineView, const DetailInfo *item) override;
     virtual const DetailInfo *objectValueForItem(OutlineView *outlineView, const DetailInfo *item);
@@ -90,4 +87,7 @@ public:
     std::unique_ptr<RowView> rowViewForItem(OutlineView *outlineView, const DetailInfo *item) override;
     QString textOfItem(const DetailInfo *item) const override;
     QString toolTipOfItem(const DetailInfo *item) const override;
+
+protected:
+    const QList<DetailInfoRef> &topRows() const override { return filterDetailsList; }
 };

@@ -1,5 +1,6 @@
 #include "ui/kit/iPhotoJunkDetailDetailDD.h"
 
+#include "ui/kit/CellOutlets.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DetailOpenFileBtnView.h"
 #include "ui/kit/DetailWatchBtnView.h"
@@ -17,15 +18,9 @@ QWidget *iPhotoJunkDetailDetailDD::viewForItem(OutlineView *outlineView, const D
 
 iPhotoJunkDetailCellView::iPhotoJunkDetailCellView(QWidget *parent) : TableCellView(parent)
 {
-    checkBtn = new CheckBtn(this);
-    imageViews = new ImageView(this);
-    titleTextField = new DetailTitleTextField(this);
-    pathTextField = new DetailDetailPathTextField(this);
-    sizeTextField = new QLabel(this);
-    dateTextField = new QLabel(this);
-    viewBtn = new DetailWatchBtnView(this);
+    celloutlets::make(this, checkBtn, imageViews, titleTextField, pathTextField, sizeTextField, dateTextField, viewBtn,
+                      openBtn);
     viewBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    openBtn = new DetailOpenFileBtnView(this);
     openBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/OrderlyStop.h"
 #include "core/SwitchLanguageService.h"
+#include "ui/kit/CellOutlets.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
@@ -10,10 +11,7 @@
 
 LargeAndOldFileDetailCategoryCellView::LargeAndOldFileDetailCategoryCellView(QWidget *parent) : TableCellView(parent)
 {
-    leftSelectView = new View(this);
-    stateBtn = new CheckBtn(this);
-    titleTextField = new QLabel(this);
-    sizeTextField = new QLabel(this);
+    celloutlets::make(this, leftSelectView, stateBtn, titleTextField, sizeTextField);
 }
 
 void LargeAndOldFileDetailCategoryCellView::layoutSubviews()
