@@ -1,5 +1,7 @@
 #include "ui/clean/ConfigureSheetViewController.h"
 
+#include "ui/kit/NamedViews.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -10,24 +12,14 @@ ConfigureSheetViewController::ConfigureSheetViewController(QWidget *parent) : Vi
 
 void ConfigureSheetViewController::loadView()
 {
-    topView = new View(this);
-    topView->setObjectName(QStringLiteral("topView"));
-    topTitleTextField = new QLabel(topView);
-    topTitleTextField->setObjectName(QStringLiteral("topTitleTextField"));
-    bottomView = new View(this);
-    bottomView->setObjectName(QStringLiteral("bottomView"));
-    bottomDescTextField = new QLabel(bottomView);
-    bottomDescTextField->setObjectName(QStringLiteral("bottomDescTextField"));
+    topView = namedviews::make<View>(this, "topView");
+    topTitleTextField = namedviews::make<QLabel>(topView, "topTitleTextField");
+    bottomView = namedviews::make<View>(this, "bottomView");
+    bottomDescTextField = namedviews::make<QLabel>(bottomView, "bottomDescTextField");
     bottomDescTextField->setWordWrap(true);
     loadControls();
     resize(420, 230);
-    layoutViews();
-}
-
-void ConfigureSheetViewController::resizeEvent(QResizeEvent *event)
-{
-    ViewController::resizeEvent(event);
-    layoutViews();
+    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
 void ConfigureSheetViewController::layoutViews()

@@ -29,7 +29,6 @@ public:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
 
     // The finder's control, made on `bottomView`.
     virtual void loadControls() = 0;

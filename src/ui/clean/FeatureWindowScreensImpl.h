@@ -8,6 +8,7 @@
 #include "core/OrderlyStop.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/SplitView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -113,14 +114,10 @@ FeatureWindowTopBar<Super, Root>::FeatureWindowTopBar(QWidget *parent) : Super(p
 template <class Super, class Root>
 void FeatureWindowTopBar<Super, Root>::loadView()
 {
-    backgroundView = new View(this);
-    backgroundView->setObjectName(QStringLiteral("topBackground"));
-    logoBtn = new Button(this);
-    logoBtn->setObjectName(QStringLiteral("logoBtn"));
-    productName = new QLabel(this);
-    productName->setObjectName(QStringLiteral("productName"));
-    modelBtn = new Button(this);
-    modelBtn->setObjectName(QStringLiteral("modelBtn"));
+    backgroundView = namedviews::make<View>(this, "topBackground");
+    logoBtn = namedviews::make<Button>(this, "logoBtn");
+    productName = namedviews::make<QLabel>(this, "productName");
+    modelBtn = namedviews::make<Button>(this, "modelBtn");
     modelBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     modelBtn->setImagePosition(Button::ImageLeft);
     modelBtn->setIconSize(QSize(28, 28));

@@ -13,6 +13,7 @@
 #include "ui/kit/DrawCyclesView.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/ScanAnimationView.h"
 #include "ui/kit/ScanRings.h"
 #include "ui/kit/UIInfo.h"
@@ -59,17 +60,14 @@ void ScanLandingScreen<Super>::loadView()
 {
     using namespace scanlanding;
     this->setAutoFillBackground(true);
-    backBtn = new HomeBackView(this);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
+    backBtn = namedviews::make<HomeBackView>(this, "backBtn");
     backBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
     backBtn->setIconSize(QSize(24, 24));
     QObject::connect(backBtn, &QAbstractButton::clicked, this, &ScanLandingScreen::backAction);
 
-    scanCircleBgView = new QWidget(this);
-    scanCircleBgView->setObjectName(QStringLiteral("scanCircleBgView"));
+    scanCircleBgView = namedviews::make<QWidget>(this, "scanCircleBgView");
     scanCircleBgView->resize(kRing, kRing);
-    scanCircleImageView = new ImageView(this);
-    scanCircleImageView->setObjectName(QStringLiteral("scanCircleImageView"));
+    scanCircleImageView = namedviews::make<ImageView>(this, "scanCircleImageView");
     scanPercent = ScanRings::label(this, "scanPercent");
     scanPath = ScanRings::label(this, "scanPath");
 
@@ -77,17 +75,11 @@ void ScanLandingScreen<Super>::loadView()
     descLabel = ScanRings::label(this, "descLabel");
     descLabel->setWordWrap(true);
     descLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    categoryCustomView = new QWidget(this);
-    categoryCustomView->setObjectName(QStringLiteral("categoryCustomView"));
+    categoryCustomView = namedviews::make<QWidget>(this, "categoryCustomView");
 
-    scanBgView = new ScanBtnBGView(this);
-    scanBgView->setObjectName(QStringLiteral("scanBgView"));
-    scanBtn = new BtnView(this);
-    scanBtn->setObjectName(QStringLiteral("scanBtn"));
-    scanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    rescanBtn = new Button(this);
-    rescanBtn->setObjectName(QStringLiteral("rescanBtn"));
-    rescanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    scanBgView = namedviews::make<ScanBtnBGView>(this, "scanBgView");
+    scanBtn = namedviews::makeTextButton<BtnView>(this, "scanBtn");
+    rescanBtn = namedviews::makeTextButton<Button>(this, "rescanBtn");
     QObject::connect(rescanBtn, &QAbstractButton::clicked, this, [this] { rescanAction(); });
     rescanBtn->hide();
     layoutViews();

@@ -3,6 +3,7 @@
 #include "core/SwitchLanguageService.h"
 #include "engines/duplicates/DuplicateService.h"
 #include "ui/kit/BtnView.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -27,13 +28,9 @@ DuplicateConfigureViewController::DuplicateConfigureViewController(QWidget *pare
 
 void DuplicateConfigureViewController::loadControls()
 {
-    bottomEnterValueTextField = new QLineEdit(bottomView);
-    bottomEnterValueTextField->setObjectName(QStringLiteral("bottomEnterValueTextField"));
-    okBtnBg = new View(bottomView);
-    okBtnBg->setObjectName(QStringLiteral("okBtnBg"));
-    bottomOKBtn = new BtnView(bottomView);
-    bottomOKBtn->setObjectName(QStringLiteral("bottomOKBtn"));
-    bottomOKBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bottomEnterValueTextField = namedviews::make<QLineEdit>(bottomView, "bottomEnterValueTextField");
+    okBtnBg = namedviews::make<View>(bottomView, "okBtnBg");
+    bottomOKBtn = namedviews::makeTextButton<BtnView>(bottomView, "bottomOKBtn");
     connect(bottomOKBtn, &QAbstractButton::clicked, this, [this] { saveAndCloseAction(); });
     connect(bottomEnterValueTextField, &QLineEdit::returnPressed, this, [this] { saveAndCloseAction(); });
 }

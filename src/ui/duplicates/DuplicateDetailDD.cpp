@@ -2,6 +2,7 @@
 
 #include "core/Service.h"
 #include "ui/kit/CellHost.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -38,8 +39,7 @@ DuplicateDetailCellView::DuplicateDetailCellView(QWidget *parent) : DetailDetail
 {
     delete titleTextField.data();
     titleTextField = new DuplicateTextField(this);
-    folderTextField = new QLabel(this);
-    folderTextField->setObjectName(QStringLiteral("folderTextField"));
+    folderTextField = namedviews::make<QLabel>(this, "folderTextField");
     folderTextField->hide();
 }
 

@@ -21,7 +21,9 @@
 #include "ui/kit/ImageView.h"
 #include "ui/kit/ListSemantics.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/OpenPanel.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/ScanAnimationView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -98,19 +100,12 @@ CleanWindowControllerProtocol *ConcisionScanViewController::delegate() const
 
 void ConcisionScanViewController::loadView()
 {
-    auto label = [this](const char *name) {
-        auto *l = new QLabel(this);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
-    scanCircleBgView = new View(this);
-    scanCircleBgView->setObjectName(QStringLiteral("scanCircleBgView"));
-    middleEdgeBgView = new View(this);
-    middleEdgeBgView->setObjectName(QStringLiteral("middleEdgeBgView"));
+    const auto label = [this](const char *name) { return namedviews::makeLabel(this, name); };
+    scanCircleBgView = namedviews::make<View>(this, "scanCircleBgView");
+    middleEdgeBgView = namedviews::make<View>(this, "middleEdgeBgView");
     middleEdgeBg->setParent(middleEdgeBgView);
     animaCycle->setParent(middleEdgeBgView);
-    scanCircleImageView = new ImageView(this);
-    scanCircleImageView->setObjectName(QStringLiteral("scanCircleImageView"));
+    scanCircleImageView = namedviews::make<ImageView>(this, "scanCircleImageView");
     scanPercent = label("scanPercent");
     scanPercent->setAlignment(Qt::AlignCenter);
     scanPath = label("scanPath");
@@ -119,24 +114,16 @@ void ConcisionScanViewController::loadView()
     descLabel = label("descLabel");
     descLabel->setWordWrap(true);
     descLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    categoryCustomView = new View(this);
-    categoryCustomView->setObjectName(QStringLiteral("categoryCustomView"));
-    scanBgView = new ScanBtnBGView(this);
-    scanBgView->setObjectName(QStringLiteral("scanBgView"));
-    scanBtn = new BtnView(this);
-    scanBtn->setObjectName(QStringLiteral("scanBtn"));
+    categoryCustomView = namedviews::make<View>(this, "categoryCustomView");
+    scanBgView = namedviews::make<ScanBtnBGView>(this, "scanBgView");
+    scanBtn = namedviews::make<BtnView>(this, "scanBtn");
     scanBtn->setCell(std::make_unique<CenterBtnCellView>());
     scanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    rescanBtn = new BtnView(this);
-    rescanBtn->setObjectName(QStringLiteral("rescanBtn"));
-    rescanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    rescanBtn = namedviews::makeTextButton<BtnView>(this, "rescanBtn");
     rescanBtn->hide();
-    selectScanPath = new BtnView(this);
-    selectScanPath->setObjectName(QStringLiteral("selectScanPath"));
-    selectScanPath->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    selectScanPath = namedviews::makeTextButton<BtnView>(this, "selectScanPath");
     selectScanPath->hide();
-    backBtn = new HomeBackView(this);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
+    backBtn = namedviews::make<HomeBackView>(this, "backBtn");
     backBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
     backBtn->setIconSize(QSize(24, 24));
 
@@ -151,13 +138,7 @@ void ConcisionScanViewController::loadView()
     m_pulse->setEndValue(1.0);
     m_pulse->setLoopCount(-1);
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this] { layoutViews(); });
-    layoutViews();
-}
-
-void ConcisionScanViewController::resizeEvent(QResizeEvent *event)
-{
-    CleanSuperViewController::resizeEvent(event);
-    layoutViews();
+    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
 void ConcisionScanViewController::layoutViews()
@@ -653,8 +634,7 @@ void ConcisionScanViewController::singleDone(qint64, qint64 size)
             label->setObjectName(QStringLiteral("foundFilesLabel"));
             label->setGeometry(16, y, 160, 20);
             UIUtil::setTextAttribute(label, UIInfo::nsMyUI(QStringLiteral("scanning_category_font")), Qt::AlignLeft);
-            auto *text = new QLabel(container);
-            text->setObjectName(QStringLiteral("foundFilesSize"));
+            auto *text = namedviews::make<QLabel>(container, "foundFilesSize");
             text->setGeometry(181, y, 90, 20);
             sizeText(text);
             for (QWidget *w :

@@ -106,7 +106,6 @@ public:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void askForFullDiskAccess(bool withAlert);

@@ -79,8 +79,7 @@ Views draw(QWidget *bg)
     ring(plate, QRect(0, 0, 280, 280), QStringLiteral("clean_junkfile_middleEdgeCycle_gradual"), 1, 140);
 
     // The sweep sits over the plate's centre: 300 points square.
-    auto *sweep = new ScanAnimationView(plate);
-    sweep->setObjectName(QStringLiteral("animaCycle"));
+    auto *sweep = namedviews::make<ScanAnimationView>(plate, "animaCycle");
     sweep->setGeometry(-10, -10, 300, 300);
     sweep->setAttribute(Qt::WA_TransparentForMouseEvents);
     sweep->origianDraw(QRectF(0, 0, 300, 300), Qt::yellow,
@@ -117,8 +116,7 @@ QPropertyAnimation *shrinkPicture(QWidget *picture, const QRect &rest, QObject *
 
 QList<QWidget *> categoryRow(QWidget *parent)
 {
-    auto *dot = new View(parent);
-    dot->setObjectName(QStringLiteral("categoryDot"));
+    auto *dot = namedviews::make<View>(parent, "categoryDot");
     dot->setWantsLayer(true);
     dot->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("clean_scan_feature_table_color"));
     dot->layer()->masksToBounds = true;

@@ -33,21 +33,13 @@ QString L(const QString &text)
 
 constexpr int kProgressScale = 1000;
 
-CheckBtn *makeBox(QWidget *parent, const char *name)
-{
-    auto *box = new CheckBtn(parent);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
-
 } // namespace
 
 namespace twopane {
 
 TableView *makeCategoryTable(QWidget *parent, std::function<void(CheckBtn *box)> categoryBox)
 {
-    auto *table = new TableView(parent);
-    table->setObjectName(QStringLiteral("categoryTableView"));
+    auto *table = namedviews::make<TableView>(parent, "categoryTableView");
     table->setAutoFillBackground(false);
     table->viewport()->setAutoFillBackground(false);
     table->registerCellView(QStringLiteral("DetailCategoryCellView"), [table, categoryBox] {
@@ -61,8 +53,7 @@ TableView *makeCategoryTable(QWidget *parent, std::function<void(CheckBtn *box)>
 
 OutlineView *makeItemOutline(QWidget *parent, const QString &cellName, std::function<void(CheckBtn *box)> itemBox)
 {
-    auto *outline = new OutlineView(parent);
-    outline->setObjectName(QStringLiteral("detailOutlineView"));
+    auto *outline = namedviews::make<OutlineView>(parent, "detailOutlineView");
     outline->setAutoFillBackground(false);
     outline->viewport()->setAutoFillBackground(false);
     outline->setVerticalScrollBar(new VerticalScroller(outline));
@@ -77,10 +68,8 @@ OutlineView *makeItemOutline(QWidget *parent, const QString &cellName, std::func
 
 void makeNavButtons(QWidget *parent, QPointer<NewBackBtnView> &back, QPointer<HomeBackView> &home, int iconSize)
 {
-    back = new NewBackBtnView(parent);
-    back->setObjectName(QStringLiteral("backBtn"));
-    home = new HomeBackView(parent);
-    home->setObjectName(QStringLiteral("homeBtn"));
+    back = namedviews::make<NewBackBtnView>(parent, "backBtn");
+    home = namedviews::make<HomeBackView>(parent, "homeBtn");
     for (Button *b : {static_cast<Button *>(back), static_cast<Button *>(home)}) {
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setIconSize(QSize(iconSize, iconSize));
@@ -182,33 +171,28 @@ void TwoPaneResultFrame::buildFrame(QWidget *screen, const Views &views, const A
         detailOutlineView = twopane::makeItemOutline(detailScrollView, views.itemCell, actions.itemBox);
 
     twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn, views.navIconSize);
-    if (views.logo) {
-        logoImageView = new ImageView(leftTopCustomView);
-        logoImageView->setObjectName(QStringLiteral("logoImageView"));
-    }
+    if (views.logo)
+        logoImageView = namedviews::make<ImageView>(leftTopCustomView, "logoImageView");
     featureTextField = makeLabel(leftTopCustomView, "featureTextField");
     if (views.leftHeaderBox) {
-        leftCategoryBtn = makeBox(leftTopCustomView, "leftCategoryBtn");
+        leftCategoryBtn = namedviews::make<CheckBtn>(leftTopCustomView, "leftCategoryBtn");
         leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
     }
-    rightDetailBtn = makeBox(rightTopCustomView, "rightDetailBtn");
+    rightDetailBtn = namedviews::make<CheckBtn>(rightTopCustomView, "rightDetailBtn");
     rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
-    searchField = new QLineEdit(rightTopCustomView);
-    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField = namedviews::make<QLineEdit>(rightTopCustomView, "searchField");
     searchField->setClearButtonEnabled(views.searchClears);
     if (views.sortMenu) {
         sortBtn = views.sortMenu(rightTopCustomView);
     } else {
-        sortBtn = new QComboBox(rightTopCustomView);
-        sortBtn->setObjectName(QStringLiteral("sortBtn"));
+        sortBtn = namedviews::make<QComboBox>(rightTopCustomView, "sortBtn");
         sortBtn->hide();
     }
     if (views.beforeFooter)
         views.beforeFooter();
 
     QWidget *ruleParent = views.ruleInFooter ? static_cast<QWidget *>(rightBottomCustomView) : screen;
-    rightHorizationLine = new QFrame(ruleParent);
-    rightHorizationLine->setObjectName(QStringLiteral("rightHorizationLine"));
+    rightHorizationLine = namedviews::make<QFrame>(ruleParent, "rightHorizationLine");
     rightHorizationLine->setFrameShape(QFrame::HLine);
     rightHorizationLine->setFrameShadow(QFrame::Plain);
     const auto makeProgress = [&] {

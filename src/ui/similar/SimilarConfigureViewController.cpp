@@ -3,6 +3,7 @@
 #include "core/SettingInfo.h"
 #include "core/SwitchLanguageService.h"
 #include "engines/similar/SimilarService.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -28,8 +29,7 @@ SimilarConfigureViewController::SimilarConfigureViewController(QWidget *parent) 
 
 void SimilarConfigureViewController::loadControls()
 {
-    sortPopBtn = new QComboBox(bottomView);
-    sortPopBtn->setObjectName(QStringLiteral("sortPopBtn"));
+    sortPopBtn = namedviews::make<QComboBox>(bottomView, "sortPopBtn");
     for (int distance = 1; distance <= 10; ++distance)
         sortPopBtn->addItem(QString::number(distance));
     // The menu opens on the value the scans use now.

@@ -7,6 +7,7 @@
 #include "ui/kit/DetailWatchBtnView.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
@@ -101,10 +102,8 @@ SimilarDetailListStyleViewController::~SimilarDetailListStyleViewController() = 
 
 void SimilarDetailListStyleViewController::loadView()
 {
-    detailScrollView = new View(this);
-    detailScrollView->setObjectName(QStringLiteral("detailScrollView"));
-    detailOutlineView = new OutlineView(detailScrollView);
-    detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
+    detailScrollView = namedviews::make<View>(this, "detailScrollView");
+    detailOutlineView = namedviews::make<OutlineView>(detailScrollView, "detailOutlineView");
     detailOutlineView->setVerticalScrollBar(new VerticalScroller(detailOutlineView));
     OutlineView *outline = detailOutlineView;
     // The rows are painted from one shared cell: a thumbnail that arrives
