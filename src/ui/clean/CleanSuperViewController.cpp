@@ -7,6 +7,7 @@
 #include "ui/clean/CleanRootViewController.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DetailDetailDD.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
@@ -261,6 +262,29 @@ bool CleanSuperViewController::changeCategories(const std::function<void(QList<C
     return true;
 }
 
+void CleanSuperViewController::backToScanScreen()
+{
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    auto *tabs = qobject_cast<CleanBottomTabViewController *>(parentViewController());
+    if (!tabs)
+        return;
+    const QString title = feature ? feature->title : QString();
+    const int scan = tabFor(title, statusEnum::scan);
+    if (tabs->rootViewController)
+        tabs->rootViewController->viewStatus.insert(title, statusEnum::scan);
+    tabs->transition(tabs->selectedTabViewItemIndex(), scan, TabViewController::Transition::SlideRight);
+}
+
+void CleanSuperViewController::keepCleanedCategories(const QList<CategoryInfo> &left, CleanedMarks marks)
+{
+    if (!windowDelegate || !windowDelegate->featureInfo())
+        return;
+    std::optional<FeatureInfo> feature = windowDelegate->featureInfo();
+    feature->categoryInfo =
+        marks == CleanedMarks::perSet ? duplicateUpdateLeftCategoryState(left) : updateLeftCategoryState(left);
+    windowDelegate->setFeatureInfo(feature);
+}
+
 CheckBtn *CleanSuperViewController::clickedBox(QObject *sender, bool normalised)
 {
     auto *cb = qobject_cast<CheckBtn *>(sender);
@@ -513,8 +537,7 @@ void CleanSuperViewController::applyDarkTopShadow(QWidget *screen, QPointer<QWid
         return;
     }
     if (!darkTopShadowView) {
-        auto *strip = new View(screen);
-        strip->setObjectName(QStringLiteral("darkTopShadowView"));
+        auto *strip = namedviews::make<View>(screen, "darkTopShadowView");
         strip->setAttribute(Qt::WA_TransparentForMouseEvents);
         strip->setGeometry(0, 0, screen->width(), 8);
         darkTopShadowView = strip;

@@ -73,6 +73,8 @@ public:
     // from its scene when there is none yet.
     static void backToMainWindow(QWidget *window);
     static void backToMainWindow(WindowController *featureWindow);
+    // Slides back to the scan screen of the feature of `windowDelegate`.
+    void backToScanScreen();
 
     // Localises the sort menu's items and records their titles both ways
     // in `itemName`.
@@ -146,6 +148,10 @@ protected:
     // The window's categories, changed by `change` and stored back; false
     // (and nothing changed) without a window or feature record.
     bool changeCategories(const std::function<void(QList<CategoryInfo> &)> &change);
+    // After a clean: the feature of `windowDelegate` keeps what the clean
+    // left, its marks set again per item, or per duplicate set.
+    enum class CleanedMarks { perItem, perSet };
+    void keepCleanedCategories(const QList<CategoryInfo> &left, CleanedMarks marks = CleanedMarks::perItem);
     QList<CategoryInfo> windowCategories() const;
 
 private:

@@ -65,23 +65,17 @@ void DuplicateDetailViewController::initData()
 
 void DuplicateDetailViewController::reloadCategoryTableView()
 {
-    if (!categoryTableDD) {
-        categoryTableDD =
-            new DuplicateDetailCategoryDD(windowCategories(), QStringLiteral("DetailCategoryCellView"), this, this);
-        categoryTableDD->categoryClickEvent = [this](int row) { categoryClick(row); };
-        categoryTableView->setDataSource(categoryTableDD);
-    }
+    twopane::attachCategories<DuplicateDetailCategoryDD>(
+        categoryTableView, categoryTableDD, [this](int row) { categoryClick(row); }, windowCategories(),
+        QStringLiteral("DetailCategoryCellView"), this, this);
     SystemJunkDetailViewController::reloadCategoryTableView();
 }
 
 void DuplicateDetailViewController::reloadDetailOutlineView()
 {
-    if (!detailOutlineDD) {
-        if (const std::optional<CategoryInfo> current = currentShownCategory()) {
-            detailOutlineDD = new DuplicateDetailDetailDD(current->details, kSetCell, this, this);
-            detailOutlineView->setDataSource(detailOutlineDD);
-        }
-    }
+    if (const std::optional<CategoryInfo> current = currentShownCategory())
+        twopane::attachItems<DuplicateDetailDetailDD>(detailOutlineView, detailOutlineDD, current->details, kSetCell,
+                                                      this, this);
     SystemJunkDetailViewController::reloadDetailOutlineView();
 }
 
@@ -96,14 +90,7 @@ void DuplicateDetailViewController::leftCategoryClickAction(QObject *sender)
     const QList<CategoryInfo> shown = categoryTableDD ? categoryTableDD->filterCategories : QList<CategoryInfo>();
     duplicateLeftCategoryClickState(categoryTableView, cb, m_currentCategoryIndex, allFinder, &shown);
     duplicateUpdateLeftCategoryState();
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    const int row = m_currentCategoryIndex;
-    reloadCategoryTableView();
-    reloadDetailOutlineView();
-    if (row >= 0)
-        categoryTableView->selectRow(row);
-    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryTableDD ? currentCategoryFinder() : 0);
-    refreshSelectedSize();
+    redrawAfterCategoryBox();
 }
 
 void DuplicateDetailViewController::rightDetailClickAction(QObject *sender)
@@ -150,10 +137,7 @@ void DuplicateDetailViewController::cleanAction()
     if (m_cleaning)
         return;
     const QList<CategoryInfo> categories = windowCategories();
-    if (!UIUtil::dialogOKCancel(
-            L(QStringLiteral("Confirmation")),
-            cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")), categories,
-                                           searchField->text())))
+    if (!confirmClean(categories))
         return;
     // Nothing holds back one copy of a set: say plainly what would be lost.
     if (const qsizetype lost = MultipleCleanService::contentsLostEntirely(categories); lost > 0) {
@@ -163,19 +147,12 @@ void DuplicateDetailViewController::cleanAction()
         if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")), text))
             return;
     }
-    m_cleaning = true;
-    setSelectionEnabled(false);
-    setProgressValue(0);
-    cleanProgrss->show();
-    rightHorizationLine->hide();
+    beginClean();
     m_skipped.clear();
     m_changedSinceScan = 0;
     m_freed = 0;
-    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
-    if (!m_receiver)
-        m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(this);
     QPointer<DuplicateDetailViewController> self(this);
-    MultipleCleanService::multipleSameFileCleanModel(feature ? feature->finder : 0, categories, m_receiver,
+    MultipleCleanService::multipleSameFileCleanModel(shownFeatureFinder(), categories, cleanReceiver(),
                                                      [self](const QList<MultipleCleanService::SkippedCopy> &copies) {
                                                          if (self)
                                                              self->skipped(copies);
@@ -217,32 +194,8 @@ void DuplicateDetailViewController::cleanFinsh(const QList<CategoryInfo> &finish
 void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebuilt, qint64 cleaned)
 {
     setProgressValue(0);
-    cleanProgrss->hide();
-    rightHorizationLine->show();
-    if (windowDelegate && windowDelegate->featureInfo()) {
-        std::optional<FeatureInfo> feature = windowDelegate->featureInfo();
-        // The sets keep the sizes the rebuild gave them: what each still frees.
-        feature->categoryInfo = duplicateUpdateLeftCategoryState(rebuilt);
-        windowDelegate->setFeatureInfo(feature);
-    }
-    cleanSizeTextField->setText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(cleaned));
-    UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
-                             Qt::AlignRight | Qt::AlignVCenter);
-    if (categoryTableDD)
-        categoryTableDD->reloadCategory(windowCategories());
-    if (categoryTableDD && !categoryTableDD->filterCategories.isEmpty()) {
-        if (categoryTableDD->filterCategories.size() <= m_currentCategoryIndex || m_currentCategoryIndex < 0)
-            m_currentCategoryIndex = 0;
-        duplicateUpdateLeftCategoryState();
-        reloadCategoryTableView();
-        reloadDetailOutlineView();
-        updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
-    } else {
-        showNoCategoryLeft(QStringLiteral("Select All"));
-    }
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    m_cleaning = false;
-    setSelectionEnabled(true);
+    // The sets keep the sizes the rebuild gave them: what each still frees.
+    keepCleanedCategories(rebuilt, CleanedMarks::perSet);
     QStringList notes;
     qsizetype changed = 0, system = 0, unkept = 0;
     for (const MultipleCleanService::SkippedCopy &copy : m_skipped) {
@@ -263,6 +216,16 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
                      .arg(unkept);
     if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
         notes << L(HelperFailures::text(*failure));
-    if (!notes.isEmpty())
-        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
+    endClean(cleaned, notes);
+}
+
+void DuplicateDetailViewController::showLeftAfterClean(bool any)
+{
+    if (!any) {
+        showNoCategoryLeft(QStringLiteral("Select All"));
+        return;
+    }
+    duplicateUpdateLeftCategoryState();
+    SystemJunkDetailViewController::showLeftAfterClean(true);
+    reloadDetailOutlineView();
 }

@@ -40,6 +40,7 @@ protected:
     void refreshSelectedSize() override;
     void finishClean(const QList<CategoryInfo> &finishCategory) override;
     void setSelectionEnabled(bool enabled) override;
+    void showLeftAfterClean(bool any) override;
 
 private:
     void showCleaned(const QList<CategoryInfo> &rebuilt, qint64 cleaned);

@@ -6,7 +6,9 @@
 #include "ui/kit/ButtonCell.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -64,33 +66,25 @@ void PhotoMailJunkDetailViewController::loadView()
     // The item list fills its rows as the item rows of the junk screen.
     detailOutlineView = cleanscreens::makeItemOutline(detailScrollView, QStringLiteral("iPhotoJunkDetailCellView"),
                                                       [this](CheckBtn *box) { rightDetailClickAction(box); });
-    leftCategoryBtn = new CheckBtn(leftTopCustomView);
-    leftCategoryBtn->setObjectName(QStringLiteral("leftCategoryBtn"));
+    leftCategoryBtn = namedviews::make<CheckBtn>(leftTopCustomView, "leftCategoryBtn");
     leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
-    backBtn = new Button(leftTopCustomView);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
-    rightDetailBtn = new CheckBtn(rightTopCustomView);
-    rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
+    // Both buttons are titles only; a tool button would otherwise draw its (absent) icon alone.
+    backBtn = namedviews::makeTextButton<Button>(leftTopCustomView, "backBtn");
+    rightDetailBtn = namedviews::make<CheckBtn>(rightTopCustomView, "rightDetailBtn");
     rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
-    searchField = new QLineEdit(rightTopCustomView);
-    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField = namedviews::make<QLineEdit>(rightTopCustomView, "searchField");
     sortBtn = cleanscreens::makeSortMenu(rightTopCustomView);
     cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
-    cleanBtn = new Button(rightBottomCustomView);
-    cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
-    cleanProgressIndicator = new QProgressBar(rightBottomCustomView);
-    cleanProgressIndicator->setObjectName(QStringLiteral("cleanProgressIndicator"));
+    cleanBtn = namedviews::makeTextButton<Button>(rightBottomCustomView, "cleanBtn");
+    cleanProgressIndicator = namedviews::make<QProgressBar>(rightBottomCustomView, "cleanProgressIndicator");
     cleanProgressIndicator->setRange(0, cleanscreens::kProgressScale);
     cleanProgressIndicator->setTextVisible(false);
-    // Both buttons are titles only; a tool button would otherwise draw its (absent) icon alone.
-    backBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    cleanBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     connect(leftCategoryBtn, &QAbstractButton::clicked, this, [this] { leftCategoryAction(leftCategoryBtn); });
     connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
     connect(searchField, &QLineEdit::textChanged, this, [this] { searchKeyAction(searchField); });
     connect(sortBtn, &QComboBox::activated, this, [this] { sortByAction(sortBtn); });
-    layoutViews();
+    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
 void PhotoMailJunkDetailViewController::viewDidLoad()
@@ -98,12 +92,6 @@ void PhotoMailJunkDetailViewController::viewDidLoad()
     CleanSuperViewController::viewDidLoad();
     backBtn->setCell(std::make_unique<BackBtnCellView>());
     cleanBtn->setCell(std::make_unique<BackBtnCellView>());
-}
-
-void PhotoMailJunkDetailViewController::resizeEvent(QResizeEvent *event)
-{
-    CleanSuperViewController::resizeEvent(event);
-    layoutViews();
 }
 
 void PhotoMailJunkDetailViewController::layoutViews()
@@ -193,12 +181,9 @@ qint64 PhotoMailJunkDetailViewController::currentCategoryFinder() const
 
 void PhotoMailJunkDetailViewController::reloadCategoryTableView()
 {
-    if (!categoryTableDD) {
-        categoryTableDD =
-            new DetailCategoryDD(windowCategories(), QStringLiteral("DetailCategoryCellView"), nullptr, this);
-        categoryTableDD->categoryClickEvent = [this](int row) { categoryClick(row); };
-        categoryTableView->setDataSource(categoryTableDD);
-    }
+    twopane::attachCategories<DetailCategoryDD>(
+        categoryTableView, categoryTableDD, [this](int row) { categoryClick(row); }, windowCategories(),
+        QStringLiteral("DetailCategoryCellView"), nullptr, this);
     const int index = currentCategoryIndex;
     categoryTableDD->reloadCategory(windowCategories());
     categoryTableView->reloadData();
@@ -222,12 +207,9 @@ void PhotoMailJunkDetailViewController::reloadDetailOutlineView()
     QList<DetailInfoRef> records;
     if (categoryTableDD && currentCategoryIndex >= 0 && currentCategoryIndex < categoryTableDD->filterCategories.size())
         records = categoryTableDD->filterCategories.at(currentCategoryIndex).details;
-    if (!detailOutlineDD) {
-        detailOutlineDD = new iPhotoJunkDetailDetailDD(records, QStringLiteral("iPhotoJunkDetailCellView"), this, this);
-        detailOutlineView->setDataSource(detailOutlineDD);
-    }
-    detailOutlineDD->reloadDetails(records);
-    detailOutlineView->reloadData();
+    twopane::attachItems<iPhotoJunkDetailDetailDD>(detailOutlineView, detailOutlineDD, records,
+                                                   QStringLiteral("iPhotoJunkDetailCellView"), this, this);
+    reloadDetailOutlineViewFromDetail(records);
 }
 
 void PhotoMailJunkDetailViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
@@ -239,8 +221,7 @@ void PhotoMailJunkDetailViewController::reloadDetailOutlineViewFromDetail(const 
 
 void PhotoMailJunkDetailViewController::leftCategoryClickAction(QObject *sender)
 {
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    Q_ASSERT(cb);
+    CheckBtn *cb = clickedBox(sender, false);
     leftCategoryClickState(categoryTableView, cb, currentCategoryIndex,
                            categoryTableDD ? categoryTableDD->filterCategories : QList<CategoryInfo>());
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
@@ -253,8 +234,7 @@ void PhotoMailJunkDetailViewController::leftCategoryClickAction(QObject *sender)
 
 void PhotoMailJunkDetailViewController::rightDetailClickAction(QObject *sender)
 {
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    Q_ASSERT(cb);
+    CheckBtn *cb = clickedBox(sender, false);
     rightDetailClickState(detailOutlineView, cb, currentCategoryFinder());
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
     reloadCategoryTableView();
@@ -274,17 +254,13 @@ void PhotoMailJunkDetailViewController::redrawAfterHeaderBox()
 
 void PhotoMailJunkDetailViewController::leftCategoryAction(QObject *sender)
 {
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    Q_ASSERT(cb);
-    leftHeaderBoxClicked(cb);
+    leftHeaderBoxClicked(clickedBox(sender, false));
     redrawAfterHeaderBox();
 }
 
 void PhotoMailJunkDetailViewController::rightDetailAction(QObject *sender)
 {
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    Q_ASSERT(cb);
-    rightHeaderBoxClicked(cb, currentCategoryFinder(), detailOutlineView);
+    rightHeaderBoxClicked(clickedBox(sender, false), currentCategoryFinder(), detailOutlineView);
     redrawAfterHeaderBox();
 }
 
@@ -349,11 +325,7 @@ void PhotoMailJunkDetailViewController::finishClean(const QList<CategoryInfo> &f
     setProgressValue(0);
     cleanProgressIndicator->hide();
     cleanSizeTextField->show();
-    if (windowDelegate && windowDelegate->featureInfo()) {
-        std::optional<FeatureInfo> feature = windowDelegate->featureInfo();
-        feature->categoryInfo = updateLeftCategoryState(finishCategory);
-        windowDelegate->setFeatureInfo(feature);
-    }
+    keepCleanedCategories(finishCategory);
     // Only what really went counts, whatever was checked.
     const qint64 freed = std::max<qint64>(m_sizeBeforeClean - cleanscreens::heldSize(windowCategories()), 0);
     cleanSizeTextField->setText(QStringLiteral("Cleaned ") + ByteCount::string(freed));
@@ -370,13 +342,7 @@ void PhotoMailJunkDetailViewController::finishClean(const QList<CategoryInfo> &f
 
 void PhotoMailJunkDetailViewController::backAction()
 {
-    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
-    CleanBottomTabViewController *tabs = cleanscreens::tabControllerOf(this);
-    if (!tabs)
-        return;
-    const QString title = feature ? feature->title : QString();
-    cleanscreens::switchTab(tabs, title, statusEnum::scan, tabFor(title, statusEnum::scan),
-                            TabViewController::Transition::SlideRight);
+    backToScanScreen();
 }
 
 void PhotoMailJunkDetailViewController::searchKeyAction(QObject *sender)

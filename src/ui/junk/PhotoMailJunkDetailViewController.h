@@ -80,7 +80,6 @@ protected:
     PhotoMailJunkDetailViewController(const QString &name, bool keepsCurrentRow, QWidget *parent);
     void loadView() override;
     void viewDidLoad() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void categoryClick(int row);

@@ -12,6 +12,7 @@
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -58,13 +59,7 @@ void SystemJunkDetailViewController::loadView()
     detailNameTextField = cleanscreens::makeLabel(rightTopCustomView, "detailNameTextField");
     detailDescTextField = cleanscreens::makeLabel(rightTopCustomView, "detailDescTextField");
     detailDescTextField->setWordWrap(true);
-    layoutViews();
-}
-
-void SystemJunkDetailViewController::resizeEvent(QResizeEvent *event)
-{
-    CleanSuperViewController::resizeEvent(event);
-    layoutViews();
+    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
 void SystemJunkDetailViewController::layoutViews()
@@ -78,10 +73,7 @@ void SystemJunkDetailViewController::layoutViews()
 
 std::optional<CategoryInfo> SystemJunkDetailViewController::currentShownCategory() const
 {
-    if (!categoryTableDD || m_currentCategoryIndex < 0
-        || m_currentCategoryIndex >= categoryTableDD->filterCategories.size())
-        return std::nullopt;
-    return categoryTableDD->filterCategories.at(m_currentCategoryIndex);
+    return shownCategory(categoryTableDD, m_currentCategoryIndex);
 }
 
 qint64 SystemJunkDetailViewController::currentCategoryFinder() const
@@ -108,12 +100,7 @@ void SystemJunkDetailViewController::setView()
         current = currentShownCategory();
     else if (feature && m_currentCategoryIndex >= 0 && m_currentCategoryIndex < feature->categoryInfo.size())
         current = feature->categoryInfo.at(m_currentCategoryIndex);
-    detailDescTextField->setText(L(current ? current->description : QString()));
-    detailNameTextField->setText(L(current ? current->title : QString()));
-    UIUtil::setTextAttribute(detailNameTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_name_font")),
-                             Qt::AlignLeft);
-    UIUtil::setTextAttribute(detailDescTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_desc_font")),
-                             Qt::AlignLeft | Qt::AlignTop);
+    showCategoryTexts(current);
     setSearchTitle(searchField);
     setSortTitle(sortBtn, popUpItemName);
     setPopup(sortBtn);
@@ -138,12 +125,9 @@ void SystemJunkDetailViewController::initData()
 
 void SystemJunkDetailViewController::reloadCategoryTableView()
 {
-    if (!categoryTableDD) {
-        categoryTableDD =
-            new DetailCategoryDD(windowCategories(), QStringLiteral("DetailCategoryCellView"), this, this);
-        categoryTableDD->categoryClickEvent = [this](int row) { categoryClick(row); };
-        categoryTableView->setDataSource(categoryTableDD);
-    }
+    twopane::attachCategories<DetailCategoryDD>(
+        categoryTableView, categoryTableDD, [this](int row) { categoryClick(row); }, windowCategories(),
+        QStringLiteral("DetailCategoryCellView"), this, this);
     const int index = m_currentCategoryIndex;
     categoryTableDD->reloadCategory(windowCategories());
     categoryTableView->reloadData();
@@ -162,7 +146,11 @@ void SystemJunkDetailViewController::categoryClick(int row)
     m_currentCategoryIndex = row;
     reloadDetailOutlineView();
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryTableDD ? currentCategoryFinder() : 0);
-    const std::optional<CategoryInfo> current = currentShownCategory();
+    showCategoryTexts(currentShownCategory());
+}
+
+void SystemJunkDetailViewController::showCategoryTexts(const std::optional<CategoryInfo> &current)
+{
     detailDescTextField->setText(L(current ? current->description : QString()));
     detailNameTextField->setText(L(current ? current->title : QString()));
     UIUtil::setTextAttribute(detailNameTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_name_font")),
@@ -175,17 +163,12 @@ void SystemJunkDetailViewController::reloadDetailOutlineView()
 {
     const std::optional<CategoryInfo> current = currentShownCategory();
     if (!current) {
-        reloadDetailOutlineViewFromDetail({});
-        if (detailOutlineDD)
-            detailOutlineDD->filterDetails(QString());
+        clearItems(detailOutlineDD);
         return;
     }
-    if (!detailOutlineDD) {
-        detailOutlineDD = new DetailDetailDD(current->details, QStringLiteral("DetailDetailCellView"), this, this);
-        detailOutlineView->setDataSource(detailOutlineDD);
-    }
-    detailOutlineDD->reloadDetails(current->details);
-    detailOutlineView->reloadData();
+    twopane::attachItems<DetailDetailDD>(detailOutlineView, detailOutlineDD, current->details,
+                                         QStringLiteral("DetailDetailCellView"), this, this);
+    showItems(detailOutlineDD, current->details);
 }
 
 void SystemJunkDetailViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
@@ -200,10 +183,14 @@ void SystemJunkDetailViewController::refreshSelectedSize()
 
 void SystemJunkDetailViewController::leftCategoryClickAction(QObject *sender)
 {
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    Q_ASSERT(cb);
+    CheckBtn *cb = clickedBox(sender, false);
     leftCategoryClickState(categoryTableView, cb, m_currentCategoryIndex,
                            categoryTableDD ? categoryTableDD->filterCategories : QList<CategoryInfo>());
+    redrawAfterCategoryBox();
+}
+
+void SystemJunkDetailViewController::redrawAfterCategoryBox()
+{
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
     const int row = m_currentCategoryIndex;
     reloadCategoryTableView();
@@ -215,9 +202,15 @@ void SystemJunkDetailViewController::leftCategoryClickAction(QObject *sender)
 
 void SystemJunkDetailViewController::rightDetailClickAction(QObject *sender)
 {
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    Q_ASSERT(cb);
+    CheckBtn *cb = clickedBox(sender, false);
     rightDetailClickState(detailOutlineView, cb, categoryTableDD ? currentCategoryFinder() : m_currentCategoryIndex);
+    redrawAfterItemBox();
+    reloadDetailOutlineView();
+    refreshSelectedSize();
+}
+
+void SystemJunkDetailViewController::redrawAfterItemBox()
+{
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryTableDD ? currentCategoryFinder() : 0);
     if (categoryTableDD)
         categoryTableDD->reloadCategory(windowCategories());
@@ -225,8 +218,6 @@ void SystemJunkDetailViewController::rightDetailClickAction(QObject *sender)
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
     if (m_currentCategoryIndex >= 0)
         categoryTableView->selectRow(m_currentCategoryIndex);
-    reloadDetailOutlineView();
-    refreshSelectedSize();
 }
 
 void SystemJunkDetailViewController::redrawAfterHeaderBox()
@@ -242,17 +233,14 @@ void SystemJunkDetailViewController::redrawAfterHeaderBox()
 
 void SystemJunkDetailViewController::leftCategoryAction(QObject *sender)
 {
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    Q_ASSERT(cb);
-    leftHeaderBoxClicked(cb);
+    leftHeaderBoxClicked(clickedBox(sender, false));
     redrawAfterHeaderBox();
 }
 
 void SystemJunkDetailViewController::rightDetailAction(QObject *sender)
 {
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    Q_ASSERT(cb);
-    rightHeaderBoxClicked(cb, windowDelegate && windowDelegate->featureInfo() ? currentCategoryFinder() : 0,
+    rightHeaderBoxClicked(clickedBox(sender, false),
+                          windowDelegate && windowDelegate->featureInfo() ? currentCategoryFinder() : 0,
                           detailOutlineView);
     redrawAfterHeaderBox();
 }
@@ -275,26 +263,44 @@ void SystemJunkDetailViewController::cleanAction()
 {
     if (m_cleaning)
         return;
-    // A search hides checked items that the clean removes all the same.
     const std::optional<FeatureInfo> shown = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
-    if (!UIUtil::dialogOKCancel(
-            L(QStringLiteral("Confirmation")),
-            cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")),
-                                           shown ? shown->categoryInfo : QList<CategoryInfo>(), searchField->text())))
+    if (!confirmClean(shown ? shown->categoryInfo : QList<CategoryInfo>()))
         return;
+    beginClean();
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    const QList<CategoryInfo> categories = feature ? feature->categoryInfo : QList<CategoryInfo>();
+    m_sizeBeforeClean = cleanscreens::heldSize(categories);
+    CleanServices::cleanModule(shownFeatureFinder(), categories, cleanReceiver());
+}
+
+bool SystemJunkDetailViewController::confirmClean(const QList<CategoryInfo> &categories)
+{
+    return UIUtil::dialogOKCancel(
+        L(QStringLiteral("Confirmation")),
+        cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")), categories,
+                                       searchField->text()));
+}
+
+void SystemJunkDetailViewController::beginClean()
+{
+    m_cleaning = true;
+    setSelectionEnabled(false);
     setProgressValue(0);
     cleanProgrss->show();
     rightHorizationLine->hide();
-    CleanWindowControllerProtocol *window = windowDelegate;
-    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
-    const qint64 featureIndex = feature ? feature->finder : 0;
-    const QList<CategoryInfo> categories = feature ? feature->categoryInfo : QList<CategoryInfo>();
-    m_sizeBeforeClean = cleanscreens::heldSize(categories);
-    m_cleaning = true;
-    setSelectionEnabled(false);
+}
+
+std::shared_ptr<CleanServiceProtocol> SystemJunkDetailViewController::cleanReceiver()
+{
     if (!m_receiver)
         m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(this);
-    CleanServices::cleanModule(featureIndex, categories, m_receiver);
+    return m_receiver;
+}
+
+qint64 SystemJunkDetailViewController::shownFeatureFinder() const
+{
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    return feature ? feature->finder : 0;
 }
 
 void SystemJunkDetailViewController::percent(float percent)
@@ -342,54 +348,54 @@ void SystemJunkDetailViewController::allFinish(const QList<CategoryInfo> &finish
 
 void SystemJunkDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
 {
-    rightHorizationLine->show();
-    cleanProgrss->hide();
-    cleanSizeTextField->show();
-    if (windowDelegate && windowDelegate->featureInfo()) {
-        std::optional<FeatureInfo> feature = windowDelegate->featureInfo();
-        feature->categoryInfo = updateLeftCategoryState(finishCategory);
-        windowDelegate->setFeatureInfo(feature);
-    }
+    keepCleanedCategories(finishCategory);
     // What the categories held at "Confirm" less what they hold now: only
     // what really went counts, whatever was checked.
     const qint64 freed = std::max<qint64>(m_sizeBeforeClean - cleanscreens::heldSize(windowCategories()), 0);
+    endClean(freed, takeCleanNotes());
+}
+
+void SystemJunkDetailViewController::endClean(qint64 freed, const QStringList &notes)
+{
+    rightHorizationLine->show();
+    cleanProgrss->hide();
+    cleanSizeTextField->show();
     showCleaned(freed);
+    if (categoryTableDD)
+        categoryTableDD->reloadCategory(windowCategories());
+    const bool any = categoryTableDD && !categoryTableDD->filterCategories.isEmpty();
+    if (any && (m_currentCategoryIndex < 0 || m_currentCategoryIndex >= categoryTableDD->filterCategories.size()))
+        m_currentCategoryIndex = 0;
+    showLeftAfterClean(any);
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    categoryTableDD->reloadCategory(windowCategories());
-    if (!categoryTableDD->filterCategories.isEmpty()) {
-        if (categoryTableDD->filterCategories.size() <= m_currentCategoryIndex || m_currentCategoryIndex < 0)
-            m_currentCategoryIndex = 0;
-        reloadCategoryTableView();
-        updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
-    } else {
-        showNoCategoryLeft(L(QStringLiteral("Select All")));
-    }
     m_cleaning = false;
     setSelectionEnabled(true);
     // "Cleaned" alone would hide what stayed: say what and why.
-    if (const QStringList notes = takeCleanNotes(); !notes.isEmpty())
+    if (!notes.isEmpty())
         UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
+}
+
+void SystemJunkDetailViewController::showLeftAfterClean(bool any)
+{
+    if (!any) {
+        showNoCategoryLeft(L(QStringLiteral("Select All")));
+        return;
+    }
+    reloadCategoryTableView();
+    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
 }
 
 void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAllText)
 {
     categoryTableView->reloadData();
     m_currentCategoryIndex = -1;
-    reloadDetailOutlineViewFromDetail({});
-    if (detailOutlineDD)
-        detailOutlineDD->filterDetails(QString());
+    clearItems(detailOutlineDD);
     resetRightHeader(selectAllText);
 }
 
 void SystemJunkDetailViewController::backAction()
 {
-    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
-    CleanBottomTabViewController *tabs = cleanscreens::tabControllerOf(this);
-    if (!tabs)
-        return;
-    const QString title = feature ? feature->title : QString();
-    cleanscreens::switchTab(tabs, title, statusEnum::scan, tabFor(title, statusEnum::scan),
-                            TabViewController::Transition::SlideRight);
+    backToScanScreen();
 }
 
 void SystemJunkDetailViewController::backHomeAction()
@@ -399,13 +405,10 @@ void SystemJunkDetailViewController::backHomeAction()
 
 void SystemJunkDetailViewController::searchKeyAction(QObject *sender)
 {
-    auto *field = qobject_cast<QLineEdit *>(sender);
-    if (!field)
+    const std::optional<QString> typed = searchTyped(sender, m_cleaning);
+    if (!typed || !categoryTableDD)
         return;
-    const QString text = field->text();
-    rightDetailBtn->setEnabled(text.isEmpty() && !m_cleaning);
-    if (!categoryTableDD)
-        return;
+    const QString text = *typed;
     categoryTableDD->filterCategory(text);
     if (!categoryTableDD->filterCategories.isEmpty()) {
         m_currentCategoryIndex = 0;
@@ -416,9 +419,7 @@ void SystemJunkDetailViewController::searchKeyAction(QObject *sender)
     } else {
         m_currentCategoryIndex = -1;
         reloadCategoryTableView();
-        reloadDetailOutlineViewFromDetail({});
-        if (detailOutlineDD)
-            detailOutlineDD->filterDetails(text);
+        clearItems(detailOutlineDD, text);
         updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, -1);
         detailNameTextField->clear();
         detailDescTextField->clear();

@@ -89,7 +89,6 @@ public:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
 
     // What the duplicate result screen, built on this one, replaces.
     virtual void refreshSelectedSize();
@@ -98,10 +97,32 @@ protected:
     // After a clean that leaves no category shown: both lists empty, the
     // item header off and reading `selectAllText`.
     void showNoCategoryLeft(const QString &selectAllText);
+    // "Confirmation" of a clean of `categories`, naming the checked items
+    // the search hides (the clean removes them all the same).
+    bool confirmClean(const QList<CategoryInfo> &categories);
+    // The start of a clean: the controls off, the bar in place of the rule.
+    void beginClean();
+    // What the clean engine reports to, for this screen's life.
+    std::shared_ptr<CleanServiceProtocol> cleanReceiver();
+    // The finder of the feature shown; 0 without one.
+    qint64 shownFeatureFinder() const;
+    // The end of a clean once the window holds what it left: the rule back
+    // in place of the bar, "Cleaned <freed>", the lists over what is left,
+    // the controls back, and the `notes` (what stayed and why) said.
+    void endClean(qint64 freed, const QStringList &notes);
+    // How the lists show what a clean left; `any`: categories are left and
+    // the current row is one of them.
+    virtual void showLeftAfterClean(bool any);
 
     void categoryClick(int row);
+    // The name and description of the category shown (none: empty).
+    void showCategoryTexts(const std::optional<CategoryInfo> &current);
     // What both header boxes do after writing their marks.
     void redrawAfterHeaderBox();
+    // What a category's box does after writing its marks.
+    void redrawAfterCategoryBox();
+    // The headers and the category list after an item's box wrote its marks.
+    void redrawAfterItemBox();
     void setProgressValue(double value);
     void layoutViews();
     std::optional<CategoryInfo> currentShownCategory() const;

@@ -306,6 +306,23 @@ void TwoPaneResultFrame::paintRule()
     rightHorizationLine->setPalette(line);
 }
 
+std::optional<CategoryInfo> TwoPaneResultFrame::shownCategory(const DetailCategoryDD *categories, int row)
+{
+    if (!categories || row < 0 || row >= categories->filterCategories.size())
+        return std::nullopt;
+    return categories->filterCategories.at(row);
+}
+
+std::optional<QString> TwoPaneResultFrame::searchTyped(QObject *sender, bool cleaning)
+{
+    auto *field = qobject_cast<QLineEdit *>(sender);
+    if (!field)
+        return std::nullopt;
+    const QString text = field->text();
+    rightDetailBtn->setEnabled(text.isEmpty() && !cleaning);
+    return text;
+}
+
 void TwoPaneResultFrame::setCleanProgress(double fraction)
 {
     m_progressValue = fraction;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/DetailInfo.h"
+#include "core/FeatureInfo.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/TableView.h"
 
 #include <QList>
 #include <QPointer>
@@ -9,9 +11,12 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 
 class BtnView;
 class CheckBtn;
+class DetailCategoryDD;
 class HomeBackView;
 class ImageView;
 class NewBackBtnView;
@@ -23,7 +28,6 @@ class QLineEdit;
 class QObject;
 class QProgressBar;
 class QWidget;
-class TableView;
 class View;
 
 // The frame of the two-pane result screens: a list of categories on the
@@ -118,6 +122,20 @@ protected:
     void resetRightHeader(const QString &text);
     // "Cleaned <size>" in the footer.
     void showCleaned(qint64 bytes);
+    // The category at `row` of those `categories` shows, if any.
+    static std::optional<CategoryInfo> shownCategory(const DetailCategoryDD *categories, int row);
+    // The text of a search typed in `sender` (none: not a search field). The
+    // item header works on a whole category, which a search hides part of:
+    // it is off while a search narrows the list or a clean runs.
+    std::optional<QString> searchTyped(QObject *sender, bool cleaning);
+    // The item list empty, its data source (if any) searching for `keyword`.
+    template <class ItemDD>
+    void clearItems(ItemDD *items, const QString &keyword = QString())
+    {
+        showItems(items, {});
+        if (items)
+            items->filterDetails(keyword);
+    }
     // The item list shows `details`, through its data source when it has one.
     template <class ItemDD>
     void showItems(ItemDD *items, const QList<DetailInfoRef> &details)
@@ -154,5 +172,28 @@ void setBackground(QWidget *screen, const QColor &color);
 // The left pane's colour on `left`, the right pane's on each of `right`;
 // the category pane's gradient.
 void paintPanes(View *left, std::initializer_list<View *> right, View *categoryPane);
+
+// The category list's data source, made as `DD(args...)` when it has none
+// yet; a row selected there goes to `clicked`.
+template <class DD, class Source, class... Args>
+void attachCategories(TableView *list, Source *&source, std::function<void(int row)> clicked, Args &&...args)
+{
+    if (source)
+        return;
+    auto *made = new DD(std::forward<Args>(args)...);
+    made->categoryClickEvent = std::move(clicked);
+    source = made;
+    list->setDataSource(made);
+}
+
+// The item list's data source, made as `DD(args...)` when it has none yet.
+template <class DD, class Source, class... Args>
+void attachItems(OutlineView *list, Source *&source, Args &&...args)
+{
+    if (source)
+        return;
+    source = new DD(std::forward<Args>(args)...);
+    list->setDataSource(source);
+}
 
 } // namespace twopane

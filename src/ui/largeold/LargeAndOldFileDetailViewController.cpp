@@ -64,11 +64,9 @@ void LargeAndOldFileDetailViewController::initData()
 
 void LargeAndOldFileDetailViewController::reloadCategoryTableView()
 {
-    if (!categoryTableDD) {
-        categoryTableDD = new LargeAndOldFileDetailCategoryDD(windowCategories(), kCategoryCell, this, this);
-        categoryTableDD->categoryClickEvent = [this](int row) { categoryClick(row); };
-        categoryTableView->setDataSource(categoryTableDD);
-    }
+    twopane::attachCategories<LargeAndOldFileDetailCategoryDD>(
+        categoryTableView, categoryTableDD, [this](int row) { categoryClick(row); }, windowCategories(), kCategoryCell,
+        this, this);
     SystemJunkDetailViewController::reloadCategoryTableView();
 }
 
@@ -102,14 +100,7 @@ void LargeAndOldFileDetailViewController::leftCategoryClickAction(QObject *sende
                            categoryTableDD ? categoryTableDD->filterCategories : QList<CategoryInfo>());
     // The other categories holding these files follow.
     duplicateUpdateLeftCategoryState();
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    const int row = m_currentCategoryIndex;
-    reloadCategoryTableView();
-    reloadDetailOutlineView();
-    if (row >= 0)
-        categoryTableView->selectRow(row);
-    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryTableDD ? currentCategoryFinder() : 0);
-    refreshSelectedSize();
+    redrawAfterCategoryBox();
 }
 
 void LargeAndOldFileDetailViewController::rightDetailClickAction(QObject *sender)
@@ -193,21 +184,11 @@ void LargeAndOldFileDetailViewController::cleanAction()
     if (m_cleaning)
         return;
     const QList<CategoryInfo> categories = windowCategories();
-    if (!UIUtil::dialogOKCancel(
-            L(QStringLiteral("Confirmation")),
-            cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")), categories,
-                                           searchField->text())))
+    if (!confirmClean(categories))
         return;
-    m_cleaning = true;
-    setSelectionEnabled(false);
-    setProgressValue(0);
-    cleanProgrss->show();
-    rightHorizationLine->hide();
+    beginClean();
     m_beforeClean = categories;
-    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
-    if (!m_receiver)
-        m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(this);
-    MultipleCleanService::LargeAndOldFilesCleanModel(feature ? feature->finder : 0, categories, m_receiver);
+    MultipleCleanService::LargeAndOldFilesCleanModel(shownFeatureFinder(), categories, cleanReceiver());
 }
 
 void LargeAndOldFileDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
@@ -224,31 +205,13 @@ void LargeAndOldFileDetailViewController::cleanFinsh(const QList<CategoryInfo> &
     const QList<CategoryInfo> rebuilt = LargeAndOldFileService::filterAllFile(finishCategory);
 
     setProgressValue(0);
-    cleanProgrss->hide();
-    cleanSizeTextField->show();
-    rightHorizationLine->show();
-    if (windowDelegate && windowDelegate->featureInfo()) {
-        std::optional<FeatureInfo> feature = windowDelegate->featureInfo();
-        feature->categoryInfo = updateLeftCategoryState(rebuilt);
-        windowDelegate->setFeatureInfo(feature);
-    }
-    cleanSizeTextField->setText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(freed));
-    UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
-                             Qt::AlignRight | Qt::AlignVCenter);
-    if (categoryTableDD)
-        categoryTableDD->reloadCategory(windowCategories());
-    if (categoryTableDD && !categoryTableDD->filterCategories.isEmpty()) {
-        if (m_currentCategoryIndex < 0 || m_currentCategoryIndex >= categoryTableDD->filterCategories.size())
-            m_currentCategoryIndex = 0;
+    keepCleanedCategories(rebuilt);
+    endClean(freed, takeCleanNotes());
+}
+
+void LargeAndOldFileDetailViewController::showLeftAfterClean(bool any)
+{
+    if (any)
         duplicateUpdateLeftCategoryState();
-        reloadCategoryTableView();
-        updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
-    } else {
-        showNoCategoryLeft(L(QStringLiteral("Select All")));
-    }
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    m_cleaning = false;
-    setSelectionEnabled(true);
-    if (const QStringList notes = takeCleanNotes(); !notes.isEmpty())
-        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
+    SystemJunkDetailViewController::showLeftAfterClean(any);
 }

@@ -35,6 +35,7 @@ protected:
     void loadView() override;
     void refreshSelectedSize() override;
     void finishClean(const QList<CategoryInfo> &finishCategory) override;
+    void showLeftAfterClean(bool any) override;
 
 private:
     // The categories as they stood at "Confirm".

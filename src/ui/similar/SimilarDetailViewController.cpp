@@ -9,6 +9,7 @@
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
@@ -73,10 +74,8 @@ void SimilarDetailViewController::loadView()
     addChildViewController(childrenTabView);
     childrenTabView->setParent(detailScrollView);
     childrenTabView->setSelectedTabViewItemIndex(0);
-    blockBtn = new BtnView(rightTopCustomView);
-    blockBtn->setObjectName(QStringLiteral("blockBtn"));
-    listBtn = new BtnView(rightTopCustomView);
-    listBtn->setObjectName(QStringLiteral("listBtn"));
+    blockBtn = namedviews::make<BtnView>(rightTopCustomView, "blockBtn");
+    listBtn = namedviews::make<BtnView>(rightTopCustomView, "listBtn");
     for (BtnView *b : {blockBtn.data(), listBtn.data()}) {
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setCheckable(true);
@@ -115,25 +114,17 @@ void SimilarDetailViewController::styleButtons()
 
 void SimilarDetailViewController::initData()
 {
-    windowDelegate = featureWindow();
+    // The pages open on the first group.
     m_currentCategoryIndex = windowCategories().isEmpty() ? -1 : 0;
-    reloadCategoryTableView();
-    reloadDetailOutlineView();
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    if (m_currentCategoryIndex >= 0)
-        categoryTableView->selectRow(m_currentCategoryIndex);
-    else
-        categoryTableView->clearSelection();
+    SystemJunkDetailViewController::initData();
     styleButtons();
 }
 
 void SimilarDetailViewController::reloadCategoryTableView()
 {
-    if (!categoryTableDD) {
-        categoryTableDD = new SimilarDetailCategoryDD(windowCategories(), kGroupCell, this, this);
-        categoryTableDD->categoryClickEvent = [this](int row) { categoryClick(row); };
-        categoryTableView->setDataSource(categoryTableDD);
-    }
+    twopane::attachCategories<SimilarDetailCategoryDD>(
+        categoryTableView, categoryTableDD, [this](int row) { categoryClick(row); }, windowCategories(), kGroupCell,
+        this, this);
     int index = m_currentCategoryIndex;
     categoryTableDD->reloadCategory(windowCategories());
     categoryTableView->reloadData();
@@ -184,13 +175,7 @@ void SimilarDetailViewController::changeListAction()
 
 void SimilarDetailViewController::rightDetailClickAction()
 {
-    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryTableDD ? currentCategoryFinder() : 0);
-    if (categoryTableDD)
-        categoryTableDD->reloadCategory(windowCategories());
-    categoryTableView->reloadData();
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    if (m_currentCategoryIndex >= 0)
-        categoryTableView->selectRow(m_currentCategoryIndex);
+    redrawAfterItemBox();
     refreshSelectedSize();
 }
 
@@ -221,12 +206,11 @@ void SimilarDetailViewController::sortByAction(QObject *) {}
 
 void SimilarDetailViewController::searchKeyAction(QObject *sender)
 {
-    auto *field = qobject_cast<QLineEdit *>(sender);
-    if (!field)
-        return;
-    const QString text = field->text();
     // The pictures' box works on a whole group: not while a search narrows the list.
-    rightDetailBtn->setEnabled(text.isEmpty() && !m_cleaning);
+    const std::optional<QString> typed = searchTyped(sender, m_cleaning);
+    if (!typed)
+        return;
+    const QString text = *typed;
     if (categoryTableDD)
         categoryTableDD->filterCategory(text);
     m_currentCategoryIndex = categoryTableDD && !categoryTableDD->filterCategories.isEmpty() ? 0 : -1;
@@ -253,17 +237,10 @@ void SimilarDetailViewController::cleanAction()
         return;
     const QList<CategoryInfo> groups = windowCategories();
     const qint64 total = getSelectSizeInCategory(groups).first;
-    if (!UIUtil::dialogOKCancel(
-            L(QStringLiteral("Confirmation")),
-            cleanscreens::confirmationText(L(QStringLiteral("Are you sure to delete the selected files?")), groups,
-                                           searchField->text())))
+    if (!confirmClean(groups))
         return;
     selectSize = total;
-    m_cleaning = true;
-    setSelectionEnabled(false);
-    setProgressValue(0);
-    cleanProgrss->show();
-    rightHorizationLine->hide();
+    beginClean();
     m_beforeClean = groups;
     // Pictures the user may not delete are not handed to the root helper
     // from here: they stay, and the user is told.
@@ -279,10 +256,7 @@ void SimilarDetailViewController::cleanAction()
         }
         group.details = deletable;
     }
-    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
-    if (!m_receiver)
-        m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(this);
-    MultipleCleanService::SimilarCleanModel(feature ? feature->finder : 0, sent, m_receiver);
+    MultipleCleanService::SimilarCleanModel(shownFeatureFinder(), sent, cleanReceiver());
 }
 
 void SimilarDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
@@ -310,40 +284,25 @@ void SimilarDetailViewController::finishClean(const QList<CategoryInfo> &finishC
     const QList<CategoryInfo> groups = SimilarService::updateCateogry(left);
 
     setProgressValue(0);
-    cleanProgrss->hide();
-    cleanSizeTextField->show();
-    rightHorizationLine->show();
-    if (windowDelegate && windowDelegate->featureInfo()) {
-        std::optional<FeatureInfo> feature = windowDelegate->featureInfo();
-        feature->categoryInfo = updateLeftCategoryState(groups);
-        windowDelegate->setFeatureInfo(feature);
-    }
-    cleanSizeTextField->setText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(freed));
-    UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
-                             Qt::AlignRight | Qt::AlignVCenter);
-    if (categoryTableDD)
-        categoryTableDD->reloadCategory(windowCategories());
-    if (!categoryTableDD || categoryTableDD->filterCategories.isEmpty()) {
-        m_currentCategoryIndex = -1;
-        categoryTableView->reloadData();
-        reloadDetailOutlineView();
-        rightDetailBtn->setState(0);
-        rightDetailSelectTextField->setText(L(QStringLiteral("Select All")));
-        UIUtil::setTextAttribute(rightDetailSelectTextField,
-                                 UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
-    } else {
-        m_currentCategoryIndex = 0;
-        reloadCategoryTableView();
-        reloadDetailOutlineView();
-        updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
-    }
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    m_cleaning = false;
-    setSelectionEnabled(true);
+    keepCleanedCategories(groups);
     QStringList notes;
     if (!m_withheld.isEmpty())
         notes << L(QStringLiteral("%1 picture(s) you may not delete were left in place.")).arg(m_withheld.size());
     notes << takeCleanNotes();
-    if (!notes.isEmpty())
-        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
+    endClean(freed, notes);
+}
+
+void SimilarDetailViewController::showLeftAfterClean(bool any)
+{
+    // The pages show the first group left, or none.
+    if (!any) {
+        m_currentCategoryIndex = -1;
+        categoryTableView->reloadData();
+        reloadDetailOutlineView();
+        resetRightHeader(L(QStringLiteral("Select All")));
+        return;
+    }
+    m_currentCategoryIndex = 0;
+    SystemJunkDetailViewController::showLeftAfterClean(true);
+    reloadDetailOutlineView();
 }

@@ -55,6 +55,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void finishClean(const QList<CategoryInfo> &finishCategory) override;
     void setSelectionEnabled(bool enabled) override;
+    void showLeftAfterClean(bool any) override;
 
 private:
     void changeStyle(const QString &style);

@@ -15,6 +15,7 @@
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -55,13 +56,7 @@ void UninstallerListViewController::loadView()
                 {},
                 [this] { searchKeyAction(searchField); },
                 [this] { sortByAction(sortBtn); }});
-    layoutViews();
-}
-
-void UninstallerListViewController::resizeEvent(QResizeEvent *event)
-{
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
+    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
 void UninstallerListViewController::layoutViews()
@@ -111,10 +106,7 @@ void UninstallerListViewController::initData()
 
 std::optional<CategoryInfo> UninstallerListViewController::currentShownCategory() const
 {
-    if (!categoryTableDD || m_currentCategoryIndex < 0
-        || m_currentCategoryIndex >= categoryTableDD->filterCategories.size())
-        return std::nullopt;
-    return categoryTableDD->filterCategories.at(m_currentCategoryIndex);
+    return shownCategory(categoryTableDD, m_currentCategoryIndex);
 }
 
 qint64 UninstallerListViewController::selectedFinder() const
@@ -125,12 +117,9 @@ qint64 UninstallerListViewController::selectedFinder() const
 
 void UninstallerListViewController::reloadCategoryTableView()
 {
-    if (!categoryTableDD) {
-        categoryTableDD =
-            new UninstallerDetailCategoryDD(listCategories(), QStringLiteral("DetailCategoryCellView"), this, this);
-        categoryTableDD->categoryClickEvent = [this](int row) { categoryClick(row); };
-        categoryTableView->setDataSource(categoryTableDD);
-    }
+    twopane::attachCategories<UninstallerDetailCategoryDD>(
+        categoryTableView, categoryTableDD, [this](int row) { categoryClick(row); }, listCategories(),
+        QStringLiteral("DetailCategoryCellView"), this, this);
     categoryTableDD->reloadCategory(listCategories());
     categoryTableView->reloadData();
     const int rows = int(categoryTableDD->filterCategories.size());
@@ -154,9 +143,7 @@ void UninstallerListViewController::reloadDetailOutlineView()
 {
     const std::optional<CategoryInfo> current = currentShownCategory();
     if (!current) {
-        reloadDetailOutlineViewFromDetail({});
-        if (detailOutlineDD)
-            detailOutlineDD->filterDetails(QString());
+        clearItems(detailOutlineDD);
         return;
     }
     if (!detailOutlineDD) {
@@ -277,21 +264,18 @@ void UninstallerListViewController::rightDetailAction(QObject *sender)
 
 void UninstallerListViewController::searchKeyAction(QObject *sender)
 {
-    auto *field = qobject_cast<QLineEdit *>(sender);
-    if (!field)
-        return;
-    const QString term = field->text();
     // The item header works on the whole application, which a search hides part of.
-    rightDetailBtn->setEnabled(term.isEmpty() && !m_cleaning);
+    const std::optional<QString> typed = searchTyped(sender, m_cleaning);
+    if (!typed)
+        return;
+    const QString term = *typed;
     if (!categoryTableDD)
         reloadCategoryTableView();
     categoryTableDD->filterCategory(term);
     if (categoryTableDD->filterCategories.isEmpty()) {
         m_currentCategoryIndex = -1;
         reloadCategoryTableView();
-        reloadDetailOutlineViewFromDetail({});
-        if (detailOutlineDD)
-            detailOutlineDD->filterDetails(term);
+        clearItems(detailOutlineDD, term);
         resetRightHeader(L(QStringLiteral("Select All")));
         return;
     }
@@ -437,9 +421,7 @@ void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finis
     } else {
         categoryTableView->reloadData();
         m_currentCategoryIndex = -1;
-        reloadDetailOutlineViewFromDetail({});
-        if (detailOutlineDD)
-            detailOutlineDD->filterDetails(QString());
+        clearItems(detailOutlineDD);
         resetRightHeader(L(QStringLiteral("Select All")));
     }
     m_cleaning = false;

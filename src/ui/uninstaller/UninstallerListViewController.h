@@ -78,7 +78,6 @@ public:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
     void layoutViews();
 
     void categoryClick(int row);
