@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace RarCommand {
 
@@ -152,6 +155,100 @@ QByteArray storedName(const QString &item, bool relativeToParent)
     return kept.join('/');
 }
 
+// Makes the archive durable piece by piece while it is written: a sync of
+// the whole file costs about as much again as writing it (the disk below
+// keeps what it was sent until told to flush it), so most of that is done
+// on a thread of its own while the next files are read, and the last sync
+// before the rename finds only the tail left. A failure of any of these
+// syncs fails the archive: the system reports a lost write to one sync only.
+class DurableWriter
+{
+public:
+    explicit DurableWriter(int fd) : m_fd(fd) {}
+    ~DurableWriter()
+    {
+        stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    DurableWriter(const DurableWriter &) = delete;
+    DurableWriter &operator=(const DurableWriter &) = delete;
+
+    // On the writer's thread, each range as it has been handed to the file.
+    void written(qint64 offset, qint64 size)
+    {
+        ::sync_file_range(m_fd, offset, size, SYNC_FILE_RANGE_WRITE);
+        {
+            std::lock_guard lock(m_mutex);
+            m_written = qMax(m_written, offset + size);
+            if (m_written - m_synced < kSyncStep || m_stopping)
+                return;
+            if (!m_thread.joinable()) {
+                try {
+                    m_thread = std::thread([this] { run(); });
+                } catch (const std::system_error &) {
+                    m_stopping = true; // no thread: the last sync does it all
+                    return;
+                }
+            }
+        }
+        m_changed.notify_all();
+    }
+
+    // The one sync that counts: everything written is on disk when it is true.
+    bool finish()
+    {
+        stop();
+        const int error = ::fdatasync(m_fd) == 0 ? 0 : errno;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (!m_error)
+            m_error = error;
+        return m_error == 0;
+    }
+    int error() const { return m_error; }
+
+private:
+    // Enough that a sync is not spent on a few files' worth, small enough
+    // that the last one has little to do.
+    static constexpr qint64 kSyncStep = 8 << 20;
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_changed.wait(lock, [this] { return m_stopping || m_written - m_synced >= kSyncStep; });
+            if (m_stopping)
+                return;
+            const qint64 target = m_written;
+            lock.unlock();
+            const int error = ::fdatasync(m_fd) == 0 ? 0 : errno;
+            lock.lock();
+            m_synced = target;
+            if (error && !m_error)
+                m_error = error;
+        }
+    }
+
+    const int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread;
+    qint64 m_written = 0;
+    qint64 m_synced = 0;
+    bool m_stopping = false;
+    int m_error = 0;
+};
+
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -267,13 +364,11 @@ int run(const Options &options, const Print &out, const Print &err)
         err("Cannot create " + archiveBytes + ": " + file.errorString().toUtf8() + "\n");
         return FatalError;
     }
+    // Before the writer: its thread reports to this until the writer is gone.
+    DurableWriter durable(temporary.fd);
     Rar5::Writer writer(&file);
     writer.setPassword(options.password);
-    // Write-back starts as each megabyte goes out, so the one sync before
-    // the rename finds little left to do.
-    writer.setOnFlushed([fd = temporary.fd](qint64 offset, qint64 size) {
-        ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
-    });
+    writer.setOnFlushed([&durable](qint64 offset, qint64 size) { durable.written(offset, size); });
     out((exists ? "Updating archive " : "Creating archive ") + toBytes(archive) + "\n\n");
 
     auto failed = [&](const QString &why) {
@@ -343,9 +438,11 @@ int run(const Options &options, const Print &out, const Print &err)
         if (!ok)
             return failed(QStringLiteral("Cannot add %1 %2").arg(items[i].path, writer.errorString()));
     }
-    // The data must be on disk before the new name points at it; the one sync.
-    if (!writer.finish() || !file.flush() || ::fdatasync(temporary.fd) != 0)
+    // The data must be on disk before the new name points at it.
+    if (!writer.finish() || !file.flush())
         return failed(QStringLiteral("Cannot write %1 %2").arg(archive, writer.errorString()));
+    if (!durable.finish())
+        return failed(QStringLiteral("Cannot write %1 %2").arg(archive, QString::fromLocal8Bit(std::strerror(durable.error()))));
     file.close();
     ::fchmod(temporary.fd, exists ? (archiveSt.st_mode & 07777) : (0666 & ~currentUmask()));
     // An archive being updated is replaced by its new version; a new one
