@@ -675,6 +675,30 @@ TEST_F(ToolEnvironment, WithoutAThreadTheArchiveIsWrittenAllTheSame)
     EXPECT_EQ(listing.entries.value("F/small.txt"), "small");
 }
 
+// An archive written into a folder that is being packed is not stored in
+// itself, however late that folder is listed.
+TEST_F(ToolEnvironment, AnArchiveInsideThePackedFolderIsNotStoredInItself)
+{
+    QMap<QByteArray, QByteArray> expected{{"in", "/"}, {"in/zz", "/"}};
+    for (int d = 0; d < 40; ++d) {
+        for (int f = 0; f < 20; ++f) {
+            const QString rel = QStringLiteral("in/d%1/f%2").arg(d, 2, 10, QLatin1Char('0')).arg(f);
+            writeFile(at(rel), kBig.left(1000 + d * 20 + f));
+            expected.insert(rel.toUtf8(), kBig.left(1000 + d * 20 + f));
+        }
+        expected.insert(QStringLiteral("in/d%1").arg(d, 2, 10, QLatin1Char('0')).toUtf8(), "/");
+    }
+    makeDir(at("in/zz"));
+    QByteArray errors;
+    ASSERT_EQ(runTool({"a", "-ep1", QFile::encodeName(at("in/zz/in.rar")), QFile::encodeName(at("in"))}, &errors), 0)
+        << errors.toStdString();
+    const OracleListing listing = oracleRead(at("in/zz/in.rar"));
+    ASSERT_TRUE(listing.ok) << listing.error.toStdString();
+    EXPECT_EQ(listing.entries, expected);
+    EXPECT_EQ(QDir(at("in/zz")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("in.rar")});
+}
+
 TEST_F(ToolEnvironment, AMissingItemWritesNothing)
 {
     writeFile(at("in/a.txt"), "a");
