@@ -85,7 +85,7 @@ DecompressionWindowController *DecompressionWindowController::open(const QString
 // --- the content ---
 
 DecompressionContentViewController::DecompressionContentViewController(QWidget *parent)
-    : ToolKitSuperViewController(parent),
+    : RelayoutOnResize(parent),
       // The archive handed over by whoever opens this window; this window
       // keeps its own copy from now on.
       decompressionFiles(DecompressionSignleViewController::decompressionFiles)
@@ -95,17 +95,14 @@ DecompressionContentViewController::DecompressionContentViewController(QWidget *
 
 DecompressionContentViewController::~DecompressionContentViewController() = default;
 
-void DecompressionContentViewController::loadView()
+void DecompressionContentViewController::buildViews()
 {
-    defaultView = new View(this);
-    defaultView->setObjectName(QStringLiteral("defaultView"));
+    defaultView = namedviews::makePanel(this, "defaultView");
     defaultpasswordTextField = makeLabel(defaultView, "defaultpasswordTextField");
     defaultProgressIndicator = makeProgress(defaultView, "defaultProgressIndicator");
-    enterPasscodeView = new View(this);
-    enterPasscodeView->setObjectName(QStringLiteral("enterPasscodeView"));
+    enterPasscodeView = namedviews::makePanel(this, "enterPasscodeView");
     passcodeTitleField = makeLabel(enterPasscodeView, "passcodeTitleField");
-    passwordTextField = new QLineEdit(enterPasscodeView);
-    passwordTextField->setObjectName(QStringLiteral("passwordTextField"));
+    passwordTextField = namedviews::make<QLineEdit>(enterPasscodeView, "passwordTextField");
     passwordTextField->setEchoMode(QLineEdit::Password);
     passcodeDescTextField = makeLabel(enterPasscodeView, "passcodeDescTextField");
     doneBtn = new QPushButton(QStringLiteral("Done"), enterPasscodeView);
@@ -113,21 +110,10 @@ void DecompressionContentViewController::loadView()
     progressIndicator = makeProgress(this, "progressIndicator");
     connect(doneBtn, &QPushButton::clicked, this, [this] { doneAction(); });
     connect(passwordTextField, &QLineEdit::returnPressed, this, [this] { doneAction(); });
-    layoutViews();
 }
 
-void DecompressionContentViewController::resizeEvent(QResizeEvent *event)
+void DecompressionContentViewController::layoutViews(int w, int h)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void DecompressionContentViewController::layoutViews()
-{
-    if (!defaultView)
-        return;
-    const int w = std::max(width(), 400);
-    const int h = std::max(height(), 180);
     defaultView->setGeometry(0, 0, w, h);
     enterPasscodeView->setGeometry(0, 0, w, h);
     defaultpasswordTextField->setGeometry(32, h / 2 - 40, w - 64, 28);
