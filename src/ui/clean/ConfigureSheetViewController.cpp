@@ -1,16 +1,15 @@
 #include "ui/clean/ConfigureSheetViewController.h"
 
 #include "ui/kit/NamedViews.h"
-#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
 
 #include <QLabel>
 
-ConfigureSheetViewController::ConfigureSheetViewController(QWidget *parent) : ViewController(parent) {}
+ConfigureSheetViewController::ConfigureSheetViewController(QWidget *parent) : RelayoutOnResize(parent) {}
 
-void ConfigureSheetViewController::loadView()
+void ConfigureSheetViewController::buildViews()
 {
     topView = namedviews::make<View>(this, "topView");
     topTitleTextField = namedviews::make<QLabel>(topView, "topTitleTextField");
@@ -19,15 +18,10 @@ void ConfigureSheetViewController::loadView()
     bottomDescTextField->setWordWrap(true);
     loadControls();
     resize(420, 230);
-    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
-void ConfigureSheetViewController::layoutViews()
+void ConfigureSheetViewController::layoutViews(int w, int h)
 {
-    if (!topView)
-        return;
-    const int w = std::max(width(), 360);
-    const int h = std::max(height(), 200);
     topView->setGeometry(0, 0, w, 56);
     topTitleTextField->setGeometry(16, 12, w - 32, 32);
     bottomView->setGeometry(0, 56, w, h - 56);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/shell/LanguageObserver.h"
 #include "ui/shell/ViewController.h"
 
@@ -13,7 +14,7 @@ class View;
 // top, and below it on the list gradient a description over the finder's
 // own control. The sheet follows the language while it is shown; a finder
 // adds its control, places it and fills in the texts.
-class ConfigureSheetViewController : public ViewController
+class ConfigureSheetViewController : public RelayoutOnResize<ViewController, 360, 200>
 {
     Q_OBJECT
 public:
@@ -28,7 +29,8 @@ public:
     virtual void SwitchLanguage(const QVariantMap &notification);
 
 protected:
-    void loadView() override;
+    void buildViews() override;
+    void layoutViews(int w, int h) override;
 
     // The finder's control, made on `bottomView`.
     virtual void loadControls() = 0;
@@ -38,6 +40,5 @@ protected:
     virtual void showContents() = 0;
 
 private:
-    void layoutViews();
     LanguageObserver m_language;
 };

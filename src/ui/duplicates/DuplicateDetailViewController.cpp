@@ -38,9 +38,9 @@ DuplicateDetailViewController::DuplicateDetailViewController(QWidget *parent) : 
 
 DuplicateDetailViewController::~DuplicateDetailViewController() = default;
 
-void DuplicateDetailViewController::loadView()
+void DuplicateDetailViewController::buildViews()
 {
-    SystemJunkDetailViewController::loadView();
+    SystemJunkDetailViewController::buildViews();
     detailOutlineView->registerCellView(kSetCell, [this, outline = detailOutlineView.data()] {
         auto *cell = new DuplicateDetailCellView;
         QObject::connect(cell->checkBtn, &QAbstractButton::clicked, outline,

@@ -36,7 +36,7 @@ public:
     void freed(qint64 bytes) override;
 
 protected:
-    void loadView() override;
+    void buildViews() override;
     void refreshSelectedSize() override;
     void finishClean(const QList<CategoryInfo> &finishCategory) override;
     void setSelectionEnabled(bool enabled) override;

@@ -23,7 +23,6 @@
 #include "ui/kit/Images.h"
 #include "ui/kit/NamedViews.h"
 #include "ui/kit/OpenPanel.h"
-#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/ScanAnimationView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -79,7 +78,7 @@ int titledWidth(const QAbstractButton *button, int minimum)
 } // namespace
 
 ConcisionScanViewController::ConcisionScanViewController(QWidget *parent)
-    : CleanSuperViewController(parent),
+    : RelayoutOnResize(parent),
       scanDispatch(DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent,
                                          DispatchQoS::Default)),
       scanPathAttribute(UIUtil::getAttribute(UIInfo::nsMyUI(QStringLiteral("scanning_path_font")), Qt::AlignHCenter)),
@@ -98,7 +97,7 @@ CleanWindowControllerProtocol *ConcisionScanViewController::delegate() const
     return featureWindow();
 }
 
-void ConcisionScanViewController::loadView()
+void ConcisionScanViewController::buildViews()
 {
     const auto label = [this](const char *name) { return namedviews::makeLabel(this, name); };
     scanCircleBgView = namedviews::make<View>(this, "scanCircleBgView");
@@ -137,16 +136,11 @@ void ConcisionScanViewController::loadView()
     m_pulse->setKeyValueAt(0.5, 1.08);
     m_pulse->setEndValue(1.0);
     m_pulse->setLoopCount(-1);
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this] { layoutViews(); });
-    relayoutOnResize(this, [this] { layoutViews(); });
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this] { relayout(); });
 }
 
-void ConcisionScanViewController::layoutViews()
+void ConcisionScanViewController::layoutViews(int w, int h)
 {
-    if (!scanBtn)
-        return;
-    const int w = std::max(width(), 760);
-    const int h = std::max(height(), 440);
     const int ring = 300;
     const QRect ringBox(int(w * 0.27) - ring / 2, (h - ring) / 2 - 16, ring, ring);
     scanCircleBgView->setGeometry(ringBox);
@@ -221,7 +215,7 @@ void ConcisionScanViewController::setView()
     if (canSuspend())
         return;
     loadViewIfNeeded();
-    layoutViews();
+    relayout();
     setCricleView();
     CleanWindowControllerProtocol *window = delegate();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
@@ -268,7 +262,7 @@ void ConcisionScanViewController::setView()
     const qint64 stored = feature ? concisionscan::foundSize(*feature) : 0;
     singleDone(-1, ended ? stored : -1);
     updateView();
-    layoutViews();
+    relayout();
 }
 
 void ConcisionScanViewController::setAnimation()
@@ -333,7 +327,7 @@ void ConcisionScanViewController::setDrakTopShadowView()
     darkTopShadowView->layer()->backgroundColor = QColor(0, 0, 0, 90);
     darkTopShadowView->setVisible(dark);
     darkTopShadowView->raise();
-    layoutViews();
+    relayout();
 }
 
 bool ConcisionScanViewController::checkPermission()

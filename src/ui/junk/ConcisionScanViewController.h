@@ -4,6 +4,7 @@
 #include "engines/scanners/ScanRun.h"
 #include "ui/kit/AttributedString.h"
 #include "ui/kit/Layer.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/junk/ConcisionScanRoute.h"
 #include "ui/clean/CleanSuperViewController.h"
 #include "core/SwitchLanguageService.h"
@@ -31,7 +32,7 @@ class View;
 // trash bins, large and old files and duplicates. Its main button starts,
 // stops and then opens the results; "Re-scan" runs the scan again, and the
 // duplicate and similar-picture features offer the folder to scan.
-class ConcisionScanViewController : public CleanSuperViewController,
+class ConcisionScanViewController : public RelayoutOnResize<CleanSuperViewController, 760, 440>,
                                     public SwitchLanguageProtocol,
                                     public DarkBottomProtocol
 {
@@ -105,7 +106,8 @@ public:
     void viewWillAppear() override;
 
 protected:
-    void loadView() override;
+    void buildViews() override;
+    void layoutViews(int w, int h) override;
 
 private:
     void askForFullDiskAccess(bool withAlert);
@@ -119,7 +121,6 @@ private:
     void finishWith(qint64 total);
     void setMainButtonTitle(const QString &title);
     void setMainButtonGradient(const QString &key);
-    void layoutViews();
     void drawRings();
     bool scannedBefore() const;
     // Where "Select Scan Path" sits: beside "Re-scan" or in its place.

@@ -8,7 +8,6 @@
 #include "ui/kit/DetailCategoryDD.h"
 #include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
-#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -39,7 +38,7 @@ void border(Layer *layer, int greyLevel)
 
 PhotoMailJunkDetailViewController::PhotoMailJunkDetailViewController(const QString &name, bool keepsCurrentRow,
                                                                      QWidget *parent)
-    : CleanSuperViewController(parent), m_keepsCurrentRow(keepsCurrentRow)
+    : RelayoutOnResize(parent), m_keepsCurrentRow(keepsCurrentRow)
 {
     setObjectName(name);
 }
@@ -52,7 +51,7 @@ EmailJunkDetailViewController::EmailJunkDetailViewController(QWidget *parent)
     : PhotoMailJunkDetailViewController(QStringLiteral("EmailJunkDetailViewController"), false, parent)
 {}
 
-void PhotoMailJunkDetailViewController::loadView()
+void PhotoMailJunkDetailViewController::buildViews()
 {
     using cleanscreens::makeLabel;
     using cleanscreens::makePanel;
@@ -84,7 +83,6 @@ void PhotoMailJunkDetailViewController::loadView()
     connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
     connect(searchField, &QLineEdit::textChanged, this, [this] { searchKeyAction(searchField); });
     connect(sortBtn, &QComboBox::activated, this, [this] { sortByAction(sortBtn); });
-    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
 void PhotoMailJunkDetailViewController::viewDidLoad()
@@ -94,12 +92,8 @@ void PhotoMailJunkDetailViewController::viewDidLoad()
     cleanBtn->setCell(std::make_unique<BackBtnCellView>());
 }
 
-void PhotoMailJunkDetailViewController::layoutViews()
+void PhotoMailJunkDetailViewController::layoutViews(int w, int h)
 {
-    if (!categoryTableView)
-        return;
-    const int w = std::max(width(), 720);
-    const int h = std::max(height(), 400);
     const int left = 280;
     leftTopCustomView->setGeometry(0, 0, left, 96);
     backBtn->setGeometry(18, 16, 84, 26);

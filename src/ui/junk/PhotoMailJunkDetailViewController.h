@@ -3,6 +3,7 @@
 #include "engines/clean/CleanServiceProtocol.h"
 #include "privileged/DeleteFilesProgressProtocol.h"
 #include "ui/clean/CleanSuperViewController.h"
+#include "ui/kit/RelayoutOnResize.h"
 
 #include <QPointer>
 
@@ -24,7 +25,8 @@ class View;
 // features: category list, item list, check boxes, search, sort and Clean,
 // in fixed colours and fixed English button texts. The two screens differ
 // only in how they reload the category list.
-class PhotoMailJunkDetailViewController : public CleanSuperViewController, public CleanServiceProtocol
+class PhotoMailJunkDetailViewController : public RelayoutOnResize<CleanSuperViewController, 720, 400>,
+                                          public CleanServiceProtocol
 {
     Q_OBJECT
 public:
@@ -78,7 +80,8 @@ public:
 
 protected:
     PhotoMailJunkDetailViewController(const QString &name, bool keepsCurrentRow, QWidget *parent);
-    void loadView() override;
+    void buildViews() override;
+    void layoutViews(int w, int h) override;
     void viewDidLoad() override;
 
 private:
@@ -89,7 +92,6 @@ private:
     void finishClean(const QList<CategoryInfo> &finishCategory);
     void setProgressValue(double value);
     void setSelectionEnabled(bool enabled);
-    void layoutViews();
 
     const bool m_keepsCurrentRow;
     double m_progressValue = 0;

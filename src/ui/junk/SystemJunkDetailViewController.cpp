@@ -12,7 +12,6 @@
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/OutlineView.h"
-#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -36,14 +35,14 @@ QString L(const QString &text)
 
 } // namespace
 
-SystemJunkDetailViewController::SystemJunkDetailViewController(QWidget *parent) : CleanSuperViewController(parent)
+SystemJunkDetailViewController::SystemJunkDetailViewController(QWidget *parent) : RelayoutOnResize(parent)
 {
     setObjectName(QStringLiteral("SystemJunkDetailViewController"));
 }
 
 SystemJunkDetailViewController::~SystemJunkDetailViewController() = default;
 
-void SystemJunkDetailViewController::loadView()
+void SystemJunkDetailViewController::buildViews()
 {
     Views views;
     views.itemCell = QStringLiteral("DetailDetailCellView");
@@ -59,13 +58,11 @@ void SystemJunkDetailViewController::loadView()
     detailNameTextField = cleanscreens::makeLabel(rightTopCustomView, "detailNameTextField");
     detailDescTextField = cleanscreens::makeLabel(rightTopCustomView, "detailDescTextField");
     detailDescTextField->setWordWrap(true);
-    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
-void SystemJunkDetailViewController::layoutViews()
+void SystemJunkDetailViewController::layoutViews(int, int)
 {
-    if (!categoryTableView)
-        return;
+    // The frame keeps its own least size.
     const int rw = layoutFrame(this, Metrics());
     detailNameTextField->setGeometry(24, 10, rw - 290, 30);
     detailDescTextField->setGeometry(24, 38, rw - 290, 48);
@@ -455,7 +452,7 @@ void SystemJunkDetailViewController::setDrakTopShadowView()
         self->searchField->show();
     });
     CleanSuperViewController::setDrakTopShadowView(m_darkTopShadowView);
-    layoutViews();
+    relayout();
 }
 
 void SystemJunkDetailViewController::updateView()

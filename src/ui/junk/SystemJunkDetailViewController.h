@@ -4,6 +4,7 @@
 #include "privileged/DeleteFilesProgressProtocol.h"
 #include "ui/clean/CleanSuperViewController.h"
 #include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/TwoPaneResultFrame.h"
 #include "core/SwitchLanguageService.h"
 #include "ui/shell/DarkBottomProtocol.h"
@@ -21,7 +22,7 @@ class QProgressBar;
 // the current category's items on the right, both with three-state check
 // boxes, a search, a sort menu, and Clean, which hands every checked item
 // to the clean engine and shows what was freed.
-class SystemJunkDetailViewController : public CleanSuperViewController,
+class SystemJunkDetailViewController : public RelayoutOnResize<CleanSuperViewController>,
                                        public TwoPaneResultFrame,
                                        public DetailCategoryDDProtocol,
                                        public CleanServiceProtocol,
@@ -88,7 +89,8 @@ public:
     bool isCleaning() const { return m_cleaning; }
 
 protected:
-    void loadView() override;
+    void buildViews() override;
+    void layoutViews(int w, int h) override;
 
     // What the duplicate result screen, built on this one, replaces.
     virtual void refreshSelectedSize();
@@ -124,7 +126,6 @@ protected:
     // The headers and the category list after an item's box wrote its marks.
     void redrawAfterItemBox();
     void setProgressValue(double value);
-    void layoutViews();
     std::optional<CategoryInfo> currentShownCategory() const;
     qint64 currentCategoryFinder() const;
 

@@ -1,8 +1,6 @@
 #include "ui/largeold/LargeAndOldFileDetailViewController.h"
 
-#include "core/ByteCount.h"
 #include "core/Modules.h"
-#include "core/SwitchLanguageService.h"
 #include "engines/clean/MultipleCleanService.h"
 #include "engines/scanners/LargeAndOldFileService.h"
 #include "ui/junk/CleanScreens.h"
@@ -23,11 +21,6 @@
 
 namespace {
 
-QString L(const QString &text)
-{
-    return SwitchLanguageService::getLocalString(text);
-}
-
 const QString kCategoryCell = QStringLiteral("LargeAndOldFileDetailCategoryCellView");
 const QString kFileCell = QStringLiteral("DetailDetailCellView");
 
@@ -41,9 +34,9 @@ LargeAndOldFileDetailViewController::LargeAndOldFileDetailViewController(QWidget
 
 LargeAndOldFileDetailViewController::~LargeAndOldFileDetailViewController() = default;
 
-void LargeAndOldFileDetailViewController::loadView()
+void LargeAndOldFileDetailViewController::buildViews()
 {
-    DuplicateDetailViewController::loadView();
+    DuplicateDetailViewController::buildViews();
     // Each category has its own description here.
     detailDescTextField->show();
     TableView *table = categoryTableView;

@@ -32,7 +32,7 @@ public:
     virtual void homeBackAction();
 
 protected:
-    void loadView() override;
+    void buildViews() override;
     void refreshSelectedSize() override;
     void finishClean(const QList<CategoryInfo> &finishCategory) override;
     void showLeftAfterClean(bool any) override;

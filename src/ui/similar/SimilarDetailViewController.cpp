@@ -52,9 +52,9 @@ SimilarDetailCategoryDD *SimilarDetailViewController::groupList() const
     return static_cast<SimilarDetailCategoryDD *>(categoryTableDD);
 }
 
-void SimilarDetailViewController::loadView()
+void SimilarDetailViewController::buildViews()
 {
-    SystemJunkDetailViewController::loadView();
+    SystemJunkDetailViewController::buildViews();
     TableView *table = categoryTableView;
     table->registerCellView(kGroupCell, [this, table] {
         auto *cell = new LargeAndOldFileDetailCategoryCellView;
@@ -82,7 +82,6 @@ void SimilarDetailViewController::loadView()
     }
     connect(blockBtn, &QAbstractButton::clicked, this, [this] { changeBlockAction(); });
     connect(listBtn, &QAbstractButton::clicked, this, [this] { changeListAction(); });
-    layoutViews();
 }
 
 void SimilarDetailViewController::resizeEvent(QResizeEvent *event)

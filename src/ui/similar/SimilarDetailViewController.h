@@ -51,7 +51,7 @@ public:
     const QList<DetailInfoRef> &withheld() const { return m_withheld; }
 
 protected:
-    void loadView() override;
+    void buildViews() override;
     void resizeEvent(QResizeEvent *event) override;
     void finishClean(const QList<CategoryInfo> &finishCategory) override;
     void setSelectionEnabled(bool enabled) override;

@@ -36,9 +36,9 @@ qint64 UninstallerDetailViewController::cleanFeatureIndex() const
     return feature ? feature->finder : 0;
 }
 
-void UninstallerDetailViewController::loadView()
+void UninstallerDetailViewController::buildViews()
 {
-    UninstallerListViewController::loadView();
+    UninstallerListViewController::buildViews();
     connect(backBtn, &QAbstractButton::clicked, this, &UninstallerDetailViewController::backAction);
     connect(homeBtn, &QAbstractButton::clicked, this, &UninstallerDetailViewController::backHomeAction);
 }

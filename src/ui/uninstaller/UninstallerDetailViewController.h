@@ -29,7 +29,7 @@ public:
     void updateView() override;
 
 protected:
-    void loadView() override;
+    void buildViews() override;
 
 private:
     void showTopBar(bool shown);

@@ -15,7 +15,6 @@
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/OutlineView.h"
-#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -37,11 +36,11 @@ QString L(const QString &text)
 
 } // namespace
 
-UninstallerListViewController::UninstallerListViewController(QWidget *parent) : ToolKitSuperViewController(parent) {}
+UninstallerListViewController::UninstallerListViewController(QWidget *parent) : RelayoutOnResize(parent) {}
 
 UninstallerListViewController::~UninstallerListViewController() = default;
 
-void UninstallerListViewController::loadView()
+void UninstallerListViewController::buildViews()
 {
     Views views;
     views.itemCell = QStringLiteral("DetailDetailCellView");
@@ -56,13 +55,11 @@ void UninstallerListViewController::loadView()
                 {},
                 [this] { searchKeyAction(searchField); },
                 [this] { sortByAction(sortBtn); }});
-    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
-void UninstallerListViewController::layoutViews()
+void UninstallerListViewController::layoutViews(int, int)
 {
-    if (!categoryTableView)
-        return;
+    // The frame keeps its own least size.
     Metrics m;
     m.minWidth = 640;
     m.left = 340;
@@ -442,5 +439,5 @@ void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finis
 void UninstallerListViewController::setDrakTopShadowView()
 {
     ToolKitSuperViewController::setDrakTopShadowView(m_darkTopShadowView);
-    layoutViews();
+    relayout();
 }

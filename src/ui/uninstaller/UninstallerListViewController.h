@@ -3,6 +3,7 @@
 #include "engines/clean/CleanServiceProtocol.h"
 #include "privileged/HelperFailure.h"
 #include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
@@ -27,7 +28,7 @@ class UninstallerDetailDetailDD;
 // window's feature record, the leftovers window in its window controller.
 // From "Confirm" until the clean's finish has rebuilt the lists, every
 // control is disabled: the records are the clean engine's meanwhile.
-class UninstallerListViewController : public ToolKitSuperViewController,
+class UninstallerListViewController : public RelayoutOnResize<ToolKitSuperViewController>,
                                       public TwoPaneResultFrame,
                                       public DetailCategoryDDProtocol,
                                       public DarkBottomProtocol
@@ -77,8 +78,8 @@ public:
     void updateView() override {}
 
 protected:
-    void loadView() override;
-    void layoutViews();
+    void buildViews() override;
+    void layoutViews(int w, int h) override;
 
     void categoryClick(int row);
     std::optional<CategoryInfo> currentShownCategory() const;
