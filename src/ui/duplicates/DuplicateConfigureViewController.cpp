@@ -4,6 +4,7 @@
 #include "engines/duplicates/DuplicateService.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/NamedViews.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -58,13 +59,8 @@ void DuplicateConfigureViewController::showContents()
     UIUtil::setTextAttribute(bottomDescTextField, desc, Qt::AlignLeft);
     UIUtil::setBtnAttribute(bottomOKBtn, L(QStringLiteral("Confirm")),
                             UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font")));
-    GradientLayer face =
-        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")), {0.0, 1.0},
-                         QPointF(0, 0), QPointF(1, 0));
-    face.masksToBounds = true;
-    face.cornerRadius = 10;
     okBtnBg->setWantsLayer(true);
-    okBtnBg->setLayer(face);
+    okBtnBg->setLayer(twopane::roundGradient(QStringLiteral("clean_junkfile_btnbgbg_gradual"), 10));
 }
 
 bool DuplicateConfigureViewController::isPurnInt(const QString &string)

@@ -42,12 +42,8 @@ TableView *makeCategoryTable(QWidget *parent, std::function<void(CheckBtn *box)>
     auto *table = namedviews::make<TableView>(parent, "categoryTableView");
     table->setAutoFillBackground(false);
     table->viewport()->setAutoFillBackground(false);
-    table->registerCellView(QStringLiteral("DetailCategoryCellView"), [table, categoryBox] {
-        auto *cell = new DetailCategoryCellView;
-        QObject::connect(cell->stateBtn, &QAbstractButton::clicked, table,
-                         [categoryBox, box = cell->stateBtn] { categoryBox(box); });
-        return cell;
-    });
+    registerCategoryCells<DetailCategoryCellView>(table, QStringLiteral("DetailCategoryCellView"),
+                                                  std::move(categoryBox));
     return table;
 }
 
@@ -102,20 +98,19 @@ void paintActionButton(View *plate, BtnView *button, const QString &title)
 void paintActionPlate(View *plate, BtnView *button)
 {
     // The button wears the main actions' gradient inside the plate's halo.
-    GradientLayer face =
-        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbg_gradual")), {0.0, 1.0},
-                         QPointF(0, 0), QPointF(1, 0));
-    face.masksToBounds = true;
-    face.cornerRadius = 12;
     button->setWantsLayer(true);
-    button->setLayer(face);
-    GradientLayer halo =
-        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(QStringLiteral("clean_junkfile_btnbgbg_gradual")), {0.0, 1.0},
-                         QPointF(0, 0), QPointF(1, 0));
-    halo.masksToBounds = true;
-    halo.cornerRadius = 15;
+    button->setLayer(roundGradient(QStringLiteral("clean_junkfile_btnbg_gradual"), 12));
     plate->setWantsLayer(true);
-    plate->setLayer(halo);
+    plate->setLayer(roundGradient(QStringLiteral("clean_junkfile_btnbgbg_gradual"), 15));
+}
+
+GradientLayer roundGradient(const QString &gradualKey, int cornerRadius)
+{
+    GradientLayer layer =
+        UIUtil::getLayer(QRectF(), UIInfo::nsGradualColor(gradualKey), {0.0, 1.0}, QPointF(0, 0), QPointF(1, 0));
+    layer.masksToBounds = true;
+    layer.cornerRadius = cornerRadius;
+    return layer;
 }
 
 void showFeatureTitle(QLabel *field, const QString &title)

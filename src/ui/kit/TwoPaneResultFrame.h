@@ -2,9 +2,11 @@
 
 #include "core/DetailInfo.h"
 #include "core/FeatureInfo.h"
+#include "ui/kit/Layer.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
 
+#include <QAbstractButton>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -165,6 +167,8 @@ void makeActionButton(QWidget *parent, QPointer<View> &plate, QPointer<BtnView> 
 void paintActionButton(View *plate, BtnView *button, const QString &title);
 // The plate's and the face's gradients alone.
 void paintActionPlate(View *plate, BtnView *button);
+// The theme's gradient `gradualKey` from left to right, in round corners.
+GradientLayer roundGradient(const QString &gradualKey, int cornerRadius);
 // The feature's title, translated, in the title font.
 void showFeatureTitle(QLabel *field, const QString &title);
 // Fills the screen's background with one colour.
@@ -172,6 +176,19 @@ void setBackground(QWidget *screen, const QColor &color);
 // The left pane's colour on `left`, the right pane's on each of `right`;
 // the category pane's gradient.
 void paintPanes(View *left, std::initializer_list<View *> right, View *categoryPane);
+
+// Rows of `Cell` under `cellName` in the category list `table`; their
+// boxes go to `categoryBox`.
+template <class Cell>
+void registerCategoryCells(TableView *table, const QString &cellName, std::function<void(CheckBtn *box)> categoryBox)
+{
+    table->registerCellView(cellName, [table, categoryBox] {
+        auto *cell = new Cell;
+        QObject::connect(cell->stateBtn, &QAbstractButton::clicked, table,
+                         [categoryBox, box = cell->stateBtn] { categoryBox(box); });
+        return cell;
+    });
+}
 
 // The category list's data source, made as `DD(args...)` when it has none
 // yet; a row selected there goes to `clicked`.

@@ -39,13 +39,8 @@ void LargeAndOldFileDetailViewController::buildViews()
     DuplicateDetailViewController::buildViews();
     // Each category has its own description here.
     detailDescTextField->show();
-    TableView *table = categoryTableView;
-    table->registerCellView(kCategoryCell, [this, table] {
-        auto *cell = new LargeAndOldFileDetailCategoryCellView;
-        QObject::connect(cell->stateBtn, &QAbstractButton::clicked, table,
-                         [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
-        return cell;
-    });
+    twopane::registerCategoryCells<LargeAndOldFileDetailCategoryCellView>(
+        categoryTableView, kCategoryCell, [this](CheckBtn *box) { leftCategoryClickAction(box); });
 }
 
 void LargeAndOldFileDetailViewController::initData()

@@ -55,13 +55,8 @@ SimilarDetailCategoryDD *SimilarDetailViewController::groupList() const
 void SimilarDetailViewController::buildViews()
 {
     SystemJunkDetailViewController::buildViews();
-    TableView *table = categoryTableView;
-    table->registerCellView(kGroupCell, [this, table] {
-        auto *cell = new LargeAndOldFileDetailCategoryCellView;
-        QObject::connect(cell->stateBtn, &QAbstractButton::clicked, table,
-                         [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
-        return cell;
-    });
+    twopane::registerCategoryCells<LargeAndOldFileDetailCategoryCellView>(
+        categoryTableView, kGroupCell, [this](CheckBtn *box) { leftCategoryClickAction(box); });
     // The right side shows the pictures in the pane below, not a category's texts.
     detailOutlineView->hide();
     detailNameTextField->hide();

@@ -190,12 +190,20 @@ void UninstallerListViewController::storeMarks(const QList<CategoryInfo> &catego
     updateSelectionLabel();
 }
 
-void UninstallerListViewController::leftCategoryClickAction(QObject *sender)
+CheckBtn *UninstallerListViewController::takeClick(QObject *sender)
 {
     auto *box = qobject_cast<CheckBtn *>(sender);
     if (!box || m_cleaning)
-        return;
+        return nullptr;
     box->setState(CleanSelection::clicked(box->state()));
+    return box;
+}
+
+void UninstallerListViewController::leftCategoryClickAction(QObject *sender)
+{
+    CheckBtn *box = takeClick(sender);
+    if (!box)
+        return;
     const int row = categoryTableView->rowForView(box);
     if (row < 0 || !categoryTableDD)
         return;
@@ -207,10 +215,9 @@ void UninstallerListViewController::leftCategoryClickAction(QObject *sender)
 
 void UninstallerListViewController::rightDetailClickAction(QObject *sender)
 {
-    auto *box = qobject_cast<CheckBtn *>(sender);
-    if (!box || m_cleaning || !detailOutlineDD)
+    CheckBtn *box = detailOutlineDD ? takeClick(sender) : nullptr;
+    if (!box)
         return;
-    box->setState(CleanSelection::clicked(box->state()));
     const QModelIndex index = detailOutlineView->indexForView(box);
     const DetailInfoRef item = index.isValid() ? detailOutlineDD->itemRefAt(index) : nullptr;
     const qint64 finder = selectedFinder();
@@ -232,10 +239,9 @@ void UninstallerListViewController::rightDetailClickAction(QObject *sender)
 
 void UninstallerListViewController::leftCategoryAction(QObject *sender)
 {
-    auto *box = qobject_cast<CheckBtn *>(sender);
-    if (!box || m_cleaning)
+    CheckBtn *box = takeClick(sender);
+    if (!box)
         return;
-    box->setState(CleanSelection::clicked(box->state()));
     // Every application, also those the search hides.
     QList<CategoryInfo> categories = listCategories();
     for (qsizetype i = 0; i < categories.size(); ++i)
@@ -245,10 +251,9 @@ void UninstallerListViewController::leftCategoryAction(QObject *sender)
 
 void UninstallerListViewController::rightDetailAction(QObject *sender)
 {
-    auto *box = qobject_cast<CheckBtn *>(sender);
-    if (!box || m_cleaning)
+    CheckBtn *box = takeClick(sender);
+    if (!box)
         return;
-    box->setState(CleanSelection::clicked(box->state()));
     const qint64 finder = selectedFinder();
     if (finder < 0) {
         resetRightHeader(L(QStringLiteral("Select All")));

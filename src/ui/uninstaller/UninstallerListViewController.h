@@ -90,6 +90,9 @@ protected:
     void updateSelectionLabel();
     // Writes the changed marks back and redraws both lists, headers and size.
     void storeMarks(const QList<CategoryInfo> &categories);
+    // The box that sent a click, its mark turned as a click turns it; none
+    // (and no mark turned) while a clean runs.
+    CheckBtn *takeClick(QObject *sender);
     void setControlsEnabled(bool enabled);
     void finishClean(const QList<CategoryInfo> &finishCategory);
 
