@@ -3,7 +3,6 @@
 #include "core/DispatchQueue.h"
 #include "core/Service.h"
 #include "engines/operations/HelperOperations.h"
-#include "platform/Appearance.h"
 #include "ui/kit/BtnBackgroundView.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/ImageView.h"
@@ -12,7 +11,6 @@
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
-#include "ui/shell/RootMainWindowController.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -36,24 +34,13 @@ using namedviews::makePanel;
 // --- the window ---
 
 FileManagerShredWindowController::FileManagerShredWindowController(ContentMaker content, QObject *parent)
-    : WindowController(QStringLiteral("FileManagerShredWindowController"), std::move(content), QSize(760, 440), parent)
+    : ToolWindow(QStringLiteral("FileManagerShredWindowController"), std::move(content), QSize(760, 440), parent)
 {}
 
 void FileManagerShredWindowController::windowDidLoad()
 {
-    WindowController::windowDidLoad();
-    if (QMainWindow *w = window())
-        w->setWindowOpacity(0.98);
-    windowController = this;
-    connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this, [this] {
-        if (!window() || !RootMainWindowController::takeColorModelFrom(this))
-            return;
-        if (auto *screen = dynamic_cast<DarkBottomProtocol *>(contentViewController())) {
-            screen->setDrakTopShadowView();
-            if (screen->respondsToUpdateView())
-                screen->updateView();
-        }
-    });
+    ToolWindow::windowDidLoad();
+    toolwindow::followAppearance(this);
 }
 
 // --- the helper's answers ---

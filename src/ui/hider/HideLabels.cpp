@@ -21,16 +21,8 @@
 using hider::L;
 
 HideWindowController::HideWindowController(ContentMaker content, QObject *parent)
-    : WindowController(QStringLiteral("HideWindowController"), std::move(content), QSize(360, 180), parent)
+    : ToolWindow(QStringLiteral("HideWindowController"), std::move(content), QSize(360, 180), parent)
 {}
-
-void HideWindowController::windowDidLoad()
-{
-    WindowController::windowDidLoad();
-    if (window())
-        window()->setWindowOpacity(0.98);
-    windowController = this;
-}
 
 HideAddLabelViewController::HideAddLabelViewController(QWidget *parent) : ToolKitSuperViewController(parent) {}
 

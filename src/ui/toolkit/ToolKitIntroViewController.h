@@ -2,8 +2,8 @@
 
 #include "core/SwitchLanguageService.h"
 #include "ui/kit/Layer.h"
-#include "ui/shell/DarkBottomProtocol.h"
 #include "ui/kit/RelayoutOnResize.h"
+#include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>

@@ -16,18 +16,10 @@
 #include <QVBoxLayout>
 
 WIFIWindowController::WIFIWindowController(QObject *parent)
-    : WindowController(
+    : ToolWindow(
         QStringLiteral("WIFIWindowController"), [] { return new WIFIWindowEjectViewController; }, QSize(400, 180),
         parent)
 {}
-
-void WIFIWindowController::windowDidLoad()
-{
-    WindowController::windowDidLoad();
-    if (window())
-        window()->setWindowOpacity(0.98);
-    windowController = this;
-}
 
 WIFIWindowEjectViewController::WIFIWindowEjectViewController(QWidget *parent) : ToolKitSuperViewController(parent)
 {
