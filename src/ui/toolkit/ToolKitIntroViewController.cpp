@@ -111,6 +111,16 @@ void ToolKitIntroViewController::fillIntro(const QString &title, const QString &
     backBtn->setToolTip(SwitchLanguageService::getLocalString(QStringLiteral("Back to Home")));
 }
 
+void ToolKitIntroViewController::fillFileToolIntro(const QString &titleKey)
+{
+    ToolKitWindowProtocol *window = toolkitWindow();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    const auto L = [](const QString &key) { return SwitchLanguageService::getLocalString(key); };
+    fillIntro(L(titleKey), L(feature ? feature->description : QString()), QStringLiteral("filemanager_view_title_font"),
+              QStringLiteral("filemanager_view_desc_font"),
+              feature ? QStringLiteral("l") + feature->image : QStringLiteral("destination"));
+}
+
 namespace {
 
 // The button's title and a new plate in the theme in force, so the

@@ -112,6 +112,17 @@ bool ToolKitSuperViewController::showScreen(statusEnum status, TabViewController
     return true;
 }
 
+bool ToolKitSuperViewController::showScreenIfAny(statusEnum status, TabViewController::Transition option)
+{
+    if (!qobject_cast<ToolKitBottomViewTabViewController *>(parentViewController()))
+        return false;
+    ToolKitWindowProtocol *window = toolkitWindow();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    if (!feature || !ViewDictionary().contains(feature->title + rawValue(status)))
+        return false;
+    return showScreen(status, option);
+}
+
 void ToolKitSuperViewController::viewWillAppear()
 {
     ViewController::viewWillAppear();
@@ -248,22 +259,6 @@ void ToolKitSuperViewController::rightDetailClickUpdateInfo(CheckBtn *cb, qint64
 QList<CategoryInfo> ToolKitSuperViewController::updateLeftCategoryState(const QList<CategoryInfo> &finishCategory)
 {
     return ToolKitSelection::updateLeftCategoryState(finishCategory);
-}
-
-qint64 ToolKitSuperViewController::getTotalSizeInCategory(const QList<CategoryInfo> &category)
-{
-    return ToolKitSelection::getTotalSizeInCategory(category);
-}
-
-ToolKitSelection::SizeAndCount
-ToolKitSuperViewController::getTotalSizeAndFileNumberInCategory(const QList<CategoryInfo> &category)
-{
-    return ToolKitSelection::getTotalSizeAndFileNumberInCategory(category);
-}
-
-ToolKitSelection::SizeAndCount ToolKitSuperViewController::getSelectSizeInCategory(const QList<CategoryInfo> &category)
-{
-    return ToolKitSelection::getSelectSizeInCategory(category);
 }
 
 void ToolKitSuperViewController::updateSelectSizeTextFieldInCategory(const QList<CategoryInfo> &category,

@@ -75,6 +75,9 @@ public:
     // status in the root screen, then switches from the shown tab. False
     // (and nothing done) outside a toolkit window.
     bool showScreen(statusEnum status, TabViewController::Transition option);
+    // showScreen() when this screen is a tab of a toolkit window whose
+    // feature has a screen of `status`; false, and nothing done, otherwise.
+    bool showScreenIfAny(statusEnum status, TabViewController::Transition option);
 
     void viewWillAppear() override;
     void viewDidDisappear() override;
@@ -112,9 +115,6 @@ public:
     // category at `categoryFinder` takes the box's state.
     void rightDetailClickUpdateInfo(CheckBtn *cb, qint64 categoryFinder, OutlineView *detailOutlineView = nullptr);
     static QList<CategoryInfo> updateLeftCategoryState(const QList<CategoryInfo> &finishCategory);
-    static qint64 getTotalSizeInCategory(const QList<CategoryInfo> &category);
-    static ToolKitSelection::SizeAndCount getTotalSizeAndFileNumberInCategory(const QList<CategoryInfo> &category);
-    static ToolKitSelection::SizeAndCount getSelectSizeInCategory(const QList<CategoryInfo> &category);
     // The "Selection" label under a list, right-aligned in the theme's look.
     static void updateSelectSizeTextFieldInCategory(const QList<CategoryInfo> &category, QLabel *updateTextField);
 

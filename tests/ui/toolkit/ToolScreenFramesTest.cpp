@@ -4,6 +4,9 @@
 #include "ui/kit/RelayoutOnResize.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/shell/ViewController.h"
+#include "ui/toolkit/ToolKitBottomViewTabViewController.h"
+#include "ui/toolkit/ToolKitMainWindowController.h"
+#include "ui/toolkit/ToolKitRootViewController.h"
 #include "ui/toolkit/ToolWindow.h"
 
 #include <QMainWindow>
@@ -148,6 +151,50 @@ TEST(ToolWindowAppearanceOwn, AWindowMayRestyleItsOwnWay)
     Appearance::shared().setForcedName(Appearance::darkAqua);
     EXPECT_EQ(restyled, 1);
     EXPECT_EQ(screen->shadows, 0) << "its own way alone";
+}
+
+using Status = ToolKitSuperViewController::statusEnum;
+
+struct MoveCase {
+    const char *name;
+    Status to;
+    bool moves;
+    int tab;
+};
+
+class ShowScreenIfAny : public ::testing::TestWithParam<MoveCase>
+{
+};
+
+TEST_P(ShowScreenIfAny, MovesOnlyToAScreenItsFeatureHas)
+{
+    ToolKitEnvironment env;
+    struct Page : ToolKitSuperViewController {};
+    ToolKitBottomViewTabViewController::registerScreen("UninstallerOverview", [] { return new Page; });
+    ToolKitBottomViewTabViewController::registerScreen("UninstallerDetail", [] { return new Page; });
+    ToolKitMainWindowController *w = env.openWindow(ToolKitEnvironment::tool("Uninstaller"));
+    ToolKitBottomViewTabViewController *tabs = ToolKitEnvironment::tabsOf(w);
+    auto *overview = dynamic_cast<Page *>(tabs->childViewController(9));
+    ASSERT_NE(overview, nullptr);
+    ASSERT_EQ(tabs->selectedTabViewItemIndex(), 9);
+
+    EXPECT_EQ(overview->showScreenIfAny(GetParam().to, TabViewController::Transition::SlideLeft), GetParam().moves);
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), GetParam().tab);
+    EXPECT_EQ(ToolKitEnvironment::rootOf(w)->viewStatus.value(QStringLiteral("Uninstaller")),
+              GetParam().moves ? GetParam().to : Status::overview);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShowScreenIfAny,
+                         ::testing::Values(MoveCase{"a_screen_it_has", Status::detail, true, 10},
+                                           MoveCase{"a_screen_it_lacks", Status::watchFile, false, 9},
+                                           MoveCase{"another_tools_kind", Status::hideHideView, false, 9}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ShowScreenIfAnyOutside, OutsideAToolkitWindowNothingMoves)
+{
+    ToolKitEnvironment env;
+    ToolKitSuperViewController outside;
+    EXPECT_FALSE(outside.showScreenIfAny(Status::overview, TabViewController::Transition::SlideRight));
 }
 
 } // namespace toolscreenframes
