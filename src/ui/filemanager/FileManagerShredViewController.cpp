@@ -106,11 +106,8 @@ void FileManagerShredViewController::buildViews()
     shredStatusTextField->setWordWrap(true);
     shredBtnBgView = namedviews::make<ScanBtnBGView>(rightCustomView, "shredBtnBgView");
     shredBtn = namedviews::makeTextButton<BtnView>(rightCustomView, "shredBtn");
-    homeBtn = namedviews::make<HomeBackView>(rightCustomView, "homeBtn");
-    homeBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    homeBtn->setIconSize(QSize(24, 24));
+    homeBtn = makeHomeButton(rightCustomView, "homeBtn", [this] { backHomeAction(); });
     connect(shredBtn, &QAbstractButton::clicked, this, [this] { shredFilesAction(); });
-    connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
 }
 
 void FileManagerShredViewController::layoutViews(int w, int h)

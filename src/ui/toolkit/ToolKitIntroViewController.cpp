@@ -27,12 +27,9 @@ void ToolKitIntroViewController::buildViews()
     secondBtn = namedviews::makeTextButton<BtnView>(this, "secondBtn");
     secondBgView->hide();
     secondBtn->hide();
-    backBtn = namedviews::make<HomeBackView>(this, "backBtn");
-    backBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    backBtn->setIconSize(QSize(24, 24));
+    backBtn = makeHomeButton(this, "backBtn", [this] { backAction(); });
     connect(mainBtn, &QAbstractButton::clicked, this, [this] { mainAction(); });
     connect(secondBtn, &QAbstractButton::clicked, this, [this] { secondAction(); });
-    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
 }
 
 void ToolKitIntroViewController::viewDidLoad()

@@ -6,6 +6,7 @@
 #include "core/SwitchLanguageService.h"
 #include "ui/clean/CleanSuperViewController.h"
 #include "ui/kit/CheckBtn.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TwoPaneResultFrame.h"
@@ -185,6 +186,16 @@ void ToolKitSuperViewController::makeNavButtons(QWidget *parent, QPointer<NewBac
     twopane::makeNavButtons(parent, back, home);
     connect(back, &QAbstractButton::clicked, this, onBack);
     connect(home, &QAbstractButton::clicked, this, onHome);
+}
+
+HomeBackView *ToolKitSuperViewController::makeHomeButton(QWidget *parent, const char *name,
+                                                         const std::function<void()> &onClick)
+{
+    auto *home = namedviews::make<HomeBackView>(parent, name);
+    home->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    home->setIconSize(QSize(24, 24));
+    connect(home, &QAbstractButton::clicked, this, onClick);
+    return home;
 }
 
 void ToolKitSuperViewController::placeNavButtons(QWidget *back, QWidget *home)

@@ -93,6 +93,8 @@ public:
     static QFileDialog *getOpenPanel(bool canChooseFiles, bool canChooseDirectories, bool allowsMultipleSelection,
                                      QWidget *parent = nullptr);
     void setDrakTopShadowView(QPointer<QWidget> &darkTopShadowView);
+    // A lone "Home", icon only, wired to `onClick`.
+    HomeBackView *makeHomeButton(QWidget *parent, const char *name, const std::function<void()> &onClick);
     // A detail screen's back and home, icons only, wired to its actions.
     void makeNavButtons(QWidget *parent, QPointer<NewBackBtnView> &back, QPointer<HomeBackView> &home,
                         const std::function<void()> &onBack, const std::function<void()> &onHome);
