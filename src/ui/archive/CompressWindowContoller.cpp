@@ -26,10 +26,6 @@ namespace {
 QList<QUrl> g_handOver;
 } // namespace
 
-CompressWindowContoller::CompressWindowContoller(ContentMaker content, QObject *parent)
-    : ToolWindow(QStringLiteral("CompressWindowContoller"), std::move(content), QSize(460, 200), parent)
-{}
-
 void CompressWindowContoller::windowDidLoad()
 {
     ToolWindow::windowDidLoad();

@@ -45,10 +45,6 @@ QString extensionOf(const QString &path)
 
 // --- the window ---
 
-DecompressionWindowController::DecompressionWindowController(ContentMaker content, QObject *parent)
-    : ToolWindow(QStringLiteral("DecompressionWindowController"), std::move(content), QSize(520, 220), parent)
-{}
-
 void DecompressionWindowController::windowDidLoad()
 {
     ToolWindow::windowDidLoad();

@@ -28,11 +28,11 @@ public:
 // The extraction window of one archive. The archive and the receiver of the
 // result belong to the window (given when it is made), so two windows never
 // share or overwrite each other's.
-class DecompressionWindowController : public ToolWindow<DecompressionWindowController>
+class DecompressionWindowController : public ToolWindow<DecompressionWindowController, 520, 220>
 {
     Q_OBJECT
 public:
-    explicit DecompressionWindowController(ContentMaker content, QObject *parent = nullptr);
+    using ToolWindow::ToolWindow;
 
     // The window loaded last (the theme's fallback when there is no main window).
     // A new window for `archive`, shown; `done` hears the result (the

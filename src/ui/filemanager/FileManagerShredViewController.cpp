@@ -33,10 +33,6 @@ using namedviews::makePanel;
 
 // --- the window ---
 
-FileManagerShredWindowController::FileManagerShredWindowController(ContentMaker content, QObject *parent)
-    : ToolWindow(QStringLiteral("FileManagerShredWindowController"), std::move(content), QSize(760, 440), parent)
-{}
-
 void FileManagerShredWindowController::windowDidLoad()
 {
     ToolWindow::windowDidLoad();

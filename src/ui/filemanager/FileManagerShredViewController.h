@@ -23,11 +23,11 @@ class View;
 
 // The shredder's window: one for the run, brought forward again by the file
 // manager page; it follows the system's light and dark appearance.
-class FileManagerShredWindowController : public ToolWindow<FileManagerShredWindowController>
+class FileManagerShredWindowController : public ToolWindow<FileManagerShredWindowController, 760, 440>
 {
     Q_OBJECT
 public:
-    explicit FileManagerShredWindowController(ContentMaker content, QObject *parent = nullptr);
+    using ToolWindow::ToolWindow;
 
 protected:
     void windowDidLoad() override;

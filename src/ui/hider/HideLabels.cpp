@@ -20,10 +20,6 @@
 
 using hider::L;
 
-HideWindowController::HideWindowController(ContentMaker content, QObject *parent)
-    : ToolWindow(QStringLiteral("HideWindowController"), std::move(content), QSize(360, 180), parent)
-{}
-
 HideAddLabelViewController::HideAddLabelViewController(QWidget *parent) : ToolKitSuperViewController(parent) {}
 
 void HideAddLabelViewController::loadView()

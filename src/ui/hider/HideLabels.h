@@ -20,11 +20,11 @@ class QLabel;
 class QLineEdit;
 
 // The label sheet's window: the latest one made is kept for the run.
-class HideWindowController : public ToolWindow<HideWindowController>
+class HideWindowController : public ToolWindow<HideWindowController, 360, 180>
 {
     Q_OBJECT
 public:
-    explicit HideWindowController(ContentMaker content, QObject *parent = nullptr);
+    using ToolWindow::ToolWindow;
 };
 
 // Adds one label name to the index of the kind of `hideServie`; a name the

@@ -18,10 +18,6 @@
 
 using hider::L;
 
-HideSetPasscodeWindowController::HideSetPasscodeWindowController(ContentMaker content, QObject *parent)
-    : ToolWindow(QStringLiteral("HideSetPasscodeWindowController"), std::move(content), QSize(560, 280), parent)
-{}
-
 void HideSetPasscodeWindowController::windowDidLoad()
 {
     ToolWindow::windowDidLoad();

@@ -19,11 +19,11 @@ class View;
 
 // The passcode window: one per run, hidden when closed and shown again by
 // the hider's entry page.
-class HideSetPasscodeWindowController : public ToolWindow<HideSetPasscodeWindowController>
+class HideSetPasscodeWindowController : public ToolWindow<HideSetPasscodeWindowController, 560, 280>
 {
     Q_OBJECT
 public:
-    explicit HideSetPasscodeWindowController(ContentMaker content, QObject *parent = nullptr);
+    using ToolWindow::ToolWindow;
 
 protected:
     void windowDidLoad() override;

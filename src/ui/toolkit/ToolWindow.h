@@ -17,13 +17,17 @@ void followAppearance(WindowController *controller, std::function<void()> restyl
 
 } // namespace toolwindow
 
-// A tool's own small window. The latest window of each kind is kept in
-// `windowController`, for the pages that bring it forward.
-template <class Kind>
+// A tool's own small window of width x height, named after its class. The
+// latest window of each kind is kept in `windowController`, for the pages
+// that bring it forward.
+template <class Kind, int width, int height>
 class ToolWindow : public WindowController
 {
 public:
-    using WindowController::WindowController;
+    explicit ToolWindow(ContentMaker content = {}, QObject *parent = nullptr)
+        : WindowController(QString::fromLatin1(Kind::staticMetaObject.className()), std::move(content),
+                           QSize(width, height), parent)
+    {}
 
     static inline QPointer<WindowController> windowController;
 

@@ -53,8 +53,7 @@ private:
 };
 
 WIFIInfoWindowController::WIFIInfoWindowController(QObject *parent)
-    : ToolWindow(
-        QStringLiteral("WIFIInfoWindowController"), [] { return new WIFIInfoViewController; }, QSize(820, 520), parent)
+    : ToolWindow([] { return new WIFIInfoViewController; }, parent)
 {}
 
 void WIFIInfoWindowController::windowDidLoad()

@@ -22,7 +22,7 @@ class WIFIInfoDetailDD;
 
 // The known-network window: made once per run and re-shown; it follows the
 // window's appearance.
-class WIFIInfoWindowController : public ToolWindow<WIFIInfoWindowController>
+class WIFIInfoWindowController : public ToolWindow<WIFIInfoWindowController, 820, 520>
 {
     Q_OBJECT
 public:

@@ -16,9 +16,7 @@
 #include <QVBoxLayout>
 
 WIFIWindowController::WIFIWindowController(QObject *parent)
-    : ToolWindow(
-        QStringLiteral("WIFIWindowController"), [] { return new WIFIWindowEjectViewController; }, QSize(400, 180),
-        parent)
+    : ToolWindow([] { return new WIFIWindowEjectViewController; }, parent)
 {}
 
 WIFIWindowEjectViewController::WIFIWindowEjectViewController(QWidget *parent) : ToolKitSuperViewController(parent)

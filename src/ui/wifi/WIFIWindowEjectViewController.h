@@ -11,7 +11,7 @@ class QPushButton;
 class WIFIInfoViewController;
 
 // The join prompt's window; a new one for every opening.
-class WIFIWindowController : public ToolWindow<WIFIWindowController>
+class WIFIWindowController : public ToolWindow<WIFIWindowController, 400, 180>
 {
     Q_OBJECT
 public:

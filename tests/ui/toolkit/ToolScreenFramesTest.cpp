@@ -74,13 +74,13 @@ private:
     bool m_answers;
 };
 
-class PlainToolWindow : public ToolWindow<PlainToolWindow>
+class PlainToolWindow : public ToolWindow<PlainToolWindow, 320, 200>
 {
 public:
     using ToolWindow::ToolWindow;
 };
 
-class FollowingToolWindow : public ToolWindow<FollowingToolWindow>
+class FollowingToolWindow : public ToolWindow<FollowingToolWindow, 320, 200>
 {
 public:
     using ToolWindow::ToolWindow;
@@ -97,12 +97,12 @@ protected:
 TEST(ToolWindowKind, KeepsTheLatestWindowOfEachKindAndIsSeeThrough)
 {
     ToolKitEnvironment env;
-    PlainToolWindow first(QStringLiteral("first"));
+    PlainToolWindow first;
     first.loadWindowIfNeeded();
     EXPECT_EQ(PlainToolWindow::windowController, &first);
     EXPECT_NEAR(first.window()->windowOpacity(), 0.98, 0.01); // kept in 255 steps
     {
-        PlainToolWindow second(QStringLiteral("second"));
+        PlainToolWindow second;
         second.loadWindowIfNeeded();
         EXPECT_EQ(PlainToolWindow::windowController, &second);
         EXPECT_EQ(FollowingToolWindow::windowController, nullptr) << "another kind keeps its own";
@@ -124,7 +124,7 @@ TEST_P(ToolWindowAppearance, AnAppearanceChangeRestylesTheContent)
 {
     ToolKitEnvironment env;
     ThemedScreen *screen = nullptr;
-    FollowingToolWindow window(QStringLiteral("following"), [&] {
+    FollowingToolWindow window([&] {
         return screen = new ThemedScreen(GetParam().answersUpdate);
     });
     window.loadWindowIfNeeded();
@@ -144,7 +144,7 @@ TEST(ToolWindowAppearanceOwn, AWindowMayRestyleItsOwnWay)
 {
     ToolKitEnvironment env;
     ThemedScreen *screen = nullptr;
-    FollowingToolWindow window(QStringLiteral("own"), [&] { return screen = new ThemedScreen(true); });
+    FollowingToolWindow window([&] { return screen = new ThemedScreen(true); });
     int restyled = 0;
     window.restyle = [&] { ++restyled; };
     window.loadWindowIfNeeded();
