@@ -158,8 +158,7 @@ QString DecompressionContentViewController::skippedText(const QStringList &skipp
     return lines.join(QLatin1Char('\n'));
 }
 
-bool DecompressionContentViewController::concluded(const ArchiveExtractor::Result &result, bool rar,
-                                                   bool allowHighRatio)
+bool DecompressionContentViewController::concluded(const ArchiveExtractor::Result &result, bool allowHighRatio)
 {
     const auto L = [](const char *key) { return SwitchLanguageService::getLocalString(QLatin1String(key)); };
     if (result.ok) {
@@ -285,12 +284,12 @@ void DecompressionContentViewController::extract7z(bool allowHighRatio)
             if (!self)
                 return;
             if (r.ok) {
-                self->concluded(r, false, allowHighRatio);
+                self->concluded(r, allowHighRatio);
                 self->finish(true);
                 return;
             }
             self->m_working = false;
-            if (!self->concluded(r, false, allowHighRatio)) {
+            if (!self->concluded(r, allowHighRatio)) {
                 self->extract7z(true);
                 return;
             }
@@ -332,11 +331,11 @@ void DecompressionContentViewController::extractRar(const QString &password, boo
                 return;
             self->m_working = false;
             if (!failed) {
-                self->concluded(result, true, allowHighRatio);
+                self->concluded(result, allowHighRatio);
                 self->progress(1);
                 return;
             }
-            if (!self->concluded(result, true, allowHighRatio)) {
+            if (!self->concluded(result, allowHighRatio)) {
                 self->extractRar(password, true);
                 return;
             }

@@ -97,7 +97,7 @@ private:
     void extract7z(bool allowHighRatio);
     // After an extraction: true when it is over (the window closes),
     // false when it runs again with the user's consent to a large one.
-    bool concluded(const ArchiveExtractor::Result &result, bool rar, bool allowHighRatio);
+    bool concluded(const ArchiveExtractor::Result &result, bool allowHighRatio);
 
     bool m_working = false;
     bool m_finished = false;

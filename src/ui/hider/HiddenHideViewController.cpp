@@ -136,7 +136,8 @@ void HiddenHideViewController::buildViews()
     });
     clearList(detailOutlineView);
 
-    makeNavButtons(leftTopCustomView, backBtn, homeBtn, [this] { backAction(); }, [this] { backHomeAction(); });
+    makeNavButtons(
+        leftTopCustomView, backBtn, homeBtn, [this] { backAction(); }, [this] { backHomeAction(); });
     logoImageView = namedviews::make<ImageView>(leftTopCustomView, "logoImageView");
     featureTextField = makeLabel(leftTopCustomView, "featureTextField");
 

@@ -104,7 +104,8 @@ void USBDetailViewController::buildViews()
     leftTopCustomView = namedviews::makePanel(this, "leftTopCustomView");
     rightTopCustomView = namedviews::makePanel(this, "rightTopCustomView");
     rightBottomCustomView = namedviews::makePanel(this, "rightBottomCustomView");
-    makeNavButtons(leftTopCustomView, backBtn, homeBtn, [this] { backAction(); }, [this] { backHomeAction(); });
+    makeNavButtons(
+        leftTopCustomView, backBtn, homeBtn, [this] { backAction(); }, [this] { backHomeAction(); });
     featureTextField = namedviews::makeLabel(leftTopCustomView, "featureTextField");
     logoImageView = namedviews::make<ImageView>(rightTopCustomView, "logoImageView");
 

@@ -90,8 +90,7 @@ QList<QUrl> &FileManagerViewFileViewController::historyURL()
     return history;
 }
 
-FileManagerViewFileViewController::FileManagerViewFileViewController(QWidget *parent)
-    : RelayoutOnResize(parent)
+FileManagerViewFileViewController::FileManagerViewFileViewController(QWidget *parent) : RelayoutOnResize(parent)
 {
     setObjectName(QStringLiteral("FileManagerViewFileViewController"));
 }
@@ -106,7 +105,8 @@ void FileManagerViewFileViewController::buildViews()
     rightCustomView = namedviews::makePanel(this, "rightCustomView");
     rightTopCustomView = namedviews::makePanel(rightCustomView, "rightTopCustomView");
     rightDetailCustomView = namedviews::makePanel(rightCustomView, "rightDetailCustomView");
-    makeNavButtons(leftTopCustomView, backBtn, homeBtn, [this] { backAction(); }, [this] { backHomeAction(); });
+    makeNavButtons(
+        leftTopCustomView, backBtn, homeBtn, [this] { backAction(); }, [this] { backHomeAction(); });
     featureTextField = namedviews::makeLabel(leftTopCustomView, "featureTextField");
     subFeaturetextField = namedviews::makeLabel(leftTopCustomView, "subFeaturetextField");
     logoImageView = namedviews::make<ImageView>(rightTopCustomView, "logoImageView");

@@ -67,7 +67,8 @@ void WIFIDetailViewController::buildViews()
     categoryTableView->registerCellView(QStringLiteral("MaintenanceRootTableCellView"),
                                         [] { return new MaintenanceRootTableCellView; });
 
-    makeNavButtons(leftTopCustomView, backBtn, homeBtn, [this] { backAction(); }, [this] { backHomeAction(); });
+    makeNavButtons(
+        leftTopCustomView, backBtn, homeBtn, [this] { backAction(); }, [this] { backHomeAction(); });
     featureTextField = makeLabel(leftTopCustomView, "featureTextField");
     topFeatureTitleTextField = makeLabel(rightTopCustomView, "topFeatureTitleTextField");
     // The window keeps its system title bar, so there is no top bar for this

@@ -19,7 +19,8 @@ class QLabel;
 // of the connection worked out in the background (again every 300 s while
 // the page is shown), and the delay and speeds of the last speed test, run
 // by the bundle's "speedtest.py" with a time limit.
-class WIFINetworkSpeedViewController : public RelayoutOnResize<ToolKitSuperViewController, 440>, public SwitchLanguageProtocol
+class WIFINetworkSpeedViewController : public RelayoutOnResize<ToolKitSuperViewController, 440>,
+                                       public SwitchLanguageProtocol
 {
     Q_OBJECT
 public:

@@ -20,8 +20,7 @@
 
 using wifiscreens::L;
 
-WIFINetworkSweepingViewController::WIFINetworkSweepingViewController(QWidget *parent)
-    : RelayoutOnResize(parent)
+WIFINetworkSweepingViewController::WIFINetworkSweepingViewController(QWidget *parent) : RelayoutOnResize(parent)
 {
     setObjectName(QStringLiteral("WIFINetworkSweepingViewController"));
 }

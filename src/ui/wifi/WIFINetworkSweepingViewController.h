@@ -12,7 +12,8 @@ class View;
 
 // The network-list page: the "Nearby WiFi" and "Historical Connection"
 // cards, each with "Show", which open the known-network window in that mode.
-class WIFINetworkSweepingViewController : public RelayoutOnResize<ToolKitSuperViewController, 400>, public SwitchLanguageProtocol
+class WIFINetworkSweepingViewController : public RelayoutOnResize<ToolKitSuperViewController, 400>,
+                                          public SwitchLanguageProtocol
 {
     Q_OBJECT
 public:
