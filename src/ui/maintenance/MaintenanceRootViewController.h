@@ -78,6 +78,7 @@ private:
     qint64 finderAt(int position) const;
     int paneOf(int position) const;
     void refreshAfterCheck(qint64 categoryNumber);
+    void refreshSelectionSize();
     void layoutViews();
 
     int m_currentCategoryIndex = 0;
