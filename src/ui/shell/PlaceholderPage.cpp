@@ -1,6 +1,7 @@
 #include "ui/shell/PlaceholderPage.h"
 
 #include "platform/Appearance.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/shell/RootMainWindowController.h"
 
@@ -12,8 +13,7 @@ PlaceholderPage::PlaceholderPage(const QString &sceneName, QWidget *parent) : Su
 void PlaceholderPage::loadView()
 {
     setAutoFillBackground(true);
-    m_shadow = new QWidget(this);
-    m_shadow->setObjectName(QStringLiteral("topShadowView"));
+    m_shadow = namedviews::make<QWidget>(this, "topShadowView");
     m_shadow->setAutoFillBackground(true);
     m_shadow->setGeometry(0, 0, width(), 2);
     m_shadow->hide();
@@ -39,15 +39,7 @@ void PlaceholderPage::setDrakTopShadowView()
 {
     const QString name =
         RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
-    if (name.contains(QLatin1String("NSAppearanceNameDarkAqua"))) {
-        QPalette palette = m_shadow->palette();
-        palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("dark_status_shadow_top_color")));
-        m_shadow->setPalette(palette);
-        m_shadow->show();
-        m_shadow->raise();
-    } else {
-        m_shadow->hide();
-    }
+    showTopShadow(m_shadow, name.contains(QLatin1String("NSAppearanceNameDarkAqua")));
 }
 
 PlaceholderScreen::PlaceholderScreen(const QString &sceneName, QWidget *parent) : ViewController(parent)

@@ -2,6 +2,7 @@
 
 #include "core/Modules.h"
 #include "core/SwitchLanguageService.h"
+#include "ui/kit/UIInfo.h"
 
 #include <QPointer>
 
@@ -53,4 +54,17 @@ void SuperViewController::viewDidDisappear()
 {
     ViewController::viewDidDisappear();
     m_language.removeAll();
+}
+
+void SuperViewController::showTopShadow(QWidget *shadow, bool dark)
+{
+    if (!dark) {
+        shadow->hide();
+        return;
+    }
+    QPalette palette = shadow->palette();
+    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("dark_status_shadow_top_color")));
+    shadow->setPalette(palette);
+    shadow->show();
+    shadow->raise();
 }

@@ -5,6 +5,7 @@
 #include "platform/Appearance.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/shell/BottomCommontTabViewController.h"
@@ -42,23 +43,19 @@ void TopMainViewController::loadView()
     setFixedHeight(kBarHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    m_logoBtn = new BtnView(this);
-    m_logoBtn->setObjectName(QStringLiteral("logoBtn"));
+    m_logoBtn = namedviews::make<BtnView>(this, "logoBtn");
     m_logoBtn->setIcon(Images::named(QStringLiteral("AppIcon")));
     m_logoBtn->setIconSize(QSize(40, 40));
     m_logoBtn->setAutoRaise(true);
     m_logoBtn->setGeometry(24, (kBarHeight - 48) / 2, 48, 48);
 
-    m_productName = new QLabel(this);
-    m_productName->setObjectName(QStringLiteral("productName"));
+    m_productName = namedviews::make<QLabel>(this, "productName");
     m_productName->setGeometry(76, (kBarHeight - 30) / 2, 150, 30);
 
-    m_featureCustomView = new QWidget(this);
-    m_featureCustomView->setObjectName(QStringLiteral("featureCustomView"));
+    m_featureCustomView = namedviews::make<QWidget>(this, "featureCustomView");
     m_featureCustomView->resize(featureCustomWidth(int(modelInfo().size())), kContainerHeight);
 
-    m_transitView = new QWidget(this);
-    m_transitView->setObjectName(QStringLiteral("transitView"));
+    m_transitView = namedviews::make<QWidget>(this, "transitView");
     m_transitView->setAutoFillBackground(true);
     placeContainer();
 }

@@ -3,6 +3,7 @@
 #include "engines/metrics/Battery.h"
 #include "engines/metrics/BatteryFigures.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/shell/RootMainWindowController.h"
@@ -13,15 +14,6 @@
 #include <QShowEvent>
 #include <QLinearGradient>
 #include <QPainter>
-
-namespace {
-
-QString tr_(const QString &key)
-{
-    return SwitchLanguageService::getLocalString(key);
-}
-
-} // namespace
 
 BottomStatusMainViewController::BottomStatusMainViewController(QWidget *parent) : SuperViewController(parent)
 {
@@ -43,21 +35,15 @@ BottomStatusMainViewController::Section BottomStatusMainViewController::makeSect
 void BottomStatusMainViewController::loadView()
 {
     setAutoFillBackground(true);
-    computerImageView = new QLabel(this);
-    computerImageView->setObjectName(QStringLiteral("computerImageView"));
-    computerName = new QLabel(this);
-    computerName->setObjectName(QStringLiteral("computerName"));
-    computerDesc = new QLabel(this);
-    computerDesc->setObjectName(QStringLiteral("computerDesc"));
-    batteryImageView = new QLabel(this);
-    batteryImageView->setObjectName(QStringLiteral("batteryImageView"));
-    batteryTextField = new QLabel(this);
-    batteryTextField->setObjectName(QStringLiteral("batteryTextField"));
+    computerImageView = namedviews::make<QLabel>(this, "computerImageView");
+    computerName = namedviews::make<QLabel>(this, "computerName");
+    computerDesc = namedviews::make<QLabel>(this, "computerDesc");
+    batteryImageView = namedviews::make<QLabel>(this, "batteryImageView");
+    batteryTextField = namedviews::make<QLabel>(this, "batteryTextField");
     cpu = makeSection(QStringLiteral("cpu"));
     memory = makeSection(QStringLiteral("memory"));
     disk = makeSection(QStringLiteral("disk"));
-    m_darkTopShadowView = new QWidget(this);
-    m_darkTopShadowView->setObjectName(QStringLiteral("darkTopShadowView"));
+    m_darkTopShadowView = namedviews::make<QWidget>(this, "darkTopShadowView");
     m_darkTopShadowView->setAutoFillBackground(true);
     m_darkTopShadowView->hide();
     layoutSections();
@@ -196,7 +182,7 @@ void BottomStatusMainViewController::setView()
 void BottomStatusMainViewController::refresh(Section &section, const QList<StatusRow> &rows, const QString &titleKey)
 {
     const QList<StatusRow> shown = StatusRows::prepare(rows);
-    section.ring->setRows(shown, tr_(titleKey));
+    section.ring->setRows(shown, SwitchLanguageService::getLocalString(titleKey));
     section.table->reload(shown);
 }
 
@@ -242,15 +228,7 @@ void BottomStatusMainViewController::setDrakTopShadowView()
 {
     const QString name =
         RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
-    if (name == QLatin1String("NSAppearanceNameDarkAqua")) {
-        QPalette palette = m_darkTopShadowView->palette();
-        palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("dark_status_shadow_top_color")));
-        m_darkTopShadowView->setPalette(palette);
-        m_darkTopShadowView->show();
-        m_darkTopShadowView->raise();
-    } else {
-        m_darkTopShadowView->hide();
-    }
+    showTopShadow(m_darkTopShadowView, name == QLatin1String("NSAppearanceNameDarkAqua"));
 }
 
 void BottomStatusMainViewController::SwitchLanguage()

@@ -1,6 +1,7 @@
 #include "ui/status/StatusViewController.h"
 
 #include "core/SwitchLanguageService.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/shell/RootMainWindowController.h"
@@ -22,18 +23,13 @@ void StatusViewController::loadView()
 {
     setFixedSize(440, 470);
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
-    setPalette(palette);
-
+    // applyTheme() below paints the page.
     rippleView = new StatusDetailMemoryView(this);
     rippleView->setGeometry(20, 16, 100, 100);
-    memoryLable = new QLabel(this);
-    memoryLable->setObjectName(QStringLiteral("memoryLable"));
+    memoryLable = namedviews::make<QLabel>(this, "memoryLable");
     memoryLable->setText(SwitchLanguageService::getLocalString(QStringLiteral("Battery")));
     memoryLable->setGeometry(140, 40, 300, 24);
-    optimizeBtn = new QPushButton(this);
-    optimizeBtn->setObjectName(QStringLiteral("optimizeBtn"));
+    optimizeBtn = namedviews::make<QPushButton>(this, "optimizeBtn");
     optimizeBtn->setText(SwitchLanguageService::getLocalString(QStringLiteral("Open")) + QLatin1Char(' ')
                          + WindowController::productName());
     optimizeBtn->setGeometry(140, 70, 200, 30);
