@@ -12,6 +12,7 @@
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/VerticalScroller.h"
@@ -122,19 +123,11 @@ void MaintenanceCommonViewController::loadView()
     titleTextField = cleanscreens::makeLabel(this, "titleTextField");
     descTextField = cleanscreens::makeLabel(this, "descTextField");
     descTextField->setWordWrap(true);
-    layoutViews();
-}
-
-void MaintenanceCommonViewController::resizeEvent(QResizeEvent *event)
-{
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
+    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
 void MaintenanceCommonViewController::layoutViews()
 {
-    if (!tableView)
-        return;
     const int w = width();
     const int h = height();
     titleTextField->setGeometry(24, 6, qMax(0, w - 48), 26);

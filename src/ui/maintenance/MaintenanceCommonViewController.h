@@ -81,7 +81,6 @@ public:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     class Request;

@@ -7,6 +7,7 @@
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/TwoPaneScreenActions.h"
 #include "ui/kit/UIInfo.h"
@@ -77,13 +78,7 @@ void MaintenanceRootViewController::loadView()
                 [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
         return cell;
     });
-    layoutViews();
-}
-
-void MaintenanceRootViewController::resizeEvent(QResizeEvent *event)
-{
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
+    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
 void MaintenanceRootViewController::layoutViews()

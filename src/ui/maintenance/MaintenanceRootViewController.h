@@ -70,7 +70,6 @@ public slots:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     std::optional<FeatureInfo> feature() const;

@@ -12,6 +12,7 @@
 #include "ui/kit/Images.h"
 #include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/TwoPaneScreenActions.h"
 #include "ui/kit/UIInfo.h"
@@ -105,14 +106,7 @@ void PrivateDetailViewController::loadView()
         return cell;
     });
     logoImageView = cleanscreens::makeLabel(leftTopCustomView, "logoImageView");
-    layoutViews();
-}
-
-void PrivateDetailViewController::resizeEvent(QResizeEvent *event)
-{
-    ToolKitSuperViewController::resizeEvent(event);
-    if (isViewLoaded())
-        layoutViews();
+    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
 void PrivateDetailViewController::layoutViews()

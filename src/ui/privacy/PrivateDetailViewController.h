@@ -72,7 +72,6 @@ public:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void layoutViews();

@@ -2,6 +2,7 @@
 
 #include "platform/Appearance.h"
 #include "ui/kit/NamedViews.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/shell/RootMainWindowController.h"
 
@@ -15,15 +16,8 @@ void PlaceholderPage::loadView()
     setAutoFillBackground(true);
     m_shadow = namedviews::make<QWidget>(this, "topShadowView");
     m_shadow->setAutoFillBackground(true);
-    m_shadow->setGeometry(0, 0, width(), 2);
     m_shadow->hide();
-}
-
-void PlaceholderPage::resizeEvent(QResizeEvent *event)
-{
-    SuperViewController::resizeEvent(event);
-    if (m_shadow)
-        m_shadow->setGeometry(0, 0, width(), 2);
+    relayoutOnResize(this, [this] { m_shadow->setGeometry(0, 0, width(), 2); });
 }
 
 void PlaceholderPage::viewWillAppear()

@@ -4,6 +4,7 @@
 #include "engines/metrics/BatteryFigures.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/NamedViews.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/shell/RootMainWindowController.h"
@@ -46,14 +47,7 @@ void BottomStatusMainViewController::loadView()
     m_darkTopShadowView = namedviews::make<QWidget>(this, "darkTopShadowView");
     m_darkTopShadowView->setAutoFillBackground(true);
     m_darkTopShadowView->hide();
-    layoutSections();
-}
-
-void BottomStatusMainViewController::resizeEvent(QResizeEvent *event)
-{
-    SuperViewController::resizeEvent(event);
-    if (isViewLoaded())
-        layoutSections();
+    relayoutOnResize(this, [this] { layoutSections(); });
 }
 
 void BottomStatusMainViewController::layoutSections()

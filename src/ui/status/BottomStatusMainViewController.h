@@ -53,7 +53,6 @@ public:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
     // A minimized window hides and shows its pages spontaneously.
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
