@@ -6,6 +6,7 @@
 #include "ui/kit/BtnView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/NamedViews.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/shell/BottomCommontTabViewController.h"
@@ -57,21 +58,13 @@ void TopMainViewController::loadView()
 
     m_transitView = namedviews::make<QWidget>(this, "transitView");
     m_transitView->setAutoFillBackground(true);
-    placeContainer();
+    relayoutOnResize(this, [this] { placeContainer(); });
 }
 
 void TopMainViewController::placeContainer()
 {
-    if (!m_featureCustomView)
-        return;
     m_featureCustomView->move((width() - m_featureCustomView->width()) / 2, kBarHeight - kContainerHeight);
     m_transitView->setGeometry(0, height() - 1, width(), 1);
-}
-
-void TopMainViewController::resizeEvent(QResizeEvent *event)
-{
-    SuperViewController::resizeEvent(event);
-    placeContainer();
 }
 
 void TopMainViewController::viewWillAppear()
@@ -118,6 +111,18 @@ void TopMainViewController::styleTitle(const ModuleButton &entry, bool selected)
     const QString key = selected ? QStringLiteral("top_select_btn_font") : QStringLiteral("top_unselect_btn_font");
     UIUtil::setBtnAttribute(entry.button, SwitchLanguageService::getLocalString(entry.module->title),
                             UIInfo::nsMyUI(key));
+}
+
+void TopMainViewController::showChosen(const ModuleButton &entry, bool chosen)
+{
+    if (entry.bar)
+        entry.bar->setVisible(chosen);
+    if (!entry.button)
+        return;
+    const QString key = chosen ? QStringLiteral("top_select_btn_font") : QStringLiteral("top_unselect_btn_font");
+    UIUtil::setBtnAttribute(entry.button, entry.button->text(), UIInfo::nsMyUI(key));
+    // The chosen module's picture is its "c" twin.
+    setImage(entry.button, (chosen ? QStringLiteral("c") : QString()) + entry.module->image);
 }
 
 void TopMainViewController::setTopBtn()
@@ -225,24 +230,9 @@ void TopMainViewController::updateBtn(qint64 oldFinder, qint64 newFinder)
             // button, has no page to go to.
             if (oldFinder == newFinder || !m_btnArray.contains(newFinder))
                 return;
-            if (m_btnArray.contains(oldFinder)) {
-                const ModuleButton &old = m_btnArray[oldFinder];
-                if (old.bar)
-                    old.bar->hide();
-                if (old.button) {
-                    UIUtil::setBtnAttribute(old.button, old.button->text(),
-                                            UIInfo::nsMyUI(QStringLiteral("top_unselect_btn_font")));
-                    setImage(old.button, old.module->image);
-                }
-            }
-            const ModuleButton &now = m_btnArray[newFinder];
-            if (now.bar)
-                now.bar->show();
-            if (now.button) {
-                UIUtil::setBtnAttribute(now.button, now.button->text(),
-                                        UIInfo::nsMyUI(QStringLiteral("top_select_btn_font")));
-                setImage(now.button, QStringLiteral("c") + now.module->image);
-            }
+            if (m_btnArray.contains(oldFinder))
+                showChosen(m_btnArray[oldFinder], false);
+            showChosen(m_btnArray[newFinder], true);
             m_currentBtnFinder = newFinder;
             convertToNewView(oldFinder, newFinder);
         },
