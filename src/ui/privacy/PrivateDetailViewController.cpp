@@ -193,9 +193,7 @@ void PrivateDetailViewController::setView()
                          {0.0, 0.5, 1.0}, QPointF(0, 0), QPointF(0, 1));
     categoryScrollView->setLayer(pane);
     fill(detailScrollView, "clean_junkfile_detail_right_table_color");
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color")));
-    setPalette(palette);
+    setWindowColor(this, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color")));
 
     ToolKitWindowProtocol *window = delegate();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;

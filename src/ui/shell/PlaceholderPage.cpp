@@ -23,9 +23,7 @@ void PlaceholderPage::loadView()
 void PlaceholderPage::viewWillAppear()
 {
     SuperViewController::viewWillAppear();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
-    setPalette(palette);
+    setWindowColor(this, UIInfo::nsColor(QStringLiteral("status_bg_color")));
     setDrakTopShadowView();
 }
 

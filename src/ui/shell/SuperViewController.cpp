@@ -62,9 +62,7 @@ void SuperViewController::showTopShadow(QWidget *shadow, bool dark)
         shadow->hide();
         return;
     }
-    QPalette palette = shadow->palette();
-    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("dark_status_shadow_top_color")));
-    shadow->setPalette(palette);
+    setWindowColor(shadow, UIInfo::nsColor(QStringLiteral("dark_status_shadow_top_color")));
     shadow->show();
     shadow->raise();
 }

@@ -191,9 +191,7 @@ void TopMainViewController::updateWindowStyleView()
     } else {
         m_darkBackground = false;
         m_transitView->show();
-        QPalette palette = m_transitView->palette();
-        palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("top_transit_view_color")));
-        m_transitView->setPalette(palette);
+        setWindowColor(m_transitView, UIInfo::nsColor(QStringLiteral("top_transit_view_color")));
     }
     for (auto it = m_btnArray.cbegin(); it != m_btnArray.cend(); ++it)
         styleTitle(it.value(), it.key() == m_currentBtnFinder);

@@ -166,9 +166,7 @@ void BottomStatusMainViewController::setView()
     const MyUI font = UIInfo::nsMyUI(QStringLiteral("status_computer_title_font"));
     UIUtil::setTextAttribute(computerName, font, Qt::AlignHCenter | Qt::AlignVCenter);
     UIUtil::setTextAttribute(computerDesc, font, Qt::AlignHCenter | Qt::AlignTop);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
-    setPalette(palette);
+    setWindowColor(this, UIInfo::nsColor(QStringLiteral("status_bg_color")));
     for (Section *section : {&cpu, &memory, &disk})
         section->card->update();
 }

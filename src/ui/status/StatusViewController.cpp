@@ -59,9 +59,7 @@ QTimer *StatusViewController::makeTimer(QPointer<QTimer> &timer, int interval, c
 
 void StatusViewController::applyTheme()
 {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
-    setPalette(palette);
+    setWindowColor(this, UIInfo::nsColor(QStringLiteral("status_bg_color")));
     const MyUI look = UIInfo::nsMyUI(QStringLiteral("status_review_button_font"));
     UIUtil::setBtnAttribute(optimizeBtn, optimizeBtn->text(), look, true);
     optimizeBtn->setStyleSheet(optimizeBtn->styleSheet() + QStringLiteral(" border-radius: 15px; padding: 0 14px;"));
