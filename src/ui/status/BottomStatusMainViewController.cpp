@@ -9,6 +9,7 @@
 #include "ui/kit/UIUtil.h"
 #include "ui/shell/RootMainWindowController.h"
 #include "ui/status/StatusRingView.h"
+#include "ui/status/StatusTimers.h"
 
 #include <QHideEvent>
 #include <QLabel>
@@ -91,10 +92,11 @@ void BottomStatusMainViewController::viewWillAppear()
 
 void BottomStatusMainViewController::startTimers()
 {
-    startTimer(cpuTimer, 3000, &BottomStatusMainViewController::setCPU, QStringLiteral("cpuTimer"));
-    startTimer(memoryTimer, 3000, &BottomStatusMainViewController::setMemory, QStringLiteral("memoryTimer"));
-    startTimer(diskTimer, 3000, &BottomStatusMainViewController::setDisk, QStringLiteral("diskTimer"));
-    startTimer(batteryTimer, 5000, &BottomStatusMainViewController::setBattery, QStringLiteral("batteryTimer"));
+    using Page = BottomStatusMainViewController;
+    statustimers::restart(cpuTimer, this, QStringLiteral("cpuTimer"), 3000, &Page::setCPU);
+    statustimers::restart(memoryTimer, this, QStringLiteral("memoryTimer"), 3000, &Page::setMemory);
+    statustimers::restart(diskTimer, this, QStringLiteral("diskTimer"), 3000, &Page::setDisk);
+    statustimers::restart(batteryTimer, this, QStringLiteral("batteryTimer"), 5000, &Page::setBattery);
 }
 
 void BottomStatusMainViewController::hideEvent(QHideEvent *event)
@@ -134,26 +136,9 @@ void BottomStatusMainViewController::viewDidDisappear()
     stopTimers();
 }
 
-QTimer *BottomStatusMainViewController::startTimer(QPointer<QTimer> &timer, int interval,
-                                                   void (BottomStatusMainViewController::*refresh)(),
-                                                   const QString &name)
-{
-    // One timer of each kind: a running one is stopped before its successor starts.
-    delete timer;
-    timer = new QTimer(this);
-    timer->setObjectName(name);
-    timer->setInterval(interval);
-    connect(timer, &QTimer::timeout, this, refresh);
-    timer->start();
-    return timer;
-}
-
 void BottomStatusMainViewController::stopTimers()
 {
-    for (QPointer<QTimer> *timer : {&memoryTimer, &cpuTimer, &diskTimer, &batteryTimer}) {
-        delete *timer;
-        *timer = nullptr;
-    }
+    statustimers::stop({&memoryTimer, &cpuTimer, &diskTimer, &batteryTimer});
 }
 
 void BottomStatusMainViewController::setView()

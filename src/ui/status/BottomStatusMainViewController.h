@@ -60,8 +60,6 @@ protected:
 private:
     Section makeSection(const QString &name);
     void refresh(Section &section, const QList<StatusRow> &rows, const QString &titleKey);
-    QTimer *startTimer(QPointer<QTimer> &timer, int interval, void (BottomStatusMainViewController::*refresh)(),
-                       const QString &name);
     void startTimers();
     void stopTimers();
     void layoutSections();

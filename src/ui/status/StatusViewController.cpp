@@ -8,6 +8,7 @@
 #include "ui/shell/SceneFactory.h"
 #include "ui/shell/WindowController.h"
 #include "ui/status/StatusDetailMemoryView.h"
+#include "ui/status/StatusTimers.h"
 #include "ui/status/UsageGraphView.h"
 
 #include <QApplication>
@@ -48,13 +49,8 @@ void StatusViewController::loadView()
 
 QTimer *StatusViewController::makeTimer(QPointer<QTimer> &timer, int interval, const QString &tag)
 {
-    delete timer;
-    timer = new QTimer(this);
-    timer->setObjectName(tag + QStringLiteral("Timer"));
-    timer->setInterval(interval);
-    connect(timer, &QTimer::timeout, this, [this, tag] { startTimer(tag); });
-    timer->start();
-    return timer;
+    return statustimers::restart(timer, this, tag + QStringLiteral("Timer"), interval,
+                                 [this, tag] { startTimer(tag); });
 }
 
 void StatusViewController::applyTheme()
@@ -84,10 +80,7 @@ void StatusViewController::viewDidDisappear()
 
 void StatusViewController::stopTimers()
 {
-    for (QPointer<QTimer> *timer : {&cpuTimer, &memoryTimer, &dbTimer, &batteryTimer}) {
-        delete *timer;
-        *timer = nullptr;
-    }
+    statustimers::stop({&cpuTimer, &memoryTimer, &dbTimer, &batteryTimer});
 }
 
 void StatusViewController::startTimer(const QString &tag)

@@ -47,6 +47,5 @@ protected:
     void layoutPane() override;
 
 private:
-
     std::shared_ptr<DeleteFilesProgressProtocol> m_receiver;
 };
