@@ -13,6 +13,7 @@
 #include "ui/kit/Images.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
+#include "ui/kit/TwoPaneScreenActions.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/VerticalScroller.h"
@@ -48,12 +49,7 @@ void SystemJunkDetailViewController::buildViews()
     views.itemCell = QStringLiteral("DetailDetailCellView");
     views.sortMenu = cleanscreens::makeSortMenu;
     views.progressName = "cleanProgrss";
-    buildFrame(this, views,
-               {[this](CheckBtn *box) { leftCategoryClickAction(box); },
-                [this](CheckBtn *box) { rightDetailClickAction(box); }, [this] { leftCategoryAction(leftCategoryBtn); },
-                [this] { rightDetailAction(rightDetailBtn); }, [this] { cleanAction(); }, [this] { backAction(); },
-                [this] { backHomeAction(); }, [this] { searchKeyAction(searchField); },
-                [this] { sortByAction(sortBtn); }});
+    buildFrame(this, views, twopane::screenActions(this, [this](CheckBtn *box) { rightDetailClickAction(box); }));
     cleanProgrss = cleanProgressIndicator;
     detailNameTextField = cleanscreens::makeLabel(rightTopCustomView, "detailNameTextField");
     detailDescTextField = cleanscreens::makeLabel(rightTopCustomView, "detailDescTextField");

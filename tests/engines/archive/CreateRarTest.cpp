@@ -211,9 +211,11 @@ TEST_P(CreateRarRoundTrip, ComesBackUnchanged)
         EXPECT_FALSE(DecompressionService::RaRIsPasswordProtected(archive));
     } else {
         // libarchive cannot decrypt: it must not give the plain contents.
-        for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it)
-            if (it.value() != "/" && !it.value().isEmpty())
+        for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it) {
+            if (it.value() != "/" && !it.value().isEmpty()) {
                 EXPECT_NE(listing.entries.value(it.key()), it.value());
+            }
+        }
         EXPECT_TRUE(DecompressionService::RaRIsPasswordProtected(archive));
         EXPECT_FALSE(readAll(archive).contains(c.expected.last()));
     }
