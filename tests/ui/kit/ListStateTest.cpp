@@ -110,8 +110,9 @@ TEST_P(ItemListChanges, ExpansionAndTheCurrentRowSurvive)
     view.reloadData();
 
     EXPECT_EQ(resets.count() == 0, GetParam().inPlace);
-    if (GetParam().inPlace)
+    if (GetParam().inPlace) {
         EXPECT_GT(changes.count(), 0);
+    }
     ASSERT_TRUE(beta().isValid());
     EXPECT_TRUE(view.isExpanded(beta()));
     EXPECT_EQ(dd->itemAt(view.currentIndex()), child2.get());
@@ -327,8 +328,9 @@ TEST(CellText, ATextThatFitsOnlyWithoutTheGutterIsCut)
         label.resize(c.labelWidth, 20);
         const QString shown = CellHost::shownText(label);
         EXPECT_EQ(shown != text, c.cut) << c.labelWidth;
-        if (c.cut)
+        if (c.cut) {
             EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), c.labelWidth - CellHost::kTextGutter);
+        }
     }
 }
 

@@ -496,8 +496,9 @@ TEST_P(SearchedList, SaysNoResultsWithTheSearchText)
     view.viewport()->repaint();
     EXPECT_EQ(view.noResultsText(), QString::fromUtf8(c.shown));
     const QImage after = view.viewport()->grab().toImage();
-    if (*c.shown)
+    if (*c.shown) {
         EXPECT_NE(before, after) << "the line is drawn";
+    }
     view.hide();
 }
 
