@@ -825,8 +825,8 @@ bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODev
     // in one buffer starts a new one rather than straddle two: its header is
     // then completed before it is handed out, not written a second time over
     // a page that is already on its way to the disk.
-    const QByteArray header = block(FileHeader, 0, fileFields(0, quint64(size), mode, mtime, quint32(0), name), extra,
-                                    dataSize);
+    const QByteArray header =
+        block(FileHeader, 0, fileFields(0, quint64(size), mode, mtime, quint32(0), name), extra, dataSize);
     const qint64 whole = header.size() + qint64(dataSize);
     if (whole <= kReadChunk && m_buffer.size() + whole > kFlushAt && !flush())
         return false;

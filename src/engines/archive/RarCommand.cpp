@@ -555,7 +555,8 @@ int run(const Options &options, const Print &out, const Print &err)
     if (!writer.finish() || !file.flush())
         return failed(QStringLiteral("Cannot write %1 %2").arg(archive, writer.errorString()));
     if (!durable.finish())
-        return failed(QStringLiteral("Cannot write %1 %2").arg(archive, QString::fromLocal8Bit(std::strerror(durable.error()))));
+        return failed(
+            QStringLiteral("Cannot write %1 %2").arg(archive, QString::fromLocal8Bit(std::strerror(durable.error()))));
     file.close();
     ::fchmod(temporary.fd, exists ? (archiveSt.st_mode & 07777) : (0666 & ~currentUmask()));
     // An archive being updated is replaced by its new version; a new one

@@ -326,10 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"many_files_across_buffer_writes", manyFiles(), "M", {}, manyExpected()},
         RoundTripCase{"password_many_files_across_buffer_writes", manyFiles(), "M", "pw", manyExpected()},
         RoundTripCase{"files_of_about_a_buffer_each_over_ten_megabytes", largeFiles(), "L", {}, largeExpected()},
-        RoundTripCase{"password_files_of_about_a_buffer_each_over_ten_megabytes",
-                      largeFiles(),
-                      "L",
-                      "pw",
+        RoundTripCase{"password_files_of_about_a_buffer_each_over_ten_megabytes", largeFiles(), "L", "pw",
                       largeExpected()}),
     [](const auto &info) { return std::string(info.param.label); });
 

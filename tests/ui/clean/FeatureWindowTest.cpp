@@ -208,10 +208,12 @@ TEST_F(FeatureWindow, OpensFittedIntoTheScreen)
     EXPECT_GE(frame.top(), area.top());
     EXPECT_LE(frame.width(), std::max(area.width(), MainWindowController::kMinimumSize.width()));
     EXPECT_LE(frame.height(), std::max(area.height(), MainWindowController::kMinimumSize.height()));
-    if (frame.width() <= area.width())
+    if (frame.width() <= area.width()) {
         EXPECT_LE(frame.right(), area.right());
-    if (frame.height() <= area.height())
+    }
+    if (frame.height() <= area.height()) {
         EXPECT_LE(frame.bottom(), area.bottom());
+    }
 }
 
 // --- the sort menu's title map ---

@@ -243,7 +243,10 @@ TEST_F(ConcisionScan, LargeAndOldFilesScanFromTheButtonAndViewOpensTheirResults)
     EXPECT_EQ(Service::ScanStatus::value(feature()->finder), rawValue(ScanState::end));
     EXPECT_EQ(mainTitle(), "View");
     QStringList found;
-    for (const CategoryInfo &c : feature()->categoryInfo)
+    // feature() hands a copy; held here, it outlives the loop.
+    const std::optional<FeatureInfo> scanned = feature();
+    ASSERT_TRUE(scanned);
+    for (const CategoryInfo &c : scanned->categoryInfo)
         for (const DetailInfoRef &d : c.details)
             found << d->url.toLocalFile();
     EXPECT_TRUE(found.contains(thesis)) << found.join(',').toStdString();
@@ -284,8 +287,9 @@ TEST_F(ConcisionScan, SelectScanPathIsOfferedFromTheStartWhereAFolderIsChosen)
         ASSERT_NE(open(title), nullptr);
         ASSERT_FALSE(Service::ScanStatus::contains(feature()->finder));
         EXPECT_EQ(scanScreen()->selectScanPath->isVisible(), offered);
-        if (offered)
+        if (offered) {
             EXPECT_EQ(scanScreen()->selectScanPath->toolTip(), "Select Scan Path");
+        }
         window->close();
         delete window;
         window = nullptr;
@@ -298,7 +302,7 @@ TEST_F(ConcisionScan, ReScanAndSelectScanPathShowTheirWholeTitlesAt900PixelsInEv
     ASSERT_NE(open(QStringLiteral("Duplicate Finder")), nullptr);
     window->window()->resize(900, 620);
     Service::ScanStatus::setValue(feature()->finder, ScanState::end);
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")}) {
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")}) {
         SCOPED_TRACE(language.toStdString());
         SwitchLanguageService::changeLanguage(language);
         settle();
@@ -323,7 +327,7 @@ TEST_F(ConcisionScan, CompleteStaysInsideTheRingInEveryLanguage)
 {
     ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
     ConcisionScanViewController *screen = scanScreen();
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ru")}) {
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ru")}) {
         SCOPED_TRACE(language.toStdString());
         SwitchLanguageService::changeLanguage(language);
         screen->scanDone();
@@ -419,8 +423,9 @@ TEST_P(SelectScanPathStart, OpensOnTheFolderOfTheNextScan)
             done(true, {QUrl::fromLocalFile(home(QString::fromUtf8(c.chosen)))});
         });
         scanScreen()->selectPathAction();
-        if (c.chosenRemoved)
+        if (c.chosenRemoved) {
             ASSERT_TRUE(QDir(home(QString::fromUtf8(c.chosen))).removeRecursively());
+        }
     }
     OpenPanel::setPresenterForTesting([&](const OpenPanel::Request &request, const OpenPanel::Completion &done) {
         asked << request;

@@ -357,16 +357,18 @@ TEST_P(JunkRoadHelperEnd, TheResultScreenSaysWhyTheHelpersItemsStayed)
     record(QStringLiteral("installer.iso"))->canModify = false;
     clickItem(QStringLiteral("installer.iso"));
     clickItem(QStringLiteral("notes.txt"));
-    if (GetParam().kind == HelperEndCase::Vanished)
+    if (GetParam().kind == HelperEndCase::Vanished) {
         ASSERT_TRUE(QFile::remove(trash(QStringLiteral("installer.iso"))));
+    }
     dialogTexts.clear();
 
     ASSERT_TRUE(cleanAndWait());
     EXPECT_FALSE(QFile::exists(trash(QStringLiteral("notes.txt"))));
     const bool removed = GetParam().kind == HelperEndCase::Removed;
     EXPECT_EQ(shownTitles().contains("installer.iso"), !removed);
-    if (GetParam().kind != HelperEndCase::Vanished)
+    if (GetParam().kind != HelperEndCase::Vanished) {
         EXPECT_EQ(QFile::exists(trash(QStringLiteral("installer.iso"))), !removed);
+    }
     EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(removed ? 902'000 : 2'000));
     // The confirmation, then the one alert (or none).
     ASSERT_GE(dialogTexts.size(), 2);

@@ -230,7 +230,10 @@ TEST_F(LargeOldRoad, FoundFilesCountsAFileOfTwoCategoriesOnce)
     ASSERT_TRUE(scanToCompletion());
     settle();
     qint64 categories = 0;
-    for (const CategoryInfo &c : feature()->categoryInfo)
+    // feature() hands a copy; held here, it outlives the loop.
+    const std::optional<FeatureInfo> scanned = feature();
+    ASSERT_TRUE(scanned);
+    for (const CategoryInfo &c : scanned->categoryInfo)
         categories += c.size;
     ASSERT_EQ(categories, distinct + 200 * MB + 8 * MB);
     EXPECT_EQ(found(), ByteCount::string(distinct));

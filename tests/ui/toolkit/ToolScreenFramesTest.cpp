@@ -36,8 +36,7 @@ struct LayoutCase {
 };
 
 class RelayoutFrame : public ::testing::TestWithParam<LayoutCase>
-{
-};
+{};
 
 TEST_P(RelayoutFrame, LaysOutOnceBuiltForAtLeastItsSmallestSize)
 {
@@ -117,16 +116,13 @@ struct RestyleCase {
 };
 
 class ToolWindowAppearance : public ::testing::TestWithParam<RestyleCase>
-{
-};
+{};
 
 TEST_P(ToolWindowAppearance, AnAppearanceChangeRestylesTheContent)
 {
     ToolKitEnvironment env;
     ThemedScreen *screen = nullptr;
-    FollowingToolWindow window([&] {
-        return screen = new ThemedScreen(GetParam().answersUpdate);
-    });
+    FollowingToolWindow window([&] { return screen = new ThemedScreen(GetParam().answersUpdate); });
     window.loadWindowIfNeeded();
     ASSERT_NE(screen, nullptr);
     Appearance::shared().setForcedName(Appearance::darkAqua);
@@ -163,8 +159,7 @@ struct MoveCase {
 };
 
 class ShowScreenIfAny : public ::testing::TestWithParam<MoveCase>
-{
-};
+{};
 
 TEST_P(ShowScreenIfAny, MovesOnlyToAScreenItsFeatureHas)
 {

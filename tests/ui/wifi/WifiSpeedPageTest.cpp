@@ -154,14 +154,16 @@ TEST_F(SpeedPage, ShowsTheNetworkAndFillsTheDetailsInTheBackground)
         auto *label = page.wifiInfoCustomView->findChild<QLabel *>(QStringLiteral("value:") + title);
         return label ? label->text() : QStringLiteral("<none>");
     };
-    ASSERT_TRUE(waitUntil([&] { return !value(QStringLiteral("Signal")).isEmpty(); }));
-    EXPECT_EQ(value(QStringLiteral("Signal")), QStringLiteral("-61 (Good)"));
-    EXPECT_EQ(value(QStringLiteral("Mac Address")), QStringLiteral("11:22:33:44:55:66"));
+    // Each value is read on a worker of its own and arrives when it is ready.
+    auto filled = [&value](const QString &title) {
+        waitUntil([&] { return !value(title).isEmpty(); });
+        return value(title);
+    };
+    EXPECT_EQ(filled(QStringLiteral("Signal")), QStringLiteral("-61 (Good)"));
+    EXPECT_EQ(filled(QStringLiteral("Mac Address")), QStringLiteral("11:22:33:44:55:66"));
     // No address on the interface: what needs one says so.
-    ASSERT_TRUE(waitUntil([&] { return !value(QStringLiteral("IP")).isEmpty(); }));
-    EXPECT_EQ(value(QStringLiteral("IP")), QStringLiteral("Unknown"));
-    ASSERT_TRUE(waitUntil([&] { return !value(QStringLiteral("Connecting Device")).isEmpty(); }));
-    EXPECT_EQ(value(QStringLiteral("Connecting Device")), QStringLiteral("0"));
+    EXPECT_EQ(filled(QStringLiteral("IP")), QStringLiteral("Unknown"));
+    EXPECT_EQ(filled(QStringLiteral("Connecting Device")), QStringLiteral("0"));
 
     // The top pair is IP and Signal, the bottom pair Gateway and Mac Address.
     auto caption = [&page](const QString &title) {
