@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <cstdio>
 #include <optional>
 
 namespace benchclean {
@@ -34,26 +35,28 @@ inline QString normalForm(const QString &path)
 
 // Takes --clean and every --tick PATH out of `arguments`. False, with
 // `error` set, on a --tick without a path or without --clean.
-inline bool takeOptions(QStringList &arguments, Options &options, QString &error)
+// Takes --clean and --tick PATH out of the arguments; on a wrong use says so
+// under the command's name.
+inline bool takeOptions(QStringList &arguments, Options &options, const char *command)
 {
+    const auto refuse = [command](const char *why) {
+        std::fprintf(stderr, "%s: %s\n", command, why);
+        return false;
+    };
     QStringList rest;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--clean")) {
             options.clean = true;
         } else if (arguments[i] == QLatin1String("--tick")) {
-            if (i + 1 >= arguments.size()) {
-                error = QStringLiteral("--tick takes a path");
-                return false;
-            }
+            if (i + 1 >= arguments.size())
+                return refuse("--tick takes a path");
             options.ticks.append(normalForm(arguments[++i]));
         } else {
             rest.append(arguments[i]);
         }
     }
-    if (!options.ticks.isEmpty() && !options.clean) {
-        error = QStringLiteral("--tick goes with --clean");
-        return false;
-    }
+    if (!options.ticks.isEmpty() && !options.clean)
+        return refuse("--tick goes with --clean");
     arguments = rest;
     return true;
 }

@@ -141,11 +141,8 @@ int run(const QStringList &commandArguments)
 {
     QStringList arguments = commandArguments;
     benchclean::Options cleanOptions;
-    QString error;
-    if (!benchclean::takeOptions(arguments, cleanOptions, error)) {
-        std::fprintf(stderr, "zentidy-bench dupes: %s\n", qPrintable(error));
+    if (!benchclean::takeOptions(arguments, cleanOptions, "zentidy-bench dupes"))
         return 2;
-    }
     QString root, setsFile;
     qint64 minKib = DuplicateService::limitSize();
     for (qsizetype i = 0; i < arguments.size(); ++i) {

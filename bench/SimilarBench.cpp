@@ -101,11 +101,8 @@ int run(const QStringList &commandArguments)
 {
     QStringList arguments = commandArguments;
     benchclean::Options cleanOptions;
-    QString error;
-    if (!benchclean::takeOptions(arguments, cleanOptions, error)) {
-        std::fprintf(stderr, "similar: %s\n", qPrintable(error));
+    if (!benchclean::takeOptions(arguments, cleanOptions, "similar"))
         return 2;
-    }
     QString dir;
     QString groupsFile;
     int threshold = SimilarService::defaultThreshold;

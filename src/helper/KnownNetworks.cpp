@@ -1,5 +1,7 @@
 #include "helper/KnownNetworks.h"
 
+#include "core/KeyFileText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,29 +10,6 @@
 namespace {
 
 constexpr qint64 kMaxConnectionFile = 1024 * 1024;
-
-// Key-file escapes: \s \n \t \r \\ ; in lists also \; .
-QString unescape(const QString &value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
-            out.append(c);
-            continue;
-        }
-        const QChar e = value.at(++i);
-        switch (e.unicode()) {
-        case 's': out.append(QLatin1Char(' ')); break;
-        case 'n': out.append(QLatin1Char('\n')); break;
-        case 't': out.append(QLatin1Char('\t')); break;
-        case 'r': out.append(QLatin1Char('\r')); break;
-        default: out.append(e); break;
-        }
-    }
-    return out;
-}
 
 QStringList splitList(const QString &value)
 {
@@ -42,14 +21,14 @@ QStringList splitList(const QString &value)
             current.append(c);
             current.append(value.at(++i));
         } else if (c == QLatin1Char(';')) {
-            items.append(unescape(current));
+            items.append(keyfiletext::unescape(current));
             current.clear();
         } else {
             current.append(c);
         }
     }
     if (!current.isEmpty())
-        items.append(unescape(current));
+        items.append(keyfiletext::unescape(current));
     return items;
 }
 
@@ -58,12 +37,12 @@ QString ssidFromValue(const QString &value)
 {
     static const QRegularExpression bytes(QStringLiteral("^(\\d{1,3};)+$"));
     if (!bytes.match(value).hasMatch())
-        return unescape(value);
+        return keyfiletext::unescape(value);
     QByteArray raw;
     for (const QString &n : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const int b = n.toInt();
         if (b > 255)
-            return unescape(value);
+            return keyfiletext::unescape(value);
         raw.append(char(b));
     }
     return QString::fromUtf8(raw);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/PrivateDbus.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -20,14 +22,7 @@ class PrivateSessionBus
 public:
     PrivateSessionBus()
     {
-        m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        m_daemon.setArguments(
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        m_daemon.start();
-        if (!m_daemon.waitForStarted(5000))
-            return;
-        while (m_address.isEmpty() && m_daemon.state() == QProcess::Running && m_daemon.waitForReadyRead(5000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        m_address = testsupport::startPrivateDbus(m_daemon);
         if (m_address.isEmpty())
             return;
         m_name = QStringLiteral("private-bus-") + QUuid::createUuid().toString(QUuid::WithoutBraces);

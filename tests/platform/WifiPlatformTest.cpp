@@ -1,5 +1,6 @@
 #include "platform/WifiHostFiles.h"
 #include "platform/WifiNetworkManager.h"
+#include "support/PrivateDbus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -175,16 +176,9 @@ class MockedNetworkManager : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        m_daemon.setArguments(
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        m_daemon.start();
-        if (!m_daemon.waitForStarted(5000))
-            GTEST_SKIP() << "no dbus-daemon";
-        while (m_address.isEmpty() && m_daemon.waitForReadyRead(5000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        m_address = testsupport::startPrivateDbus(m_daemon);
         if (m_address.isEmpty())
-            GTEST_SKIP() << "no bus address";
+            GTEST_SKIP() << "no dbus-daemon";
         m_name = QUuid::createUuid().toString();
         m_bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, m_name));
         ASSERT_TRUE(m_bus->isConnected());

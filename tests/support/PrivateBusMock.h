@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include "support/PrivateDbus.h"
+
 #include <functional>
 
 namespace testsupport {
@@ -37,13 +39,11 @@ public:
             *why = QStringLiteral("dbus-daemon is not installed");
             return false;
         }
-        m_bus.start(QStringLiteral("/usr/bin/dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
-        if (!m_bus.waitForStarted(5000) || !m_bus.waitForReadyRead(5000)) {
+        m_address = startPrivateDbus(m_bus);
+        if (m_address.isEmpty()) {
             *why = QStringLiteral("dbus-daemon did not start");
             return false;
         }
-        m_address = QString::fromUtf8(m_bus.readLine().trimmed());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
         m_mock.setProcessEnvironment(environment);

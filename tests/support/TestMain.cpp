@@ -2,6 +2,11 @@
 
 #include <QtGlobal>
 
+#include <filesystem>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #ifdef ZENTIDY_TEST_GUI
 #include <QApplication>
 using TestApplication = QApplication;
@@ -10,14 +15,72 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// Removes by the file system's bytes, opening folders a test closed:
+// QTemporaryDir cannot remove names that are not UTF-8.
+void removeTree(const fs::path &path)
+{
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(path, error))) {
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
+        for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+            removeTree(it->path());
+    }
+    fs::remove(path, error);
+}
+
+// Every temporary file of one test process lives in one folder of its own,
+// gone when the process ends, whatever a test left in it. A death test's
+// child shares its parent's.
+class TemporaryRoot
+{
+public:
+    TemporaryRoot()
+    {
+        if (qEnvironmentVariableIsSet("ZENTIDY_TEST_TMPROOT"))
+            return;
+        QByteArray base = qgetenv("TMPDIR");
+        if (base.isEmpty())
+            base = "/tmp";
+        QByteArray name = base + "/zentidy-tests-XXXXXX";
+        if (!::mkdtemp(name.data()))
+            return;
+        // As open as the folder it stands for: tests run children as other users.
+        ::chmod(name.constData(), 01777);
+        m_root = name;
+        qputenv("TMPDIR", m_root);
+        qputenv("ZENTIDY_TEST_TMPROOT", m_root);
+    }
+    ~TemporaryRoot()
+    {
+        if (!m_root.isEmpty())
+            removeTree(fs::path(m_root.toStdString()));
+    }
+    TemporaryRoot(const TemporaryRoot &) = delete;
+    TemporaryRoot &operator=(const TemporaryRoot &) = delete;
+
+private:
+    QByteArray m_root;
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     // Test discovery runs this binary at build time, where there is no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const TemporaryRoot temporaryRoot;
     ::testing::InitGoogleTest(&argc, argv);
     // Death tests fork a process that has worker threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TestApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        TestApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
 }

@@ -62,7 +62,7 @@ std::optional<AppBundle> AppBundle::open(const QString &givenPath)
         return std::nullopt;
 
     // Any folder opens as a bundle; only one with an Info.plist has an identifier.
-    AppBundle bundle{path, {}, QString(fileName).remove(QStringLiteral(".app"))};
+    AppBundle bundle{path, {}, QString(fileName).remove(QStringLiteral(".app")), {}};
     for (const char *plist : {"/Contents/Info.plist", "/Info.plist"}) {
         const QString plistPath = path + QLatin1String(plist);
         if (QFileInfo(plistPath).isSymLink())

@@ -2,6 +2,7 @@
 
 #include "engines/uninstaller/DesktopEntryFile.h"
 
+#include "core/KeyFileText.h"
 #include "core/Service.h"
 #include "engines/uninstaller/UninstallFolderInfo.h"
 
@@ -100,26 +101,6 @@ bool isPlainFolder(const QString &path)
     return ::lstat(Service::encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-QString unescaped(const QString &value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
-            out.append(c);
-            continue;
-        }
-        const QChar n = value.at(++i);
-        out.append(n == QLatin1Char('s')       ? QChar(u' ')
-                       : n == QLatin1Char('n') ? QChar(u'\n')
-                       : n == QLatin1Char('t') ? QChar(u'\t')
-                       : n == QLatin1Char('r') ? QChar(u'\r')
-                                               : n);
-    }
-    return out;
-}
-
 struct Entry {
     QMap<QString, QString> keys; // the [Desktop Entry] group
     bool ok = false;
@@ -146,9 +127,9 @@ QString localizedName(const Entry &entry)
     for (const QString &key : {QStringLiteral("Name[%1]").arg(locale), QStringLiteral("Name[%1]").arg(language)}) {
         const QString value = entry.keys.value(key);
         if (!value.isEmpty())
-            return unescaped(value);
+            return keyfiletext::unescape(value);
     }
-    return unescaped(entry.keys.value(QStringLiteral("Name")));
+    return keyfiletext::unescape(entry.keys.value(QStringLiteral("Name")));
 }
 
 // The words of an Exec value, quotes honoured.

@@ -6,6 +6,7 @@
 #include "engines/archive/ArchivePaths.h"
 #include "engines/archive/DecompressionService.h"
 #include "ui/archive/DecompressionViewController.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/shell/SceneFactory.h"
@@ -79,22 +80,19 @@ int CompressWindowContoller::runOnItems(const QStringList &items)
 }
 
 CompressSingleViewViewController::CompressSingleViewViewController(QWidget *parent)
-    : ToolKitSuperViewController(parent), compressItems(g_handOver)
+    : RelayoutOnResize(parent), compressItems(g_handOver)
 {
     if (!compressItems.isEmpty())
         compressFiles = compressItems.first();
     setObjectName(QStringLiteral("CompressSingleViewViewController"));
 }
 
-void CompressSingleViewViewController::loadView()
+void CompressSingleViewViewController::buildViews()
 {
-    passcodeTitleField = new QLabel(this);
-    passcodeTitleField->setObjectName(QStringLiteral("passcodeTitleField"));
-    passwordTextField = new QLineEdit(this);
-    passwordTextField->setObjectName(QStringLiteral("passwordTextField"));
+    passcodeTitleField = namedviews::makeLabel(this, "passcodeTitleField");
+    passwordTextField = namedviews::make<QLineEdit>(this, "passwordTextField");
     passwordTextField->setEchoMode(QLineEdit::Password);
-    progressIndicator = new QProgressBar(this);
-    progressIndicator->setObjectName(QStringLiteral("progressIndicator"));
+    progressIndicator = namedviews::make<QProgressBar>(this, "progressIndicator");
     progressIndicator->setRange(0, 0);
     progressIndicator->setTextVisible(false);
     progressIndicator->hide();
@@ -102,20 +100,10 @@ void CompressSingleViewViewController::loadView()
     doneBtn->setObjectName(QStringLiteral("doneBtn"));
     connect(doneBtn, &QPushButton::clicked, this, [this] { doneAction(); });
     connect(passwordTextField, &QLineEdit::returnPressed, this, [this] { doneAction(); });
-    layoutViews();
 }
 
-void CompressSingleViewViewController::resizeEvent(QResizeEvent *event)
+void CompressSingleViewViewController::layoutViews(int w, int)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void CompressSingleViewViewController::layoutViews()
-{
-    if (!passcodeTitleField)
-        return;
-    const int w = std::max(width(), 360);
     passcodeTitleField->setGeometry(28, 28, w - 56, 28);
     passwordTextField->setGeometry(28, 64, w - 56, 30);
     progressIndicator->setGeometry(28, 110, w - 160, 12);

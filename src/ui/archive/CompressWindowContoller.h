@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/shell/WindowController.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>
@@ -37,7 +38,7 @@ protected:
     void windowDidLoad() override;
 };
 
-class CompressSingleViewViewController : public ToolKitSuperViewController
+class CompressSingleViewViewController : public RelayoutOnResize<ToolKitSuperViewController, 360>
 {
     Q_OBJECT
 public:
@@ -68,10 +69,9 @@ public:
     void viewDidAppear() override;
 
 protected:
-    void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void buildViews() override;
 
 private:
-    void layoutViews();
+    void layoutViews(int w, int h) override;
     bool m_packing = false;
 };

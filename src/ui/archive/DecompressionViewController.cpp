@@ -55,7 +55,7 @@ QString failureReason(const QString &toolOutput)
         : last;
 }
 
-DecompressionViewController::DecompressionViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+DecompressionViewController::DecompressionViewController(QWidget *parent) : RelayoutOnResize(parent)
 {
     setObjectName(QStringLiteral("DecompressionViewController"));
 }
@@ -73,18 +73,14 @@ QString DecompressionViewController::extractionPathFor(const QString &path)
     return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + name;
 }
 
-void DecompressionViewController::loadView()
+void DecompressionViewController::buildViews()
 {
-    dropCustomView = new View(this);
-    dropCustomView->setObjectName(QStringLiteral("dropCustomView"));
-    dropEdgeImageView = new ImageView(dropCustomView);
-    dropEdgeImageView->setObjectName(QStringLiteral("dropEdgeImageView"));
-    destinationImageView = new ImageView(dropCustomView);
-    destinationImageView->setObjectName(QStringLiteral("destinationImageView"));
+    dropCustomView = namedviews::makePanel(this, "dropCustomView");
+    dropEdgeImageView = namedviews::make<ImageView>(dropCustomView, "dropEdgeImageView");
+    destinationImageView = namedviews::make<ImageView>(dropCustomView, "destinationImageView");
     destinationDescTextField = makeLabel(dropCustomView, "destinationDescTextField");
     destinationDescTextField->setWordWrap(true);
-    destinationView = new DestinationView(dropCustomView);
-    destinationView->setObjectName(QStringLiteral("destinationView"));
+    destinationView = namedviews::make<DestinationView>(dropCustomView, "destinationView");
     destinationView->awakeFromNib();
     titleLabel = makeLabel(this, "titleLabel");
     descLabel = makeLabel(this, "descLabel");
@@ -96,19 +92,14 @@ void DecompressionViewController::loadView()
     choosePath = new QPushButton(QStringLiteral("…"), this);
     choosePath->setObjectName(QStringLiteral("choosePath"));
     choosePath->hide(); // a choice there would change nothing on the page
-    archiveBtnBgView = new ScanBtnBGView(this);
-    archiveBtnBgView->setObjectName(QStringLiteral("archiveBtnBgView"));
-    archiveBtn = new BtnView(this);
-    archiveBtn->setObjectName(QStringLiteral("archiveBtn"));
-    archiveBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    backBtn = new HomeBackView(this);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
+    archiveBtnBgView = namedviews::make<ScanBtnBGView>(this, "archiveBtnBgView");
+    archiveBtn = namedviews::makeTextButton<BtnView>(this, "archiveBtn");
+    backBtn = namedviews::make<HomeBackView>(this, "backBtn");
     backBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
     backBtn->setIconSize(QSize(24, 24));
     connect(archiveBtn, &QAbstractButton::clicked, this, [this] { unRarAction(); });
     connect(choosePath, &QPushButton::clicked, this, [this] { choosePathAction(); });
     connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
-    layoutViews();
 }
 
 void DecompressionViewController::viewDidLoad()
@@ -117,18 +108,8 @@ void DecompressionViewController::viewDidLoad()
     archiveBtn->setCell(std::make_unique<CenterBtnCellView>());
 }
 
-void DecompressionViewController::resizeEvent(QResizeEvent *event)
+void DecompressionViewController::layoutViews(int w, int h)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void DecompressionViewController::layoutViews()
-{
-    if (!dropCustomView)
-        return;
-    const int w = std::max(width(), 640);
-    const int h = std::max(height(), 380);
     backBtn->setGeometry(16, 14, 32, 32);
     const int drop = std::min(260, h - 120);
     const int dropLeft = w - drop - 64;
@@ -175,7 +156,7 @@ void DecompressionViewController::viewDidAppear()
 void DecompressionViewController::setDrakTopShadowView()
 {
     ToolKitSuperViewController::setDrakTopShadowView(darkTopShadowView);
-    layoutViews();
+    relayout();
 }
 
 void DecompressionViewController::SwitchLanguage()
@@ -277,7 +258,7 @@ void DecompressionViewController::processURL(const QList<QUrl> &urls)
         decompressionTextField->setText(DecompressionService::freeArchivePath(path));
     }
     setDescLabel();
-    layoutViews();
+    relayout();
 }
 
 void DecompressionViewController::unRarAction()

@@ -6,6 +6,7 @@
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Layer.h"
 #include "ui/shell/DarkBottomProtocol.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>
@@ -37,7 +38,7 @@ public:
 // other file or folder is packed, without a password, into a RAR archive
 // beside it, named when the button is pressed ("0name.rar", or the first
 // free number), off the main thread; the outcome is shown in a dialog.
-class DecompressionViewController : public ToolKitSuperViewController,
+class DecompressionViewController : public RelayoutOnResize<ToolKitSuperViewController, 640, 380>,
                                     public DestinationViewDelegate,
                                     public DecompressionSignleViewDelete,
                                     public SwitchLanguageProtocol,
@@ -88,11 +89,10 @@ public:
     static QString extractionPathFor(const QString &path);
 
 protected:
-    void loadView() override;
+    void buildViews() override;
     void viewDidLoad() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void layoutViews();
+    void layoutViews(int w, int h) override;
     QString itemPath() const;
 };

@@ -85,7 +85,7 @@ DecompressionWindowController *DecompressionWindowController::open(const QString
 // --- the content ---
 
 DecompressionContentViewController::DecompressionContentViewController(QWidget *parent)
-    : ToolKitSuperViewController(parent),
+    : RelayoutOnResize(parent),
       // The archive handed over by whoever opens this window; this window
       // keeps its own copy from now on.
       decompressionFiles(DecompressionSignleViewController::decompressionFiles)
@@ -95,17 +95,14 @@ DecompressionContentViewController::DecompressionContentViewController(QWidget *
 
 DecompressionContentViewController::~DecompressionContentViewController() = default;
 
-void DecompressionContentViewController::loadView()
+void DecompressionContentViewController::buildViews()
 {
-    defaultView = new View(this);
-    defaultView->setObjectName(QStringLiteral("defaultView"));
+    defaultView = namedviews::makePanel(this, "defaultView");
     defaultpasswordTextField = makeLabel(defaultView, "defaultpasswordTextField");
     defaultProgressIndicator = makeProgress(defaultView, "defaultProgressIndicator");
-    enterPasscodeView = new View(this);
-    enterPasscodeView->setObjectName(QStringLiteral("enterPasscodeView"));
+    enterPasscodeView = namedviews::makePanel(this, "enterPasscodeView");
     passcodeTitleField = makeLabel(enterPasscodeView, "passcodeTitleField");
-    passwordTextField = new QLineEdit(enterPasscodeView);
-    passwordTextField->setObjectName(QStringLiteral("passwordTextField"));
+    passwordTextField = namedviews::make<QLineEdit>(enterPasscodeView, "passwordTextField");
     passwordTextField->setEchoMode(QLineEdit::Password);
     passcodeDescTextField = makeLabel(enterPasscodeView, "passcodeDescTextField");
     doneBtn = new QPushButton(QStringLiteral("Done"), enterPasscodeView);
@@ -113,21 +110,10 @@ void DecompressionContentViewController::loadView()
     progressIndicator = makeProgress(this, "progressIndicator");
     connect(doneBtn, &QPushButton::clicked, this, [this] { doneAction(); });
     connect(passwordTextField, &QLineEdit::returnPressed, this, [this] { doneAction(); });
-    layoutViews();
 }
 
-void DecompressionContentViewController::resizeEvent(QResizeEvent *event)
+void DecompressionContentViewController::layoutViews(int w, int h)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void DecompressionContentViewController::layoutViews()
-{
-    if (!defaultView)
-        return;
-    const int w = std::max(width(), 400);
-    const int h = std::max(height(), 180);
     defaultView->setGeometry(0, 0, w, h);
     enterPasscodeView->setGeometry(0, 0, w, h);
     defaultpasswordTextField->setGeometry(32, h / 2 - 40, w - 64, 28);
@@ -183,8 +169,7 @@ QString DecompressionContentViewController::skippedText(const QStringList &skipp
     return lines.join(QLatin1Char('\n'));
 }
 
-bool DecompressionContentViewController::concluded(const ArchiveExtractor::Result &result, bool rar,
-                                                   bool allowHighRatio)
+bool DecompressionContentViewController::concluded(const ArchiveExtractor::Result &result, bool allowHighRatio)
 {
     const auto L = [](const char *key) { return SwitchLanguageService::getLocalString(QLatin1String(key)); };
     if (result.ok) {
@@ -310,12 +295,12 @@ void DecompressionContentViewController::extract7z(bool allowHighRatio)
             if (!self)
                 return;
             if (r.ok) {
-                self->concluded(r, false, allowHighRatio);
+                self->concluded(r, allowHighRatio);
                 self->finish(true);
                 return;
             }
             self->m_working = false;
-            if (!self->concluded(r, false, allowHighRatio)) {
+            if (!self->concluded(r, allowHighRatio)) {
                 self->extract7z(true);
                 return;
             }
@@ -357,11 +342,11 @@ void DecompressionContentViewController::extractRar(const QString &password, boo
                 return;
             self->m_working = false;
             if (!failed) {
-                self->concluded(result, true, allowHighRatio);
+                self->concluded(result, allowHighRatio);
                 self->progress(1);
                 return;
             }
-            if (!self->concluded(result, true, allowHighRatio)) {
+            if (!self->concluded(result, allowHighRatio)) {
                 self->extractRar(password, true);
                 return;
             }

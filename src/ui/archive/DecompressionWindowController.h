@@ -3,6 +3,7 @@
 #include "engines/archive/ArchiveExtractor.h"
 
 #include "ui/shell/WindowController.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>
@@ -47,7 +48,7 @@ protected:
 // The window's content: extracts a 7z archive beside itself, or a RAR
 // archive into a new folder beside it (asking for a password when it needs
 // one), off the main thread, and reports the end.
-class DecompressionContentViewController : public ToolKitSuperViewController
+class DecompressionContentViewController : public RelayoutOnResize<ToolKitSuperViewController, 400, 180>
 {
     Q_OBJECT
 public:
@@ -89,17 +90,16 @@ public:
     static QString skippedText(const QStringList &skipped);
 
 protected:
-    void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void buildViews() override;
 
 private:
-    void layoutViews();
+    void layoutViews(int w, int h) override;
     void finish(bool result);
     void extractRar(const QString &password, bool allowHighRatio = false);
     void extract7z(bool allowHighRatio);
     // After an extraction: true when it is over (the window closes),
     // false when it runs again with the user's consent to a large one.
-    bool concluded(const ArchiveExtractor::Result &result, bool rar, bool allowHighRatio);
+    bool concluded(const ArchiveExtractor::Result &result, bool allowHighRatio);
 
     bool m_working = false;
     bool m_finished = false;

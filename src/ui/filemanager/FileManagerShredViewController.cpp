@@ -29,13 +29,7 @@ QString L(const QString &key)
 }
 
 using namedviews::makeLabel;
-
-View *makePanel(QWidget *parent, const char *name)
-{
-    auto *view = new View(parent);
-    view->setObjectName(QLatin1String(name));
-    return view;
-}
+using namedviews::makePanel;
 
 } // namespace
 
@@ -94,7 +88,7 @@ private:
 
 // --- the screen ---
 
-FileManagerShredViewController::FileManagerShredViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+FileManagerShredViewController::FileManagerShredViewController(QWidget *parent) : RelayoutOnResize(parent)
 {
     setObjectName(QStringLiteral("FileManagerShredViewController"));
 }
@@ -109,48 +103,31 @@ QString FileManagerShredViewController::descriptionText()
                           "may keep earlier copies.");
 }
 
-void FileManagerShredViewController::loadView()
+void FileManagerShredViewController::buildViews()
 {
     leftCustomView = makePanel(this, "leftCustomView");
     rightCustomView = makePanel(this, "rightCustomView");
-    dropImageView = new ImageView(leftCustomView);
-    dropImageView->setObjectName(QStringLiteral("dropImageView"));
+    dropImageView = namedviews::make<ImageView>(leftCustomView, "dropImageView");
     dropDescTextField = makeLabel(leftCustomView, "dropDescTextField");
     dropDescTextField->setWordWrap(true);
-    destinationView = new DestinationView(leftCustomView);
-    destinationView->setObjectName(QStringLiteral("destinationView"));
+    destinationView = namedviews::make<DestinationView>(leftCustomView, "destinationView");
     destinationView->awakeFromNib();
     titleTextField = makeLabel(rightCustomView, "titleTextField");
     descTextField = makeLabel(rightCustomView, "descTextField");
     descTextField->setWordWrap(true);
     shredStatusTextField = makeLabel(rightCustomView, "shredStatusTextField");
     shredStatusTextField->setWordWrap(true);
-    shredBtnBgView = new ScanBtnBGView(rightCustomView);
-    shredBtnBgView->setObjectName(QStringLiteral("shredBtnBgView"));
-    shredBtn = new BtnView(rightCustomView);
-    shredBtn->setObjectName(QStringLiteral("shredBtn"));
-    shredBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    homeBtn = new HomeBackView(rightCustomView);
-    homeBtn->setObjectName(QStringLiteral("homeBtn"));
+    shredBtnBgView = namedviews::make<ScanBtnBGView>(rightCustomView, "shredBtnBgView");
+    shredBtn = namedviews::makeTextButton<BtnView>(rightCustomView, "shredBtn");
+    homeBtn = namedviews::make<HomeBackView>(rightCustomView, "homeBtn");
     homeBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
     homeBtn->setIconSize(QSize(24, 24));
     connect(shredBtn, &QAbstractButton::clicked, this, [this] { shredFilesAction(); });
     connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
-    layoutViews();
 }
 
-void FileManagerShredViewController::resizeEvent(QResizeEvent *event)
+void FileManagerShredViewController::layoutViews(int w, int h)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void FileManagerShredViewController::layoutViews()
-{
-    if (!leftCustomView)
-        return;
-    const int w = std::max(width(), 600);
-    const int h = std::max(height(), 360);
     const int left = w * 2 / 5;
     leftCustomView->setGeometry(0, 0, left, h);
     destinationView->setGeometry(24, 24, left - 48, h - 48);

@@ -5,6 +5,7 @@
 #include "ui/kit/DestinationView.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/shell/WindowController.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>
@@ -39,7 +40,7 @@ protected:
 // file, or every regular visible file below the chosen folder (ShredPlan),
 // and shows the outcome. After a success only the folders the shred left
 // empty are removed here.
-class FileManagerShredViewController : public ToolKitSuperViewController,
+class FileManagerShredViewController : public RelayoutOnResize<ToolKitSuperViewController, 600, 360>,
                                        public DestinationViewDelegate,
                                        public SwitchLanguageProtocol,
                                        public DarkBottomProtocol
@@ -90,12 +91,11 @@ public:
     static QString descriptionText();
 
 protected:
-    void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void buildViews() override;
 
 private:
     class Receiver;
-    void layoutViews();
+    void layoutViews(int w, int h) override;
     void showPrompt();
     void showStatus(const QString &text, bool failed);
     void setControlsEnabled(bool enabled);

@@ -8,6 +8,7 @@
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/TwoPaneResultFrame.h"
@@ -80,7 +81,7 @@ void clearList(QAbstractItemView *list)
 
 } // namespace
 
-HiddenHideViewController::HiddenHideViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+HiddenHideViewController::HiddenHideViewController(QWidget *parent) : RelayoutOnResize(parent)
 {
     setObjectName(QStringLiteral("HiddenHideViewController"));
     hider::prepareVaultForRun();
@@ -90,7 +91,7 @@ HiddenHideViewController::HiddenHideViewController(QWidget *parent) : ToolKitSup
 
 HiddenHideViewController::~HiddenHideViewController() = default;
 
-void HiddenHideViewController::loadView()
+void HiddenHideViewController::buildViews()
 {
     using hider::makeLabel;
     using hider::makePanel;
@@ -101,8 +102,7 @@ void HiddenHideViewController::loadView()
     rightBottomCustomView = makePanel(this, "rightBottomCustomView");
     detailScrollView = makePanel(this, "detailScrollView");
 
-    categoryTableView = new TableView(categoryScrollView);
-    categoryTableView->setObjectName(QStringLiteral("categoryTableView"));
+    categoryTableView = namedviews::make<TableView>(categoryScrollView, "categoryTableView");
     categoryTableView->horizontalHeader()->hide();
     categoryTableView->verticalHeader()->hide();
     categoryTableView->horizontalHeader()->setStretchLastSection(true);
@@ -115,8 +115,7 @@ void HiddenHideViewController::loadView()
     });
     clearList(categoryTableView);
 
-    detailOutlineView = new OutlineView(detailScrollView);
-    detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
+    detailOutlineView = namedviews::make<OutlineView>(detailScrollView, "detailOutlineView");
     detailOutlineView->setHeaderHidden(true);
     detailOutlineView->setRootIsDecorated(false);
     detailOutlineView->setIndentation(0);
@@ -128,28 +127,23 @@ void HiddenHideViewController::loadView()
     });
     clearList(detailOutlineView);
 
-    twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn);
-    logoImageView = new ImageView(leftTopCustomView);
-    logoImageView->setObjectName(QStringLiteral("logoImageView"));
+    makeNavButtons(
+        leftTopCustomView, backBtn, homeBtn, [this] { backAction(); }, [this] { backHomeAction(); });
+    logoImageView = namedviews::make<ImageView>(leftTopCustomView, "logoImageView");
     featureTextField = makeLabel(leftTopCustomView, "featureTextField");
 
     topDropView = makePanel(rightTopCustomView, "topDropView");
-    destinationImageView = new ImageView(topDropView);
-    destinationImageView->setObjectName(QStringLiteral("destinationImageView"));
+    destinationImageView = namedviews::make<ImageView>(topDropView, "destinationImageView");
     addFileTitleTextField = makeLabel(topDropView, "addFileTitleTextField");
     addFileDescTextField = makeLabel(topDropView, "addFileDescTextField");
-    addFileDestinationView = new DestinationView(topDropView);
-    addFileDestinationView->setObjectName(QStringLiteral("addFileDestinationView"));
+    addFileDestinationView = namedviews::make<DestinationView>(topDropView, "addFileDestinationView");
     twopane::makeActionButton(rightTopCustomView, hideBtnBg, hideBtn, "hideBtnBg", "hideBtn");
-    rightDetailBtn = new CheckBtn(rightTopCustomView);
-    rightDetailBtn->setObjectName(QStringLiteral("rightDetailBtn"));
+    rightDetailBtn = namedviews::make<CheckBtn>(rightTopCustomView, "rightDetailBtn");
     rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
-    searchField = new QLineEdit(rightTopCustomView);
-    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField = namedviews::make<QLineEdit>(rightTopCustomView, "searchField");
     searchField->setClearButtonEnabled(true);
     // The list keeps the index's order: a sort menu here would do nothing.
-    sortBtn = new QComboBox(rightTopCustomView);
-    sortBtn->setObjectName(QStringLiteral("sortBtn"));
+    sortBtn = namedviews::make<QComboBox>(rightTopCustomView, "sortBtn");
     sortBtn->hide();
 
     cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
@@ -158,29 +152,15 @@ void HiddenHideViewController::loadView()
     connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAllClickAction(rightDetailBtn); });
     connect(cleanBtn, &QAbstractButton::clicked, this, [this] { cleanAction(); });
     connect(hideBtn, &QAbstractButton::clicked, this, [this] { hideAction(); });
-    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
-    connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
     connect(searchField, &QLineEdit::textChanged, this, [this] { searchAction(searchField); });
-    layoutViews();
     setVaultControlsEnabled(!hider::vaultBusy());
 }
 
-void HiddenHideViewController::resizeEvent(QResizeEvent *event)
+void HiddenHideViewController::layoutViews(int w, int h)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void HiddenHideViewController::layoutViews()
-{
-    if (!categoryTableView)
-        return;
-    const int w = std::max(width(), 720);
-    const int h = std::max(height(), 420);
     const int left = 260, top = 148, bottom = 72;
     leftTopCustomView->setGeometry(0, 0, left, top);
-    backBtn->setGeometry(14, 14, 32, 32);
-    homeBtn->setGeometry(50, 14, 32, 32);
+    placeNavButtons(backBtn, homeBtn);
     logoImageView->setGeometry(left - 50, 12, 36, 36);
     featureTextField->setGeometry(18, 60, left - 36, 40);
     categoryScrollView->setGeometry(0, top, left, h - top - 16);

@@ -6,6 +6,7 @@
 #include "ui/kit/DetailCategoryDD.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>
@@ -38,7 +39,7 @@ class View;
 // failure it reports and never lets two vault operations overlap. Leaving
 // the page by any road goes back to the entry page, so the passcode is
 // asked again at the next visit.
-class HiddenHideViewController : public ToolKitSuperViewController,
+class HiddenHideViewController : public RelayoutOnResize<ToolKitSuperViewController, 720, 420>,
                                  public HideKindScreen,
                                  public DestinationViewDelegate,
                                  public DetailCategoryDDProtocol,
@@ -128,11 +129,10 @@ public:
     void viewDidDisappear() override;
 
 protected:
-    void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void buildViews() override;
 
 private:
-    void layoutViews();
+    void layoutViews(int w, int h) override;
     // Shows a file taken from the drop zone as the current choice.
     void showChoice(const QUrl &url);
     // The vault's controls off while an operation runs.

@@ -7,6 +7,7 @@
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/RowView.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
@@ -36,11 +37,8 @@ HideAddLabelViewController::HideAddLabelViewController(QWidget *parent) : ToolKi
 void HideAddLabelViewController::loadView()
 {
     titleTextField = hider::makeLabel(this, "titleTextField");
-    labelTextField = new QLineEdit(this);
-    labelTextField->setObjectName(QStringLiteral("labelTextField"));
-    addBtn = new BtnView(this);
-    addBtn->setObjectName(QStringLiteral("addBtn"));
-    addBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    labelTextField = namedviews::make<QLineEdit>(this, "labelTextField");
+    addBtn = namedviews::makeTextButton<BtnView>(this, "addBtn");
     titleTextField->setGeometry(20, 16, 320, 30);
     labelTextField->setGeometry(20, 56, 320, 30);
     addBtn->setGeometry(130, 110, 100, 36);

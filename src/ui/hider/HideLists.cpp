@@ -6,6 +6,7 @@
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineBgView.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
@@ -192,12 +193,9 @@ void HideDetailTitleTextField::mouseDown()
 HideDetailOutlineViewCell::HideDetailOutlineViewCell(QWidget *parent) : TableCellView(parent)
 {
     backgroundView = new View(this);
-    checkBtn = new CheckBtn(this);
-    checkBtn->setObjectName(QStringLiteral("checkBtn"));
-    titleTextField = new HideDetailTitleTextField(this);
-    titleTextField->setObjectName(QStringLiteral("titleTextField"));
-    watchPathBtn = new CheckBtn(this);
-    watchPathBtn->setObjectName(QStringLiteral("watchPathBtn"));
+    checkBtn = namedviews::make<CheckBtn>(this, "checkBtn");
+    titleTextField = namedviews::make<HideDetailTitleTextField>(this, "titleTextField");
+    watchPathBtn = namedviews::make<CheckBtn>(this, "watchPathBtn");
     watchPathBtn->setIconSize(QSize(22, 22));
     watchPathBtn->setFocusPolicy(Qt::NoFocus);
     connect(watchPathBtn, &QAbstractButton::clicked, this, [this] { watchPathAction(); });

@@ -6,6 +6,7 @@
 #include "ui/hider/HiderShared.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/ButtonCell.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -42,7 +43,7 @@ void HideSetPasscodeWindowController::windowDidLoad()
     });
 }
 
-HideSetPasscodeViewController::HideSetPasscodeViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+HideSetPasscodeViewController::HideSetPasscodeViewController(QWidget *parent) : RelayoutOnResize(parent)
 {
     setObjectName(QStringLiteral("HideSetPasscodeViewController"));
     connect(&hider::VaultState::shared(), &hider::VaultState::busyChanged, this,
@@ -71,7 +72,7 @@ QLineEdit *makeEntry(QWidget *parent, const char *name)
 
 } // namespace
 
-void HideSetPasscodeViewController::loadView()
+void HideSetPasscodeViewController::buildViews()
 {
     firstEnterPasscodeCustomView = hider::makePanel(this, "firstEnterPasscodeCustomView");
     firstEnterPasscodeTextField = hider::makeLabel(firstEnterPasscodeCustomView, "firstEnterPasscodeTextField");
@@ -85,16 +86,13 @@ void HideSetPasscodeViewController::loadView()
     defaultSecureTextField = makeEntry(defaultView, "defaultSecureTextField");
 
     confirmBgView = hider::makePanel(this, "confirmBgView");
-    confirmBtn = new BtnView(this);
-    confirmBtn->setObjectName(QStringLiteral("confirmBtn"));
-    confirmBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    confirmBtn = namedviews::makeTextButton<BtnView>(this, "confirmBtn");
 
     connect(confirmBtn, &QAbstractButton::clicked, this, [this] { confirmAction(); });
     // Return confirms from any entry.
     for (QLineEdit *entry : {fisrtEnterSercurePasscodeLabel.data(), firstReenterSercurePasscodeLabel.data(),
                              defaultSecureTextField.data()})
         connect(entry, &QLineEdit::returnPressed, this, [this] { confirmAction(); });
-    layoutViews();
 }
 
 void HideSetPasscodeViewController::viewDidLoad()
@@ -103,18 +101,8 @@ void HideSetPasscodeViewController::viewDidLoad()
     confirmBtn->setCell(std::make_unique<CenterBtnCellView>());
 }
 
-void HideSetPasscodeViewController::resizeEvent(QResizeEvent *event)
+void HideSetPasscodeViewController::layoutViews(int w, int h)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void HideSetPasscodeViewController::layoutViews()
-{
-    if (!defaultView)
-        return;
-    const int w = std::max(width(), 420);
-    const int h = std::max(height(), 240);
     const QRect pane(0, 0, w, h - 76);
     defaultView->setGeometry(pane);
     firstEnterPasscodeCustomView->setGeometry(pane);

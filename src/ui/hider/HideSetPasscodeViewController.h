@@ -4,6 +4,7 @@
 #include "ui/kit/Layer.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/shell/WindowController.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>
@@ -39,7 +40,7 @@ protected:
 // The passcode lives in the entry fields (always masked, never copied
 // out) and in the engine's memory; the fields are emptied whenever the
 // window goes, and it is never logged, stored or shown.
-class HideSetPasscodeViewController : public ToolKitSuperViewController,
+class HideSetPasscodeViewController : public RelayoutOnResize<ToolKitSuperViewController, 420, 240>,
                                       public SwitchLanguageProtocol,
                                       public DarkBottomProtocol
 {
@@ -80,12 +81,11 @@ public:
     void SwitchLanguage() override;
 
 protected:
-    void loadView() override;
+    void buildViews() override;
     void viewDidLoad() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void layoutViews();
+    void layoutViews(int w, int h) override;
     void clearEntries();
     // The entries and Confirm off while the vault is busy.
     void setEntriesEnabled(bool enabled);

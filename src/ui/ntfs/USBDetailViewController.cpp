@@ -11,6 +11,7 @@
 #include "ui/kit/DetailDetailDD.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/TwoPaneResultFrame.h"
@@ -84,7 +85,7 @@ private:
     QPointer<USBDetailViewController> m_page;
 };
 
-USBDetailViewController::USBDetailViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+USBDetailViewController::USBDetailViewController(QWidget *parent) : RelayoutOnResize(parent)
 {
     setObjectName(QStringLiteral("USBDetailViewController"));
     m_watch.setInterval(g_watchIntervalMs);
@@ -98,32 +99,24 @@ void USBDetailViewController::setWatchIntervalForTesting(int milliseconds)
     g_watchIntervalMs = milliseconds;
 }
 
-void USBDetailViewController::loadView()
+void USBDetailViewController::buildViews()
 {
-    auto panel = [this](const char *name) {
-        auto *view = new View(this);
-        view->setObjectName(QLatin1String(name));
-        return view;
-    };
-    leftTopCustomView = panel("leftTopCustomView");
-    rightTopCustomView = panel("rightTopCustomView");
-    rightBottomCustomView = panel("rightBottomCustomView");
-    twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn);
-    featureTextField = new QLabel(leftTopCustomView);
-    featureTextField->setObjectName(QStringLiteral("featureTextField"));
-    logoImageView = new ImageView(rightTopCustomView);
-    logoImageView->setObjectName(QStringLiteral("logoImageView"));
+    leftTopCustomView = namedviews::makePanel(this, "leftTopCustomView");
+    rightTopCustomView = namedviews::makePanel(this, "rightTopCustomView");
+    rightBottomCustomView = namedviews::makePanel(this, "rightBottomCustomView");
+    makeNavButtons(
+        leftTopCustomView, backBtn, homeBtn, [this] { backAction(); }, [this] { backHomeAction(); });
+    featureTextField = namedviews::makeLabel(leftTopCustomView, "featureTextField");
+    logoImageView = namedviews::make<ImageView>(rightTopCustomView, "logoImageView");
 
-    categoryScrollView = panel("categoryScrollView");
-    categoryTableView = new TableView(categoryScrollView);
-    categoryTableView->setObjectName(QStringLiteral("categoryTableView"));
+    categoryScrollView = namedviews::makePanel(this, "categoryScrollView");
+    categoryTableView = namedviews::make<TableView>(categoryScrollView, "categoryTableView");
     categoryTableView->registerCellView(QStringLiteral("USBDetailCategoryCellView"),
                                         [] { return new USBDetailCategoryCellView; });
     ToolKitSuperViewController::setTableView(categoryTableView, categoryScrollView);
 
-    detailScrollView = panel("detailScrollView");
-    detailOutlineView = new OutlineView(detailScrollView);
-    detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
+    detailScrollView = namedviews::makePanel(this, "detailScrollView");
+    detailOutlineView = namedviews::make<OutlineView>(detailScrollView, "detailOutlineView");
     detailOutlineView->setVerticalScrollBar(new VerticalScroller(detailOutlineView));
     detailOutlineView->registerCellView(QStringLiteral("DetailDetailCellView"), [this] {
         auto *cell = new DetailDetailCellView;
@@ -135,64 +128,35 @@ void USBDetailViewController::loadView()
     });
     ToolKitSuperViewController::setTableView(detailOutlineView, detailScrollView);
 
-    topDropView = new View(rightTopCustomView);
-    topDropView->setObjectName(QStringLiteral("topDropView"));
-    dropImageViews = new ImageView(topDropView);
-    dropImageViews->setObjectName(QStringLiteral("dropImageViews"));
-    dropTitleLabel = new QLabel(topDropView);
-    dropTitleLabel->setObjectName(QStringLiteral("dropTitleLabel"));
-    dropPathLabel = new QLabel(topDropView);
-    dropPathLabel->setObjectName(QStringLiteral("dropPathLabel"));
-    destinationView = new DestinationView(topDropView);
-    destinationView->setObjectName(QStringLiteral("destinationView"));
-    volumesBtn = new BtnView(this);
-    volumesBtn->setObjectName(QStringLiteral("volumesBtn"));
-    volumesBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    topDropView = namedviews::makePanel(rightTopCustomView, "topDropView");
+    dropImageViews = namedviews::make<ImageView>(topDropView, "dropImageViews");
+    dropTitleLabel = namedviews::makeLabel(topDropView, "dropTitleLabel");
+    dropPathLabel = namedviews::makeLabel(topDropView, "dropPathLabel");
+    destinationView = namedviews::make<DestinationView>(topDropView, "destinationView");
+    volumesBtn = namedviews::makeTextButton<BtnView>(this, "volumesBtn");
     connect(volumesBtn, &QAbstractButton::clicked, this, [this] { volumesAction(); });
-    noVolumeLabel = new QLabel(detailScrollView);
-    noVolumeLabel->setObjectName(QStringLiteral("noVolumeLabel"));
+    noVolumeLabel = namedviews::makeLabel(detailScrollView, "noVolumeLabel");
     noVolumeLabel->setAlignment(Qt::AlignCenter);
     noVolumeLabel->setWordWrap(true);
     noVolumeLabel->hide();
 
-    cleanSizeTextField = new QLabel(rightBottomCustomView);
-    cleanSizeTextField->setObjectName(QStringLiteral("cleanSizeTextField"));
-    addBtn = new BtnView(rightBottomCustomView);
-    addBtn->setObjectName(QStringLiteral("addBtn"));
-    unmountBtn = new WatchBtnView(rightBottomCustomView);
-    unmountBtn->setObjectName(QStringLiteral("unmountBtn"));
-    cleanBtn = new BtnView(rightBottomCustomView);
-    cleanBtn->setObjectName(QStringLiteral("cleanBtn"));
-    for (Button *b :
-         {static_cast<Button *>(addBtn), static_cast<Button *>(unmountBtn), static_cast<Button *>(cleanBtn)})
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    cleanSizeTextField = namedviews::makeLabel(rightBottomCustomView, "cleanSizeTextField");
+    addBtn = namedviews::makeTextButton<BtnView>(rightBottomCustomView, "addBtn");
+    unmountBtn = namedviews::makeTextButton<WatchBtnView>(rightBottomCustomView, "unmountBtn");
+    cleanBtn = namedviews::makeTextButton<BtnView>(rightBottomCustomView, "cleanBtn");
 
     connect(addBtn, &QAbstractButton::clicked, this, [this] { addAction(); });
     connect(unmountBtn, &QAbstractButton::clicked, this, [this] { umountAction(); });
     connect(cleanBtn, &QAbstractButton::clicked, this, [this] { cleanAction(); });
-    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
-    connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
-    layoutViews();
 }
 
-void USBDetailViewController::resizeEvent(QResizeEvent *event)
+void USBDetailViewController::layoutViews(int w, int h)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void USBDetailViewController::layoutViews()
-{
-    if (!leftTopCustomView)
-        return;
-    const int w = std::max(width(), 700);
-    const int h = std::max(height(), 440);
     const int left = 260;
     const int top = 120;
     const int bottom = 64;
     leftTopCustomView->setGeometry(0, 0, left, 60);
-    backBtn->setGeometry(14, 14, 32, 32);
-    homeBtn->setGeometry(50, 14, 32, 32);
+    placeNavButtons(backBtn, homeBtn);
     featureTextField->setGeometry(92, 10, left - 100, 40);
     // The left column ends with the way to the removable volumes.
     categoryScrollView->setGeometry(0, 60, left, h - 60 - bottom);

@@ -6,6 +6,7 @@
 #include "privileged/HelperProtocol.h"
 #include "ui/kit/DestinationView.h"
 #include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>
@@ -40,7 +41,7 @@ class WatchBtnView;
 // there, then asks for the copy. Everything of one write is captured when
 // "Write" is pressed and kept by device, not by row: the rows may change
 // under a reload, the device does not.
-class USBDetailViewController : public ToolKitSuperViewController,
+class USBDetailViewController : public RelayoutOnResize<ToolKitSuperViewController, 700, 440>,
                                 public DestinationViewDelegate,
                                 public DetailCategoryDDProtocol,
                                 public SwitchLanguageProtocol
@@ -126,12 +127,11 @@ public:
     static void setWatchIntervalForTesting(int milliseconds);
 
 protected:
-    void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void buildViews() override;
 
 private:
     class Receiver;
-    void layoutViews();
+    void layoutViews(int w, int h) override;
     void setButtonsEnabled(bool enabled);
     // The receiver of the write under way, made on first use.
     std::shared_ptr<Receiver> receiver();

@@ -3,6 +3,7 @@
 #include "engines/ntfs/USBServices.h"
 #include "platform/Workspace.h"
 #include "ui/kit/EnterCallBackTextField.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/ntfs/NTFSScreens.h"
 
 #include <QLabel>
@@ -40,8 +41,7 @@ void USBGuideViewController::loadView()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(30, 36, 30, 24);
     layout->setSpacing(14);
-    titleLabel = new QLabel(this);
-    titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    titleLabel = namedviews::makeLabel(this, "titleLabel");
     titleLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
     auto line = [&](const char *name) {

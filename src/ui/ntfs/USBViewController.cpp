@@ -2,6 +2,7 @@
 
 #include "platform/Workspace.h"
 #include "ui/kit/BtnView.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/ntfs/NTFSScreens.h"
@@ -35,12 +36,10 @@ void USBViewController::loadView()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 16);
     layout->setSpacing(12);
-    topCustomView = new QWidget(this);
-    topCustomView->setObjectName(QStringLiteral("topCustomView"));
+    topCustomView = namedviews::make<QWidget>(this, "topCustomView");
     topCustomView->setFixedHeight(44);
     auto *top = new QVBoxLayout(topCustomView);
-    titleLabel = new QLabel(topCustomView);
-    titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    titleLabel = namedviews::makeLabel(topCustomView, "titleLabel");
     top->addWidget(titleLabel);
     layout->addWidget(topCustomView);
     writeTableView = new QTableWidget(0, 3, this);
@@ -65,10 +64,8 @@ void USBViewController::loadView()
     layout->addLayout(tableBox, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    writeBtn = new WatchBtnView(this);
-    writeBtn->setObjectName(QStringLiteral("writeBtn"));
-    flashBtn = new WatchBtnView(this);
-    flashBtn->setObjectName(QStringLiteral("flashBtn"));
+    writeBtn = namedviews::make<WatchBtnView>(this, "writeBtn");
+    flashBtn = namedviews::make<WatchBtnView>(this, "flashBtn");
     for (WatchBtnView *b : {writeBtn.data(), flashBtn.data()}) {
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setFixedSize(150, 40);

@@ -5,6 +5,7 @@
 #include "ui/kit/ButtonCell.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/toolkit/ToolKitRootViewController.h"
@@ -12,37 +13,26 @@
 
 #include <QLabel>
 
-ToolKitIntroViewController::ToolKitIntroViewController(QWidget *parent) : ToolKitSuperViewController(parent) {}
+ToolKitIntroViewController::ToolKitIntroViewController(QWidget *parent) : RelayoutOnResize(parent) {}
 
-void ToolKitIntroViewController::loadView()
+void ToolKitIntroViewController::buildViews()
 {
-    titleLabel = new QLabel(this);
-    titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    descLabel = new QLabel(this);
-    descLabel->setObjectName(QStringLiteral("descLabel"));
+    titleLabel = namedviews::makeLabel(this, "titleLabel");
+    descLabel = namedviews::makeLabel(this, "descLabel");
     descLabel->setWordWrap(true);
-    imageView = new ImageView(this);
-    imageView->setObjectName(QStringLiteral("imageView"));
-    mainBgView = new ScanBtnBGView(this);
-    mainBgView->setObjectName(QStringLiteral("mainBgView"));
-    mainBtn = new BtnView(this);
-    mainBtn->setObjectName(QStringLiteral("mainBtn"));
-    mainBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    secondBgView = new ScanBtnBGView(this);
-    secondBgView->setObjectName(QStringLiteral("secondBgView"));
-    secondBtn = new BtnView(this);
-    secondBtn->setObjectName(QStringLiteral("secondBtn"));
-    secondBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    imageView = namedviews::make<ImageView>(this, "imageView");
+    mainBgView = namedviews::make<ScanBtnBGView>(this, "mainBgView");
+    mainBtn = namedviews::makeTextButton<BtnView>(this, "mainBtn");
+    secondBgView = namedviews::make<ScanBtnBGView>(this, "secondBgView");
+    secondBtn = namedviews::makeTextButton<BtnView>(this, "secondBtn");
     secondBgView->hide();
     secondBtn->hide();
-    backBtn = new HomeBackView(this);
-    backBtn->setObjectName(QStringLiteral("backBtn"));
+    backBtn = namedviews::make<HomeBackView>(this, "backBtn");
     backBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
     backBtn->setIconSize(QSize(24, 24));
     connect(mainBtn, &QAbstractButton::clicked, this, [this] { mainAction(); });
     connect(secondBtn, &QAbstractButton::clicked, this, [this] { secondAction(); });
     connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
-    layoutViews();
 }
 
 void ToolKitIntroViewController::viewDidLoad()
@@ -52,18 +42,8 @@ void ToolKitIntroViewController::viewDidLoad()
     secondBtn->setCell(std::make_unique<CenterBtnCellView>());
 }
 
-void ToolKitIntroViewController::resizeEvent(QResizeEvent *event)
+void ToolKitIntroViewController::layoutViews(int w, int h)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void ToolKitIntroViewController::layoutViews()
-{
-    if (!titleLabel)
-        return;
-    const int w = std::max(width(), 640);
-    const int h = std::max(height(), 420);
     backBtn->setGeometry(16, 14, 32, 32);
     const int picture = 220;
     const int ox = std::max(40, (w - 760) / 2);

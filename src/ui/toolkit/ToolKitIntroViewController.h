@@ -3,6 +3,7 @@
 #include "core/SwitchLanguageService.h"
 #include "ui/kit/Layer.h"
 #include "ui/shell/DarkBottomProtocol.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>
@@ -20,7 +21,7 @@ class ScanBtnBGView;
 // fillIntro(), setMainButton() and setSecondButton(), and says what the
 // buttons do in mainAction() and secondAction(). The page restyles itself
 // on every showing, language change and appearance change.
-class ToolKitIntroViewController : public ToolKitSuperViewController,
+class ToolKitIntroViewController : public RelayoutOnResize<ToolKitSuperViewController, 640, 420>,
                                    public SwitchLanguageProtocol,
                                    public DarkBottomProtocol
 {
@@ -51,9 +52,8 @@ public:
     void SwitchLanguage() override;
 
 protected:
-    void loadView() override;
+    void buildViews() override;
     void viewDidLoad() override;
-    void resizeEvent(QResizeEvent *event) override;
 
     // Texts first, then their styles (the styling restyles the text held).
     void fillIntro(const QString &title, const QString &description, const QString &titleFont,
@@ -64,5 +64,5 @@ protected:
     GradientLayer setSecondButton(const QString &title);
 
 private:
-    void layoutViews();
+    void layoutViews(int w, int h) override;
 };

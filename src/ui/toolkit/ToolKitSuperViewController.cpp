@@ -6,7 +6,9 @@
 #include "core/SwitchLanguageService.h"
 #include "ui/clean/CleanSuperViewController.h"
 #include "ui/kit/CheckBtn.h"
+#include "ui/kit/BtnView.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
@@ -163,6 +165,21 @@ QFileDialog *ToolKitSuperViewController::getOpenPanel(bool canChooseFiles, bool 
         panel->setFileMode(allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     panel->setFilter(panel->filter() & ~QDir::Hidden);
     return panel;
+}
+
+void ToolKitSuperViewController::makeNavButtons(QWidget *parent, QPointer<NewBackBtnView> &back,
+                                                QPointer<HomeBackView> &home, const std::function<void()> &onBack,
+                                                const std::function<void()> &onHome)
+{
+    twopane::makeNavButtons(parent, back, home);
+    connect(back, &QAbstractButton::clicked, this, onBack);
+    connect(home, &QAbstractButton::clicked, this, onHome);
+}
+
+void ToolKitSuperViewController::placeNavButtons(QWidget *back, QWidget *home)
+{
+    back->setGeometry(14, 14, 32, 32);
+    home->setGeometry(50, 14, 32, 32);
 }
 
 void ToolKitSuperViewController::setDrakTopShadowView(QPointer<QWidget> &darkTopShadowView)

@@ -12,9 +12,12 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 class CheckBtn;
+class HomeBackView;
+class NewBackBtnView;
 class OutlineView;
 class QAbstractItemView;
 class QComboBox;
@@ -87,6 +90,11 @@ public:
     static QFileDialog *getOpenPanel(bool canChooseFiles, bool canChooseDirectories, bool allowsMultipleSelection,
                                      QWidget *parent = nullptr);
     void setDrakTopShadowView(QPointer<QWidget> &darkTopShadowView);
+    // A detail screen's back and home, icons only, wired to its actions.
+    void makeNavButtons(QWidget *parent, QPointer<NewBackBtnView> &back, QPointer<HomeBackView> &home,
+                        const std::function<void()> &onBack, const std::function<void()> &onHome);
+    // Their frames in the screen's top-left corner.
+    static void placeNavButtons(QWidget *back, QWidget *home);
     static void setPopup(QComboBox *popUpButton);
     static void setSortTitle(QComboBox *sortPopBtn, QHash<QString, QString> &itemName);
     static void setSearchTitle(QLineEdit *search);

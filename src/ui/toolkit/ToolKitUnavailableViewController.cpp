@@ -1,6 +1,7 @@
 #include "ui/toolkit/ToolKitUnavailableViewController.h"
 
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 
@@ -19,13 +20,10 @@ void ToolKitUnavailableViewController::loadView()
     layout->setContentsMargins(40, 40, 40, 40);
     layout->setSpacing(16);
     layout->addStretch(1);
-    imageView = new QLabel(this);
-    imageView->setObjectName(QStringLiteral("imageView"));
+    imageView = namedviews::makeLabel(this, "imageView");
     imageView->setAlignment(Qt::AlignCenter);
-    titleLabel = new QLabel(this);
-    titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    messageLabel = new QLabel(this);
-    messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    titleLabel = namedviews::makeLabel(this, "titleLabel");
+    messageLabel = namedviews::makeLabel(this, "messageLabel");
     messageLabel->setWordWrap(true);
     for (QLabel *label : {imageView.data(), titleLabel.data(), messageLabel.data()}) {
         layout->addWidget(label);

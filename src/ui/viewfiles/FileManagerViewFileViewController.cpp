@@ -7,6 +7,7 @@
 #include "ui/kit/BtnView.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/kit/UIInfo.h"
@@ -89,72 +90,45 @@ QList<QUrl> &FileManagerViewFileViewController::historyURL()
     return history;
 }
 
-FileManagerViewFileViewController::FileManagerViewFileViewController(QWidget *parent)
-    : ToolKitSuperViewController(parent)
+FileManagerViewFileViewController::FileManagerViewFileViewController(QWidget *parent) : RelayoutOnResize(parent)
 {
     setObjectName(QStringLiteral("FileManagerViewFileViewController"));
 }
 
 FileManagerViewFileViewController::~FileManagerViewFileViewController() = default;
 
-void FileManagerViewFileViewController::loadView()
+void FileManagerViewFileViewController::buildViews()
 {
-    auto panel = [this](QWidget *parent, const char *name) {
-        auto *view = new View(parent);
-        view->setObjectName(QLatin1String(name));
-        return view;
-    };
-    leftCustomView = panel(this, "leftCustomView");
-    leftTopCustomView = panel(leftCustomView, "leftTopCustomView");
-    middleCustomView = panel(this, "middleCustomView");
-    rightCustomView = panel(this, "rightCustomView");
-    rightTopCustomView = panel(rightCustomView, "rightTopCustomView");
-    rightDetailCustomView = panel(rightCustomView, "rightDetailCustomView");
-    twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn);
-    featureTextField = new QLabel(leftTopCustomView);
-    featureTextField->setObjectName(QStringLiteral("featureTextField"));
-    subFeaturetextField = new QLabel(leftTopCustomView);
-    subFeaturetextField->setObjectName(QStringLiteral("subFeaturetextField"));
-    logoImageView = new ImageView(rightTopCustomView);
-    logoImageView->setObjectName(QStringLiteral("logoImageView"));
-    fileNameTextField = new QLabel(rightTopCustomView);
-    fileNameTextField->setObjectName(QStringLiteral("fileNameTextField"));
-    leftBottomScrollView = panel(leftCustomView, "leftBottomScrollView");
-    historyCategoryTableView = new TableView(leftBottomScrollView);
-    historyCategoryTableView->setObjectName(QStringLiteral("historyCategoryTableView"));
+    leftCustomView = namedviews::makePanel(this, "leftCustomView");
+    leftTopCustomView = namedviews::makePanel(leftCustomView, "leftTopCustomView");
+    middleCustomView = namedviews::makePanel(this, "middleCustomView");
+    rightCustomView = namedviews::makePanel(this, "rightCustomView");
+    rightTopCustomView = namedviews::makePanel(rightCustomView, "rightTopCustomView");
+    rightDetailCustomView = namedviews::makePanel(rightCustomView, "rightDetailCustomView");
+    makeNavButtons(
+        leftTopCustomView, backBtn, homeBtn, [this] { backAction(); }, [this] { backHomeAction(); });
+    featureTextField = namedviews::makeLabel(leftTopCustomView, "featureTextField");
+    subFeaturetextField = namedviews::makeLabel(leftTopCustomView, "subFeaturetextField");
+    logoImageView = namedviews::make<ImageView>(rightTopCustomView, "logoImageView");
+    fileNameTextField = namedviews::makeLabel(rightTopCustomView, "fileNameTextField");
+    leftBottomScrollView = namedviews::makePanel(leftCustomView, "leftBottomScrollView");
+    historyCategoryTableView = namedviews::make<TableView>(leftBottomScrollView, "historyCategoryTableView");
     historyCategoryTableView->registerCellView(QStringLiteral("FileManagerViewFileCategoryCellView"),
                                                [] { return new FileManagerViewFileCategoryCellView; });
     ToolKitSuperViewController::setTableView(historyCategoryTableView, leftBottomScrollView);
-    dropImageViews = new ImageView(middleCustomView);
-    dropImageViews->setObjectName(QStringLiteral("dropImageViews"));
-    dropLabel = new QLabel(middleCustomView);
-    dropLabel->setObjectName(QStringLiteral("dropLabel"));
+    dropImageViews = namedviews::make<ImageView>(middleCustomView, "dropImageViews");
+    dropLabel = namedviews::makeLabel(middleCustomView, "dropLabel");
     dropLabel->setWordWrap(true);
-    destinationView = new DestinationView(middleCustomView);
-    destinationView->setObjectName(QStringLiteral("destinationView"));
-    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
-    connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
-    layoutViews();
+    destinationView = namedviews::make<DestinationView>(middleCustomView, "destinationView");
 }
 
-void FileManagerViewFileViewController::resizeEvent(QResizeEvent *event)
+void FileManagerViewFileViewController::layoutViews(int w, int h)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void FileManagerViewFileViewController::layoutViews()
-{
-    if (!leftCustomView)
-        return;
-    const int w = std::max(width(), 760);
-    const int h = std::max(height(), 520);
     const int left = 220;
     const int right = 300;
     leftCustomView->setGeometry(0, 0, left, h);
     leftTopCustomView->setGeometry(0, 0, left, 120);
-    backBtn->setGeometry(14, 14, 32, 32);
-    homeBtn->setGeometry(50, 14, 32, 32);
+    placeNavButtons(backBtn, homeBtn);
     featureTextField->setGeometry(16, 52, left - 24, 30);
     subFeaturetextField->setGeometry(16, 84, left - 24, 30);
     leftBottomScrollView->setGeometry(0, 120, left, h - 120);
@@ -305,8 +279,7 @@ void FileManagerViewFileViewController::reloadRightInfoView()
         UIUtil::setTextAttribute(value, UIInfo::nsMyUI(QStringLiteral("filemanager_view_filedesc_font")),
                                  Qt::AlignLeft | Qt::AlignVCenter);
     }
-    auto *line = new View(rightDetailCustomView);
-    line->setObjectName(QStringLiteral("separator"));
+    auto *line = namedviews::makePanel(rightDetailCustomView, "separator");
     line->setWantsLayer(true);
     line->layer()->backgroundColor = UIInfo::nsColor(QStringLiteral("filemanager_view_line_color"));
     line->setGeometry(0, 56 * int(baseInfo.size()) + 24, W, 1);

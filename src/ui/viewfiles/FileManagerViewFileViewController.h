@@ -4,6 +4,7 @@
 #include "ui/kit/DestinationView.h"
 #include "ui/kit/DetailCategoryDD.h"
 #include "ui/shell/DarkBottomProtocol.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QList>
@@ -27,7 +28,7 @@ class View;
 // "Calculating" meanwhile), and pick any item inspected earlier in the run
 // from the history on the left. The history belongs to the run, not to the
 // page: every instance shares it, and it is never written to disk.
-class FileManagerViewFileViewController : public ToolKitSuperViewController,
+class FileManagerViewFileViewController : public RelayoutOnResize<ToolKitSuperViewController, 760, 520>,
                                           public DestinationViewDelegate,
                                           public DetailCategoryDDProtocol,
                                           public SwitchLanguageProtocol,
@@ -93,11 +94,10 @@ public:
     void viewDidDisappear() override;
 
 protected:
-    void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void buildViews() override;
 
 private:
-    void layoutViews();
+    void layoutViews(int w, int h) override;
     void removePreviews();
 
     int m_currentCategoryIndex = 0;

@@ -3,6 +3,7 @@
 #include "ui/junk/CleanScreens.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/TwoPaneResultFrame.h"
 #include "ui/kit/UIInfo.h"
@@ -45,14 +46,14 @@ void WIFITabViewController::updateView(int toInt)
         page->viewWillAppear();
 }
 
-WIFIDetailViewController::WIFIDetailViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+WIFIDetailViewController::WIFIDetailViewController(QWidget *parent) : RelayoutOnResize(parent)
 {
     setObjectName(QStringLiteral("WIFIDetailViewController"));
 }
 
 WIFIDetailViewController::~WIFIDetailViewController() = default;
 
-void WIFIDetailViewController::loadView()
+void WIFIDetailViewController::buildViews()
 {
     using cleanscreens::makeLabel;
     using cleanscreens::makePanel;
@@ -62,12 +63,12 @@ void WIFIDetailViewController::loadView()
     rightBottomCustomView = makePanel(this, "rightBottomCustomView");
     rightGapCustomView = makePanel(this, "rightGapCustomView");
 
-    categoryTableView = new TableView(categoryScrollView);
-    categoryTableView->setObjectName(QStringLiteral("categoryTableView"));
+    categoryTableView = namedviews::make<TableView>(categoryScrollView, "categoryTableView");
     categoryTableView->registerCellView(QStringLiteral("MaintenanceRootTableCellView"),
                                         [] { return new MaintenanceRootTableCellView; });
 
-    twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn);
+    makeNavButtons(
+        leftTopCustomView, backBtn, homeBtn, [this] { backAction(); }, [this] { backHomeAction(); });
     featureTextField = makeLabel(leftTopCustomView, "featureTextField");
     topFeatureTitleTextField = makeLabel(rightTopCustomView, "topFeatureTitleTextField");
     // The window keeps its system title bar, so there is no top bar for this
@@ -84,29 +85,15 @@ void WIFIDetailViewController::loadView()
     addChildViewController(tabs);
 
     connect(cleanBtn, &QAbstractButton::clicked, this, [this] { featureAction(); });
-    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
-    connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
-    layoutViews();
 }
 
-void WIFIDetailViewController::resizeEvent(QResizeEvent *event)
+void WIFIDetailViewController::layoutViews(int w, int h)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void WIFIDetailViewController::layoutViews()
-{
-    if (!categoryTableView)
-        return;
-    const int w = std::max(width(), 720);
-    const int h = std::max(height(), 420);
     const int left = 280;
     const int top = 110;
     const int bottom = 72;
     leftTopCustomView->setGeometry(0, 0, left, top);
-    backBtn->setGeometry(14, 14, 32, 32);
-    homeBtn->setGeometry(50, 14, 32, 32);
+    placeNavButtons(backBtn, homeBtn);
     featureTextField->setGeometry(18, 56, left - 36, 36);
     categoryScrollView->setGeometry(0, top, left, h - top);
     categoryTableView->setGeometry(0, 0, left, h - top);

@@ -5,6 +5,7 @@
 #include "ui/kit/DetailCategoryDD.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/shell/TabViewController.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>
@@ -34,7 +35,7 @@ public:
 // The Wi-Fi tool's page: the feature's categories on the left, the
 // chosen category's heading, its page and (for the speed category) the
 // "Test" button on the right; "Back" to the intro page and "Home".
-class WIFIDetailViewController : public ToolKitSuperViewController,
+class WIFIDetailViewController : public RelayoutOnResize<ToolKitSuperViewController, 720, 420>,
                                  public DetailCategoryDDProtocol,
                                  public SwitchLanguageProtocol,
                                  public DarkBottomProtocol
@@ -89,11 +90,10 @@ public:
     void updateView() override;
 
 protected:
-    void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void buildViews() override;
 
 private:
-    void layoutViews();
+    void layoutViews(int w, int h) override;
     std::optional<FeatureInfo> feature() const;
     std::optional<CategoryInfo> currentCategory() const;
     void showTopPane(bool shown);

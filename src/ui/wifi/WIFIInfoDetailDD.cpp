@@ -6,6 +6,7 @@
 #include "engines/wifi/WiFiInfo.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -30,14 +31,10 @@ WIFISweepTableCellView::WIFISweepTableCellView(QWidget *parent) : TableCellView(
     passwordTextField = new QLabel(this);
     showPasswordTextField = new QLabel(this);
     connectWifiTextField = new QLabel(this);
-    updatePasswordBtn = new Button(this);
-    updatePasswordBtn->setObjectName(QStringLiteral("updatePasswordBtn"));
-    updatePasswordBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    isShowPasswordBtn = new Button(this);
-    isShowPasswordBtn->setObjectName(QStringLiteral("isShowPasswordBtn"));
+    updatePasswordBtn = namedviews::makeTextButton<Button>(this, "updatePasswordBtn");
+    isShowPasswordBtn = namedviews::make<Button>(this, "isShowPasswordBtn");
     isShowPasswordBtn->setCheckable(true);
-    connectToWIFIBtn = new Button(this);
-    connectToWIFIBtn->setObjectName(QStringLiteral("connectToWIFIBtn"));
+    connectToWIFIBtn = namedviews::make<Button>(this, "connectToWIFIBtn");
     for (Button *b : {isShowPasswordBtn.data(), connectToWIFIBtn.data()}) {
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setIconSize(QSize(36, 32));

@@ -7,6 +7,7 @@
 #include "platform/Appearance.h"
 #include "privileged/DeleteFilesProgressProtocol.h"
 #include "ui/junk/CleanScreens.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -72,47 +73,33 @@ void WIFIInfoWindowController::windowDidLoad()
     windowController = this;
 }
 
-WIFIInfoViewController::WIFIInfoViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+WIFIInfoViewController::WIFIInfoViewController(QWidget *parent) : RelayoutOnResize(parent)
 {
     setObjectName(QStringLiteral("WIFIInfoViewController"));
 }
 
 WIFIInfoViewController::~WIFIInfoViewController() = default;
 
-void WIFIInfoViewController::loadView()
+void WIFIInfoViewController::buildViews()
 {
     topCustomView = cleanscreens::makePanel(this, "topCustomView");
     bottomView = cleanscreens::makePanel(this, "bottomView");
     featureTextField = cleanscreens::makeLabel(topCustomView, "featureTextField");
-    reloadIndicator = new QProgressBar(topCustomView);
-    reloadIndicator->setObjectName(QStringLiteral("reloadIndicator"));
+    reloadIndicator = namedviews::make<QProgressBar>(topCustomView, "reloadIndicator");
     reloadIndicator->setRange(0, 0);
     reloadIndicator->setTextVisible(false);
     reloadIndicator->hide();
-    detailScrollView = new QWidget(bottomView);
-    detailScrollView->setObjectName(QStringLiteral("detailScrollView"));
-    detailTableView = new TableView(detailScrollView);
-    detailTableView->setObjectName(QStringLiteral("detailTableView"));
+    detailScrollView = namedviews::make<QWidget>(bottomView, "detailScrollView");
+    detailTableView = namedviews::make<TableView>(detailScrollView, "detailTableView");
     detailTableView->registerCellView(QStringLiteral("WIFISweepTableCellView"),
                                       [] { return new WIFISweepTableCellView; });
     emptyTextField = cleanscreens::makeLabel(bottomView, "emptyTextField");
     emptyTextField->setWordWrap(true);
     emptyTextField->hide();
-    layoutViews();
 }
 
-void WIFIInfoViewController::resizeEvent(QResizeEvent *event)
+void WIFIInfoViewController::layoutViews(int w, int h)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void WIFIInfoViewController::layoutViews()
-{
-    if (!topCustomView)
-        return;
-    const int w = width();
-    const int h = height();
     const int top = 64;
     topCustomView->setGeometry(0, 0, w, top);
     featureTextField->setGeometry(24, 16, w - 200, 36);

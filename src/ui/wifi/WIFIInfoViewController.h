@@ -7,6 +7,7 @@
 #include "ui/kit/DetailCategoryDD.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/shell/WindowController.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>
@@ -36,7 +37,7 @@ protected:
 // The known networks ("History WiFi", or the networks in range in the
 // nearby mode) with their passwords: reveal a password, refresh it from the
 // saved secrets, join a network (or ask for its password first).
-class WIFIInfoViewController : public ToolKitSuperViewController,
+class WIFIInfoViewController : public RelayoutOnResize<ToolKitSuperViewController>,
                                public DetailCategoryDDProtocol,
                                public SwitchLanguageProtocol,
                                public DarkBottomProtocol
@@ -98,11 +99,10 @@ signals:
     void listChanged();
 
 protected:
-    void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void buildViews() override;
 
 private:
-    void layoutViews();
+    void layoutViews(int w, int h) override;
     void stopIndicator();
     std::optional<WIFIInfos::Row> rowAt(int row) const;
     void writeBack(const WIFIInfos::Row &record);

@@ -8,6 +8,7 @@
 #include "engines/wifi/LanSweep.h"
 #include "engines/wifi/WiFiInfo.h"
 #include "ui/kit/BtnView.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/wifi/WIFIDetailViewController.h"
@@ -32,16 +33,9 @@ constexpr auto kRefresh = std::chrono::seconds(300);
 std::optional<QString> g_program;
 std::optional<std::chrono::milliseconds> g_limit;
 
-QLabel *makeField(QWidget *parent, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 } // namespace
 
-WIFINetworkSpeedViewController::WIFINetworkSpeedViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+WIFINetworkSpeedViewController::WIFINetworkSpeedViewController(QWidget *parent) : RelayoutOnResize(parent)
 {
     setObjectName(QStringLiteral("WIFINetworkSpeedViewController"));
 }
@@ -56,32 +50,21 @@ WIFINetworkSpeedViewController::~WIFINetworkSpeedViewController()
     }
 }
 
-void WIFINetworkSpeedViewController::loadView()
+void WIFINetworkSpeedViewController::buildViews()
 {
-    wifiNameLabel = makeField(this, "wifiNameLabel");
-    wifiNameTextField = makeField(this, "wifiNameTextField");
-    wifiInfoCustomView = new QWidget(this);
-    wifiInfoCustomView->setObjectName(QStringLiteral("wifiInfoCustomView"));
-    delayLabel = makeField(this, "delayLabel");
-    delayTextField = makeField(this, "delayTextField");
-    downloadSpeedLabel = makeField(this, "downloadSpeedLabel");
-    downloadTextField = makeField(this, "downloadTextField");
-    uploadSpeedLabel = makeField(this, "uploadSpeedLabel");
-    uploadTextField = makeField(this, "uploadTextField");
-    layoutViews();
+    wifiNameLabel = namedviews::makeLabel(this, "wifiNameLabel");
+    wifiNameTextField = namedviews::makeLabel(this, "wifiNameTextField");
+    wifiInfoCustomView = namedviews::make<QWidget>(this, "wifiInfoCustomView");
+    delayLabel = namedviews::makeLabel(this, "delayLabel");
+    delayTextField = namedviews::makeLabel(this, "delayTextField");
+    downloadSpeedLabel = namedviews::makeLabel(this, "downloadSpeedLabel");
+    downloadTextField = namedviews::makeLabel(this, "downloadTextField");
+    uploadSpeedLabel = namedviews::makeLabel(this, "uploadSpeedLabel");
+    uploadTextField = namedviews::makeLabel(this, "uploadTextField");
 }
 
-void WIFINetworkSpeedViewController::resizeEvent(QResizeEvent *event)
+void WIFINetworkSpeedViewController::layoutViews(int w, int)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void WIFINetworkSpeedViewController::layoutViews()
-{
-    if (!wifiNameLabel)
-        return;
-    const int w = std::max(width(), 440);
     wifiNameLabel->setGeometry(24, 12, 140, 30);
     wifiNameTextField->setGeometry(164, 12, w - 188, 30);
     wifiInfoCustomView->setGeometry(24, 52, w - 48, 3 * kRowHeight);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SwitchLanguageService.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 #include "ui/wifi/SpeedTestOutput.h"
 
@@ -18,7 +19,8 @@ class QLabel;
 // of the connection worked out in the background (again every 300 s while
 // the page is shown), and the delay and speeds of the last speed test, run
 // by the bundle's "speedtest.py" with a time limit.
-class WIFINetworkSpeedViewController : public ToolKitSuperViewController, public SwitchLanguageProtocol
+class WIFINetworkSpeedViewController : public RelayoutOnResize<ToolKitSuperViewController, 440>,
+                                       public SwitchLanguageProtocol
 {
     Q_OBJECT
 public:
@@ -76,11 +78,10 @@ signals:
     void speedTestEnded();
 
 protected:
-    void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void buildViews() override;
 
 private:
-    void layoutViews();
+    void layoutViews(int w, int h) override;
     static void fitText(QLabel *field);
     void styleValue(QLabel *field);
     void endTest(const QString &failure);

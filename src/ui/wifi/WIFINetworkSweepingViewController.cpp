@@ -3,6 +3,7 @@
 #include "core/OrderlyStop.h"
 #include "ui/junk/CleanScreens.h"
 #include "ui/kit/Button.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -19,40 +20,27 @@
 
 using wifiscreens::L;
 
-WIFINetworkSweepingViewController::WIFINetworkSweepingViewController(QWidget *parent)
-    : ToolKitSuperViewController(parent)
+WIFINetworkSweepingViewController::WIFINetworkSweepingViewController(QWidget *parent) : RelayoutOnResize(parent)
 {
     setObjectName(QStringLiteral("WIFINetworkSweepingViewController"));
 }
 
-void WIFINetworkSweepingViewController::loadView()
+void WIFINetworkSweepingViewController::buildViews()
 {
     nearbyCustomView = cleanscreens::makePanel(this, "nearbyCustomView");
     historyCustomView = cleanscreens::makePanel(this, "historyCustomView");
     nearbyTextField = cleanscreens::makeLabel(nearbyCustomView, "nearbyTextField");
     historyTextField = cleanscreens::makeLabel(historyCustomView, "historyTextField");
-    nearbyBtn = new Button(nearbyCustomView);
-    nearbyBtn->setObjectName(QStringLiteral("nearbyBtn"));
-    historyBtn = new Button(historyCustomView);
-    historyBtn->setObjectName(QStringLiteral("historyBtn"));
+    nearbyBtn = namedviews::make<Button>(nearbyCustomView, "nearbyBtn");
+    historyBtn = namedviews::make<Button>(historyCustomView, "historyBtn");
     for (Button *b : {nearbyBtn.data(), historyBtn.data()})
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(nearbyBtn, &QAbstractButton::clicked, this, [this] { nearByAction(); });
     connect(historyBtn, &QAbstractButton::clicked, this, [this] { historyAction(); });
-    layoutViews();
 }
 
-void WIFINetworkSweepingViewController::resizeEvent(QResizeEvent *event)
+void WIFINetworkSweepingViewController::layoutViews(int w, int)
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
-}
-
-void WIFINetworkSweepingViewController::layoutViews()
-{
-    if (!nearbyCustomView)
-        return;
-    const int w = std::max(width(), 400);
     const int cardWidth = w - 48;
     const int cardHeight = 72;
     const QList<QPair<View *, QPair<QLabel *, Button *>>> cards{{nearbyCustomView, {nearbyTextField, nearbyBtn}},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SwitchLanguageService.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>
@@ -11,7 +12,8 @@ class View;
 
 // The network-list page: the "Nearby WiFi" and "Historical Connection"
 // cards, each with "Show", which open the known-network window in that mode.
-class WIFINetworkSweepingViewController : public ToolKitSuperViewController, public SwitchLanguageProtocol
+class WIFINetworkSweepingViewController : public RelayoutOnResize<ToolKitSuperViewController, 400>,
+                                          public SwitchLanguageProtocol
 {
     Q_OBJECT
 public:
@@ -32,10 +34,9 @@ public:
     void SwitchLanguage() override;
 
 protected:
-    void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void buildViews() override;
 
 private:
-    void layoutViews();
+    void layoutViews(int w, int h) override;
     void showListWindow(int kind);
 };

@@ -2,6 +2,7 @@
 
 #include "core/DispatchQueue.h"
 #include "engines/wifi/WIFIService.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/wifi/WIFIInfoViewController.h"
@@ -53,11 +54,9 @@ void WIFIWindowEjectViewController::loadView()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(12);
-    titleTextField = new QLabel(this);
-    titleTextField->setObjectName(QStringLiteral("titleTextField"));
+    titleTextField = namedviews::makeLabel(this, "titleTextField");
     titleTextField->setWordWrap(true);
-    enterPasswordTextField = new QLineEdit(this);
-    enterPasswordTextField->setObjectName(QStringLiteral("enterPasswordTextField"));
+    enterPasswordTextField = namedviews::make<QLineEdit>(this, "enterPasswordTextField");
     enterPasswordTextField->setEchoMode(QLineEdit::Password);
     okBtn = new QPushButton(QStringLiteral("OK"), this);
     okBtn->setObjectName(QStringLiteral("okBtn"));

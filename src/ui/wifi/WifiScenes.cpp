@@ -13,7 +13,7 @@ void registerWifiScenes()
                                                        [] { return new WIFIOverViewViewController; });
     ToolKitBottomViewTabViewController::registerScreen(QStringLiteral("WiFiRootview"),
                                                        [] { return new WIFIDetailViewController; });
-    for (const QString storyboard : {QStringLiteral("proToolKitModel"), QStringLiteral("regularToolKitModel")})
+    for (const QString &storyboard : {QStringLiteral("proToolKitModel"), QStringLiteral("regularToolKitModel")})
         SceneFactory::registerScene(storyboard, QStringLiteral("WIFIInfoWindowController"),
                                     [] { return new WIFIInfoWindowController; });
     SceneFactory::registerScene(QStringLiteral("proToolKitModel"), QStringLiteral("WIFIWindowController"),

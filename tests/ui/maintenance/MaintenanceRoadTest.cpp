@@ -451,8 +451,9 @@ TEST_P(MaintenanceSwitchFailure, TheUserIsToldWhyAndTheSwitchShowsTheTruth)
                                                 installer, printed);
         XPCUtil::setMainForTesting(XPCUtil::create(config));
     }
-    if (c.entryGone)
+    if (c.entryGone) {
         ASSERT_TRUE(QFile::remove(units + QStringLiteral("/backup.service")));
+    }
     env->dialogs.clear();
     clickInRow(QStringLiteral("backup.service"), true);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !env->dialogs.isEmpty(); }));

@@ -329,9 +329,10 @@ TEST_F(KnownNetworks, WithoutTheWifiServiceTheListsSaySo)
         EXPECT_TRUE(list.shownRows().isEmpty());
         EXPECT_EQ(list.noService(), !c.service);
         EXPECT_EQ(list.emptyTextField->isVisible(), c.said);
-        if (c.said)
+        if (c.said) {
             EXPECT_EQ(list.emptyTextField->text(),
                       QStringLiteral("No Wi-Fi service was found: NetworkManager is not running."));
+        }
     }
 }
 

@@ -99,8 +99,9 @@ TEST_P(BatteryReadings, RowsGaugeAndStatusFromTheReadings)
     EXPECT_GT(track->width(), pane.batteryInfoCustomView->width() / 2);
     EXPECT_LT(track->geometry().right(), child(pane, "batteryPercent")->geometry().left());
     EXPECT_EQ(fill->isVisibleTo(&pane), c.band != 0);
-    if (c.band != 0)
+    if (c.band != 0) {
         EXPECT_EQ(fill->property("band").toInt(), c.band);
+    }
     EXPECT_LE(fill->width(), track->width());
     QStringList shown = values(pane);
     shown << child(pane, "batteryPercent")->text();

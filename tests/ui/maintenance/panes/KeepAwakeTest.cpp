@@ -82,8 +82,9 @@ class SleepDurations : public KeepAwakeTest, public ::testing::WithParamInterfac
 TEST_P(SleepDurations, SliderValueChoosesLabelSecondsAndToolArguments)
 {
     const DurationCase &c = GetParam();
-    if (c.value >= 0 && c.value < 10)
+    if (c.value >= 0 && c.value < 10) {
         EXPECT_EQ(MaintenanceSleepViewController::tickMask().at(c.value), QString::fromUtf8(c.label));
+    }
     MaintenanceSleepViewController pane;
     pane.SleepAction(c.value);
     EXPECT_EQ(pane.sleepIntTimer(), c.seconds);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QResizeEvent>
+
+#include <algorithm>
+
+// A screen whose views take frames worked out from its size, for a size of
+// at least minWidth x minHeight (a smaller screen clips them): they are laid
+// out once built and again on every resize.
+template <class Base, int minWidth = 0, int minHeight = 0>
+class RelayoutOnResize : public Base
+{
+public:
+    using Base::Base;
+
+protected:
+    // Makes the views; they are laid out right after.
+    virtual void buildViews() = 0;
+    virtual void layoutViews(int width, int height) = 0;
+
+    void loadView() override
+    {
+        buildViews();
+        m_built = true;
+        relayout();
+    }
+
+    void relayout()
+    {
+        if (m_built)
+            layoutViews(std::max(this->width(), minWidth), std::max(this->height(), minHeight));
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        Base::resizeEvent(event);
+        relayout();
+    }
+
+private:
+    bool m_built = false;
+};
