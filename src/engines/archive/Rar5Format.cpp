@@ -821,9 +821,17 @@ bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODev
     }
     // The header carries the CRC ahead of the data: it goes out with a
     // placeholder (the CRC is a fixed four bytes) and is completed once the
-    // data has been read, so each file is read only once.
+    // data has been read, so each file is read only once. A file that fits
+    // in one buffer starts a new one rather than straddle two: its header is
+    // then completed before it is handed out, not written a second time over
+    // a page that is already on its way to the disk.
+    const QByteArray header = block(FileHeader, 0, fileFields(0, quint64(size), mode, mtime, quint32(0), name), extra,
+                                    dataSize);
+    const qint64 whole = header.size() + qint64(dataSize);
+    if (whole <= kReadChunk && m_buffer.size() + whole > kFlushAt && !flush())
+        return false;
     const qint64 headerAt = m_pending + m_buffer.size();
-    if (!writeBlock(FileHeader, 0, fileFields(0, quint64(size), mode, mtime, quint32(0), name), extra, dataSize))
+    if (!write(header))
         return false;
 
     auto changed = [&] {
@@ -875,7 +883,7 @@ bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODev
         } else {
             m_buffer.resize(m_buffer.size() - qsizetype(want - got));
         }
-        if (m_buffer.size() >= kFlushAt && !flush())
+        if (left > 0 && m_buffer.size() >= kFlushAt && !flush())
             return false;
     }
     char more;
@@ -884,7 +892,8 @@ bool Writer::addFile(const QByteArray &name, quint32 mtime, quint32 mode, QIODev
     if (m_keys && cipher)
         crc = tweakedCrc(crc, m_keys->hashKey);
     return rewriteAt(headerAt,
-                     block(FileHeader, 0, fileFields(0, quint64(size), mode, mtime, crc, name), extra, dataSize));
+                     block(FileHeader, 0, fileFields(0, quint64(size), mode, mtime, crc, name), extra, dataSize))
+        && (m_buffer.size() < kFlushAt || flush());
 }
 
 bool Writer::addRaw(const QByteArray &block)

@@ -15,7 +15,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace RarCommand {
 
@@ -75,9 +79,10 @@ std::optional<QList<std::pair<QByteArray, struct stat>>> entriesIn(const QByteAr
 }
 
 // Everything below `dir`, depth first in name order, links not followed, by
-// the names' bytes. False with the folder in `unreadable` when one cannot be
-// listed: an archive that silently lacks part of a folder is no archive of it.
-bool walk(const QString &dir, const QByteArray &prefix, QList<Item> &out, QString *unreadable)
+// the names' bytes, handed to `add` until it says stop. False with the
+// folder in `unreadable` when one cannot be listed: an archive that silently lacks part of a folder is no archive of it.
+bool walk(const QString &dir, const QByteArray &prefix, const std::function<bool(const Item &)> &add,
+          QString *unreadable)
 {
     QByteArray vanished;
     const auto entries = entriesIn(toBytes(dir), &vanished);
@@ -90,12 +95,104 @@ bool walk(const QString &dir, const QByteArray &prefix, QList<Item> &out, QStrin
         item.path = dir + QLatin1Char('/') + Service::decodeFileName(name);
         item.st = st;
         item.name = prefix + '/' + name;
-        out.append(item);
-        if (S_ISDIR(item.st.st_mode) && !walk(item.path, item.name, out, unreadable))
+        if (!add(item))
+            return false; // no longer wanted
+        if (S_ISDIR(item.st.st_mode) && !walk(item.path, item.name, add, unreadable))
             return false;
     }
     return true;
 }
+
+// The items and everything below them, listed on a thread of its own while
+// the first ones are packed: the disk can start on the archive before the
+// last folder has been listed.
+class Listing
+{
+public:
+    explicit Listing(QList<Item> tops) : m_tops(std::move(tops)) {}
+    ~Listing()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    Listing(const Listing &) = delete;
+    Listing &operator=(const Listing &) = delete;
+
+    void start()
+    {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            run(); // no thread: listed here, before anything is packed
+        }
+    }
+
+    // The i-th item once it is listed; none after the last one, or once a
+    // folder could not be listed (see failed()).
+    const Item *at(qsizetype i)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return qsizetype(m_items.size()) > i || m_done; });
+        if (!m_unreadable.isEmpty() || qsizetype(m_items.size()) <= i)
+            return nullptr;
+        return &m_items[size_t(i)]; // a deque keeps its elements in place as it grows
+    }
+    // Every item, once all are listed.
+    const std::deque<Item> &all()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_done; });
+        return m_items;
+    }
+    // The folder that could not be listed and why, once all are listed.
+    std::optional<std::pair<QString, int>> failed()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_done; });
+        if (m_unreadable.isEmpty())
+            return std::nullopt;
+        return std::pair{m_unreadable, m_error};
+    }
+
+private:
+    void run()
+    {
+        const auto add = [this](const Item &item) {
+            std::lock_guard lock(m_mutex);
+            m_items.push_back(item);
+            m_changed.notify_all();
+            return !m_cancelled;
+        };
+        QString unreadable;
+        int error = 0;
+        for (const Item &top : m_tops) {
+            add(top);
+            if (S_ISDIR(top.st.st_mode) && !walk(top.path, top.name, add, &unreadable)) {
+                error = errno;
+                break;
+            }
+        }
+        std::lock_guard lock(m_mutex);
+        m_unreadable = unreadable;
+        m_error = error;
+        m_done = true;
+        m_changed.notify_all();
+    }
+
+    const QList<Item> m_tops;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Item> m_items;
+    QString m_unreadable;
+    int m_error = 0;
+    bool m_done = false;
+    bool m_cancelled = false;
+    std::thread m_thread;
+};
 
 // Where the new archive is written before it takes its name: a temporary
 // file in the archive's folder, so the last step is one rename.
@@ -151,6 +248,100 @@ QByteArray storedName(const QString &item, bool relativeToParent)
     }
     return kept.join('/');
 }
+
+// Makes the archive durable piece by piece while it is written: a sync of
+// the whole file costs about as much again as writing it (the disk below
+// keeps what it was sent until told to flush it), so most of that is done
+// on a thread of its own while the next files are read, and the last sync
+// before the rename finds only the tail left. A failure of any of these
+// syncs fails the archive: the system reports a lost write to one sync only.
+class DurableWriter
+{
+public:
+    explicit DurableWriter(int fd) : m_fd(fd) {}
+    ~DurableWriter()
+    {
+        stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    DurableWriter(const DurableWriter &) = delete;
+    DurableWriter &operator=(const DurableWriter &) = delete;
+
+    // On the writer's thread, each range as it has been handed to the file.
+    void written(qint64 offset, qint64 size)
+    {
+        ::sync_file_range(m_fd, offset, size, SYNC_FILE_RANGE_WRITE);
+        {
+            std::lock_guard lock(m_mutex);
+            m_written = qMax(m_written, offset + size);
+            if (m_written - m_synced < kSyncStep || m_stopping)
+                return;
+            if (!m_thread.joinable()) {
+                try {
+                    m_thread = std::thread([this] { run(); });
+                } catch (const std::system_error &) {
+                    m_stopping = true; // no thread: the last sync does it all
+                    return;
+                }
+            }
+        }
+        m_changed.notify_all();
+    }
+
+    // The one sync that counts: everything written is on disk when it is true.
+    bool finish()
+    {
+        stop();
+        const int error = ::fdatasync(m_fd) == 0 ? 0 : errno;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (!m_error)
+            m_error = error;
+        return m_error == 0;
+    }
+    int error() const { return m_error; }
+
+private:
+    // Enough that a sync is not spent on a few files' worth, small enough
+    // that the last one has little to do.
+    static constexpr qint64 kSyncStep = 8 << 20;
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_changed.wait(lock, [this] { return m_stopping || m_written - m_synced >= kSyncStep; });
+            if (m_stopping)
+                return;
+            const qint64 target = m_written;
+            lock.unlock();
+            const int error = ::fdatasync(m_fd) == 0 ? 0 : errno;
+            lock.lock();
+            m_synced = target;
+            if (error && !m_error)
+                m_error = error;
+        }
+    }
+
+    const int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread;
+    qint64 m_written = 0;
+    qint64 m_synced = 0;
+    bool m_stopping = false;
+    int m_error = 0;
+};
 
 mode_t currentUmask()
 {
@@ -209,7 +400,7 @@ std::optional<Options> parse(const QStringList &arguments, QString *error)
 int run(const Options &options, const Print &out, const Print &err)
 {
     // Every item first: a missing one stops the run before anything is written.
-    QList<Item> items;
+    QList<Item> tops;
     for (const QString &raw : options.items) {
         Item top;
         top.path = withoutTrailingSlashes(raw);
@@ -222,20 +413,33 @@ int run(const Options &options, const Print &out, const Print &err)
             err("Cannot add " + toBytes(raw) + "\n");
             return NoFiles;
         }
-        items.append(top);
-        QString unreadable;
-        if (S_ISDIR(top.st.st_mode) && !walk(top.path, top.name, items, &unreadable)) {
-            err("Cannot read " + toBytes(unreadable) + ": " + QByteArray(std::strerror(errno)) + "\n");
-            return FatalError;
-        }
+        tops.append(top);
     }
+    Listing listing(tops);
+    listing.start();
+    auto unlisted = [&] {
+        if (const auto failed = listing.failed()) {
+            err("Cannot read " + toBytes(failed->first) + ": " + QByteArray(std::strerror(failed->second)) + "\n");
+            return true;
+        }
+        return false;
+    };
 
     const QString archive = options.archive;
     const QByteArray archiveBytes = toBytes(archive);
     struct stat archiveSt;
     const bool exists = ::lstat(archiveBytes.constData(), &archiveSt) == 0;
     Rar5::Reader old;
+    QHash<QByteArray, qsizetype> newByName;
+    QList<bool> handled;
     if (exists) {
+        // An update places the items by the names stored: all of them first.
+        if (unlisted())
+            return FatalError;
+        const std::deque<Item> &all = listing.all();
+        for (size_t i = 0; i < all.size(); ++i)
+            newByName.insert(all[i].name, qsizetype(i));
+        handled.resize(qsizetype(all.size()), false);
         // Only a RAR 5 archive is ever rewritten; anything else is left alone.
         if (!S_ISREG(archiveSt.st_mode) || !old.open(archive)) {
             err("Cannot update " + toBytes(archive) + ": " + old.errorString().toUtf8() + "\n");
@@ -246,10 +450,6 @@ int run(const Options &options, const Print &out, const Print &err)
             return FatalError;
         }
     }
-
-    QHash<QByteArray, qsizetype> newByName;
-    for (qsizetype i = 0; i < items.size(); ++i)
-        newByName.insert(items[i].name, i);
 
     Temporary temporary;
     {
@@ -262,18 +462,21 @@ int run(const Options &options, const Print &out, const Print &err)
         }
         temporary.path = pattern;
     }
+    struct stat temporarySt;
+    if (::fstat(temporary.fd, &temporarySt) != 0) {
+        err("Cannot create " + archiveBytes + ": " + QByteArray(std::strerror(errno)) + "\n");
+        return FatalError;
+    }
     QFile file;
     if (!file.open(temporary.fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
         err("Cannot create " + archiveBytes + ": " + file.errorString().toUtf8() + "\n");
         return FatalError;
     }
+    // Before the writer: its thread reports to this until the writer is gone.
+    DurableWriter durable(temporary.fd);
     Rar5::Writer writer(&file);
     writer.setPassword(options.password);
-    // Write-back starts as each megabyte goes out, so the one sync before
-    // the rename finds little left to do.
-    writer.setOnFlushed([fd = temporary.fd](qint64 offset, qint64 size) {
-        ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
-    });
+    writer.setOnFlushed([&durable](qint64 offset, qint64 size) { durable.written(offset, size); });
     out((exists ? "Updating archive " : "Creating archive ") + toBytes(archive) + "\n\n");
 
     auto failed = [&](const QString &why) {
@@ -283,7 +486,6 @@ int run(const Options &options, const Print &out, const Print &err)
     if (!writer.begin())
         return failed(writer.errorString());
 
-    QList<bool> handled(items.size(), false);
     auto addItem = [&](const Item &item) -> bool {
         const quint32 mtime = quint32(qMax<qint64>(0, item.st.st_mtime));
         const quint32 mode = quint32(item.st.st_mode);
@@ -320,7 +522,7 @@ int run(const Options &options, const Print &out, const Print &err)
     for (const Rar5::Entry &e : old.entries()) {
         const auto it = newByName.constFind(e.name);
         if (e.headerType == Rar5::FileHeader && it != newByName.cend()) {
-            const Item &item = items[*it];
+            const Item &item = *listing.at(*it);
             handled[*it] = true;
             if (!options.update || isNewer(item.st, e)) {
                 const bool ok = addItem(item);
@@ -335,17 +537,25 @@ int run(const Options &options, const Print &out, const Print &err)
         if (!writer.addRaw(old.rawBlock(e)))
             return failed(writer.errorString());
     }
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (handled[i])
+    for (qsizetype i = 0; const Item *item = listing.at(i); ++i) {
+        if (i < handled.size() && handled[i])
             continue;
-        const bool ok = addItem(items[i]);
-        report(items[i], ok);
+        // Nor is the new one, which the listing meets when it is written
+        // into a folder that is being packed.
+        if (item->st.st_dev == temporarySt.st_dev && item->st.st_ino == temporarySt.st_ino)
+            continue;
+        const bool ok = addItem(*item);
+        report(*item, ok);
         if (!ok)
-            return failed(QStringLiteral("Cannot add %1 %2").arg(items[i].path, writer.errorString()));
+            return failed(QStringLiteral("Cannot add %1 %2").arg(item->path, writer.errorString()));
     }
-    // The data must be on disk before the new name points at it; the one sync.
-    if (!writer.finish() || !file.flush() || ::fdatasync(temporary.fd) != 0)
+    if (unlisted())
+        return FatalError;
+    // The data must be on disk before the new name points at it.
+    if (!writer.finish() || !file.flush())
         return failed(QStringLiteral("Cannot write %1 %2").arg(archive, writer.errorString()));
+    if (!durable.finish())
+        return failed(QStringLiteral("Cannot write %1 %2").arg(archive, QString::fromLocal8Bit(std::strerror(durable.error()))));
     file.close();
     ::fchmod(temporary.fd, exists ? (archiveSt.st_mode & 07777) : (0666 & ~currentUmask()));
     // An archive being updated is replaced by its new version; a new one

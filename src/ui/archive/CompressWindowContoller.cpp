@@ -26,16 +26,9 @@ namespace {
 QList<QUrl> g_handOver;
 } // namespace
 
-CompressWindowContoller::CompressWindowContoller(ContentMaker content, QObject *parent)
-    : WindowController(QStringLiteral("CompressWindowContoller"), std::move(content), QSize(460, 200), parent)
-{}
-
 void CompressWindowContoller::windowDidLoad()
 {
-    WindowController::windowDidLoad();
-    if (QMainWindow *w = window())
-        w->setWindowOpacity(0.98);
-    windowController = this;
+    ToolWindow::windowDidLoad();
     if (QMainWindow *w = window())
         w->setWindowTitle(QStringLiteral("Compress Folder"));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/shell/WindowController.h"
 #include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
+#include "ui/toolkit/ToolWindow.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -17,13 +17,11 @@ class QPushButton;
 // The compression window: packs one item, handed over when the window is
 // made, into "<name>.rar" beside it, with the passcode typed (none when
 // empty), off the main thread; it shows the outcome and then closes.
-class CompressWindowContoller : public WindowController
+class CompressWindowContoller : public ToolWindow<CompressWindowContoller, 460, 200>
 {
     Q_OBJECT
 public:
-    explicit CompressWindowContoller(ContentMaker content, QObject *parent = nullptr);
-
-    static inline QPointer<WindowController> windowController;
+    using ToolWindow::ToolWindow;
 
     // A new window for the item at `path`, shown.
     static CompressWindowContoller *open(const QString &path);

@@ -94,12 +94,9 @@ void DecompressionViewController::buildViews()
     choosePath->hide(); // a choice there would change nothing on the page
     archiveBtnBgView = namedviews::make<ScanBtnBGView>(this, "archiveBtnBgView");
     archiveBtn = namedviews::makeTextButton<BtnView>(this, "archiveBtn");
-    backBtn = namedviews::make<HomeBackView>(this, "backBtn");
-    backBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    backBtn->setIconSize(QSize(24, 24));
+    backBtn = makeHomeButton(this, "backBtn", [this] { backAction(); });
     connect(archiveBtn, &QAbstractButton::clicked, this, [this] { unRarAction(); });
     connect(choosePath, &QPushButton::clicked, this, [this] { choosePathAction(); });
-    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
 }
 
 void DecompressionViewController::viewDidLoad()

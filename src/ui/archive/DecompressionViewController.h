@@ -5,8 +5,8 @@
 #include "ui/kit/DestinationView.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Layer.h"
-#include "ui/shell/DarkBottomProtocol.h"
 #include "ui/kit/RelayoutOnResize.h"
+#include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>

@@ -5,13 +5,11 @@
 #include "core/DispatchQueue.h"
 #include "core/SwitchLanguageService.h"
 #include "engines/archive/DecompressionService.h"
-#include "platform/Appearance.h"
 #include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
 #include "ui/shell/NeighbourScreens.h"
-#include "ui/shell/RootMainWindowController.h"
 #include "ui/shell/SceneFactory.h"
 
 #include <QFileInfo>
@@ -47,21 +45,12 @@ QString extensionOf(const QString &path)
 
 // --- the window ---
 
-DecompressionWindowController::DecompressionWindowController(ContentMaker content, QObject *parent)
-    : WindowController(QStringLiteral("DecompressionWindowController"), std::move(content), QSize(520, 220), parent)
-{}
-
 void DecompressionWindowController::windowDidLoad()
 {
-    WindowController::windowDidLoad();
-    windowController = this;
-    if (QMainWindow *w = window()) {
-        w->setWindowOpacity(0.98);
+    ToolWindow::windowDidLoad();
+    if (QMainWindow *w = window())
         w->setWindowTitle(QStringLiteral("Decompression"));
-    }
-    connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this, [this] {
-        if (!window() || !RootMainWindowController::takeColorModelFrom(this))
-            return;
+    toolwindow::followAppearance(this, [this] {
         if (auto *screen = qobject_cast<DecompressionContentViewController *>(contentViewController()))
             screen->setView(screen->enterPasscodeView && !screen->enterPasscodeView->isHidden());
     });

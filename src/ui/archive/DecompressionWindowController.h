@@ -2,9 +2,9 @@
 
 #include "engines/archive/ArchiveExtractor.h"
 
-#include "ui/shell/WindowController.h"
 #include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
+#include "ui/toolkit/ToolWindow.h"
 
 #include <QPointer>
 
@@ -28,15 +28,13 @@ public:
 // The extraction window of one archive. The archive and the receiver of the
 // result belong to the window (given when it is made), so two windows never
 // share or overwrite each other's.
-class DecompressionWindowController : public WindowController
+class DecompressionWindowController : public ToolWindow<DecompressionWindowController, 520, 220>
 {
     Q_OBJECT
 public:
-    explicit DecompressionWindowController(ContentMaker content, QObject *parent = nullptr);
+    using ToolWindow::ToolWindow;
 
     // The window loaded last (the theme's fallback when there is no main window).
-    static inline QPointer<WindowController> windowController;
-
     // A new window for `archive`, shown; `done` hears the result (the
     // caller guards its own lifetime).
     static DecompressionWindowController *open(const QString &archive, std::function<void(bool)> done = {});

@@ -28,11 +28,7 @@ void FileManagerOverViewViewController::loadView()
 
 void FileManagerOverViewViewController::setView()
 {
-    ToolKitWindowProtocol *window = toolkitWindow();
-    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
-    fillIntro(L(QStringLiteral("File Manager")), L(feature ? feature->description : QString()),
-              QStringLiteral("filemanager_view_title_font"), QStringLiteral("filemanager_view_desc_font"),
-              feature ? QStringLiteral("l") + feature->image : QStringLiteral("destination"));
+    fillFileToolIntro(QStringLiteral("File Manager"));
     setBtn();
 }
 

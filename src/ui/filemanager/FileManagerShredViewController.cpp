@@ -3,7 +3,6 @@
 #include "core/DispatchQueue.h"
 #include "core/Service.h"
 #include "engines/operations/HelperOperations.h"
-#include "platform/Appearance.h"
 #include "ui/kit/BtnBackgroundView.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/ImageView.h"
@@ -12,7 +11,6 @@
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
-#include "ui/shell/RootMainWindowController.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -35,25 +33,10 @@ using namedviews::makePanel;
 
 // --- the window ---
 
-FileManagerShredWindowController::FileManagerShredWindowController(ContentMaker content, QObject *parent)
-    : WindowController(QStringLiteral("FileManagerShredWindowController"), std::move(content), QSize(760, 440), parent)
-{}
-
 void FileManagerShredWindowController::windowDidLoad()
 {
-    WindowController::windowDidLoad();
-    if (QMainWindow *w = window())
-        w->setWindowOpacity(0.98);
-    windowController = this;
-    connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this, [this] {
-        if (!window() || !RootMainWindowController::takeColorModelFrom(this))
-            return;
-        if (auto *screen = dynamic_cast<DarkBottomProtocol *>(contentViewController())) {
-            screen->setDrakTopShadowView();
-            if (screen->respondsToUpdateView())
-                screen->updateView();
-        }
-    });
+    ToolWindow::windowDidLoad();
+    toolwindow::followAppearance(this);
 }
 
 // --- the helper's answers ---
@@ -119,11 +102,8 @@ void FileManagerShredViewController::buildViews()
     shredStatusTextField->setWordWrap(true);
     shredBtnBgView = namedviews::make<ScanBtnBGView>(rightCustomView, "shredBtnBgView");
     shredBtn = namedviews::makeTextButton<BtnView>(rightCustomView, "shredBtn");
-    homeBtn = namedviews::make<HomeBackView>(rightCustomView, "homeBtn");
-    homeBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    homeBtn->setIconSize(QSize(24, 24));
+    homeBtn = makeHomeButton(rightCustomView, "homeBtn", [this] { backHomeAction(); });
     connect(shredBtn, &QAbstractButton::clicked, this, [this] { shredFilesAction(); });
-    connect(homeBtn, &QAbstractButton::clicked, this, [this] { backHomeAction(); });
 }
 
 void FileManagerShredViewController::layoutViews(int w, int h)

@@ -3,10 +3,10 @@
 #include "core/SwitchLanguageService.h"
 #include "ui/filemanager/ShredPlan.h"
 #include "ui/kit/DestinationView.h"
-#include "ui/shell/DarkBottomProtocol.h"
-#include "ui/shell/WindowController.h"
 #include "ui/kit/RelayoutOnResize.h"
+#include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
+#include "ui/toolkit/ToolWindow.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -23,13 +23,11 @@ class View;
 
 // The shredder's window: one for the run, brought forward again by the file
 // manager page; it follows the system's light and dark appearance.
-class FileManagerShredWindowController : public WindowController
+class FileManagerShredWindowController : public ToolWindow<FileManagerShredWindowController, 760, 440>
 {
     Q_OBJECT
 public:
-    explicit FileManagerShredWindowController(ContentMaker content, QObject *parent = nullptr);
-
-    static inline QPointer<WindowController> windowController;
+    using ToolWindow::ToolWindow;
 
 protected:
     void windowDidLoad() override;

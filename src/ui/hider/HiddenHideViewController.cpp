@@ -31,6 +31,15 @@ using hider::L;
 
 namespace {
 
+// The box clicked; a toggle never rests half-way, so a mixed one is ticked.
+CheckBtn *clickedBox(QObject *sender)
+{
+    auto *box = qobject_cast<CheckBtn *>(sender);
+    if (box && box->state() == -1)
+        box->setState(1);
+    return box;
+}
+
 QString pathOf(const QUrl &url)
 {
     return HideService::handleURLToString(url);
@@ -560,12 +569,8 @@ void HiddenHideViewController::updateHideShowStatus(const HideInfoRef &hideInfo,
         return;
     }
     bool protect = hideInfo->showOrHide;
-    if (auto *box = qobject_cast<CheckBtn *>(sender)) {
-        // A toggle never rests half-way.
-        if (box->state() == -1)
-            box->setState(1);
+    if (CheckBtn *box = clickedBox(sender))
         protect = box->state() == 1;
-    }
     struct Outcome {
         HideResult done;
         QVariantMap dictionary;
@@ -594,11 +599,9 @@ void HiddenHideViewController::updateHideShowStatus(const HideInfoRef &hideInfo,
 
 void HiddenHideViewController::rightDetailClickAction(QObject *sender)
 {
-    auto *box = qobject_cast<CheckBtn *>(sender);
-    if (!box || !detailDD)
+    CheckBtn *box = detailDD ? clickedBox(sender) : nullptr;
+    if (!box)
         return;
-    if (box->state() == -1)
-        box->setState(1);
     const HideInfoRef info = detailDD->itemRefAt(detailOutlineView->indexForView(box));
     if (!info)
         return;
@@ -610,11 +613,9 @@ void HiddenHideViewController::rightDetailClickAction(QObject *sender)
 
 void HiddenHideViewController::rightDetailAllClickAction(QObject *sender)
 {
-    auto *box = qobject_cast<CheckBtn *>(sender);
+    CheckBtn *box = clickedBox(sender);
     if (!box)
         return;
-    if (box->state() == -1)
-        box->setState(1);
     const int state = box->state();
     box->updateStatePicture();
     const QList<HideTypeInfoRef> types = shownTypes();
@@ -628,11 +629,9 @@ void HiddenHideViewController::rightDetailAllClickAction(QObject *sender)
 
 void HiddenHideViewController::leftCategoryClickAction(QObject *sender)
 {
-    auto *box = qobject_cast<CheckBtn *>(sender);
+    CheckBtn *box = clickedBox(sender);
     if (!box)
         return;
-    if (box->state() == -1)
-        box->setState(1);
     box->updateStatePicture();
     const int row = categoryTableView->rowForView(box);
     const QList<HideTypeInfoRef> types = shownTypes();

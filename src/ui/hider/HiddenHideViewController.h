@@ -4,9 +4,9 @@
 #include "engines/hider/HideModel.h"
 #include "ui/kit/DestinationView.h"
 #include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
-#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>

@@ -28,11 +28,7 @@ void HiddenOverViewViewController::loadView()
 
 void HiddenOverViewViewController::setView()
 {
-    ToolKitWindowProtocol *window = toolkitWindow();
-    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
-    fillIntro(L(QStringLiteral("Hide And Encrypt")), L(feature ? feature->description : QString()),
-              QStringLiteral("filemanager_view_title_font"), QStringLiteral("filemanager_view_desc_font"),
-              feature ? QStringLiteral("l") + feature->image : QStringLiteral("destination"));
+    fillFileToolIntro(QStringLiteral("Hide And Encrypt"));
     setBtn();
 }
 

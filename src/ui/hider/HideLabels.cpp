@@ -20,18 +20,6 @@
 
 using hider::L;
 
-HideWindowController::HideWindowController(ContentMaker content, QObject *parent)
-    : WindowController(QStringLiteral("HideWindowController"), std::move(content), QSize(360, 180), parent)
-{}
-
-void HideWindowController::windowDidLoad()
-{
-    WindowController::windowDidLoad();
-    if (window())
-        window()->setWindowOpacity(0.98);
-    windowController = this;
-}
-
 HideAddLabelViewController::HideAddLabelViewController(QWidget *parent) : ToolKitSuperViewController(parent) {}
 
 void HideAddLabelViewController::loadView()

@@ -3,8 +3,8 @@
 #include "engines/hider/HideModel.h"
 #include "ui/kit/ListDataSource.h"
 #include "ui/kit/TableCellView.h"
-#include "ui/shell/WindowController.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
+#include "ui/toolkit/ToolWindow.h"
 
 #include <QHeaderView>
 #include <QPointer>
@@ -20,15 +20,11 @@ class QLabel;
 class QLineEdit;
 
 // The label sheet's window: the latest one made is kept for the run.
-class HideWindowController : public WindowController
+class HideWindowController : public ToolWindow<HideWindowController, 360, 180>
 {
     Q_OBJECT
 public:
-    explicit HideWindowController(ContentMaker content, QObject *parent = nullptr);
-    static inline QPointer<WindowController> windowController;
-
-protected:
-    void windowDidLoad() override;
+    using ToolWindow::ToolWindow;
 };
 
 // Adds one label name to the index of the kind of `hideServie`; a name the

@@ -1,7 +1,6 @@
 #include "ui/hider/HideSetPasscodeViewController.h"
 
 #include "engines/hider/HideService.h"
-#include "platform/Appearance.h"
 #include "ui/hider/HiddenOverViewViewController.h"
 #include "ui/hider/HiderShared.h"
 #include "ui/kit/BtnView.h"
@@ -10,7 +9,6 @@
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
-#include "ui/shell/RootMainWindowController.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 #include "ui/toolkit/ToolKitRootViewController.h"
 
@@ -20,27 +18,12 @@
 
 using hider::L;
 
-HideSetPasscodeWindowController::HideSetPasscodeWindowController(ContentMaker content, QObject *parent)
-    : WindowController(QStringLiteral("HideSetPasscodeWindowController"), std::move(content), QSize(560, 280), parent)
-{}
-
 void HideSetPasscodeWindowController::windowDidLoad()
 {
-    WindowController::windowDidLoad();
-    if (QMainWindow *w = window()) {
-        w->setWindowOpacity(0.98);
+    ToolWindow::windowDidLoad();
+    if (QMainWindow *w = window())
         w->setWindowTitle(L(QStringLiteral("Hide Passcode")));
-    }
-    windowController = this;
-    connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this, [this] {
-        if (!window() || !RootMainWindowController::takeColorModelFrom(this))
-            return;
-        if (auto *screen = dynamic_cast<DarkBottomProtocol *>(contentViewController())) {
-            screen->setDrakTopShadowView();
-            if (screen->respondsToUpdateView())
-                screen->updateView();
-        }
-    });
+    toolwindow::followAppearance(this);
 }
 
 HideSetPasscodeViewController::HideSetPasscodeViewController(QWidget *parent) : RelayoutOnResize(parent)

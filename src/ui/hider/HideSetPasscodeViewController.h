@@ -2,10 +2,10 @@
 
 #include "core/SwitchLanguageService.h"
 #include "ui/kit/Layer.h"
-#include "ui/shell/DarkBottomProtocol.h"
-#include "ui/shell/WindowController.h"
 #include "ui/kit/RelayoutOnResize.h"
+#include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
+#include "ui/toolkit/ToolWindow.h"
 
 #include <QPointer>
 
@@ -19,13 +19,11 @@ class View;
 
 // The passcode window: one per run, hidden when closed and shown again by
 // the hider's entry page.
-class HideSetPasscodeWindowController : public WindowController
+class HideSetPasscodeWindowController : public ToolWindow<HideSetPasscodeWindowController, 560, 280>
 {
     Q_OBJECT
 public:
-    explicit HideSetPasscodeWindowController(ContentMaker content, QObject *parent = nullptr);
-
-    static inline QPointer<WindowController> windowController;
+    using ToolWindow::ToolWindow;
 
 protected:
     void windowDidLoad() override;

@@ -560,12 +560,7 @@ void USBDetailViewController::processURL(const QList<QUrl> &urls)
 
 void USBDetailViewController::backAction()
 {
-    if (!qobject_cast<ToolKitBottomViewTabViewController *>(parentViewController()))
-        return;
-    const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
-    if (!feature || !ViewDictionary().contains(feature->title + rawValue(statusEnum::overview)))
-        return;
-    showScreen(statusEnum::overview, TabViewController::Transition::SlideRight);
+    showScreenIfAny(statusEnum::overview, TabViewController::Transition::SlideRight);
 }
 
 void USBDetailViewController::volumesAction()

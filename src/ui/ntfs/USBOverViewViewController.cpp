@@ -28,9 +28,7 @@ void USBOverViewViewController::loadView()
 void USBOverViewViewController::setView()
 {
     const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
-    fillIntro(L(feature ? feature->title : QString()), L(feature ? feature->description : QString()),
-              QStringLiteral("filemanager_view_title_font"), QStringLiteral("filemanager_view_desc_font"),
-              feature ? QStringLiteral("l") + feature->image : QStringLiteral("destination"));
+    fillFileToolIntro(feature ? feature->title : QString());
     setBtn();
 }
 
@@ -50,13 +48,7 @@ bool USBOverViewViewController::componentsInstalled()
 void USBOverViewViewController::watchAction()
 {
     if (componentsInstalled()) {
-        if (!qobject_cast<ToolKitBottomViewTabViewController *>(parentViewController()))
-            return;
-        const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
-        // Without a feature record the key would be "Detail" alone, which the table lacks.
-        if (!feature || !ViewDictionary().contains(feature->title + rawValue(statusEnum::detail)))
-            return;
-        showScreen(statusEnum::detail, TabViewController::Transition::SlideLeft);
+        showScreenIfAny(statusEnum::detail, TabViewController::Transition::SlideLeft);
         return;
     }
     UIUtil::Alert alert;

@@ -27,12 +27,9 @@ void ToolKitIntroViewController::buildViews()
     secondBtn = namedviews::makeTextButton<BtnView>(this, "secondBtn");
     secondBgView->hide();
     secondBtn->hide();
-    backBtn = namedviews::make<HomeBackView>(this, "backBtn");
-    backBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    backBtn->setIconSize(QSize(24, 24));
+    backBtn = makeHomeButton(this, "backBtn", [this] { backAction(); });
     connect(mainBtn, &QAbstractButton::clicked, this, [this] { mainAction(); });
     connect(secondBtn, &QAbstractButton::clicked, this, [this] { secondAction(); });
-    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
 }
 
 void ToolKitIntroViewController::viewDidLoad()
@@ -109,6 +106,16 @@ void ToolKitIntroViewController::fillIntro(const QString &title, const QString &
     imageView->setImage(Images::named(imageName));
     backBtn->setImage(Images::named(QStringLiteral("Home")));
     backBtn->setToolTip(SwitchLanguageService::getLocalString(QStringLiteral("Back to Home")));
+}
+
+void ToolKitIntroViewController::fillFileToolIntro(const QString &titleKey)
+{
+    ToolKitWindowProtocol *window = toolkitWindow();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    const auto L = [](const QString &key) { return SwitchLanguageService::getLocalString(key); };
+    fillIntro(L(titleKey), L(feature ? feature->description : QString()), QStringLiteral("filemanager_view_title_font"),
+              QStringLiteral("filemanager_view_desc_font"),
+              feature ? QStringLiteral("l") + feature->image : QStringLiteral("destination"));
 }
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "core/SwitchLanguageService.h"
 #include "ui/kit/Layer.h"
-#include "ui/shell/DarkBottomProtocol.h"
 #include "ui/kit/RelayoutOnResize.h"
+#include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>
@@ -58,6 +58,9 @@ protected:
     // Texts first, then their styles (the styling restyles the text held).
     void fillIntro(const QString &title, const QString &description, const QString &titleFont,
                    const QString &descriptionFont, const QString &imageName);
+    // The file tools' intro: the title of `titleKey` over the window's
+    // feature description and large picture ("destination" without one).
+    void fillFileToolIntro(const QString &titleKey);
     // The main button's title and a new plate in the theme in force; the
     // plate's gradient is returned for screens that keep it.
     GradientLayer setMainButton(const QString &title);

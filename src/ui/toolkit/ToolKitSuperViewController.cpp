@@ -6,6 +6,7 @@
 #include "core/SwitchLanguageService.h"
 #include "ui/clean/CleanSuperViewController.h"
 #include "ui/kit/CheckBtn.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TwoPaneResultFrame.h"
@@ -112,6 +113,17 @@ bool ToolKitSuperViewController::showScreen(statusEnum status, TabViewController
     return true;
 }
 
+bool ToolKitSuperViewController::showScreenIfAny(statusEnum status, TabViewController::Transition option)
+{
+    if (!qobject_cast<ToolKitBottomViewTabViewController *>(parentViewController()))
+        return false;
+    ToolKitWindowProtocol *window = toolkitWindow();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    if (!feature || !ViewDictionary().contains(feature->title + rawValue(status)))
+        return false;
+    return showScreen(status, option);
+}
+
 void ToolKitSuperViewController::viewWillAppear()
 {
     ViewController::viewWillAppear();
@@ -174,6 +186,16 @@ void ToolKitSuperViewController::makeNavButtons(QWidget *parent, QPointer<NewBac
     twopane::makeNavButtons(parent, back, home);
     connect(back, &QAbstractButton::clicked, this, onBack);
     connect(home, &QAbstractButton::clicked, this, onHome);
+}
+
+HomeBackView *ToolKitSuperViewController::makeHomeButton(QWidget *parent, const char *name,
+                                                         const std::function<void()> &onClick)
+{
+    auto *home = namedviews::make<HomeBackView>(parent, name);
+    home->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    home->setIconSize(QSize(24, 24));
+    connect(home, &QAbstractButton::clicked, this, onClick);
+    return home;
 }
 
 void ToolKitSuperViewController::placeNavButtons(QWidget *back, QWidget *home)
@@ -248,22 +270,6 @@ void ToolKitSuperViewController::rightDetailClickUpdateInfo(CheckBtn *cb, qint64
 QList<CategoryInfo> ToolKitSuperViewController::updateLeftCategoryState(const QList<CategoryInfo> &finishCategory)
 {
     return ToolKitSelection::updateLeftCategoryState(finishCategory);
-}
-
-qint64 ToolKitSuperViewController::getTotalSizeInCategory(const QList<CategoryInfo> &category)
-{
-    return ToolKitSelection::getTotalSizeInCategory(category);
-}
-
-ToolKitSelection::SizeAndCount
-ToolKitSuperViewController::getTotalSizeAndFileNumberInCategory(const QList<CategoryInfo> &category)
-{
-    return ToolKitSelection::getTotalSizeAndFileNumberInCategory(category);
-}
-
-ToolKitSelection::SizeAndCount ToolKitSuperViewController::getSelectSizeInCategory(const QList<CategoryInfo> &category)
-{
-    return ToolKitSelection::getSelectSizeInCategory(category);
 }
 
 void ToolKitSuperViewController::updateSelectSizeTextFieldInCategory(const QList<CategoryInfo> &category,

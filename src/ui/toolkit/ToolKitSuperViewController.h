@@ -75,6 +75,9 @@ public:
     // status in the root screen, then switches from the shown tab. False
     // (and nothing done) outside a toolkit window.
     bool showScreen(statusEnum status, TabViewController::Transition option);
+    // showScreen() when this screen is a tab of a toolkit window whose
+    // feature has a screen of `status`; false, and nothing done, otherwise.
+    bool showScreenIfAny(statusEnum status, TabViewController::Transition option);
 
     void viewWillAppear() override;
     void viewDidDisappear() override;
@@ -90,6 +93,8 @@ public:
     static QFileDialog *getOpenPanel(bool canChooseFiles, bool canChooseDirectories, bool allowsMultipleSelection,
                                      QWidget *parent = nullptr);
     void setDrakTopShadowView(QPointer<QWidget> &darkTopShadowView);
+    // A lone "Home", icon only, wired to `onClick`.
+    HomeBackView *makeHomeButton(QWidget *parent, const char *name, const std::function<void()> &onClick);
     // A detail screen's back and home, icons only, wired to its actions.
     void makeNavButtons(QWidget *parent, QPointer<NewBackBtnView> &back, QPointer<HomeBackView> &home,
                         const std::function<void()> &onBack, const std::function<void()> &onHome);
@@ -112,9 +117,6 @@ public:
     // category at `categoryFinder` takes the box's state.
     void rightDetailClickUpdateInfo(CheckBtn *cb, qint64 categoryFinder, OutlineView *detailOutlineView = nullptr);
     static QList<CategoryInfo> updateLeftCategoryState(const QList<CategoryInfo> &finishCategory);
-    static qint64 getTotalSizeInCategory(const QList<CategoryInfo> &category);
-    static ToolKitSelection::SizeAndCount getTotalSizeAndFileNumberInCategory(const QList<CategoryInfo> &category);
-    static ToolKitSelection::SizeAndCount getSelectSizeInCategory(const QList<CategoryInfo> &category);
     // The "Selection" label under a list, right-aligned in the theme's look.
     static void updateSelectSizeTextFieldInCategory(const QList<CategoryInfo> &category, QLabel *updateTextField);
 

@@ -377,12 +377,7 @@ void FileManagerViewFileViewController::getAddInfo(const QString &title, QPlainT
 
 void FileManagerViewFileViewController::backAction()
 {
-    if (!qobject_cast<ToolKitBottomViewTabViewController *>(parentViewController()))
-        return;
-    const std::optional<FeatureInfo> feature = ntfsscreens::featureOf(this);
-    if (!feature || !ViewDictionary().contains(feature->title + rawValue(statusEnum::overview)))
-        return;
-    showScreen(statusEnum::overview, TabViewController::Transition::SlideRight);
+    showScreenIfAny(statusEnum::overview, TabViewController::Transition::SlideRight);
 }
 
 void FileManagerViewFileViewController::backHomeAction()

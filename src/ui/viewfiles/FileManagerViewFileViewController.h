@@ -3,8 +3,8 @@
 #include "core/SwitchLanguageService.h"
 #include "ui/kit/DestinationView.h"
 #include "ui/kit/DetailCategoryDD.h"
-#include "ui/shell/DarkBottomProtocol.h"
 #include "ui/kit/RelayoutOnResize.h"
+#include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QList>

@@ -3,9 +3,9 @@
 #include "core/FeatureInfo.h"
 #include "core/SwitchLanguageService.h"
 #include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/shell/TabViewController.h"
-#include "ui/kit/RelayoutOnResize.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
 
 #include <QPointer>

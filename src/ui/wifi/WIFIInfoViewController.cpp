@@ -4,7 +4,6 @@
 #include "core/OrderlyStop.h"
 #include "core/PropertyList.h"
 #include "engines/wifi/WiFiInfo.h"
-#include "platform/Appearance.h"
 #include "privileged/DeleteFilesProgressProtocol.h"
 #include "ui/junk/CleanScreens.h"
 #include "ui/kit/NamedViews.h"
@@ -12,7 +11,6 @@
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
-#include "ui/shell/RootMainWindowController.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/wifi/WIFIInfoDetailDD.h"
 #include "ui/wifi/WIFIWindowEjectViewController.h"
@@ -55,22 +53,13 @@ private:
 };
 
 WIFIInfoWindowController::WIFIInfoWindowController(QObject *parent)
-    : WindowController(
-        QStringLiteral("WIFIInfoWindowController"), [] { return new WIFIInfoViewController; }, QSize(820, 520), parent)
+    : ToolWindow([] { return new WIFIInfoViewController; }, parent)
 {}
 
 void WIFIInfoWindowController::windowDidLoad()
 {
-    WindowController::windowDidLoad();
-    if (window())
-        window()->setWindowOpacity(0.98);
-    connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this, [this] {
-        if (!RootMainWindowController::takeColorModelFrom(this))
-            return;
-        if (auto *dark = dynamic_cast<DarkBottomProtocol *>(contentViewController()))
-            dark->setDrakTopShadowView();
-    });
-    windowController = this;
+    ToolWindow::windowDidLoad();
+    toolwindow::followAppearance(this);
 }
 
 WIFIInfoViewController::WIFIInfoViewController(QWidget *parent) : RelayoutOnResize(parent)

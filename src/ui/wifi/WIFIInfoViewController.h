@@ -5,10 +5,10 @@
 #include "engines/wifi/WIFIService.h"
 #include "privileged/HelperProtocol.h"
 #include "ui/kit/DetailCategoryDD.h"
-#include "ui/shell/DarkBottomProtocol.h"
-#include "ui/shell/WindowController.h"
 #include "ui/kit/RelayoutOnResize.h"
+#include "ui/shell/DarkBottomProtocol.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
+#include "ui/toolkit/ToolWindow.h"
 
 #include <QPointer>
 
@@ -22,13 +22,11 @@ class WIFIInfoDetailDD;
 
 // The known-network window: made once per run and re-shown; it follows the
 // window's appearance.
-class WIFIInfoWindowController : public WindowController
+class WIFIInfoWindowController : public ToolWindow<WIFIInfoWindowController, 820, 520>
 {
     Q_OBJECT
 public:
     explicit WIFIInfoWindowController(QObject *parent = nullptr);
-
-    static inline QPointer<WindowController> windowController;
 
 protected:
     void windowDidLoad() override;

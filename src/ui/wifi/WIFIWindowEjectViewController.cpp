@@ -16,18 +16,8 @@
 #include <QVBoxLayout>
 
 WIFIWindowController::WIFIWindowController(QObject *parent)
-    : WindowController(
-        QStringLiteral("WIFIWindowController"), [] { return new WIFIWindowEjectViewController; }, QSize(400, 180),
-        parent)
+    : ToolWindow([] { return new WIFIWindowEjectViewController; }, parent)
 {}
-
-void WIFIWindowController::windowDidLoad()
-{
-    WindowController::windowDidLoad();
-    if (window())
-        window()->setWindowOpacity(0.98);
-    windowController = this;
-}
 
 WIFIWindowEjectViewController::WIFIWindowEjectViewController(QWidget *parent) : ToolKitSuperViewController(parent)
 {

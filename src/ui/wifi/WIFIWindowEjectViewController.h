@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/shell/WindowController.h"
 #include "ui/toolkit/ToolKitSuperViewController.h"
+#include "ui/toolkit/ToolWindow.h"
 
 #include <QPointer>
 
@@ -11,16 +11,11 @@ class QPushButton;
 class WIFIInfoViewController;
 
 // The join prompt's window; a new one for every opening.
-class WIFIWindowController : public WindowController
+class WIFIWindowController : public ToolWindow<WIFIWindowController, 400, 180>
 {
     Q_OBJECT
 public:
     explicit WIFIWindowController(QObject *parent = nullptr);
-
-    static inline QPointer<WindowController> windowController;
-
-protected:
-    void windowDidLoad() override;
 };
 
 // Asks for the password of one network and joins it; on success the network

@@ -211,9 +211,11 @@ TEST_P(CreateRarRoundTrip, ComesBackUnchanged)
         EXPECT_FALSE(DecompressionService::RaRIsPasswordProtected(archive));
     } else {
         // libarchive cannot decrypt: it must not give the plain contents.
-        for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it)
-            if (it.value() != "/" && !it.value().isEmpty())
+        for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it) {
+            if (it.value() != "/" && !it.value().isEmpty()) {
                 EXPECT_NE(listing.entries.value(it.key()), it.value());
+            }
+        }
         EXPECT_TRUE(DecompressionService::RaRIsPasswordProtected(archive));
         EXPECT_FALSE(readAll(archive).contains(c.expected.last()));
     }
@@ -260,6 +262,27 @@ QMap<QByteArray, QByteArray> manyExpected()
         out.insert(rel.toUtf8(), contents);
     return out;
 }
+// Over ten megabytes in files of about one buffer each, a little under and
+// a little over, with small ones between: the archive is made durable piece
+// by piece while it is written, and files start and end on every side of a
+// buffer's end.
+QList<QPair<QString, QByteArray>> largeFiles()
+{
+    QList<QPair<QString, QByteArray>> out;
+    for (int i = 0; i < 11; ++i) {
+        const qsizetype size = (1 << 20) - 300 + i * 97;
+        out.append({QStringLiteral("L/f%1").arg(i, 2, 10, QLatin1Char('0')), kHuge.mid(i * 1000, size)});
+        out.append({QStringLiteral("L/s%1").arg(i, 2, 10, QLatin1Char('0')), kBig.left(i * 4099)});
+    }
+    return out;
+}
+QMap<QByteArray, QByteArray> largeExpected()
+{
+    QMap<QByteArray, QByteArray> out{{"L", "/"}};
+    for (const auto &[rel, contents] : largeFiles())
+        out.insert(rel.toUtf8(), contents);
+    return out;
+}
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
@@ -301,7 +324,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "pw",
                       {{"huge.bin", kHuge}}},
         RoundTripCase{"many_files_across_buffer_writes", manyFiles(), "M", {}, manyExpected()},
-        RoundTripCase{"password_many_files_across_buffer_writes", manyFiles(), "M", "pw", manyExpected()}),
+        RoundTripCase{"password_many_files_across_buffer_writes", manyFiles(), "M", "pw", manyExpected()},
+        RoundTripCase{"files_of_about_a_buffer_each_over_ten_megabytes", largeFiles(), "L", {}, largeExpected()},
+        RoundTripCase{"password_files_of_about_a_buffer_each_over_ten_megabytes",
+                      largeFiles(),
+                      "L",
+                      "pw",
+                      largeExpected()}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(ToolEnvironment, LinksAreStoredAsLinksNotFollowed)
@@ -622,18 +651,20 @@ TEST_F(ToolEnvironment, AnUnreadableFolderFailsThePackingWithItsName)
     EXPECT_TRUE(QDir(at("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
-// The archive is handed to a writer thread once it outgrows a buffer; where
-// no thread can be started it is written whole all the same.
+// The archive is handed to a writer thread once it outgrows a buffer and
+// made durable by another as it grows; where no thread can be started it is
+// written whole all the same.
 TEST_F(ToolEnvironment, WithoutAThreadTheArchiveIsWrittenAllTheSame)
 {
     writeFile(at("in/F/big.bin"), kHuge);
+    writeFile(at("in/F/bigger.bin"), kHuge + kHuge + kHuge);
     writeFile(at("in/F/small.txt"), "small");
     makeDir(at("out"));
     // Root is not held to the limit on threads: the tool then runs as nobody.
     const bool root = ::geteuid() == 0;
     for (const char *open : {"", "in", "in/F", "out"})
         ::chmod(QFile::encodeName(at(open)).constData(), root ? 0777 : 0755);
-    for (const char *file : {"in/F/big.bin", "in/F/small.txt"})
+    for (const char *file : {"in/F/big.bin", "in/F/bigger.bin", "in/F/small.txt"})
         ::chmod(QFile::encodeName(at(file)).constData(), 0644);
     QByteArray errors;
     const int status = runTool({"a", "-ep1", QFile::encodeName(at("out/F.rar")), QFile::encodeName(at("in/F"))},
@@ -642,7 +673,32 @@ TEST_F(ToolEnvironment, WithoutAThreadTheArchiveIsWrittenAllTheSame)
     const OracleListing listing = oracleRead(at("out/F.rar"));
     ASSERT_TRUE(listing.ok) << listing.error.toStdString();
     EXPECT_EQ(listing.entries.value("F/big.bin"), kHuge);
+    EXPECT_EQ(listing.entries.value("F/bigger.bin"), kHuge + kHuge + kHuge);
     EXPECT_EQ(listing.entries.value("F/small.txt"), "small");
+}
+
+// An archive written into a folder that is being packed is not stored in
+// itself, however late that folder is listed.
+TEST_F(ToolEnvironment, AnArchiveInsideThePackedFolderIsNotStoredInItself)
+{
+    QMap<QByteArray, QByteArray> expected{{"in", "/"}, {"in/zz", "/"}};
+    for (int d = 0; d < 40; ++d) {
+        for (int f = 0; f < 20; ++f) {
+            const QString rel = QStringLiteral("in/d%1/f%2").arg(d, 2, 10, QLatin1Char('0')).arg(f);
+            writeFile(at(rel), kBig.left(1000 + d * 20 + f));
+            expected.insert(rel.toUtf8(), kBig.left(1000 + d * 20 + f));
+        }
+        expected.insert(QStringLiteral("in/d%1").arg(d, 2, 10, QLatin1Char('0')).toUtf8(), "/");
+    }
+    makeDir(at("in/zz"));
+    QByteArray errors;
+    ASSERT_EQ(runTool({"a", "-ep1", QFile::encodeName(at("in/zz/in.rar")), QFile::encodeName(at("in"))}, &errors), 0)
+        << errors.toStdString();
+    const OracleListing listing = oracleRead(at("in/zz/in.rar"));
+    ASSERT_TRUE(listing.ok) << listing.error.toStdString();
+    EXPECT_EQ(listing.entries, expected);
+    EXPECT_EQ(QDir(at("in/zz")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("in.rar")});
 }
 
 TEST_F(ToolEnvironment, AMissingItemWritesNothing)

@@ -669,8 +669,9 @@ TEST_P(ExtractByBytes, ArchiveAndEntriesKeepTheirBytes)
     EXPECT_FALSE(failed.ok);
     struct stat st;
     EXPECT_NE(::lstat((base + "-bad").constData(), &st), 0);
-    if (lookAlike != base + "-bad")
+    if (lookAlike != base + "-bad") {
         EXPECT_EQ(testsupport::readFileBytes(lookAlike + "/mine.txt"), "the user's own");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ExtractByBytes,
