@@ -3,6 +3,9 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <functional>
+
+class QWidget;
 
 // A screen whose views take frames worked out from its size, for a size of
 // at least minWidth x minHeight (a smaller screen clips them): they are laid
@@ -40,3 +43,9 @@ protected:
 private:
     bool m_built = false;
 };
+
+// The same for a screen that builds its own views and keeps its layout
+// elsewhere (a frame it shares, a layout of its own): lays `view` out by
+// `layout` now and again after each of its resizes. The layout runs before
+// the view's own resizeEvent().
+void relayoutOnResize(QWidget *view, std::function<void()> layout);

@@ -10,7 +10,9 @@
 #include "core/SwitchLanguageService.h"
 #include "ui/junk/CleanScreens.h"
 #include "ui/kit/CheckBtn.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/VerticalScroller.h"
@@ -113,8 +115,7 @@ MaintenanceCommonViewController::~MaintenanceCommonViewController() = default;
 void MaintenanceCommonViewController::loadView()
 {
     tableScrollView = cleanscreens::makePanel(this, "tableScrollView");
-    tableView = new OutlineView(tableScrollView);
-    tableView->setObjectName(QStringLiteral("tableView"));
+    tableView = namedviews::make<OutlineView>(tableScrollView, "tableView");
     tableView->setAutoFillBackground(false);
     tableView->viewport()->setAutoFillBackground(false);
     tableView->setVerticalScrollBar(new VerticalScroller(tableView));
@@ -122,19 +123,11 @@ void MaintenanceCommonViewController::loadView()
     titleTextField = cleanscreens::makeLabel(this, "titleTextField");
     descTextField = cleanscreens::makeLabel(this, "descTextField");
     descTextField->setWordWrap(true);
-    layoutViews();
-}
-
-void MaintenanceCommonViewController::resizeEvent(QResizeEvent *event)
-{
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
+    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
 void MaintenanceCommonViewController::layoutViews()
 {
-    if (!tableView)
-        return;
     const int w = width();
     const int h = height();
     titleTextField->setGeometry(24, 6, qMax(0, w - 48), 26);
@@ -221,10 +214,7 @@ void MaintenanceCommonViewController::updateStatus(QObject *sender)
         return;
     if (box->state() == -1)
         box->setState(1);
-    const std::optional<FeatureInfo> f = feature();
-    const qint64 category = f && currentTabSelectIndex >= 0 && currentTabSelectIndex < f->categoryInfo.size()
-        ? f->categoryInfo.at(currentTabSelectIndex).finder
-        : 0;
+    const qint64 category = categoryFinder(currentTabSelectIndex);
     // Through the check-mark rules, so the marks above the record follow.
     if (const DetailInfoRef parent = index.parent().isValid() ? detailDD->itemRefAt(index.parent()) : nullptr)
         Modules::updateState(box->state(), *delegate, category, parent->findex, record->findex);
@@ -240,46 +230,54 @@ void MaintenanceCommonViewController::leftCategoryClickAction(CheckBtn *sender, 
                                                               ToolKitWindowProtocol *window,
                                                               std::function<void()> finish)
 {
+    afterBoxClick(
+        sender,
+        [this, selectRow, window](int state) {
+            currentTabSelectIndex = selectRow;
+            if (window)
+                Modules::updateState(state, *window, categoryFinder(selectRow), -1, -1);
+        },
+        std::move(finish));
+}
+
+void MaintenanceCommonViewController::rightDetailAction(CheckBtn *sender, int selectRow, ToolKitWindowProtocol *window,
+                                                        std::function<void()> finish)
+{
+    afterBoxClick(
+        sender,
+        [this, selectRow, window](int state) {
+            const std::optional<FeatureInfo> f = feature();
+            const qint64 count = f && selectRow >= 0 && selectRow < f->categoryInfo.size()
+                ? f->categoryInfo.at(selectRow).details.size()
+                : 0;
+            // Every record, also those a search hides.
+            for (qint64 i = 0; window && i < count; ++i)
+                Modules::updateState(state, *window, selectRow, i, std::nullopt);
+        },
+        std::move(finish));
+}
+
+void MaintenanceCommonViewController::afterBoxClick(CheckBtn *sender, std::function<void(int state)> mark,
+                                                    std::function<void()> finish)
+{
     QPointer<MaintenanceCommonViewController> self(this);
     QPointer<CheckBtn> box(sender);
-    DispatchQueue::main()->async([self, box, selectRow, window, finish] {
+    DispatchQueue::main()->async([self, box, mark = std::move(mark), finish = std::move(finish)] {
         if (!self || !box)
             return;
         if (box->state() == -1)
             box->setState(1);
-        self->currentTabSelectIndex = selectRow;
-        const std::optional<FeatureInfo> f = self->feature();
-        const qint64 category =
-            f && selectRow >= 0 && selectRow < f->categoryInfo.size() ? f->categoryInfo.at(selectRow).finder : 0;
-        if (window)
-            Modules::updateState(box->state(), *window, category, -1, -1);
+        mark(box->state());
         self->reloadData();
         if (finish)
             finish();
     });
 }
 
-void MaintenanceCommonViewController::rightDetailAction(CheckBtn *sender, int selectRow, ToolKitWindowProtocol *window,
-                                                        std::function<void()> finish)
+qint64 MaintenanceCommonViewController::categoryFinder(int position) const
 {
-    QPointer<MaintenanceCommonViewController> self(this);
-    QPointer<CheckBtn> box(sender);
-    DispatchQueue::main()->async([self, box, selectRow, window, finish] {
-        if (!self || !box)
-            return;
-        if (box->state() == -1)
-            box->setState(1);
-        const std::optional<FeatureInfo> f = self->feature();
-        const qint64 count = f && selectRow >= 0 && selectRow < f->categoryInfo.size()
-            ? f->categoryInfo.at(selectRow).details.size()
-            : 0;
-        // Every record, also those a search hides.
-        for (qint64 i = 0; window && i < count; ++i)
-            Modules::updateState(box->state(), *window, selectRow, i, std::nullopt);
-        self->reloadData();
-        if (finish)
-            finish();
-    });
+    const std::optional<FeatureInfo> f = feature();
+    return f && position >= 0 && position < f->categoryInfo.size() ? f->categoryInfo.at(position).finder : 0;
 }
 
 void MaintenanceCommonViewController::searchKeyAction(QObject *sender)

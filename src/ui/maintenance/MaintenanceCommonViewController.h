@@ -81,7 +81,6 @@ public:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     class Request;
@@ -89,6 +88,10 @@ private:
     std::shared_ptr<Request> send(const Folders &folders, bool isDelete);
     void forget(const Request *request);
     std::optional<FeatureInfo> feature() const;
+    // The finder of the category at `position`; 0 past the categories.
+    qint64 categoryFinder(int position) const;
+    // Runs `mark` with a header box's state on the next turn, then reloads.
+    void afterBoxClick(CheckBtn *sender, std::function<void(int state)> mark, std::function<void()> finish);
     void layoutViews();
 
     int m_currentCategoryIndex = 0;

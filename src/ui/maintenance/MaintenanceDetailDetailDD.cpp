@@ -4,12 +4,12 @@
 #include "engines/maintenance/AutostartSwitch.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DetailWatchBtnView.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
 
 MaintenceCommonTableCellView::MaintenceCommonTableCellView(QWidget *parent) : DetailDetailCellView(parent)
 {
-    stateBtn = new CheckBtn(this);
-    stateBtn->setObjectName(QStringLiteral("stateBtn"));
+    stateBtn = namedviews::make<CheckBtn>(this, "stateBtn");
     stateBtn->onStateImage = QStringLiteral("MaintanenceOn");
     stateBtn->offStateImage = QStringLiteral("MaintanenceOff");
     stateBtn->mixedStateImage = QStringLiteral("MaintanenceOff");

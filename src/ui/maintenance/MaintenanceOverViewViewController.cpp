@@ -12,23 +12,6 @@ MaintenanceOverViewViewController::MaintenanceOverViewViewController(QWidget *pa
 
 // Before any scan the workspace would list every category empty: the first
 // press scans, as on the other tools' landing screens.
-QString MaintenanceOverViewViewController::mainButtonTitle(Look look) const
-{
-    switch (look) {
-    case Look::fresh: return QStringLiteral("Scan");
-    case Look::scanning: return QStringLiteral("Stop");
-    case Look::done: return QStringLiteral("View");
-    }
-    return {};
-}
-
-std::optional<QString> MaintenanceOverViewViewController::rescanTitle(Look look) const
-{
-    if (look == Look::done)
-        return QStringLiteral("Re-scan");
-    return std::nullopt;
-}
-
 void MaintenanceOverViewViewController::scanAction()
 {
     if (canSuspend())

@@ -17,6 +17,4 @@ public:
 protected:
     void startScan(const FeatureInfo &feature, const ModuleInfoRef &module) override;
     void viewResults() override;
-    QString mainButtonTitle(Look look) const override;
-    std::optional<QString> rescanTitle(Look look) const override;
 };

@@ -7,7 +7,9 @@
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/TableView.h"
+#include "ui/kit/TwoPaneScreenActions.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -68,16 +70,7 @@ void MaintenanceRootViewController::loadView()
             dns && dns->metaObject()->indexOfSignal("DNSupdateCleanSizeText(QString)") >= 0)
             connect(dns, SIGNAL(DNSupdateCleanSizeText(QString)), this, SLOT(DNSupdateCleanSizeText(QString)));
     };
-    buildFrame(this, views,
-               {[this](CheckBtn *box) { leftCategoryClickAction(box); },
-                {},
-                [this] { leftCategoryAction(leftCategoryBtn); },
-                [this] { rightDetailAction(rightDetailBtn); },
-                [this] { cleanAction(); },
-                [this] { backAction(); },
-                [this] { backHomeAction(); },
-                [this] { searchKeyAction(searchField); },
-                [this] { sortByAction(sortBtn); }});
+    buildFrame(this, views, twopane::screenActions(this));
     // Rows that give the longer titles the room the sizes do not need.
     categoryTableView->registerCellView(QStringLiteral("DetailCategoryCellView"), [this] {
         auto *cell = new MaintenanceCategoryCellView;
@@ -85,13 +78,7 @@ void MaintenanceRootViewController::loadView()
                 [this, box = cell->stateBtn] { leftCategoryClickAction(box); });
         return cell;
     });
-    layoutViews();
-}
-
-void MaintenanceRootViewController::resizeEvent(QResizeEvent *event)
-{
-    ToolKitSuperViewController::resizeEvent(event);
-    layoutViews();
+    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
 void MaintenanceRootViewController::layoutViews()
@@ -199,8 +186,7 @@ void MaintenanceRootViewController::hideFeature()
                        static_cast<QWidget *>(searchField), static_cast<QWidget *>(sortBtn)})
         w->setVisible(list);
     if (list) {
-        const std::optional<FeatureInfo> f = feature();
-        updateSelectSizeTextFieldInCategory(f ? f->categoryInfo : QList<CategoryInfo>(), cleanSizeTextField);
+        refreshSelectionSize();
         UIUtil::setBtnAttribute(cleanBtn, L(QStringLiteral("Clean")), font);
     } else if (pane == type().value(CategoryKind::DNS)) {
         cleanSizeTextField->clear();
@@ -239,16 +225,17 @@ void MaintenanceRootViewController::refreshAfterCheck(qint64 categoryNumber)
     reloadTableView();
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, categoryNumber, emptyCateogry);
     categoryTableView->selectRow(m_currentCategoryIndex);
-    const std::optional<FeatureInfo> f = feature();
-    updateSelectSizeTextFieldInCategory(f ? f->categoryInfo : QList<CategoryInfo>(), cleanSizeTextField);
+    refreshSelectionSize();
 }
 
 void MaintenanceRootViewController::rightDetailClickAction()
 {
-    reloadTableView();
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField, emptyCateogry);
-    categoryTableView->selectRow(m_currentCategoryIndex);
-    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex), emptyCateogry);
+    refreshAfterCheck(finderAt(m_currentCategoryIndex));
+}
+
+void MaintenanceRootViewController::refreshSelectionSize()
+{
     const std::optional<FeatureInfo> f = feature();
     updateSelectSizeTextFieldInCategory(f ? f->categoryInfo : QList<CategoryInfo>(), cleanSizeTextField);
 }
@@ -346,15 +333,7 @@ void MaintenanceRootViewController::cleanAction()
 
 void MaintenanceRootViewController::updateCleanSizeText(qint64 size)
 {
-    QPointer<MaintenanceRootViewController> self(this);
-    DispatchQueue::main()->async([self, size] {
-        if (!self)
-            return;
-        self->cleanSizeTextField->setText(L(QStringLiteral("Clean")) + QLatin1Char(' ') + ByteCount::string(size));
-        UIUtil::setTextAttribute(self->cleanSizeTextField,
-                                 UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
-                                 Qt::AlignRight | Qt::AlignVCenter);
-    });
+    DNSupdateCleanSizeText(L(QStringLiteral("Clean")) + QLatin1Char(' ') + ByteCount::string(size));
 }
 
 void MaintenanceRootViewController::DNSupdateCleanSizeText(const QString &desc)

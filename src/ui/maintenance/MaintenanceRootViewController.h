@@ -70,7 +70,6 @@ public slots:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     std::optional<FeatureInfo> feature() const;
@@ -78,6 +77,7 @@ private:
     qint64 finderAt(int position) const;
     int paneOf(int position) const;
     void refreshAfterCheck(qint64 categoryNumber);
+    void refreshSelectionSize();
     void layoutViews();
 
     int m_currentCategoryIndex = 0;

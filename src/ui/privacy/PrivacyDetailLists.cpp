@@ -7,6 +7,7 @@
 #include "ui/kit/Button.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -25,16 +26,11 @@ PrivacyDetailDetailTitleTextField::PrivacyDetailDetailTitleTextField(QWidget *pa
 
 PrivacyDetailCellView::PrivacyDetailCellView(QWidget *parent) : TableCellView(parent)
 {
-    backgroundView = new View(this);
-    backgroundView->setObjectName(QStringLiteral("backgroundView"));
-    checkBtn = new CheckBtn(this);
-    checkBtn->setObjectName(QStringLiteral("checkBtn"));
-    titleTextField = new PrivacyDetailDetailTitleTextField(this);
-    titleTextField->setObjectName(QStringLiteral("titleTextField"));
-    sizeTextField = new QLabel(this);
-    sizeTextField->setObjectName(QStringLiteral("sizeTextField"));
-    watchPathBtn = new Button(this);
-    watchPathBtn->setObjectName(QStringLiteral("watchPathBtn"));
+    backgroundView = namedviews::make<View>(this, "backgroundView");
+    checkBtn = namedviews::make<CheckBtn>(this, "checkBtn");
+    titleTextField = namedviews::make<PrivacyDetailDetailTitleTextField>(this, "titleTextField");
+    sizeTextField = namedviews::make<QLabel>(this, "sizeTextField");
+    watchPathBtn = namedviews::make<Button>(this, "watchPathBtn");
     watchPathBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
     watchPathBtn->setIconSize(QSize(16, 16));
     watchPathBtn->setFocusPolicy(Qt::NoFocus);

@@ -10,8 +10,11 @@
 #include "ui/kit/ButtonCell.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/TableView.h"
+#include "ui/kit/TwoPaneScreenActions.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/kit/View.h"
@@ -92,18 +95,8 @@ void PrivateDetailViewController::loadView()
     views.searchClears = false;
     views.sortMenu = cleanscreens::makeSortMenu;
     views.ruleInFooter = true;
-    buildFrame(this, views,
-               {[this](CheckBtn *box) { leftCategoryClickAction(box); },
-                {},
-                [this] { leftCategoryAction(leftCategoryBtn); },
-                [this] { rightDetailAction(rightDetailBtn); },
-                [this] { cleanAction(); },
-                [this] { backAction(); },
-                [this] { backHomeAction(); },
-                [this] { searchKeyAction(searchField); },
-                [this] { sortByAction(sortBtn); }});
-    detailOutlineView = new OutlineView(detailScrollView);
-    detailOutlineView->setObjectName(QStringLiteral("detailOutlineView"));
+    buildFrame(this, views, twopane::screenActions(this));
+    detailOutlineView = namedviews::make<OutlineView>(detailScrollView, "detailOutlineView");
     detailOutlineView->setAutoFillBackground(false);
     detailOutlineView->viewport()->setAutoFillBackground(false);
     detailOutlineView->registerCellView(QStringLiteral("PrivacyDetailCellView"), [this] {
@@ -113,14 +106,7 @@ void PrivateDetailViewController::loadView()
         return cell;
     });
     logoImageView = cleanscreens::makeLabel(leftTopCustomView, "logoImageView");
-    layoutViews();
-}
-
-void PrivateDetailViewController::resizeEvent(QResizeEvent *event)
-{
-    ToolKitSuperViewController::resizeEvent(event);
-    if (isViewLoaded())
-        layoutViews();
+    relayoutOnResize(this, [this] { layoutViews(); });
 }
 
 void PrivateDetailViewController::layoutViews()
@@ -207,9 +193,7 @@ void PrivateDetailViewController::setView()
                          {0.0, 0.5, 1.0}, QPointF(0, 0), QPointF(0, 1));
     categoryScrollView->setLayer(pane);
     fill(detailScrollView, "clean_junkfile_detail_right_table_color");
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color")));
-    setPalette(palette);
+    setWindowColor(this, UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color")));
 
     ToolKitWindowProtocol *window = delegate();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
@@ -306,31 +290,22 @@ void PrivateDetailViewController::reloadDetailOutlineViewFromDetail(const QList<
 
 void PrivateDetailViewController::leftCategoryClickAction(QObject *sender)
 {
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    if (!cb || !windowDelegate || m_cleaning)
+    CheckBtn *cb = markableBox(sender);
+    if (!cb)
         return;
-    if (cb->state() == -1)
-        cb->setState(1);
     const int row = categoryTableView->rowForView(cb);
     if (row < 0)
         return;
     m_currentCategoryIndex = row;
     Modules::updateState(cb->state(), *windowDelegate, finderAt(row), -1, -1);
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    reloadCategoryTableView();
-    reloadDetailOutlineView();
-    categoryTableView->selectRow(m_currentCategoryIndex);
-    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex));
-    refreshSelectionSize();
+    showMarks();
 }
 
 void PrivateDetailViewController::rightDetailClickAction(QObject *sender)
 {
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    if (!cb || !windowDelegate || m_cleaning || !detailOutlineDD)
+    CheckBtn *cb = detailOutlineDD ? markableBox(sender) : nullptr;
+    if (!cb)
         return;
-    if (cb->state() == -1)
-        cb->setState(1);
     const int state = cb->state();
     const QModelIndex index = detailOutlineView->indexForView(cb);
     const DetailInfo *item = detailOutlineDD->itemAt(index);
@@ -345,42 +320,42 @@ void PrivateDetailViewController::rightDetailClickAction(QObject *sender)
     } else if (const DetailInfo *group = detailOutlineDD->itemAt(index.parent())) {
         Modules::updateState(state, *windowDelegate, category, group->findex, item->findex);
     }
-    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, category);
-    if (categoryTableDD)
-        categoryTableDD->reloadCategory(windowCategories());
-    categoryTableView->reloadData();
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    categoryTableView->selectRow(m_currentCategoryIndex);
-    reloadDetailOutlineView();
-    refreshSelectionSize();
+    showMarks();
 }
 
 void PrivateDetailViewController::leftCategoryAction(QObject *sender)
 {
-    auto *cb = qobject_cast<CheckBtn *>(sender);
-    if (!cb || !windowDelegate || m_cleaning)
+    CheckBtn *cb = markableBox(sender);
+    if (!cb)
         return;
-    if (cb->state() == -1)
-        cb->setState(1);
     const qsizetype count = windowCategories().size();
     for (int i = 0; i < count; ++i)
         Modules::updateState(cb->state(), *windowDelegate, finderAt(i), -1, -1);
-    reloadCategoryTableView();
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    reloadDetailOutlineView();
-    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex));
-    categoryTableView->selectRow(m_currentCategoryIndex);
-    refreshSelectionSize();
+    showMarks();
 }
 
 void PrivateDetailViewController::rightDetailAction(QObject *sender)
 {
+    CheckBtn *cb = markableBox(sender);
+    if (!cb)
+        return;
+    rightDetailClickUpdateInfo(cb, finderAt(m_currentCategoryIndex), detailOutlineView);
+    showMarks();
+}
+
+CheckBtn *PrivateDetailViewController::markableBox(QObject *sender) const
+{
     auto *cb = qobject_cast<CheckBtn *>(sender);
     if (!cb || !windowDelegate || m_cleaning)
-        return;
+        return nullptr;
+    // A half-marked box is marked whole by a click.
     if (cb->state() == -1)
         cb->setState(1);
-    rightDetailClickUpdateInfo(cb, finderAt(m_currentCategoryIndex), detailOutlineView);
+    return cb;
+}
+
+void PrivateDetailViewController::showMarks()
+{
     reloadCategoryTableView();
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
     reloadDetailOutlineView();
@@ -454,12 +429,8 @@ void PrivateDetailViewController::cleanDone(const FeatureInfo &cleaned, qint64 t
         windowDelegate->setFeatureInfo(cleaned);
     m_cleaning = false;
     setControlsEnabled(true);
+    showMarks();
     showCleaned(totalSize);
-    reloadCategoryTableView();
-    updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, finderAt(m_currentCategoryIndex));
-    reloadDetailOutlineView();
-    categoryTableView->selectRow(m_currentCategoryIndex);
 }
 
 // --- navigation, search, sort ---

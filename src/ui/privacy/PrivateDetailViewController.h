@@ -72,11 +72,14 @@ public:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void layoutViews();
     void categoryClickEvent(int row);
+    // The box that sent a click, or null while nothing may be marked.
+    CheckBtn *markableBox(QObject *sender) const;
+    // Both lists, both header boxes and the selection's size after a mark.
+    void showMarks();
     qint64 finderAt(int position) const;
     void percent(double fraction);
     void cleanDone(const FeatureInfo &cleaned, qint64 totalSize);

@@ -1,6 +1,8 @@
 #include "ui/shell/PlaceholderPage.h"
 
 #include "platform/Appearance.h"
+#include "ui/kit/NamedViews.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/shell/RootMainWindowController.h"
 
@@ -12,26 +14,16 @@ PlaceholderPage::PlaceholderPage(const QString &sceneName, QWidget *parent) : Su
 void PlaceholderPage::loadView()
 {
     setAutoFillBackground(true);
-    m_shadow = new QWidget(this);
-    m_shadow->setObjectName(QStringLiteral("topShadowView"));
+    m_shadow = namedviews::make<QWidget>(this, "topShadowView");
     m_shadow->setAutoFillBackground(true);
-    m_shadow->setGeometry(0, 0, width(), 2);
     m_shadow->hide();
-}
-
-void PlaceholderPage::resizeEvent(QResizeEvent *event)
-{
-    SuperViewController::resizeEvent(event);
-    if (m_shadow)
-        m_shadow->setGeometry(0, 0, width(), 2);
+    relayoutOnResize(this, [this] { m_shadow->setGeometry(0, 0, width(), 2); });
 }
 
 void PlaceholderPage::viewWillAppear()
 {
     SuperViewController::viewWillAppear();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
-    setPalette(palette);
+    setWindowColor(this, UIInfo::nsColor(QStringLiteral("status_bg_color")));
     setDrakTopShadowView();
 }
 
@@ -39,15 +31,7 @@ void PlaceholderPage::setDrakTopShadowView()
 {
     const QString name =
         RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
-    if (name.contains(QLatin1String("NSAppearanceNameDarkAqua"))) {
-        QPalette palette = m_shadow->palette();
-        palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("dark_status_shadow_top_color")));
-        m_shadow->setPalette(palette);
-        m_shadow->show();
-        m_shadow->raise();
-    } else {
-        m_shadow->hide();
-    }
+    showTopShadow(m_shadow, name.contains(QLatin1String("NSAppearanceNameDarkAqua")));
 }
 
 PlaceholderScreen::PlaceholderScreen(const QString &sceneName, QWidget *parent) : ViewController(parent)

@@ -21,7 +21,6 @@ public:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *m_shadow = nullptr;

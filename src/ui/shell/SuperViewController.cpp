@@ -2,6 +2,7 @@
 
 #include "core/Modules.h"
 #include "core/SwitchLanguageService.h"
+#include "ui/kit/UIInfo.h"
 
 #include <QPointer>
 
@@ -53,4 +54,15 @@ void SuperViewController::viewDidDisappear()
 {
     ViewController::viewDidDisappear();
     m_language.removeAll();
+}
+
+void SuperViewController::showTopShadow(QWidget *shadow, bool dark)
+{
+    if (!dark) {
+        shadow->hide();
+        return;
+    }
+    setWindowColor(shadow, UIInfo::nsColor(QStringLiteral("dark_status_shadow_top_color")));
+    shadow->show();
+    shadow->raise();
 }

@@ -46,6 +46,11 @@ public:
 
     int languageRegistrations() const { return m_language.count(); }
 
+protected:
+    // A page's top shadow strip: shown in the shadow colour when `dark`,
+    // hidden when not.
+    static void showTopShadow(QWidget *shadow, bool dark);
+
 private:
     QList<ModuleInfoRef> m_modelInfo;
     QMap<int, CleanWindowControllerProtocol *> m_cleanInitWindow;

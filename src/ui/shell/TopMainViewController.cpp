@@ -5,6 +5,8 @@
 #include "platform/Appearance.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/shell/BottomCommontTabViewController.h"
@@ -42,39 +44,27 @@ void TopMainViewController::loadView()
     setFixedHeight(kBarHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    m_logoBtn = new BtnView(this);
-    m_logoBtn->setObjectName(QStringLiteral("logoBtn"));
+    m_logoBtn = namedviews::make<BtnView>(this, "logoBtn");
     m_logoBtn->setIcon(Images::named(QStringLiteral("AppIcon")));
     m_logoBtn->setIconSize(QSize(40, 40));
     m_logoBtn->setAutoRaise(true);
     m_logoBtn->setGeometry(24, (kBarHeight - 48) / 2, 48, 48);
 
-    m_productName = new QLabel(this);
-    m_productName->setObjectName(QStringLiteral("productName"));
+    m_productName = namedviews::make<QLabel>(this, "productName");
     m_productName->setGeometry(76, (kBarHeight - 30) / 2, 150, 30);
 
-    m_featureCustomView = new QWidget(this);
-    m_featureCustomView->setObjectName(QStringLiteral("featureCustomView"));
+    m_featureCustomView = namedviews::make<QWidget>(this, "featureCustomView");
     m_featureCustomView->resize(featureCustomWidth(int(modelInfo().size())), kContainerHeight);
 
-    m_transitView = new QWidget(this);
-    m_transitView->setObjectName(QStringLiteral("transitView"));
+    m_transitView = namedviews::make<QWidget>(this, "transitView");
     m_transitView->setAutoFillBackground(true);
-    placeContainer();
+    relayoutOnResize(this, [this] { placeContainer(); });
 }
 
 void TopMainViewController::placeContainer()
 {
-    if (!m_featureCustomView)
-        return;
     m_featureCustomView->move((width() - m_featureCustomView->width()) / 2, kBarHeight - kContainerHeight);
     m_transitView->setGeometry(0, height() - 1, width(), 1);
-}
-
-void TopMainViewController::resizeEvent(QResizeEvent *event)
-{
-    SuperViewController::resizeEvent(event);
-    placeContainer();
 }
 
 void TopMainViewController::viewWillAppear()
@@ -121,6 +111,18 @@ void TopMainViewController::styleTitle(const ModuleButton &entry, bool selected)
     const QString key = selected ? QStringLiteral("top_select_btn_font") : QStringLiteral("top_unselect_btn_font");
     UIUtil::setBtnAttribute(entry.button, SwitchLanguageService::getLocalString(entry.module->title),
                             UIInfo::nsMyUI(key));
+}
+
+void TopMainViewController::showChosen(const ModuleButton &entry, bool chosen)
+{
+    if (entry.bar)
+        entry.bar->setVisible(chosen);
+    if (!entry.button)
+        return;
+    const QString key = chosen ? QStringLiteral("top_select_btn_font") : QStringLiteral("top_unselect_btn_font");
+    UIUtil::setBtnAttribute(entry.button, entry.button->text(), UIInfo::nsMyUI(key));
+    // The chosen module's picture is its "c" twin.
+    setImage(entry.button, (chosen ? QStringLiteral("c") : QString()) + entry.module->image);
 }
 
 void TopMainViewController::setTopBtn()
@@ -189,9 +191,7 @@ void TopMainViewController::updateWindowStyleView()
     } else {
         m_darkBackground = false;
         m_transitView->show();
-        QPalette palette = m_transitView->palette();
-        palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("top_transit_view_color")));
-        m_transitView->setPalette(palette);
+        setWindowColor(m_transitView, UIInfo::nsColor(QStringLiteral("top_transit_view_color")));
     }
     for (auto it = m_btnArray.cbegin(); it != m_btnArray.cend(); ++it)
         styleTitle(it.value(), it.key() == m_currentBtnFinder);
@@ -228,24 +228,9 @@ void TopMainViewController::updateBtn(qint64 oldFinder, qint64 newFinder)
             // button, has no page to go to.
             if (oldFinder == newFinder || !m_btnArray.contains(newFinder))
                 return;
-            if (m_btnArray.contains(oldFinder)) {
-                const ModuleButton &old = m_btnArray[oldFinder];
-                if (old.bar)
-                    old.bar->hide();
-                if (old.button) {
-                    UIUtil::setBtnAttribute(old.button, old.button->text(),
-                                            UIInfo::nsMyUI(QStringLiteral("top_unselect_btn_font")));
-                    setImage(old.button, old.module->image);
-                }
-            }
-            const ModuleButton &now = m_btnArray[newFinder];
-            if (now.bar)
-                now.bar->show();
-            if (now.button) {
-                UIUtil::setBtnAttribute(now.button, now.button->text(),
-                                        UIInfo::nsMyUI(QStringLiteral("top_select_btn_font")));
-                setImage(now.button, QStringLiteral("c") + now.module->image);
-            }
+            if (m_btnArray.contains(oldFinder))
+                showChosen(m_btnArray[oldFinder], false);
+            showChosen(m_btnArray[newFinder], true);
             m_currentBtnFinder = newFinder;
             convertToNewView(oldFinder, newFinder);
         },

@@ -70,11 +70,12 @@ public:
 protected:
     void loadView() override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
     void styleTitle(const ModuleButton &entry, bool selected);
+    // The button's font and picture and the bar under it, chosen or not.
+    void showChosen(const ModuleButton &entry, bool chosen);
     void placeContainer();
 
     QWidget *m_featureCustomView = nullptr;

@@ -6,6 +6,13 @@ ViewController::ViewController(QWidget *parent) : QWidget(parent) {}
 
 ViewController::~ViewController() = default;
 
+void ViewController::setWindowColor(QWidget *view, const QColor &color)
+{
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, color);
+    view->setPalette(palette);
+}
+
 void ViewController::loadViewIfNeeded()
 {
     if (m_loaded)

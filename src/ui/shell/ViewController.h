@@ -25,6 +25,9 @@ public:
     void addChildViewController(ViewController *child);
     ViewController *parentViewController() const { return m_parentController; }
 
+    // The colour `view` fills its background with.
+    static void setWindowColor(QWidget *view, const QColor &color);
+
     virtual void viewWillAppear() {}
     virtual void viewDidAppear() {}
     virtual void viewDidDisappear() {}

@@ -3,25 +3,19 @@
 #include "engines/metrics/Battery.h"
 #include "engines/metrics/BatteryFigures.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/NamedViews.h"
+#include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/shell/RootMainWindowController.h"
 #include "ui/status/StatusRingView.h"
+#include "ui/status/StatusTimers.h"
 
 #include <QHideEvent>
 #include <QLabel>
 #include <QShowEvent>
 #include <QLinearGradient>
 #include <QPainter>
-
-namespace {
-
-QString tr_(const QString &key)
-{
-    return SwitchLanguageService::getLocalString(key);
-}
-
-} // namespace
 
 BottomStatusMainViewController::BottomStatusMainViewController(QWidget *parent) : SuperViewController(parent)
 {
@@ -43,31 +37,18 @@ BottomStatusMainViewController::Section BottomStatusMainViewController::makeSect
 void BottomStatusMainViewController::loadView()
 {
     setAutoFillBackground(true);
-    computerImageView = new QLabel(this);
-    computerImageView->setObjectName(QStringLiteral("computerImageView"));
-    computerName = new QLabel(this);
-    computerName->setObjectName(QStringLiteral("computerName"));
-    computerDesc = new QLabel(this);
-    computerDesc->setObjectName(QStringLiteral("computerDesc"));
-    batteryImageView = new QLabel(this);
-    batteryImageView->setObjectName(QStringLiteral("batteryImageView"));
-    batteryTextField = new QLabel(this);
-    batteryTextField->setObjectName(QStringLiteral("batteryTextField"));
+    computerImageView = namedviews::make<QLabel>(this, "computerImageView");
+    computerName = namedviews::make<QLabel>(this, "computerName");
+    computerDesc = namedviews::make<QLabel>(this, "computerDesc");
+    batteryImageView = namedviews::make<QLabel>(this, "batteryImageView");
+    batteryTextField = namedviews::make<QLabel>(this, "batteryTextField");
     cpu = makeSection(QStringLiteral("cpu"));
     memory = makeSection(QStringLiteral("memory"));
     disk = makeSection(QStringLiteral("disk"));
-    m_darkTopShadowView = new QWidget(this);
-    m_darkTopShadowView->setObjectName(QStringLiteral("darkTopShadowView"));
+    m_darkTopShadowView = namedviews::make<QWidget>(this, "darkTopShadowView");
     m_darkTopShadowView->setAutoFillBackground(true);
     m_darkTopShadowView->hide();
-    layoutSections();
-}
-
-void BottomStatusMainViewController::resizeEvent(QResizeEvent *event)
-{
-    SuperViewController::resizeEvent(event);
-    if (isViewLoaded())
-        layoutSections();
+    relayoutOnResize(this, [this] { layoutSections(); });
 }
 
 void BottomStatusMainViewController::layoutSections()
@@ -111,10 +92,11 @@ void BottomStatusMainViewController::viewWillAppear()
 
 void BottomStatusMainViewController::startTimers()
 {
-    startTimer(cpuTimer, 3000, &BottomStatusMainViewController::setCPU, QStringLiteral("cpuTimer"));
-    startTimer(memoryTimer, 3000, &BottomStatusMainViewController::setMemory, QStringLiteral("memoryTimer"));
-    startTimer(diskTimer, 3000, &BottomStatusMainViewController::setDisk, QStringLiteral("diskTimer"));
-    startTimer(batteryTimer, 5000, &BottomStatusMainViewController::setBattery, QStringLiteral("batteryTimer"));
+    using Page = BottomStatusMainViewController;
+    statustimers::restart(cpuTimer, this, QStringLiteral("cpuTimer"), 3000, &Page::setCPU);
+    statustimers::restart(memoryTimer, this, QStringLiteral("memoryTimer"), 3000, &Page::setMemory);
+    statustimers::restart(diskTimer, this, QStringLiteral("diskTimer"), 3000, &Page::setDisk);
+    statustimers::restart(batteryTimer, this, QStringLiteral("batteryTimer"), 5000, &Page::setBattery);
 }
 
 void BottomStatusMainViewController::hideEvent(QHideEvent *event)
@@ -154,26 +136,9 @@ void BottomStatusMainViewController::viewDidDisappear()
     stopTimers();
 }
 
-QTimer *BottomStatusMainViewController::startTimer(QPointer<QTimer> &timer, int interval,
-                                                   void (BottomStatusMainViewController::*refresh)(),
-                                                   const QString &name)
-{
-    // One timer of each kind: a running one is stopped before its successor starts.
-    delete timer;
-    timer = new QTimer(this);
-    timer->setObjectName(name);
-    timer->setInterval(interval);
-    connect(timer, &QTimer::timeout, this, refresh);
-    timer->start();
-    return timer;
-}
-
 void BottomStatusMainViewController::stopTimers()
 {
-    for (QPointer<QTimer> *timer : {&memoryTimer, &cpuTimer, &diskTimer, &batteryTimer}) {
-        delete *timer;
-        *timer = nullptr;
-    }
+    statustimers::stop({&memoryTimer, &cpuTimer, &diskTimer, &batteryTimer});
 }
 
 void BottomStatusMainViewController::setView()
@@ -186,9 +151,7 @@ void BottomStatusMainViewController::setView()
     const MyUI font = UIInfo::nsMyUI(QStringLiteral("status_computer_title_font"));
     UIUtil::setTextAttribute(computerName, font, Qt::AlignHCenter | Qt::AlignVCenter);
     UIUtil::setTextAttribute(computerDesc, font, Qt::AlignHCenter | Qt::AlignTop);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
-    setPalette(palette);
+    setWindowColor(this, UIInfo::nsColor(QStringLiteral("status_bg_color")));
     for (Section *section : {&cpu, &memory, &disk})
         section->card->update();
 }
@@ -196,7 +159,7 @@ void BottomStatusMainViewController::setView()
 void BottomStatusMainViewController::refresh(Section &section, const QList<StatusRow> &rows, const QString &titleKey)
 {
     const QList<StatusRow> shown = StatusRows::prepare(rows);
-    section.ring->setRows(shown, tr_(titleKey));
+    section.ring->setRows(shown, SwitchLanguageService::getLocalString(titleKey));
     section.table->reload(shown);
 }
 
@@ -242,15 +205,7 @@ void BottomStatusMainViewController::setDrakTopShadowView()
 {
     const QString name =
         RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
-    if (name == QLatin1String("NSAppearanceNameDarkAqua")) {
-        QPalette palette = m_darkTopShadowView->palette();
-        palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("dark_status_shadow_top_color")));
-        m_darkTopShadowView->setPalette(palette);
-        m_darkTopShadowView->show();
-        m_darkTopShadowView->raise();
-    } else {
-        m_darkTopShadowView->hide();
-    }
+    showTopShadow(m_darkTopShadowView, name == QLatin1String("NSAppearanceNameDarkAqua"));
 }
 
 void BottomStatusMainViewController::SwitchLanguage()

@@ -53,7 +53,6 @@ public:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
     // A minimized window hides and shows its pages spontaneously.
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -61,8 +60,6 @@ protected:
 private:
     Section makeSection(const QString &name);
     void refresh(Section &section, const QList<StatusRow> &rows, const QString &titleKey);
-    QTimer *startTimer(QPointer<QTimer> &timer, int interval, void (BottomStatusMainViewController::*refresh)(),
-                       const QString &name);
     void startTimers();
     void stopTimers();
     void layoutSections();

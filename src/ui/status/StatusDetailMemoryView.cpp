@@ -1,6 +1,7 @@
 #include "ui/status/StatusDetailMemoryView.h"
 
 #include "engines/metrics/BatteryFigures.h"
+#include "ui/status/StatusTimers.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -79,16 +80,9 @@ void StatusDetailMemoryView::showEvent(QShowEvent *event)
         return;
     stopTimers();
     updateHeight();
-    m_waveTime = new QTimer(this);
-    m_waveTime->setObjectName(QStringLiteral("waveTime"));
-    m_waveTime->setInterval(50);
-    connect(m_waveTime, &QTimer::timeout, this, &StatusDetailMemoryView::getCurrentWave);
-    m_waveTime->start();
-    m_batteryTimer = new QTimer(this);
-    m_batteryTimer->setObjectName(QStringLiteral("batteryTimer"));
-    m_batteryTimer->setInterval(1000);
-    connect(m_batteryTimer, &QTimer::timeout, this, &StatusDetailMemoryView::updateHeight);
-    m_batteryTimer->start();
+    statustimers::restart(m_waveTime, this, QStringLiteral("waveTime"), 50, &StatusDetailMemoryView::getCurrentWave);
+    statustimers::restart(m_batteryTimer, this, QStringLiteral("batteryTimer"), 1000,
+                          &StatusDetailMemoryView::updateHeight);
 }
 
 void StatusDetailMemoryView::hideEvent(QHideEvent *event)
@@ -100,8 +94,7 @@ void StatusDetailMemoryView::hideEvent(QHideEvent *event)
 
 void StatusDetailMemoryView::stopTimers()
 {
-    delete m_waveTime;
-    delete m_batteryTimer;
+    statustimers::stop({&m_waveTime, &m_batteryTimer});
 }
 
 void StatusDetailMemoryView::updateHeight()

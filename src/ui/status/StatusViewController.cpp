@@ -1,12 +1,14 @@
 #include "ui/status/StatusViewController.h"
 
 #include "core/SwitchLanguageService.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/shell/RootMainWindowController.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/shell/WindowController.h"
 #include "ui/status/StatusDetailMemoryView.h"
+#include "ui/status/StatusTimers.h"
 #include "ui/status/UsageGraphView.h"
 
 #include <QApplication>
@@ -22,18 +24,13 @@ void StatusViewController::loadView()
 {
     setFixedSize(440, 470);
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
-    setPalette(palette);
-
+    // applyTheme() below paints the page.
     rippleView = new StatusDetailMemoryView(this);
     rippleView->setGeometry(20, 16, 100, 100);
-    memoryLable = new QLabel(this);
-    memoryLable->setObjectName(QStringLiteral("memoryLable"));
+    memoryLable = namedviews::make<QLabel>(this, "memoryLable");
     memoryLable->setText(SwitchLanguageService::getLocalString(QStringLiteral("Battery")));
     memoryLable->setGeometry(140, 40, 300, 24);
-    optimizeBtn = new QPushButton(this);
-    optimizeBtn->setObjectName(QStringLiteral("optimizeBtn"));
+    optimizeBtn = namedviews::make<QPushButton>(this, "optimizeBtn");
     optimizeBtn->setText(SwitchLanguageService::getLocalString(QStringLiteral("Open")) + QLatin1Char(' ')
                          + WindowController::productName());
     optimizeBtn->setGeometry(140, 70, 200, 30);
@@ -52,20 +49,13 @@ void StatusViewController::loadView()
 
 QTimer *StatusViewController::makeTimer(QPointer<QTimer> &timer, int interval, const QString &tag)
 {
-    delete timer;
-    timer = new QTimer(this);
-    timer->setObjectName(tag + QStringLiteral("Timer"));
-    timer->setInterval(interval);
-    connect(timer, &QTimer::timeout, this, [this, tag] { startTimer(tag); });
-    timer->start();
-    return timer;
+    return statustimers::restart(timer, this, tag + QStringLiteral("Timer"), interval,
+                                 [this, tag] { startTimer(tag); });
 }
 
 void StatusViewController::applyTheme()
 {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, UIInfo::nsColor(QStringLiteral("status_bg_color")));
-    setPalette(palette);
+    setWindowColor(this, UIInfo::nsColor(QStringLiteral("status_bg_color")));
     const MyUI look = UIInfo::nsMyUI(QStringLiteral("status_review_button_font"));
     UIUtil::setBtnAttribute(optimizeBtn, optimizeBtn->text(), look, true);
     optimizeBtn->setStyleSheet(optimizeBtn->styleSheet() + QStringLiteral(" border-radius: 15px; padding: 0 14px;"));
@@ -90,10 +80,7 @@ void StatusViewController::viewDidDisappear()
 
 void StatusViewController::stopTimers()
 {
-    for (QPointer<QTimer> *timer : {&cpuTimer, &memoryTimer, &dbTimer, &batteryTimer}) {
-        delete *timer;
-        *timer = nullptr;
-    }
+    statustimers::stop({&cpuTimer, &memoryTimer, &dbTimer, &batteryTimer});
 }
 
 void StatusViewController::startTimer(const QString &tag)

@@ -104,14 +104,10 @@ QStringList KeepAwake::arguments(qint64 seconds)
 
 bool KeepAwake::start(qint64 seconds)
 {
-    if (m_process) {
-        // The earlier run is replaced: its end must not touch the new one.
-        KeepAwakeProcess *old = m_process;
-        disconnect(old, nullptr, this, nullptr);
+    // The earlier run is replaced: its end must not touch the new one.
+    if (KeepAwakeProcess *old = detach()) {
         connect(old, &KeepAwakeProcess::finished, old, &QObject::deleteLater);
         old->interrupt();
-        m_process = nullptr;
-        m_running = false;
     }
     m_lastFailure.clear();
     KeepAwakeProcess *process = factory() ? factory()() : new SystemKeepAwakeProcess;
@@ -148,14 +144,20 @@ void KeepAwake::finishedRun(KeepAwakeProcess *process)
     emit ended();
 }
 
+KeepAwakeProcess *KeepAwake::detach()
+{
+    KeepAwakeProcess *old = m_process;
+    if (old)
+        disconnect(old, nullptr, this, nullptr);
+    m_process = nullptr;
+    m_running = false;
+    return old;
+}
+
 void KeepAwake::quitting()
 {
-    if (m_process) {
-        disconnect(m_process, nullptr, this, nullptr);
-        m_process->interruptAndWait();
-        m_process = nullptr;
-    }
-    m_running = false;
+    if (KeepAwakeProcess *old = detach())
+        old->interruptAndWait();
 }
 
 void KeepAwake::setProcessFactoryForTesting(Factory make)
@@ -165,10 +167,6 @@ void KeepAwake::setProcessFactoryForTesting(Factory make)
 
 void KeepAwake::resetForTesting()
 {
-    if (m_process) {
-        disconnect(m_process, nullptr, this, nullptr);
-        m_process->deleteLater();
-    }
-    m_process = nullptr;
-    m_running = false;
+    if (KeepAwakeProcess *old = detach())
+        old->deleteLater();
 }

@@ -71,6 +71,8 @@ signals:
 private:
     KeepAwake();
     void finishedRun(KeepAwakeProcess *process);
+    // The run, no longer heard and no longer this one's (null: none).
+    KeepAwakeProcess *detach();
 
     QPointer<KeepAwakeProcess> m_process;
     bool m_running = false;

@@ -2,6 +2,7 @@
 
 #include "core/SwitchLanguageService.h"
 #include "engines/metrics/BatteryFigures.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/maintenance/panes/GradientBar.h"
@@ -28,7 +29,7 @@ QString tr_(const QString &key)
 
 } // namespace
 
-MaintenanceBatteryViewController::MaintenanceBatteryViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+MaintenanceBatteryViewController::MaintenanceBatteryViewController(QWidget *parent) : MaintenancePane(parent)
 {
     setObjectName(QStringLiteral("MaintenanceBatteryViewController"));
 }
@@ -50,46 +51,28 @@ const QStringList &MaintenanceBatteryViewController::batteryInfo()
 
 void MaintenanceBatteryViewController::loadView()
 {
-    titleTextField = new QLabel(this);
-    titleTextField->setObjectName(QStringLiteral("titleTextField"));
-    descTextField = new QLabel(this);
-    descTextField->setObjectName(QStringLiteral("descTextField"));
-    descTextField->setWordWrap(true);
-    batteryInfoCustomView = new QWidget(this);
-    batteryInfoCustomView->setObjectName(QStringLiteral("batteryInfoCustomView"));
+    makeHeading();
+    batteryInfoCustomView = namedviews::make<QWidget>(this, "batteryInfoCustomView");
     layoutPane();
 }
 
-void MaintenanceBatteryViewController::resizeEvent(QResizeEvent *event)
+void MaintenanceBatteryViewController::refillAfterResize()
 {
-    ToolKitSuperViewController::resizeEvent(event);
-    if (!isViewLoaded())
-        return;
-    layoutPane();
     if (m_timer)
         updateViews();
 }
 
 void MaintenanceBatteryViewController::layoutPane()
 {
-    const int w = qMax(width(), 420) - 60;
-    titleTextField->setGeometry(40, 24, w - 20, 30);
-    descTextField->setGeometry(40, 58, w - 20, 40);
+    const int w = layoutHeading();
     // The readings take what the pane has below the texts.
-    batteryInfoCustomView->setGeometry(30, 110, w, qMax(260, height() - 120));
+    batteryInfoCustomView->setGeometry(30, 110, w + 20, qMax(260, height() - 120));
 }
 
 void MaintenanceBatteryViewController::viewDidLoad()
 {
     // A failure shows on each appearance, through the battery test.
     m_battery.open();
-}
-
-void MaintenanceBatteryViewController::viewWillAppear()
-{
-    ToolKitSuperViewController::viewWillAppear();
-    loadViewIfNeeded();
-    showSteps();
 }
 
 void MaintenanceBatteryViewController::viewDidDisappear()
@@ -107,10 +90,10 @@ void MaintenanceBatteryViewController::updateView()
         delete m_timer;
         m_timer = nullptr;
     }
-    showSteps();
+    setView();
 }
 
-void MaintenanceBatteryViewController::showSteps()
+void MaintenanceBatteryViewController::setView()
 {
     setBackground(this, QLatin1String(kPaneBackground));
     const int index = categoryIndex(this, 7);
@@ -191,8 +174,7 @@ void MaintenanceBatteryViewController::setInfoView()
     grid->setVerticalSpacing(0);
     const int pairs = int(batteryInfo().size() + 1) / 2;
     for (int i = 0; i < batteryInfo().size(); ++i) {
-        auto *cell = new QWidget(container);
-        cell->setObjectName(QStringLiteral("batteryCell"));
+        auto *cell = namedviews::make<QWidget>(container, "batteryCell");
         cell->setMinimumHeight(kRowHeight);
         // The reading under its name: two columns of them fit the pane of
         // a 900-point window, where name and reading side by side do not.
@@ -225,8 +207,7 @@ void MaintenanceBatteryViewController::drawBatteryProgressView()
     const int trackWidth =
         qMax(0, container->width() - margins.left() - margins.right() - m_gaugeRow->spacing() - percentWidth);
 
-    auto *track = new GradientBar(container);
-    track->setObjectName(QStringLiteral("batteryTrack"));
+    auto *track = namedviews::make<GradientBar>(container, "batteryTrack");
     track->setColors(UIInfo::nsGradualColor(QStringLiteral("maintanence_battery_batterybg_gradual")));
     track->setFixedSize(trackWidth, 9);
     track->show();
@@ -234,8 +215,7 @@ void MaintenanceBatteryViewController::drawBatteryProgressView()
     const std::optional<double> ratio = BatteryFigures::chargeRatio(m_battery);
     const double r = ratio.value_or(0.0);
     const int band = BatteryFigures::band(r);
-    auto *fill = new GradientBar(container);
-    fill->setObjectName(QStringLiteral("batteryFill"));
+    auto *fill = namedviews::make<GradientBar>(container, "batteryFill");
     fill->setColors(
         UIInfo::nsGradualColor(QStringLiteral("maintanence_battery_battery_percentView_gradual%1").arg(band)));
     fill->setShadowColor(

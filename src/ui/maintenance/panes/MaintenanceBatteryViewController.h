@@ -1,20 +1,19 @@
 #pragma once
 
 #include "engines/metrics/Battery.h"
-#include "ui/shell/DarkBottomProtocol.h"
-#include "ui/toolkit/ToolKitSuperViewController.h"
+#include "ui/maintenance/panes/MaintenancePane.h"
 
 #include <QPointer>
 #include <QStringList>
 
-class QHBoxLayout;
-class QLabel;
 #include <QTimer>
+
+class QHBoxLayout;
 
 // The battery pane: eight readings, the health verdict, the charging line
 // and a charge gauge, rebuilt from fresh readings every 5 s while shown. A
 // machine without a battery shows only the title and description.
-class MaintenanceBatteryViewController : public ToolKitSuperViewController, public DarkBottomProtocol
+class MaintenanceBatteryViewController : public MaintenancePane
 {
     Q_OBJECT
 public:
@@ -23,28 +22,24 @@ public:
 
     static const QStringList &batteryInfo();
 
-    void viewWillAppear() override;
+    // The battery test, then the readings, refreshed on a timer.
+    void setView() override;
     void viewDidDisappear() override;
-    void setDrakTopShadowView() override {}
-    bool respondsToUpdateView() const override { return true; }
     void updateView() override;
 
     // One refresh: the grid, the status line and the gauge, rebuilt.
     void updateViews();
     QTimer *timer() const { return m_timer; }
 
-    QLabel *titleTextField = nullptr;
-    QLabel *descTextField = nullptr;
     QWidget *batteryInfoCustomView = nullptr;
 
 protected:
     void loadView() override;
     void viewDidLoad() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void layoutPane() override;
+    void refillAfterResize() override;
 
 private:
-    void layoutPane();
-    void showSteps();
     void setInfoView();
     void drawBatteryProgressView();
     void placeFill();

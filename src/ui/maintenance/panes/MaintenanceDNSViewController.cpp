@@ -4,6 +4,7 @@
 #include "core/UserDefaults.h"
 #include "engines/operations/HelperOperations.h"
 #include "privileged/DeleteFilesProgressProtocol.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/maintenance/panes/PaneSupport.h"
 
@@ -67,7 +68,7 @@ QString tr_(const QString &key)
 } // namespace
 
 MaintenanceDNSViewController::MaintenanceDNSViewController(QWidget *parent)
-    : ToolKitSuperViewController(parent), m_receiver(std::make_shared<DNSReceiver>(this))
+    : MaintenancePane(parent), m_receiver(std::make_shared<DNSReceiver>(this))
 {
     setObjectName(QStringLiteral("MaintenanceDNSViewController"));
 }
@@ -103,49 +104,19 @@ void MaintenanceDNSViewController::finished(bool result, const QString &reason)
 
 void MaintenanceDNSViewController::loadView()
 {
-    titleTextField = new QLabel(this);
-    titleTextField->setObjectName(QStringLiteral("titleTextField"));
-    descTextField = new QLabel(this);
-    descTextField->setObjectName(QStringLiteral("descTextField"));
-    descTextField->setWordWrap(true);
-    featureTextField = new QLabel(this);
-    featureTextField->setObjectName(QStringLiteral("featureTextField"));
-    featureInfoCustomView = new QWidget(this);
-    featureInfoCustomView->setObjectName(QStringLiteral("featureInfoCustomView"));
-    cleanInfoCustomView = new QWidget(this);
-    cleanInfoCustomView->setObjectName(QStringLiteral("cleanInfoCustomView"));
+    makeHeading();
+    featureTextField = namedviews::make<QLabel>(this, "featureTextField");
+    featureInfoCustomView = namedviews::make<QWidget>(this, "featureInfoCustomView");
+    cleanInfoCustomView = namedviews::make<QWidget>(this, "cleanInfoCustomView");
     layoutPane();
-}
-
-void MaintenanceDNSViewController::resizeEvent(QResizeEvent *event)
-{
-    ToolKitSuperViewController::resizeEvent(event);
-    if (isViewLoaded()) {
-        layoutPane();
-        setView();
-    }
 }
 
 void MaintenanceDNSViewController::layoutPane()
 {
-    const int w = qMax(width(), 420) - 80;
-    titleTextField->setGeometry(40, 24, w, 30);
-    descTextField->setGeometry(40, 58, w, 40);
+    const int w = layoutHeading();
     featureTextField->setGeometry(40, 116, w, 24);
     featureInfoCustomView->setGeometry(40, 144, w, 3 * 28);
     cleanInfoCustomView->setGeometry(40, 250, qMin(w, 400), 40);
-}
-
-void MaintenanceDNSViewController::viewWillAppear()
-{
-    ToolKitSuperViewController::viewWillAppear();
-    loadViewIfNeeded();
-    setView();
-}
-
-void MaintenanceDNSViewController::updateView()
-{
-    viewWillAppear();
 }
 
 void MaintenanceDNSViewController::setView()

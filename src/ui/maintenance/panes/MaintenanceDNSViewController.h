@@ -1,8 +1,7 @@
 #pragma once
 
 #include "privileged/HelperProtocol.h"
-#include "ui/shell/DarkBottomProtocol.h"
-#include "ui/toolkit/ToolKitSuperViewController.h"
+#include "ui/maintenance/panes/MaintenancePane.h"
 
 #include <QStringList>
 
@@ -13,7 +12,7 @@ class QLabel;
 
 // The DNS pane: recommendations, the date of the last flush, and the flush
 // itself, which the helper carries out (`dns`, module index -1).
-class MaintenanceDNSViewController : public ToolKitSuperViewController, public DarkBottomProtocol
+class MaintenanceDNSViewController : public MaintenancePane
 {
     Q_OBJECT
 public:
@@ -29,17 +28,11 @@ public:
     // The helper's answer, on the main thread.
     // `reason`: why a flush failed, as the helper says it (may be empty).
     void finished(bool result, const QString &reason = QString());
-    void setDrakTopShadowView() override {}
-    bool respondsToUpdateView() const override { return true; }
-    void updateView() override;
-    void setView();
-    void viewWillAppear() override;
+    void setView() override;
 
     // The receiver the helper's replies go to while this pane lives.
     std::shared_ptr<DeleteFilesProgressProtocol> receiver() const { return m_receiver; }
 
-    QLabel *titleTextField = nullptr;
-    QLabel *descTextField = nullptr;
     QLabel *featureTextField = nullptr;
     QWidget *cleanInfoCustomView = nullptr;
     QWidget *featureInfoCustomView = nullptr;
@@ -51,10 +44,8 @@ signals:
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void layoutPane() override;
 
 private:
-    void layoutPane();
-
     std::shared_ptr<DeleteFilesProgressProtocol> m_receiver;
 };

@@ -4,6 +4,7 @@
 #include "ui/maintenance/panes/PaneSupport.h"
 
 #include "core/SwitchLanguageService.h"
+#include "ui/kit/NamedViews.h"
 #include "ui/kit/UIUtil.h"
 
 #include <QLabel>
@@ -11,7 +12,7 @@
 
 using namespace PaneSupport;
 
-MaintenanceSleepViewController::MaintenanceSleepViewController(QWidget *parent) : ToolKitSuperViewController(parent)
+MaintenanceSleepViewController::MaintenanceSleepViewController(QWidget *parent) : MaintenancePane(parent)
 {
     setObjectName(QStringLiteral("MaintenanceSleepViewController"));
     connect(&KeepAwake::instance(), &KeepAwake::ended, this, &MaintenanceSleepViewController::sleepEnded);
@@ -78,20 +79,9 @@ void MaintenanceSleepViewController::SleepAction(int value)
 
 void MaintenanceSleepViewController::loadView()
 {
-    titleTextField = new QLabel(this);
-    titleTextField->setObjectName(QStringLiteral("titleTextField"));
-    titleTextField->setGeometry(40, 24, 600, 30);
-    descTextField = new QLabel(this);
-    descTextField->setObjectName(QStringLiteral("descTextField"));
-    descTextField->setWordWrap(true);
-    descTextField->setGeometry(40, 58, 620, 40);
-
-    dropCustomView = new QWidget(this);
-    dropCustomView->setObjectName(QStringLiteral("dropCustomView"));
-    dropCustomView->setGeometry(40, 110, 680, 110);
-    activeTextField = new QLabel(dropCustomView);
-    activeTextField->setObjectName(QStringLiteral("activeTextField"));
-    activeTextField->setGeometry(20, 10, 300, 24);
+    makeHeading();
+    dropCustomView = namedviews::make<QWidget>(this, "dropCustomView");
+    activeTextField = namedviews::make<QLabel>(dropCustomView, "activeTextField");
     sleepSilder = new QSlider(Qt::Horizontal, dropCustomView);
     sleepSilder->setObjectName(QStringLiteral("sleepSilder"));
     sleepSilder->setRange(0, 9);
@@ -99,31 +89,16 @@ void MaintenanceSleepViewController::loadView()
     sleepSilder->setTickPosition(QSlider::TicksBelow);
     sleepSilder->setTickInterval(1);
     connect(sleepSilder, &QSlider::valueChanged, this, &MaintenanceSleepViewController::SleepAction);
-    sleepTickMaskCustomView = new QWidget(dropCustomView);
-    sleepTickMaskCustomView->setObjectName(QStringLiteral("sleepTickMaskCustomView"));
+    sleepTickMaskCustomView = namedviews::make<QWidget>(dropCustomView, "sleepTickMaskCustomView");
 
-    descTitletextField = new QLabel(this);
-    descTitletextField->setObjectName(QStringLiteral("descTitletextField"));
-    descTitletextField->setGeometry(40, 236, 600, 24);
-    descCustomView = new QWidget(this);
-    descCustomView->setObjectName(QStringLiteral("descCustomView"));
+    descTitletextField = namedviews::make<QLabel>(this, "descTitletextField");
+    descCustomView = namedviews::make<QWidget>(this, "descCustomView");
     layoutPane();
-}
-
-void MaintenanceSleepViewController::resizeEvent(QResizeEvent *event)
-{
-    ToolKitSuperViewController::resizeEvent(event);
-    if (isViewLoaded()) {
-        layoutPane();
-        setView();
-    }
 }
 
 void MaintenanceSleepViewController::layoutPane()
 {
-    const int w = qMax(width(), 420) - 80;
-    titleTextField->setGeometry(40, 24, w, 30);
-    descTextField->setGeometry(40, 58, w, 40);
+    const int w = layoutHeading();
     dropCustomView->setGeometry(40, 110, w, 110);
     activeTextField->setGeometry(20, 10, w - 40, 24);
     const int strip = w - 40;
@@ -133,18 +108,6 @@ void MaintenanceSleepViewController::layoutPane()
     sleepSilder->setGeometry(20 + cell / 2 - 8, 40, strip - cell + 16, 24);
     descTitletextField->setGeometry(40, 236, w, 24);
     descCustomView->setGeometry(40, 264, w, 3 * 40);
-}
-
-void MaintenanceSleepViewController::viewWillAppear()
-{
-    ToolKitSuperViewController::viewWillAppear();
-    loadViewIfNeeded();
-    setView();
-}
-
-void MaintenanceSleepViewController::updateView()
-{
-    viewWillAppear();
 }
 
 void MaintenanceSleepViewController::setView()

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ui/shell/DarkBottomProtocol.h"
-#include "ui/toolkit/ToolKitSuperViewController.h"
+#include "ui/maintenance/panes/MaintenancePane.h"
 
 #include <QStringList>
 
@@ -10,7 +9,7 @@ class QSlider;
 
 // The keep-awake pane: a ten-step slider chooses how long the computer stays
 // awake; the workspace's button starts and stops the run (KeepAwake).
-class MaintenanceSleepViewController : public ToolKitSuperViewController, public DarkBottomProtocol
+class MaintenanceSleepViewController : public MaintenancePane
 {
     Q_OBJECT
 public:
@@ -23,10 +22,7 @@ public:
     void stopSleepAction(QObject *sender);
     // The slider's action: its value (0-9) chooses the next run's duration.
     void SleepAction(int value);
-    void setDrakTopShadowView() override {}
-    bool respondsToUpdateView() const override { return true; }
-    void updateView() override;
-    void setView();
+    void setView() override;
 
     // The slider's seconds for each value; 0 ("Never") starts nothing.
     static qint64 secondsForValue(int value);
@@ -34,8 +30,6 @@ public:
     static const QStringList &featureInfo();
     qint64 sleepIntTimer() const { return m_sleepIntTimer; }
 
-    QLabel *titleTextField = nullptr;
-    QLabel *descTextField = nullptr;
     QLabel *activeTextField = nullptr;
     QLabel *descTitletextField = nullptr;
     QWidget *descCustomView = nullptr;
@@ -43,18 +37,14 @@ public:
     QSlider *sleepSilder = nullptr;
     QWidget *sleepTickMaskCustomView = nullptr;
 
-    void viewWillAppear() override;
-
 signals:
     // The keep-awake tool ended (time-out, stop or failure): the workspace refreshes its bar.
     void sleepEnded();
 
 protected:
     void loadView() override;
-    void resizeEvent(QResizeEvent *event) override;
+    void layoutPane() override;
 
 private:
-    void layoutPane();
-
     qint64 m_sleepIntTimer = 0;
 };

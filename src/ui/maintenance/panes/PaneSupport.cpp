@@ -81,9 +81,7 @@ void removeSubviews(QWidget *container)
 
 void setBackground(QWidget *view, const QString &colorEntry)
 {
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, UIInfo::nsColor(colorEntry));
-    view->setPalette(palette);
+    ViewController::setWindowColor(view, UIInfo::nsColor(colorEntry));
     view->setAutoFillBackground(true);
 }
 
