@@ -9,9 +9,9 @@ QDateTime scanrecords::distantPast()
 }
 
 DetailInfo::DetailInfo(Init init)
-    : state(init.state), findex(init.findex), title(std::move(init.title)), icon(std::move(init.icon)),
-      image(std::move(init.image)), size(init.size), color(init.color), kind(init.kind), date(std::move(init.date)),
-      url(std::move(init.url)), description(std::move(init.description)), isHidden(init.isHidden),
-      canModify(init.canModify), childrenInfos(init.childrenInfos), children(std::move(init.children)),
-      id(std::move(init.id)), hashValue(init.findex)
+    : title(std::move(init.title)), icon(std::move(init.icon)), description(std::move(init.description)),
+      children(std::move(init.children)), childrenInfos(init.childrenInfos), findex(init.findex), size(init.size),
+      hashValue(init.findex), date(std::move(init.date)), url(std::move(init.url)), id(std::move(init.id)),
+      image(std::move(init.image)), state(init.state), color(init.color), kind(init.kind), isHidden(init.isHidden),
+      canModify(init.canModify)
 {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ImageRef.h"
+#include "core/OptionalBox.h"
 #include "core/ScanKinds.h"
 #include "core/SeenStat.h"
 
@@ -86,28 +87,31 @@ public:
     explicit DetailInfo(Init init);
     static DetailInfoRef make(Init init) { return std::make_shared<DetailInfo>(std::move(init)); }
 
-    int state;
-    qint64 findex;
+    // Ordered by size, not by meaning: one record per listed item, and
+    // hundreds of thousands of them in a large scan.
     QString title;
     ImageRef icon;
-    std::optional<QString> image;
+    QString description;
+    QList<DetailInfoRef> children;
+    ChildrenInfos childrenInfos;
+    qint64 findex;
     qint64 size;
-    quint32 color;
-    DetailKind kind;
+    qint64 hashValue;
     QDateTime date;
     QUrl url;
-    QString description;
-    bool isHidden;
-    bool canModify;
-    ChildrenInfos childrenInfos;
-    QList<DetailInfoRef> children;
     std::optional<QString> id;
-    std::optional<QString> id2;
-    qint64 hashValue;
-    bool removeFromCategory = false;
+    // Rarely set: kept on the heap, a pointer when empty.
+    OptionalBox<QString> image;
+    OptionalBox<QString> id2;
     // What the scan saw of the item, checked again before it is deleted;
     // none for a record made by hand.
-    std::optional<SeenStat> seen;
+    OptionalBox<SeenStat> seen;
+    int state;
+    quint32 color;
+    DetailKind kind;
+    bool isHidden;
+    bool canModify;
+    bool removeFromCategory = false;
 
     friend bool operator==(const DetailInfo &a, const DetailInfo &b) { return a.findex == b.findex; }
 };

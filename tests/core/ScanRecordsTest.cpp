@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -66,6 +68,93 @@ TEST(DetailInfoTest, CopiedCategoriesShareTheirRecordsButNotTheirOwnFields)
     EXPECT_EQ(first.size, 0);
     EXPECT_FALSE(first.realImage.has_value());
     EXPECT_FALSE(CategoryURL(0, {}, "icon").image.has_value());
+}
+
+// A field a record rarely carries, set on one record and read back.
+struct RareField {
+    const char *name;
+    std::function<void(DetailInfo &, int)> set; // a value that differs per number
+    std::function<void(DetailInfo &)> clear;
+    std::function<std::optional<QString>(const DetailInfo &)> read;
+};
+
+class RareFieldTest : public ::testing::TestWithParam<RareField>
+{};
+
+TEST_P(RareFieldTest, CopiesOfARecordKeepTheirOwnValue)
+{
+    const RareField &field = GetParam();
+    DetailInfo original = *record(0);
+    EXPECT_EQ(field.read(original), std::nullopt);
+    field.set(original, 1);
+    const std::optional<QString> first = field.read(original);
+    ASSERT_TRUE(first.has_value());
+
+    DetailInfo copy = original;
+    EXPECT_EQ(field.read(copy), first) << "a copy reads the same value";
+    field.set(copy, 2);
+    EXPECT_NE(field.read(copy), first);
+    EXPECT_EQ(field.read(original), first) << "setting the copy leaves the original";
+
+    DetailInfo second = original;
+    field.clear(original);
+    EXPECT_EQ(field.read(original), std::nullopt);
+    EXPECT_EQ(field.read(second), first) << "clearing the original leaves its copy";
+
+    DetailInfo moved = std::move(second);
+    EXPECT_EQ(field.read(moved), first);
+    second = moved; // a moved-from record can be given a value again
+    field.set(moved, 3);
+    EXPECT_EQ(field.read(second), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DetailInfoTest, RareFieldTest,
+    ::testing::Values(
+        RareField{"image", [](DetailInfo &d, int n) { d.image = QStringLiteral("picture-%1").arg(n); },
+                  [](DetailInfo &d) { d.image = std::nullopt; },
+                  [](const DetailInfo &d) -> std::optional<QString> { return d.image; }},
+        RareField{"id2", [](DetailInfo &d, int n) { d.id2.emplace(QString::number(n)); },
+                  [](DetailInfo &d) { d.id2.reset(); },
+                  [](const DetailInfo &d) { return d.id2 ? std::optional<QString>(*d.id2) : std::nullopt; }},
+        RareField{"seen",
+                  [](DetailInfo &d, int n) {
+                      SeenStat seen;
+                      seen.path = "/tmp/seen-" + QByteArray::number(n);
+                      seen.size = n;
+                      d.seen = seen;
+                  },
+                  [](DetailInfo &d) { d.seen = std::optional<SeenStat>(); },
+                  [](const DetailInfo &d) -> std::optional<QString> {
+                      const std::optional<SeenStat> seen = d.seen;
+                      if (!seen)
+                          return std::nullopt;
+                      return QString::fromUtf8(seen->path) + QLatin1Char(' ') + QString::number(d.seen->size);
+                  }}),
+    [](const ::testing::TestParamInfo<RareField> &info) { return std::string(info.param.name); });
+
+TEST(DetailInfoTest, RareFieldsCompareAsOptionals)
+{
+    DetailInfo d = *record(0);
+    EXPECT_TRUE(d.id2 == std::nullopt);
+    EXPECT_FALSE(d.id2 == QString());
+    EXPECT_EQ(d.id2.value_or(QStringLiteral("none")), QStringLiteral("none"));
+    EXPECT_THROW(d.id2.value(), std::bad_optional_access);
+    d.id2 = QString();
+    EXPECT_TRUE(d.id2.has_value()) << "an empty text is a value";
+    EXPECT_TRUE(d.id2 == QString());
+    EXPECT_FALSE(d.id2 == std::nullopt);
+    d.id2 = QStringLiteral("db");
+    EXPECT_TRUE(d.id2 == QStringLiteral("db"));
+    EXPECT_FALSE(d.id2 == QStringLiteral("other"));
+    EXPECT_TRUE(d.id2 == std::optional<QString>(QStringLiteral("db")));
+    EXPECT_FALSE(d.id2 == std::optional<QString>());
+    DetailInfo other = *record(1);
+    EXPECT_FALSE(d.id2 == other.id2);
+    other.id2 = QStringLiteral("db");
+    EXPECT_TRUE(d.id2 == other.id2) << "equal values in separate boxes";
+    EXPECT_EQ(d.id2.value(), QStringLiteral("db"));
+    EXPECT_EQ(d.id2->size(), 2);
 }
 
 TEST(DetailInfoTest, ChildrenInfosCompareAllFieldsAndHashTheFirst)

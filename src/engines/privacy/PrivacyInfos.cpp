@@ -24,6 +24,9 @@ namespace {
 
 using BowserList = PrivacyInfos::BowserList;
 
+// Between the values of a listed row's key (see listedRow).
+constexpr char kRowKeySeparator = '\x1f';
+
 constexpr BowserList kKinds[] = {BowserList::Visit,   BowserList::Download,  BowserList::DownloadFile,
                                  BowserList::KeyWord, BowserList::Cookie,    BowserList::Login,
                                  BowserList::Auto,    BowserList::LocalStore};
@@ -388,7 +391,9 @@ std::optional<QStringList> PrivacyInfos::listedRow(const DetailInfo &item)
 {
     if (!item.id || !item.id2)
         return std::nullopt;
-    auto values = traceKeyValues(*item.id);
+    const QString &key = *item.id;
+    auto values = key.startsWith(QLatin1Char('[')) ? traceKeyValues(key)
+                                                   : std::optional(key.split(QChar(char16_t(kRowKeySeparator))));
     if (values)
         values->prepend(*item.id2);
     return values;
@@ -590,12 +595,14 @@ public:
 
     void read(const QString &path)
     {
+        // One text for all rows of the file, shared by their records.
+        m_database = path;
         std::optional<KindColumns> columns;
         std::shared_ptr<PrivacyInfos::Row::Columns> names;
         SQLiteUtil::instance().eachRow(m_q.sql, [&](const SQLiteUtil::Cursor &cursor) {
             if (!columns)
                 columns.emplace(cursor, m_q);
-            add(cursor, *columns, path);
+            add(cursor, *columns);
             if (m_keepRows) {
                 rows.append(rowAt(cursor, names));
                 if (m_q.title)
@@ -609,7 +616,7 @@ public:
     QList<PrivacyInfos::Row> rows;
 
 private:
-    void add(const SQLiteUtil::Cursor &cursor, const KindColumns &c, const QString &path)
+    void add(const SQLiteUtil::Cursor &cursor, const KindColumns &c)
     {
         QString title;
         QUrl url;
@@ -630,18 +637,22 @@ private:
         default: title = m_texts.text(bytesAt(cursor, c.name)); break;
         }
         std::optional<QString> id;
-        std::optional<QString> database;
+        bool named = false;
         if (c.rowId >= 0) {
-            m_key.clear();
-            m_key += '[';
-            appendKeyValue(cursor, c.rowId);
-            for (const int guard : c.guards) {
-                m_key += ',';
-                appendKeyValue(cursor, guard);
+            // Most keys are numbers: plain values between separators take
+            // a third less room than a trace key, on every listed row.
+            if (!appendPlainKey(cursor, c)) {
+                m_key.clear();
+                m_key += '[';
+                appendKeyValue(cursor, c.rowId);
+                for (const int guard : c.guards) {
+                    m_key += ',';
+                    appendKeyValue(cursor, guard);
+                }
+                m_key += ']';
             }
-            m_key += ']';
             id = QString::fromUtf8(QByteArrayView(m_key.data(), qsizetype(m_key.size())));
-            database = path;
+            named = true;
         } else if (m_q.kind == BowserList::Login || m_q.kind == BowserList::Auto) {
             id = QString();
         }
@@ -657,7 +668,32 @@ private:
                                      .description = m_description,
                                      .childrenInfos = ChildrenInfos(findex, findex, 0, 0),
                                      .id = std::move(id)}));
-        items.last()->id2 = std::move(database);
+        if (named)
+            items.last()->id2 = m_database;
+    }
+
+    // The row's number and guards as they read, kRowKeySeparator between;
+    // false when that would not read back the same (see listedRow).
+    bool appendPlainKey(const SQLiteUtil::Cursor &cursor, const KindColumns &c)
+    {
+        m_key.clear();
+        for (qsizetype i = -1; i < c.guards.size(); ++i) {
+            const int column = i < 0 ? c.rowId : c.guards[i];
+            if (i >= 0)
+                m_key += kRowKeySeparator;
+            if (cursor.isInteger(column)) {
+                char digits[24];
+                const auto end = std::to_chars(digits, digits + sizeof digits, cursor.integer(column)).ptr;
+                m_key.append(digits, end - digits);
+                continue;
+            }
+            const QByteArrayView text = cursor.utf8(column);
+            if (std::find(text.begin(), text.end(), kRowKeySeparator) != text.end()
+                || (i < 0 && text.startsWith('[')))
+                return false;
+            m_key.append(text.data(), text.size());
+        }
+        return true;
     }
 
     // A value as its text: an integer in decimal, as SQLite writes it.
@@ -684,6 +720,7 @@ private:
     SharedTexts m_texts;
     RecordBlocks m_records;
     std::string m_key;
+    OptionalBox<QString> m_database;
 };
 
 } // namespace

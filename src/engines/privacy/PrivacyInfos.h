@@ -139,9 +139,11 @@ public:
         // download a row describes; nothing for any other row.
         std::function<std::optional<std::pair<qint64, QDateTime>>(const Row &)> download = {};
     };
-    // A listed row names itself again for the erase: its record's `id` is a
-    // trace key of the row's number and guard values (the "row_id" and
-    // "guard_<n>" columns) and its `id2` the database it was read from.
+    // A listed row names itself again for the erase: its record's `id` holds
+    // the row's number and guard values (the "row_id" and "guard_<n>"
+    // columns), separated by U+001F, or as a trace key where a value holds
+    // that character or the number starts with "[", and its `id2` the
+    // database it was read from.
     // Together: the database, the number and the guards; nothing for a
     // record that names no row.
     static std::optional<QStringList> listedRow(const DetailInfo &item);

@@ -519,5 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    QString("a\nb\t") + QChar(1) + "c"},
                       AwkwardValue{"beyond_ascii", "'Zürich ☕ 😀'", QString::fromUtf8("Zürich ☕ 😀")},
                       AwkwardValue{"a_key_of_its_own", R"('["x","y"]')", R"(["x","y"])"},
+                      AwkwardValue{"unit_separators", "'a' || char(31) || 'b' || char(31)",
+                                   QString("a") + QChar(0x1f) + "b" + QChar(0x1f)},
                       AwkwardValue{"empty", "''", ""}),
     [](const auto &info) { return std::string(info.param.name); });
