@@ -21,10 +21,10 @@ public:
     OptionalBox() noexcept = default;
     OptionalBox(std::nullopt_t) noexcept {}
     template <typename U = T>
-        requires std::constructible_from<T, U &&> && (!std::same_as<std::remove_cvref_t<U>, OptionalBox>)
-                 && (!std::same_as<std::remove_cvref_t<U>, std::nullopt_t>)
-                 && (!std::same_as<std::remove_cvref_t<U>, std::optional<T>>)
-    OptionalBox(U &&value) : m_node(new Node(std::forward<U>(value)))
+    requires std::constructible_from<T, U &&> &&(!std::same_as<std::remove_cvref_t<U>, OptionalBox>)&&(
+        !std::same_as<std::remove_cvref_t<U>, std::nullopt_t>)&&(!std::same_as<std::remove_cvref_t<U>,
+                                                                               std::optional<T>>)OptionalBox(U &&value)
+        : m_node(new Node(std::forward<U>(value)))
     {}
     OptionalBox(const std::optional<T> &value) : m_node(value ? new Node(*value) : nullptr) {}
     OptionalBox(std::optional<T> &&value) : m_node(value ? new Node(std::move(*value)) : nullptr) {}
@@ -53,8 +53,9 @@ public:
         return *this;
     }
     template <typename U = T>
-        requires std::constructible_from<OptionalBox, U &&> && (!std::same_as<std::remove_cvref_t<U>, OptionalBox>)
-    OptionalBox &operator=(U &&value)
+    requires std::constructible_from<OptionalBox, U &&> &&(!std::same_as<std::remove_cvref_t<U>, OptionalBox>)
+        OptionalBox &
+        operator=(U &&value)
     {
         OptionalBox(std::forward<U>(value)).swap(*this);
         return *this;
@@ -97,19 +98,16 @@ public:
         return a.m_node == b.m_node || *a == *b;
     }
     friend bool operator==(const OptionalBox &a, std::nullopt_t) noexcept { return !a; }
-    friend bool operator==(const OptionalBox &a, const std::optional<T> &b)
-    {
-        return a && b ? *a == *b : !a && !b;
-    }
+    friend bool operator==(const OptionalBox &a, const std::optional<T> &b) { return a && b ? *a == *b : !a && !b; }
     template <typename U>
-        requires(!std::same_as<U, OptionalBox>) && (!std::same_as<U, std::nullopt_t>)
-                && (!std::same_as<U, std::optional<T>>) && requires(const T &t, const U &u) {
-                       { t == u } -> std::convertible_to<bool>;
-                   }
-    friend bool operator==(const OptionalBox &a, const U &b)
+    requires(!std::same_as<U, OptionalBox>)
+        && (!std::same_as<U, std::nullopt_t>)&&(!std::same_as<U, std::optional<T>>)&&requires(const T &t, const U &u)
     {
-        return a && *a == b;
+        {
+            t == u
+            } -> std::convertible_to<bool>;
     }
+    friend bool operator==(const OptionalBox &a, const U &b) { return a && *a == b; }
 
 private:
     struct Node {

@@ -110,27 +110,28 @@ TEST_P(RareFieldTest, CopiesOfARecordKeepTheirOwnValue)
 
 INSTANTIATE_TEST_SUITE_P(
     DetailInfoTest, RareFieldTest,
-    ::testing::Values(
-        RareField{"image", [](DetailInfo &d, int n) { d.image = QStringLiteral("picture-%1").arg(n); },
-                  [](DetailInfo &d) { d.image = std::nullopt; },
-                  [](const DetailInfo &d) -> std::optional<QString> { return d.image; }},
-        RareField{"id2", [](DetailInfo &d, int n) { d.id2.emplace(QString::number(n)); },
-                  [](DetailInfo &d) { d.id2.reset(); },
-                  [](const DetailInfo &d) { return d.id2 ? std::optional<QString>(*d.id2) : std::nullopt; }},
-        RareField{"seen",
-                  [](DetailInfo &d, int n) {
-                      SeenStat seen;
-                      seen.path = "/tmp/seen-" + QByteArray::number(n);
-                      seen.size = n;
-                      d.seen = seen;
-                  },
-                  [](DetailInfo &d) { d.seen = std::optional<SeenStat>(); },
-                  [](const DetailInfo &d) -> std::optional<QString> {
-                      const std::optional<SeenStat> seen = d.seen;
-                      if (!seen)
-                          return std::nullopt;
-                      return QString::fromUtf8(seen->path) + QLatin1Char(' ') + QString::number(d.seen->size);
-                  }}),
+    ::testing::Values(RareField{"image", [](DetailInfo &d, int n) { d.image = QStringLiteral("picture-%1").arg(n); },
+                                [](DetailInfo &d) { d.image = std::nullopt; },
+                                [](const DetailInfo &d) -> std::optional<QString> { return d.image; }},
+                      RareField{
+                          "id2", [](DetailInfo &d, int n) { d.id2.emplace(QString::number(n)); },
+                          [](DetailInfo &d) { d.id2.reset(); },
+                          [](const DetailInfo &d) { return d.id2 ? std::optional<QString>(*d.id2) : std::nullopt; }},
+                      RareField{"seen",
+                                [](DetailInfo &d, int n) {
+                                    SeenStat seen;
+                                    seen.path = "/tmp/seen-" + QByteArray::number(n);
+                                    seen.size = n;
+                                    d.seen = seen;
+                                },
+                                [](DetailInfo &d) { d.seen = std::optional<SeenStat>(); },
+                                [](const DetailInfo &d) -> std::optional<QString> {
+                                    const std::optional<SeenStat> seen = d.seen;
+                                    if (!seen)
+                                        return std::nullopt;
+                                    return QString::fromUtf8(seen->path) + QLatin1Char(' ')
+                                        + QString::number(d.seen->size);
+                                }}),
     [](const ::testing::TestParamInfo<RareField> &info) { return std::string(info.param.name); });
 
 TEST(DetailInfoTest, RareFieldsCompareAsOptionals)

@@ -108,7 +108,9 @@ TEST(PathRuleURLTest, URLsBecomeTheirPaths)
 // through encodeFileName; the plain rule still names nothing for them.
 TEST(PathRule, BytesThatAreNotUtf8SurviveTheRoundTrip)
 {
-    const QList<QByteArray> names{QByteArray("caf\xe9.txt"), QByteArray("\xff\xfe"), QByteArray("a\xed\xb3\xa9b"),
+    const QList<QByteArray> names{QByteArray("caf\xe9.txt"), QByteArray("\xff\xfe"),
+                                  QByteArray("a\xed\xb3\xa9"
+                                             "b"),
                                   QByteArray("ok \xc3\xa9\x80"), QByteArray("\xf0\x9f\x98\x80 smile")};
     for (const QByteArray &name : names) {
         const QString text = Service::decodeFileName(name);

@@ -688,8 +688,7 @@ private:
                 continue;
             }
             const QByteArrayView text = cursor.utf8(column);
-            if (std::find(text.begin(), text.end(), kRowKeySeparator) != text.end()
-                || (i < 0 && text.startsWith('[')))
+            if (std::find(text.begin(), text.end(), kRowKeySeparator) != text.end() || (i < 0 && text.startsWith('[')))
                 return false;
             m_key.append(text.data(), text.size());
         }

@@ -253,8 +253,9 @@ TEST_P(NotUtf8NamesTest, AreCleanedByTheirBytes)
     EXPECT_FALSE(trashPresent(base + "/" + kOddFolder));
     EXPECT_TRUE(trashPresent(lookalike));
     EXPECT_TRUE(result.at(0).details.isEmpty());
-    if (!helper)
+    if (!helper) {
         EXPECT_EQ(cleanedBytes(), 50 + 70);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, NotUtf8NamesTest, ::testing::Values(false, true),
@@ -314,8 +315,9 @@ TEST_P(TrashInfoFollowUpTest, AnInfoTheUserMayNotRemoveGoesToTheHelperAfterItsEn
 
     const QString entryKey = XPCUtil::key(home + "/files/" + kOddName);
     const QString infoKey = XPCUtil::key(home + "/info/" + kOddName + ".trashinfo");
-    if (GetParam().followUp)
+    if (GetParam().followUp) {
         ASSERT_TRUE(fake.waitForOperations(2));
+    }
     const auto operations = fake.operations();
     ASSERT_EQ(operations.size(), GetParam().followUp ? 2 : 1);
     EXPECT_EQ(operations.at(0).folders.keys(), QStringList{entryKey});

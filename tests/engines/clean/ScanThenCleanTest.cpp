@@ -354,7 +354,8 @@ TEST_F(TrashScanThenClean, DotNamedEntriesAreListedAndEmptiedWithTheirTrashInfo)
     trashed("visible.txt", "v");
     const FeatureInfo feature = scan();
     ASSERT_EQ(feature.categoryInfo.size(), 1);
-    for (const QString &name : {".hidden-notes", ".config-backup", "visible.txt"})
+    for (const QString &name :
+         {QStringLiteral(".hidden-notes"), QStringLiteral(".config-backup"), QStringLiteral("visible.txt")})
         EXPECT_TRUE(listed(feature.categoryInfo, trash("files/" + name))) << name.toStdString();
     for (const DetailInfoRef &d : feature.categoryInfo.first().details)
         d->state = 1;

@@ -103,8 +103,9 @@ TEST_P(ARecordedDownload, IsErasedOnlyAsTheFileTheRowNames)
     }
     for (const QString &kept : c.keptAfterErasing)
         EXPECT_TRUE(QFileInfo::exists(h + "/" + kept)) << kept.toStdString() << " was erased";
-    if (!c.listedAs.isEmpty())
+    if (!c.listedAs.isEmpty()) {
         EXPECT_FALSE(QFileInfo::exists(h + "/" + c.listedAs)) << "the recorded file stays";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ARecordedDownload,
@@ -487,7 +488,8 @@ TEST(ARunningBrowser, MarksTheGroupsOfTheDatabaseItHolds)
     {
         Lock history(profile.history);
         const CategoryInfo category = PrivacyInfos::getChromeInfoList("Chrome", "chrome", "");
-        for (const QString &title : {"Visit History", "Downloads History", "Downloaded Files", "Search History"}) {
+        for (const QString &title : {QStringLiteral("Visit History"), QStringLiteral("Downloads History"),
+                                     QStringLiteral("Downloaded Files"), QStringLiteral("Search History")}) {
             EXPECT_TRUE(PrivacyInfos::isHeldByBrowser(*group(category, title))) << title.toStdString();
             EXPECT_TRUE(group(category, title)->children.isEmpty());
         }

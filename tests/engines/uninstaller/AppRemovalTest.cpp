@@ -136,8 +136,9 @@ TEST_P(FlatpakRemoval, RunsFlatpakWithAnArgumentVector)
     ASSERT_TRUE(outcomes);
     ASSERT_EQ(outcomes->size(), 1);
     EXPECT_EQ(outcomes->first().removed, c.removed);
-    if (!c.removed)
+    if (!c.removed) {
         EXPECT_EQ(outcomes->first().message, "said by flatpak");
+    }
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts), c.arguments);

@@ -202,8 +202,9 @@ TEST_P(Leftovers, MatchedByTheApplicationsOwnIdentifiersAsWholeNames)
         const bool want = QLatin1String(variant) == QLatin1String("pro") ? c.pro : c.regular;
         EXPECT_EQ(pathsOf(*editor).contains(path), want) << variant;
         for (const CategoryInfo &other : list)
-            if (&other != editor)
+            if (&other != editor) {
                 EXPECT_FALSE(pathsOf(other).contains(path)) << other.title.toStdString();
+            }
     }
 }
 
