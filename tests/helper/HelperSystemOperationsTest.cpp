@@ -180,8 +180,9 @@ TEST_P(HelperDns, SucceedsOnlyOnExitStatusZero)
             readLines(helper.folder() + QLatin1Char('/') + QLatin1String(GetParam().ran) + QStringLiteral(".log")),
             GetParam().arguments);
     }
-    if (!GetParam().resolvedRuns)
+    if (!GetParam().resolvedRuns) {
         EXPECT_FALSE(QFile::exists(helper.folder() + QStringLiteral("/resolvectl.log")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

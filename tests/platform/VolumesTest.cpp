@@ -98,7 +98,7 @@ TEST(Volumes, ReadsEachResourceOfAVolume)
     makeDir(root.filePath("dev/disk/by-label"));
     ASSERT_TRUE(QFile::link("../../sda2", root.filePath("dev/disk/by-label/Main\\x20Disk")));
     FakeCapacityVolumes volumes(root.path());
-    volumes.figures.insert("/", {500'000'000'000, 125'000'000'000});
+    volumes.figures.insert("/", {500'000'000'000, 125'000'000'000, std::nullopt});
     using R = Volumes::Resource;
 
     EXPECT_EQ(volumes.resourceValue("/", R::Name), QVariant(QStringLiteral("Main Disk")));

@@ -279,7 +279,7 @@ TEST_F(XPCUtilTest, ATimeLimitCountsFromTheLastReply)
 
 TEST_F(XPCUtilTest, AConnectionThatBreaksFinishesItsRequestsAsFailed)
 {
-    FakeHelper fake(socketPath(), {QStringLiteral("1.0"), /*closeOnOperation=*/true});
+    FakeHelper fake(socketPath(), {QStringLiteral("1.0"), /*closeOnOperation=*/true, std::nullopt, {}});
     ASSERT_TRUE(fake.isListening());
     auto xpc = client();
     auto receiver = std::make_shared<RecordingReceiver>();
@@ -351,7 +351,7 @@ TEST_F(XPCUtilTest, AMissingHelperIsInstalledAndThenServesTheRequest)
 
 TEST_F(XPCUtilTest, AHelperOfAnotherVersionIsReinstalledAndFailsWhenItStaysSo)
 {
-    FakeHelper fake(socketPath(), {QStringLiteral("0.9")});
+    FakeHelper fake(socketPath(), {QStringLiteral("0.9"), false, std::nullopt, {}});
     ASSERT_TRUE(fake.isListening());
     auto xpc = client();
     auto receiver = std::make_shared<RecordingReceiver>();

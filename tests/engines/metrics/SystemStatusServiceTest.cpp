@@ -122,7 +122,7 @@ TEST(StatusDiskRows, ProvisionalSlicesOfTheMainVolume)
 {
     QTemporaryDir root;
     FakeCapacityVolumes volumes(root.path());
-    volumes.figures.insert("/", {500'000'000'000, 125'000'000'000});
+    volumes.figures.insert("/", {500'000'000'000, 125'000'000'000, std::nullopt});
     writeFile(root.filePath("proc/self/mountinfo"), "27 1 8:2 / / rw - ext4 /dev/sda2 rw\n");
     const Paths paths = Paths::forRoot(root.path(), Paths::Table::MacOS);
     makeDir(paths.home() + "/Library/Application Support/MobileSync/Backup");
@@ -147,7 +147,7 @@ TEST(StatusDiskRows, CapacitiesFollowTheDiskWhileTheMeasuredSlicesStay)
 {
     QTemporaryDir root;
     FakeCapacityVolumes volumes(root.path());
-    volumes.figures.insert("/", {500'000'000'000, 125'000'000'000});
+    volumes.figures.insert("/", {500'000'000'000, 125'000'000'000, std::nullopt});
     writeFile(root.filePath("proc/self/mountinfo"), "27 1 8:2 / / rw - ext4 /dev/sda2 rw\n");
     const Paths paths = Paths::forRoot(root.path(), Paths::Table::MacOS);
     makeDir(paths.home() + "/Library/Application Support/MobileSync/Backup");
@@ -163,7 +163,7 @@ TEST(StatusDiskRows, CapacitiesFollowTheDiskWhileTheMeasuredSlicesStay)
     expectRows(SystemStatusService::getDiskInfo(),
                {{"Other", 35.0}, {"Available", 25.0}, {"Apps", 20.0}, {"iOS Backup", 20.0}});
     // 100 GB more written: the rest grows, the measured folders are not walked again.
-    volumes.figures.insert("/", {500'000'000'000, 25'000'000'000});
+    volumes.figures.insert("/", {500'000'000'000, 25'000'000'000, std::nullopt});
     expectRows(SystemStatusService::getDiskInfo(),
                {{"Other", 55.0}, {"Available", 5.0}, {"Apps", 20.0}, {"iOS Backup", 20.0}});
     EXPECT_EQ(measurements, 2);

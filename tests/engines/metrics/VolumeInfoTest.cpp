@@ -53,7 +53,7 @@ protected:
         writeFile(root.filePath("proc/self/mountinfo"),
                   "21 27 0:20 / /proc rw - proc proc rw\n"
                   "27 1 8:2 / / rw,relatime - ext4 /dev/sda2 rw\n");
-        volumes.figures.insert("/", {500 * GB, 200 * GB});
+        volumes.figures.insert("/", {500 * GB, 200 * GB, std::nullopt});
     }
     void TearDown() override
     {
@@ -113,7 +113,8 @@ TEST(FileDistribution, OtherIsTheCapacityNotHeldByMeasuredSlices)
     const FileDistribution distribution{
         1000,
         400,
-        {{FileTypeName::Calculating, 999, 0.999}, {FileTypeName::Available, 400, 0.4}, {FileTypeName::Apps, 100, 0.1}}};
+        {{FileTypeName::Calculating, 999, 0.999}, {FileTypeName::Available, 400, 0.4}, {FileTypeName::Apps, 100, 0.1}},
+        std::nullopt};
     const auto other = distribution.other();
     ASSERT_TRUE(other.has_value());
     EXPECT_EQ(other->name, FileTypeName::Other);
@@ -134,7 +135,7 @@ TEST(VolumeInfoDistribution, AVolumeWithoutCapacityHasNoNaNShares)
 {
     const FileDistribution distribution = VolumeInfo::initDistributionWithCapacity(0, 0);
     expectSlices(distribution.distribution, {{FileTypeName::Calculating, 0, 0.0}, {FileTypeName::Available, 0, 0.0}});
-    const FileDistribution measured{0, 0, {{FileTypeName::Apps, 10, 0.0}}};
+    const FileDistribution measured{0, 0, {{FileTypeName::Apps, 10, 0.0}}, std::nullopt};
     EXPECT_EQ(measured.other()->percent, 0.0);
 }
 
@@ -234,7 +235,7 @@ TEST_F(VolumeInfoTest, TheVolumeListIsKeptUntilRefreshed)
     writeFile(root.filePath("proc/self/mountinfo"),
               "27 1 8:2 / / rw,relatime - ext4 /dev/sda2 rw\n"
               "50 27 8:17 / /media/tester/Stick rw - vfat /dev/sdb1 rw\n");
-    volumes.figures.insert("/media/tester/Stick", {32 * GB, 30 * GB});
+    volumes.figures.insert("/media/tester/Stick", {32 * GB, 30 * GB, std::nullopt});
     EXPECT_EQ(VolumeInfo::getMainVolume(), main);
     EXPECT_EQ(VolumeInfo::volumes.size(), 1);
 
@@ -254,7 +255,7 @@ TEST_F(VolumeInfoTest, RefreshReadsFiguresAgainAndMeasuresAnew)
     ASSERT_EQ(requests.size(), 2);
 
     // A clean removed the backups and freed their space.
-    volumes.figures.insert("/", {500 * GB, 300 * GB});
+    volumes.figures.insert("/", {500 * GB, 300 * GB, std::nullopt});
     VolumeInfo::refreshVolumes();
     EXPECT_EQ(main->available, 300 * GB);
     EXPECT_FALSE(main->startCalculating);

@@ -146,8 +146,9 @@ TEST_F(WifiEngine, JoinFailsWhenNoInterfaceSeesTheNetwork)
         }
         ASSERT_EQ(m_backend->joins.size(), 1);
         EXPECT_EQ(std::get<2>(m_backend->joins.first()), QString::fromUtf8(c.passed));
-        if (c.joined)
+        if (c.joined) {
             EXPECT_EQ(address, QStringLiteral("aa:aa:aa:aa:aa:02")); // the last of that name
+        }
     }
     // A failed scan counts as not seen.
     m_backend->scans.clear();
