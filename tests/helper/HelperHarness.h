@@ -46,6 +46,13 @@ public:
     QString folder() const { return m_dir.path(); }
     QString root() const { return m_dir.path() + QStringLiteral("/root"); }
     QString socketPath() const { return m_dir.path() + QStringLiteral("/helper.sock"); }
+    // Stand-ins under the helper's root: a program it runs, the log such a
+    // program keeps of its calls, the mount table it reads, and where it
+    // mounts an NTFS volume.
+    QString program(const QString &name) const { return root() + QStringLiteral("/usr/bin/") + name; }
+    QString runLog(const QString &name) const { return folder() + QLatin1Char('/') + name + QStringLiteral(".log"); }
+    QString mountInfo() const { return root() + QStringLiteral("/proc/self/mountinfo"); }
+    QString ntfsMountPoint() const { return root() + QStringLiteral("/run/zentidy/NTFS"); }
     // What the helper wrote so far.
     QByteArray standardOutput() const;
     QByteArray standardError() const;

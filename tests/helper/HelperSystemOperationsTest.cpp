@@ -176,9 +176,7 @@ TEST_P(HelperDns, SucceedsOnlyOnExitStatusZero)
     else
         EXPECT_EQ(outcome.finished->folders, (Folders{{QString::fromUtf8(GetParam().key), {}}}));
     if (GetParam().ran) {
-        EXPECT_EQ(
-            readLines(helper.folder() + QLatin1Char('/') + QLatin1String(GetParam().ran) + QStringLiteral(".log")),
-            GetParam().arguments);
+        EXPECT_EQ(readLines(helper.runLog(QLatin1String(GetParam().ran))), GetParam().arguments);
     }
     if (!GetParam().resolvedRuns) {
         EXPECT_FALSE(QFile::exists(helper.folder() + QStringLiteral("/resolvectl.log")));

@@ -29,24 +29,17 @@ protected:
         testsupport::makeDir(helper.root() + QStringLiteral("/dev"));
         volume = helper.folder() + QStringLiteral("/volumes/My Disk");
         testsupport::makeDir(volume);
-        writeScript(program(QStringLiteral("umount")), log(QStringLiteral("umount")));
-        writeScript(program(QStringLiteral("mount")), log(QStringLiteral("mount")));
+        writeScript(helper.program(QStringLiteral("umount")), helper.runLog(QStringLiteral("umount")));
+        writeScript(helper.program(QStringLiteral("mount")), helper.runLog(QStringLiteral("mount")));
     }
 
-    QString program(const QString &name) const { return helper.root() + QStringLiteral("/usr/bin/") + name; }
-    QString log(const QString &name) const
-    {
-        return helper.folder() + QLatin1Char('/') + name + QStringLiteral(".log");
-    }
-    QString mountInfo() const { return helper.root() + QStringLiteral("/proc/self/mountinfo"); }
-    QString mountPoint() const { return helper.root() + QStringLiteral("/run/zentidy/NTFS"); }
     QString device() const { return helper.root() + QStringLiteral("/dev/sdz1"); }
 
     static QString mangled(QString path) { return path.replace(QLatin1Char(' '), QStringLiteral("\\040")); }
 
     void writeMountInfo(const QString &mountPoint, const QString &type, const QString &source)
     {
-        testsupport::writeFile(mountInfo(),
+        testsupport::writeFile(helper.mountInfo(),
                                "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
                                "98 22 8:33 / "
                                    + mangled(mountPoint).toUtf8() + " rw,relatime shared:50 - " + type.toUtf8() + " "
@@ -79,9 +72,9 @@ TEST_P(HelperVolumesMount, TakesThePartitionFromItsMountAndStartsNtfs3gForTheReq
         GTEST_SKIP() << "device nodes cannot be made here";
     writeMountInfo(volume, QStringLiteral("ntfs3"), device());
     // The fake ntfs-3g "mounts" by adding its line to the mount table.
-    writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")),
+    writeScript(helper.program(QStringLiteral("ntfs-3g")), helper.runLog(QStringLiteral("ntfs-3g")),
                 QStringLiteral("printf '120 22 8:33 / %1 rw - fuseblk %2 rw\\n' >> '%3'")
-                    .arg(mountPoint(), device(), mountInfo()));
+                    .arg(helper.ntfsMountPoint(), device(), helper.mountInfo()));
     const uid_t uid = GetParam();
     const passwd *account = ::getpwuid(uid);
     if (!account)
@@ -96,12 +89,13 @@ TEST_P(HelperVolumesMount, TakesThePartitionFromItsMountAndStartsNtfs3gForTheReq
                       {helper.folder() + QStringLiteral("/file.txt"), {0}}},
                      OperationType::AddFileToNTFS, -1);
     EXPECT_TRUE(client.barrier().isEmpty()) << "the mount sends no reply";
-    EXPECT_TRUE(QFileInfo(mountPoint()).isDir());
-    EXPECT_EQ(readLines(log(QStringLiteral("umount"))), (QStringList{QStringLiteral("--"), volume}));
-    EXPECT_TRUE(testsupport::spinUntil([&] { return QFile::exists(log(QStringLiteral("ntfs-3g"))); }));
-    EXPECT_TRUE(testsupport::spinUntil([&] { return readLines(log(QStringLiteral("ntfs-3g"))).size() == 3; }));
-    EXPECT_EQ(readLines(log(QStringLiteral("ntfs-3g"))),
-              (QStringList{device(), mountPoint(),
+    EXPECT_TRUE(QFileInfo(helper.ntfsMountPoint()).isDir());
+    EXPECT_EQ(readLines(helper.runLog(QStringLiteral("umount"))), (QStringList{QStringLiteral("--"), volume}));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return QFile::exists(helper.runLog(QStringLiteral("ntfs-3g"))); }));
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return readLines(helper.runLog(QStringLiteral("ntfs-3g"))).size() == 3; }));
+    EXPECT_EQ(readLines(helper.runLog(QStringLiteral("ntfs-3g"))),
+              (QStringList{device(), helper.ntfsMountPoint(),
                            QStringLiteral("-oallow_other,uid=%1,gid=%2,umask=077").arg(uid).arg(gid)}));
 }
 
@@ -115,8 +109,8 @@ TEST_F(HelperVolumes, Ntfs3gThatOthersCouldChangeIsNotRun)
     if (!makeDevice())
         GTEST_SKIP() << "device nodes cannot be made here";
     writeMountInfo(volume, QStringLiteral("ntfs3"), device());
-    const QString ntfs3g = program(QStringLiteral("ntfs-3g"));
-    writeScript(ntfs3g, log(QStringLiteral("ntfs-3g")));
+    const QString ntfs3g = helper.program(QStringLiteral("ntfs-3g"));
+    writeScript(ntfs3g, helper.runLog(QStringLiteral("ntfs-3g")));
     QFile::setPermissions(ntfs3g, QFile::permissions(ntfs3g) | QFile::WriteOther);
     HelperClient client(helper.socketPath());
     client.operation({{QStringLiteral("sdz1"), {-2, 0}},
@@ -125,8 +119,8 @@ TEST_F(HelperVolumes, Ntfs3gThatOthersCouldChangeIsNotRun)
                      OperationType::AddFileToNTFS, -1);
     client.barrier();
     barrier();
-    EXPECT_FALSE(QFile::exists(log(QStringLiteral("ntfs-3g"))));
-    EXPECT_FALSE(QFile::exists(log(QStringLiteral("umount")))) << "the volume stays mounted";
+    EXPECT_FALSE(QFile::exists(helper.runLog(QStringLiteral("ntfs-3g"))));
+    EXPECT_FALSE(QFile::exists(helper.runLog(QStringLiteral("umount")))) << "the volume stays mounted";
 }
 
 struct IncompleteMount {
@@ -146,7 +140,7 @@ TEST_P(HelperMountRefusal, ChangesNothing)
 {
     makeDevice();
     writeMountInfo(volume, QStringLiteral("ntfs3"), device());
-    writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")));
+    writeScript(helper.program(QStringLiteral("ntfs-3g")), helper.runLog(QStringLiteral("ntfs-3g")));
     Folders folders;
     for (auto it = GetParam().folders.cbegin(); it != GetParam().folders.cend(); ++it)
         folders.insert(QString(it.key()).replace(QStringLiteral("VOLUME"), volume), it.value());
@@ -154,8 +148,8 @@ TEST_P(HelperMountRefusal, ChangesNothing)
     client.operation(folders, OperationType::AddFileToNTFS, -1);
     client.barrier();
     barrier();
-    EXPECT_FALSE(QFile::exists(log(QStringLiteral("umount"))));
-    EXPECT_FALSE(QFile::exists(log(QStringLiteral("ntfs-3g"))));
+    EXPECT_FALSE(QFile::exists(helper.runLog(QStringLiteral("umount"))));
+    EXPECT_FALSE(QFile::exists(helper.runLog(QStringLiteral("ntfs-3g"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,13 +171,13 @@ TEST_F(HelperVolumes, MountLeavesAnotherDevicesMountAlone)
     if (!makeDevice())
         GTEST_SKIP() << "device nodes cannot be made here";
     writeMountInfo(volume, QStringLiteral("ext4"), QStringLiteral("/dev/sda7"));
-    writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")));
+    writeScript(helper.program(QStringLiteral("ntfs-3g")), helper.runLog(QStringLiteral("ntfs-3g")));
     HelperClient client(helper.socketPath());
     client.operation({{QStringLiteral("sdz1"), {-2}}, {volume, {-3}}, {QStringLiteral("/tmp/f"), {0}}},
                      OperationType::AddFileToNTFS, -1);
     client.barrier();
-    EXPECT_FALSE(QFile::exists(log(QStringLiteral("umount"))));
-    EXPECT_TRUE(testsupport::spinUntil([&] { return QFile::exists(log(QStringLiteral("ntfs-3g"))); }));
+    EXPECT_FALSE(QFile::exists(helper.runLog(QStringLiteral("umount"))));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return QFile::exists(helper.runLog(QStringLiteral("ntfs-3g"))); }));
 }
 
 struct CopyCase {
@@ -206,12 +200,12 @@ class HelperCopy : public HelperVolumes, public ::testing::WithParamInterface<Co
 
 TEST_P(HelperCopy, FinishesOnlyOnTheChosenFuseMountAndExitStatusZero)
 {
-    testsupport::makeDir(mountPoint());
+    testsupport::makeDir(helper.ntfsMountPoint());
     if (GetParam().mounted)
-        writeMountInfo(mountPoint(), QString::fromUtf8(GetParam().mountType), device());
+        writeMountInfo(helper.ntfsMountPoint(), QString::fromUtf8(GetParam().mountType), device());
     else
         writeMountInfo(volume, QStringLiteral("ntfs3"), device());
-    writeScript(program(QStringLiteral("rsync")), log(QStringLiteral("rsync")),
+    writeScript(helper.program(QStringLiteral("rsync")), helper.runLog(QStringLiteral("rsync")),
                 QString::fromUtf8(GetParam().rsyncBody));
     // A key that starts with a dash is taken as it stands, and must stay a file name.
     const QString name = QString::fromUtf8(GetParam().source);
@@ -227,11 +221,11 @@ TEST_P(HelperCopy, FinishesOnlyOnTheChosenFuseMountAndExitStatusZero)
     EXPECT_EQ(outcome.finished->folders, (Folders{{key, {}}}));
     EXPECT_EQ(outcome.finished->moduleIndex, -2);
     if (GetParam().rsyncRuns)
-        EXPECT_EQ(readLines(log(QStringLiteral("rsync"))),
+        EXPECT_EQ(readLines(helper.runLog(QStringLiteral("rsync"))),
                   (QStringList{QStringLiteral("-v"), QStringLiteral("--progress"), QStringLiteral("--"), source,
-                               mountPoint()}));
+                               helper.ntfsMountPoint()}));
     else
-        EXPECT_FALSE(QFile::exists(log(QStringLiteral("rsync"))));
+        EXPECT_FALSE(QFile::exists(helper.runLog(QStringLiteral("rsync"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,34 +257,36 @@ TEST_P(HelperStaleMount, IsUnmountedBeforeTheNewMountOrStopsIt)
 {
     if (!makeDevice())
         GTEST_SKIP() << "device nodes cannot be made here";
-    testsupport::makeDir(mountPoint());
+    testsupport::makeDir(helper.ntfsMountPoint());
     // Another device's FUSE mount left at the tool's mount point by an earlier remount.
-    const QByteArray stale = "120 22 8:50 / " + mountPoint().toUtf8() + " rw - fuseblk /dev/sdy1 rw\n";
+    const QByteArray stale = "120 22 8:50 / " + helper.ntfsMountPoint().toUtf8() + " rw - fuseblk /dev/sdy1 rw\n";
     const QByteArray base = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n98 22 8:33 / "
         + mangled(volume).toUtf8() + " rw - ntfs3 " + device().toUtf8() + " rw\n";
-    testsupport::writeFile(mountInfo(), base + stale);
+    testsupport::writeFile(helper.mountInfo(), base + stale);
     if (GetParam().umountClearsIt) {
         const QString cleared = helper.folder() + QStringLiteral("/mountinfo.cleared");
         testsupport::writeFile(cleared, base);
-        writeScript(program(QStringLiteral("umount")), log(QStringLiteral("umount")),
-                    QStringLiteral("cp '%1' '%2'").arg(cleared, mountInfo()));
+        writeScript(helper.program(QStringLiteral("umount")), helper.runLog(QStringLiteral("umount")),
+                    QStringLiteral("cp '%1' '%2'").arg(cleared, helper.mountInfo()));
     }
-    writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")));
+    writeScript(helper.program(QStringLiteral("ntfs-3g")), helper.runLog(QStringLiteral("ntfs-3g")));
     HelperClient client(helper.socketPath());
     client.operation({{QStringLiteral("sdz1"), {-2}}, {volume, {-3}}, {helper.folder() + QStringLiteral("/f"), {0}}},
                      OperationType::AddFileToNTFS, -1);
     client.barrier();
-    const QStringList umounts = readLines(log(QStringLiteral("umount")));
+    const QStringList umounts = readLines(helper.runLog(QStringLiteral("umount")));
     ASSERT_GE(umounts.size(), 2);
-    EXPECT_EQ(umounts.mid(0, 2), (QStringList{QStringLiteral("--"), mountPoint()})) << "the stale mount goes first";
+    EXPECT_EQ(umounts.mid(0, 2), (QStringList{QStringLiteral("--"), helper.ntfsMountPoint()}))
+        << "the stale mount goes first";
     if (GetParam().ntfs3gRuns) {
         EXPECT_EQ(umounts.mid(2), (QStringList{QStringLiteral("--"), volume}));
-        EXPECT_TRUE(testsupport::spinUntil([&] { return readLines(log(QStringLiteral("ntfs-3g"))).size() == 3; }));
+        EXPECT_TRUE(
+            testsupport::spinUntil([&] { return readLines(helper.runLog(QStringLiteral("ntfs-3g"))).size() == 3; }));
     } else {
         // The barrier above has seen the request end: nothing more will run.
         EXPECT_TRUE(testsupport::spinUntil([&] { return helper.standardError().contains("still mounted"); }));
-        EXPECT_EQ(readLines(log(QStringLiteral("umount"))).size(), 2) << "the chosen volume stays mounted";
-        EXPECT_FALSE(QFile::exists(log(QStringLiteral("ntfs-3g"))));
+        EXPECT_EQ(readLines(helper.runLog(QStringLiteral("umount"))).size(), 2) << "the chosen volume stays mounted";
+        EXPECT_FALSE(QFile::exists(helper.runLog(QStringLiteral("ntfs-3g"))));
     }
 }
 
@@ -314,6 +310,6 @@ TEST_F(HelperVolumes, WriteSwitchIsNotSupportedAndLeavesTheTableAlone)
     QFile file(table);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
-    EXPECT_FALSE(QFile::exists(log(QStringLiteral("umount"))));
-    EXPECT_FALSE(QFile::exists(log(QStringLiteral("mount"))));
+    EXPECT_FALSE(QFile::exists(helper.runLog(QStringLiteral("umount"))));
+    EXPECT_FALSE(QFile::exists(helper.runLog(QStringLiteral("mount"))));
 }

@@ -1,4 +1,5 @@
 #include "tour/DuplicatesTour.h"
+#include "tour/TourRecords.h"
 
 #include "core/Modules.h"
 #include "core/Service.h"
@@ -25,15 +26,8 @@ using Kind = DuplicateService::Kind;
 
 DetailInfoRef copy(qint64 findex, const QString &path, qint64 size, int state)
 {
-    DetailInfo::Init init{.state = state,
-                          .findex = findex,
-                          .title = path.section(QLatin1Char('/'), -1),
-                          .size = size,
-                          .description = {},
-                          .childrenInfos = {}};
-    init.url = QUrl::fromLocalFile(path);
+    DetailInfo::Init init = tourrecords::fileAt(findex, path, size, state);
     init.date = QDateTime::currentDateTime().addDays(-11 * (findex + 1));
-    init.kind = DetailKind::File;
     return DetailInfo::make(std::move(init));
 }
 

@@ -1,4 +1,5 @@
 #include "tour/JunkTour.h"
+#include "tour/TourRecords.h"
 
 #include "core/Modules.h"
 #include "core/Service.h"
@@ -17,13 +18,7 @@ namespace {
 
 DetailInfoRef item(qint64 findex, const QString &path, qint64 size, int state, QList<DetailInfoRef> children = {})
 {
-    DetailInfo::Init init{.state = state,
-                          .findex = findex,
-                          .title = path.section(QLatin1Char('/'), -1),
-                          .size = size,
-                          .description = {},
-                          .childrenInfos = {}};
-    init.url = QUrl::fromLocalFile(path);
+    DetailInfo::Init init = tourrecords::fileAt(findex, path, size, state);
     init.date = QDateTime::currentDateTime().addDays(-3 * (findex + 1));
     init.kind = children.isEmpty() ? DetailKind::File : DetailKind::Folder;
     init.children = std::move(children);

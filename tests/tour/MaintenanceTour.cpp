@@ -1,4 +1,5 @@
 #include "tour/MaintenanceTour.h"
+#include "tour/TourRecords.h"
 
 #include "core/Modules.h"
 #include "core/Service.h"
@@ -25,15 +26,7 @@ namespace {
 
 DetailInfoRef item(qint64 findex, const QString &path, qint64 size, int state)
 {
-    DetailInfo::Init init{.state = state,
-                          .findex = findex,
-                          .title = path.section(QLatin1Char('/'), -1),
-                          .size = size,
-                          .description = {},
-                          .childrenInfos = {}};
-    init.url = QUrl::fromLocalFile(path);
-    init.kind = DetailKind::File;
-    return DetailInfo::make(std::move(init));
+    return DetailInfo::make(tourrecords::fileAt(findex, path, size, state));
 }
 
 // The start-up items of a user's machine, one of them switched off.

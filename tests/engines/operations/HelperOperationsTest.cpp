@@ -32,17 +32,17 @@ protected:
         volume = helper.folder() + QStringLiteral("/volumes/DATA");
         testsupport::makeDir(volume);
         for (const char *name : {"umount", "mount"})
-            writeScript(program(QLatin1String(name)), log(QLatin1String(name)));
+            writeScript(helper.program(QLatin1String(name)), helper.runLog(QLatin1String(name)));
         // The desktop's own mount of the partition, which the remount takes away.
-        testsupport::writeFile(mountInfo(),
+        testsupport::writeFile(helper.mountInfo(),
                                "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
                                "98 22 8:33 / "
                                    + volume.toUtf8() + " rw,relatime - ntfs3 " + device().toUtf8() + " rw\n");
         // The fake ntfs-3g "mounts" the device it is given by adding its line.
-        writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")),
+        writeScript(helper.program(QStringLiteral("ntfs-3g")), helper.runLog(QStringLiteral("ntfs-3g")),
                     QStringLiteral("printf '120 22 8:33 / %1 rw - fuseblk %2 rw\\n' >> '%3'")
-                        .arg(mountPoint(), device(), mountInfo()));
-        writeScript(program(QStringLiteral("rsync")), log(QStringLiteral("rsync")),
+                        .arg(helper.ntfsMountPoint(), device(), helper.mountInfo()));
+        writeScript(helper.program(QStringLiteral("rsync")), helper.runLog(QStringLiteral("rsync")),
                     QStringLiteral("cp \"$4\" \"$5\"/ && echo 'sent 100%'"));
         source = helper.folder() + QStringLiteral("/report.txt");
         testsupport::writeFile(source, "the report\n");
@@ -51,13 +51,6 @@ protected:
     void TearDown() override { XPCUtil::setMainForTesting(nullptr); }
 
     QString root() const { return helper.root(); }
-    QString program(const QString &name) const { return root() + QStringLiteral("/usr/bin/") + name; }
-    QString log(const QString &name) const
-    {
-        return helper.folder() + QLatin1Char('/') + name + QStringLiteral(".log");
-    }
-    QString mountInfo() const { return root() + QStringLiteral("/proc/self/mountinfo"); }
-    QString mountPoint() const { return root() + QStringLiteral("/run/zentidy/NTFS"); }
     QString device() const { return root() + QStringLiteral("/dev/sdz1"); }
 
     // A device node nothing backs; only its kind is looked at.
@@ -76,10 +69,11 @@ TEST_F(HelperOperationsNtfs, TheRemountTakesTheDeviceAndTheCopyPutsTheFileOnIt)
 
     auto mount = std::make_shared<clienttest::RecordingReceiver>();
     HelperOperations::remountNTFS(write, mount, -1);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return readLines(log(QStringLiteral("ntfs-3g"))).size() == 3; }))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return readLines(helper.runLog(QStringLiteral("ntfs-3g"))).size() == 3; }))
         << helper.standardError().toStdString();
-    EXPECT_EQ(readLines(log(QStringLiteral("umount"))), (QStringList{QStringLiteral("--"), volume}));
-    EXPECT_EQ(readLines(log(QStringLiteral("ntfs-3g"))).mid(0, 2), (QStringList{device(), mountPoint()}));
+    EXPECT_EQ(readLines(helper.runLog(QStringLiteral("umount"))), (QStringList{QStringLiteral("--"), volume}));
+    EXPECT_EQ(readLines(helper.runLog(QStringLiteral("ntfs-3g"))).mid(0, 2),
+              (QStringList{device(), helper.ntfsMountPoint()}));
 
     auto copy = std::make_shared<clienttest::RecordingReceiver>();
     HelperOperations::copyToNTFS(write, copy, -2);
@@ -88,7 +82,7 @@ TEST_F(HelperOperationsNtfs, TheRemountTakesTheDeviceAndTheCopyPutsTheFileOnIt)
     EXPECT_TRUE(copy->finishes().first().result) << helper.standardError().toStdString();
     EXPECT_EQ(copy->finishes().first().folders, (Folders{{QStringLiteral("Finish"), {}}}));
     EXPECT_EQ(copy->finishes().first().moduleIndex, -2);
-    QFile copied(mountPoint() + QStringLiteral("/report.txt"));
+    QFile copied(helper.ntfsMountPoint() + QStringLiteral("/report.txt"));
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), QByteArray("the report\n"));
     // The mount itself never answers.

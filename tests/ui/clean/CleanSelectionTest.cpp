@@ -1,4 +1,5 @@
 #include "ui/clean/CleanSelection.h"
+#include "ui/toolkit/ToolKitRecords.h"
 
 #include "core/SwitchLanguageService.h"
 #include "support/TestBundle.h"
@@ -11,14 +12,7 @@ namespace {
 
 DetailInfoRef rec(qint64 findex, qint64 size, int state, QList<DetailInfoRef> children = {})
 {
-    DetailInfo::Init init{.state = state,
-                          .findex = findex,
-                          .title = QStringLiteral("r%1").arg(findex),
-                          .size = size,
-                          .description = {},
-                          .childrenInfos = {}};
-    init.children = std::move(children);
-    return DetailInfo::make(std::move(init));
+    return toolkittest::record(findex, state, size, std::move(children));
 }
 
 CategoryInfo category(qint64 finder, QList<DetailInfoRef> details, int state = 0,

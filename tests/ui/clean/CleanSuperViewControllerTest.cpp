@@ -1,4 +1,5 @@
 #include "CleanTestEnvironment.h"
+#include "ui/toolkit/ToolKitRecords.h"
 
 #include "core/ByteCount.h"
 #include "platform/Appearance.h"
@@ -19,14 +20,7 @@ namespace {
 
 DetailInfoRef rec(qint64 findex, qint64 size, int state, QList<DetailInfoRef> children = {})
 {
-    DetailInfo::Init init{.state = state,
-                          .findex = findex,
-                          .title = QStringLiteral("r%1").arg(findex),
-                          .size = size,
-                          .description = {},
-                          .childrenInfos = {}};
-    init.children = std::move(children);
-    return DetailInfo::make(std::move(init));
+    return toolkittest::record(findex, state, size, std::move(children));
 }
 
 // A System Junk window whose categories already hold results.

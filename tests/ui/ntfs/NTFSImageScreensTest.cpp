@@ -59,7 +59,7 @@ protected:
         if (ready.state == NtfsLoopImage::State::Unavailable)
             GTEST_SKIP() << ready.reason;
         ASSERT_EQ(ready.state, NtfsLoopImage::State::Ready) << ready.reason;
-        image.adopt(mountPoint());
+        image.adopt(helper.ntfsMountPoint());
         // Already on the partition before the tool opens.
         testsupport::writeFile(volume + QStringLiteral("/old.txt"), "already there\n");
         ASSERT_TRUE(helper.start());
@@ -92,7 +92,6 @@ protected:
     }
 
     QString root() const { return helper.root(); }
-    QString mountPoint() const { return root() + QStringLiteral("/run/zentidy/NTFS"); }
 
     QStringList dialogTitles() const
     {
@@ -165,7 +164,7 @@ TEST_F(NTFSRealImageScreens, AFileWrittenFromTheDiskPageLandsOnThePartition)
     // The remount: the desktop's mount gave way to the helper's FUSE mount of the same partition.
     EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTitles().join(QLatin1Char(',')).toStdString();
     EXPECT_FALSE(helpertest::mountedAt(volume));
-    EXPECT_TRUE(helpertest::mountedAt(mountPoint()));
+    EXPECT_TRUE(helpertest::mountedAt(helper.ntfsMountPoint()));
     EXPECT_TRUE(page->hadReset);
     EXPECT_EQ(page->remountedDisk, image.loopName());
     // The finish, on the disk's row: its files and free space are the remounted partition's.
@@ -174,7 +173,7 @@ TEST_F(NTFSRealImageScreens, AFileWrittenFromTheDiskPageLandsOnThePartition)
     EXPECT_EQ(titles(page->usbCategory[row]->files), both);
     EXPECT_EQ(titles(page->detailOutlineDD->filterDetailsList), both);
     struct statvfs fs {};
-    ASSERT_EQ(::statvfs(mountPoint().toUtf8().constData(), &fs), 0);
+    ASSERT_EQ(::statvfs(helper.ntfsMountPoint().toUtf8().constData(), &fs), 0);
     USBDetailCategoryCellView *cell = rowCell(row);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->titleTextField->text(), QStringLiteral("Tour"));
@@ -183,7 +182,7 @@ TEST_F(NTFSRealImageScreens, AFileWrittenFromTheDiskPageLandsOnThePartition)
     EXPECT_FALSE(page->currentSelectURL);
 
     // Read back offline, with nothing of the partition mounted.
-    ASSERT_TRUE(NtfsLoopImage::unmount(mountPoint()));
+    ASSERT_TRUE(NtfsLoopImage::unmount(helper.ntfsMountPoint()));
     const QStringList names = image.rootNames();
     EXPECT_TRUE(names.contains(QStringLiteral("report.txt"))) << names.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("old.txt"))) << names.join(QLatin1Char(',')).toStdString();

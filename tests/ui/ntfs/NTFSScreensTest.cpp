@@ -73,12 +73,13 @@ protected:
             [](const QString &, const QString &, USBServices::Done done) { done(false); });
         registerNTFSScenes();
         for (const char *name : {"umount", "mount"})
-            helpertest::writeScript(program(QLatin1String(name)), log(QLatin1String(name)));
+            helpertest::writeScript(helper.program(QLatin1String(name)), helper.runLog(QLatin1String(name)));
         // The fake ntfs-3g "mounts" the device it is given at the mount point by adding its line.
-        helpertest::writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")),
-                                QStringLiteral("printf '120 22 8:33 / %1 rw - fuseblk %2 rw\\n' >> '%3'")
-                                    .arg(mountPoint(), root() + QStringLiteral("/dev/sdz1"), mountInfo()));
-        helpertest::writeScript(program(QStringLiteral("rsync")), log(QStringLiteral("rsync")),
+        helpertest::writeScript(
+            helper.program(QStringLiteral("ntfs-3g")), helper.runLog(QStringLiteral("ntfs-3g")),
+            QStringLiteral("printf '120 22 8:33 / %1 rw - fuseblk %2 rw\\n' >> '%3'")
+                .arg(helper.ntfsMountPoint(), root() + QStringLiteral("/dev/sdz1"), helper.mountInfo()));
+        helpertest::writeScript(helper.program(QStringLiteral("rsync")), helper.runLog(QStringLiteral("rsync")),
                                 QStringLiteral("cp \"$4\" \"$5\"/ && echo 'sent 100%'"));
         testsupport::makeDir(root() + QStringLiteral("/dev"));
         devicesMade = makeDevice(QStringLiteral("sdz1"), 77) && makeDevice(QStringLiteral("sdy1"), 78);
@@ -100,13 +101,6 @@ protected:
     }
 
     QString root() const { return helper.root(); }
-    QString program(const QString &name) const { return root() + QStringLiteral("/usr/bin/") + name; }
-    QString log(const QString &name) const
-    {
-        return helper.folder() + QLatin1Char('/') + name + QStringLiteral(".log");
-    }
-    QString mountInfo() const { return root() + QStringLiteral("/proc/self/mountinfo"); }
-    QString mountPoint() const { return root() + QStringLiteral("/run/zentidy/NTFS"); }
     QString volume(const QString &name) const { return root() + QStringLiteral("/media/tester/") + name; }
 
     bool makeDevice(const QString &name, int minor)
@@ -125,8 +119,8 @@ protected:
             table += "91 22 8:18 / " + volume(QStringLiteral("OTHER")).toUtf8() + " rw - ntfs3 " + root().toUtf8()
                 + "/dev/sdy1 rw\n";
         }
-        testsupport::writeFile(mountInfo(), table);
-        testsupport::makeDir(mountPoint());
+        testsupport::writeFile(helper.mountInfo(), table);
+        testsupport::makeDir(helper.ntfsMountPoint());
     }
 
     void installComponents()
@@ -211,7 +205,7 @@ class NTFSLanding : public NTFSScreens, public ::testing::WithParamInterface<Ins
 
 TEST_P(NTFSLanding, WriteSlidesOnOnlyWithNtfs3gAndFuse)
 {
-    QFile::remove(program(QStringLiteral("ntfs-3g")));
+    QFile::remove(helper.program(QStringLiteral("ntfs-3g")));
     openWindow();
     for (const QString &file : GetParam().files)
         testsupport::writeFile(root() + file, "");
@@ -291,7 +285,7 @@ TEST_P(NTFSRefusal, ShowsItsTextAndSendsNothing)
     pumpScreens();
     EXPECT_EQ(dialogTitles(), QStringList{QString::fromUtf8(GetParam().message)});
     EXPECT_TRUE(page->addBtn->isEnabled());
-    EXPECT_FALSE(QFile::exists(log(QStringLiteral("ntfs-3g"))));
+    EXPECT_FALSE(QFile::exists(helper.runLog(QStringLiteral("ntfs-3g"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -381,19 +375,19 @@ TEST_F(NTFSScreens, WriteRemountsCopiesAndListsTheFileOnTheChosenDevice)
     clickDisk(1);
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTitles().join(QLatin1Char(',')).toStdString();
-    EXPECT_EQ(helpertest::readLines(log(QStringLiteral("umount"))),
+    EXPECT_EQ(helpertest::readLines(helper.runLog(QStringLiteral("umount"))),
               (QStringList{QStringLiteral("--"), volume(QStringLiteral("DATA"))}));
     // The remounted volume is the asking user's alone.
     const passwd *account = ::getpwuid(::getuid());
     ASSERT_NE(account, nullptr);
     EXPECT_EQ(
-        helpertest::readLines(log(QStringLiteral("ntfs-3g"))),
-        (QStringList{root() + QStringLiteral("/dev/sdz1"), mountPoint(),
+        helpertest::readLines(helper.runLog(QStringLiteral("ntfs-3g"))),
+        (QStringList{root() + QStringLiteral("/dev/sdz1"), helper.ntfsMountPoint(),
                      QStringLiteral("-oallow_other,uid=%1,gid=%2,umask=077").arg(::getuid()).arg(account->pw_gid)}));
-    EXPECT_EQ(
-        helpertest::readLines(log(QStringLiteral("rsync"))),
-        (QStringList{QStringLiteral("-v"), QStringLiteral("--progress"), QStringLiteral("--"), source, mountPoint()}));
-    EXPECT_TRUE(QFile::exists(mountPoint() + QStringLiteral("/report.txt")));
+    EXPECT_EQ(helpertest::readLines(helper.runLog(QStringLiteral("rsync"))),
+              (QStringList{QStringLiteral("-v"), QStringLiteral("--progress"), QStringLiteral("--"), source,
+                           helper.ntfsMountPoint()}));
+    EXPECT_TRUE(QFile::exists(helper.ntfsMountPoint() + QStringLiteral("/report.txt")));
     EXPECT_TRUE(page->hadReset);
     EXPECT_EQ(page->remountedDisk, QStringLiteral("sdz1"));
     EXPECT_EQ(titles(page->usbCategory[0]->files), QStringList{QStringLiteral("report.txt")});
@@ -411,7 +405,7 @@ TEST_F(NTFSScreens, ACopyRsyncRefusesEndsInError)
     if (!devicesMade)
         GTEST_SKIP() << "device nodes cannot be made here";
     // "100%" in the output no longer passes for success.
-    helpertest::writeScript(program(QStringLiteral("rsync")), log(QStringLiteral("rsync")),
+    helpertest::writeScript(helper.program(QStringLiteral("rsync")), helper.runLog(QStringLiteral("rsync")),
                             QStringLiteral("echo 'file 100%'; exit 23"));
     openDiskPage();
     page->processURL({QUrl::fromLocalFile(source)});
@@ -427,16 +421,17 @@ TEST_F(NTFSScreens, AMountThatNeverComesEndsInEnableFailed)
     if (!devicesMade)
         GTEST_SKIP() << "device nodes cannot be made here";
     // ntfs-3g mounts another device there: not the chosen one, so not the remount.
-    helpertest::writeScript(program(QStringLiteral("ntfs-3g")), log(QStringLiteral("ntfs-3g")),
-                            QStringLiteral("printf '120 22 8:34 / %1 rw - fuseblk %2 rw\\n' >> '%3'")
-                                .arg(mountPoint(), root() + QStringLiteral("/dev/sdy1"), mountInfo()));
+    helpertest::writeScript(
+        helper.program(QStringLiteral("ntfs-3g")), helper.runLog(QStringLiteral("ntfs-3g")),
+        QStringLiteral("printf '120 22 8:34 / %1 rw - fuseblk %2 rw\\n' >> '%3'")
+            .arg(helper.ntfsMountPoint(), root() + QStringLiteral("/dev/sdy1"), helper.mountInfo()));
     openDiskPage();
     page->processURL({QUrl::fromLocalFile(source)});
     page->addBtn->click();
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(dialogTitles(), QStringList{QStringLiteral("Enable Failed")});
     EXPECT_FALSE(page->hadReset);
-    EXPECT_FALSE(QFile::exists(log(QStringLiteral("rsync"))));
+    EXPECT_FALSE(QFile::exists(helper.runLog(QStringLiteral("rsync"))));
 }
 
 struct UnmountCase {
@@ -490,7 +485,7 @@ TEST_F(NTFSScreens, CheckedFilesOnTheRemountedDiskAreDeleted)
     page->processURL({QUrl::fromLocalFile(source)});
     page->addBtn->click();
     ASSERT_TRUE(waitIdle());
-    testsupport::writeFile(mountPoint() + QStringLiteral("/keep.txt"), "keep");
+    testsupport::writeFile(helper.ntfsMountPoint() + QStringLiteral("/keep.txt"), "keep");
     USBServices::refreshRemounted(QStringLiteral("sdz1"), page->usbCategory);
     page->reloadDetailOutlineView();
     // The box of report.txt's row, clicked as a hand would.
@@ -511,8 +506,8 @@ TEST_F(NTFSScreens, CheckedFilesOnTheRemountedDiskAreDeleted)
     page->cleanBtn->click();
     pumpScreens();
     EXPECT_EQ(dialogTitles(), QStringList{QStringLiteral("Are you sure to delete files?")});
-    EXPECT_FALSE(QFile::exists(mountPoint() + QStringLiteral("/report.txt")));
-    EXPECT_TRUE(QFile::exists(mountPoint() + QStringLiteral("/keep.txt")));
+    EXPECT_FALSE(QFile::exists(helper.ntfsMountPoint() + QStringLiteral("/report.txt")));
+    EXPECT_TRUE(QFile::exists(helper.ntfsMountPoint() + QStringLiteral("/keep.txt")));
     EXPECT_EQ(shownFiles(), QStringList{QStringLiteral("keep.txt")});
 }
 
