@@ -210,6 +210,44 @@ INSTANTIATE_TEST_SUITE_P(
                                0, "cats - Search", "history", "visits", "id = 10"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// ---- a row that changed after the listing is no longer the one listed ----
+
+struct ChangedCase {
+    const char *name;
+    const char *kind;
+    const char *file; // "history" or "cookies"
+    const char *table;
+    const char *change; // rewrites a value the listing kept of every row
+};
+
+class AChromeRowChangedAfterTheListing : public ::testing::TestWithParam<ChangedCase>
+{
+protected:
+    void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50)); }
+};
+
+TEST_P(AChromeRowChangedAfterTheListing, StaysAndIsNotCounted)
+{
+    const ChangedCase c = GetParam();
+    Home home;
+    const ChromeProfile profile = makeChromeProfile(home);
+    const QString path = QString(c.file) == "history" ? profile.history : profile.cookies;
+    CategoryInfo category = listChrome();
+    ASSERT_FALSE(titles(group(category, c.kind)).isEmpty());
+    check(category, c.kind, {0});
+    const int before = countRows(path, c.table);
+    runSql(path, c.change);
+    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(category), PrivacyFolderInfo::Erased(0, 0));
+    EXPECT_EQ(countRows(path, c.table), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, AChromeRowChangedAfterTheListing,
+                         ::testing::Values(ChangedCase{"visit", "Visit History", "history", "visits",
+                                                       "update visits set visit_time = visit_time + 1;"},
+                                           ChangedCase{"cookie", "Cookies", "cookies", "cookies",
+                                                       "update cookies set creation_utc = creation_utc + 1;"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // ---- history leaves no page behind ----
 
 TEST_F(Erasing, FirefoxHistoryTakesThePagesNothingElseNames)
