@@ -173,7 +173,7 @@ void tick(FeatureInfo &feature, const QSet<QString> &titles)
     for (CategoryInfo &category : feature.categoryInfo) {
         int ticked = 0;
         for (const DetailInfoRef &group : std::as_const(category.details)) {
-            if (!titles.contains(group->title) || group->children.isEmpty())
+            if (!titles.contains(group->title) || !group->hasChildren())
                 continue;
             for (const DetailInfoRef &item : std::as_const(group->children))
                 item->state = 1;
@@ -189,7 +189,7 @@ QMap<QString, QMap<QString, qint64>> counts(const FeatureInfo &feature)
     QMap<QString, QMap<QString, qint64>> result;
     for (const CategoryInfo &category : feature.categoryInfo)
         for (const DetailInfoRef &group : category.details)
-            result[category.title][group->title] = group->children.size();
+            result[category.title][group->title] = group->childCount();
     return result;
 }
 
@@ -243,8 +243,8 @@ int privacyBench(const QStringList &arguments)
     for (const CategoryInfo &category : result->categoryInfo) {
         QJsonObject kinds;
         for (const DetailInfoRef &group : category.details) {
-            kinds.insert(group->title, qint64(group->children.size()));
-            traces += group->children.size();
+            kinds.insert(group->title, qint64(group->childCount()));
+            traces += group->childCount();
         }
         bytes += category.size;
         browsers.append(QJsonObject{{"title", category.title}, {"size", category.size}, {"traces", kinds}});

@@ -28,6 +28,15 @@ int parentState(const QList<Ref> &files)
     return sum == files.size() ? 1 : -1;
 }
 
+template <typename Item>
+bool hasUnmadeChildren(const Item &item)
+{
+    if constexpr (requires { item.unmadeChildren; })
+        return bool(item.unmadeChildren);
+    else
+        return false;
+}
+
 // Sets `state` at one level of a category and recomputes the levels above;
 // positions that address nothing change nothing.
 template <auto Mark, typename Ref, typename CategoryMark>
@@ -60,7 +69,11 @@ void update(qint64 state, CategoryMark &categoryMark, const QList<Ref> &items, s
                 (*child).*Mark = state;
             if (!item->children.isEmpty())
                 (*item).*Mark = parentState<Mark>(item->children);
+            else if (hasUnmadeChildren(*item))
+                (*item).*Mark = state; // they take the item's mark when they are made
         } else {
+            if constexpr (requires { item->madeChildren(); })
+                item->madeChildren();
             if (*childrenIndex < 0 || *childrenIndex >= item->children.size())
                 return;
             (*item->children.at(*childrenIndex)).*Mark = state;

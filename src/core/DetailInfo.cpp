@@ -15,3 +15,12 @@ DetailInfo::DetailInfo(Init init)
       image(std::move(init.image)), state(init.state), color(init.color), kind(init.kind), isHidden(init.isHidden),
       canModify(init.canModify)
 {}
+
+const QList<DetailInfoRef> &DetailInfo::madeChildren()
+{
+    if (unmadeChildren) {
+        children = unmadeChildren->make(state == 1 ? 1 : 0);
+        unmadeChildren.reset();
+    }
+    return children;
+}

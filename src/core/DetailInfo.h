@@ -6,7 +6,9 @@
 #include "core/SeenStat.h"
 
 #include <QDateTime>
+#include <QExplicitlySharedDataPointer>
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <QUrl>
 
@@ -55,6 +57,18 @@ inline size_t qHash(const ChildrenInfos &c, size_t seed = 0) noexcept
 {
     return ::qHash(c.hashValue, seed);
 }
+
+// Items a scan keeps as compact rows until something needs them as records:
+// a list opening their group, a tick of one of them, an erase. A large
+// listing then costs a few dozen bytes per item, not a record each.
+class DetailRows : public QSharedData
+{
+public:
+    virtual ~DetailRows() = default;
+    virtual qsizetype count() const = 0;
+    // The records in listing order, numbered from 0, each marked `state`.
+    virtual QList<DetailInfoRef> make(int state) const = 0;
+};
 
 // The universal result record, shared by scanner, screens and clean engine.
 // Equality reads `findex` alone; hashing reads `hashValue` alone, which starts
@@ -106,12 +120,22 @@ public:
     // What the scan saw of the item, checked again before it is deleted;
     // none for a record made by hand.
     OptionalBox<SeenStat> seen;
+    // Children not made yet (then `children` is empty): see madeChildren.
+    QExplicitlySharedDataPointer<const DetailRows> unmadeChildren;
     int state;
     quint32 color;
     DetailKind kind;
     bool isHidden;
     bool canModify;
     bool removeFromCategory = false;
+
+    // Whether the record has children, made or not.
+    bool hasChildren() const { return !children.isEmpty() || unmadeChildren; }
+    // How many children it has, made or not.
+    qsizetype childCount() const { return unmadeChildren ? unmadeChildren->count() : children.size(); }
+    // The children, made now if they were not: an unmade child has no mark
+    // of its own, so each takes the record's (on when it is on, else off).
+    const QList<DetailInfoRef> &madeChildren();
 
     friend bool operator==(const DetailInfo &a, const DetailInfo &b) { return a.findex == b.findex; }
 };

@@ -192,3 +192,103 @@ TEST(UpdateStateTest, WindowFormsGiveTheListFormsMarksAndStoreTheCategoryMark)
     Modules::updateState(1, empty, 0, -1, -1);
     EXPECT_FALSE(empty.m_feature.has_value());
 }
+
+namespace {
+
+// Rows that count how often they were made into records.
+class CountedRows final : public DetailRows
+{
+public:
+    explicit CountedRows(qsizetype rows) : m_rows(rows) {}
+    qsizetype count() const override { return m_rows; }
+    QList<DetailInfoRef> make(int state) const override
+    {
+        ++made;
+        QList<DetailInfoRef> out;
+        for (qsizetype i = 0; i < m_rows; ++i) {
+            out.append(item(state));
+            out.last()->findex = i;
+        }
+        return out;
+    }
+    mutable int made = 0;
+
+private:
+    qsizetype m_rows;
+};
+
+struct Unmade {
+    DetailInfoRef group = item(0);
+    QExplicitlySharedDataPointer<CountedRows> rows{new CountedRows(3)};
+    QList<CategoryInfo> cats;
+
+    Unmade()
+    {
+        group->unmadeChildren = QExplicitlySharedDataPointer<const DetailRows>(rows.data());
+        cats = oneCategory({group, item(0)});
+    }
+};
+
+} // namespace
+
+struct UnmadeTickCase {
+    const char *name;
+    std::optional<qint64> fileIndex;
+    std::optional<qint64> childrenIndex;
+    int groupState;
+    int categoryState;
+};
+
+class UnmadeChildrenTick : public ::testing::TestWithParam<UnmadeTickCase>
+{};
+
+// The group's own box, the category's and the header's all mark a group
+// whose items are not made, and leave them unmade.
+TEST_P(UnmadeChildrenTick, MarksTheGroupWithoutMakingItsItems)
+{
+    Unmade u;
+    Modules::updateState(1, u.cats, 0, GetParam().fileIndex, GetParam().childrenIndex);
+    EXPECT_EQ(u.group->state, GetParam().groupState);
+    EXPECT_EQ(u.cats[0].state, GetParam().categoryState);
+    EXPECT_EQ(u.rows->made, 0);
+    EXPECT_TRUE(u.group->children.isEmpty());
+    EXPECT_EQ(u.group->childCount(), 3);
+    // Made later, the items take the group's mark.
+    for (const DetailInfoRef &child : u.group->madeChildren())
+        EXPECT_EQ(child->state, GetParam().groupState);
+    EXPECT_EQ(u.rows->made, 1);
+    EXPECT_FALSE(u.group->unmadeChildren);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnmadeChildrenTick,
+                         ::testing::Values(UnmadeTickCase{"its_own_box", 0, -1, 1, -1},
+                                           UnmadeTickCase{"its_own_box_alone", 0, std::nullopt, 1, -1},
+                                           UnmadeTickCase{"the_category", -1, -1, 1, 1},
+                                           UnmadeTickCase{"every_item_alone", -1, std::nullopt, 1, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(UnmadeChildren, OneItemTickedMakesThemAllWithTheGroupsMarkFirst)
+{
+    Unmade u;
+    Modules::updateState(1, u.cats, 0, 0, -1);
+    Modules::updateState(0, u.cats, 0, 0, 2);
+    EXPECT_EQ(u.rows->made, 1);
+    ASSERT_EQ(u.group->children.size(), 3);
+    EXPECT_EQ(u.group->children[0]->state, 1);
+    EXPECT_EQ(u.group->children[2]->state, 0);
+    EXPECT_EQ(u.group->state, -1);
+}
+
+TEST(UnmadeChildren, ACopyMakesItsOwnItems)
+{
+    Unmade u;
+    DetailInfo copy = *u.group;
+    copy.state = 1;
+    ASSERT_EQ(copy.madeChildren().size(), 3);
+    EXPECT_EQ(copy.children[1]->state, 1);
+    EXPECT_TRUE(u.group->children.isEmpty()) << "the original is not made by its copy";
+    EXPECT_TRUE(u.group->unmadeChildren);
+    for (const DetailInfoRef &child : u.group->madeChildren())
+        EXPECT_EQ(child->state, 0);
+    EXPECT_NE(u.group->children[1].get(), copy.children[1].get());
+}

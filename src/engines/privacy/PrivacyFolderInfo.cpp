@@ -234,6 +234,8 @@ PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
         const auto kind = PrivacyInfos::fromRawValue(group.title);
         if (!kind)
             continue;
+        // Each erased item is named by its own record.
+        group.madeChildren();
         const bool whole = group.state == 1;
         const KindPlan plan = planFor(*kind);
         Tally tally;

@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -454,27 +456,39 @@ namespace {
 
 // Texts that many rows repeat (a page's address and title), made once and
 // shared by every record that shows them.
+// The texts and addresses a kind's rows show, each made once and named by
+// its position: a page's title and address serve all its visits.
 class SharedTexts
 {
 public:
-    QString text(QByteArrayView bytes)
+    qint32 text(QByteArrayView bytes)
     {
         auto it = m_texts.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
         if (it == m_texts.constEnd())
-            it = m_texts.insert(bytes.toByteArray(), QString::fromUtf8(bytes));
+            it = m_texts.insert(bytes.toByteArray(), add(QString::fromUtf8(bytes)));
         return *it;
     }
-    QUrl address(QByteArrayView bytes)
+    qint32 address(QByteArrayView bytes)
     {
         auto it = m_addresses.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
-        if (it == m_addresses.constEnd())
-            it = m_addresses.insert(bytes.toByteArray(), webAddress(QString::fromUtf8(bytes)));
+        if (it == m_addresses.constEnd()) {
+            it = m_addresses.insert(bytes.toByteArray(), qint32(addresses.size()));
+            addresses.append(webAddress(QString::fromUtf8(bytes)));
+        }
         return *it;
     }
+    qint32 add(const QString &text)
+    {
+        texts.append(text);
+        return qint32(texts.size() - 1);
+    }
+
+    QList<QString> texts;
+    QList<QUrl> addresses;
 
 private:
-    QHash<QByteArray, QString> m_texts;
-    QHash<QByteArray, QUrl> m_addresses;
+    QHash<QByteArray, qint32> m_texts;
+    QHash<QByteArray, qint32> m_addresses;
 };
 
 void appendJsonText(std::string &out, QByteArrayView text)
@@ -580,64 +594,177 @@ PrivacyInfos::Row rowAt(const SQLiteUtil::Cursor &cursor, std::shared_ptr<Privac
     return PrivacyInfos::Row(columns, std::move(values));
 }
 
-// One kind's records, made straight from its statement's rows: each with
-// the title, address and date the screen shows and, as its id, the row's
-// number and guard values (its database is the record's second id, one
-// text for all rows of the file).
+// One kind's traces as a listing keeps them: per row the title and address
+// it shows (shared texts), its date and the key that names the row again
+// for the erase; about 50 bytes a row where a record takes 300. Records are
+// made when something needs them (see DetailRows).
+class TraceRows : public DetailRows
+{
+public:
+    // How the rows of one database file name themselves.
+    enum class Naming : quint8 {
+        None,  // no id
+        Empty, // an empty id (logins and form entries named otherwise)
+        Row,   // the row's key as id, the database as the second id
+    };
+
+    TraceRows(ImageRef icon, QString description, DetailKind kind)
+        : m_icon(std::move(icon)), m_description(std::move(description)), m_kind(kind)
+    {}
+
+    qsizetype count() const override { return qsizetype(m_rows.size()); }
+
+    QList<DetailInfoRef> make(int state) const override
+    {
+        RecordBlocks records;
+        QList<DetailInfoRef> items;
+        items.reserve(count());
+        auto file = m_files.cbegin();
+        std::size_t keyStart = 0;
+        for (qsizetype i = 0; i < count(); ++i) {
+            while (i >= file->end)
+                ++file;
+            const Row &row = m_rows[std::size_t(i)];
+            std::optional<QString> id;
+            if (file->naming == Naming::Row)
+                id = QString::fromUtf8(QByteArrayView(m_keys.data() + keyStart, qsizetype(row.keyEnd - keyStart)));
+            else if (file->naming == Naming::Empty)
+                id = QString();
+            keyStart = row.keyEnd;
+            DetailInfoRef item = records.make({.state = state,
+                                               .findex = i,
+                                               .title = texts.texts.at(row.title),
+                                               .icon = m_icon,
+                                               .size = kDetailSize,
+                                               .kind = m_kind,
+                                               .date = row.date,
+                                               .url = row.address < 0 ? QUrl() : texts.addresses.at(row.address),
+                                               .description = m_description,
+                                               .childrenInfos = ChildrenInfos(i, i, 0, 0),
+                                               .id = std::move(id)});
+            if (file->naming == Naming::Row)
+                item->id2 = file->database;
+            items.append(std::move(item));
+        }
+        return items;
+    }
+
+    // The rows that follow come from `database` and name themselves so.
+    void startFile(const QString &database, Naming naming)
+    {
+        m_files.push_back({std::numeric_limits<qsizetype>::max(), OptionalBox<QString>(database), naming});
+    }
+    void add(qint32 title, qint32 address, const QDateTime &date, std::string_view key)
+    {
+        m_keys.append(key);
+        m_rows.push_back({title, address, date, m_keys.size()});
+        m_files.back().end = count();
+    }
+    void setLastTitle(const QString &title) { m_rows.back().title = texts.add(title); }
+    // Gives back the room the growing lists kept in reserve.
+    void finish()
+    {
+        m_rows.shrink_to_fit();
+        m_keys.shrink_to_fit();
+        texts.texts.squeeze();
+        texts.addresses.squeeze();
+    }
+
+    SharedTexts texts;
+
+private:
+    static constexpr qint64 kDetailSize = 512;
+
+    struct Row {
+        qint32 title;
+        qint32 address; // -1: none
+        QDateTime date;
+        std::size_t keyEnd; // the key is m_keys from the previous row's end to this
+    };
+    struct File {
+        qsizetype end; // one past its last row
+        OptionalBox<QString> database;
+        Naming naming;
+    };
+
+    const ImageRef m_icon;
+    const QString m_description;
+    const DetailKind m_kind;
+    std::vector<Row> m_rows;
+    std::string m_keys;
+    std::vector<File> m_files;
+};
+
+// One kind's traces, read straight from its statement's rows: each with the
+// title, address and date the screen shows and, as its id, the row's number
+// and guard values (its database is the record's second id).
 class KindRecords
 {
 public:
     KindRecords(const PrivacyInfos::KindQuery &q, const QString &detailIcon, double DBRecoveTimer)
-        : m_q(q), m_icon(TraceFiles::bundleImage(detailIcon)), m_description(PrivacyInfos::rawValue(q.kind)),
-          m_itemKind(PrivacyInfos::itemKind(q.kind)), m_recover(DBRecoveTimer),
-          m_keepRows(q.title || q.download || !q.filesColumn.isEmpty())
+        : traces(new TraceRows(TraceFiles::bundleImage(detailIcon), PrivacyInfos::rawValue(q.kind),
+                               PrivacyInfos::itemKind(q.kind))),
+          m_q(q), m_recover(DBRecoveTimer), m_keepRows(q.title || q.download || !q.filesColumn.isEmpty())
     {}
 
     void read(const QString &path)
     {
-        // One text for all rows of the file, shared by their records.
-        m_database = path;
         std::optional<KindColumns> columns;
         std::shared_ptr<PrivacyInfos::Row::Columns> names;
         SQLiteUtil::instance().eachRow(m_q.sql, [&](const SQLiteUtil::Cursor &cursor) {
-            if (!columns)
+            if (!columns) {
                 columns.emplace(cursor, m_q);
+                traces->startFile(path, naming(*columns));
+            }
             add(cursor, *columns);
             if (m_keepRows) {
                 rows.append(rowAt(cursor, names));
                 if (m_q.title)
-                    items.last()->title = m_q.title(rows.last());
+                    traces->setLastTitle(m_q.title(rows.last()));
             }
         });
     }
 
-    QList<DetailInfoRef> items;
+    // Whether the kind's rows wait as rows until they are needed: only
+    // those read for nothing more than their records.
+    bool keepsRecordsUnmade() const { return !m_keepRows; }
+
+    QExplicitlySharedDataPointer<TraceRows> traces;
     // Every row, for the kinds that read more of it than the record shows.
     QList<PrivacyInfos::Row> rows;
 
 private:
+    TraceRows::Naming naming(const KindColumns &c) const
+    {
+        if (c.rowId >= 0)
+            return TraceRows::Naming::Row;
+        if (m_q.kind == BowserList::Login || m_q.kind == BowserList::Auto)
+            return TraceRows::Naming::Empty;
+        return TraceRows::Naming::None;
+    }
+
     void add(const SQLiteUtil::Cursor &cursor, const KindColumns &c)
     {
-        QString title;
-        QUrl url;
+        SharedTexts &texts = traces->texts;
+        qint32 title = -1;
+        qint32 address = -1;
         switch (m_q.kind) {
         case BowserList::Visit: {
             const QByteArrayView titleText = bytesAt(cursor, c.title);
-            const QByteArrayView address = bytesAt(cursor, c.name);
-            title = m_texts.text(titleText.isEmpty() ? address : titleText);
-            url = m_texts.address(address);
+            const QByteArrayView url = bytesAt(cursor, c.name);
+            title = texts.text(titleText.isEmpty() ? url : titleText);
+            address = texts.address(url);
             break;
         }
         case BowserList::KeyWord: {
             const QByteArrayView term = bytesAt(cursor, c.name);
-            title = term.isEmpty() ? QStringLiteral("Unknown") : m_texts.text(term);
-            url = m_texts.address(bytesAt(cursor, c.address));
+            title = term.isEmpty() ? texts.text("Unknown") : texts.text(term);
+            address = texts.address(bytesAt(cursor, c.address));
             break;
         }
-        default: title = m_texts.text(bytesAt(cursor, c.name)); break;
+        default: title = texts.text(bytesAt(cursor, c.name)); break;
         }
-        std::optional<QString> id;
-        bool named = false;
+        m_key.clear();
         if (c.rowId >= 0) {
             // Most keys are numbers: plain values between separators take
             // a third less room than a trace key, on every listed row.
@@ -651,25 +778,8 @@ private:
                 }
                 m_key += ']';
             }
-            id = QString::fromUtf8(QByteArrayView(m_key.data(), qsizetype(m_key.size())));
-            named = true;
-        } else if (m_q.kind == BowserList::Login || m_q.kind == BowserList::Auto) {
-            id = QString();
         }
-        const qint64 findex = items.size();
-        items.append(m_records.make({.state = 0,
-                                     .findex = findex,
-                                     .title = std::move(title),
-                                     .icon = m_icon,
-                                     .size = kDetailSize,
-                                     .kind = m_itemKind,
-                                     .date = dateAt(cursor, c.time, m_q.timeUnit, m_recover),
-                                     .url = std::move(url),
-                                     .description = m_description,
-                                     .childrenInfos = ChildrenInfos(findex, findex, 0, 0),
-                                     .id = std::move(id)}));
-        if (named)
-            items.last()->id2 = m_database;
+        traces->add(title, address, dateAt(cursor, c.time, m_q.timeUnit, m_recover), m_key);
     }
 
     // The row's number and guards as they read, kRowKeySeparator between;
@@ -709,17 +819,10 @@ private:
         m_key += '"';
     }
 
-    static constexpr qint64 kDetailSize = 512;
     const PrivacyInfos::KindQuery &m_q;
-    const ImageRef m_icon;
-    const QString m_description;
-    const DetailKind m_itemKind;
     const double m_recover;
     const bool m_keepRows;
-    SharedTexts m_texts;
-    RecordBlocks m_records;
     std::string m_key;
-    OptionalBox<QString> m_database;
 };
 
 } // namespace
@@ -760,7 +863,12 @@ void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQue
         // the screen tells it is in use, and nothing of it is erased.
         if (!read || busy || db.wasStopped())
             continue;
-        handData(category, records.items, 512 * records.items.size(), q.kind);
+        records.traces->finish();
+        const qsizetype count = records.traces->count();
+        if (records.keepsRecordsUnmade())
+            handRows(category, QExplicitlySharedDataPointer<const DetailRows>(records.traces.data()), q.kind);
+        else
+            handData(category, records.traces->make(0), 512 * count, q.kind);
         if (!q.filesColumn.isEmpty()) {
             auto [files, filesTotal] = downloadedFiles(records.rows, q);
             handData(category, files, filesTotal, BowserList::DownloadFile);
@@ -793,6 +901,7 @@ void PrivacyInfos::markAllHeldByBrowser(CategoryInfo &category)
     for (const DetailInfoRef &group : std::as_const(category.details)) {
         group->id = kHeldByBrowser;
         group->children.clear();
+        group->unmadeChildren.reset();
         group->size = 0;
         group->childrenInfos.totalSize = 0;
         group->childrenInfos.totalNumber = 0;
@@ -824,8 +933,26 @@ void PrivacyInfos::handData(CategoryInfo &category, const QList<DetailInfoRef> &
         if (group->title != title)
             continue;
         group->children = details;
+        group->unmadeChildren.reset();
         group->childrenInfos.totalSize = totalSize;
         group->childrenInfos.totalNumber = details.size();
+        group->size = totalSize;
+        return;
+    }
+}
+
+void PrivacyInfos::handRows(CategoryInfo &category, const QExplicitlySharedDataPointer<const DetailRows> &rows,
+                            BowserList kind)
+{
+    const QString title = rawValue(kind);
+    const qint64 totalSize = 512 * rows->count();
+    for (const DetailInfoRef &group : category.details) {
+        if (group->title != title)
+            continue;
+        group->children.clear();
+        group->unmadeChildren = rows->count() > 0 ? rows : QExplicitlySharedDataPointer<const DetailRows>();
+        group->childrenInfos.totalSize = totalSize;
+        group->childrenInfos.totalNumber = rows->count();
         group->size = totalSize;
         return;
     }

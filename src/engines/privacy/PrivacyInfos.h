@@ -178,6 +178,9 @@ public:
     // Attaches one kind's items and total to its group of the category.
     static void handData(CategoryInfo &category, const QList<DetailInfoRef> &details, qint64 totalSize,
                          BowserList kind);
+    // The same with the items left as rows, made when they are needed.
+    static void handRows(CategoryInfo &category, const QExplicitlySharedDataPointer<const DetailRows> &rows,
+                         BowserList kind);
     // The item records of a storage folder's direct entries (hidden ones and
     // names holding `skipName` left out); folders weigh their contents when
     // `folderContents`, else 0.

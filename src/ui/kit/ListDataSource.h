@@ -83,6 +83,13 @@ protected:
     virtual QList<quintptr> shape() const = 0;
     // Tells the views that every row they know may look different.
     virtual void announceRowsChanged() = 0;
+    // The views were told of a change row by row (rows inserted): what they
+    // show now is what they heard of.
+    void shapeChangedInPlace()
+    {
+        if (m_announced)
+            m_announced = shape();
+    }
 
 private:
     void publishChange()

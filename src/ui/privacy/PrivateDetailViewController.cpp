@@ -313,7 +313,7 @@ void PrivateDetailViewController::rightDetailClickAction(QObject *sender)
         return;
     const qint64 category = finderAt(m_currentCategoryIndex);
     if (!index.parent().isValid()) {
-        if (!item->children.isEmpty())
+        if (item->hasChildren())
             Modules::updateState(state, *windowDelegate, category, item->findex, -1);
         else
             Modules::updateState(state, *windowDelegate, category, item->findex, std::nullopt);

@@ -40,11 +40,12 @@ TEST_F(ChromeTest, ListsEveryGroupWithSizesDatesAndKeys)
         EXPECT_EQ(c.details[i]->findex, i);
         EXPECT_EQ(c.details[i]->title, PrivacyInfos::allValue().at(i));
         EXPECT_EQ(c.details[i]->state, 0);
-        EXPECT_EQ(c.details[i]->childrenInfos.totalNumber, c.details[i]->children.size());
+        EXPECT_EQ(c.details[i]->childrenInfos.totalNumber, c.details[i]->childCount());
         EXPECT_EQ(c.details[i]->childrenInfos.totalSize, c.details[i]->size);
     }
 
     const QDateTime day(QDate(2023, 5, 1), QTime(12, 0), QTimeZone::utc());
+    EXPECT_TRUE(listedGroup(c, "Visit History")->children.isEmpty()) << "visits wait as rows until they are needed";
     const auto visits = group(c, "Visit History");
     ASSERT_EQ(visits->children.size(), 4) << "a page visited twice is two visits";
     EXPECT_EQ(visits->size, 2048);

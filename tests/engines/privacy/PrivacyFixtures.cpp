@@ -81,13 +81,20 @@ Lock::~Lock()
     sqlite3_close(m_db);
 }
 
-DetailInfoRef group(const CategoryInfo &category, const QString &title)
+DetailInfoRef listedGroup(const CategoryInfo &category, const QString &title)
 {
     for (const DetailInfoRef &g : category.details)
         if (g->title == title)
             return g;
     ADD_FAILURE() << "no group " << title.toStdString();
     return DetailInfo::make({.state = 0, .findex = 0, .title = {}, .size = 0, .description = {}, .childrenInfos = {}});
+}
+
+DetailInfoRef group(const CategoryInfo &category, const QString &title)
+{
+    const DetailInfoRef g = listedGroup(category, title);
+    g->madeChildren();
+    return g;
 }
 
 void check(CategoryInfo &category, const QString &title, const QList<qint64> &positions)
@@ -101,7 +108,8 @@ void check(CategoryInfo &category, const QString &title, const QList<qint64> &po
 
 void checkWhole(CategoryInfo &category, const QString &title)
 {
-    const DetailInfoRef g = group(category, title);
+    // As the group's own box does: items not made yet take its mark when they are.
+    const DetailInfoRef g = listedGroup(category, title);
     for (const DetailInfoRef &c : g->children)
         c->state = 1;
     g->state = 1;

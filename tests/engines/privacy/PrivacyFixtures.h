@@ -122,7 +122,9 @@ struct SafariLibrary {
 SafariLibrary makeSafariLibrary(const Home &home, const QVariantList &downloadEntries = {},
                                 const QStringList &localStorageFiles = {});
 
-// The group of a kind title in a browser category.
+// The group of a kind title in a browser category, as the listing left it (its items may not be made yet).
+DetailInfoRef listedGroup(const CategoryInfo &category, const QString &title);
+// The same with its items made, as a list opening the group makes them.
 DetailInfoRef group(const CategoryInfo &category, const QString &title);
 // Checks the items at `positions` of a group (all of them: the whole group)
 // and sets the group's and the category's marks as the check boxes would.

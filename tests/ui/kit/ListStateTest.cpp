@@ -155,6 +155,55 @@ TEST_F(ItemListState, ATickRepaintsTheCheckBoxInPlace)
     EXPECT_EQ(cell->checkBtn->state(), 1);
 }
 
+namespace {
+
+// Two rows kept unmade until a view opens their group.
+class TwoRows final : public DetailRows
+{
+public:
+    qsizetype count() const override { return 2; }
+    QList<DetailInfoRef> make(int state) const override
+    {
+        ++made;
+        return {record("row one", 7, state), record("row two", 8, state)};
+    }
+    mutable int made = 0;
+};
+
+} // namespace
+
+TEST_F(ItemListState, AGroupOpenedInTheListMakesItsRowsThenTicksStayInPlace)
+{
+    QExplicitlySharedDataPointer<TwoRows> rows(new TwoRows);
+    const DetailInfoRef gamma = records[2];
+    gamma->state = 1;
+    gamma->unmadeChildren = QExplicitlySharedDataPointer<const DetailRows>(rows.data());
+    dd->reloadDetails(records);
+    const QModelIndex index = findRow(view.model(), "gamma");
+    ASSERT_TRUE(index.isValid());
+    EXPECT_TRUE(view.model()->hasChildren(index)) << "it shows the arrow that opens it";
+    view.repaint();
+    EXPECT_EQ(rows->made, 0) << "showing and painting the list makes nothing";
+    EXPECT_EQ(view.model()->rowCount(index), 0);
+
+    QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
+    view.expand(index);
+    EXPECT_EQ(rows->made, 1);
+    EXPECT_EQ(inserted.count(), 1);
+    ASSERT_EQ(view.model()->rowCount(index), 2);
+    const QModelIndex second = view.model()->index(1, 0, index);
+    EXPECT_EQ(second.data(Qt::DisplayRole).toString(), "row two");
+    EXPECT_EQ(gamma->children[1]->state, 1) << "a made row takes its group's mark";
+
+    QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
+    gamma->children[1]->state = 0;
+    gamma->state = -1;
+    dd->reloadDetails(records);
+    EXPECT_EQ(resets.count(), 0) << "the views already know the made rows";
+    EXPECT_TRUE(view.isExpanded(findRow(view.model(), "gamma")));
+    EXPECT_EQ(rows->made, 1);
+}
+
 TEST_F(ItemListState, RecordsRemovedUnderTheListResetIt)
 {
     view.expand(beta());

@@ -176,12 +176,11 @@ TEST_F(PrivacyRoad, ScanViewCheckAndCleanLeaveTheOtherRowsAndTablesAlone)
     EXPECT_FALSE(s->searchField->isVisible());
 
     // A whole kind of Chrome.
+    // Its traces are not opened: the clean takes them as the group's box says.
     clickRow(row("Cookies"));
-    const DetailInfoRef cookies = group(browser("Chrome"), "Cookies");
-    ASSERT_EQ(cookies->children.size(), 3);
+    const DetailInfoRef cookies = listedGroup(browser("Chrome"), "Cookies");
+    EXPECT_EQ(cookies->childCount(), 3);
     EXPECT_EQ(cookies->state, 1);
-    for (const DetailInfoRef &c : cookies->children)
-        EXPECT_EQ(c->state, 1);
     EXPECT_EQ(browser("Chrome").state, -1);
     EXPECT_EQ(s->rightDetailBtn->state(), -1);
     EXPECT_EQ(s->rightDetailSelectTextField->text(), "Select All");
