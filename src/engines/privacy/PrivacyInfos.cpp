@@ -454,8 +454,6 @@ std::pair<QList<DetailInfoRef>, qint64> downloadedFiles(const QList<PrivacyInfos
 
 namespace {
 
-// Texts that many rows repeat (a page's address and title), made once and
-// shared by every record that shows them.
 // The texts and addresses a kind's rows show, each made once and named by
 // its position: a page's title and address serve all its visits.
 class SharedTexts
@@ -481,6 +479,15 @@ public:
     {
         texts.append(text);
         return qint32(texts.size() - 1);
+    }
+
+    // Once every row is read: only the texts are kept.
+    void finish()
+    {
+        m_texts = {};
+        m_addresses = {};
+        texts.squeeze();
+        addresses.squeeze();
     }
 
     QList<QString> texts;
@@ -666,8 +673,7 @@ public:
     {
         m_rows.shrink_to_fit();
         m_keys.shrink_to_fit();
-        texts.texts.squeeze();
-        texts.addresses.squeeze();
+        texts.finish();
     }
 
     SharedTexts texts;

@@ -7,7 +7,10 @@
 OutlineView::OutlineView(QWidget *parent) : KitItemView<QTreeView>(parent)
 {
     header()->hide();
-    setUniformRowHeights(false);
+    // Every source gives all its rows one height. Without this the view
+    // sums row heights from the top for each row it places, and telling a
+    // group of 100,000 opened rows that they changed takes minutes.
+    setUniformRowHeights(true);
     setIndentation(18);
     setAnimated(false);
 }
