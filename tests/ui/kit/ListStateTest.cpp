@@ -204,6 +204,51 @@ TEST_F(ItemListState, AGroupOpenedInTheListMakesItsRowsThenTicksStayInPlace)
     EXPECT_EQ(rows->made, 1);
 }
 
+namespace {
+
+// The item list, counting how often a view asks a row's height.
+class CountingDD final : public DetailDetailDD
+{
+public:
+    using DetailDetailDD::DetailDetailDD;
+    double heightOfRowByItem(OutlineView *outlineView, const DetailInfo *item) override
+    {
+        ++asked;
+        return DetailDetailDD::heightOfRowByItem(outlineView, item);
+    }
+    int asked = 0;
+};
+
+} // namespace
+
+// A tick in an opened group of many rows tells the view they all changed;
+// the view must not measure every row again for each of them.
+TEST(LargeItemList, ATickInAnOpenedGroupOfManyRowsMeasuresFewRows)
+{
+    kittest::BuiltBundle bundle;
+    QList<DetailInfoRef> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.append(record(QStringLiteral("trace %1").arg(i), 512));
+    const QList<DetailInfoRef> groups{record("Visit History", 0, 0, rows)};
+    OutlineView view;
+    view.registerCellView("DetailDetailCellView", [] { return new DetailDetailCellView; });
+    view.resize(500, 400);
+    CountingDD dd(groups, "DetailDetailCellView", nullptr);
+    view.setDataSource(&dd);
+    dd.reloadDetails(groups);
+    view.show();
+    view.expand(findRow(view.model(), "Visit History"));
+    view.repaint();
+
+    dd.asked = 0;
+    rows.first()->state = 1;
+    groups.first()->state = -1;
+    dd.reloadDetails(groups);
+    view.repaint();
+    // The rows share one height: a view that measured each asked 3,000 times.
+    EXPECT_LT(dd.asked, 100) << "asked " << dd.asked << " row heights for one tick";
+}
+
 TEST_F(ItemListState, RecordsRemovedUnderTheListResetIt)
 {
     view.expand(beta());
