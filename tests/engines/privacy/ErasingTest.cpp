@@ -218,6 +218,9 @@ struct ChangedCase {
     const char *file; // "history" or "cookies"
     const char *table;
     const char *change; // rewrites a value the listing kept of every row
+    // The whole kind ticked by its own box, its traces never opened (else
+    // the first trace alone, opened).
+    bool whole = false;
 };
 
 class AChromeRowChangedAfterTheListing : public ::testing::TestWithParam<ChangedCase>
@@ -233,8 +236,11 @@ TEST_P(AChromeRowChangedAfterTheListing, StaysAndIsNotCounted)
     const ChromeProfile profile = makeChromeProfile(home);
     const QString path = QString(c.file) == "history" ? profile.history : profile.cookies;
     CategoryInfo category = listChrome();
-    ASSERT_FALSE(titles(group(category, c.kind)).isEmpty());
-    check(category, c.kind, {0});
+    ASSERT_GT(listedGroup(category, c.kind)->childCount(), 0);
+    if (c.whole)
+        checkWhole(category, c.kind);
+    else
+        check(category, c.kind, {0});
     const int before = countRows(path, c.table);
     runSql(path, c.change);
     EXPECT_EQ(PrivacyFolderInfo::cleanChrome(category), PrivacyFolderInfo::Erased(0, 0));
@@ -245,7 +251,11 @@ INSTANTIATE_TEST_SUITE_P(Changes, AChromeRowChangedAfterTheListing,
                          ::testing::Values(ChangedCase{"visit", "Visit History", "history", "visits",
                                                        "update visits set visit_time = visit_time + 1;"},
                                            ChangedCase{"cookie", "Cookies", "cookies", "cookies",
-                                                       "update cookies set creation_utc = creation_utc + 1;"}),
+                                                       "update cookies set creation_utc = creation_utc + 1;"},
+                                           ChangedCase{"every_visit", "Visit History", "history", "visits",
+                                                       "update visits set visit_time = visit_time + 1;", true},
+                                           ChangedCase{"every_cookie", "Cookies", "cookies", "cookies",
+                                                       "update cookies set creation_utc = creation_utc + 1;", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ---- history leaves no page behind ----
