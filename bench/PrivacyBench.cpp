@@ -175,6 +175,7 @@ void tick(FeatureInfo &feature, const QSet<QString> &titles)
         for (const DetailInfoRef &group : std::as_const(category.details)) {
             if (!titles.contains(group->title) || !group->hasChildren())
                 continue;
+            // Traces not made yet take the kind's mark when they are.
             for (const DetailInfoRef &item : std::as_const(group->children))
                 item->state = 1;
             group->state = 1;

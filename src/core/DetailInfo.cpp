@@ -19,6 +19,8 @@ DetailInfo::DetailInfo(Init init)
 const QList<DetailInfoRef> &DetailInfo::madeChildren()
 {
     if (unmadeChildren) {
+        // A mixed mark comes from children that are marked one by one, so made.
+        Q_ASSERT(state != -1);
         children = unmadeChildren->make(state == 1 ? 1 : 0);
         unmadeChildren.reset();
     }

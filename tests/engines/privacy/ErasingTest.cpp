@@ -218,9 +218,6 @@ struct ChangedCase {
     const char *file; // "history" or "cookies"
     const char *table;
     const char *change; // rewrites a value the listing kept of every row
-    // The whole kind ticked by its own box, its traces never opened (else
-    // the first trace alone, opened).
-    bool whole = false;
 };
 
 class AChromeRowChangedAfterTheListing : public ::testing::TestWithParam<ChangedCase>
@@ -236,11 +233,8 @@ TEST_P(AChromeRowChangedAfterTheListing, StaysAndIsNotCounted)
     const ChromeProfile profile = makeChromeProfile(home);
     const QString path = QString(c.file) == "history" ? profile.history : profile.cookies;
     CategoryInfo category = listChrome();
-    ASSERT_GT(listedGroup(category, c.kind)->childCount(), 0);
-    if (c.whole)
-        checkWhole(category, c.kind);
-    else
-        check(category, c.kind, {0});
+    ASSERT_FALSE(titles(group(category, c.kind)).isEmpty());
+    check(category, c.kind, {0});
     const int before = countRows(path, c.table);
     runSql(path, c.change);
     EXPECT_EQ(PrivacyFolderInfo::cleanChrome(category), PrivacyFolderInfo::Erased(0, 0));
@@ -251,12 +245,44 @@ INSTANTIATE_TEST_SUITE_P(Changes, AChromeRowChangedAfterTheListing,
                          ::testing::Values(ChangedCase{"visit", "Visit History", "history", "visits",
                                                        "update visits set visit_time = visit_time + 1;"},
                                            ChangedCase{"cookie", "Cookies", "cookies", "cookies",
-                                                       "update cookies set creation_utc = creation_utc + 1;"},
-                                           ChangedCase{"every_visit", "Visit History", "history", "visits",
-                                                       "update visits set visit_time = visit_time + 1;", true},
-                                           ChangedCase{"every_cookie", "Cookies", "cookies", "cookies",
-                                                       "update cookies set creation_utc = creation_utc + 1;", true}),
+                                                       "update cookies set creation_utc = creation_utc + 1;"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A kind ticked by its own box and never opened is erased from its listed
+// rows as they were: what changed since stays, listed and still ticked.
+class AChromeKindTickedWhole : public AChromeRowChangedAfterTheListing
+{};
+
+TEST_P(AChromeKindTickedWhole, ErasesTheUnchangedRowsAndKeepsTheChangedOneTicked)
+{
+    const ChangedCase c = GetParam();
+    Home home;
+    const ChromeProfile profile = makeChromeProfile(home);
+    const QString path = QString(c.file) == "history" ? profile.history : profile.cookies;
+    CategoryInfo category = listChrome();
+    const qint64 listed = listedGroup(category, c.kind)->childCount();
+    ASSERT_GT(listed, 1);
+    checkWhole(category, c.kind);
+    const int before = countRows(path, c.table);
+    runSql(path, c.change);
+    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(category), PrivacyFolderInfo::Erased(512 * (listed - 1), int(listed - 1)));
+    EXPECT_EQ(countRows(path, c.table), before - (listed - 1));
+    const DetailInfoRef kind = group(category, c.kind);
+    ASSERT_EQ(kind->children.size(), 1) << "the changed row is still listed";
+    EXPECT_EQ(kind->children[0]->state, 1);
+    EXPECT_EQ(kind->state, 1);
+    EXPECT_EQ(kind->childrenInfos.totalNumber, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, AChromeKindTickedWhole,
+    ::testing::Values(
+        ChangedCase{"visits", "Visit History", "history", "visits",
+                    "update visits set visit_time = visit_time + 1 where id = (select min(id) from visits);"},
+        ChangedCase{"cookies", "Cookies", "cookies", "cookies",
+                    "update cookies set creation_utc = creation_utc + 1"
+                    " where rowid = (select min(rowid) from cookies);"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- history leaves no page behind ----
 

@@ -242,6 +242,30 @@ TEST_F(PrivacyRoad, ScanViewCheckAndCleanLeaveTheOtherRowsAndTablesAlone)
     EXPECT_EQ(scanScreen()->scanBtn->attributedTitle().string, "View");
 }
 
+TEST_F(PrivacyRoad, AKindTickedBeforeItIsOpenedShowsEveryTraceTicked)
+{
+    makeChromeProfile(home);
+    open();
+    scanAndView();
+    PrivateDetailViewController *s = results();
+    clickRow(row("Visit History"));
+    const DetailInfoRef visits = listedGroup(browser("Chrome"), "Visit History");
+    EXPECT_EQ(visits->state, 1);
+
+    ASSERT_TRUE(row("Visit History", 0).isValid());
+    const QModelIndex kind = row("Visit History");
+    const int shown = s->detailOutlineView->model()->rowCount(kind);
+    EXPECT_EQ(shown, 4) << "opening the kind shows its traces";
+    for (int i = 0; i < shown; ++i) {
+        const QModelIndex trace = s->detailOutlineView->model()->index(i, 0, kind);
+        auto *cell =
+            qobject_cast<PrivacyDetailCellView *>(s->detailOutlineDD->cellViewForIndex(s->detailOutlineView, trace));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->checkBtn->state(), 1) << "trace " << i;
+    }
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Selection " + ByteCount::string(visits->size));
+}
+
 TEST_F(PrivacyRoad, SortOrdersTheShownKindsUntilTheNextBrowserIsShown)
 {
     makeChromeProfile(home);
