@@ -224,14 +224,16 @@ class AChromeRowChangedAfterTheListing : public ::testing::TestWithParam<Changed
 {
 protected:
     void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50)); }
+
+    Home home;
+    const ChromeProfile profile = makeChromeProfile(home);
+    // The database of the case's kind.
+    const QString path = QString(GetParam().file) == "history" ? profile.history : profile.cookies;
 };
 
 TEST_P(AChromeRowChangedAfterTheListing, StaysAndIsNotCounted)
 {
     const ChangedCase c = GetParam();
-    Home home;
-    const ChromeProfile profile = makeChromeProfile(home);
-    const QString path = QString(c.file) == "history" ? profile.history : profile.cookies;
     CategoryInfo category = listChrome();
     ASSERT_FALSE(titles(group(category, c.kind)).isEmpty());
     check(category, c.kind, {0});
@@ -256,9 +258,6 @@ class AChromeKindTickedWhole : public AChromeRowChangedAfterTheListing
 TEST_P(AChromeKindTickedWhole, ErasesTheUnchangedRowsAndKeepsTheChangedOneTicked)
 {
     const ChangedCase c = GetParam();
-    Home home;
-    const ChromeProfile profile = makeChromeProfile(home);
-    const QString path = QString(c.file) == "history" ? profile.history : profile.cookies;
     CategoryInfo category = listChrome();
     const qint64 listed = listedGroup(category, c.kind)->childCount();
     ASSERT_GT(listed, 1);
