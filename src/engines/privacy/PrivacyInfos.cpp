@@ -870,11 +870,10 @@ void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQue
         if (!read || busy || db.wasStopped())
             continue;
         records.traces->finish();
-        const qsizetype count = records.traces->count();
         if (records.keepsRecordsUnmade())
             handRows(category, QExplicitlySharedDataPointer<const DetailRows>(records.traces.data()), q.kind);
         else
-            handData(category, records.traces->make(0), 512 * count, q.kind);
+            handData(category, records.traces->make(0), 512 * records.traces->count(), q.kind);
         if (!q.filesColumn.isEmpty()) {
             auto [files, filesTotal] = downloadedFiles(records.rows, q);
             handData(category, files, filesTotal, BowserList::DownloadFile);
@@ -931,36 +930,41 @@ bool PrivacyInfos::firefoxRunning()
     return !profile.isEmpty() && TraceFiles::browserRunning(profile + QStringLiteral("/lock"));
 }
 
+namespace {
+
+// The kind's group in the category, its totals set for `count` items
+// weighing `totalSize`; null when the category has no such group.
+DetailInfo *handTotals(CategoryInfo &category, PrivacyInfos::BowserList kind, qsizetype count, qint64 totalSize)
+{
+    const QString title = PrivacyInfos::rawValue(kind);
+    for (const DetailInfoRef &group : std::as_const(category.details)) {
+        if (group->title != title)
+            continue;
+        group->childrenInfos.totalSize = totalSize;
+        group->childrenInfos.totalNumber = count;
+        group->size = totalSize;
+        return group.get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void PrivacyInfos::handData(CategoryInfo &category, const QList<DetailInfoRef> &details, qint64 totalSize,
                             BowserList kind)
 {
-    const QString title = rawValue(kind);
-    for (const DetailInfoRef &group : category.details) {
-        if (group->title != title)
-            continue;
+    if (DetailInfo *group = handTotals(category, kind, details.size(), totalSize)) {
         group->children = details;
         group->unmadeChildren.reset();
-        group->childrenInfos.totalSize = totalSize;
-        group->childrenInfos.totalNumber = details.size();
-        group->size = totalSize;
-        return;
     }
 }
 
 void PrivacyInfos::handRows(CategoryInfo &category, const QExplicitlySharedDataPointer<const DetailRows> &rows,
                             BowserList kind)
 {
-    const QString title = rawValue(kind);
-    const qint64 totalSize = 512 * rows->count();
-    for (const DetailInfoRef &group : category.details) {
-        if (group->title != title)
-            continue;
+    if (DetailInfo *group = handTotals(category, kind, rows->count(), 512 * rows->count())) {
         group->children.clear();
         group->unmadeChildren = rows->count() > 0 ? rows : QExplicitlySharedDataPointer<const DetailRows>();
-        group->childrenInfos.totalSize = totalSize;
-        group->childrenInfos.totalNumber = rows->count();
-        group->size = totalSize;
-        return;
     }
 }
 
