@@ -128,6 +128,9 @@ public:
     bool isHidden;
     bool canModify;
     bool removeFromCategory = false;
+    // An entry of a real trash's "files" folder as the trash scan listed it:
+    // only such an entry takes its ".trashinfo" along when it goes.
+    bool trashEntry = false;
 
     // Whether the record has children, made or not.
     bool hasChildren() const { return !children.isEmpty() || unmadeChildren; }

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -126,6 +127,26 @@ qint64 freedBy(const struct stat &st)
     return S_ISREG(st.st_mode) && st.st_nlink == 1 ? qint64(st.st_size) : 0;
 }
 
+// Where a folder's own file system is: its device, and whether it is the
+// root of a mount (a bind mount of the same device too).
+struct Mounted {
+    dev_t dev = 0;
+    bool mountRoot = false;
+};
+
+std::optional<Mounted> mountedAt(int dirfd, const char *name)
+{
+    struct statx sx {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (name[0] ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirfd, name, flags, STATX_TYPE, &sx) != 0)
+        return std::nullopt;
+    return Mounted{makedev(sx.stx_dev_major, sx.stx_dev_minor),
+                   (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0};
+}
+
+// The marker removeBelow gives for what it left because of a mount.
+constexpr int kHeldMount = EXDEV;
+
 int removeBelow(int folder, qint64 &freed)
 {
     DIR *dir = ::fdopendir(folder);
@@ -136,10 +157,17 @@ int removeBelow(int folder, qint64 &freed)
     }
     const int fd = ::dirfd(dir);
     int firstError = 0;
+    bool heldMount = false;
     const auto note = [&](int error) {
         if (!firstError)
             firstError = error;
     };
+    struct stat self {};
+    if (::fstat(fd, &self) != 0) {
+        const int error = errno;
+        ::closedir(dir);
+        return error;
+    }
     while (const dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
@@ -148,6 +176,12 @@ int removeBelow(int folder, qint64 &freed)
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 note(errno);
+            continue;
+        }
+        // Another file system mounted here stays, with all it holds.
+        const std::optional<Mounted> mounted = mountedAt(fd, name);
+        if (st.st_dev != self.st_dev || (mounted && mounted->mountRoot)) {
+            heldMount = true;
             continue;
         }
         if (!S_ISDIR(st.st_mode)) {
@@ -162,15 +196,26 @@ int removeBelow(int folder, qint64 &freed)
             note(errno);
             continue;
         }
+        // Mounted over between the look and the open: left as well.
+        const std::optional<Mounted> opened = mountedAt(child, "");
+        if (!opened || opened->dev != self.st_dev || opened->mountRoot) {
+            ::close(child);
+            heldMount = true;
+            continue;
+        }
         if (const int error = removeBelow(child, freed)) {
-            note(error);
+            if (error == kHeldMount)
+                heldMount = true;
+            else
+                note(error);
             continue;
         }
         if (::unlinkat(fd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
             note(errno);
     }
     ::closedir(dir);
-    return firstError;
+    // The user hears of the mount first: it explains the rest that stayed.
+    return heldMount ? kHeldMount : firstError;
 }
 
 Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect, bool deed)
@@ -220,9 +265,18 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
         return failed(errno);
     if (opened->dev != now->dev || opened->ino != now->ino)
         return skipped(Reason::Changed);
+    // A folder that is itself a mount point is not the place's to empty.
+    const std::optional<Mounted> itself = mountedAt(folder.get(), "");
+    struct stat placeStatus {};
+    if (!itself || ::fstat(place.parent.get(), &placeStatus) != 0)
+        return failed(errno);
+    if (itself->mountRoot || itself->dev != placeStatus.st_dev)
+        return {Outcome::Failed, Reason::HoldsMount, kHeldMount};
     qint64 freed = 0;
     const int error = removeBelow(folder.release(), freed);
-    Result result = error ? failed(error) : done();
+    Result result = error == kHeldMount ? Result{Outcome::Failed, Reason::HoldsMount, kHeldMount}
+        : error                         ? failed(error)
+                                        : done();
     if (!error && ::unlinkat(place.parent.get(), name, AT_REMOVEDIR) != 0)
         result = errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
     // What went before a failure is gone all the same.
@@ -262,6 +316,18 @@ QString CheckedRemoval::text(Reason reason)
     case Reason::ThroughLink: return QStringLiteral("a folder on its way is now a link");
     case Reason::NotPermitted: return QStringLiteral("not permitted");
     case Reason::Other: return QStringLiteral("could not be removed");
+    case Reason::HoldsMount: return QStringLiteral("another file system is mounted there; it was left as it is");
     }
     return {};
+}
+
+int CheckedRemoval::openFolder(const QByteArray &path)
+{
+    Place place;
+    openPlace(path, place);
+    if (place.problem) {
+        errno = place.problem->error ? place.problem->error : place.problem->reason == Reason::Gone ? ENOENT : ELOOP;
+        return -1;
+    }
+    return ::openat(place.parent.get(), place.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }

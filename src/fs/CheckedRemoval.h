@@ -11,7 +11,9 @@
 // item's folder is opened one component at a time without following a link,
 // the item is looked at there (not following a link either) and compared
 // with what the scan saw; only then is it unlinked relative to that folder.
-// A folder is emptied from its own descriptor, never by path.
+// A folder is emptied from its own descriptor, never by path, and never
+// below a mount point: what another file system holds inside it stays
+// (as `rm --one-file-system` leaves it).
 class CheckedRemoval
 {
 public:
@@ -29,6 +31,9 @@ public:
         ThroughLink, // a folder on the way is now a link (or no folder)
         NotPermitted,
         Other,
+        // Another file system is mounted at the item or inside it: the mount
+        // and everything on it were left, and so was the item.
+        HoldsMount,
     };
     struct Result {
         Outcome outcome = Outcome::Failed;
@@ -63,4 +68,8 @@ public:
 
     // Short English text for a reason, for logs and lists of skipped items.
     static QString text(Reason reason);
+
+    // The folder at `path` (bytes), opened from "/" without following a link
+    // at any level (O_RDONLY | O_DIRECTORY); -1 with errno set otherwise.
+    static int openFolder(const QByteArray &path);
 };

@@ -1,5 +1,6 @@
 #include "fs/DirectoryReader.h"
 
+#include "core/FolderInfo.h"
 #include "core/Service.h"
 
 #include <QFile>
@@ -29,7 +30,7 @@ bool statAt(int dirfd, const char *name, bool follow, bool wantBirthTime, EntryS
     // Birth time always: it costs nothing more and tells a folder from one
     // made anew under the same inode number.
     const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
-    const int flags = (follow ? 0 : AT_SYMLINK_NOFOLLOW) | AT_STATX_SYNC_AS_STAT;
+    const int flags = (follow ? 0 : AT_SYMLINK_NOFOLLOW) | (name[0] ? 0 : AT_EMPTY_PATH) | AT_STATX_SYNC_AS_STAT;
     if (statx(dirfd, name, flags, mask, &sx) != 0)
         return false;
     out.mode = sx.stx_mode;
@@ -48,7 +49,13 @@ bool statAt(int dirfd, const char *name, bool follow, bool wantBirthTime, EntryS
         out.btimeSec = sx.stx_btime.tv_sec;
         out.btimeNsec = sx.stx_btime.tv_nsec;
     }
+    out.mountRoot = (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     return true;
+}
+
+bool onAnotherFileSystem(const EntryStat &entry, const EntryStat &folder)
+{
+    return entry.dev != folder.dev || entry.mountRoot;
 }
 
 bool DirAccess::allowsDeleting(const EntryStat &entry) const
@@ -127,6 +134,121 @@ DirHandleRef openDirPath(const QString &path)
     return wrap(openRetrying([&] { return open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
 }
 
+namespace {
+
+// The components of an absolute path as bytes; none for a relative one or
+// one that climbs ("..").
+std::optional<std::vector<QByteArray>> componentsOf(const QByteArray &path)
+{
+    if (!path.startsWith('/'))
+        return std::nullopt;
+    std::vector<QByteArray> parts;
+    for (const QByteArray &part : path.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..")
+            return std::nullopt;
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+// The anchor a root is reached from (the home folder, or "/"), open, and
+// the components below it; none when the path names nothing reachable.
+struct Anchored {
+    int fd = -1;
+    std::vector<QByteArray> below;
+};
+
+std::optional<Anchored> anchor(const QString &path)
+{
+    const auto parts = componentsOf(Service::encodeFileName(path));
+    if (!parts)
+        return std::nullopt;
+    std::vector<QByteArray> homeParts;
+    if (const auto home = componentsOf(Service::encodeFileName(FolderInfo::getUserHomeDirectory())))
+        homeParts = *home;
+    const bool belowHome = !homeParts.empty() && parts->size() >= homeParts.size()
+        && std::equal(homeParts.cbegin(), homeParts.cend(), parts->cbegin());
+    Anchored a;
+    QByteArray from = "/";
+    if (belowHome) {
+        for (const QByteArray &part : homeParts)
+            from += part + '/';
+        a.below.assign(parts->cbegin() + qsizetype(homeParts.size()), parts->cend());
+    } else {
+        a.below = *parts;
+    }
+    a.fd = openRetrying([&] { return ::open(from.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    if (a.fd < 0)
+        return std::nullopt;
+    return a;
+}
+
+// From the anchor down to the folder holding the last component, no link
+// followed; the anchor's descriptor is taken over. -1 when a folder on the
+// way is a link or missing.
+int folderOfLast(Anchored &a)
+{
+    int fd = a.fd;
+    a.fd = -1;
+    for (size_t i = 0; fd >= 0 && i + 1 < a.below.size(); ++i) {
+        const int next = openRetrying(
+            [&] { return ::openat(fd, a.below[i].constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+} // namespace
+
+std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime)
+{
+    auto a = anchor(path);
+    if (!a)
+        return std::nullopt;
+    RootItem item;
+    if (a->below.empty()) {
+        const int fd = a->fd;
+        const bool ok = statAt(fd, "", false, wantBirthTime, item.st);
+        ::close(fd);
+        if (!ok)
+            return std::nullopt;
+        item.name = ".";
+        return item;
+    }
+    const int folder = folderOfLast(*a);
+    if (folder < 0)
+        return std::nullopt;
+    item.folder = wrap(folder);
+    item.name = a->below.back().toStdString();
+    if (!item.folder || !statAt(item.folder->fd(), item.name.c_str(), false, wantBirthTime, item.st)
+        || S_ISLNK(item.st.mode))
+        return std::nullopt;
+    return item;
+}
+
+DirHandleRef openRootDir(const QString &path)
+{
+    auto a = anchor(path);
+    if (!a)
+        return {};
+    if (a->below.empty()) {
+        const int fd = openRetrying([&] { return ::openat(a->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+        ::close(a->fd);
+        return wrap(fd);
+    }
+    const QByteArray last = a->below.back();
+    const int folder = folderOfLast(*a);
+    if (folder < 0)
+        return {};
+    const int fd = openRetrying(
+        [&] { return ::openat(folder, last.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+    ::close(folder);
+    return wrap(fd);
+}
+
 bool readListing(const DirHandleRef &dir, Listing &out, bool wantBirthTime)
 {
     out.entries.clear();
@@ -142,6 +264,7 @@ bool readListing(const DirHandleRef &dir, Listing &out, bool wantBirthTime)
         out.self.uid = sx.stx_uid;
         out.self.ino = sx.stx_ino;
         out.self.dev = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+        out.self.mountRoot = (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     }
     out.access.writable = faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
     out.access.sticky = (out.self.mode & S_ISVTX) != 0;
@@ -323,7 +446,8 @@ void SizeJob::read(SizeNode *node, const DirHandleRef &parent, const DirHandleRe
         node->childByEntry.assign(node->listing.entries.size(), nullptr);
         for (size_t i = 0; i < node->listing.entries.size(); ++i) {
             const Entry &e = node->listing.entries[i];
-            if (!e.statOk)
+            // What is mounted below is not the folder's to count.
+            if (!e.statOk || onAnotherFileSystem(e.st, node->self))
                 continue;
             if (e.st.isDirectory()) {
                 SizeNode *child = newChild(e.name);
@@ -334,15 +458,12 @@ void SizeJob::read(SizeNode *node, const DirHandleRef &parent, const DirHandleRe
             }
         }
     } else {
-        struct stat sb;
-        if (fstat(fd, &sb) != 0) {
+        if (!statAt(fd, "", false, false, node->self)) {
             complete(node);
             return;
         }
-        node->self.dev = (uint64_t(major(sb.st_dev)) << 32) | minor(sb.st_dev);
-        node->self.ino = sb.st_ino;
-        node->self.mode = sb.st_mode;
-        if (isLoop(node)) {
+        // A folder mounted below the measured one (a bind mount too) is left out.
+        if (isLoop(node) || (node->parent && onAnotherFileSystem(node->self, node->parent->self))) {
             complete(node);
             return;
         }
@@ -351,18 +472,15 @@ void SizeJob::read(SizeNode *node, const DirHandleRef &parent, const DirHandleRe
                 newChild(name);
                 return;
             }
-            if (fstatat(fd, name, &sb, AT_SYMLINK_NOFOLLOW) != 0)
+            EntryStat st;
+            if (!statAt(fd, name, false, false, st))
                 return;
-            if (S_ISDIR(sb.st_mode)) {
+            if (S_ISDIR(st.mode)) {
                 newChild(name);
                 return;
             }
-            EntryStat st;
-            st.size = sb.st_size;
-            st.nlink = sb.st_nlink;
-            st.dev = (uint64_t(major(sb.st_dev)) << 32) | minor(sb.st_dev);
-            st.ino = sb.st_ino;
-            countFile(st);
+            if (!onAnotherFileSystem(st, node->self))
+                countFile(st);
         });
     }
     node->readOk = true;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,9 +35,15 @@ struct EntryStat {
     uint32_t btimeNsec = 0;
     bool hasBirthTime = false; // asked for, and known
     bool birthRead = false;    // known, asked for or not (for telling a folder from its replacement)
+    bool mountRoot = false;    // the root of a mount (a bind mount of the same device too)
 
     bool isDirectory() const;
 };
+
+// Whether an entry lies on another file system than the folder that lists it:
+// another device, or a mount of its own. A walk neither lists nor enters it,
+// as `du -x` and `rm --one-file-system` leave it.
+bool onAnotherFileSystem(const EntryStat &entry, const EntryStat &folder);
 
 // statx relative to `dirfd`; `follow` decides whether a final symbolic link
 // is followed. Birth time is asked for only when `wantBirthTime`.
@@ -82,6 +89,23 @@ using DirHandleRef = std::shared_ptr<DirHandle>;
 DirHandleRef openDirAt(const DirHandleRef &parent, const std::string &name);
 // Opens a root by path; a symbolic link at the root is followed.
 DirHandleRef openDirPath(const QString &path);
+
+// Where a scan starts. A root is reached from the home folder (the way to
+// the home is the machine's own) or, outside the home, from "/", one folder
+// at a time without following a link: a root that is a link, or lies below
+// one, is neither listed nor followed.
+// The root folder so opened; null when it cannot be reached that way.
+DirHandleRef openRootDir(const QString &path);
+// A root that may be a file: its folder so opened (O_PATH: for looking and
+// opening from, not for reading) and its own status, not following a link
+// at its end; none when it cannot be reached that way or is itself a link.
+// For the home or "/" itself, no folder and the name ".".
+struct RootItem {
+    DirHandleRef folder;
+    std::string name;
+    EntryStat st;
+};
+std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime);
 
 struct Listing {
     std::vector<Entry> entries;

@@ -57,7 +57,11 @@ std::shared_ptr<const Entry> rootEntry(const QString &path, bool *ok)
     while (encoded.size() > 1 && encoded.endsWith('/'))
         encoded.chop(1);
     entry->name = encoded.mid(encoded.lastIndexOf('/') + 1).toStdString();
-    *ok = entry->statOk = statAt(AT_FDCWD, encoded.constData(), true, false, entry->st);
+    // A root that is a link, or lies below one, is not taken.
+    const std::optional<RootItem> item = lookAtRoot(path, false);
+    if (item)
+        entry->st = item->st;
+    *ok = entry->statOk = item.has_value();
     return entry;
 }
 
@@ -85,7 +89,7 @@ void enumerateTree(const QString &rootPath, unsigned options,
         l->level = level;
         stack.push_back(std::move(l));
     };
-    open(openDirPath(rootPath), rootPath, 1);
+    open(openRootDir(rootPath), rootPath, 1);
     const URLResourceKeys keys(FolderInfo::keysToRead());
     while (!stack.empty()) {
         Level &l = *stack.back();
@@ -95,6 +99,9 @@ void enumerateTree(const QString &rootPath, unsigned options,
         }
         const Entry &e = l.listing.entries[l.index++];
         if ((options & FolderServices::SkipsHiddenFiles) && e.name[0] == '.')
+            continue;
+        // What is mounted below the root is neither listed nor entered.
+        if (e.statOk && onAnotherFileSystem(e.st, l.listing.self))
             continue;
         DirectoryEnumerator enumerator;
         enumerator.begin(l.level);
@@ -284,7 +291,7 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl &folderURL, Prog
 
     qsizetype visible = 0;
     bool listed = false;
-    if (const DirHandleRef dir = openDirPath(path)) {
+    if (const DirHandleRef dir = openRootDir(path)) {
         Listing top;
         if ((listed = readListing(dir, top, false)))
             for (const Entry &e : top.entries)

@@ -154,12 +154,13 @@ void RootWalk::run(const QUrl &root, const QString &rootPath, FolderRef &folder,
     m_folder = folder;
     m_records = &records;
 
-    bool isDirectory = false;
-    if (!FileManager::fileExistsAtPath(rootPath, &isDirectory))
+    // A root that is a link, or lies below one, is neither listed nor followed.
+    const std::optional<RootItem> item = lookAtRoot(rootPath, m_s.wantBirthTime());
+    if (!item)
         return;
 
-    if (isDirectory) {
-        const DirHandleRef handle = openDirPath(rootPath);
+    if (item->st.isDirectory()) {
+        const DirHandleRef handle = openRootDir(rootPath);
         if (!handle)
             return;
         walkDirectory(handle, rootPath);
@@ -170,9 +171,9 @@ void RootWalk::run(const QUrl &root, const QString &rootPath, FolderRef &folder,
     // A root that is a file: its own values, no enumerator, no suspend check.
     auto entry = std::make_shared<Entry>();
     const QByteArray encoded = Service::encodeFileName(rootPath);
-    entry->name = encoded.mid(encoded.lastIndexOf('/') + 1).toStdString();
-    if (!(entry->statOk = statAt(AT_FDCWD, encoded.constData(), true, m_s.wantBirthTime(), entry->st)))
-        return;
+    entry->name = item->name;
+    entry->st = item->st;
+    entry->statOk = true;
     URLResourceValues values(entry, rootPath, m_s.keys);
     if (!(*m_s.filter)(values, nullptr))
         return;
@@ -216,7 +217,8 @@ void RootWalk::step()
         stopAtSuspend();
         return;
     }
-    if (!e.statOk)
+    // Nothing mounted below a root is listed or entered.
+    if (!e.statOk || onAnotherFileSystem(e.st, c.self()))
         return;
 
     URLResourceValues values(e, c.path, m_s.keys);
@@ -507,6 +509,28 @@ void FolderServices::urlsInfoList(const QList<QUrl> &url, int state, const URLRe
     if (showPercent)
         DispatchQueue::main()->async([showPercent, finished, roots] { showPercent(float(finished) / float(roots)); });
     done(records, totals);
+}
+
+QList<QUrl> FolderServices::rootEntries(const QString &folder)
+{
+    Listing listing;
+    if (folder.isEmpty() || !readListing(openRootDir(folder), listing, false))
+        return {};
+    QString base = folder;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (base != QLatin1String("/"))
+        base += QLatin1Char('/');
+    QList<QUrl> entries;
+    for (const Entry &e : listing.entries) {
+        if (e.name[0] == '.' || !e.statOk || S_ISLNK(e.st.mode) || onAnotherFileSystem(e.st, listing.self))
+            continue;
+        QString path = base + Service::decodeFileName(QByteArray::fromStdString(e.name));
+        if (e.st.isDirectory())
+            path += QLatin1Char('/');
+        entries.append(QUrl::fromLocalFile(path));
+    }
+    return entries;
 }
 
 qint64 FolderServices::calculateSize(const QUrl &url, DetailKind kind)

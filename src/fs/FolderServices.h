@@ -66,7 +66,15 @@ public:
                         const Filter &filter, Progress progress,
                         const std::function<void(const FolderRef &, const QList<DetailInfoRef> &)> &done);
 
-    // File: its own size; SearchKey: 0; anything else: everything below it.
+    // The direct entries of a folder a scan starts from, each to be walked as
+    // a root of its own (a folder's URL ends in "/"). Left out: hidden
+    // entries, links (a walk through one would reach files outside the
+    // folder) and what is mounted there. None when the folder is a link,
+    // lies below one (see fsinternal::openRootDir) or cannot be read.
+    static QList<QUrl> rootEntries(const QString &folder);
+
+    // File: its own size; SearchKey: 0; anything else: everything below it
+    // on its own file system.
     static qint64 calculateSize(const QUrl &url, DetailKind kind);
 
     static QString handleURLToString(const QUrl &url) { return Service::handleURLToString(url); }

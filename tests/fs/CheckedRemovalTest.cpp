@@ -1,6 +1,7 @@
 #include "fs/CheckedRemoval.h"
 
 #include "core/Service.h"
+#include "support/Mounted.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -280,3 +281,77 @@ TEST(CheckedRemovalNames, TheSeenPathHoldsNoLinkThatWasThereAtTheScan)
     EXPECT_EQ(byHand.reason, Reason::ThroughLink);
     EXPECT_TRUE(present(tmp.path() + "/real/home/g"));
 }
+
+// Another file system mounted inside a listed folder (a bind mount of the
+// same device, or a tmpfs) is never emptied: the clean leaves the mount
+// point and all on it, removes the rest, and says why the folder stayed.
+namespace {
+
+struct RemovalMountCase {
+    const char *name;
+    bool bind;          // a bind mount of "outside"; else a tmpfs
+    const char *target; // where it is mounted, below the tree
+};
+
+void PrintTo(const RemovalMountCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CheckedRemovalMounts : public ::testing::TestWithParam<RemovalMountCase>
+{
+protected:
+    QTemporaryDir tmp;
+};
+
+} // namespace
+
+TEST_P(CheckedRemovalMounts, AMountInsideAFolderIsLeftWithAllOnIt)
+{
+    ASSERT_TRUE(tmp.isValid());
+    const RemovalMountCase &c = GetParam();
+    const Tree t{tmp.path()};
+    writeFile(t.p("dir/item/a"), "a");
+    writeFile(t.p("dir/item/sub/b"), "b");
+    makeDir(t.p(c.target));
+    writeFile(t.p("outside/precious"), "precious");
+    Mounted mount(c.bind ? t.p("outside") : QString(), t.p(c.target));
+    if (!mount.mounted())
+        GTEST_SKIP() << "needs root and a mount";
+    if (!c.bind)
+        writeFile(t.p(c.target) + "/on-tmpfs", "kept");
+    const QByteArray path = bytes(t.p("dir/item"));
+    const std::optional<SeenStat> seen = SeenStat::of(path);
+    ASSERT_TRUE(seen.has_value());
+
+    const CheckedRemoval::Result result = CheckedRemoval::remove(path, seen, Expect::Folder);
+
+    EXPECT_EQ(result.outcome, Outcome::Failed);
+    EXPECT_EQ(result.reason, Reason::HoldsMount) << CheckedRemoval::text(result.reason).toStdString();
+    EXPECT_TRUE(present(t.p(c.target)));
+    if (c.bind) {
+        EXPECT_EQ(contentOf(t.p(c.target) + "/precious"), "precious");
+    } else {
+        EXPECT_EQ(contentOf(t.p(c.target) + "/on-tmpfs"), "kept");
+    }
+    EXPECT_EQ(contentOf(t.p("outside/precious")), "precious");
+    // What lies on the folder's own file system went.
+    if (QString(c.target) != "dir/item") {
+        EXPECT_FALSE(present(t.p("dir/item/a")));
+        EXPECT_FALSE(present(t.p("dir/item/sub/b")));
+    }
+    mount.release();
+    // Once nothing is mounted there, the rest of it can go.
+    if (QString(c.target) != "dir/item") {
+        EXPECT_TRUE(CheckedRemoval::remove(path, SeenStat::of(path), Expect::Folder).removed());
+        EXPECT_FALSE(present(t.p("dir/item")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckedRemovalMounts,
+                         ::testing::Values(RemovalMountCase{"BindMountDeepInside", true, "dir/item/sub/mnt"},
+                                           RemovalMountCase{"TmpfsDirectlyInside", false, "dir/item/mnt"},
+                                           RemovalMountCase{"TheItemIsItselfAMountPoint", true, "dir/item"}),
+                         [](const ::testing::TestParamInfo<RemovalMountCase> &info) {
+                             return std::string(info.param.name);
+                         });

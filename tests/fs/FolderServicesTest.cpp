@@ -1,8 +1,11 @@
 #include "WalkerFixture.h"
 
+#include "core/FolderInfo.h"
 #include "fs/FileManager.h"
+#include "support/Mounted.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSet>
 
 #include <thread>
@@ -429,3 +432,149 @@ TEST(FileManagerTest, NothingIsDeletableThatDoesNotExist)
     EXPECT_FALSE(FileManager::isDeletableFileAtPath(QString()));
     EXPECT_FALSE(FileManager::isDeletableFileAtPath(QStringLiteral("/")));
 }
+
+// --- where a walk starts, and where it stops ---
+
+namespace {
+
+void linkTo(const QString &target, const QString &at)
+{
+    makeDir(QFileInfo(at).absolutePath());
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+}
+
+struct RootLinkCase {
+    const char *name;
+    const char *home; // the home folder, below the temporary folder
+    // Lays out the tree under `base` (the temporary folder); gives the root.
+    std::function<QUrl(const QString &base)> make;
+    bool listed;
+};
+
+void PrintTo(const RootLinkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const RootLinkCase kRootLinkCases[] = {
+    {"ARootThatIsALink", "home",
+     [](const QString &b) {
+         writeSized(b + "/home/Documents/thesis.odt", 40);
+         linkTo(b + "/home/Documents", b + "/home/.cache");
+         return dirURL(b + "/home/.cache");
+     },
+     false},
+    {"AFolderBetweenTheHomeAndTheRootIsALink", "home",
+     [](const QString &b) {
+         writeSized(b + "/home/Documents/files/thesis.odt", 40);
+         linkTo(b + "/home/Documents", b + "/home/.local/share/Trash");
+         return dirURL(b + "/home/.local/share/Trash/files");
+     },
+     false},
+    {"AFileRootThatIsALink", "home",
+     [](const QString &b) {
+         writeSized(b + "/home/Documents/thesis.odt", 40);
+         linkTo(b + "/home/Documents/thesis.odt", b + "/home/.xsession-errors");
+         return QUrl::fromLocalFile(b + "/home/.xsession-errors");
+     },
+     false},
+    {"ALinkAboveARootOutsideTheHome", "home",
+     [](const QString &b) {
+         writeSized(b + "/real/cache/blob", 40);
+         linkTo(b + "/real", b + "/var/linked");
+         return dirURL(b + "/var/linked/cache");
+     },
+     false},
+    {"AHomeReachedThroughALinkIsWalked", "linked-home",
+     [](const QString &b) {
+         writeSized(b + "/real-home/.cache/blob", 40);
+         linkTo(b + "/real-home", b + "/linked-home");
+         return dirURL(b + "/linked-home/.cache");
+     },
+     true},
+    {"APlainRootIsWalked", "home",
+     [](const QString &b) {
+         writeSized(b + "/home/.cache/blob", 40);
+         return dirURL(b + "/home/.cache");
+     },
+     true},
+};
+
+class WalkerRootLinks : public WalkerTest, public ::testing::WithParamInterface<RootLinkCase>
+{
+protected:
+    void TearDown() override
+    {
+        FolderInfo::setUserHomeDirectoryProvider({});
+        WalkerTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_P(WalkerRootLinks, ARootReachedThroughALinkIsNeitherListedNorFollowed)
+{
+    const RootLinkCase &c = GetParam();
+    const QString home = p(QString::fromLatin1(c.home));
+    FolderInfo::setUserHomeDirectoryProvider([home] { return home; });
+    const QUrl root = c.make(tmp.path());
+    if (HasFatalFailure())
+        return;
+    const WalkResult r = walk({root}, FolderServices::SkipsPackageDescendants);
+    EXPECT_EQ(r.doneCalls, 1);
+    EXPECT_EQ(!r.list(root).isEmpty(), c.listed);
+    const FolderRef totals = r.folder(root);
+    ASSERT_TRUE(totals);
+    EXPECT_EQ(totals->fileSize + totals->folderSize > 0, c.listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WalkerRootLinks, ::testing::ValuesIn(kRootLinkCases),
+                         [](const ::testing::TestParamInfo<RootLinkCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A folder with another file system mounted inside is measured on its own
+// file system only, and nothing on the mount is listed: the listed size is
+// what a clean of the folder can remove.
+class WalkerMounts : public WalkerTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(WalkerMounts, NothingMountedBelowARootIsListedOrMeasured)
+{
+    const bool bind = GetParam();
+    writeSized(p("root/cache/own"), 100);
+    makeDir(p("root/cache/mnt"));
+    makeDir(p("root/mnt-top"));
+    writeSized(p("outside/big"), 5000);
+    Mounted inside(bind ? p("outside") : QString(), p("root/cache/mnt"));
+    Mounted atTop(bind ? p("outside") : QString(), p("root/mnt-top"));
+    if (!inside.mounted() || !atTop.mounted())
+        GTEST_SKIP() << "needs root and a mount";
+    if (!bind) {
+        writeSized(p("root/cache/mnt/big"), 5000);
+        writeSized(p("root/mnt-top/big"), 5000);
+    }
+    const QUrl root = dirURL(p("root"));
+
+    // One level: the folder holding a mount is measured without it; a mount
+    // point itself is not listed.
+    const WalkResult top = walk({root}, kOneLevel);
+    QStringList titles;
+    for (const DetailInfoRef &d : top.list(root))
+        titles << d->title;
+    EXPECT_EQ(titles, QStringList{QStringLiteral("cache")});
+    ASSERT_FALSE(top.list(root).isEmpty());
+    EXPECT_EQ(top.list(root).first()->size, 100);
+    EXPECT_EQ(FolderServices::calculateSize(dirURL(p("root/cache")), DetailKind::Folder), 100);
+
+    // Every level: nothing on either mount.
+    const WalkResult deep = walk({root}, FolderServices::SkipsPackageDescendants);
+    for (const DetailInfoRef &d : deep.list(root))
+        EXPECT_FALSE(d->url.path().contains(QLatin1String("mnt"))) << d->url.path().toStdString();
+    EXPECT_EQ(deep.folder(root)->fileSize + deep.folder(root)->folderSize, 100 + 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WalkerMounts, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "BindMount" : "Tmpfs");
+                         });

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -29,6 +30,10 @@ public:
     // left in place because they changed since the scan (they stay listed):
     // how many. The clean is then not a success.
     virtual void skipped(qint64 count) { (void)count; }
+    // On the main queue, just before allFinish, only when items were left
+    // (in part) because another file system is mounted at them or inside
+    // them: their paths. That mount and everything on it stayed.
+    virtual void heldMounts(const QStringList &items) { (void)items; }
     // On the main queue, just before allFinish: the bytes that left the disk
     // (a file that keeps another name elsewhere frees nothing).
     virtual void freed(qint64 bytes) { (void)bytes; }

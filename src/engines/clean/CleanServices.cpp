@@ -101,7 +101,7 @@ bool CleanServices::removeTrashInfo(const QByteArray &entry)
     const QByteArray infoFolder = info->left(slash);
     const QByteArray name = info->mid(slash + 1);
     // The info folder and the file are both reached without following a link.
-    const int folder = ::open(infoFolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = CheckedRemoval::openFolder(infoFolder);
     if (folder < 0)
         return true;
     struct stat st {};
@@ -111,6 +111,16 @@ bool CleanServices::removeTrashInfo(const QByteArray &entry)
         kept = errno == EACCES || errno == EPERM || errno == EROFS;
     ::close(folder);
     return !kept;
+}
+
+QByteArray CleanServices::trashEntryPath(const DetailInfo &item)
+{
+    return item.seen ? item.seen->path : itemBytes(item.url);
+}
+
+bool CleanServices::removeTrashInfo(const DetailInfo &item)
+{
+    return !item.trashEntry || removeTrashInfo(trashEntryPath(item));
 }
 
 QString CleanServices::absoluteString(const QUrl &url)
@@ -164,7 +174,7 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
         const CheckedRemoval::Result result = resolved ? removeRecord(*resolved->item) : CheckedRemoval::Result{};
         if (result.removed()) {
             // The trash's bookkeeping goes with its entry; "cleaned" counts the entry alone.
-            removeTrashInfo(itemBytes(resolved->item->url));
+            removeTrashInfo(*resolved->item);
             resolved->item->removeFromCategory = true;
             removedHere.insert(resolved->item.get());
             manager.addFreed(result.freed);
@@ -179,6 +189,12 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             manager.itemSkipped();
         else if (resolved && !result.skipped())
             manager.inProcessItemStayed();
+        if (resolved && result.reason == CheckedRemoval::Reason::HoldsMount) {
+            QString path = localFilePath(resolved->item->url);
+            while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+                path.chop(1);
+            manager.heldMount(path);
+        }
         if (info.childrenI)
             manager.percent(step);
     }

@@ -145,7 +145,9 @@ void HelpToolCleanManager::trashInfoLeft(const QString &key, const QList<qint64>
 {
     // Every entry under a key names the same path.
     for (const CleanServices::DeleteInfo &info : m_helperEntries.value(key)) {
-        const QByteArray entry = CleanServices::itemBytes(info.item->url);
+        if (!info.item->trashEntry)
+            return;
+        const QByteArray entry = CleanServices::trashEntryPath(*info.item);
         if (CleanServices::removeTrashInfo(entry))
             return;
         if (const auto trashInfo = CleanServices::trashInfoOf(entry))
@@ -178,6 +180,10 @@ void HelpToolCleanManager::halfEnded()
     if (const qint64 skipped = m_skipped.load(); skipped > 0) {
         if (const auto screen = cleanService.lock())
             screen->skipped(skipped);
+    }
+    if (!m_heldMounts.isEmpty()) {
+        if (const auto screen = cleanService.lock())
+            screen->heldMounts(m_heldMounts);
     }
     freed(m_freed.load());
     allFinish(categoryInfo);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <optional>
@@ -55,6 +56,9 @@ public:
     std::optional<HelperFailure> helperFailure() const;
     // An item of the in-process half is still on disk; called before that half's finished().
     void inProcessItemStayed() { m_inProcessItemStayed = true; }
+    // An item of the in-process half stayed (in part) because another file
+    // system is mounted at it or inside it; called before that half's finished().
+    void heldMount(const QString &item) { m_heldMounts.append(item); }
     // A listed item was left because it is no longer what the scan saw.
     void itemSkipped() { ++m_skipped; }
     qint64 skippedCount() const { return m_skipped; }
@@ -80,6 +84,7 @@ private:
     // Written before the helper half's finished(), read on the main queue after it.
     std::optional<HelperFailure> m_helperFailure;
     bool m_inProcessItemStayed = false;
+    QStringList m_heldMounts;
     std::atomic<qint64> m_skipped{0};
     std::atomic<qint64> m_freed{0};
     QHash<const DetailInfo *, qint64> m_helperFreed;

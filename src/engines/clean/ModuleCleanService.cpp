@@ -31,7 +31,8 @@ enum class Fate {
 
 // The tree clean's own removal, through the checked road: what the user
 // may delete goes here, the rest is only looked at before the helper gets
-// it; a trash entry takes its .trashinfo along.
+// it. The tree holds no trash: a file in a folder called "files" leaves
+// whatever lies beside that folder.
 Fate removeNode(const FolderInfoRef &node)
 {
     const QByteArray path = CleanServices::itemBytes(node->url);
@@ -47,7 +48,6 @@ Fate removeNode(const FolderInfoRef &node)
         return Fate::Gone;
     if (!mine || !result.removed())
         return Fate::Helper;
-    CleanServices::removeTrashInfo(CleanServices::itemBytes(node->url));
     return Fate::Removed;
 }
 
@@ -243,11 +243,8 @@ void CleanManager::answered(const Folders &request, bool result, const Folders &
             && row.first(indices.size()) == indices;
         const std::optional<HelperFailure> failure =
             believed ? HelperFailures::ofRowCode(row.last()) : std::optional(HelperFailure::NotRemoved);
-        if (!failure) {
-            // The helper removed a trash entry: its .trashinfo follows where the user may remove it.
-            CleanServices::removeTrashInfo(CleanServices::itemBytes(QUrl::fromEncoded(it.key().toLatin1())));
+        if (!failure)
             continue;
-        }
         allRemoved = false;
         m_helperFailure = HelperFailures::weightier(m_helperFailure, failure);
         errorFiles.append(it.key());

@@ -40,20 +40,7 @@ QString withoutFinalSlash(QString path)
 // outside the chosen folder.
 QList<QUrl> topLevelEntries(const QString &root)
 {
-    fsinternal::Listing listing;
-    if (root.isEmpty() || !fsinternal::readListing(fsinternal::openDirPath(root), listing, false))
-        return {};
-    const QString base = withoutFinalSlash(root) + (root == QLatin1String("/") ? QString() : QStringLiteral("/"));
-    QList<QUrl> entries;
-    for (const fsinternal::Entry &e : listing.entries) {
-        if (e.name[0] == '.' || !e.statOk || S_ISLNK(e.st.mode))
-            continue;
-        QString path = base + Service::decodeFileName(QByteArray::fromStdString(e.name));
-        if (e.st.isDirectory())
-            path += QLatin1Char('/');
-        entries.append(QUrl::fromLocalFile(path));
-    }
-    return entries;
+    return FolderServices::rootEntries(root);
 }
 
 // Whole sizes of the folders below one top-level entry. The first folder

@@ -2,6 +2,7 @@
 
 #include "core/Bundle.h"
 #include "core/Service.h"
+#include "fs/DirectoryReader.h"
 #include "fs/FolderServices.h"
 
 #include <QDir>
@@ -36,8 +37,21 @@ std::optional<QByteArray> canonical(const QByteArray &path)
     return QByteArray(buffer);
 }
 
+// Whether the folder open on `fd` lies on another file system than the
+// folder open on `parent`: another device, or a mount of its own.
+bool mountedBelow(int parent, int fd)
+{
+    struct statx self {};
+    struct statx up {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &self) != 0 || statx(parent, "", AT_EMPTY_PATH, STATX_TYPE, &up) != 0)
+        return true;
+    return self.stx_dev_major != up.stx_dev_major || self.stx_dev_minor != up.stx_dev_minor
+        || (self.stx_attributes_mask & self.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 // Removes `name` below the open folder `dirfd`, descending into folders by
-// descriptor so that no link on the way is ever followed.
+// descriptor so that no link on the way is ever followed, and never into
+// another file system mounted there (it stays, and so does its folder).
 bool removeTreeAt(int dirfd, const char *name, int depth = 0)
 {
     struct stat st;
@@ -50,6 +64,10 @@ bool removeTreeAt(int dirfd, const char *name, int depth = 0)
     const int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
+    if (mountedBelow(dirfd, fd)) {
+        close(fd);
+        return false;
+    }
     DIR *dir = fdopendir(fd);
     if (!dir) {
         close(fd);
@@ -156,8 +174,10 @@ bool TraceFiles::removeRegularFile(const QString &path)
 
 bool TraceFiles::isRealFolder(const QString &path)
 {
-    struct stat st;
-    return !path.isEmpty() && lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    // A profile folder linked elsewhere (or lying below such a link) holds
+    // nothing of the browser's either: the scans' own rule for roots.
+    const std::optional<fsinternal::RootItem> root = fsinternal::lookAtRoot(path, false);
+    return !path.isEmpty() && root && root->st.isDirectory();
 }
 
 namespace {

@@ -42,7 +42,8 @@ public:
     static bool isRecordedFile(const QString &path);
     // Removes such a file, checked again as it is unlinked from its folder.
     static bool removeRecordedFile(const QString &path);
-    // A folder itself, not a link to one.
+    // A folder itself, not a link to one, nor reached through a link below
+    // the home (see fsinternal::lookAtRoot).
     static bool isRealFolder(const QString &path);
     // Removes the entry at `path` (a folder with everything in it) when it lies
     // strictly inside `root`; nothing below it is reached through a link.

@@ -78,23 +78,11 @@ const QList<DetailInfoRef> *listFor(const Classified &c, CategoryKind kind)
     }
 }
 
-// The visible entries directly inside the home folder, as the walk's roots.
+// The visible entries directly inside the home folder, as the walk's roots:
+// a link there (to another disk, say) leads out of the home and is not taken.
 QList<QUrl> topLevel(const QString &home)
 {
-    fsinternal::Listing listing;
-    if (!fsinternal::readListing(fsinternal::openDirPath(home), listing, false))
-        return {};
-    QList<QUrl> roots;
-    const QString base = home.endsWith(QLatin1Char('/')) ? home : home + QLatin1Char('/');
-    for (const fsinternal::Entry &e : listing.entries) {
-        if (e.name[0] == '.')
-            continue;
-        QString path = base + Service::decodeFileName(QByteArray::fromStdString(e.name));
-        if (e.statOk && e.st.isDirectory())
-            path += QLatin1Char('/');
-        roots.append(QUrl::fromLocalFile(path));
-    }
-    return roots;
+    return FolderServices::rootEntries(home);
 }
 
 void scan(const FeatureInfo &featureInfo, bool deletableOnly, ScanProgress progress, ScanShowPercent showPercent,

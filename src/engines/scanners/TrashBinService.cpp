@@ -1,10 +1,12 @@
 #include "engines/scanners/TrashBinService.h"
 
+#include "core/FolderInfo.h"
 #include "engines/scanners/JunkWalk.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <mutex>
 
@@ -58,6 +60,25 @@ bool isTrashInfoFolder(const QUrl &root)
     struct stat st {};
     const QString files = path.left(path.size() - 4) + QStringLiteral("files");
     return ::stat(Service::encodeFileName(files).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString withoutFinalSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// Marks the records lying directly in one of `trashes` (the "files" folders
+// of real trashes) as trash entries: their .trashinfo goes with them.
+void markTrashEntries(QList<CategoryInfo> &categories, const QSet<QString> &trashes)
+{
+    for (CategoryInfo &category : categories) {
+        for (const DetailInfoRef &record : std::as_const(category.details)) {
+            const QString path = withoutFinalSlash(Service::handleURLToString(record->url));
+            record->trashEntry = trashes.contains(path.left(path.lastIndexOf(QLatin1Char('/'))));
+        }
+    }
 }
 
 } // namespace
@@ -135,7 +156,12 @@ void TrashBinService::scanProTrashBin(const FeatureInfo &featureInfo, ScanProgre
     for (CategoryURL &roots : working.categoryURL)
         roots.url.removeIf([](const urlInfo &root) { return isTrashInfoFolder(root.url); });
     const QString image = defaultTrashBinImage();
+    // The real trashes, whose entries' descriptions in "info" go with them:
+    // the home trash and the user's trash on each volume.
+    QSet<QString> realTrashes{FolderInfo::getUserHomeDirectory() + QStringLiteral("/.local/share/Trash/files")};
     for (const VolumeTrash &volume : getUSBInfo()) {
+        for (const QUrl &trash : volume.trashes)
+            realTrashes.insert(withoutFinalSlash(Service::handleURLToString(trash)));
         bool taken = false;
         for (const CategoryInfo &c : working.categoryInfo)
             taken = taken || c.title == volume.name;
@@ -151,7 +177,7 @@ void TrashBinService::scanProTrashBin(const FeatureInfo &featureInfo, ScanProgre
 
     const auto run = ScanRun::create(
         working, {},
-        [working, done](const ScanResults &results) {
+        [working, done, realTrashes](const ScanResults &results) {
             FeatureInfo filled = working;
             qint64 total = 0;
             for (auto it = results.cbegin(); it != results.cend(); ++it) {
@@ -163,6 +189,7 @@ void TrashBinService::scanProTrashBin(const FeatureInfo &featureInfo, ScanProgre
                 category.size = totals ? totals->fileSize + totals->folderSize : 0;
                 total += category.size;
             }
+            markTrashEntries(filled.categoryInfo, realTrashes);
             if (done)
                 done(filled, total);
         },

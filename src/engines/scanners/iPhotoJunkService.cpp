@@ -67,7 +67,7 @@ std::optional<QUrl> iPhotoJunkService::getPhotoslibraryPath(const QString &fragm
     if (pictures.isEmpty())
         return std::nullopt;
     fsinternal::Listing listing;
-    if (!fsinternal::readListing(fsinternal::openDirPath(pictures), listing, false))
+    if (!fsinternal::readListing(fsinternal::openRootDir(pictures), listing, false))
         return std::nullopt;
     std::optional<QUrl> found;
     for (const fsinternal::Entry &e : listing.entries) {

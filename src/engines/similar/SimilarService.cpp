@@ -61,24 +61,7 @@ URLResourceKeys scanKeys()
 // out: the walk would follow it out of the chosen folder.
 QList<QUrl> topLevelEntries(const QString &root)
 {
-    QList<QUrl> entries;
-    fsinternal::Listing listing;
-    if (root.isEmpty() || !fsinternal::readListing(fsinternal::openDirPath(root), listing, false))
-        return entries;
-    QString base = root;
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    if (base != QLatin1String("/"))
-        base += QLatin1Char('/');
-    for (const fsinternal::Entry &e : listing.entries) {
-        if (e.name[0] == '.' || !e.statOk || S_ISLNK(e.st.mode))
-            continue;
-        QString path = base + Service::decodeFileName(QByteArray::fromStdString(e.name));
-        if (e.st.isDirectory())
-            path += QLatin1Char('/');
-        entries.append(QUrl::fromLocalFile(path));
-    }
-    return entries;
+    return FolderServices::rootEntries(root);
 }
 
 // The key of a picture in the tables and the tree.

@@ -39,6 +39,19 @@ void RecordingScreen::skipped(qint64 count)
     m_skipped.append(count);
 }
 
+void RecordingScreen::heldMounts(const QStringList &items)
+{
+    std::lock_guard lock(m_mutex);
+    m_heldMountsInOrder = m_heldMountsInOrder && DispatchQueue::isMainThread() && m_allFinish == 0;
+    m_heldMounts += items;
+}
+
+QStringList RecordingScreen::heldMountItems() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_heldMountsInOrder ? m_heldMounts : QStringList();
+}
+
 void RecordingScreen::freed(qint64 bytes)
 {
     std::lock_guard lock(m_mutex);

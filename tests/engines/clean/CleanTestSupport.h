@@ -31,6 +31,7 @@ public:
     void percent(float percent) override;
     void helperFailed(HelperFailure reason) override;
     void skipped(qint64 count) override;
+    void heldMounts(const QStringList &items) override;
     void freed(qint64 bytes) override;
 
     // Runs the main queue until allFinish has come (and a little longer, so
@@ -50,6 +51,9 @@ public:
     // on the main queue before allFinish.
     QList<qint64> skippedCounts() const;
     bool skippedInOrder() const;
+    // The items told as holding a mount, in the order told; empty when the
+    // report came anywhere but on the main queue before allFinish.
+    QStringList heldMountItems() const;
     // The freed byte counts told, and whether each came on the main queue before allFinish.
     QList<qint64> freedReports() const;
     bool freedInOrder() const;
@@ -66,6 +70,8 @@ private:
     bool m_helperFailuresInOrder = true;
     QList<qint64> m_skipped;
     bool m_skippedInOrder = true;
+    QStringList m_heldMounts;
+    bool m_heldMountsInOrder = true;
     QList<qint64> m_freed;
     bool m_freedInOrder = true;
 };

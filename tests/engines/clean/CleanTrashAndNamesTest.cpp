@@ -40,6 +40,14 @@ bool makeFolder(const QByteArray &path)
     return ::mkdir(path.constData(), 0755) == 0;
 }
 
+// Records as the trash scan lists them: entries of a real trash.
+QList<DetailInfoRef> asTrashEntries(QList<DetailInfoRef> records)
+{
+    for (const DetailInfoRef &d : std::as_const(records))
+        d->trashEntry = true;
+    return records;
+}
+
 bool trashPresent(const QByteArray &path)
 {
     struct stat st {};
@@ -164,6 +172,10 @@ TEST_F(CleanTrashAndNamesTest, ATrashEntryLeavesWithItsTrashInfoAndOnlyItsOwnSiz
     ASSERT_TRUE(QDir().mkpath(m_fixture.path(QStringLiteral("docs/info"))));
     ASSERT_TRUE(makeFile(plain + "/files/d", 5));
     ASSERT_TRUE(makeFile(plain + "/info/d.trashinfo", 5));
+    // So does a copy of a trash that a feature other than the trash clean
+    // lists (a backup, say), though it has the trash's very shape.
+    const QByteArray copy = trash(QStringLiteral("backup/.local/share/Trash"), {"e"});
+    ASSERT_TRUE(makeFile(copy + "/files/e", 6));
 
     QList<DetailInfoRef> records = walkOneLevel(QString::fromUtf8(home + "/files"));
     DetailInfoRef keep;
@@ -173,21 +185,25 @@ TEST_F(CleanTrashAndNamesTest, ATrashEntryLeavesWithItsTrashInfoAndOnlyItsOwnSiz
     }
     ASSERT_TRUE(keep);
     records.removeAll(keep);
-    records += walkOneLevel(QString::fromUtf8(own + "/files")) + walkOneLevel(QString::fromUtf8(shared + "/files"))
-        + walkOneLevel(QString::fromUtf8(plain + "/files"));
-    ASSERT_EQ(records.size(), 5);
+    records += walkOneLevel(QString::fromUtf8(own + "/files")) + walkOneLevel(QString::fromUtf8(shared + "/files"));
+    // What the trash scan marks: entries of real trashes.
+    records = asTrashEntries(records);
+    records += walkOneLevel(QString::fromUtf8(plain + "/files")) + walkOneLevel(QString::fromUtf8(copy + "/files"));
+    ASSERT_EQ(records.size(), 6);
 
     const auto result = clean(records, false);
 
-    for (const QByteArray &gone : {home + "/files/a.txt", home + "/info/a.txt.trashinfo", home + "/files/dir",
-                                   home + "/info/dir.trashinfo", own + "/files/b", own + "/info/b.trashinfo",
-                                   shared + "/files/c", shared + "/info/c.trashinfo", plain + "/files/d"})
+    for (const QByteArray &gone :
+         {home + "/files/a.txt", home + "/info/a.txt.trashinfo", home + "/files/dir", home + "/info/dir.trashinfo",
+          own + "/files/b", own + "/info/b.trashinfo", shared + "/files/c", shared + "/info/c.trashinfo",
+          plain + "/files/d", copy + "/files/e"})
         EXPECT_FALSE(trashPresent(gone)) << gone.constData();
-    // The unchecked entry and the file beside a folder that is no trash stay.
+    // The unchecked entry and the files beside folders that are no trash stay.
     EXPECT_TRUE(trashPresent(home + "/files/kept.txt"));
     EXPECT_TRUE(trashPresent(home + "/info/kept.txt.trashinfo"));
     EXPECT_TRUE(trashPresent(plain + "/info/d.trashinfo"));
-    EXPECT_EQ(cleanedBytes(), 100 + 200 + 30 + 40 + 5);
+    EXPECT_TRUE(trashPresent(copy + "/info/e.trashinfo"));
+    EXPECT_EQ(cleanedBytes(), 100 + 200 + 30 + 40 + 5 + 6);
     EXPECT_TRUE(result.at(0).details.isEmpty());
 }
 
@@ -205,6 +221,7 @@ TEST_F(CleanTrashAndNamesTest, ATrashInfoThatIsALinkIsNotFollowedNorAnEntryThatS
     QList<DetailInfoRef> records = walkOneLevel(QString::fromUtf8(home + "/files"));
     ASSERT_EQ(records.size(), 1);
     records.append(vanished);
+    records = asTrashEntries(records);
 
     const auto result = clean(records, false);
 
@@ -269,7 +286,7 @@ TEST_F(CleanTrashAndNamesTest, TheHelperRemovesATrashEntryAndTheEngineItsTrashIn
     ASSERT_TRUE(makeFolder(home + "/files/dir"));
     ASSERT_TRUE(makeFile(home + "/files/dir/x", 20));
 
-    const auto result = clean(walkOneLevel(QString::fromUtf8(home + "/files")), true);
+    const auto result = clean(asTrashEntries(walkOneLevel(QString::fromUtf8(home + "/files"))), true);
 
     EXPECT_FALSE(trashPresent(home + "/files/" + kOddName));
     EXPECT_FALSE(trashPresent(home + "/info/" + kOddName + ".trashinfo"));
@@ -305,7 +322,7 @@ TEST_P(TrashInfoFollowUpTest, AnInfoTheUserMayNotRemoveGoesToTheHelperAfterItsEn
                                         std::make_shared<clienttest::FakeInstaller>(), m_printed));
     const QByteArray home = trash(QStringLiteral("Trash"), {kOddName});
     ASSERT_TRUE(makeFile(home + "/files/" + kOddName, 20));
-    const QList<DetailInfoRef> records = walkOneLevel(QString::fromUtf8(home + "/files"));
+    const QList<DetailInfoRef> records = asTrashEntries(walkOneLevel(QString::fromUtf8(home + "/files")));
     ASSERT_EQ(records.size(), 1);
     Undeletable locked(QString::fromUtf8(home + "/info"));
     if (!locked.ok())

@@ -405,13 +405,15 @@ TEST_F(ModuleCleanServiceTest, NamesThatAreNotUtf8AreRemovedByTheirBytesAndNoLoo
     EXPECT_EQ(m_reports->fileSize, 120);
 }
 
-TEST_F(ModuleCleanServiceTest, ATrashEntryTakesItsTrashInfoAndCountsAlone)
+// The tree holds no trash: a file in a folder called "Trash/files" goes
+// alone, whatever lies beside that folder stays.
+TEST_F(ModuleCleanServiceTest, AFileInATrashLikeFolderGoesAloneAndCountsAlone)
 {
     testsupport::writeFile(m_fixture.path(QStringLiteral("Trash/info/a.trashinfo")), QByteArray(60, 'i'));
     run({category(QStringLiteral("Folder"), 1, {node(QStringLiteral("Trash/files/a"), 10, 0, 1)})});
 
     EXPECT_FALSE(m_fixture.exists(QStringLiteral("Trash/files/a")));
-    EXPECT_FALSE(m_fixture.exists(QStringLiteral("Trash/info/a.trashinfo")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("Trash/info/a.trashinfo")));
     EXPECT_EQ(m_reports->fileSize, 10);
 }
 
@@ -441,7 +443,7 @@ TEST_F(TreeCleanThroughHelperTest, ANameThatIsNotUtf8GoesToTheHelperUnderItsByte
     EXPECT_TRUE(categories().at(0).files.isEmpty());
 }
 
-TEST_F(TreeCleanThroughHelperTest, ATrashEntryTheHelperRemovedTakesItsTrashInfo)
+TEST_F(TreeCleanThroughHelperTest, AFileInATrashLikeFolderTheHelperRemovedGoesAlone)
 {
     clienttest::FakeHelper fake(m_socketDir.filePath(QStringLiteral("h.sock")),
                                 {QStringLiteral("1.0"), false, ErrorKind::Success});
@@ -457,7 +459,7 @@ TEST_F(TreeCleanThroughHelperTest, ATrashEntryTheHelperRemovedTakesItsTrashInfo)
     run({category(QStringLiteral("Folder"), 1, {entry})});
 
     ASSERT_EQ(fake.operations().size(), 1);
-    EXPECT_FALSE(m_fixture.exists(QStringLiteral("Trash/info/a.trashinfo")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("Trash/info/a.trashinfo")));
     EXPECT_EQ(m_reports->fileSize, 10);
 }
 

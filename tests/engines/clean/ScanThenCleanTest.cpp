@@ -18,12 +18,14 @@
 #include "engines/uninstaller/UninstallerService.h"
 #include "helper/HelperHarness.h"
 #include "privileged/ClientTestSupport.h"
+#include "support/Mounted.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -391,6 +393,198 @@ TEST_F(TrashScanThenClean, AnEntryReplacedSinceTheScanStaysWithItsTrashInfo)
     EXPECT_TRUE(listed(after, entry));
     EXPECT_EQ(m_screen->skippedCounts(), QList<qint64>{1});
 }
+
+// A home trash that is a link, or lies below one, leads to folders that
+// were never trashed: they are neither listed nor emptied.
+struct LinkedTrashCase {
+    const char *name;
+    const char *link;   // below the home, made a link to `target`
+    const char *target; // below the home
+};
+
+void PrintTo(const LinkedTrashCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LinkedTrashScanThenClean : public TrashScanThenClean, public ::testing::WithParamInterface<LinkedTrashCase>
+{};
+
+TEST_P(LinkedTrashScanThenClean, TheLinkedFoldersAreNeitherListedNorEmptied)
+{
+    const LinkedTrashCase &c = GetParam();
+    homeIsTheFixture();
+    writeFile(m_fixture.path("Documents/thesis.odt"), "years of work");
+    writeFile(m_fixture.path("Documents/photos/a.jpg"), "a");
+    writeFile(m_fixture.path("Documents/files/notes.txt"), "n");
+    writeFile(m_fixture.path("Documents/info/notes.txt.trashinfo"), "[Trash Info]\n");
+    QDir().mkpath(QFileInfo(m_fixture.path(c.link)).absolutePath());
+    link(m_fixture.path(c.target), m_fixture.path(c.link));
+    if (HasFatalFailure())
+        return;
+    FeatureInfo feature = scan();
+    ASSERT_EQ(feature.categoryInfo.size(), 1);
+    EXPECT_TRUE(feature.categoryInfo.first().details.isEmpty());
+    // Ticked or not, a clean of what was listed removes nothing.
+    for (const DetailInfoRef &d : feature.categoryInfo.first().details)
+        d->state = 1;
+
+    CleanServices::cleanModule(feature.finder, feature.categoryInfo, m_screen);
+    finishClean();
+
+    EXPECT_EQ(bytesOf(m_fixture.path("Documents/thesis.odt")), "years of work");
+    EXPECT_TRUE(present(m_fixture.path("Documents/photos/a.jpg")));
+    EXPECT_TRUE(present(m_fixture.path("Documents/files/notes.txt")));
+    EXPECT_TRUE(present(m_fixture.path("Documents/info/notes.txt.trashinfo")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkedTrashScanThenClean,
+    ::testing::Values(LinkedTrashCase{"FilesFolderIsALink", ".local/share/Trash/files", "Documents"},
+                      LinkedTrashCase{"TrashFolderIsALink", ".local/share/Trash", "Documents"}),
+    [](const ::testing::TestParamInfo<LinkedTrashCase> &info) { return std::string(info.param.name); });
+
+// Only an entry of a real trash, cleaned as a trash entry, takes its
+// .trashinfo: a copy of a trash elsewhere (a backup, say) keeps every file
+// it holds but the one listed and ticked.
+TEST_F(TrashScanThenClean, OnlyARealTrashsEntryTakesItsTrashInfo)
+{
+    homeIsTheFixture();
+    trashed("report.txt", "trashed");
+    writeFile(m_fixture.path("Backups/Trash/files/copy.txt"), "backed up");
+    writeFile(m_fixture.path("Backups/Trash/info/copy.txt.trashinfo"), "[Trash Info]\n");
+    const FeatureInfo feature = junkfixtures::junkFeature(
+        5, {{CategoryKind::Clean, 1, {trash("files"), m_fixture.path("Backups/Trash/files")}, {}, "Trash"}});
+    std::optional<FeatureInfo> scanned;
+    TrashBinService::scanTrashBin(
+        feature, QStringLiteral("pro"), {}, {}, {}, [&](const FeatureInfo &out, qint64) { scanned = out; },
+        DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return scanned.has_value(); }));
+    ASSERT_TRUE(listed(scanned->categoryInfo, trash("files/report.txt")));
+    ASSERT_TRUE(listed(scanned->categoryInfo, m_fixture.path("Backups/Trash/files/copy.txt")));
+    for (const DetailInfoRef &d : scanned->categoryInfo.first().details)
+        d->state = 1;
+
+    CleanServices::cleanModule(scanned->finder, scanned->categoryInfo, m_screen);
+    finishClean();
+
+    EXPECT_FALSE(present(trash("files/report.txt")));
+    EXPECT_FALSE(present(trash("info/report.txt.trashinfo")));
+    EXPECT_FALSE(present(m_fixture.path("Backups/Trash/files/copy.txt")));
+    EXPECT_TRUE(present(m_fixture.path("Backups/Trash/info/copy.txt.trashinfo")));
+}
+
+// --- large and old files: where the walk goes ---
+
+class LargeOldRoots : public ScanThenCleanTest
+{
+protected:
+    QList<CategoryInfo> scanLargeAndOld()
+    {
+        FeatureInfo feature;
+        feature.finder = 6;
+        for (const CategoryKind kind :
+             {CategoryKind::LargeAndOldFilesLargeThan100, CategoryKind::LargeAndOldFilesBetween5To100,
+              CategoryKind::LargeAndOldFilesOldThan1Year, CategoryKind::LargeAndOldFilesOldThan30Days})
+            feature.categoryInfo.append(category(feature.categoryInfo.size(), QStringLiteral("c"), {}, kind));
+        const auto log = runScan([](auto &&...args) { LargeAndOldFileService::scanLargeAndOldFile(args...); }, feature,
+                                 QStringLiteral("pro"));
+        for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
+            feature.categoryInfo[it.key()].details = it.value().first;
+        return feature.categoryInfo;
+    }
+};
+
+TEST_F(LargeOldRoots, ALinkAtTheTopOfTheHomeIsNotWalked)
+{
+    homeIsTheFixture();
+    writeSized(m_fixture.path("Documents/report.pdf"), 6 * MiB);
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    writeSized(elsewhere.path() + "/disk/film.mkv", 6 * MiB);
+    link(elsewhere.path() + "/disk", m_fixture.path("ext"));
+    link(elsewhere.path() + "/disk/film.mkv", m_fixture.path("film-link.mkv"));
+
+    const QList<CategoryInfo> categories = scanLargeAndOld();
+
+    EXPECT_TRUE(listed(categories, m_fixture.path("Documents/report.pdf")));
+    for (const CategoryInfo &c : categories) {
+        for (const DetailInfoRef &d : c.details) {
+            EXPECT_FALSE(pathOf(d).startsWith(m_fixture.path("ext"))) << pathOf(d).toStdString();
+            EXPECT_FALSE(pathOf(d).endsWith(QLatin1String("film-link.mkv"))) << pathOf(d).toStdString();
+        }
+    }
+}
+
+TEST_F(LargeOldRoots, AFileInAFolderCalledTrashFilesLeavesItsNeighboursAlone)
+{
+    homeIsTheFixture();
+    writeSized(m_fixture.path("Backups/Trash/files/report.bin"), 6 * MiB);
+    writeFile(m_fixture.path("Backups/Trash/info/report.bin.trashinfo"), "[Trash Info]\n");
+    QList<CategoryInfo> categories = scanLargeAndOld();
+    const QString ticked = m_fixture.path("Backups/Trash/files/report.bin");
+    const DetailInfoRef record = recordAt(categories, ticked);
+    ASSERT_TRUE(record);
+    record->state = 1;
+
+    MultipleCleanService::LargeAndOldFilesCleanModel(6, categories, m_screen);
+    finishClean();
+
+    EXPECT_FALSE(present(ticked));
+    EXPECT_TRUE(present(m_fixture.path("Backups/Trash/info/report.bin.trashinfo")));
+}
+
+// --- system junk ---
+
+// A ticked cache folder holding another file system: the clean leaves the
+// mount and all on it, removes the rest, and names the folder.
+class MountInsideJunk : public ScanThenCleanTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(MountInsideJunk, TheMountStaysAndTheFolderIsNamed)
+{
+    const bool bind = GetParam();
+    homeIsTheFixture();
+    writeFile(m_fixture.path(".cache/app/blob"), QByteArray(1000, 'j'));
+    writeFile(m_fixture.path("Documents/thesis.odt"), "years of work");
+    testsupport::makeDir(m_fixture.path(".cache/app/share"));
+    Mounted mount(bind ? m_fixture.path("Documents") : QString(), m_fixture.path(".cache/app/share"));
+    if (!mount.mounted())
+        GTEST_SKIP() << "needs root and a mount";
+    if (!bind)
+        writeFile(m_fixture.path(".cache/app/share/remote.dat"), QByteArray(3000, 'r'));
+    Service::ScanStatus::resetForTesting();
+    const FeatureInfo feature = junkfixtures::junkFeature(0, {{CategoryKind::Clean, 1, {m_fixture.path(".cache")}}});
+    const auto log =
+        runScan([](auto &&...args) { SystemJunkService::scanSystemJunk(args...); }, feature, QStringLiteral("pro"));
+    QList<CategoryInfo> categories = feature.categoryInfo;
+    for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
+        categories[it.key()].details = it.value().first;
+    const DetailInfoRef app = recordAt(categories, m_fixture.path(".cache/app"));
+    ASSERT_TRUE(app);
+    // Listed as what the clean can remove: its own file system only.
+    EXPECT_EQ(app->size, 1000);
+    app->state = 1;
+
+    CleanServices::cleanModule(feature.finder, categories, m_screen);
+    const QList<CategoryInfo> after = finishClean();
+
+    EXPECT_FALSE(present(m_fixture.path(".cache/app/blob")));
+    EXPECT_TRUE(present(m_fixture.path(".cache/app/share")));
+    if (bind) {
+        EXPECT_EQ(bytesOf(m_fixture.path(".cache/app/share/thesis.odt")), "years of work");
+    } else {
+        EXPECT_EQ(bytesOf(m_fixture.path(".cache/app/share/remote.dat")), QByteArray(3000, 'r'));
+    }
+    EXPECT_EQ(bytesOf(m_fixture.path("Documents/thesis.odt")), "years of work");
+    EXPECT_EQ(m_screen->heldMountItems(), QStringList{m_fixture.path(".cache/app")});
+    EXPECT_TRUE(listed(after, m_fixture.path(".cache/app")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MountInsideJunk, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "BindMount" : "Tmpfs");
+                         });
 
 // --- system junk ---
 

@@ -203,7 +203,9 @@ protected:
         uid = QString::number(getuid());
     }
 
-    QStringList listed()
+    // The listed entries below the stick; `markedOnly`: those marked as
+    // entries of a real trash, whose .trashinfo goes with them.
+    QStringList listed(bool markedOnly = false)
     {
         std::optional<FeatureInfo> delivered;
         TrashBinService::scanTrashBin(
@@ -213,7 +215,8 @@ protected:
         QStringList paths;
         if (delivered && !delivered->categoryInfo.isEmpty())
             for (const DetailInfoRef &d : delivered->categoryInfo[0].details)
-                paths.append(Service::handleURLToString(d->url).mid(stick.size() + 1));
+                if (!markedOnly || d->trashEntry)
+                    paths.append(Service::handleURLToString(d->url).mid(stick.size() + 1));
         paths.sort();
         return paths;
     }
@@ -231,6 +234,17 @@ TEST_F(VolumeTrashLinux, BothTrashFoldersAreListedByTheirEntriesOnly)
     writeSized(stick + "/.Trash/" + uid + "/files/b.txt", 10);
     writeSized(stick + "/.Trash/" + uid + "/info/b.txt.trashinfo", 60);
     EXPECT_EQ(listed(), (QStringList{".Trash-" + uid + "/files/a.pdf", ".Trash/" + uid + "/files/b.txt"}));
+}
+
+TEST_F(VolumeTrashLinux, EveryEntryOfBothTrashFoldersIsMarkedAsATrashEntry)
+{
+    writeSized(stick + "/.Trash-" + uid + "/files/a.pdf", 100);
+    writeSized(stick + "/.Trash-" + uid + "/files/.dotted", 100);
+    makeDir(stick + "/.Trash");
+    ASSERT_EQ(::chmod(QFile::encodeName(stick + "/.Trash").constData(), 01777), 0);
+    writeSized(stick + "/.Trash/" + uid + "/files/b.txt", 10);
+    EXPECT_EQ(listed(true), listed());
+    EXPECT_EQ(listed(true).size(), 3);
 }
 
 TEST_F(VolumeTrashLinux, ASharedTrashWithoutTheStickyBitIsNotWalked)
