@@ -214,6 +214,7 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
     if (unkept)
         notes << L(QStringLiteral("%1 copies were not deleted: no other copy of theirs would have been left."))
                      .arg(unkept);
+    notes << cleanscreens::heldMountNotes(std::exchange(m_heldMounts, {}));
     if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
         notes << L(HelperFailures::text(*failure));
     endClean(cleaned, notes);

@@ -77,6 +77,17 @@ void showScanPanes(ViewController *screen)
         split->widget(0)->show();
 }
 
+QStringList heldMountNotes(const QStringList &items)
+{
+    QStringList notes;
+    for (const QString &item : items)
+        notes << SwitchLanguageService::getLocalString(
+                     QStringLiteral(
+                         "%1 holds another file system mounted inside it: that mount and everything on it were left."))
+                     .arg(item);
+    return notes;
+}
+
 qint64 heldSize(const QList<CategoryInfo> &categories)
 {
     qint64 total = 0;

@@ -75,6 +75,10 @@ HiddenSelection hiddenSelection(const QList<CategoryInfo> &categories, const QSt
 // checked items, a line with their number and size.
 QString confirmationText(const QString &question, const QList<CategoryInfo> &categories, const QString &keyword);
 
+// One note per item a clean left because another file system is mounted
+// at it or inside it, naming the item.
+QStringList heldMountNotes(const QStringList &items);
+
 // The progress bar's range for fractions 0 to 1.
 constexpr int kProgressScale = 1000;
 
@@ -108,6 +112,15 @@ public:
             DispatchQueue::main()->async([screen = m_screen, count] {
                 if (screen)
                     screen->skipped(count);
+            });
+        }
+    }
+    void heldMounts(const QStringList &items) override
+    {
+        if constexpr (requires(Screen * s, QStringList l) { s->heldMounts(l); }) {
+            DispatchQueue::main()->async([screen = m_screen, items] {
+                if (screen)
+                    screen->heldMounts(items);
             });
         }
     }

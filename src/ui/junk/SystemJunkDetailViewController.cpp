@@ -320,11 +320,17 @@ void SystemJunkDetailViewController::skipped(qint64 count)
     m_changedSinceScan += count;
 }
 
+void SystemJunkDetailViewController::heldMounts(const QStringList &items)
+{
+    m_heldMounts += items;
+}
+
 QStringList SystemJunkDetailViewController::takeCleanNotes()
 {
     QStringList notes;
     if (const qint64 changed = std::exchange(m_changedSinceScan, 0))
         notes << L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(changed);
+    notes << cleanscreens::heldMountNotes(std::exchange(m_heldMounts, {}));
     if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
         notes << L(HelperFailures::text(*failure));
     return notes;

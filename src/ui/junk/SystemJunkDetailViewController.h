@@ -68,6 +68,8 @@ public:
     void helperFailed(HelperFailure reason) override;
     // How many listed items were left because they changed since the scan.
     void skipped(qint64 count) override;
+    // Items left (in part) because another file system is mounted in them.
+    void heldMounts(const QStringList &items) override;
 
     // The helper's replies never reach this screen: the clean engine's own
     // manager receives them.
@@ -136,7 +138,9 @@ protected:
     std::shared_ptr<CleanServiceProtocol> m_receiver;
     std::optional<HelperFailure> m_helperFailure;
     qint64 m_changedSinceScan = 0;
+    QStringList m_heldMounts;
     // The notes a clean's end owes the user: items that changed since the
-    // scan, and why the helper's items stayed. Empties both.
+    // scan, items that hold a mount, and why the helper's items stayed.
+    // Empties all three.
     QStringList takeCleanNotes();
 };

@@ -387,6 +387,11 @@ void UninstallerListViewController::skipped(qint64 count)
     m_changedSinceScan += count;
 }
 
+void UninstallerListViewController::heldMounts(const QStringList &items)
+{
+    m_heldMounts += items;
+}
+
 void UninstallerListViewController::allFinish(const QList<CategoryInfo> &finishCategory)
 {
     finishClean(finishCategory);
@@ -432,6 +437,7 @@ void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finis
     QStringList notes;
     if (const qint64 changed = std::exchange(m_changedSinceScan, 0))
         notes << L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(changed);
+    notes << cleanscreens::heldMountNotes(std::exchange(m_heldMounts, {}));
     if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
         notes << L(HelperFailures::text(*failure));
     if (!notes.isEmpty())

@@ -69,6 +69,8 @@ public:
     void helperFailed(HelperFailure reason);
     // How many checked items the clean left because they changed since the scan.
     void skipped(qint64 count);
+    // Items left (in part) because another file system is mounted in them.
+    void heldMounts(const QStringList &items);
 
     bool isCleaning() const { return m_cleaning; }
     double cleanProgressValue() const { return m_progressValue; }
@@ -101,6 +103,7 @@ protected:
     qint64 m_sizeBeforeClean = 0;
     std::optional<HelperFailure> m_helperFailure;
     qint64 m_changedSinceScan = 0;
+    QStringList m_heldMounts;
     // Records of applications their installer removed during this clean, and
     // what the user must hear about the ones it did not.
     QSet<const DetailInfo *> m_installerRemoved;
