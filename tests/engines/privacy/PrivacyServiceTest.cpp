@@ -317,6 +317,11 @@ struct StartedCase {
     bool chromeStarts; // else Firefox
 };
 
+void PrintTo(const StartedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ABrowserStartedAfterTheListing : public PrivacyServiceTest, public ::testing::WithParamInterface<StartedCase>
 {};
 
