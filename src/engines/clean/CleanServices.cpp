@@ -155,7 +155,8 @@ void CleanServices::cleanModule(qint64 featureI, const QList<CategoryInfo> &cate
 }
 
 void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
-                                     const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager)
+                                     const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
+                                     const DeedCondition &condition)
 {
     HelpToolCleanManager &manager = *helpToolCleanManager;
     const float step = deleteInfos.isEmpty() ? 0.0f : 1.0f / float(deleteInfos.size());
@@ -169,6 +170,12 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             // A group is no item on disk: its URL is one of its members',
             // which went (or stays) on its own entry.
             lastFailed.insert(info.ci, info);
+            continue;
+        }
+        if (resolved && condition && !condition(*resolved)) {
+            lastFailed.insert(info.ci, info);
+            if (info.childrenI)
+                manager.percent(step);
             continue;
         }
         const CheckedRemoval::Result result = resolved ? removeRecord(*resolved->item) : CheckedRemoval::Result{};
@@ -207,7 +214,8 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
 }
 
 void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<DeleteInfo> &helpToolDelete,
-                                             const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager)
+                                             const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
+                                             const DeedCondition &condition)
 {
     HelpToolCleanManager &manager = *helpToolCleanManager;
     manager.helpToolDeleteCategory = helpToolDelete;
@@ -227,6 +235,8 @@ void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<Delete
             manager.itemSkipped();
             continue;
         }
+        if (condition && !condition(*resolved))
+            continue;
         // A file that keeps another name frees nothing; a folder is taken at its listed size.
         struct stat st {};
         const bool otherName = ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
@@ -249,18 +259,19 @@ void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<Delete
 }
 
 void CleanServices::cleanHalves(qint64 featureI, const QList<DeleteInfo> &inProcess, const QList<DeleteInfo> &helper,
-                                const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager)
+                                const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
+                                const DeedCondition &condition)
 {
     if (helper.isEmpty()) {
-        deleteDetailInfo(inProcess, helpToolCleanManager);
+        deleteDetailInfo(inProcess, helpToolCleanManager, condition);
         return;
     }
     if (!inProcess.isEmpty()) {
         helpToolCleanManager->doubleCleanMode = true;
-        deleteDetailInfo(inProcess, helpToolCleanManager);
+        deleteDetailInfo(inProcess, helpToolCleanManager, condition);
     }
     // Only after the in-process half, so the two never overlap.
-    helpToolDeleteDetailInfo(featureI, helper, helpToolCleanManager);
+    helpToolDeleteDetailInfo(featureI, helper, helpToolCleanManager, condition);
 }
 
 QList<CategoryInfo> CleanServices::pruned(QList<CategoryInfo> categories,

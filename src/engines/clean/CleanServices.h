@@ -47,6 +47,11 @@ public:
         DetailInfoRef item;
     };
     static std::optional<Resolved> resolve(const QList<CategoryInfo> &categories, const DeleteInfo &info);
+    // A condition an item's deed rests on besides the item itself (a
+    // duplicate's kept copy), asked just before that item's own removal (or
+    // its request to the helper): false leaves it in place and listed, and
+    // the asker tells why.
+    using DeedCondition = std::function<bool(const Resolved &entry)>;
 
     // Returns at once; the clean runs on the global queue. `featureI` is the
     // module index of the helper request. The screen hears progress and
@@ -56,14 +61,17 @@ public:
 
     // The in-process half, to its end on the calling thread.
     static void deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
-                                 const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager);
+                                 const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
+                                 const DeedCondition &condition = {});
     // The helper half: sends the request and returns.
     static void helpToolDeleteDetailInfo(qint64 featureI, const QList<DeleteInfo> &helpToolDelete,
-                                         const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager);
+                                         const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
+                                         const DeedCondition &condition = {});
     // Runs the halves a selection needs, in process first: an empty selection
     // still ends in one allFinish.
     static void cleanHalves(qint64 featureI, const QList<DeleteInfo> &inProcess, const QList<DeleteInfo> &helper,
-                            const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager);
+                            const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
+                            const DeedCondition &condition = {});
 
     // Drops removed records and children and renumbers the rest by position.
     static void removeCategory(HelpToolCleanManager &helpToolCleanManager);

@@ -6,6 +6,7 @@
 #include "engines/clean/CleanServices.h"
 #include "engines/clean/HelpToolCleanManager.h"
 #include "fs/CheckedRemoval.h"
+#include "fs/OpenedItem.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,8 @@ using DeleteInfo = CleanServices::DeleteInfo;
 struct WorkLists {
     QList<DeleteInfo> inProcess;
     QList<DeleteInfo> helper;
+    // Asked just before each item goes.
+    CleanServices::DeedCondition condition;
 
     // Queues a checked item on the list its deletability chooses.
     bool queue(const DetailInfoRef &item, qint64 ci, qint64 di, std::optional<qint64> childrenI)
@@ -47,7 +51,7 @@ void clean(qint64 featureI, const QList<CategoryInfo> &categoryInfo, const Clean
         auto manager = HelpToolCleanManager::create(cleanService, categoryInfo);
         manager->isMultipleClean = true;
         rule(categoryInfo, lists);
-        CleanServices::cleanHalves(featureI, lists.inProcess, lists.helper, manager);
+        CleanServices::cleanHalves(featureI, lists.inProcess, lists.helper, manager, lists.condition);
     });
 }
 
@@ -136,6 +140,18 @@ bool existsHere(const QFileInfo &info)
     return info.exists() || info.isSymLink();
 }
 
+// How many of `checked` hold `path` (the path itself counted too): its
+// folders walked up, each looked up once.
+int checkedAround(const QString &path, const QSet<QString> &checked)
+{
+    int count = 0;
+    for (qsizetype end = path.size(); end > 0; end = path.lastIndexOf(QLatin1Char('/'), end - 1)) {
+        if (checked.contains(path.left(end)))
+            ++count;
+    }
+    return count;
+}
+
 // Nothing at `path` now: nothing to keep there, nothing to skip.
 bool goneNow(const QString &path)
 {
@@ -165,20 +181,6 @@ bool asScanned(const DetailInfoRef &record, const QString &path)
     return existsHere(info) && !changedSinceScan(record, info);
 }
 
-// The unchecked copies that are still what the scan saw, outside every
-// checked folder.
-QList<DetailInfoRef> keptCopies(const QList<DetailInfoRef> &copies, const QStringList &checkedPaths)
-{
-    QList<DetailInfoRef> keepers;
-    for (const DetailInfoRef &copy : copies) {
-        if (copy->state == 1 || insideAny(pathOf(copy), checkedPaths))
-            continue;
-        if (asScanned(copy, pathOf(copy)))
-            keepers.append(copy);
-    }
-    return keepers;
-}
-
 // Why a checked copy must stay, judged on itself alone.
 std::optional<SkippedCopy::Reason> ownRecheck(const DetailInfoRef &copy)
 {
@@ -188,44 +190,122 @@ std::optional<SkippedCopy::Reason> ownRecheck(const DetailInfoRef &copy)
     return std::nullopt;
 }
 
-// Why a checked copy must stay; none when it may go. `keepers` are the
-// copies of its set that stay and still are what the scan saw.
-std::optional<SkippedCopy::Reason> recheck(const DetailInfoRef &copy, const QList<DetailInfoRef> &keepers)
+// Where a record's item is: the path the scan saw it at (links above it
+// resolved then), else its URL's.
+QByteArray placeOf(const DetailInfoRef &record)
 {
-    if (const auto reason = ownRecheck(copy))
-        return reason;
-    const QString path = pathOf(copy);
-    if (goneNow(path))
-        return std::nullopt; // already gone: the clean reports it as failed
-    // The bytes as they are now, not as they were hashed at the scan.
-    for (const DetailInfoRef &keeper : keepers)
-        if (MultipleCleanService::sameContent(path, pathOf(keeper)))
-            return std::nullopt;
-    return SkippedCopy::Reason::Changed;
+    return record->seen ? record->seen->path : Service::encodeFileName(pathOf(record));
 }
 
-bool sameFileBytes(const QString &a, const QString &b)
+// The kept copies of each set, checked and compared at the deed: when the
+// first of a set's checked copies is about to go, an unchecked copy of it
+// is opened (and checked against what the scan saw of it, device and
+// inode) and held open until the next set begins; each checked copy is
+// then compared byte for byte with a held copy that its name still leads
+// to, just before that copy's own removal. So what a copy's removal relies
+// on is looked at at that moment, however large the selection.
+class KeptCopiesAtTheDeed
 {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
-        return false;
-    constexpr qint64 chunk = 1 << 16;
-    while (true) {
-        const QByteArray x = fa.read(chunk);
-        const QByteArray y = fb.read(chunk);
-        if (x != y)
-            return false;
-        if (x.isEmpty())
-            return fa.atEnd() && fb.atEnd();
+public:
+    KeptCopiesAtTheDeed(QSet<QString> checkedPaths, std::function<void(const SkippedCopy &)> skip)
+        : m_checkedPaths(std::move(checkedPaths)), m_skip(std::move(skip))
+    {}
+
+    bool mayGo(const CleanServices::Resolved &entry)
+    {
+        if (entry.record == entry.item || entry.record->children.isEmpty())
+            return true; // no set: nothing beside the item itself
+        if (entry.record.get() != m_set)
+            begin(entry.record);
+        const DetailInfoRef &copy = entry.item;
+        if (!m_everyCopyChecked && m_kept.empty())
+            return refuse(copy, SkippedCopy::Reason::NoCopyKept);
+        if (const auto reason = ownRecheck(copy))
+            return refuse(copy, *reason);
+        // A set checked throughout was asked about before the clean.
+        if (m_everyCopyChecked || goneNow(pathOf(copy)))
+            return true; // one already gone: the clean reports it as failed
+        const std::optional<OpenedItem> going = OpenedItem::open(placeOf(copy));
+        bool anyStill = false;
+        for (std::size_t i = 0; i < m_kept.size() || holdAnother(); ++i) {
+            const Kept &kept = m_kept[i];
+            // One deleted or replaced meanwhile holds nothing for anyone.
+            if (!kept.item.stillAt(kept.place))
+                continue;
+            anyStill = true;
+            // The bytes as they are now, not as they were hashed at the scan.
+            if (going && OpenedItem::sameContent(*going, kept.item))
+                return true;
+        }
+        return refuse(copy, anyStill ? SkippedCopy::Reason::Changed : SkippedCopy::Reason::NoCopyKept);
     }
-}
 
-QByteArray linkTarget(const QString &path)
-{
-    QByteArray buffer(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer.data(), buffer.size());
-    return n < 0 ? QByteArray() : buffer.left(n);
-}
+private:
+    struct Kept {
+        QByteArray place;
+        OpenedItem item;
+    };
+
+    void begin(const DetailInfoRef &set)
+    {
+        m_set = set.get();
+        m_kept.clear();
+        m_candidates.clear();
+        m_everyCopyChecked = std::all_of(set->children.cbegin(), set->children.cend(),
+                                         [](const DetailInfoRef &c) { return c->state == 1; });
+        for (const DetailInfoRef &copy : set->children)
+            if (copy->state != 1 && checkedAround(pathOf(copy), m_checkedPaths) == 0)
+                m_candidates.append(copy);
+        holdAnother();
+    }
+
+    // Opens the next unchecked copy that is still as the scan saw it; false
+    // when there is none. Copies are held only as they are needed, so a set
+    // of thousands holds one or two open, not thousands.
+    bool holdAnother()
+    {
+        while (!m_candidates.isEmpty()) {
+            const DetailInfoRef copy = m_candidates.takeFirst();
+            std::optional<OpenedItem> opened = OpenedItem::open(placeOf(copy));
+            if (opened && stillAsScanned(copy, *opened)) {
+                m_kept.push_back({placeOf(copy), std::move(*opened)});
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The copy held open is the one the scan listed: by what the scan
+    // recorded of it where it did, else by its kind, size and date.
+    static bool stillAsScanned(const DetailInfoRef &copy, const OpenedItem &opened)
+    {
+        const SeenStat &now = opened.stat();
+        if (copy->seen)
+            return copy->seen->sameItemAs(now);
+        const CheckedRemoval::Expect expect = expectedKind(copy);
+        if ((expect == CheckedRemoval::Expect::Folder && !now.isFolder())
+            || (expect == CheckedRemoval::Expect::NotFolder && now.isFolder()))
+            return false;
+        if ((now.type & S_IFMT) == S_IFREG && now.size != copy->size)
+            return false;
+        const qint64 modified = now.mtimeSec * 1000 + now.mtimeNsec / 1000000;
+        return !copy->date.isValid() || copy->date == scanrecords::distantPast()
+            || modified <= copy->date.toMSecsSinceEpoch();
+    }
+
+    bool refuse(const DetailInfoRef &copy, SkippedCopy::Reason reason)
+    {
+        m_skip({pathOf(copy), reason});
+        return false;
+    }
+
+    QSet<QString> m_checkedPaths;
+    std::function<void(const SkippedCopy &)> m_skip;
+    const DetailInfo *m_set = nullptr;
+    bool m_everyCopyChecked = false;
+    std::vector<Kept> m_kept;
+    QList<DetailInfoRef> m_candidates; // not opened yet, in the set's order
+};
 
 std::optional<qint64> positionOf(const std::optional<QString> &text)
 {
@@ -246,59 +326,70 @@ bool isAgeCategory(CategoryKind kind)
 void MultipleCleanService::multipleSameFileCleanModel(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
                                                       const CleanServiceRef &cleanService, SkippedCopies skipped)
 {
-    clean(featureI, categoryInfo, cleanService,
-          [skipped = std::move(skipped)](const QList<CategoryInfo> &categories, WorkLists &lists) {
-              QList<SkippedCopy> left;
-              QStringList checkedPaths;
-              for (const DetailInfoRef &copy : checkedCopies(categories))
-                  checkedPaths.append(pathOf(copy));
-              QSet<qint64> queued;
-              for (const CategoryInfo &category : categories) {
-                  for (const DetailInfoRef &record : category.details) {
-                      if (queued.contains(record->findex))
-                          continue;
-                      if (record->children.isEmpty()) {
-                          if (lists.queue(record, category.finder, record->findex, std::nullopt))
-                              queued.insert(record->findex);
-                          continue;
-                      }
-                      queued.insert(record->findex);
-                      const bool everyCopyChecked = std::all_of(record->children.cbegin(), record->children.cend(),
-                                                                [](const DetailInfoRef &c) { return c->state == 1; });
-                      // The copies meant to stay, as the scan saw them: with none
-                      // left (gone, changed, or going with a checked folder) the
-                      // checked copies stay too. A set checked throughout was
-                      // asked about before the clean.
-                      const QList<DetailInfoRef> keepers = keptCopies(record->children, checkedPaths);
-                      const bool noCopyKept = !everyCopyChecked && keepers.isEmpty();
-                      qsizetype checked = 0;
-                      for (const DetailInfoRef &copy : record->children) {
-                          if (copy->state != 1)
-                              continue;
-                          if (noCopyKept) {
-                              left.append({pathOf(copy), SkippedCopy::Reason::NoCopyKept});
-                              continue;
-                          }
-                          const auto reason = everyCopyChecked ? ownRecheck(copy) : recheck(copy, keepers);
-                          if (reason) {
-                              left.append({pathOf(copy), *reason});
-                              continue;
-                          }
-                          if (!copy->canModify && !helperMayDelete(pathOf(copy))) {
-                              left.append({pathOf(copy), SkippedCopy::Reason::SystemFolder});
-                              continue;
-                          }
-                          if (lists.queue(copy, category.finder, record->findex, copy->findex))
-                              ++checked;
-                      }
-                      // Every copy going: the group itself goes too.
-                      if (checked == record->children.size())
-                          lists.inProcess.append(DeleteInfo(category.finder, record->findex, std::nullopt, record));
-                  }
-              }
-              if (skipped && !left.isEmpty())
-                  DispatchQueue::main()->async([skipped, left] { skipped(left); });
-          });
+    clean(
+        featureI, categoryInfo, cleanService,
+        [skipped = std::move(skipped)](const QList<CategoryInfo> &categories, WorkLists &lists) {
+            // Each copy left is told as it is left, so every word is out
+            // on the main queue before the clean's end.
+            const auto tell = [skipped](const QList<SkippedCopy> &copies) {
+                if (skipped && !copies.isEmpty())
+                    DispatchQueue::main()->async([skipped, copies] { skipped(copies); });
+            };
+            QList<SkippedCopy> left;
+            QSet<QString> checkedPaths;
+            for (const DetailInfoRef &copy : checkedCopies(categories))
+                checkedPaths.insert(pathOf(copy));
+            // A set whose checked copy lies inside another checked copy
+            // goes after that one's set: a folder is compared with its
+            // twin before any file inside either is taken out of it.
+            struct SetWork {
+                int nesting = 0;
+                WorkLists lists;
+            };
+            QList<SetWork> sets;
+            QSet<qint64> queued;
+            for (const CategoryInfo &category : categories) {
+                for (const DetailInfoRef &record : category.details) {
+                    if (queued.contains(record->findex))
+                        continue;
+                    SetWork &work = sets.emplace_back();
+                    if (record->children.isEmpty()) {
+                        if (work.lists.queue(record, category.finder, record->findex, std::nullopt))
+                            queued.insert(record->findex);
+                        continue;
+                    }
+                    queued.insert(record->findex);
+                    // The copies meant to stay are looked at when the set's
+                    // turn comes, not now: see KeptCopiesAtTheDeed.
+                    qsizetype checked = 0;
+                    for (const DetailInfoRef &copy : record->children) {
+                        if (copy->state != 1)
+                            continue;
+                        if (!copy->canModify && !helperMayDelete(pathOf(copy))) {
+                            left.append({pathOf(copy), SkippedCopy::Reason::SystemFolder});
+                            continue;
+                        }
+                        if (work.lists.queue(copy, category.finder, record->findex, copy->findex)) {
+                            ++checked;
+                            work.nesting = std::max(work.nesting, checkedAround(pathOf(copy), checkedPaths) - 1);
+                        }
+                    }
+                    // Every copy going: the group itself goes too.
+                    if (checked == record->children.size())
+                        work.lists.inProcess.append(DeleteInfo(category.finder, record->findex, std::nullopt, record));
+                }
+            }
+            std::stable_sort(sets.begin(), sets.end(),
+                             [](const SetWork &a, const SetWork &b) { return a.nesting < b.nesting; });
+            for (const SetWork &work : std::as_const(sets)) {
+                lists.inProcess += work.lists.inProcess;
+                lists.helper += work.lists.helper;
+            }
+            tell(left);
+            auto atTheDeed =
+                std::make_shared<KeptCopiesAtTheDeed>(checkedPaths, [tell](const SkippedCopy &copy) { tell({copy}); });
+            lists.condition = [atTheDeed](const CleanServices::Resolved &entry) { return atTheDeed->mayGo(entry); };
+        });
 }
 
 qsizetype MultipleCleanService::contentsLostEntirely(const QList<CategoryInfo> &categoryInfo)
@@ -362,29 +453,9 @@ qint64 MultipleCleanService::removedSize(const QList<DetailInfoRef> &checked, co
 
 bool MultipleCleanService::sameContent(const QString &pathA, const QString &pathB)
 {
-    // "x/" would name the target of a link x.
-    const QString a = normalForm(pathA), b = normalForm(pathB);
-    struct stat sa {
-    }, sb{};
-    if (::lstat(QFile::encodeName(a).constData(), &sa) != 0 || ::lstat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    if ((sa.st_mode & S_IFMT) != (sb.st_mode & S_IFMT))
-        return false;
-    if (S_ISLNK(sa.st_mode))
-        return linkTarget(a) == linkTarget(b);
-    if (S_ISREG(sa.st_mode))
-        return sa.st_size == sb.st_size && sameFileBytes(a, b);
-    if (!S_ISDIR(sa.st_mode))
-        return false;
-    const auto filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    const QStringList namesA = QDir(a).entryList(filters, QDir::Name);
-    const QStringList namesB = QDir(b).entryList(filters, QDir::Name);
-    if (namesA != namesB)
-        return false;
-    for (const QString &name : namesA)
-        if (!sameContent(a + QLatin1Char('/') + name, b + QLatin1Char('/') + name))
-            return false;
-    return true;
+    const std::optional<OpenedItem> a = OpenedItem::open(Service::encodeFileName(normalForm(pathA)));
+    const std::optional<OpenedItem> b = a ? OpenedItem::open(Service::encodeFileName(normalForm(pathB))) : std::nullopt;
+    return a && b && OpenedItem::sameContent(*a, *b);
 }
 
 bool MultipleCleanService::helperMayDelete(const QString &path)

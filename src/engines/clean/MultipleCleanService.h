@@ -35,14 +35,17 @@ public:
     };
     using SkippedCopies = std::function<void(const QList<SkippedCopy> &)>;
 
-    // Before a copy goes it is checked again against the scan (size, date)
-    // and, byte for byte, against a copy of its set that stays; a copy that
-    // fails is left in place. A set with an unchecked copy keeps all its
-    // copies when none of its unchecked ones is still there as the scan saw
-    // it, outside every checked folder. A copy the user may not delete goes to the
-    // helper only from inside a home folder or a mounted volume. The copies
-    // left are told to `skipped` on the main queue, before allFinish (not
-    // at all when there are none).
+    // The sets go one at a time. Just before a copy goes it is checked again
+    // against the scan (size, date) and, byte for byte, against a copy of its
+    // set that stays, held open from the set's first removal to its last; a
+    // copy that fails is left in place. A set with an unchecked copy keeps
+    // all its copies when none of its unchecked ones is still there as the
+    // scan saw it, outside every checked folder. A set whose checked copy
+    // lies inside another checked copy goes after that one's set. A copy the
+    // user may not delete goes to the helper only from inside a home folder
+    // or a mounted volume. The copies left are told to `skipped` on the main
+    // queue, in one or more calls, before allFinish (not at all when there
+    // are none).
     static void multipleSameFileCleanModel(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
                                            const CleanServiceRef &cleanService, SkippedCopies skipped = {});
     // How many contents the checked copies would remove entirely: sets whose
@@ -53,8 +56,9 @@ public:
     // The bytes of those `checked` copies that no set of `after` lists any
     // more; a copy inside another one counted is not counted again.
     static qint64 removedSize(const QList<DetailInfoRef> &checked, const QList<CategoryInfo> &after);
-    // True when two files or folders hold the same bytes (folders: the same
-    // names, kinds and file contents throughout; links compared by target).
+    // True when two files or folders, each reached without a link on the
+    // way, hold the same bytes (folders: the same names, kinds and file
+    // contents throughout; links compared by target).
     static bool sameContent(const QString &a, const QString &b);
     // True for a path the helper may be asked to delete: inside a home
     // folder or a mounted volume, never one of the system's own folders.

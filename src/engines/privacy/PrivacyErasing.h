@@ -81,9 +81,13 @@ struct KindPlan {
 };
 
 // Runs the plans over the category's groups: fully checked groups whole,
-// mixed groups item by item; returns what was erased.
+// mixed groups item by item; returns what was erased. `running` (when
+// given) is asked just before each group is written: once it says the
+// browser runs, that group and every checked one after it are left whole
+// and marked as running at the erase.
 PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
-                                        const std::function<KindPlan(PrivacyInfos::BowserList)> &planFor);
+                                        const std::function<KindPlan(PrivacyInfos::BowserList)> &planFor,
+                                        const std::function<bool()> &running = {});
 
 // Downloaded files: regular files only, below the download folder and
 // reached without a link, each still the file that was listed.

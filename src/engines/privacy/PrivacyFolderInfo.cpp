@@ -219,11 +219,13 @@ void eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, Tal
 } // namespace
 
 PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
-                                        const std::function<KindPlan(PrivacyInfos::BowserList)> &planFor)
+                                        const std::function<KindPlan(PrivacyInfos::BowserList)> &planFor,
+                                        const std::function<bool()> &running)
 {
     if (category.state == 0)
         return {0, 0};
     Tally total;
+    bool browserRuns = false;
     for (const DetailInfoRef &groupRef : std::as_const(category.details)) {
         DetailInfo &group = *groupRef;
         if (group.state != 1 && group.state != -1)
@@ -234,10 +236,17 @@ PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
         const auto kind = PrivacyInfos::fromRawValue(group.title);
         if (!kind)
             continue;
+        const KindPlan plan = planFor(*kind);
+        // Started since the listing, the browser holds or rewrites what
+        // would be erased now: the rest of it is left as it is.
+        if (plan.store != KindPlan::Store::None && (browserRuns || (running && running()))) {
+            browserRuns = true;
+            PrivacyInfos::markRunningAtErase(group);
+            continue;
+        }
         // Each erased item is named by its own record.
         group.madeChildren();
         const bool whole = group.state == 1;
-        const KindPlan plan = planFor(*kind);
         Tally tally;
         switch (plan.store) {
         case KindPlan::Store::None: break;

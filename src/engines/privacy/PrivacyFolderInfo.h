@@ -25,9 +25,13 @@ public:
     // Erased (bytes, traces).
     using Erased = std::pair<qint64, int>;
 
-    // Google Chrome; also recomputes the category's mark and size.
+    // Google Chrome; also recomputes the category's mark and size. Its lock
+    // is looked at again just before each kind is written: a kind whose turn
+    // comes while the browser runs is left whole, and so is every one after
+    // it (PrivacyInfos::wasRunningAtErase).
     static Erased cleanChrome(CategoryInfo &category);
-    // Firefox; the caller recomputes the category's mark and size.
+    // Firefox, its lock looked at as Chrome's; the caller recomputes the
+    // category's mark and size.
     static Erased cleanFirefox(CategoryInfo &category);
     // Safari; the caller recomputes the category's mark and size.
     static Erased cleanSafari(CategoryInfo &category);

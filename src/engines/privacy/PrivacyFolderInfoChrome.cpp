@@ -134,7 +134,7 @@ PrivacyFolderInfo::Erased PrivacyFolderInfo::cleanChrome(CategoryInfo &category)
 {
     if (category.state == 0)
         return {0, 0};
-    const Erased erased = eraseCategory(category, chromePlan);
+    const Erased erased = eraseCategory(category, chromePlan, &PrivacyInfos::chromeRunning);
     category = updateLeftCategoryState({category}).first();
     return erased;
 }

@@ -152,5 +152,5 @@ KindPlan firefoxPlan(BowserList kind)
 
 PrivacyFolderInfo::Erased PrivacyFolderInfo::cleanFirefox(CategoryInfo &category)
 {
-    return eraseCategory(category, firefoxPlan);
+    return eraseCategory(category, firefoxPlan, &PrivacyInfos::firefoxRunning);
 }

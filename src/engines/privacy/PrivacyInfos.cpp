@@ -883,14 +883,26 @@ void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQue
 
 namespace {
 
-// Groups carry no id of their own; this one marks a group the browser held.
+// Groups carry no id of their own; these mark a group the browser held,
+// when listed or when erased.
 const QString kHeldByBrowser = QStringLiteral("held by the running browser");
+const QString kRunningAtErase = QStringLiteral("held by the browser running at the erase");
 
 } // namespace
 
 bool PrivacyInfos::isHeldByBrowser(const DetailInfo &group)
 {
-    return group.id == kHeldByBrowser;
+    return group.id == kHeldByBrowser || group.id == kRunningAtErase;
+}
+
+void PrivacyInfos::markRunningAtErase(DetailInfo &group)
+{
+    group.id = kRunningAtErase;
+}
+
+bool PrivacyInfos::wasRunningAtErase(const DetailInfo &group)
+{
+    return group.id == kRunningAtErase;
 }
 
 void PrivacyInfos::markHeldByBrowser(CategoryInfo &category, BowserList kind)

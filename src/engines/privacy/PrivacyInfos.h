@@ -158,6 +158,11 @@ public:
     // what other files gave), and the screen tells the browser is running.
     static bool isHeldByBrowser(const DetailInfo &group);
     static void markHeldByBrowser(CategoryInfo &category, BowserList kind);
+    // A group the erase left whole because the browser ran when its turn
+    // came (it started after the listing): its items stay listed, and it
+    // counts as held by the browser until the next listing.
+    static void markRunningAtErase(DetailInfo &group);
+    static bool wasRunningAtErase(const DetailInfo &group);
     // Every kind of the browser: it runs, and reading its files now would
     // wait for it or catch them half written.
     static void markAllHeldByBrowser(CategoryInfo &category);

@@ -4,6 +4,7 @@
 #include "core/DispatchQueue.h"
 #include "core/Modules.h"
 #include "core/SettingInfo.h"
+#include "engines/privacy/PrivacyInfos.h"
 #include "engines/privacy/PrivacyService.h"
 #include "ui/junk/CleanScreens.h"
 #include "ui/kit/BtnView.h"
@@ -29,6 +30,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSplitter>
+
+#include <algorithm>
 
 namespace {
 
@@ -431,6 +434,15 @@ void PrivateDetailViewController::cleanDone(const FeatureInfo &cleaned, qint64 t
     setControlsEnabled(true);
     showMarks();
     showCleaned(totalSize);
+    // A browser that started after the scan was left as it is: say which.
+    QStringList held;
+    for (const CategoryInfo &browser : cleaned.categoryInfo)
+        if (std::any_of(browser.details.cbegin(), browser.details.cend(),
+                        [](const DetailInfoRef &kind) { return PrivacyInfos::wasRunningAtErase(*kind); }))
+            held << loc(browser.title) + QStringLiteral(" (") + loc(PrivacyDetailDetailDD::heldNote())
+                    + QLatin1Char(')');
+    if (!held.isEmpty())
+        UIUtil::dialogAlert(loc(QStringLiteral("Not everything was cleaned")), held.join(QLatin1Char('\n')));
 }
 
 // --- navigation, search, sort ---

@@ -20,9 +20,21 @@ void RecordingScreen::allFinish(const QList<CategoryInfo> &finishCategory)
 
 void RecordingScreen::progress(qint64 size, const QString &path)
 {
+    std::function<void(const QString &)> hook;
+    {
+        std::lock_guard lock(m_mutex);
+        m_reportsOffMain = m_reportsOffMain && !DispatchQueue::isMainThread();
+        m_progress.append({size, path});
+        hook = m_onProgress;
+    }
+    if (hook)
+        hook(path);
+}
+
+void RecordingScreen::setOnProgress(std::function<void(const QString &path)> hook)
+{
     std::lock_guard lock(m_mutex);
-    m_reportsOffMain = m_reportsOffMain && !DispatchQueue::isMainThread();
-    m_progress.append({size, path});
+    m_onProgress = std::move(hook);
 }
 
 void RecordingScreen::percent(float percent)

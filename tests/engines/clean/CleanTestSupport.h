@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,10 @@ public:
     void skipped(qint64 count) override;
     void heldMounts(const QStringList &items) override;
     void freed(qint64 bytes) override;
+
+    // Called with each progress report's path, on the clean's thread, as
+    // the report arrives: a test changes the disk from here between items.
+    void setOnProgress(std::function<void(const QString &path)> hook);
 
     // Runs the main queue until allFinish has come (and a little longer, so
     // that a second one would be seen).
@@ -74,6 +79,7 @@ private:
     bool m_heldMountsInOrder = true;
     QList<qint64> m_freed;
     bool m_freedInOrder = true;
+    std::function<void(const QString &path)> m_onProgress;
 };
 
 // Files and records in a temporary folder.

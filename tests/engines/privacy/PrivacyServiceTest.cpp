@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <unistd.h>
+
 using namespace privacyfixtures;
 
 namespace {
@@ -307,3 +309,70 @@ TEST_F(PrivacyServiceTest, ARunIsKnownFromItsQueueingToItsEnd)
     ASSERT_TRUE(testsupport::spinUntil([&] { return queuedDone; }));
     EXPECT_FALSE(PrivacyService::isRunning());
 }
+
+// ---- a browser started between the listing and the erase ----
+
+struct StartedCase {
+    const char *name;
+    bool chromeStarts; // else Firefox
+};
+
+void PrintTo(const StartedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ABrowserStartedAfterTheListing : public PrivacyServiceTest, public ::testing::WithParamInterface<StartedCase>
+{};
+
+TEST_P(ABrowserStartedAfterTheListing, IsLeftWholeAndToldWhileTheOtherIsErased)
+{
+    Home home;
+    const ChromeProfile chrome = makeChromeProfile(home);
+    const FirefoxProfile firefox = makeFirefoxProfile(home);
+    FeatureInfo feature = *scan().result;
+    ASSERT_EQ(categoryTitles(feature), (QStringList{"Chrome", "Firefox"}));
+    for (CategoryInfo &browser : feature.categoryInfo) {
+        for (const DetailInfoRef &kind : browser.details)
+            ASSERT_FALSE(PrivacyInfos::isHeldByBrowser(*kind)) << "nothing runs at the listing";
+        checkWhole(browser, "Cookies");
+        checkWhole(browser, "Visit History");
+    }
+    const int chromeVisits = countRows(chrome.history, "visits");
+    const int firefoxVisits = countRows(firefox.places, "moz_historyvisits");
+    ASSERT_GT(chromeVisits, 0);
+    ASSERT_GT(firefoxVisits, 0);
+
+    // The browser's own mark that it runs, as it leaves it at its start.
+    const bool chromeStarts = GetParam().chromeStarts;
+    const QString lock = chromeStarts ? chrome.support + "/SingletonLock" : firefox.folder + "/lock";
+    const QString target = chromeStarts ? QString("somehost-%1").arg(getpid()) : QString("127.0.0.1:+%1").arg(getpid());
+    ASSERT_EQ(::symlink(target.toUtf8().constData(), lock.toUtf8().constData()), 0);
+
+    std::optional<std::pair<qint64, int>> done;
+    PrivacyService::cleanBrowser(feature, {}, [&](qint64 size, int count) { done = std::pair{size, count}; });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return done.has_value(); }));
+
+    const int chromeLeft = countRows(chrome.cookies, "cookies") + countRows(chrome.history, "visits");
+    const int firefoxLeft = countRows(firefox.cookies, "moz_cookies") + countRows(firefox.places, "moz_historyvisits");
+    EXPECT_EQ(chromeLeft, chromeStarts ? 3 + chromeVisits : 0);
+    EXPECT_EQ(firefoxLeft, chromeStarts ? 0 : 3 + firefoxVisits);
+    // What was erased is the other browser's alone.
+    EXPECT_EQ(done->second, 3 + (chromeStarts ? firefoxVisits : chromeVisits));
+    for (const CategoryInfo &browser : feature.categoryInfo) {
+        const bool started = (browser.title == "Chrome") == chromeStarts;
+        for (const QString &kind : {QStringLiteral("Cookies"), QStringLiteral("Visit History")}) {
+            const DetailInfoRef g = listedGroup(browser, kind);
+            EXPECT_EQ(PrivacyInfos::isHeldByBrowser(*g), started) << browser.title.toStdString();
+            // Left whole: still listed and ticked, so the user sees it again.
+            EXPECT_EQ(g->childCount() > 0, started) << browser.title.toStdString();
+            EXPECT_EQ(g->state, started ? 1 : 0) << browser.title.toStdString();
+        }
+        // A kind nobody ticked is no news.
+        EXPECT_FALSE(PrivacyInfos::isHeldByBrowser(*listedGroup(browser, "Login History")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, ABrowserStartedAfterTheListing,
+                         ::testing::Values(StartedCase{"Chrome", true}, StartedCase{"Firefox", false}),
+                         [](const auto &info) { return std::string(info.param.name); });

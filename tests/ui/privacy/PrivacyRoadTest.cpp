@@ -32,6 +32,8 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace toolkittest;
 using namespace privacyfixtures;
 
@@ -53,6 +55,7 @@ protected:
         registerPrivacyScenes();
         UIUtil::setDialogPresenterForTesting([this](const UIUtil::Alert &alert) {
             asked << alert.messageText;
+            told << alert.informativeText;
             return answer;
         });
     }
@@ -158,7 +161,8 @@ protected:
     Home home; // after the environment: its home is the one the engine reads
     ToolKitMainWindowController *window = nullptr;
     QStringList asked;
-    int answer = 0; // "Confirm"
+    QStringList told; // each alert's text under its title
+    int answer = 0;   // "Confirm"
 };
 
 TEST_F(PrivacyRoad, ScanViewCheckAndCleanLeaveTheOtherRowsAndTablesAlone)
@@ -375,6 +379,38 @@ TEST_F(PrivacyRoad, ADatabaseTheBrowserHoldsKeepsItsKindListedAndSaysSo)
     EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
     EXPECT_EQ(countRows(chrome.history, "visits"), visits);
     EXPECT_FALSE(group(browser("Chrome"), "Visit History")->children.isEmpty());
+}
+
+TEST_F(PrivacyRoad, ABrowserStartedAfterTheScanIsLeftWholeAndTheWindowSaysSo)
+{
+    const ChromeProfile chrome = makeChromeProfile(home);
+    const FirefoxProfile firefox = makeFirefoxProfile(home);
+    open();
+    scanAndView();
+    PrivateDetailViewController *s = results();
+    clickRow(row("Cookies"));
+    clickBrowser(1);
+    clickRow(row("Cookies"));
+    ASSERT_EQ(listedGroup(browser("Chrome"), "Cookies")->state, 1);
+    ASSERT_EQ(listedGroup(browser("Firefox"), "Cookies")->state, 1);
+    // Chrome starts: its mark appears in its profile folder.
+    ASSERT_EQ(::symlink(QString("somehost-%1").arg(getpid()).toUtf8().constData(),
+                        (chrome.support + "/SingletonLock").toUtf8().constData()),
+              0);
+
+    clean();
+
+    EXPECT_EQ(countRows(chrome.cookies, "cookies"), 3);
+    EXPECT_EQ(countRows(firefox.cookies, "moz_cookies"), 0);
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(3 * 512));
+    ASSERT_EQ(asked, (QStringList{"Confirmation", "Not everything was cleaned"}));
+    EXPECT_EQ(told.last(), "Chrome (" + PrivacyDetailDetailDD::heldNote() + ")");
+    // Chrome's traces stay listed, and its kind says why.
+    clickBrowser(0);
+    const DetailInfoRef cookies = listedGroup(browser("Chrome"), "Cookies");
+    EXPECT_EQ(cookies->childCount(), 3);
+    EXPECT_TRUE(PrivacyDetailDetailDD::shownTitle(*s->detailOutlineDD->itemAt(row("Cookies")))
+                    .contains(PrivacyDetailDetailDD::heldNote()));
 }
 
 TEST_F(PrivacyRoad, ARescanWithFewerBrowsersShowsTheFirstOne)

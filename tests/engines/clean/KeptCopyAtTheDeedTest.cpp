@@ -1,0 +1,287 @@
+// The duplicate clean relies on a kept copy of each set: these tests change
+// the disk while the clean runs (from its per-item progress report, between
+// one removal and the next) and look at what the later removals do.
+#include "CleanTestSupport.h"
+
+#include "core/SeenStat.h"
+#include "engines/clean/MultipleCleanService.h"
+#include "platform/Paths.h"
+#include "platform/Volumes.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace cleantest;
+using SkippedCopy = MultipleCleanService::SkippedCopy;
+
+namespace {
+
+// Another file's bytes behind the name, size and date the scan saw.
+void rewriteUnderSizeAndDate(const QString &path)
+{
+    const QDateTime date = QFileInfo(path).lastModified();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray bytes = file.readAll();
+    ASSERT_FALSE(bytes.isEmpty());
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(QByteArray(bytes.size(), '#')), bytes.size());
+    ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
+}
+
+class KeptAtTheDeedTest : public CleanTest
+{
+protected:
+    void SetUp() override
+    {
+        CleanTest::SetUp();
+        Paths::setCurrentForTesting(&m_paths);
+        Volumes::setCurrentForTesting(&m_volumes);
+    }
+    void TearDown() override
+    {
+        Volumes::setCurrentForTesting(nullptr);
+        Paths::setCurrentForTesting(nullptr);
+        CleanTest::TearDown();
+    }
+
+    // A listed item as the scan records it, with what it saw of it.
+    DetailInfoRef listed(const QString &relative, DetailKind kind, qint64 size, qint64 findex, int state)
+    {
+        const QString path = m_fixture.path(relative) + (kind == DetailKind::Folder ? QStringLiteral("/") : QString());
+        auto record = DetailInfo::make({.state = state,
+                                        .findex = findex,
+                                        .title = QFileInfo(relative).fileName(),
+                                        .size = size,
+                                        .kind = kind,
+                                        .url = QUrl::fromLocalFile(path),
+                                        .description = {},
+                                        .childrenInfos = {}});
+        record->seen = SeenStat::of(m_fixture.path(relative));
+        EXPECT_TRUE(record->seen) << relative.toStdString();
+        return record;
+    }
+    DetailInfoRef file(const QString &relative, const QByteArray &bytes, qint64 findex, int state)
+    {
+        testsupport::writeFile(m_fixture.path(relative), bytes);
+        return listed(relative, DetailKind::File, bytes.size(), findex, state);
+    }
+
+    // Runs `meanwhile` once, right after the item whose path ends in
+    // `afterName` has been removed.
+    void changeAfter(const QString &afterName, std::function<void()> meanwhile)
+    {
+        auto once = std::make_shared<bool>(false);
+        m_screen->setOnProgress([afterName, meanwhile = std::move(meanwhile), once](const QString &path) {
+            if (!*once && path.endsWith(afterName)) {
+                *once = true;
+                meanwhile();
+            }
+        });
+    }
+
+    void clean(const QList<DetailInfoRef> &sets)
+    {
+        MultipleCleanService::multipleSameFileCleanModel(
+            2, {category(0, QStringLiteral("All"), sets)}, m_screen,
+            [this](const QList<SkippedCopy> &skipped) { m_skipped += skipped; });
+        EXPECT_TRUE(m_screen->waitForAllFinish());
+    }
+
+    QList<SkippedCopy::Reason> reasons() const
+    {
+        QList<SkippedCopy::Reason> list;
+        for (const SkippedCopy &copy : m_skipped)
+            list << copy.reason;
+        return list;
+    }
+
+    Fixture m_fixture;
+    Paths m_paths{Paths::Table::Linux, QString(), m_fixture.root(), QStringLiteral("tester")};
+    Volumes m_volumes{m_fixture.root()};
+    std::shared_ptr<RecordingScreen> m_screen = std::make_shared<RecordingScreen>();
+    QList<SkippedCopy> m_skipped;
+};
+
+// --- file sets: what happens to a kept copy while the clean runs ---
+
+struct DeedCase {
+    const char *name;
+    const char *after; // the removal after which the disk changes
+    std::function<void(const Fixture &)> meanwhile;
+    QStringList left; // of "b/one", "b/two", "c/two": the ticked copies still there
+    QList<SkippedCopy::Reason> skipped;
+};
+
+void PrintTo(const DeedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KeptCopyMeanwhileTest : public KeptAtTheDeedTest, public ::testing::WithParamInterface<DeedCase>
+{};
+
+TEST_P(KeptCopyMeanwhileTest, EachCopyGoesOnlyWhileAKeptCopyHoldsItsBytesAtThatMoment)
+{
+    // Two sets, each with one copy kept ("a/...") and the others ticked.
+    auto one = Fixture::parent(QStringLiteral("one"), 0,
+                               {file(QStringLiteral("a/one"), QByteArray(300, '1'), 0, 0),
+                                file(QStringLiteral("b/one"), QByteArray(300, '1'), 1, 1)});
+    auto two = Fixture::parent(QStringLiteral("two"), 1,
+                               {file(QStringLiteral("a/two"), QByteArray(200, '2'), 0, 0),
+                                file(QStringLiteral("b/two"), QByteArray(200, '2'), 1, 1),
+                                file(QStringLiteral("c/two"), QByteArray(200, '2'), 2, 1)});
+    changeAfter(QLatin1String(GetParam().after), [this] { GetParam().meanwhile(m_fixture); });
+
+    clean({one, two});
+
+    QStringList left;
+    for (const char *name : {"b/one", "b/two", "c/two"})
+        if (m_fixture.exists(QLatin1String(name)))
+            left << QLatin1String(name);
+    EXPECT_EQ(left, GetParam().left);
+    EXPECT_EQ(reasons(), GetParam().skipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptCopyMeanwhileTest,
+    ::testing::Values(DeedCase{"NothingChanges", "b/one", [](const Fixture &) {}, {}, {}},
+                      DeedCase{"TheNextSetsKeptCopyDeleted",
+                               "b/one",
+                               [](const Fixture &f) { ASSERT_TRUE(QFile::remove(f.path(QStringLiteral("a/two")))); },
+                               {"b/two", "c/two"},
+                               {SkippedCopy::Reason::NoCopyKept, SkippedCopy::Reason::NoCopyKept}},
+                      DeedCase{"TheNextSetsKeptCopyRewrittenUnderItsSizeAndDate",
+                               "b/one",
+                               [](const Fixture &f) { rewriteUnderSizeAndDate(f.path(QStringLiteral("a/two"))); },
+                               {"b/two", "c/two"},
+                               {SkippedCopy::Reason::NoCopyKept, SkippedCopy::Reason::NoCopyKept}},
+                      DeedCase{"TheNextSetsKeptCopyReplacedByAFolder",
+                               "b/one",
+                               [](const Fixture &f) {
+                                   ASSERT_TRUE(QFile::remove(f.path(QStringLiteral("a/two"))));
+                                   testsupport::writeFile(f.path(QStringLiteral("a/two/inner")), QByteArray(200, '2'));
+                               },
+                               {"b/two", "c/two"},
+                               {SkippedCopy::Reason::NoCopyKept, SkippedCopy::Reason::NoCopyKept}},
+                      // Its name now leads to the ticked copy beside it.
+                      DeedCase{"TheNextSetsKeptCopysFolderSwappedForALink",
+                               "b/one",
+                               [](const Fixture &f) {
+                                   ASSERT_TRUE(
+                                       QDir().rename(f.path(QStringLiteral("a")), f.path(QStringLiteral("a-moved"))));
+                                   ASSERT_TRUE(QFile::link(f.path(QStringLiteral("b")), f.path(QStringLiteral("a"))));
+                               },
+                               {"b/two", "c/two"},
+                               {SkippedCopy::Reason::NoCopyKept, SkippedCopy::Reason::NoCopyKept}},
+                      // The set's first ticked copy went while its kept copy was there.
+                      DeedCase{"ItsOwnKeptCopyDeletedAfterItsFirstCopyWent",
+                               "b/two",
+                               [](const Fixture &f) { ASSERT_TRUE(QFile::remove(f.path(QStringLiteral("a/two")))); },
+                               {"c/two"},
+                               {SkippedCopy::Reason::NoCopyKept}},
+                      // The kept copy is held open: bytes written into it show at once.
+                      DeedCase{"ItsOwnKeptCopyRewrittenInPlaceAfterItsFirstCopyWent",
+                               "b/two",
+                               [](const Fixture &f) { rewriteUnderSizeAndDate(f.path(QStringLiteral("a/two"))); },
+                               {"c/two"},
+                               {SkippedCopy::Reason::Changed}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- folder copies: compared with their kept twin when their turn comes ---
+
+struct FolderDeedCase {
+    const char *name;
+    std::function<void(const Fixture &)> meanwhile; // after the first set's copy went
+    bool tickedFolderGoes;
+};
+
+void PrintTo(const FolderDeedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FolderTwinMeanwhileTest : public KeptAtTheDeedTest, public ::testing::WithParamInterface<FolderDeedCase>
+{};
+
+TEST_P(FolderTwinMeanwhileTest, AFolderCopyGoesOnlyWhileItsTwinHoldsTheSameThroughout)
+{
+    // A file set cleaned first, then a set of two equal folders: F ticked, G kept.
+    auto solo = Fixture::parent(QStringLiteral("solo"), 0,
+                                {file(QStringLiteral("x/solo"), QByteArray(100, 's'), 0, 0),
+                                 file(QStringLiteral("y/solo"), QByteArray(100, 's'), 1, 1)});
+    for (const char *folder : {"F", "G"}) {
+        testsupport::writeFile(m_fixture.path(QStringLiteral("%1/f").arg(QLatin1String(folder))), QByteArray(300, 'f'));
+        testsupport::writeFile(m_fixture.path(QStringLiteral("%1/in/g").arg(QLatin1String(folder))),
+                               QByteArray(200, 'g'));
+    }
+    auto folders = Fixture::parent(QStringLiteral("F"), 1,
+                                   {listed(QStringLiteral("F"), DetailKind::Folder, 500, 0, 1),
+                                    listed(QStringLiteral("G"), DetailKind::Folder, 500, 1, 0)});
+    changeAfter(QStringLiteral("y/solo"), [this] { GetParam().meanwhile(m_fixture); });
+
+    clean({solo, folders});
+
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("y/solo")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("G/f")));
+    EXPECT_EQ(!m_fixture.exists(QStringLiteral("F")), GetParam().tickedFolderGoes);
+    if (GetParam().tickedFolderGoes) {
+        EXPECT_TRUE(m_skipped.isEmpty());
+    } else {
+        EXPECT_TRUE(m_fixture.exists(QStringLiteral("F/f")));
+        EXPECT_EQ(reasons(), QList<SkippedCopy::Reason>{SkippedCopy::Reason::Changed});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FolderTwinMeanwhileTest,
+    ::testing::Values(
+        FolderDeedCase{"NothingChanges", [](const Fixture &) {}, true},
+        FolderDeedCase{
+            "AUniqueFileWrittenIntoTheTickedFolder",
+            [](const Fixture &f) { testsupport::writeFile(f.path(QStringLiteral("F/in/unique")), "only here"); },
+            false},
+        FolderDeedCase{"AFileAddedToTheKeptTwin",
+                       [](const Fixture &f) { testsupport::writeFile(f.path(QStringLiteral("G/extra")), "new"); },
+                       false},
+        FolderDeedCase{"AFileOfTheKeptTwinRewrittenUnderItsSizeAndDate",
+                       [](const Fixture &f) { rewriteUnderSizeAndDate(f.path(QStringLiteral("G/in/g"))); }, false},
+        FolderDeedCase{"AFileOfTheKeptTwinReplacedByALinkToItsTwin",
+                       [](const Fixture &f) {
+                           ASSERT_TRUE(QFile::remove(f.path(QStringLiteral("G/f"))));
+                           ASSERT_TRUE(QFile::link(f.path(QStringLiteral("F/f")), f.path(QStringLiteral("G/f"))));
+                       },
+                       false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(KeptAtTheDeedTest, ACopyForTheHelperIsCheckedWhenItsRequestIsMadeNotBefore)
+{
+    // The in-process half goes first; the helper's copy is looked at after it.
+    auto first = Fixture::parent(QStringLiteral("one"), 0,
+                                 {file(QStringLiteral("a/one"), QByteArray(300, '1'), 0, 0),
+                                  file(QStringLiteral("b/one"), QByteArray(300, '1'), 1, 1)});
+    auto locked = file(QStringLiteral("b/two"), QByteArray(200, '2'), 1, 1);
+    locked->canModify = false;
+    auto second =
+        Fixture::parent(QStringLiteral("two"), 1, {file(QStringLiteral("a/two"), QByteArray(200, '2'), 0, 0), locked});
+    changeAfter(QStringLiteral("b/one"),
+                [this] { ASSERT_TRUE(QFile::remove(m_fixture.path(QStringLiteral("a/two")))); });
+
+    clean({first, second});
+
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("b/one")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("b/two")));
+    ASSERT_EQ(m_skipped.size(), 1);
+    EXPECT_EQ(m_skipped[0].path, m_fixture.path(QStringLiteral("b/two")));
+    EXPECT_EQ(m_skipped[0].reason, SkippedCopy::Reason::NoCopyKept);
+}
+
+} // namespace
