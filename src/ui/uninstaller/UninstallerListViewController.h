@@ -69,6 +69,8 @@ public:
     void helperFailed(HelperFailure reason);
     // How many checked items the clean left because they changed since the scan.
     void skipped(qint64 count);
+    // The bytes the clean took off the disk.
+    void freed(qint64 bytes);
 
     bool isCleaning() const { return m_cleaning; }
     double cleanProgressValue() const { return m_progressValue; }
@@ -98,7 +100,8 @@ protected:
 
     int m_currentCategoryIndex = 0;
     bool m_cleaning = false;
-    qint64 m_sizeBeforeClean = 0;
+    // What the running clean took off the disk so far.
+    qint64 m_freed = 0;
     std::optional<HelperFailure> m_helperFailure;
     qint64 m_changedSinceScan = 0;
     // Records of applications their installer removed during this clean, and
