@@ -4,11 +4,25 @@
 // with every category's item count and bytes and the time from the call to
 // `done`. FEATURE: system-junk, iphoto-junk, email-junk, similar-photo,
 // itunes-junk, trash-bins, large-and-old, duplicate-finder.
+//
+// --clean (system-junk, trash-bins, large-and-old) then cleans as the
+// feature's result window does, through the same clean service: what the
+// window first shows ticked, or exactly the items named by --tick (by path;
+// a language folder or a trash entry as listed). Only items inside the home
+// go: the machine's own files (/var/log, /var/cache ...) are left and named
+// as skipped, and the privileged helper is never asked. The line gains
+// "clean": the items ticked, those that went, those skipped and why, the
+// bytes freed (the blocks that left the disk, as `du` counts them) and the
+// seconds from the call to the clean's report. DESTRUCTIVE: the ticked
+// items are deleted.
+#include "BenchClean.h"
 #include "BenchCommand.h"
 
 #include "core/DispatchQueue.h"
 #include "core/FolderInfo.h"
 #include "core/Modules.h"
+#include "engines/clean/CleanServices.h"
+#include "engines/clean/MultipleCleanService.h"
 #include "engines/duplicates/DuplicateService.h"
 #include "engines/scanners/EmailJunkService.h"
 #include "engines/scanners/LargeAndOldFileService.h"
@@ -17,6 +31,7 @@
 #include "engines/scanners/iPhotoJunkService.h"
 #include "engines/scanners/iTunesJunkService.h"
 #include "engines/similar/SimilarService.h"
+#include "fs/CheckedRemoval.h"
 #include "platform/Paths.h"
 
 #include <QElapsedTimer>
@@ -25,11 +40,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cstdio>
 #include <optional>
 
 namespace {
+
+// How a feature's result window cleans; none: the bench cannot clean it.
+enum class CleanRoad { None, Records, LargeAndOld };
 
 using Entry = void (*)(const FeatureInfo &, const QString &, ScanProgress, ScanShowPercent, ScanSingleDone, ScanDone,
                        const DispatchQueueRef &);
@@ -43,10 +62,11 @@ struct Scanner {
     const char *title; // the feature's title in the registry
     Entry entry;       // or:
     FeatureEntry featureEntry;
+    CleanRoad clean = CleanRoad::None;
 };
 
 const Scanner kScanners[] = {
-    {"system-junk", "System Junk", &SystemJunkService::scanSystemJunk, nullptr},
+    {"system-junk", "System Junk", &SystemJunkService::scanSystemJunk, nullptr, CleanRoad::Records},
     {"iphoto-junk", "iPhoto Junk", &iPhotoJunkService::scaniPhotoJunk, nullptr},
     {"email-junk", "Email Junk", &EmailJunkService::scanEmailJunk, nullptr},
     {"similar-photo", "Similar Photo", nullptr,
@@ -55,8 +75,10 @@ const Scanner kScanners[] = {
     {"itunes-junk", "iTunes Junk", &iTunesJunkService::scaniTunesJunk, nullptr},
     {"trash-bins", "Trash Bins", nullptr,
      [](const FeatureInfo &f, const QString &v, const ScanProgress &p, const FeatureDone &done,
-        const DispatchQueueRef &q) { TrashBinService::scanTrashBin(f, v, p, {}, {}, done, q); }},
-    {"large-and-old", "Large & Old Files", &LargeAndOldFileService::scanLargeAndOldFile, nullptr},
+        const DispatchQueueRef &q) { TrashBinService::scanTrashBin(f, v, p, {}, {}, done, q); },
+     CleanRoad::Records},
+    {"large-and-old", "Large & Old Files", &LargeAndOldFileService::scanLargeAndOldFile, nullptr,
+     CleanRoad::LargeAndOld},
     {"duplicate-finder", "Duplicate Finder", nullptr,
      [](const FeatureInfo &f, const QString &v, const ScanProgress &p, const FeatureDone &done,
         const DispatchQueueRef &q) { DuplicateService::scanDuplicate(f, v, p, {}, {}, done, q); }},
@@ -64,10 +86,130 @@ const Scanner kScanners[] = {
 
 constexpr const char *kUsage =
     "system-junk|iphoto-junk|email-junk|similar-photo|itunes-junk|trash-bins|large-and-old|duplicate-finder"
-    " [--variant pro|regular] [--home DIR]";
+    " [--variant pro|regular] [--home DIR] [--clean [--tick PATH]...] (--clean: system-junk, trash-bins,"
+    " large-and-old; deletes)";
 
-int scan(const QStringList &arguments)
+QString pathOf(const DetailInfoRef &record)
 {
+    return benchclean::normalForm(Service::localFilePath(record->url));
+}
+
+// The items a clean deletes, each once: records without children, and children.
+QList<DetailInfoRef> itemsOf(const QList<CategoryInfo> &categories)
+{
+    QList<DetailInfoRef> items;
+    QSet<const DetailInfo *> seen;
+    const auto add = [&](const DetailInfoRef &item) {
+        if (!seen.contains(item.get())) {
+            seen.insert(item.get());
+            items.append(item);
+        }
+    };
+    for (const CategoryInfo &category : categories)
+        for (const DetailInfoRef &record : category.details) {
+            if (record->children.isEmpty())
+                add(record);
+            for (const DetailInfoRef &child : record->children)
+                add(child);
+        }
+    return items;
+}
+
+bool inside(const QString &path, const QString &home)
+{
+    return path.startsWith(home + QLatin1Char('/'));
+}
+
+// Ticks exactly the items named, as clicks in the window would; the path
+// that names no listed item, if any.
+std::optional<QString> tickOnly(const QList<CategoryInfo> &categories, const QStringList &paths)
+{
+    QHash<QString, QList<DetailInfoRef>> byPath;
+    for (const DetailInfoRef &item : itemsOf(categories)) {
+        item->state = 0;
+        byPath[pathOf(item)].append(item);
+    }
+    for (const QString &path : paths) {
+        const auto found = byPath.constFind(path);
+        if (found == byPath.constEnd())
+            return path;
+        for (const DetailInfoRef &item : *found)
+            item->state = 1;
+    }
+    for (const CategoryInfo &category : categories)
+        for (const DetailInfoRef &record : category.details)
+            if (!record->children.isEmpty())
+                record->state = Modules::calculateParentState(record->children);
+    return std::nullopt;
+}
+
+// Why a ticked item is still listed after the clean.
+QString stayedBecause(const DetailInfoRef &item, const std::optional<HelperFailure> &failure)
+{
+    if (!item->canModify)
+        return benchclean::stayedReason(failure, false);
+    const QByteArray path = Service::encodeFileName(Service::localFilePath(item->url));
+    const CheckedRemoval::Result now = CheckedRemoval::check(
+        path, item->seen, CleanServices::expectOf(item->url, false, item->kind == DetailKind::File));
+    return now.skipped() ? CheckedRemoval::text(now.reason) : benchclean::stayedReason(failure, true);
+}
+
+QJsonObject clean(const Scanner &scanner, qint64 finder, const QList<CategoryInfo> &categories, const QString &home)
+{
+    QJsonArray went, left;
+    QList<DetailInfoRef> ticked;
+    for (const DetailInfoRef &item : itemsOf(categories)) {
+        if (item->state != 1)
+            continue;
+        ticked.append(item);
+        // A benchmark deletes nothing of the machine's own.
+        if (!inside(pathOf(item), home)) {
+            item->state = 0;
+            left.append(benchclean::skippedEntry(pathOf(item), QStringLiteral("outside the home given")));
+        }
+    }
+    for (const CategoryInfo &category : categories)
+        for (const DetailInfoRef &record : category.details)
+            if (!record->children.isEmpty())
+                record->state = Modules::calculateParentState(record->children);
+    QJsonObject report{{"ticked", qint64(ticked.size())}};
+
+    benchclean::useNoHelper();
+    auto receiver = std::make_shared<benchclean::Receiver>();
+    QElapsedTimer clock;
+    clock.start();
+    if (scanner.clean == CleanRoad::LargeAndOld)
+        MultipleCleanService::LargeAndOldFilesCleanModel(finder, categories, receiver);
+    else
+        CleanServices::cleanModule(finder, categories, receiver);
+    receiver->wait();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+
+    QSet<const DetailInfo *> listed;
+    for (const DetailInfoRef &item : itemsOf(receiver->finished))
+        listed.insert(item.get());
+    for (const DetailInfoRef &item : std::as_const(ticked)) {
+        if (item->state != 1)
+            continue; // told above
+        if (!listed.contains(item.get()))
+            went.append(pathOf(item));
+        else
+            left.append(benchclean::skippedEntry(pathOf(item), stayedBecause(item, receiver->failure)));
+    }
+    report.insert("went", went);
+    report.insert("skipped", left);
+    // What left the disk: a name whose file keeps another frees nothing.
+    report.insert("freed_bytes", receiver->freedBytes);
+    report.insert("seconds", seconds);
+    return report;
+}
+
+int scan(const QStringList &commandArguments)
+{
+    QStringList arguments = commandArguments;
+    benchclean::Options cleanOptions;
+    if (!benchclean::takeOptions(arguments, cleanOptions, "zentidy-bench scan"))
+        return 2;
     const Scanner *scanner = nullptr;
     QString variant;
     // The home HOME names, as the application takes it.
@@ -88,6 +230,10 @@ int scan(const QStringList &arguments)
     }
     if (!scanner) {
         std::fprintf(stderr, "usage: zentidy-bench scan %s\n", kUsage);
+        return 2;
+    }
+    if (cleanOptions.clean && scanner->clean == CleanRoad::None) {
+        std::fprintf(stderr, "zentidy-bench scan: --clean is for system-junk, trash-bins and large-and-old\n");
         return 2;
     }
     // Every location of the scans (Pictures, Documents, trash...) under that home.
@@ -131,9 +277,12 @@ int scan(const QStringList &arguments)
                 [&](const ScanResults &results) {
                     counts.fill({0, 0}, categories.size());
                     for (auto it = results.cbegin(); it != results.cend(); ++it)
-                        if (it.key() >= 0 && it.key() < counts.size())
+                        if (it.key() >= 0 && it.key() < counts.size()) {
                             counts[it.key()] = {it.value().first.size(),
                                                 it.value().second->fileSize + it.value().second->folderSize};
+                            // What the window's lists hold, for a clean.
+                            categories[it.key()].details = it.value().first;
+                        }
                     finish();
                 },
                 queue);
@@ -163,9 +312,18 @@ int scan(const QStringList &arguments)
         items += counts.at(i).first;
         bytes += counts.at(i).second;
     }
-    const QJsonObject out{{"feature", scanner->name},    {"variant", variant}, {"home", home},
-                          {"categories", list},          {"items", items},     {"bytes", bytes},
-                          {"progressReports", reported}, {"seconds", seconds}};
+    QJsonObject out{{"feature", scanner->name},    {"variant", variant}, {"home", home},
+                    {"categories", list},          {"items", items},     {"bytes", bytes},
+                    {"progressReports", reported}, {"seconds", seconds}};
+    if (cleanOptions.clean) {
+        if (!cleanOptions.ticks.isEmpty()) {
+            if (const auto unknown = tickOnly(categories, cleanOptions.ticks)) {
+                std::fprintf(stderr, "zentidy-bench scan: %s is no item the scan listed\n", qPrintable(*unknown));
+                return 2;
+            }
+        }
+        out.insert("clean", clean(*scanner, feature->finder, categories, benchclean::normalForm(home)));
+    }
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     return 0;
 }

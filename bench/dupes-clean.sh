@@ -6,8 +6,8 @@
 # Before timing: both must find the same sets; after one run of each, every
 # content of the tree must still be there, zentidy-bench's wasted_bytes must
 # be the bytes of the copies it was told to delete, and its freed_bytes the
-# bytes of those that left the disk (a file with a name it was not told to
-# delete stays).
+# blocks of those that left the disk (a file with a name it was not told to
+# delete stays), as `du` counts them.
 # Usage: bench/dupes-clean.sh [BUILD_DIR] [WORK_DIR]
 #   FILES=1500   files in the generated tree (make-dupes-tree.py, seed 7)
 #   MIN_KIB=1    minimum size, in KiB
@@ -57,7 +57,7 @@ with open(script, "w") as out:
 names = {}
 for t in ticks:
     st = os.lstat(t)
-    names.setdefault((st.st_dev, st.st_ino), [st.st_nlink, st.st_size, 0])[2] += 1
+    names.setdefault((st.st_dev, st.st_ino), [st.st_nlink, st.st_blocks * 512, 0])[2] += 1
 freed = sum(size for nlink, size, ticked in names.values() if ticked == nlink)
 with open(os.path.join(os.path.dirname(script), "freed"), "w") as out:
     out.write(str(freed))

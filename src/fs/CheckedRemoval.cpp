@@ -117,14 +117,13 @@ std::optional<Result> compare(const SeenStat &now, const std::optional<SeenStat>
     return std::nullopt;
 }
 
-// Empties the folder open on `folder` (taken over and closed), working on
-// descriptors and names as bytes. Goes on past what cannot be removed; the
-// first error when anything stays, 0 otherwise.
-// The bytes an unlink of this entry frees: a regular file's, when this is
-// its last name.
+// The bytes an unlink of this entry gives back to its file system: the
+// blocks it holds (a sparse file's, not its length) when this is its last
+// name. A folder's own blocks go with it.
 qint64 freedBy(const struct stat &st)
 {
-    return S_ISREG(st.st_mode) && st.st_nlink == 1 ? qint64(st.st_size) : 0;
+    const bool lastName = S_ISDIR(st.st_mode) || st.st_nlink == 1;
+    return lastName ? qint64(st.st_blocks) * 512 : 0;
 }
 
 // Where a folder's own file system is: its device, and whether it is the
@@ -147,6 +146,9 @@ std::optional<Mounted> mountedAt(int dirfd, const char *name)
 // The marker removeBelow gives for what it left because of a mount.
 constexpr int kHeldMount = EXDEV;
 
+// Empties the folder open on `folder` (taken over and closed), working on
+// descriptors and names as bytes. Goes on past what cannot be removed; the
+// first error when anything stays, 0 otherwise.
 int removeBelow(int folder, qint64 &freed)
 {
     DIR *dir = ::fdopendir(folder);
@@ -210,7 +212,9 @@ int removeBelow(int folder, qint64 &freed)
                 note(error);
             continue;
         }
-        if (::unlinkat(fd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+        if (::unlinkat(fd, name, AT_REMOVEDIR) == 0)
+            freed += freedBy(st);
+        else if (errno != ENOENT)
             note(errno);
     }
     ::closedir(dir);
@@ -272,13 +276,19 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
         return failed(errno);
     if (itself->mountRoot || itself->dev != placeStatus.st_dev)
         return {Outcome::Failed, Reason::HoldsMount, kHeldMount};
+    struct stat own {};
+    const bool measured = ::fstat(folder.get(), &own) == 0;
     qint64 freed = 0;
     const int error = removeBelow(folder.release(), freed);
     Result result = error == kHeldMount ? Result{Outcome::Failed, Reason::HoldsMount, kHeldMount}
         : error                         ? failed(error)
                                         : done();
-    if (!error && ::unlinkat(place.parent.get(), name, AT_REMOVEDIR) != 0)
-        result = errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
+    if (!error) {
+        if (::unlinkat(place.parent.get(), name, AT_REMOVEDIR) == 0)
+            freed += measured ? freedBy(own) : 0;
+        else
+            result = errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
+    }
     // What went before a failure is gone all the same.
     result.freed = freed;
     return result;

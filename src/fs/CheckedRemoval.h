@@ -39,8 +39,10 @@ public:
         Outcome outcome = Outcome::Failed;
         Reason reason = Reason::Other;
         int error = 0; // errno of a failure
-        // Bytes that left the disk: regular files whose last name went (a
-        // file with another name elsewhere frees nothing).
+        // Bytes that left the disk: the allocated blocks (st_blocks x 512) of
+        // every file whose last name went, and of every folder removed; a
+        // file with another name elsewhere frees nothing, a sparse file only
+        // the blocks it holds.
         qint64 freed = 0;
 
         bool removed() const { return outcome == Outcome::Removed; }

@@ -89,13 +89,25 @@ MountIdentity mountOf(int fd, const struct stat &st)
     return {st.st_dev, mountIdOf(fd)};
 }
 
-bool removeTree(int parent, const char *name, const MountIdentity &top, const Protection &protection, int depth)
+// The blocks an unlink of this entry gives back: all of a folder's, a
+// file's only when this is its last name.
+qint64 freedBy(const struct stat &st)
+{
+    return S_ISDIR(st.st_mode) || st.st_nlink == 1 ? qint64(st.st_blocks) * 512 : 0;
+}
+
+bool removeTree(int parent, const char *name, const MountIdentity &top, const Protection &protection, int depth,
+                qint64 &freed)
 {
     struct stat st {};
     if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlinkat(parent, name, 0) == 0;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(parent, name, 0) != 0)
+            return false;
+        freed += freedBy(st);
+        return true;
+    }
     if (depth > kMaxDepth || protection.forbidsFolder(st))
         return false;
     Fd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -116,14 +128,17 @@ bool removeTree(int parent, const char *name, const MountIdentity &top, const Pr
         const QByteArray child(entry->d_name);
         if (child == "." || child == "..")
             continue;
-        if (!removeTree(fd, entry->d_name, top, protection, depth + 1))
+        if (!removeTree(fd, entry->d_name, top, protection, depth + 1, freed))
             ok = false;
         errno = 0;
     }
     if (errno != 0)
         ok = false;
     ::closedir(dir);
-    return ok && ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
+    if (!ok || ::unlinkat(parent, name, AT_REMOVEDIR) != 0)
+        return false;
+    freed += freedBy(opened);
+    return true;
 }
 
 std::mutex g_passwordDatabaseMutex;
@@ -221,7 +236,7 @@ quint64 mountIdOf(int fd)
     return sx.stx_mnt_id;
 }
 
-Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *size)
+Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *freedBytes)
 {
     auto located = locate(path);
     if (!located)
@@ -242,9 +257,11 @@ Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 
         if (!item.valid() || ::fstat(item.get(), &opened) != 0 || !mountOf(item.get(), opened).sameAs(top))
             return Outcome::NotDeletable;
     }
-    if (size)
-        *size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
-    return removeTree(folder, name, top, protection, 0) ? Outcome::Done : Outcome::Failed;
+    qint64 freed = 0;
+    const bool removed = removeTree(folder, name, top, protection, 0, freed);
+    if (freedBytes)
+        *freedBytes = freed;
+    return removed ? Outcome::Done : Outcome::Failed;
 }
 
 bool removeFileAt(int folder, const QByteArray &name, const struct stat &expected)

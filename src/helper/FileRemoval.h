@@ -95,8 +95,10 @@ enum class Outcome {
 
 // Removes the item; a folder with everything in it. Does not descend into
 // another mount (whatever is mounted below stays, and the removal fails).
-// `size` gets the size of a regular file, 0 for anything else.
-Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *size = nullptr);
+// `freedBytes` gets the bytes that left the disk, also of a removal that
+// failed part way: the allocated blocks (st_blocks x 512) of every folder
+// removed and of every file whose last name went.
+Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *freedBytes = nullptr);
 
 // Removes `name` in `folder` when it is still the regular file `expected`.
 bool removeFileAt(int folder, const QByteArray &name, const struct stat &expected);

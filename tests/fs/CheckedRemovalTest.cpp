@@ -2,6 +2,7 @@
 
 #include "core/Service.h"
 #include "support/Mounted.h"
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -355,3 +356,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckedRemovalMounts,
                          [](const ::testing::TestParamInfo<RemovalMountCase> &info) {
                              return std::string(info.param.name);
                          });
+
+namespace {
+
+// What a removal reports as freed, on a home made for the case: "item" is
+// what goes, "elsewhere" holds names that stay.
+struct FreedCase {
+    const char *name;
+    std::function<void(const QString &root)> make;
+};
+
+const FreedCase kFreedCases[] = {
+    {"AFileTakesItsBlocksNotItsLength", [](const QString &r) { writeFile(r + "/item", QByteArray(10'000, 'x')); }},
+    {"ASparseFileTakesOnlyTheBlocksItHolds",
+     [](const QString &r) { testsupport::writeSparse(r + "/item", 64 * 1024 * 1024, 5000); }},
+    {"AFileWithAnotherNameFreesNothing",
+     [](const QString &r) {
+         writeFile(r + "/item", QByteArray(50'000, 'x'));
+         testsupport::hardLink(r + "/item", r + "/elsewhere/item");
+     }},
+    {"AFolderFreesItsFilesWithoutOtherNamesAndItsFolders",
+     [](const QString &r) {
+         writeFile(r + "/item/own", QByteArray(20'000, 'o'));
+         testsupport::writeSparse(r + "/item/sub/sparse", 32 * 1024 * 1024, 100);
+         writeFile(r + "/item/sub/shared", QByteArray(70'000, 's'));
+         testsupport::hardLink(r + "/item/sub/shared", r + "/elsewhere/shared");
+         // Both names of this one go: its blocks leave once.
+         writeFile(r + "/item/twice", QByteArray(30'000, 't'));
+         testsupport::hardLink(r + "/item/twice", r + "/item/sub/twice");
+     }},
+};
+
+class CheckedRemovalFreed : public ::testing::TestWithParam<FreedCase>
+{};
+
+} // namespace
+
+TEST_P(CheckedRemovalFreed, FreedIsWhatLeftTheDisk)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    makeDir(tmp.path() + "/elsewhere");
+    GetParam().make(tmp.path());
+    if (HasFatalFailure())
+        return;
+    const QString item = tmp.path() + "/item";
+    const qint64 leaving = testsupport::leavingBytes(item);
+    const qint64 usedBefore = testsupport::usedBytes(tmp.path());
+    const std::optional<SeenStat> seen = SeenStat::of(bytes(item));
+    ASSERT_TRUE(seen.has_value());
+
+    const CheckedRemoval::Result result = CheckedRemoval::remove(*seen);
+
+    ASSERT_TRUE(result.removed());
+    EXPECT_FALSE(present(item));
+    EXPECT_EQ(result.freed, leaving);
+    // As `du` sees the whole tree before and after.
+    EXPECT_EQ(result.freed, usedBefore - testsupport::usedBytes(tmp.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckedRemovalFreed, ::testing::ValuesIn(kFreedCases),
+                         [](const ::testing::TestParamInfo<FreedCase> &info) { return std::string(info.param.name); });

@@ -1,6 +1,7 @@
 // Delete, shred, move and listing through the real helper.
 #include "HelperHarness.h"
 
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -66,6 +68,8 @@ TEST_F(HelperFiles, DeleteRemovesItemsInOrderWithRowsOfTheirOwnShape)
     const QString folder = home + QStringLiteral("/cache");
     testsupport::writeFile(folder + QStringLiteral("/deep/x.bin"), QByteArray(300, 'x'));
     const QString single = file(QStringLiteral("b.log"), "12345");
+    const qint64 singleLeaves = testsupport::leavingBytes(single);
+    const qint64 folderLeaves = testsupport::leavingBytes(folder);
     const auto outcome = run({{single, {2, 9}}, {folder, {2, 8, 1}}}, OperationType::Delete, 17);
     ASSERT_TRUE(outcome.finished);
     EXPECT_TRUE(outcome.finished->result);
@@ -73,12 +77,43 @@ TEST_F(HelperFiles, DeleteRemovesItemsInOrderWithRowsOfTheirOwnShape)
     EXPECT_EQ(outcome.finished->folders, (Folders{{single, {2, 9, 1}}, {folder, {2, 8, 1, 1}}}));
     ASSERT_EQ(outcome.processed.size(), 2);
     EXPECT_EQ(outcome.processed[0].url, single) << "ascending order: \"b.log\" < \"cache\"";
-    EXPECT_EQ(outcome.processed[0].size, 5);
+    EXPECT_EQ(outcome.processed[0].size, singleLeaves) << "its blocks, not its 5 bytes";
     EXPECT_EQ(outcome.processed[1].url, folder);
-    EXPECT_EQ(outcome.processed[1].size, 0) << "a folder is reported with size 0";
+    EXPECT_EQ(outcome.processed[1].size, folderLeaves) << "a folder: the blocks of all it held";
     EXPECT_EQ(outcome.processed[1].moduleIndex, 17);
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_FALSE(QFileInfo::exists(single));
+}
+
+// The size a delete reports is what left the disk: a name whose file has
+// another one frees nothing, a sparse file only the blocks it holds, a
+// folder what it held but for files named elsewhere too.
+TEST_F(HelperFiles, DeleteReportsTheBytesThatLeftTheDisk)
+{
+    const QString linked = file(QStringLiteral("linked.bin"), QByteArray(40'000, 'l'));
+    testsupport::hardLink(linked, outside + QStringLiteral("/linked.bin"));
+    const QString sparse = home + QStringLiteral("/sparse.img");
+    testsupport::writeSparse(sparse, 64 * kBlock, 3000);
+    const QString folder = home + QStringLiteral("/cache");
+    testsupport::writeFile(folder + QStringLiteral("/own"), QByteArray(20'000, 'o'));
+    testsupport::writeFile(folder + QStringLiteral("/sub/shared"), QByteArray(50'000, 's'));
+    testsupport::hardLink(folder + QStringLiteral("/sub/shared"), outside + QStringLiteral("/shared"));
+    const QHash<QString, qint64> leaving{{linked, testsupport::leavingBytes(linked)},
+                                         {sparse, testsupport::leavingBytes(sparse)},
+                                         {folder, testsupport::leavingBytes(folder)}};
+    ASSERT_EQ(leaving.value(linked), 0);
+    ASSERT_LT(leaving.value(sparse), kBlock);
+
+    const auto outcome = run({{linked, {1, 0}}, {sparse, {1, 1}}, {folder, {1, 2}}}, OperationType::Delete);
+
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    ASSERT_EQ(outcome.processed.size(), 3);
+    for (const auto &p : outcome.processed)
+        EXPECT_EQ(p.size, leaving.value(p.url, -1)) << p.url.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(sparse));
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/linked.bin")));
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/shared")));
 }
 
 struct KeyCase {

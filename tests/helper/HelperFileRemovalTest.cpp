@@ -2,6 +2,7 @@
 // an older kernel: both refuse the same keys.
 #include "helper/FileRemoval.h"
 
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,9 +60,11 @@ TEST_P(KeyResolution, RemovesALinkInATreeNeverItsTarget)
 {
     const Protection protection;
     qint64 size = -1;
+    // The folders, the file and the link itself leave; the link's target stays.
+    const qint64 leaving = testsupport::leavingBytes(root + QStringLiteral("/real"));
     EXPECT_EQ(removeItem(key("/real/link/file"), protection, &size), Outcome::NotDeletable);
     EXPECT_EQ(removeItem(key("/real"), protection, &size), Outcome::Done);
-    EXPECT_EQ(size, 0);
+    EXPECT_EQ(size, leaving);
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/real")));
     QFile kept(root + QStringLiteral("/target/file"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

@@ -237,10 +237,6 @@ void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<Delete
         }
         if (condition && !condition(*resolved))
             continue;
-        // A file that keeps another name frees nothing; a folder is taken at its listed size.
-        struct stat st {};
-        const bool otherName = ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
-        manager.setHelperFreed(resolved->item.get(), otherName ? 0 : resolved->item->size);
         const QString key = HelperOperations::key(path);
         QList<qint64> indices{info.ci, info.di};
         if (info.childrenI)

@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <mutex>
 
 namespace {
@@ -81,9 +83,12 @@ void HelpToolCleanManager::installFailWithError(const QString &error, qint64)
     finished();
 }
 
-void HelpToolCleanManager::processedWithUrl(const QString &, qint64, qint64)
+void HelpToolCleanManager::processedWithUrl(const QString &url, qint64 size, qint64)
 {
-    // Items the helper removes are not reported to the screen.
+    // Items the helper removes are not reported to the screen; what it
+    // counted as gone from the disk is, once its row says success.
+    std::lock_guard lock(m_helperFreedMutex);
+    m_helperFreed.insert(url, std::max<qint64>(size, 0));
 }
 
 void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint64 moduleIndex)
@@ -106,8 +111,12 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
         ++believed;
         const bool success = integers.last() == HelperProtocol::code(ErrorKind::Success);
         failure = HelperFailures::weightier(failure, HelperFailures::ofRowCode(integers.last()));
-        if (success)
+        if (success) {
             trashInfoLeft(row.key(), sent.value(), trashInfos);
+            // One path, however many records list it.
+            std::lock_guard lock(m_helperFreedMutex);
+            m_freed += m_helperFreed.value(row.key(), 0);
+        }
         for (const CleanServices::DeleteInfo &info : m_helperEntries.value(row.key())) {
             const auto resolved = CleanServices::resolve(categoryInfo, info);
             if (!resolved)
@@ -118,8 +127,6 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
                     resolved->record->removeFromCategory = false;
                 continue;
             }
-            if (!resolved->item->removeFromCategory)
-                m_freed += m_helperFreed.value(resolved->item.get(), 0);
             resolved->item->removeFromCategory = true;
             if (localizationRule && info.childrenI && info.ci == kLocalizationPosition) {
                 QSet<const DetailInfo *> &removed = removedChildren[info.di];

@@ -11,8 +11,9 @@
 #include <QStringList>
 
 #include <atomic>
-#include <optional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 // Carries one clean from its start to its one report: forwards the
 // in-process progress to the screen, receives the helper's answer, counts
@@ -64,9 +65,6 @@ public:
     qint64 skippedCount() const { return m_skipped; }
     // Bytes an item's removal took off the disk.
     void addFreed(qint64 bytes) { m_freed += bytes; }
-    // What an item sent to the helper frees once the helper has removed it,
-    // as the app saw it just before the request.
-    void setHelperFreed(const DetailInfo *item, qint64 bytes) { m_helperFreed.insert(item, bytes); }
     qint64 freedBytes() const { return m_freed; }
 
 private:
@@ -87,7 +85,9 @@ private:
     QStringList m_heldMounts;
     std::atomic<qint64> m_skipped{0};
     std::atomic<qint64> m_freed{0};
-    QHash<const DetailInfo *, qint64> m_helperFreed;
+    // What the helper counted as gone from the disk, per key it removed.
+    std::mutex m_helperFreedMutex;
+    QHash<QString, qint64> m_helperFreed;
     bool m_reported = false; // main queue only
     std::shared_ptr<HelpToolCleanManager> m_keepAlive;
 };

@@ -266,20 +266,3 @@ QString CleanSelection::selectionText(qint64 size)
     return SwitchLanguageService::getLocalString(QStringLiteral("Selection")) + QLatin1Char(' ')
         + ByteCount::string(size);
 }
-
-qint64 CleanSelection::removedBytes(const QList<CategoryInfo> &before, const QList<CategoryInfo> &after)
-{
-    QSet<const DetailInfo *> left;
-    for (const CategoryInfo &category : after)
-        for (const DetailInfoRef &record : category.details)
-            left.insert(record.get());
-    QSet<const DetailInfo *> counted;
-    qint64 total = 0;
-    for (const CategoryInfo &category : before)
-        for (const DetailInfoRef &record : category.details)
-            if (!left.contains(record.get()) && !counted.contains(record.get())) {
-                counted.insert(record.get());
-                total += record->size;
-            }
-    return total;
-}

@@ -83,7 +83,4 @@ public:
                                                                const QList<CategoryInfo> &newCategory);
     // The localised "Selection", a blank and the byte count.
     static QString selectionText(qint64 size);
-    // Bytes of the records listed before and no longer listed after, each
-    // record once however many categories held it: what a clean removed.
-    static qint64 removedBytes(const QList<CategoryInfo> &before, const QList<CategoryInfo> &after);
 };

@@ -164,11 +164,6 @@ void DuplicateDetailViewController::skipped(const QList<MultipleCleanService::Sk
     m_skipped += copies;
 }
 
-void DuplicateDetailViewController::freed(qint64 bytes)
-{
-    m_freed += bytes;
-}
-
 void DuplicateDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
 {
     cleanFinsh(finishCategory);

@@ -32,8 +32,6 @@ public:
 
     // The copies the last clean left in place, and why (empty before one).
     const QList<MultipleCleanService::SkippedCopy> &skippedCopies() const { return m_skipped; }
-    // The clean's report of what left the disk.
-    void freed(qint64 bytes) override;
 
 protected:
     void buildViews() override;
@@ -47,5 +45,4 @@ private:
     void skipped(const QList<MultipleCleanService::SkippedCopy> &copies);
 
     QList<MultipleCleanService::SkippedCopy> m_skipped;
-    qint64 m_freed = 0;
 };

@@ -286,7 +286,7 @@ void PhotoMailJunkDetailViewController::cleanAction()
         return;
     setProgressValue(0);
     cleanProgressIndicator->show();
-    m_sizeBeforeClean = cleanscreens::heldSize(categories);
+    m_freed = 0;
     m_cleaning = true;
     setSelectionEnabled(false);
     if (!m_receiver)
@@ -305,6 +305,11 @@ void PhotoMailJunkDetailViewController::percent(float percent)
 
 void PhotoMailJunkDetailViewController::progress(qint64, const QString &) {}
 
+void PhotoMailJunkDetailViewController::freed(qint64 bytes)
+{
+    m_freed += bytes;
+}
+
 void PhotoMailJunkDetailViewController::allFinish(const QList<CategoryInfo> &finishCategory)
 {
     QPointer<PhotoMailJunkDetailViewController> self(this);
@@ -320,9 +325,8 @@ void PhotoMailJunkDetailViewController::finishClean(const QList<CategoryInfo> &f
     cleanProgressIndicator->hide();
     cleanSizeTextField->show();
     keepCleanedCategories(finishCategory);
-    // Only what really went counts, whatever was checked.
-    const qint64 freed = std::max<qint64>(m_sizeBeforeClean - cleanscreens::heldSize(windowCategories()), 0);
-    cleanSizeTextField->setText(QStringLiteral("Cleaned ") + ByteCount::string(freed));
+    // What left the disk, whatever was checked or listed.
+    cleanSizeTextField->setText(QStringLiteral("Cleaned ") + ByteCount::string(std::exchange(m_freed, 0)));
     UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_cleandone_title_font")),
                              Qt::AlignRight | Qt::AlignVCenter);
     reloadCategoryTableView();

@@ -70,6 +70,8 @@ public:
     void allFinish(const QList<CategoryInfo> &finishCategory) override;
     void progress(qint64 size, const QString &path) override;
     void percent(float percent) override;
+    // The bytes the clean took off the disk.
+    void freed(qint64 bytes) override;
     void installFail(const QString &error, qint64 moduleIndex);
     void processed(const QString &url, qint64 size, qint64 moduleIndex);
     void finished(bool result, const Folders &folders, qint64 moduleIndex);
@@ -96,7 +98,8 @@ private:
     const bool m_keepsCurrentRow;
     double m_progressValue = 0;
     bool m_cleaning = false;
-    qint64 m_sizeBeforeClean = 0;
+    // What the running clean took off the disk so far.
+    qint64 m_freed = 0;
     std::shared_ptr<CleanServiceProtocol> m_receiver;
 };
 

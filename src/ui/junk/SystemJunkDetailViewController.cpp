@@ -262,7 +262,6 @@ void SystemJunkDetailViewController::cleanAction()
     beginClean();
     const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
     const QList<CategoryInfo> categories = feature ? feature->categoryInfo : QList<CategoryInfo>();
-    m_sizeBeforeClean = cleanscreens::heldSize(categories);
     CleanServices::cleanModule(shownFeatureFinder(), categories, cleanReceiver());
 }
 
@@ -277,6 +276,7 @@ bool SystemJunkDetailViewController::confirmClean(const QList<CategoryInfo> &cat
 void SystemJunkDetailViewController::beginClean()
 {
     m_cleaning = true;
+    m_freed = 0;
     setSelectionEnabled(false);
     setProgressValue(0);
     cleanProgrss->show();
@@ -325,6 +325,11 @@ void SystemJunkDetailViewController::heldMounts(const QStringList &items)
     m_heldMounts += items;
 }
 
+void SystemJunkDetailViewController::freed(qint64 bytes)
+{
+    m_freed += bytes;
+}
+
 QStringList SystemJunkDetailViewController::takeCleanNotes()
 {
     QStringList notes;
@@ -348,10 +353,9 @@ void SystemJunkDetailViewController::allFinish(const QList<CategoryInfo> &finish
 void SystemJunkDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
 {
     keepCleanedCategories(finishCategory);
-    // What the categories held at "Confirm" less what they hold now: only
-    // what really went counts, whatever was checked.
-    const qint64 freed = std::max<qint64>(m_sizeBeforeClean - cleanscreens::heldSize(windowCategories()), 0);
-    endClean(freed, takeCleanNotes());
+    // What left the disk, not what the lists lost: a file with another name
+    // or a sparse one frees less than its listed size.
+    endClean(std::exchange(m_freed, 0), takeCleanNotes());
 }
 
 void SystemJunkDetailViewController::endClean(qint64 freed, const QStringList &notes)

@@ -71,6 +71,9 @@ public:
     // Items left (in part) because another file system is mounted in them.
     void heldMounts(const QStringList &items) override;
 
+    // The bytes the clean took off the disk, as the removal counted them.
+    void freed(qint64 bytes) override;
+
     // The helper's replies never reach this screen: the clean engine's own
     // manager receives them.
     void installFail(const QString &error, qint64 moduleIndex);
@@ -133,8 +136,9 @@ protected:
 
     int m_currentCategoryIndex = 0;
     bool m_cleaning = false;
-    // What the checked items added up to when Clean was confirmed.
-    qint64 m_sizeBeforeClean = 0;
+    // What the running clean took off the disk so far: "Cleaned" shows
+    // this, never the listed sizes of what went.
+    qint64 m_freed = 0;
     std::shared_ptr<CleanServiceProtocol> m_receiver;
     std::optional<HelperFailure> m_helperFailure;
     qint64 m_changedSinceScan = 0;

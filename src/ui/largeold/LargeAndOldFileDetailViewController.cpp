@@ -175,7 +175,6 @@ void LargeAndOldFileDetailViewController::cleanAction()
     if (!confirmClean(categories))
         return;
     beginClean();
-    m_beforeClean = categories;
     MultipleCleanService::LargeAndOldFilesCleanModel(shownFeatureFinder(), categories, cleanReceiver());
 }
 
@@ -188,8 +187,7 @@ void LargeAndOldFileDetailViewController::cleanFinsh(const QList<CategoryInfo> &
 {
     // Runs on the main thread: the rebuild renumbers the records that the
     // lists and their boxes read, so nothing else may read them meanwhile.
-    const qint64 freed = CleanSelection::removedBytes(m_beforeClean, finishCategory);
-    m_beforeClean.clear();
+    const qint64 freed = std::exchange(m_freed, 0);
     const QList<CategoryInfo> rebuilt = LargeAndOldFileService::filterAllFile(finishCategory);
 
     setProgressValue(0);

@@ -7,9 +7,9 @@
 // in a size and an age category is one record listed twice, so one tick
 // shows in both and counts once. A file row is found by its record, never
 // by its row or a stored position. Clean deletes each ticked file once and
-// rebuilds the four categories from what is left; "Cleaned" is what the
-// categories lost, so files that could not be deleted neither count nor
-// leave the lists.
+// rebuilds the four categories from what is left; "Cleaned" is what left the
+// disk (a file with another name frees nothing), so files that could not be
+// deleted neither count nor leave the lists.
 class LargeAndOldFileDetailViewController : public DuplicateDetailViewController
 {
     Q_OBJECT
@@ -36,8 +36,4 @@ protected:
     void refreshSelectedSize() override;
     void finishClean(const QList<CategoryInfo> &finishCategory) override;
     void showLeftAfterClean(bool any) override;
-
-private:
-    // The categories as they stood at "Confirm".
-    QList<CategoryInfo> m_beforeClean;
 };

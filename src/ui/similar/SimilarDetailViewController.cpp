@@ -268,7 +268,7 @@ void SimilarDetailViewController::finishClean(const QList<CategoryInfo> &finishC
                 pictures.append(picture);
         group.details = pictures;
     }
-    const qint64 freed = CleanSelection::removedBytes(m_beforeClean, left);
+    const qint64 freed = std::exchange(m_freed, 0);
     for (const CategoryInfo &group : m_beforeClean)
         for (const DetailInfoRef &picture : group.details)
             if (!kept.contains(picture.get()) && picture->canModify)

@@ -316,7 +316,7 @@ void UninstallerListViewController::cleanAction()
     cleanProgressIndicator->show();
     rightHorizationLine->hide();
     const QList<CategoryInfo> categories = listCategories();
-    m_sizeBeforeClean = cleanscreens::heldSize(categories);
+    m_freed = 0;
     // From here until the finish has rebuilt the lists, the records are the
     // clean engine's: nothing may check, search or start another clean.
     m_cleaning = true;
@@ -392,6 +392,11 @@ void UninstallerListViewController::heldMounts(const QStringList &items)
     m_heldMounts += items;
 }
 
+void UninstallerListViewController::freed(qint64 bytes)
+{
+    m_freed += bytes;
+}
+
 void UninstallerListViewController::allFinish(const QList<CategoryInfo> &finishCategory)
 {
     finishClean(finishCategory);
@@ -403,7 +408,13 @@ void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finis
     setCleanProgress(0);
     cleanProgressIndicator->hide();
     cleanSizeTextField->show();
-    // What an installer removed leaves the lists with the files the clean deleted.
+    // What an installer removed leaves the lists with the files the clean
+    // deleted. Its blocks are out of our sight: the package's own size counts.
+    qint64 freed = std::exchange(m_freed, 0);
+    for (const CategoryInfo &category : finishCategory)
+        for (const DetailInfoRef &record : category.details)
+            if (m_installerRemoved.contains(record.get()))
+                freed += record->size;
     QList<CategoryInfo> remaining = finishCategory;
     for (CategoryInfo &category : remaining) {
         category.details.removeIf(
@@ -414,9 +425,6 @@ void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finis
     m_installerRemoved.clear();
     const QList<CategoryInfo> categories = updateLeftCategoryState(UninstallerService::updateCategory(remaining));
     setListCategories(categories);
-    // What the list held at "Confirm" less what it holds now: only what
-    // really went away counts.
-    const qint64 freed = std::max<qint64>(m_sizeBeforeClean - cleanscreens::heldSize(categories), 0);
     showCleaned(freed);
     updateLeftHeader();
     categoryTableDD->reloadCategory(categories);

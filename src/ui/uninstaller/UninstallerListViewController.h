@@ -72,6 +72,9 @@ public:
     // Items left (in part) because another file system is mounted in them.
     void heldMounts(const QStringList &items);
 
+    // The bytes the clean took off the disk.
+    void freed(qint64 bytes);
+
     bool isCleaning() const { return m_cleaning; }
     double cleanProgressValue() const { return m_progressValue; }
 
@@ -100,7 +103,8 @@ protected:
 
     int m_currentCategoryIndex = 0;
     bool m_cleaning = false;
-    qint64 m_sizeBeforeClean = 0;
+    // What the running clean took off the disk so far.
+    qint64 m_freed = 0;
     std::optional<HelperFailure> m_helperFailure;
     qint64 m_changedSinceScan = 0;
     QStringList m_heldMounts;

@@ -13,6 +13,7 @@
 #include "helper/HelperHarness.h"
 #include "platform/Paths.h"
 #include "privileged/ClientTestSupport.h"
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -440,5 +441,72 @@ TEST_F(CleanEndToEndTest, LargeAndOldFilesFromAScanAreCleanedAndRebuilt)
     EXPECT_EQ(rebuilt.at(0).details.first()->id2, QStringLiteral("0"));
     EXPECT_TRUE(rebuilt.at(1).details.first()->url.toString().endsWith(QStringLiteral("set.flac")));
 }
+
+// "Cleaned" is what left the disk, whichever half removes the item: its
+// blocks when this was its last name, a sparse file's blocks and not its
+// length, a folder's files but those named elsewhere too.
+struct FreedRoad {
+    const char *name;
+    bool throughHelper;
+    void (*make)(const QString &item, const QString &elsewhere);
+};
+
+void makeLinkedFile(const QString &item, const QString &elsewhere)
+{
+    testsupport::writeFile(item, QByteArray(300'000, 'l'));
+    testsupport::hardLink(item, elsewhere + QStringLiteral("/linked"));
+}
+
+void makeSparseFile(const QString &item, const QString &)
+{
+    testsupport::writeSparse(item, 150 * 1024 * 1024, 10'000);
+}
+
+void makeMixedFolder(const QString &item, const QString &elsewhere)
+{
+    testsupport::writeFile(item + QStringLiteral("/own.db"), QByteArray(70'000, 'o'));
+    testsupport::writeSparse(item + QStringLiteral("/deep/sparse.img"), 80 * 1024 * 1024, 2000);
+    testsupport::writeFile(item + QStringLiteral("/deep/shared.bin"), QByteArray(200'000, 's'));
+    testsupport::hardLink(item + QStringLiteral("/deep/shared.bin"), elsewhere + QStringLiteral("/shared.bin"));
+}
+
+class CleanFreedTest : public CleanEndToEndTest, public ::testing::WithParamInterface<FreedRoad>
+{};
+
+TEST_P(CleanFreedTest, TheCleanReportsTheBytesThatLeftTheDisk)
+{
+    const FreedRoad &road = GetParam();
+    if (road.throughHelper)
+        useRealHelper();
+    const QString elsewhere = m_fixture.path(QStringLiteral("elsewhere"));
+    testsupport::makeDir(elsewhere);
+    road.make(m_fixture.path(QStringLiteral("Junk/item")), elsewhere);
+    if (HasFatalFailure())
+        return;
+    QList<DetailInfoRef> records = walkOneLevel(m_fixture.path(QStringLiteral("Junk")));
+    ASSERT_EQ(records.size(), 1);
+    records.first()->state = 1;
+    records.first()->canModify = !road.throughHelper;
+    const qint64 leaving = testsupport::leavingBytes(m_fixture.path(QStringLiteral("Junk/item")));
+    const qint64 usedBefore = testsupport::usedBytes(m_fixture.root());
+
+    CleanServices::cleanModule(3, {category(0, QStringLiteral("Junk"), records)}, m_screen);
+
+    ASSERT_TRUE(m_screen->waitForAllFinish());
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("Junk/item")));
+    EXPECT_TRUE(m_screen->helperFailures().isEmpty());
+    EXPECT_EQ(m_screen->freedReports(), QList<qint64>{leaving});
+    EXPECT_EQ(leaving, usedBefore - testsupport::usedBytes(m_fixture.root())) << "as du sees it";
+    EXPECT_TRUE(m_screen->freedInOrder());
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, CleanFreedTest,
+                         ::testing::Values(FreedRoad{"LinkedFileInProcess", false, &makeLinkedFile},
+                                           FreedRoad{"LinkedFileThroughTheHelper", true, &makeLinkedFile},
+                                           FreedRoad{"SparseFileInProcess", false, &makeSparseFile},
+                                           FreedRoad{"SparseFileThroughTheHelper", true, &makeSparseFile},
+                                           FreedRoad{"FolderInProcess", false, &makeMixedFolder},
+                                           FreedRoad{"FolderThroughTheHelper", true, &makeMixedFolder}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

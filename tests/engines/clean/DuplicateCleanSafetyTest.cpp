@@ -4,6 +4,7 @@
 #include "engines/clean/MultipleCleanService.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -574,7 +575,7 @@ struct FreedCase {
     // "=<other>" is a second name of the copy <other> of the set.
     QList<std::pair<const char *, int>> copies;
     const char *outsideName; // a further name of "b/song" outside the set, or null
-    qint64 freed;
+    qint64 songsFreed;       // how many times the blocks of one song leave the disk
 };
 
 void PrintTo(const FreedCase &c, std::ostream *os)
@@ -617,21 +618,24 @@ TEST_P(FreedTest, ANameWhoseFileKeepsAnotherFreesNothing)
                   0);
     }
     auto set = Fixture::parent(QStringLiteral("song"), 0, copies);
+    // What one song takes on the disk: its blocks, not its 1000 bytes.
+    const qint64 songBlocks = testsupport::usedBytes(m_fixture.path(QStringLiteral("a/song")));
+    ASSERT_GT(songBlocks, 0);
 
     clean({set});
 
     EXPECT_TRUE(m_fixture.exists(QStringLiteral("a/song")));
     EXPECT_TRUE(m_skipped.isEmpty());
-    EXPECT_EQ(m_screen->freedReports(), QList<qint64>{c.freed});
+    EXPECT_EQ(m_screen->freedReports(), QList<qint64>{c.songsFreed * songBlocks});
     EXPECT_TRUE(m_screen->freedInOrder());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Links, FreedTest,
-    ::testing::Values(FreedCase{"OneName", {{"a/song", 0}, {"b/song", 1}}, nullptr, 1000},
+    ::testing::Values(FreedCase{"OneName", {{"a/song", 0}, {"b/song", 1}}, nullptr, 1},
                       FreedCase{"AnotherNameOutsideTheSet", {{"a/song", 0}, {"b/song", 1}}, "elsewhere/song", 0},
                       // Both names of one file go: its bytes leave once.
-                      FreedCase{"BothNamesTicked", {{"a/song", 0}, {"b/song", 1}, {"c/song=b/song", 1}}, nullptr, 1000},
+                      FreedCase{"BothNamesTicked", {{"a/song", 0}, {"b/song", 1}, {"c/song=b/song", 1}}, nullptr, 1},
                       FreedCase{
                           "OneOfTwoNamesTicked", {{"a/song", 0}, {"b/song", 1}, {"c/song=b/song", 0}}, nullptr, 0},
                       FreedCase{"NothingTicked", {{"a/song", 0}, {"b/song", 0}}, nullptr, 0}),
@@ -659,12 +663,17 @@ TEST_F(DuplicateCleanSafetyTest, AFolderCopyFreesOnlyTheFilesWithNoOtherName)
     };
     auto set =
         Fixture::parent(QStringLiteral("f"), 0, {folder(QStringLiteral("f"), 0, 1), folder(QStringLiteral("g"), 1, 0)});
+    // The folder's own blocks and those of "own"; "shared" keeps its other name.
+    const qint64 leaving = testsupport::leavingBytes(m_fixture.path(QStringLiteral("f")));
+    ASSERT_EQ(leaving,
+              testsupport::usedBytes(m_fixture.path(QStringLiteral("f")))
+                  - testsupport::usedBytes(m_fixture.path(QStringLiteral("f/shared"))));
 
     clean({set});
 
     EXPECT_FALSE(m_fixture.exists(QStringLiteral("f")));
     EXPECT_TRUE(m_fixture.exists(QStringLiteral("elsewhere/shared")));
-    EXPECT_EQ(m_screen->freedReports(), QList<qint64>{400});
+    EXPECT_EQ(m_screen->freedReports(), QList<qint64>{leaving});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "core/ByteCount.h"
 #include "engines/duplicates/DuplicateService.h"
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 #include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/duplicates/DuplicateDetailDD.h"
@@ -19,7 +20,6 @@
 #include "ui/kit/UIUtil.h"
 
 #include <QComboBox>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,14 +72,8 @@ protected:
 
     DuplicateDetailViewController *screen() const { return qobject_cast<DuplicateDetailViewController *>(tab(5)); }
 
-    qint64 bytesOnDisk() const
-    {
-        qint64 total = 0;
-        QDirIterator it(home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            total += QFileInfo(it.next()).size();
-        return total;
-    }
+    // What the home takes on its disk, as `du` counts it.
+    qint64 bytesOnDisk() const { return testsupport::usedBytes(home()); }
 
     QModelIndex setRow(const QString &title) const
     {
@@ -216,6 +210,8 @@ TEST_F(DuplicateRoad, FromScanToCleanedWithOneCopyOfEveryContentLeft)
     // Keep one photo, then clean: the screen is off from "Confirm" to the rebuilt lists.
     clickCopy(photo->title, photo->children.first()->url.toLocalFile());
     EXPECT_EQ(photo->state, -1);
+    const qint64 songBlocks = testsupport::usedBytes(home(QStringLiteral("Music/song.mp3")));
+    const qint64 beachBlocks = testsupport::usedBytes(home(QStringLiteral("Pictures/beach.jpg")));
     dialogTexts.clear();
     answers.clear();
     s->cleanBtn->click();
@@ -231,7 +227,7 @@ TEST_F(DuplicateRoad, FromScanToCleanedWithOneCopyOfEveryContentLeft)
 
     // "Cleaned" is what left the disk; one copy of each content stays.
     const qint64 gone = before - bytesOnDisk();
-    EXPECT_EQ(gone, 2 * 40'000 + 30'000);
+    EXPECT_EQ(gone, 2 * songBlocks + beachBlocks) << "two songs and a photo, by their blocks";
     EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(gone));
     EXPECT_TRUE(QFile::exists(home(QStringLiteral("Music/song.mp3"))));
     EXPECT_EQ(QFile::exists(home(QStringLiteral("Pictures/beach.jpg")))
@@ -305,6 +301,7 @@ TEST_F(DuplicateRoad, AFolderCopyWithAFileOfTheOtherCopyLeavesOneCopyAndNoStaleS
     clickCopy(QStringLiteral("site"), home(QStringLiteral("Work/site/")));
     clickCopy(QStringLiteral("index.html"), home(QStringLiteral("Backup/site/index.html")));
     const qint64 before = bytesOnDisk();
+    const qint64 workSite = testsupport::leavingBytes(home(QStringLiteral("Work/site")));
     dialogTexts.clear();
     answers = {0, 0}; // "Confirm", and "Confirm" to deleting every copy
 
@@ -319,7 +316,7 @@ TEST_F(DuplicateRoad, AFolderCopyWithAFileOfTheOtherCopyLeavesOneCopyAndNoStaleS
     for (const char *kept : {"Backup/site/index.html", "Backup/site/logo.svg"})
         EXPECT_TRUE(QFile::exists(home(QLatin1String(kept)))) << kept;
     const qint64 gone = before - bytesOnDisk();
-    EXPECT_EQ(gone, 21'000);
+    EXPECT_EQ(gone, workSite) << "the folder and its two files, by their blocks";
     EXPECT_EQ(screen()->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(gone));
     // Every set of the site is down to one copy: none is offered any more.
     for (const char *title : {"site", "index.html", "logo.svg"})

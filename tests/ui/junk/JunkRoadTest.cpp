@@ -10,6 +10,7 @@
 #include "helper/HelperHarness.h"
 #include "privileged/ClientTestSupport.h"
 #include "privileged/XPCUtil.h"
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 #include "support/Undeletable.h"
 #include "ui/clean/CleanBottomTabViewController.h"
@@ -58,15 +59,20 @@ protected:
     }
 
     // The trash of a user who threw away a report, a photo folder, notes
-    // and a disk image.
+    // and a disk image, written out so each takes its blocks on the disk.
     void fillTrash()
     {
-        testsupport::writeSized(trash(QStringLiteral("Quarterly report.pdf")), 40'000);
-        testsupport::writeSized(trash(QStringLiteral("Holiday photos/beach.jpg")), 120'000);
-        testsupport::writeSized(trash(QStringLiteral("Holiday photos/sunset.jpg")), 80'000);
-        testsupport::writeSized(trash(QStringLiteral("notes.txt")), 2'000);
-        testsupport::writeSized(trash(QStringLiteral("installer.iso")), 900'000);
+        const auto write = [this](const char *name, int bytes) {
+            testsupport::writeFile(trash(QLatin1String(name)), QByteArray(bytes, 't'));
+        };
+        write("Quarterly report.pdf", 40'000);
+        write("Holiday photos/beach.jpg", 120'000);
+        write("Holiday photos/sunset.jpg", 80'000);
+        write("notes.txt", 2'000);
+        write("installer.iso", 900'000);
     }
+    // What removing a trash entry gives back to the disk.
+    qint64 leaving(const char *name) const { return testsupport::leavingBytes(trash(QLatin1String(name))); }
 
     // Scans the feature and opens its results.
     SystemJunkDetailViewController *scanAndView()
@@ -204,6 +210,7 @@ TEST_F(JunkRoad, TrashBinsFromScanToCleanedAndBackHome)
     clickItem(QStringLiteral("installer.iso"));
 
     // Clean: the question, then the items go, through the helper where needed.
+    const qint64 freed = leaving("Quarterly report.pdf") + leaving("Holiday photos") + leaving("installer.iso");
     dialogTexts.clear();
     ASSERT_TRUE(cleanAndWait());
     EXPECT_EQ(dialogTexts, (QStringList{"Confirmation", "Are you sure to delete the selected files?"}));
@@ -211,7 +218,7 @@ TEST_F(JunkRoad, TrashBinsFromScanToCleanedAndBackHome)
     EXPECT_FALSE(QFile::exists(trash(QStringLiteral("Holiday photos"))));
     EXPECT_FALSE(QFile::exists(trash(QStringLiteral("installer.iso"))));
     EXPECT_TRUE(QFile::exists(trash(QStringLiteral("notes.txt"))));
-    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(1'140'000));
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(freed));
     EXPECT_EQ(shownTitles(), QStringList{"notes.txt"});
     EXPECT_TRUE(result->cleanProgrss->isHidden());
     EXPECT_TRUE(result->cleanBtn->isEnabled());
@@ -250,11 +257,12 @@ TEST_F(JunkRoad, WithoutTheHelperOnlyWhatTheUserMayDeleteGoes)
     record(QStringLiteral("installer.iso"))->canModify = false;
     clickItem(QStringLiteral("installer.iso"));
     clickItem(QStringLiteral("notes.txt"));
+    const qint64 notes = leaving("notes.txt");
 
     ASSERT_TRUE(cleanAndWait());
     EXPECT_FALSE(QFile::exists(trash(QStringLiteral("notes.txt"))));
     EXPECT_TRUE(QFile::exists(trash(QStringLiteral("installer.iso"))));
-    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(2'000));
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(notes));
     EXPECT_TRUE(shownTitles().contains("installer.iso"));
     EXPECT_EQ(record(QStringLiteral("installer.iso"))->state, 1);
 }
@@ -274,6 +282,7 @@ TEST_F(JunkRoad, AFileThatCannotBeDeletedStaysAndCountsNothing)
     result->leftCategoryAction(result->leftCategoryBtn);
     clickItem(QStringLiteral("Holiday photos"));
     clickItem(QStringLiteral("notes.txt"));
+    const qint64 notes = leaving("notes.txt");
 
     ASSERT_TRUE(cleanAndWait());
     EXPECT_TRUE(QFile::exists(trash(QStringLiteral("Holiday photos/beach.jpg"))));
@@ -281,7 +290,7 @@ TEST_F(JunkRoad, AFileThatCannotBeDeletedStaysAndCountsNothing)
     EXPECT_FALSE(QFile::exists(trash(QStringLiteral("notes.txt"))));
     // The folder stays listed and counts nothing as freed.
     EXPECT_TRUE(shownTitles().contains("Holiday photos"));
-    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(2'000));
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(notes));
 }
 
 // Trashed again under the same name after the scan: the ticked item is no
@@ -296,6 +305,7 @@ TEST_F(JunkRoad, AnItemChangedSinceTheScanStaysAndTheEndSaysSo)
     result->leftCategoryAction(result->leftCategoryBtn);
     clickItem(QStringLiteral("notes.txt"));
     clickItem(QStringLiteral("Quarterly report.pdf"));
+    const qint64 report = leaving("Quarterly report.pdf");
     ASSERT_TRUE(QFile::remove(trash(QStringLiteral("notes.txt"))));
     testsupport::writeSized(trash(QStringLiteral("notes.txt")), 3'000);
     dialogTexts.clear();
@@ -304,10 +314,39 @@ TEST_F(JunkRoad, AnItemChangedSinceTheScanStaysAndTheEndSaysSo)
     EXPECT_EQ(QFileInfo(trash(QStringLiteral("notes.txt"))).size(), 3'000);
     EXPECT_FALSE(QFile::exists(trash(QStringLiteral("Quarterly report.pdf"))));
     EXPECT_TRUE(shownTitles().contains("notes.txt"));
-    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(40'000));
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(report));
     ASSERT_GE(dialogTexts.size(), 2);
     EXPECT_EQ(dialogTexts.mid(2),
               (QStringList{"Not everything was cleaned", "1 item(s) changed since the scan and were not deleted."}));
+}
+
+// A trashed file that keeps another name frees nothing; a sparse disk image
+// frees the blocks it holds, not its length. "Cleaned" is what `du` saw leave,
+// in process and through the helper alike.
+TEST_F(JunkRoad, TheTrashCleanCountsOnlyTheBlocksThatLeftTheDisk)
+{
+    testsupport::writeFile(home(QStringLiteral("Videos/talk.mkv")), QByteArray(3'000'000, 'v'));
+    testsupport::hardLink(home(QStringLiteral("Videos/talk.mkv")), trash(QStringLiteral("talk.mkv")));
+    testsupport::writeSparse(trash(QStringLiteral("vm.img")), 200'000'000, 300'000);
+    testsupport::writeSparse(trash(QStringLiteral("root.img")), 100'000'000, 50'000);
+    ASSERT_TRUE(helper.start());
+    useHelper(helper.socketPath());
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    SystemJunkDetailViewController *result = scanAndView();
+    ASSERT_NE(result, nullptr);
+    // The registry offers the whole trash ticked; one image is the helper's.
+    ASSERT_EQ(result->leftCategoryBtn->state(), 1);
+    record(QStringLiteral("root.img"))->canModify = false;
+    const qint64 freed = leaving("vm.img") + leaving("root.img");
+    ASSERT_EQ(leaving("talk.mkv"), 0);
+    const qint64 before = testsupport::usedBytes(home());
+
+    ASSERT_TRUE(cleanAndWait());
+    for (const char *gone : {"talk.mkv", "vm.img", "root.img"})
+        EXPECT_FALSE(QFile::exists(trash(QLatin1String(gone)))) << gone;
+    EXPECT_TRUE(QFile::exists(home(QStringLiteral("Videos/talk.mkv"))));
+    EXPECT_EQ(before - testsupport::usedBytes(home()), freed);
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(freed));
 }
 
 struct HelperEndCase {
@@ -357,6 +396,7 @@ TEST_P(JunkRoadHelperEnd, TheResultScreenSaysWhyTheHelpersItemsStayed)
     record(QStringLiteral("installer.iso"))->canModify = false;
     clickItem(QStringLiteral("installer.iso"));
     clickItem(QStringLiteral("notes.txt"));
+    const qint64 notes = leaving("notes.txt"), image = leaving("installer.iso");
     if (GetParam().kind == HelperEndCase::Vanished) {
         ASSERT_TRUE(QFile::remove(trash(QStringLiteral("installer.iso"))));
     }
@@ -369,7 +409,7 @@ TEST_P(JunkRoadHelperEnd, TheResultScreenSaysWhyTheHelpersItemsStayed)
     if (GetParam().kind != HelperEndCase::Vanished) {
         EXPECT_EQ(QFile::exists(trash(QStringLiteral("installer.iso"))), !removed);
     }
-    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(removed ? 902'000 : 2'000));
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(removed ? notes + image : notes));
     // The confirmation, then the one alert (or none).
     ASSERT_GE(dialogTexts.size(), 2);
     EXPECT_EQ(dialogTexts.first(), "Confirmation");

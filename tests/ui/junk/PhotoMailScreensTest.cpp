@@ -2,6 +2,7 @@
 
 #include "core/ByteCount.h"
 #include "core/Service.h"
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 #include "platform/FullDiskAccess.h"
 #include "ui/clean/CleanBottomTabViewController.h"
@@ -45,7 +46,8 @@ protected:
             QList<DetailInfoRef> details;
             for (int i = 0; i < 2; ++i) {
                 const QString path = home(QStringLiteral("mail/c%1/file%2.eml").arg(c).arg(i));
-                testsupport::writeSized(path, 1000 * (c + 1) + i);
+                // Written out, so each takes blocks as a real mail does.
+                testsupport::writeFile(path, QByteArray(1000 * (c + 1) + i, 'm'));
                 DetailInfo::Init init{.state = 0,
                                       .findex = i,
                                       .title = QStringLiteral("file%1-%2.eml").arg(c).arg(i),
@@ -189,11 +191,14 @@ TEST_F(PhotosScreen, CleanAsksInEnglishAndReportsWhatWentAway)
     EXPECT_TRUE(QFile::exists(home(QStringLiteral("mail/c0/file0.eml"))));
 
     dialogAnswer = 0;
+    const qint64 before = testsupport::usedBytes(home(QStringLiteral("mail")));
     screen->cleanBtn->click();
     ASSERT_TRUE(testsupport::spinUntil([screen] { return !screen->isCleaning(); }));
     settle();
     EXPECT_FALSE(QFile::exists(home(QStringLiteral("mail/c2/file1.eml"))));
-    EXPECT_EQ(screen->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(12'003));
+    // What left the disk (the mails' blocks), not their 12 003 listed bytes.
+    const qint64 gone = before - testsupport::usedBytes(home(QStringLiteral("mail")));
+    EXPECT_EQ(screen->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(gone));
     EXPECT_TRUE(screen->cleanSizeTextField->isVisible());
     EXPECT_TRUE(screen->detailOutlineDD->filterDetailsList.isEmpty());
 }

@@ -1,10 +1,12 @@
 // The large-and-old road through its window on a temporary home: scan, tick
 // a file in one category and see it in the other, clean, "Cleaned" equal to
-// what left the disk. Large files are sparse, old ones have their
-// modification time set back; everything lives in the test's home.
+// what left the disk as `du` sees it. Large files are sparse (they take
+// almost no blocks), old ones have their modification time set back;
+// everything lives in the test's home.
 #include "JunkScreenFixture.h"
 
 #include "core/ByteCount.h"
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 #include "support/Undeletable.h"
 #include "ui/clean/CleanBottomTabViewController.h"
@@ -20,7 +22,6 @@
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,14 +84,9 @@ public:
         return tabs()->selectedTabViewItemIndex() == 6 && screen();
     }
 
-    qint64 bytesOnDisk() const
-    {
-        qint64 total = 0;
-        QDirIterator it(home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            total += QFileInfo(it.next()).size();
-        return total;
-    }
+    // What the home takes on its disk, each file once.
+    qint64 bytesOnDisk() const { return testsupport::usedBytes(home()); }
+    qint64 leaving(const char *relative) const { return testsupport::leavingBytes(home(QLatin1String(relative))); }
 
     QStringList titlesOf(int category) const
     {
@@ -297,10 +293,11 @@ TEST_F(LargeOldRoad, CleanedIsWhatLeftTheDiskAndTheCategoriesAreRebuilt)
     showCategory(Month);
     clickFile(QStringLiteral("album.flac"));
     const qint64 before = bytesOnDisk();
+    const qint64 leavingBoth = leaving("Videos/film.mkv") + leaving("Music/album.flac");
 
     ASSERT_TRUE(cleanAndWait());
     const qint64 gone = before - bytesOnDisk();
-    EXPECT_EQ(gone, 200 * MB + 8 * MB);
+    EXPECT_EQ(gone, leavingBoth);
     EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(gone));
     EXPECT_FALSE(QFile::exists(home(QStringLiteral("Videos/film.mkv"))));
     EXPECT_TRUE(titlesOf(Large).isEmpty());
@@ -325,12 +322,13 @@ TEST_F(LargeOldRoad, AFileThatCouldNotBeDeletedStaysListedAndIsNotCounted)
     if (!locked.ok())
         GTEST_SKIP() << "this machine cannot make a folder undeletable";
     const qint64 before = bytesOnDisk();
+    const qint64 draft = leaving("Documents/draft.odt");
 
     ASSERT_TRUE(cleanAndWait());
     EXPECT_TRUE(QFile::exists(home(QStringLiteral("Videos/film.mkv"))));
     EXPECT_FALSE(QFile::exists(home(QStringLiteral("Documents/draft.odt"))));
-    EXPECT_EQ(before - bytesOnDisk(), 200'000);
-    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(200'000));
+    EXPECT_EQ(before - bytesOnDisk(), draft);
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(draft));
     EXPECT_EQ(titlesOf(Large), QStringList{"film.mkv"});
     EXPECT_EQ(record(QStringLiteral("film.mkv"))->state, 1);
 }
@@ -340,6 +338,7 @@ TEST_F(LargeOldRoad, ASecondCleanDoesNotStartWhileOneRuns)
     ASSERT_TRUE(scanAndView());
     LargeAndOldFileDetailViewController *s = screen();
     clickFile(QStringLiteral("film.mkv"));
+    const qint64 film = leaving("Videos/film.mkv");
     dialogTexts.clear();
     s->cleanBtn->click();
     EXPECT_TRUE(s->isCleaning());
@@ -349,7 +348,35 @@ TEST_F(LargeOldRoad, ASecondCleanDoesNotStartWhileOneRuns)
     ASSERT_TRUE(testsupport::spinUntil([s] { return !s->isCleaning(); }));
     settle();
     EXPECT_TRUE(s->cleanBtn->isEnabled());
-    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(200 * MB));
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(film));
+}
+
+// A big file with a second name frees nothing when one name goes; a sparse
+// one frees the blocks it holds, not its length. "Cleaned" says what `du`
+// saw leave, not what the list showed.
+TEST_F(LargeOldRoad, CleanedCountsOnlyTheBlocksThatLeftTheDisk)
+{
+    testsupport::writeFile(home(QStringLiteral("Videos/holiday.mp4")), QByteArray(12 * MB, 'h'));
+    testsupport::hardLink(home(QStringLiteral("Videos/holiday.mp4")), home(QStringLiteral("Backup/holiday.mp4")));
+    testsupport::writeSparse(home(QStringLiteral("Downloads/disk.img")), 300 * MB, 1 * MB);
+    testsupport::writeFile(home(QStringLiteral("Documents/scan.pdf")), QByteArray(6 * MB, 'p'));
+    ASSERT_TRUE(scanAndView());
+    LargeAndOldFileDetailViewController *s = screen();
+    clickFile(QStringLiteral("disk.img"));
+    showCategory(Medium);
+    clickFile(QStringLiteral("scan.pdf"));
+    clickFile(QStringLiteral("holiday.mp4")); // one of its two names, both listed
+    const qint64 expected = leaving("Downloads/disk.img") + leaving("Documents/scan.pdf");
+    ASSERT_LT(expected, 12 * MB) << "the sparse image holds about 1 MB of its 300";
+    const qint64 before = bytesOnDisk();
+
+    ASSERT_TRUE(cleanAndWait());
+    EXPECT_FALSE(QFile::exists(home(QStringLiteral("Downloads/disk.img"))));
+    EXPECT_FALSE(QFile::exists(home(QStringLiteral("Documents/scan.pdf"))));
+    EXPECT_NE(QFile::exists(home(QStringLiteral("Videos/holiday.mp4"))),
+              QFile::exists(home(QStringLiteral("Backup/holiday.mp4"))));
+    EXPECT_EQ(before - bytesOnDisk(), expected);
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(expected));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "engines/similar/SimilarService.h"
 #include "platform/Workspace.h"
 #include "ui/kit/PreviewPanel.h"
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 #include "support/Undeletable.h"
 #include "ui/clean/CleanBottomTabViewController.h"
@@ -27,7 +28,6 @@
 #include "ui/similar/ThumbnailLoader.h"
 
 #include <QComboBox>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,14 +112,8 @@ public:
         return tabs()->selectedTabViewItemIndex() == 7 && screen();
     }
 
-    qint64 bytesOnDisk() const
-    {
-        qint64 total = 0;
-        QDirIterator it(home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            total += QFileInfo(it.next()).size();
-        return total;
-    }
+    // What the home takes on its disk, as `du` counts it.
+    qint64 bytesOnDisk() const { return testsupport::usedBytes(home()); }
 
     // The group holding the picture named `title`, by its position.
     int groupOf(const QString &title) const
@@ -378,6 +372,29 @@ TEST_F(SimilarRoad, CleanedIsWhatLeftTheDiskAndGroupsOfOneAreDropped)
     EXPECT_TRUE(s->cleanBtn->isEnabled());
 }
 
+// A picture that keeps another name frees nothing when one name goes:
+// "Cleaned" counts what left the disk, not the picture's listed size.
+TEST_F(SimilarRoad, APictureWithAnotherNameFreesNothing)
+{
+    testsupport::hardLink(home(QStringLiteral("Pictures/beach.png")), home(QStringLiteral("Archive/beach.png")));
+    ASSERT_TRUE(scanAndView());
+    SimilarDetailViewController *s = screen();
+    showGroupOf(QStringLiteral("forest.jpg"));
+    clickBlock(QStringLiteral("forest-2.jpg"));
+    showGroupOf(QStringLiteral("beach.jpg"));
+    clickBlock(QStringLiteral("beach.png"));
+    ASSERT_GT(record(QStringLiteral("beach.png"))->size, 0);
+    const qint64 forest = testsupport::leavingBytes(home(QStringLiteral("Pictures/Backup/forest-2.jpg")));
+    const qint64 before = testsupport::usedBytes(home());
+
+    ASSERT_TRUE(cleanAndWait());
+    EXPECT_FALSE(QFile::exists(home(QStringLiteral("Pictures/beach.png"))));
+    EXPECT_FALSE(QFile::exists(home(QStringLiteral("Pictures/Backup/forest-2.jpg"))));
+    EXPECT_TRUE(QFile::exists(home(QStringLiteral("Archive/beach.png"))));
+    EXPECT_EQ(before - testsupport::usedBytes(home()), forest);
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(forest));
+}
+
 // Pictures that cannot go stay listed, ticked and uncounted; pictures the
 // user may not delete are not handed to the root helper at all.
 struct LeftCase {
@@ -405,7 +422,7 @@ TEST_P(SimilarLeft, APictureThatStaysIsNotCountedAndStaysListed)
         if (!locked->ok())
             GTEST_SKIP() << "this machine cannot make a folder undeletable";
     }
-    const qint64 pngSize = record(QStringLiteral("beach.png"))->size;
+    const qint64 pngSize = testsupport::leavingBytes(home(QStringLiteral("Pictures/beach.png")));
     const qint64 before = bytesOnDisk();
     dialogTexts.clear();
 

@@ -15,6 +15,7 @@
 #include "privileged/ClientTestSupport.h"
 #include "privileged/XPCUtil.h"
 #include "support/MockPackageKit.h"
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
@@ -154,6 +155,10 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
     const qint64 checked = sizeOf(editor) + 12'000 + 30'000 + sizeOf(maps);
     EXPECT_EQ(result->cleanSizeTextField->text(), "Selection " + ByteCount::string(checked));
 
+    // "Cleaned" will be what leaves the disk, the helper's item too.
+    const qint64 leaving = testsupport::leavingBytes(editor) + testsupport::leavingBytes(home(".config/Editor"))
+        + testsupport::leavingBytes(home(".cache/Editor")) + testsupport::leavingBytes(maps);
+
     // From "Confirm" to the finish nothing can be touched, and a second
     // Clean asks nothing.
     dialogTexts.clear();
@@ -174,7 +179,7 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
     for (const QString &gone : {editor, home(".config/Editor"), home(".cache/Editor"), maps})
         EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
     EXPECT_TRUE(QFileInfo::exists(home(".config/Maps")));
-    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(checked));
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(leaving));
     EXPECT_EQ(shownApplications(result), QStringList{"Maps"});
     EXPECT_EQ(shownItems(result), QStringList{"~/.config/Maps"});
     ASSERT_EQ(feature()->categoryInfo.size(), 1);
@@ -207,12 +212,15 @@ TEST_F(UninstallerRoad, WithoutTheHelperOnlyTheUsersOwnFilesGo)
     EXPECT_EQ(result->leftCategoryBtn->state(), 1);
     const QString maps = root("usr/share/applications/org.example.Maps.desktop");
     const qint64 mapsSize = sizeOf(maps);
-    const qint64 editorSize = sizeOf(home(".local/share/applications/org.example.Editor.desktop"));
+    qint64 leaving = 0;
+    for (const QString &own : {home(".local/share/applications/org.example.Editor.desktop"), home(".config/Editor"),
+                               home(".cache/Editor"), home(".config/Maps")})
+        leaving += testsupport::leavingBytes(own);
     ASSERT_TRUE(cleanAndWait(result));
     EXPECT_FALSE(QFileInfo::exists(home(".config/Editor")));
     EXPECT_FALSE(QFileInfo::exists(home(".config/Maps")));
     EXPECT_TRUE(QFileInfo::exists(maps));
-    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(editorSize + 12'000 + 30'000 + 5'000));
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(leaving));
     EXPECT_EQ(shownApplications(result), QStringList{"Maps"});
     EXPECT_EQ(feature()->categoryInfo.first().size, mapsSize);
     // The user hears why, once the clean has ended.
@@ -254,7 +262,9 @@ TEST_F(UninstallerRoad, TheLeftoversWindowOfATrashedApplication)
     const QString trash = home(".local/share/Trash/files");
     testsupport::makeDir(trash);
     const QString entry = home(".local/share/applications/org.example.Editor.desktop");
-    const qint64 entrySize = sizeOf(entry);
+    // What the clean will take off the disk: the entry and both leftovers.
+    const qint64 leaving = testsupport::leavingBytes(entry) + testsupport::leavingBytes(home(".config/Editor"))
+        + testsupport::leavingBytes(home(".cache/Editor"));
     {
         FolderEventMonitor monitor(trash);
         ASSERT_EQ(std::rename(QFile::encodeName(entry).constData(),
@@ -287,7 +297,7 @@ TEST_F(UninstallerRoad, TheLeftoversWindowOfATrashedApplication)
     EXPECT_FALSE(QFileInfo::exists(home(".config/Editor")));
     EXPECT_FALSE(QFileInfo::exists(home(".cache/Editor")));
     EXPECT_TRUE(QFileInfo::exists(home(".config/Maps")));
-    EXPECT_EQ(screen->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(entrySize + 42'000));
+    EXPECT_EQ(screen->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(leaving));
     EXPECT_TRUE(controller->categories().isEmpty());
     EXPECT_TRUE(shownApplications(screen).isEmpty());
     EXPECT_EQ(screen->currentCategoryIndex(), -1);
@@ -316,7 +326,13 @@ TEST_F(UninstallerRoad, TwoLeftoversWindowsCleaningAtOnceEachHearTheirOwnAnswer)
         FolderEventMonitor monitor(trash);
         for (const QString &id : {QStringLiteral("org.example.Editor"), QStringLiteral("org.example.Notes")}) {
             const QString entry = home(".local/share/applications/" + id + ".desktop");
-            expected << sizeOf(entry) + (id.endsWith("Editor") ? 42'000 : 9'000);
+            const QStringList leftovers = id.endsWith("Editor")
+                ? QStringList{home(".config/Editor"), home(".cache/Editor")}
+                : QStringList{home(".config/Notes")};
+            qint64 leaving = testsupport::leavingBytes(entry);
+            for (const QString &leftover : leftovers)
+                leaving += testsupport::leavingBytes(leftover);
+            expected << leaving;
             const int before = notifier.delivered;
             ASSERT_EQ(std::rename(QFile::encodeName(entry).constData(),
                                   QFile::encodeName(trash + '/' + id + ".desktop").constData()),

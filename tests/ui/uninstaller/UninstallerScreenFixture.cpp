@@ -61,7 +61,8 @@ void UninstallerScreenTest::makeEntry(const QString &path, const QString &name)
 
 void UninstallerScreenTest::makeLeftover(const QString &folder, qint64 bytes)
 {
-    testsupport::writeSized(folder + QStringLiteral("/data"), bytes);
+    // Written out: a leftover takes blocks on the disk, as a real one does.
+    testsupport::writeFile(folder + QStringLiteral("/data"), QByteArray(bytes, 'd'));
 }
 
 ToolKitMainWindowController *UninstallerScreenTest::openUninstaller(std::optional<FeatureInfo> feature)
