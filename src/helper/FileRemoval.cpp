@@ -1,5 +1,7 @@
 #include "helper/FileRemoval.h"
 
+#include "platform/PackageDatabase.h"
+
 #include <QList>
 
 #include <atomic>
@@ -166,7 +168,7 @@ void Fd::reset()
     m_fd = -1;
 }
 
-Protection::Protection(const QString &root)
+Protection::Protection(const QString &root, const PackageDatabase *packages) : m_packages(packages)
 {
     QList<QByteArray> bases{QByteArray()};
     QByteArray rootPath = root.toUtf8();
@@ -197,6 +199,11 @@ bool Protection::forbids(const struct stat &item, const struct stat &folder) con
 {
     return m_items.contains(identity(item)) || m_folders.contains(identity(folder))
         || (S_ISDIR(item.st_mode) && m_folders.contains(identity(item)));
+}
+
+bool Protection::forbidsAt(int folderFd, const struct stat &item, const struct stat &folder) const
+{
+    return forbids(item, folder) || (m_packages && m_packages->holdsPackagedFiles(folderFd, item));
 }
 
 bool Protection::forbidsFolder(const struct stat &folder) const
@@ -244,7 +251,8 @@ Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 
     const int folder = located->folder.get();
     const char *name = located->name.constData();
     struct stat st {};
-    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || protection.forbids(st, located->folderStatus))
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0
+        || protection.forbidsAt(folder, st, located->folderStatus))
         return Outcome::NotDeletable;
     // A read-only file system, or a folder the helper may not change.
     if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
@@ -291,7 +299,7 @@ bool moveBeside(const QByteArray &path, const QString &targetName, bool create, 
     struct stat item {};
     if (!from.valid() || ::fstat(from.get(), &fromStatus) != 0
         || ::fstatat(from.get(), name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
-        || protection.forbids(item, fromStatus) || protection.forbids(fromStatus, commonStatus))
+        || protection.forbidsAt(from.get(), item, fromStatus) || protection.forbids(fromStatus, commonStatus))
         return false;
     bool made = false;
     if (create) {

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+class PackageDatabase;
+
 // Removal and moves of items as root. A key is resolved from "/" without
 // following any symbolic link on the way, and everything after that works on
 // the descriptor of the item's folder, so a folder swapped for a link while a
@@ -53,13 +55,18 @@ private:
 // the entries of the system folders (/etc, /usr, /var, /lib*, ...), every
 // account's home folder and /root. Items are told by identity (device and
 // inode), so another name of them (a bind mount) is refused too. With a
-// helper root, the same rules also hold relative to that root.
+// helper root, the same rules also hold relative to that root. With a package
+// database, what it looks after (by identity, asked again for each item) is
+// off limits too.
 class Protection
 {
 public:
-    explicit Protection(const QString &root = {});
+    explicit Protection(const QString &root = {}, const PackageDatabase *packages = nullptr);
     // Whether the item (of status `item`, in the folder of status `folder`) is off limits.
     bool forbids(const struct stat &item, const struct stat &folder) const;
+    // The same, and not the package manager's either: the item is in the
+    // open folder `folderFd`.
+    bool forbidsAt(int folderFd, const struct stat &item, const struct stat &folder) const;
     // Whether a folder met inside a tree is off limits itself.
     bool forbidsFolder(const struct stat &folder) const;
 
@@ -68,6 +75,7 @@ private:
     static Identity identity(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino)}; }
     QSet<Identity> m_items;
     QSet<Identity> m_folders;
+    const PackageDatabase *m_packages = nullptr;
 };
 
 // An item's folder, opened from "/" without following links, and its name there.

@@ -65,7 +65,7 @@ void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &pr
     // A row keeps the category and item index, and the child index when there is one.
     auto request = std::make_shared<WatchedRequest>(folder, progress, moduleIndex,
                                                     [](const QList<qint64> &list) { return list.size() > 2 ? 3 : 2; });
-    const FileRemoval::Protection protection(m_locations.root());
+    const FileRemoval::Protection protection(m_locations.root(), m_packages.get());
     request->run(m_stop, outTime, [this, &protection](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
         if (!path || m_packages->holdsPackagedFiles(QFile::decodeName(*path)))
@@ -83,7 +83,7 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
 {
     auto request =
         std::make_shared<WatchedRequest>(folder, progress, moduleIndex, [](const QList<qint64> &) { return 1; });
-    const FileRemoval::Protection protection(m_locations.root());
+    const FileRemoval::Protection protection(m_locations.root(), m_packages.get());
     request->run(m_stop, outTime, [this, &protection](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
         if (path && m_packages->holdsPackagedFiles(QFile::decodeName(*path)))
@@ -91,7 +91,7 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
         auto located = path ? FileRemoval::locate(*path) : std::nullopt;
         struct stat item {};
         if (!located || ::fstatat(located->folder.get(), located->name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
-            || protection.forbids(item, located->folderStatus))
+            || protection.forbidsAt(located->folder.get(), item, located->folderStatus))
             return ErrorKind::ShredFail;
         struct stat shredded {};
         if (Shredder::shredAt(located->folder.get(), located->name.constData(), item, &shredded) != 1)
@@ -104,7 +104,7 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
 
 std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex)
 {
-    const FileRemoval::Protection protection(m_locations.root());
+    const FileRemoval::Protection protection(m_locations.root(), m_packages.get());
     Folders rows;
     bool success = true;
     int movedCount = 0;

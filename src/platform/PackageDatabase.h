@@ -2,14 +2,27 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
 #include <vector>
 
-// Which installed package owns a path, as dpkg records it: the file lists
-// ROOT/var/lib/dpkg/info/PACKAGE.list (ROOT empty on the real machine). The
-// lists are read once, at the first question, and kept for the run.
+#include <sys/stat.h>
+
+// What the package manager looks after, as dpkg records it: the file lists
+// ROOT/var/lib/dpkg/info/PACKAGE.list (ROOT empty on the real machine), and
+// the package managers' own state and caches (/var/lib/dpkg, /var/lib/apt,
+// ...), which no list names.
+//
+// Files are known by identity (device and inode) as well as by the spelling
+// the lists use: on a merged-/usr system dpkg lists /lib/... for what lives in
+// /usr/lib/..., and a bind mount gives a file yet another path. Each listed
+// path's folder is resolved through the links once (inside ROOT), so every
+// name of a listed file or of a folder on the way to one is recognised.
+//
+// The lists are read again whenever the info folder changes: each question
+// first compares the folder's status with the one last read.
 //
 // A path given below ROOT is asked about as the machine path it stands for,
 // so a fake database under a test root answers for its fake tree.
@@ -24,28 +37,51 @@ public:
     // The machine's own database, shared by the whole process.
     static PackageDatabase &system();
 
+    // The package managers' state and caches, as machine paths: trees none
+    // of which is ever removed, in part or whole.
+    static const QStringList &stateFolders();
+
     // Whether a dpkg database is there at all.
     bool available() const;
-    // The package that lists `path` itself ("vim-common", "libc6:amd64");
-    // empty when none does.
+    // The package that lists `path` itself ("vim-common", "libc6:amd64"),
+    // whatever name the path gives it; empty when none does.
     QString owner(const QString &path) const;
-    // Whether removing `path` would take a packaged file with it: a package
-    // lists the path itself or anything below it.
+    // Whether removing `path` would take a packaged file or package manager
+    // state with it: the path is a listed item, holds one, or lies in (or
+    // holds) a package manager's state.
     bool holdsPackagedFiles(const QString &path) const;
+    // The same for an item already found: of status `item`, in the open
+    // folder `folder` (the folders above it are walked by descriptor).
+    bool holdsPackagedFiles(int folder, const struct stat &item) const;
+    // Whether a package of that name ("python3", or "libc6:amd64") is installed.
+    bool isInstalled(const QString &package) const;
+    // Whether an installed package has a claim on `path`: it holds packaged
+    // files, its last name is an installed package's, or a maintainer script
+    // names it.
+    bool isNamedByPackages(const QString &path) const;
 
     const QString &root() const { return m_root; }
 
 private:
-    struct Entry {
-        QByteArray path;
-        quint32 package;
+    struct Snapshot;
+    struct Stamp {
+        bool present = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        struct timespec modified {};
+        struct timespec changed {};
+        std::vector<quint64> states; // the state folders' inodes, 0 when missing
+        bool operator==(const Stamp &other) const;
     };
-    void load() const;
+    // The lists as they are now, read again when the info folder changed.
+    std::shared_ptr<const Snapshot> current() const;
+    Stamp stampNow() const;
     QByteArray machinePath(const QString &path) const;
 
     QString m_root;
-    mutable std::once_flag m_once;
-    mutable bool m_available = false;
-    mutable std::vector<Entry> m_entries; // sorted by path
-    mutable std::vector<QString> m_packages;
+    mutable std::mutex m_mutex;
+    mutable std::shared_ptr<const Snapshot> m_snapshot;
+    mutable Stamp m_stamp;
+    // Read too soon after a change to trust the stamp: read again next time.
+    mutable bool m_racy = true;
 };

@@ -1,12 +1,19 @@
 // The real helper never removes, shreds or moves what a package lists in the
-// package database under its root.
+// package database under its root, under any name, nor the package managers'
+// own state; the lists are read again when they change.
 #include "HelperHarness.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sys/mount.h>
 
 using namespace helpertest;
 using namespace privileged;
@@ -81,3 +88,260 @@ INSTANTIATE_TEST_SUITE_P(
         PackagedCase{"UnlistedFileShredded", OperationType::Shredder, "usr/share/applications/own.desktop", true},
         PackagedCase{"ListedStartupItemMoved", OperationType::Move, "etc/xdg/autostart/vim.desktop", false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+QByteArray packageFileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// This machine's own lists of a few packages, copied under the helper's root
+// beside the merged-/usr links, so the lists spell /lib/... what lives in
+// /usr/lib/... as on the real machine.
+class HelperPackagedIdentity : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QDir info(QStringLiteral("/var/lib/dpkg/info"));
+        for (const char *package : {"libc6", "apt", "libpam0g"}) {
+            const QStringList found = info.entryList({QStringLiteral("%1.list").arg(QLatin1String(package)),
+                                                      QStringLiteral("%1:*.list").arg(QLatin1String(package))},
+                                                     QDir::Files);
+            for (const QString &name : found)
+                lists.append(info.filePath(name));
+        }
+        if (lists.size() < 3)
+            GTEST_SKIP() << "no dpkg lists of libc6, apt and libpam0g on this machine";
+        ASSERT_TRUE(helper.start());
+        r = helper.root();
+        for (const char *folder : {"usr/lib", "usr/bin", "usr/sbin", "usr/lib64"})
+            testsupport::makeDir(r + QLatin1Char('/') + QLatin1String(folder));
+        for (const char *link : {"lib", "bin", "sbin", "lib64"})
+            ASSERT_TRUE(
+                QFile::link(QStringLiteral("usr/") + QLatin1String(link), r + QLatin1Char('/') + QLatin1String(link)));
+        QSet<QString> folders;
+        for (const QString &list : std::as_const(lists)) {
+            QFile file(list);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray content = file.readAll();
+            testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/") + QFileInfo(list).fileName(), content);
+            for (const QString &line : QString::fromUtf8(content).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                entries.append(line);
+                folders.insert(line.section(QLatin1Char('/'), 0, -2));
+            }
+        }
+        // Every listed file spelled through a link, made where it really lives.
+        static const QRegularExpression linked(QStringLiteral("^/(lib|bin|sbin|lib64)/"));
+        for (const QString &entry : std::as_const(entries))
+            if (linked.match(entry).hasMatch() && !folders.contains(entry)) {
+                const QString real = r + QStringLiteral("/usr") + entry;
+                testsupport::writeFile(real, "packaged");
+                relinked.append(real);
+            }
+        ASSERT_FALSE(relinked.isEmpty());
+    }
+    void TearDown() override
+    {
+        for (const QString &point : std::as_const(mounts))
+            ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
+    }
+
+    // The one listed entry matching `pattern` (a whole line), below the root.
+    QString listed(const QString &pattern) const
+    {
+        const QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
+        for (const QString &entry : entries)
+            if (re.match(entry).hasMatch())
+                return r + QStringLiteral("/usr") + entry;
+        return {};
+    }
+
+    bool bind(const QString &from, const QString &to)
+    {
+        testsupport::makeDir(to);
+        if (::mount(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), nullptr, MS_BIND, nullptr)
+            != 0)
+            return false;
+        mounts.append(to);
+        return true;
+    }
+
+    // Runs one request over `items`; the rows that came back as done.
+    QStringList done(const QStringList &items, OperationType type)
+    {
+        HelperClient client(helper.socketPath());
+        Folders folders;
+        for (const QString &item : items)
+            folders.insert(item, {0, 0});
+        const auto outcome = client.waitFinished(client.operation(folders, type, 3), 60000);
+        EXPECT_TRUE(outcome.finished);
+        QStringList gone;
+        if (outcome.finished)
+            for (auto it = outcome.finished->folders.cbegin(); it != outcome.finished->folders.cend(); ++it)
+                if (!it.value().isEmpty() && it.value().last() == HelperProtocol::code(ErrorKind::Success))
+                    gone.append(it.key());
+        return gone;
+    }
+
+    HelperProcess helper;
+    QString r;
+    QStringList lists;
+    QStringList entries;
+    QStringList relinked;
+    QStringList mounts;
+};
+
+} // namespace
+
+TEST_F(HelperPackagedIdentity, NoListedFileGoesByItsOtherSpelling)
+{
+    for (const OperationType type : {OperationType::Delete, OperationType::Shredder}) {
+        EXPECT_EQ(done(relinked, type), QStringList());
+        for (const QString &file : std::as_const(relinked))
+            ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    }
+    // An unlisted file beside them still goes.
+    const QString libc = listed(QStringLiteral("/lib/[^/]+/libc\\.so\\.6"));
+    ASSERT_FALSE(libc.isEmpty());
+    const QString own = QFileInfo(libc).path() + QStringLiteral("/own-file");
+    testsupport::writeFile(own, "mine");
+    EXPECT_EQ(done({own}, OperationType::Delete), QStringList{own});
+}
+
+TEST_F(HelperPackagedIdentity, NoFolderHoldingAListedFileGoes)
+{
+    const QString libc = listed(QStringLiteral("/lib/[^/]+/libc\\.so\\.6"));
+    const QString unit = listed(QStringLiteral("/lib/systemd/system/apt-daily\\.service"));
+    ASSERT_FALSE(libc.isEmpty());
+    ASSERT_FALSE(unit.isEmpty());
+    const QStringList holders{QFileInfo(libc).path(), QFileInfo(unit).path(), QFileInfo(QFileInfo(unit).path()).path()};
+    EXPECT_EQ(done(holders, OperationType::Delete), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(libc));
+    EXPECT_TRUE(QFileInfo::exists(unit));
+}
+
+TEST_F(HelperPackagedIdentity, NothingListedGoesThroughABindMountInAHome)
+{
+    const QString home = r + QStringLiteral("/home/tester");
+    if (!bind(r + QStringLiteral("/usr/lib"), home + QStringLiteral("/libs")))
+        GTEST_SKIP() << "bind mounts are not permitted here";
+    const QString libc = listed(QStringLiteral("/lib/[^/]+/libc\\.so\\.6"));
+    ASSERT_FALSE(libc.isEmpty());
+    const QString unit = listed(QStringLiteral("/lib/systemd/system/apt-daily\\.service"));
+    ASSERT_FALSE(unit.isEmpty());
+    const qsizetype below = (r + QStringLiteral("/usr/lib")).size();
+    const QString viaMount = home + QStringLiteral("/libs") + libc.mid(below);
+    ASSERT_TRUE(QFileInfo::exists(viaMount));
+    const QStringList items{viaMount, home + QStringLiteral("/libs") + QFileInfo(unit).path().mid(below)};
+    for (const OperationType type : {OperationType::Delete, OperationType::Shredder})
+        EXPECT_EQ(done(items, type), QStringList());
+    EXPECT_EQ(packageFileText(libc), "packaged");
+}
+
+struct StateCase {
+    const char *name;
+    const char *item; // below the helper's root; made as a file, or a folder when it ends in '/'
+};
+
+void PrintTo(const StateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperPackageState : public ::testing::TestWithParam<StateCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(helper.start());
+        testsupport::writeFile(helper.root() + QStringLiteral("/var/lib/dpkg/info/vim.list"), "/.\n/usr/bin/vim\n");
+        testsupport::writeFile(helper.root() + QStringLiteral("/var/lib/dpkg/status"), "Package: vim\n");
+    }
+    void TearDown() override
+    {
+        if (!mountPoint.isEmpty())
+            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
+    }
+
+    HelperProcess helper;
+    QString mountPoint;
+};
+
+TEST_P(HelperPackageState, ThePackageManagersOwnStateStays)
+{
+    QString item = helper.root() + QLatin1Char('/') + QLatin1String(GetParam().item);
+    if (item.endsWith(QLatin1Char('/'))) {
+        item.chop(1);
+        testsupport::writeFile(item + QStringLiteral("/inside"), "state");
+    } else {
+        testsupport::writeFile(item, "state");
+    }
+    for (const OperationType type : {OperationType::Delete, OperationType::Shredder}) {
+        HelperClient client(helper.socketPath());
+        const auto outcome = client.waitFinished(client.operation({{item, {0, 0}}}, type, 3));
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_FALSE(outcome.finished->result);
+        EXPECT_TRUE(QFileInfo::exists(item)) << item.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, HelperPackageState,
+    ::testing::Values(StateCase{"DpkgStatus", "var/lib/dpkg/status"},
+                      StateCase{"DpkgFileList", "var/lib/dpkg/info/vim.list"}, StateCase{"DpkgFolder", "var/lib/dpkg/"},
+                      StateCase{"AptLists", "var/lib/apt/lists/deb_Release"}, StateCase{"AptFolder", "var/lib/apt/"},
+                      StateCase{"AptArchives", "var/cache/apt/archives/vim_9.0_amd64.deb"},
+                      StateCase{"AptCache", "var/cache/apt/"}, StateCase{"Debconf", "var/cache/debconf/config.dat"},
+                      StateCase{"Ucf", "var/lib/ucf/hashfile"}, StateCase{"Rpm", "var/lib/rpm/Packages"},
+                      StateCase{"Flatpak", "var/lib/flatpak/repo/config"},
+                      StateCase{"Snapd", "var/lib/snapd/state.json"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HelperPackageState, StateReachedThroughABindMountStays)
+{
+    const QString status = helper.root() + QStringLiteral("/var/lib/dpkg/status");
+    mountPoint = helper.root() + QStringLiteral("/home/tester/dpkg");
+    testsupport::makeDir(mountPoint);
+    if (::mount(QFile::encodeName(helper.root() + QStringLiteral("/var/lib/dpkg")).constData(),
+                QFile::encodeName(mountPoint).constData(), nullptr, MS_BIND, nullptr)
+        != 0) {
+        mountPoint.clear();
+        GTEST_SKIP() << "bind mounts are not permitted here";
+    }
+    HelperClient client(helper.socketPath());
+    const QString viaMount = mountPoint + QStringLiteral("/status");
+    const auto outcome = client.waitFinished(client.operation({{viaMount, {0, 0}}}, OperationType::Delete, 3));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.finished->result);
+    EXPECT_EQ(packageFileText(status), "Package: vim\n");
+}
+
+// A package installed while the helper runs is protected from then on.
+TEST(HelperPackageLists, APackageInstalledAfterTheFirstRequestIsProtected)
+{
+    HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    const QString r = helper.root();
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/base-files.list"), "/.\n/etc\n");
+    testsupport::writeFile(r + QStringLiteral("/srv/early/file"), "mine");
+    HelperClient client(helper.socketPath());
+    const QString early = r + QStringLiteral("/srv/early/file");
+    auto outcome = client.waitFinished(client.operation({{early, {0, 0}}}, OperationType::Delete, 3));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    EXPECT_FALSE(QFileInfo::exists(early));
+
+    const QString tool = r + QStringLiteral("/srv/vendor/tool/run");
+    testsupport::writeFile(tool, "packaged");
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/vendor-tool.list"),
+                           "/.\n/srv\n/srv/vendor\n/srv/vendor/tool\n/srv/vendor/tool/run\n");
+    for (const QString &item : {tool, QFileInfo(tool).path()}) {
+        outcome = client.waitFinished(client.operation({{item, {0, 0}}}, OperationType::Delete, 3));
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_FALSE(outcome.finished->result) << item.toStdString();
+    }
+    EXPECT_EQ(packageFileText(tool), "packaged");
+}

@@ -55,8 +55,7 @@ FeatureInfo withSystemJunk(FeatureInfo feature)
          item(2, h + "/.cache/pip", 121'700'000, 0), item(3, h + "/.cache/fontconfig", 4'200'000, 1),
          item(4, h + "/.cache/mesa_shader_cache", 33'600'000, 0), item(5, h + "/.cache/yarn", 256'100'000, 1),
          item(6, h + "/.cache/JetBrains", 845'000'000, 0)},
-        {item(0, "/var/cache/apt/archives/linux-image-6.1.0-18-amd64.deb", 68'900'000, 0),
-         item(1, "/var/cache/apt/archives/libreoffice-core.deb", 41'300'000, 0)},
+        {}, // the system's caches on Linux are its package managers': never offered
         {item(0, "/Applications/Pages.app", 18'200'000, -1,
               {item(0, "/Applications/Pages.app/Contents/Resources/fr.lproj", 9'100'000, 1),
                item(1, "/Applications/Pages.app/Contents/Resources/ja.lproj", 9'100'000, 0)})},

@@ -1,5 +1,7 @@
 #include "engines/uninstaller/AppRemoval.h"
 
+#include "engines/uninstaller/DesktopApps.h"
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -214,6 +216,11 @@ void AppRemoval::onFinished(uint exit, uint)
 
 void AppRemoval::flatpakUninstall(const QString &id, bool user)
 {
+    // Whatever the record says, flatpak is given an application id only.
+    if (!DesktopApps::isFlatpakId(id)) {
+        finishOne(false, QStringLiteral("\"%1\" is not a Flatpak application.").arg(id));
+        return;
+    }
     QString program;
     {
         QMutexLocker lock(&g_mutex);
@@ -228,7 +235,7 @@ void AppRemoval::flatpakUninstall(const QString &id, bool user)
     auto *process = new QProcess(this);
     process->setProgram(program);
     process->setArguments({QStringLiteral("uninstall"), QStringLiteral("--noninteractive"),
-                           user ? QStringLiteral("--user") : QStringLiteral("--system"), id});
+                           user ? QStringLiteral("--user") : QStringLiteral("--system"), QStringLiteral("--"), id});
     process->setProcessChannelMode(QProcess::MergedChannels);
     connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
         process->deleteLater();

@@ -226,9 +226,14 @@ std::optional<DesktopApp> appOf(const Entry &entry, const QString &path, const Q
     app.wmClass = entry.keys.value(QStringLiteral("StartupWMClass"));
     app.program = execProgram(entry.keys.value(QStringLiteral("Exec")));
     app.executable = findProgram(app.program, paths);
-    app.flatpakId = entry.keys.value(QStringLiteral("X-Flatpak"));
-    if (app.flatpakId.isEmpty() && isFlatpakExport(path))
+    // Flatpak's id is the name of the file it exported, never a key anyone
+    // may write in a launcher; an export whose name Flatpak would not take
+    // is nothing of Flatpak's.
+    if (isFlatpakExport(path)) {
+        if (!DesktopApps::isFlatpakId(id))
+            return std::nullopt;
         app.flatpakId = id;
+    }
     if (!app.flatpakId.isEmpty()) {
         app.removal = DesktopApp::Removal::Flatpak;
         app.flatpakUser = path.startsWith(paths.home() + QLatin1Char('/'));
@@ -300,6 +305,64 @@ QString DesktopApp::removalText() const
     return QStringLiteral("files");
 }
 
+bool DesktopApps::isFlatpakId(const QString &id)
+{
+    if (id.isEmpty() || id.size() > 255)
+        return false;
+    const QStringList elements = id.split(QLatin1Char('.'));
+    if (elements.size() < 3)
+        return false;
+    for (qsizetype e = 0; e < elements.size(); ++e) {
+        const QString &element = elements.at(e);
+        if (element.isEmpty() || element.front().isDigit())
+            return false;
+        for (const QChar c : element) {
+            const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                || c == QLatin1Char('_');
+            const bool dashInLast = c == QLatin1Char('-') && e + 1 == elements.size() && element.front() != c;
+            if (!plain && !dashInLast)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool DesktopApps::isHomeLauncher(const DesktopApp &app, const Paths &paths)
+{
+    return app.launcher.startsWith(paths.home() + QLatin1Char('/'));
+}
+
+QString DesktopApps::ownProgram(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths)
+{
+    const QString home = paths.home() + QLatin1Char('/');
+    const QString program = app.executable;
+    if (app.removal != DesktopApp::Removal::Files || !app.program.startsWith(QLatin1Char('/'))
+        || !program.startsWith(home))
+        return {};
+    struct stat st;
+    if (::lstat(Service::encodeFileName(program).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    const QString folder = QFileInfo(program).path();
+    // Another application's program, or one in the same folder: shared.
+    for (const DesktopApp &other : installed) {
+        if (other.id == app.id || other.executable.isEmpty())
+            continue;
+        if (other.executable == program || QFileInfo(other.executable).path() == folder)
+            return {};
+    }
+    if (QFileInfo(program).fileName().endsWith(QLatin1String(".AppImage"), Qt::CaseInsensitive))
+        return program;
+    // A folder of the application's own, named after it.
+    const QString folderName = QFileInfo(folder).fileName();
+    if (folder + QLatin1Char('/') == home || folderName.isEmpty())
+        return {};
+    for (const QString &name : {app.id, app.name, app.wmClass})
+        if (!name.isEmpty() && folderName.compare(name, Qt::CaseInsensitive) == 0)
+            return program;
+    return {};
+}
+
 QStringList DesktopApps::applicationFolders(const Paths &paths)
 {
     const QString r = paths.root();
@@ -344,21 +407,44 @@ const PackageDatabase &DesktopApps::packages(const Paths &paths)
 
 QList<DesktopApp> DesktopApps::installed(const Paths &paths, bool visibleOnly)
 {
-    QList<DesktopApp> apps;
-    QSet<QString> seen;
-    for (const QString &folder : applicationFolders(paths)) {
+    // Every launcher of each id, in precedence order.
+    QStringList order;
+    QHash<QString, QStringList> byId;
+    const QStringList folders = applicationFolders(paths);
+    for (const QString &folder : folders) {
         QList<std::pair<QString, QString>> launchers;
         collectLaunchers(folder, QString(), 3, launchers);
         for (const auto &[id, path] : launchers) {
-            if (seen.contains(id))
-                continue; // a launcher of higher precedence has this id
-            seen.insert(id);
-            const Entry entry = readEntry(path);
-            if (visibleOnly && !visible(entry, paths))
-                continue;
-            if (auto app = appOf(entry, path, id, paths))
-                apps.append(*app);
+            QStringList &list = byId[id];
+            if (list.isEmpty())
+                order.append(id);
+            list.append(path);
         }
+    }
+    const QString userFolder = folders.value(0) + QLatin1Char('/');
+    QList<DesktopApp> apps;
+    for (const QString &id : std::as_const(order)) {
+        const QStringList &launchers = byId[id];
+        // The menu shows the launcher of highest precedence.
+        const Entry entry = readEntry(launchers.first());
+        if (visibleOnly && !visible(entry, paths))
+            continue;
+        auto app = appOf(entry, launchers.first(), id, paths);
+        if (!app)
+            continue;
+        // A user's launcher of an id the system has too is the user's edited
+        // copy of the installed application: the application is the one
+        // installed, and the copy goes with it.
+        if (launchers.first().startsWith(userFolder) && launchers.size() > 1) {
+            if (auto installedApp = appOf(readEntry(launchers.at(1)), launchers.at(1), id, paths)) {
+                installedApp->name = app->name;
+                if (!app->icon.isEmpty())
+                    installedApp->icon = app->icon;
+                installedApp->userCopy = launchers.first();
+                app = installedApp;
+            }
+        }
+        apps.append(*app);
     }
     return apps;
 }
@@ -432,7 +518,7 @@ QHash<QString, QStringList> DesktopApps::leftovers(const QList<DesktopApp> &apps
                 const QString path = folder + QLatin1Char('/') + name;
                 if (!UninstallFolderInfo::liesBelowWithoutLinks(bound, path))
                     continue;
-                if (machine && db.holdsPackagedFiles(path))
+                if (machine && db.isNamedByPackages(path))
                     continue;
                 found[launcherOf.value(*who.begin())].append(path);
             }

@@ -22,10 +22,13 @@ struct DesktopApp {
     QString program;    // Exec's program as written ("vim", "/opt/x/run")
     QString executable; // where that program is on the machine; empty when nowhere
     QString wmClass;    // StartupWMClass
-    QString flatpakId;  // X-Flatpak, or the id of an entry Flatpak exported
+    QString flatpakId;  // the id of an entry Flatpak exported (its file name)
     bool flatpakUser = false;
     QString package; // the package that owns the launcher
     Removal removal = Removal::Files;
+    // The user's own copy of the launcher (same id, in the home), which the
+    // menu shows instead: it goes with the application's home leftovers.
+    QString userCopy;
 
     // The names the application's own files may carry, as whole names:
     // its desktop id, window class, program name and Flatpak id.
@@ -48,6 +51,22 @@ public:
     // The package database of the machine `paths` describes (its root's).
     static const PackageDatabase &packages(const Paths &paths);
 
+    // Whether Flatpak itself takes `id` for an application id: three or more
+    // dot-separated elements of [A-Za-z0-9_], none empty or starting with a
+    // digit, '-' allowed in the last one only, at most 255 characters. So it
+    // never starts with '-' and can never be read as an option.
+    static bool isFlatpakId(const QString &id);
+
+    // Whether the launcher is the user's own (in the home).
+    static bool isHomeLauncher(const DesktopApp &app, const Paths &paths);
+
+    // The program to offer with the application's launcher, or empty: only
+    // one the launcher names by absolute path, in the home, that is the
+    // application's own (an AppImage, or a file in a folder named after the
+    // application that no other launcher starts a program from). Never one
+    // found through PATH, a shim or a toolchain's folder.
+    static QString ownProgram(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths);
+
     // Every launcher, the first of an id winning; with `visibleOnly`, only the
     // ones the menu shows (no Hidden or NoDisplay entry, TryExec present).
     static QList<DesktopApp> installed(const Paths &paths, bool visibleOnly = true);
@@ -64,7 +83,8 @@ public:
     // counts when its whole name is one of the application's identifiers
     // (or that and a settings suffix); one that another of `installed` also
     // claims is nobody's. The home's folders always; with `system`, the
-    // machine's too, where nothing the package database lists is offered.
+    // machine's too, where nothing an installed package has a claim on (its
+    // name, its files, its maintainer scripts) is offered.
     static QHash<QString, QStringList> leftovers(const QList<DesktopApp> &apps, const QList<DesktopApp> &installed,
                                                  const Paths &paths, bool system);
 

@@ -172,16 +172,17 @@ DetailInfoRef desktopRecord(const QString &path, const QString &title, DetailKin
     return record;
 }
 
-CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers, qint64 finder, const Paths &paths)
+CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers, const QString &ownProgram,
+                             qint64 finder, const Paths &paths)
 {
     QList<DetailInfoRef> details;
     if (app.removal == DesktopApp::Removal::Files) {
         details.append(
             desktopRecord(app.launcher, DesktopApps::displayPath(app.launcher, paths), DetailKind::Package, 0, paths));
         // A program the user put in the home (an AppImage) goes with its launcher.
-        if (!app.executable.isEmpty() && app.executable.startsWith(paths.home() + QLatin1Char('/')))
-            details.append(desktopRecord(app.executable, DesktopApps::displayPath(app.executable, paths),
-                                         DetailKind::File, details.size(), paths));
+        if (!ownProgram.isEmpty())
+            details.append(desktopRecord(ownProgram, DesktopApps::displayPath(ownProgram, paths), DetailKind::File,
+                                         details.size(), paths));
     } else {
         // Removed by its installer: the record stands for the package or the
         // Flatpak application, never for the launcher's file.
@@ -197,7 +198,10 @@ CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers
     details.first()->id = app.removalText();
     if (!app.icon.isEmpty())
         details.first()->icon = ImageRef(app.icon);
-    for (const QString &path : leftovers)
+    QStringList offered = leftovers;
+    if (!app.userCopy.isEmpty() && !offered.contains(app.userCopy))
+        offered.prepend(app.userCopy);
+    for (const QString &path : std::as_const(offered))
         details.append(
             desktopRecord(path, DesktopApps::displayPath(path, paths), DetailKind::File, details.size(), paths));
     qint64 size = 0;
@@ -216,18 +220,22 @@ FeatureInfo UninstallerService::groupDesktopApps(const FeatureInfo &featureInfo,
     QList<DesktopApp> apps;
     for (const QString &launcher : launchers) {
         const QString path = withoutTrailingSlash(launcher);
-        auto it = std::find_if(all.begin(), all.end(), [&](const DesktopApp &a) { return a.launcher == path; });
+        auto it = std::find_if(all.begin(), all.end(),
+                               [&](const DesktopApp &a) { return a.launcher == path || a.userCopy == path; });
         if (it != all.end())
             apps.append(*it);
         else if (const auto app = DesktopApps::open(path, paths))
             apps.append(*app);
     }
-    // The machine's folders only in the full scan, and only for what no
-    // package manager looks after.
+    // The machine's folders only in the full scan, and only for a launcher
+    // of the machine's that no package manager looks after: a launcher in
+    // a home speaks for that home only.
     const bool system = variant == QLatin1String("pro");
     QList<DesktopApp> withSystem, homeOnly;
     for (const DesktopApp &app : apps)
-        (system && app.removal == DesktopApp::Removal::Files ? withSystem : homeOnly).append(app);
+        (system && app.removal == DesktopApp::Removal::Files && !DesktopApps::isHomeLauncher(app, paths) ? withSystem
+                                                                                                         : homeOnly)
+            .append(app);
     QHash<QString, QStringList> found = DesktopApps::leftovers(homeOnly, all + withSystem, paths, false);
     found.insert(DesktopApps::leftovers(withSystem, all + homeOnly, paths, true));
 
@@ -237,7 +245,8 @@ FeatureInfo UninstallerService::groupDesktopApps(const FeatureInfo &featureInfo,
     qint64 sum = 0;
     for (const DesktopApp &app : apps) {
         const qint64 finder = result.categoryInfo.size();
-        result.categoryInfo.append(desktopCategory(app, found.value(app.launcher), finder, paths));
+        result.categoryInfo.append(
+            desktopCategory(app, found.value(app.launcher), DesktopApps::ownProgram(app, all, paths), finder, paths));
         result.categoryURL.append(CategoryURL(finder, {urlInfo(0, scanrecords::emptyPathURL(), QString())}, QString()));
         sum += result.categoryInfo.constLast().size;
     }
@@ -259,7 +268,7 @@ QList<CategoryInfo> UninstallerService::trashedDesktopApps(const QStringList &la
         const QStringList leftovers = DesktopApps::leftovers({*app}, installed, paths, false).value(app->launcher);
         DesktopApp trashed = *app;
         trashed.removal = DesktopApp::Removal::Files;
-        categories.append(desktopCategory(trashed, leftovers, categories.size(), paths));
+        categories.append(desktopCategory(trashed, leftovers, QString(), categories.size(), paths));
     }
     return categories;
 }

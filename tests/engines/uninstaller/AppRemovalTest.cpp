@@ -103,7 +103,7 @@ struct FlatpakCase {
     const char *name;
     const char *removal;
     int exitCode;
-    QStringList arguments;
+    QStringList arguments; // none: flatpak never runs
     bool removed;
 };
 
@@ -136,6 +136,11 @@ TEST_P(FlatpakRemoval, RunsFlatpakWithAnArgumentVector)
     ASSERT_TRUE(outcomes);
     ASSERT_EQ(outcomes->size(), 1);
     EXPECT_EQ(outcomes->first().removed, c.removed);
+    if (c.arguments.isEmpty()) {
+        EXPECT_FALSE(outcomes->first().message.isEmpty());
+        EXPECT_FALSE(QFile::exists(log));
+        return;
+    }
     if (!c.removed) {
         EXPECT_EQ(outcomes->first().message, "said by flatpak");
     }
@@ -146,21 +151,26 @@ TEST_P(FlatpakRemoval, RunsFlatpakWithAnArgumentVector)
 
 INSTANTIATE_TEST_SUITE_P(
     Installations, FlatpakRemoval,
-    ::testing::Values(
-        FlatpakCase{
-            "System", "flatpak:org.flat.Pak", 0, {"uninstall", "--noninteractive", "--system", "org.flat.Pak"}, true},
-        FlatpakCase{"User",
-                    "flatpak:org.flat.Mine:user",
-                    0,
-                    {"uninstall", "--noninteractive", "--user", "org.flat.Mine"},
-                    true},
-        FlatpakCase{
-            "Failed", "flatpak:org.flat.Pak", 1, {"uninstall", "--noninteractive", "--system", "org.flat.Pak"}, false},
-        FlatpakCase{"NameWithAShellWord",
-                    "flatpak:org.x;rm -rf ~",
-                    0,
-                    {"uninstall", "--noninteractive", "--system", "org.x;rm -rf ~"},
-                    true}),
+    ::testing::Values(FlatpakCase{"System",
+                                  "flatpak:org.flat.Pak",
+                                  0,
+                                  {"uninstall", "--noninteractive", "--system", "--", "org.flat.Pak"},
+                                  true},
+                      FlatpakCase{"User",
+                                  "flatpak:org.flat.Mine:user",
+                                  0,
+                                  {"uninstall", "--noninteractive", "--user", "--", "org.flat.Mine"},
+                                  true},
+                      FlatpakCase{"Failed",
+                                  "flatpak:org.flat.Pak",
+                                  1,
+                                  {"uninstall", "--noninteractive", "--system", "--", "org.flat.Pak"},
+                                  false},
+                      // Never an option, nor anything but an application id.
+                      FlatpakCase{"AnOption", "flatpak:--all", 0, {}, false},
+                      FlatpakCase{"AnOptionOfTheUser", "flatpak:--all:user", 0, {}, false},
+                      FlatpakCase{"NameWithAShellWord", "flatpak:org.x;rm -rf ~", 0, {}, false},
+                      FlatpakCase{"TwoElements", "flatpak:org.flat", 0, {}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -115,13 +115,42 @@ TEST(DesktopApps, UsersHiddenEntryHidesTheSystemsOfTheSameId)
     entry(f.at("usr/share/applications/org.gnome.Maps.desktop"), "Type=Application\nName=Maps\n");
     entry(f.at("usr/share/applications/org.gnome.Weather.desktop"), "Type=Application\nName=Weather\n");
     entry(f.inHome(".local/share/applications/org.gnome.Maps.desktop"), "Type=Application\nName=Maps\nHidden=true\n");
-    // The user's own copy of Weather wins over the system's.
+    // The user's own copy of Weather is what the menu shows; the
+    // application is still the system's, and the copy goes with it.
     entry(f.inHome(".local/share/applications/org.gnome.Weather.desktop"), "Type=Application\nName=My Weather\n");
     const QList<CategoryInfo> list = scan(f, "pro");
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list.first().title, "My Weather");
-    EXPECT_EQ(list.first().details.first()->url.toLocalFile(),
-              f.inHome(".local/share/applications/org.gnome.Weather.desktop"));
+    EXPECT_EQ(pathsOf(list.first()),
+              (QStringList{f.at("usr/share/applications/org.gnome.Weather.desktop"),
+                           f.inHome(".local/share/applications/org.gnome.Weather.desktop")}));
+}
+
+// Editing a packaged application's menu entry puts a copy of it in the home:
+// the application is still removed through its package, and the copy goes
+// with its home leftovers.
+TEST(DesktopApps, UsersCopyOfAPackagedLauncherIsThatPackagesApplication)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    writeFile(f.at("var/lib/dpkg/info/vim.list"), "/.\n/usr/bin/vim\n/usr/share/applications/vim.desktop\n");
+    writeFile(f.at("usr/bin/vim"), "#!/bin/sh\n");
+    entry(f.at("usr/share/applications/vim.desktop"), "Type=Application\nName=Vim\nExec=vim %F\n");
+    const QString copy = f.inHome(".local/share/applications/vim.desktop");
+    entry(copy, "Type=Application\nName=My Vim\nExec=vim -p %F\n");
+    UninstallerFixture::makeFolderWithFile(f.inHome(".cache/vim"));
+    for (const char *variant : {"pro", "regular"}) {
+        const QList<CategoryInfo> list = scan(f, QLatin1String(variant));
+        ASSERT_EQ(list.size(), 1) << variant;
+        const CategoryInfo &vim = list.first();
+        EXPECT_EQ(vim.title, "My Vim") << variant;
+        EXPECT_EQ(vim.description, "package:vim") << variant;
+        ASSERT_EQ(vim.details.size(), 3) << variant;
+        EXPECT_EQ(vim.details.at(0)->id, std::optional<QString>("package:vim")) << variant;
+        EXPECT_FALSE(vim.details.at(0)->canModify) << variant;
+        EXPECT_EQ(vim.details.at(1)->url.toLocalFile(), copy) << variant;
+        EXPECT_TRUE(vim.details.at(1)->canModify) << variant;
+        EXPECT_EQ(vim.details.at(2)->url.toLocalFile(), f.inHome(".cache/vim")) << variant;
+    }
 }
 
 // --- names ------------------------------------------------------------------
@@ -177,7 +206,8 @@ TEST_P(Leftovers, MatchedByTheApplicationsOwnIdentifiersAsWholeNames)
     UninstallerFixture f(Paths::Table::Linux);
     writeFile(f.at("usr/bin/editor-bin"), "#!/bin/sh\n");
     writeFile(f.at("usr/bin/helper-tool"), "#!/bin/sh\n");
-    entry(f.inHome(".local/share/applications/org.example.Editor.desktop"),
+    // A launcher of the machine's that no package owns: it may claim machine folders.
+    entry(f.at("usr/local/share/applications/org.example.Editor.desktop"),
           "Type=Application\nName=Editor\nExec=env LANG=C editor-bin %F\nStartupWMClass=EditorWin\n");
     // Another installed application (shown in no menu) shares a window class.
     entry(f.at("usr/share/applications/org.example.Helper.desktop"),
@@ -362,5 +392,163 @@ TEST(DesktopApps, TrashedLauncherOffersHomeLeftoversOnlyOnceTheApplicationIsGone
     EXPECT_EQ(pathsOf(list.first()), (QStringList{editor, f.inHome(".config/editor-bin")}));
     EXPECT_EQ(list.first().details.at(0)->icon, ImageRef::themeIcon("accessories-text-editor"));
 }
+
+// --- what a launcher may claim -------------------------------------------------
+
+struct ClaimCase {
+    const char *name;
+    const char *launcher; // "~/..." in the home, else below the root
+    const char *body;
+    const char *system; // a machine folder named like the application
+    bool offered;       // in the full scan
+};
+
+void PrintTo(const ClaimCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SystemClaims : public ::testing::TestWithParam<ClaimCase>
+{};
+
+// A launcher in the home speaks for that home only; a system launcher no
+// package owns may claim machine folders, but never one an installed
+// package's name, files or maintainer scripts name.
+TEST_P(SystemClaims, OnlyAnUnpackagedSystemLauncherClaimsMachineFolders)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    const ClaimCase &c = GetParam();
+    writeFile(f.at("var/lib/dpkg/info/fontconfig.list"), "/.\n/usr/bin/fc-cache\n");
+    writeFile(f.at("var/lib/dpkg/info/python3.11-minimal.list"), "/.\n/usr/bin/python3.11\n");
+    writeFile(f.at("var/lib/dpkg/info/python3.11-minimal.postinst"), "#!/bin/sh\nmkdir -p /var/lib/python/\n");
+    writeFile(f.at("usr/bin/python3"), "#!/bin/sh\n");
+    entry(desktopPlace(f, QString::fromUtf8(c.launcher)), QString::fromUtf8(c.body));
+    const QString system = f.at(QString::fromUtf8(c.system));
+    UninstallerFixture::makeFolderWithFile(system);
+    const QString own = f.inHome(QStringLiteral(".cache/") + QFileInfo(system).fileName());
+    UninstallerFixture::makeFolderWithFile(own);
+    const QList<CategoryInfo> list = scan(f, "pro");
+    ASSERT_EQ(list.size(), 1);
+    const QStringList offered = pathsOf(list.first());
+    EXPECT_EQ(offered.contains(system), c.offered);
+    EXPECT_TRUE(offered.contains(own));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launchers, SystemClaims,
+    ::testing::Values(ClaimCase{"HomePython", "~/.local/share/applications/python.desktop",
+                                "Type=Application\nName=Python\nExec=python3\n", "var/lib/python", false},
+                      ClaimCase{"HomeFontconfig", "~/.local/share/applications/fontconfig.desktop",
+                                "Type=Application\nName=Fonts\nExec=fc-cache\n", "var/cache/fontconfig", false},
+                      ClaimCase{"HomePostgresql", "~/.local/share/applications/postgresql.desktop",
+                                "Type=Application\nName=Postgres\n", "var/cache/postgresql", false},
+                      ClaimCase{"HomeOwnTool", "~/.local/share/applications/mytool.desktop",
+                                "Type=Application\nName=Tool\n", "var/lib/mytool", false},
+                      ClaimCase{"SystemNamedByAPackage", "usr/local/share/applications/fontconfig.desktop",
+                                "Type=Application\nName=Fonts\n", "var/cache/fontconfig", false},
+                      ClaimCase{"SystemNamedByAScript", "usr/local/share/applications/python.desktop",
+                                "Type=Application\nName=Python\n", "var/lib/python", false},
+                      ClaimCase{"SystemOwnTool", "usr/local/share/applications/mytool.desktop",
+                                "Type=Application\nName=Tool\n", "var/lib/mytool", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct ProgramCase {
+    const char *name;
+    const char *program; // below the home
+    const char *exec;    // "@" stands for the program's machine path
+    bool offered;
+};
+
+void PrintTo(const ProgramCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OwnPrograms : public ::testing::TestWithParam<ProgramCase>
+{};
+
+// A program goes with its launcher only when it is the application's own.
+TEST_P(OwnPrograms, OnlyTheApplicationsOwnProgramGoesWithIt)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    const ProgramCase &c = GetParam();
+    const QString program = f.inHome(QString::fromUtf8(c.program));
+    writeFile(program, "#!/bin/sh\n");
+    // Another launcher starts a program of the shared folder.
+    writeFile(f.inHome("games/MyGame/editor"), "#!/bin/sh\n");
+    entry(f.inHome(".local/share/applications/level-editor.desktop"),
+          "Type=Application\nName=Level Editor\nExec=" + f.inHome("games/MyGame/editor").mid(f.root().size()) + "\n");
+    const QString exec = QString::fromUtf8(c.exec).replace(QLatin1Char('@'), program.mid(f.root().size()));
+    entry(f.inHome(".local/share/applications/mine.desktop"), "Type=Application\nName=MyGame\nExec=" + exec + "\n");
+    const QList<CategoryInfo> list = scan(f, "pro");
+    const CategoryInfo *mine = categoryNamed(list, "MyGame");
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(pathsOf(*mine).contains(program), c.offered);
+    EXPECT_TRUE(QFileInfo::exists(program));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, OwnPrograms,
+                         ::testing::Values(ProgramCase{"AppImage", "Apps/MyGame-1.2.AppImage", "\"@\" %U", true},
+                                           ProgramCase{"OwnFolder", "opt/MyGame/mygame", "@", true},
+                                           ProgramCase{"ThroughEnv", "opt/MyGame/mygame", "env A=1 @", true},
+                                           ProgramCase{"OnPath", ".local/bin/mygame", "mygame", false},
+                                           ProgramCase{"NodeOnPath", ".local/bin/node", "node", false},
+                                           ProgramCase{"ToolchainBin", ".nvm/versions/node/v20/bin/node", "@", false},
+                                           ProgramCase{"Shim", ".pyenv/shims/python3", "@ -i", false},
+                                           ProgramCase{"UserBin", ".local/bin/mygame", "@", false},
+                                           ProgramCase{"SharedFolder", "games/MyGame/mygame", "@", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct FlatpakIdCase {
+    const char *id;
+    bool valid;
+};
+
+void PrintTo(const FlatpakIdCase &c, std::ostream *os)
+{
+    *os << c.id;
+}
+
+class FlatpakIds : public ::testing::TestWithParam<FlatpakIdCase>
+{};
+
+// The id of an exported launcher is its file name, taken only when Flatpak
+// itself would take it; a launcher's own key never names a Flatpak.
+TEST_P(FlatpakIds, OnlyWhatFlatpakTakesIsAFlatpak)
+{
+    const FlatpakIdCase &c = GetParam();
+    const QString id = QString::fromUtf8(c.id);
+    EXPECT_EQ(DesktopApps::isFlatpakId(id), c.valid);
+    UninstallerFixture f(Paths::Table::Linux);
+    entry(f.inHome(".local/share/flatpak/exports/share/applications/" + id + ".desktop"),
+          "Type=Application\nName=Exported\nExec=flatpak run " + id + "\n");
+    entry(f.inHome(".local/share/applications/crafted.desktop"),
+          "Type=Application\nName=Crafted\nExec=crafted\nX-Flatpak=" + id + "\n");
+    const QList<CategoryInfo> list = scan(f, "pro");
+    const CategoryInfo *exported = categoryNamed(list, "Exported");
+    ASSERT_EQ(exported != nullptr, c.valid);
+    if (exported) {
+        EXPECT_EQ(exported->description, "flatpak:" + id);
+        EXPECT_EQ(exported->details.first()->title, "Flatpak " + id);
+    }
+    const CategoryInfo *crafted = categoryNamed(list, "Crafted");
+    ASSERT_TRUE(crafted);
+    EXPECT_EQ(crafted->description, "files");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, FlatpakIds,
+                         ::testing::Values(FlatpakIdCase{"org.flat.Pak", true},
+                                           FlatpakIdCase{"org.flat.Pak-beta", true},
+                                           FlatpakIdCase{"io.git_hub.App_2", true}, FlatpakIdCase{"--all", false},
+                                           FlatpakIdCase{"-org.flat.Pak", false}, FlatpakIdCase{"org.flat", false},
+                                           FlatpakIdCase{"1org.flat.Pak", false}, FlatpakIdCase{"org.2flat.Pak", false},
+                                           FlatpakIdCase{"org.flat-x.Pak", false}, FlatpakIdCase{"org..Pak", false},
+                                           FlatpakIdCase{"org.x;rm.Pak", false}, FlatpakIdCase{"org.x.P k", false}),
+                         [](const auto &info) {
+                             std::string name = std::to_string(info.index);
+                             for (const char ch : std::string(info.param.id))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/Service.h"
 #include "engines/duplicates/DuplicateService.h"
 #include "engines/similar/SimilarService.h"
+#include "platform/PackageDatabase.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "ui/clean/CleanBottomTabViewController.h"
@@ -154,6 +155,20 @@ TEST_P(ShippedRegistry, EveryCleaningFeatureScansToItsEnd)
         EXPECT_EQ(mainTitle(), "View");
         closeWindow();
     }
+}
+
+// The package managers' state and caches are theirs: no scan looks there.
+TEST_P(ShippedRegistry, NoRootLiesInThePackageManagersState)
+{
+    for (const ModuleInfoRef &module : Modules::modelInfo())
+        for (const FeatureInfo &feature : module->featureInfo)
+            for (const CategoryURL &category : feature.categoryURL)
+                for (const urlInfo &entry : category.url) {
+                    const QString path = entry.url.toLocalFile();
+                    for (const QString &state : PackageDatabase::stateFolders())
+                        EXPECT_FALSE(path == state || path.startsWith(state + QLatin1Char('/')))
+                            << entry.url.toString().toStdString();
+                }
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, ShippedRegistry,
