@@ -129,9 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"q/l", "->x/y/z/a/.."}, {"hl", "=>q/l"}, {"x/y/z/a", "->../../.."}},
                          {"q", "q/l", "x", "x/y", "x/y/z", "x/y/z/a"},
                          {"hl"}},
-            HardLinkCase{"file_hard_linked", {{"f.txt", "shared"}, {"d/g.txt", "=>f.txt"}}, {"d", "d/g.txt", "f.txt"}, {}},
+            HardLinkCase{
+                "file_hard_linked", {{"f.txt", "shared"}, {"d/g.txt", "=>f.txt"}}, {"d", "d/g.txt", "f.txt"}, {}},
             HardLinkCase{"hard_link_climbing_out", {{"ok.txt", "ok"}, {"h", "=>../../t"}}, {"ok.txt"}, {}, false},
-            HardLinkCase{"hard_link_to_an_absolute_name", {{"ok.txt", "ok"}, {"h", "=>/etc/passwd"}}, {"ok.txt"}, {}, false},
+            HardLinkCase{
+                "hard_link_to_an_absolute_name", {{"ok.txt", "ok"}, {"h", "=>/etc/passwd"}}, {"ok.txt"}, {}, false},
             HardLinkCase{"hard_link_to_nothing_made", {{"ok.txt", "ok"}, {"h", "=>missing"}}, {"ok.txt"}, {}, false}),
         ::testing::Bool()),
     [](const auto &info) {
