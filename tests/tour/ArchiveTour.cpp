@@ -108,6 +108,8 @@ void registerArchiveTourScenes()
             screen->setView(false);
             ArchiveExtractor::Result damaged;
             damaged.damaged = true;
+            damaged.damagedEntry = QStringLiteral("Photos/IMG_0042.jpg");
+            damaged.badChecksum = true;
             const QList<std::pair<QString, QString>> alerts{
                 {QStringLiteral("Decompressed, with items left out"),
                  DecompressionContentViewController::skippedText(

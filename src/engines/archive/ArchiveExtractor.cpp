@@ -260,8 +260,12 @@ public:
             if (fd < 0)
                 return errno == EEXIST ? exists() : cannot(errno);
             result.made.append(path);
+            struct stat st;
+            if (::fstat(fd, &st) == 0)
+                m_madeInodes.insert({st.st_dev, st.st_ino});
             m_file.reset(fd);
             m_filePath = path;
+            m_fileShown = shown;
             m_fileEnd = 0;
             m_fileSize = item.size;
             m_fileMtime = item.mtime;
@@ -272,6 +276,9 @@ public:
                 return errno == EEXIST ? exists() : cannot(errno);
             result.made.append(path);
             m_links.append(path);
+            struct stat st;
+            if (::fstatat(parent, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                m_madeInodes.insert({st.st_dev, st.st_ino});
             if (item.mtime) {
                 const struct timespec times[2] = {{0, UTIME_OMIT}, *item.mtime};
                 ::utimensat(parent, leaf.constData(), times, AT_SYMLINK_NOFOLLOW);
@@ -285,10 +292,35 @@ public:
                 fail(QStringLiteral("refused %1: %2").arg(shown, m_folderError));
                 return Placed::Refused;
             }
+            // Only what this extraction made may get another name: a hard
+            // link to the user's own file would hand it to the archive.
+            const QByteArray &targetLeaf = targetParts.last();
+            struct stat st;
+            if (::fstatat(targetFolder.fd, targetLeaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return cannot(errno);
+            if (S_ISDIR(st.st_mode) || !m_madeInodes.contains({st.st_dev, st.st_ino})) {
+                fail(QStringLiteral("refused %1: it joins an item this archive did not make").arg(shown));
+                return Placed::Refused;
+            }
+            // A link under a new name leads elsewhere: it is judged from
+            // where that name lies, as a link entry would be.
+            const bool isLink = S_ISLNK(st.st_mode);
+            if (isLink) {
+                QByteArray linkTarget(4096, '\0');
+                const ssize_t n =
+                    ::readlinkat(targetFolder.fd, targetLeaf.constData(), linkTarget.data(), size_t(linkTarget.size()));
+                linkTarget.resize(qMax<ssize_t>(0, n));
+                if (!resolveUnder(root, parts, linkTarget)) {
+                    result.skipped.append(QStringLiteral("%1: its link points outside the folder").arg(shown));
+                    return Placed::Skip;
+                }
+            }
             // Never follows a link at the target's end either (no AT_SYMLINK_FOLLOW).
-            if (::linkat(targetFolder.fd, targetParts.last().constData(), parent, leaf.constData(), 0) != 0)
+            if (::linkat(targetFolder.fd, targetLeaf.constData(), parent, leaf.constData(), 0) != 0)
                 return errno == EEXIST ? exists() : cannot(errno);
             result.made.append(path);
+            if (isLink)
+                m_links.append(path);
             return Placed::Yes;
         }
         case Item::Other: break;
@@ -338,6 +370,20 @@ public:
         if (::close(m_file.fd) != 0 && complete)
             fail(QStringLiteral("cannot write %1: %2").arg(Service::decodeFileName(m_filePath), systemError(errno)));
         m_file.fd = -1;
+    }
+
+    // The open file's contents (or the named entry's) cannot be read whole:
+    // the extraction fails with its name and the reason.
+    void entryDamaged(const QString &reason)
+    {
+        const QString &name = m_fileShown;
+        result.damaged = true;
+        if (result.damagedEntry.isEmpty() && result.ok) {
+            result.damagedEntry = name;
+            result.badChecksum = reason.contains(QLatin1String("crc"), Qt::CaseInsensitive)
+                || reason.contains(QLatin1String("checksum"), Qt::CaseInsensitive);
+        }
+        fail(QStringLiteral("%1: %2").arg(name, reason));
     }
 
     // The open file is of no use to anyone: it goes, and is no longer ours.
@@ -514,10 +560,13 @@ private:
     QString m_folderError;
     Fd m_file;
     QByteArray m_filePath;
+    QString m_fileShown;
     qint64 m_fileEnd = 0;
     qint64 m_fileSize = -1;
     std::optional<struct timespec> m_fileMtime;
     QSet<QByteArray> m_madeFolders;
+    // Files and links this extraction made, by device and inode.
+    QSet<std::pair<dev_t, ino_t>> m_madeInodes;
     QList<FolderFixup> m_folderFixups;
     QList<QByteArray> m_links;
     qint64 m_free = 0;
@@ -533,9 +582,28 @@ qint64 fileSize(const QString &path)
     return ::stat(Service::encodeFileName(path).constData(), &st) == 0 ? qint64(st.st_size) : 0;
 }
 
-Result extractWithLibarchive(const QString &path, const QString &destination, const Progress &progress,
-                             bool allowHighRatio)
+// The CRC32 each plain file entry of a RAR 5 archive stores, in the order
+// libarchive hands the entries out: libarchive checks it for compressed
+// entries only, so stored ones are checked here.
+QList<std::optional<quint32>> rar5Checksums(const Rar5::Reader *reader)
 {
+    QList<std::optional<quint32>> out;
+    if (!reader)
+        return out;
+    for (const Rar5::Entry &e : reader->entries()) {
+        if (e.headerType != Rar5::FileHeader)
+            continue;
+        const bool plain = !e.directory && e.redirectionType == 0 && !e.encryption && !e.splitAcrossVolumes;
+        out.append(plain ? e.crc : std::nullopt);
+    }
+    return out;
+}
+
+Result extractWithLibarchive(const QString &path, const QString &destination, const Progress &progress,
+                             bool allowHighRatio, const Rar5::Reader *rar5 = nullptr)
+{
+    const QList<std::optional<quint32>> checksums = rar5Checksums(rar5);
+    qsizetype entryIndex = -1;
     ReadArchive in(archive_read_new());
     archive_read_support_format_rar(in.get());
     archive_read_support_format_rar5(in.get());
@@ -579,6 +647,7 @@ Result extractWithLibarchive(const QString &path, const QString &destination, co
             session.fail(QStringLiteral("the archive is encrypted"));
             break;
         }
+        ++entryIndex;
         Item item;
         const char *name = archive_entry_pathname(entry);
         item.name = name ? QByteArray(name) : QByteArray();
@@ -614,13 +683,25 @@ Result extractWithLibarchive(const QString &path, const QString &destination, co
             size_t size = 0;
             la_int64_t offset = 0;
             bool entryOk = true;
+            const std::optional<quint32> stored =
+                entryIndex < checksums.size() ? checksums[entryIndex] : std::optional<quint32>();
+            bool checkCrc = stored.has_value();
+            const quint32 expectedCrc = stored.value_or(0);
+            quint32 crc = 0;
+            qint64 crcEnd = 0;
             while (true) {
                 const int rd = archive_read_data_block(in.get(), &buffer, &size, &offset);
-                if (rd == ARCHIVE_EOF)
+                if (rd == ARCHIVE_EOF) {
+                    if (checkCrc && expectedCrc != crc) {
+                        session.entryDamaged(QStringLiteral("checksum error"));
+                        entryOk = false;
+                    }
                     break;
-                if (rd < ARCHIVE_WARN) {
-                    result.damaged = true;
-                    session.fail(QString::fromLocal8Bit(archive_error_string(in.get())));
+                }
+                // A warning while reading contents is about the contents (a
+                // checksum that does not match): the entry is damaged.
+                if (rd != ARCHIVE_OK) {
+                    session.entryDamaged(QString::fromLocal8Bit(archive_error_string(in.get())));
                     entryOk = false;
                     break;
                 }
@@ -634,8 +715,20 @@ Result extractWithLibarchive(const QString &path, const QString &destination, co
                     entryOk = false;
                     break;
                 }
+                if (checkCrc) {
+                    if (qint64(offset) == crcEnd) {
+                        crc = Rar5::crc32(crc, static_cast<const char *>(buffer), qsizetype(size));
+                        crcEnd += qint64(size);
+                    } else {
+                        checkCrc = false; // pieces out of order: libarchive's word stands
+                    }
+                }
             }
-            session.finishFile(entryOk);
+            // The partly written file is no use to anyone.
+            if (entryOk)
+                session.finishFile(true);
+            else
+                session.dropFile();
         }
         if (progress)
             progress(qMin(0.99, double(archive_filter_bytes(in.get(), -1)) / total));
@@ -682,6 +775,11 @@ Result extractWithOwnReader(Rar5::Reader &reader, const QString &path, const QSt
         } else if (e.isSymlink()) {
             item.kind = Item::Link;
             item.target = e.redirectionTarget;
+        } else if (e.redirectionType == Rar5::kHardLink) {
+            item.kind = Item::HardLink;
+            item.target = e.redirectionTarget;
+        } else if (e.redirectionType != 0) {
+            item.kind = Item::Other;
         } else {
             item.kind = Item::File;
             item.size = qint64(e.unpackedSize);
@@ -715,15 +813,15 @@ Result extractWithOwnReader(Rar5::Reader &reader, const QString &path, const QSt
                     break;
                 if (!result.ok)
                     continue; // the disk refused; that is the reason told
-                if (readError.contains(QLatin1String("password")))
-                    result.wrongPassword = true;
-                else
-                    result.damaged = true;
                 if (reader.keyBudgetSpent()) {
                     result.tooManyKeys = true;
-                    readError = QStringLiteral("the archive asks for too many different keys");
+                    session.fail(QStringLiteral("the archive asks for too many different keys"));
+                } else if (readError.contains(QLatin1String("password"))) {
+                    result.wrongPassword = true;
+                    session.fail(readError);
+                } else {
+                    session.entryDamaged(readError);
                 }
-                session.fail(readError);
                 if (result.wrongPassword || result.tooManyKeys)
                     break;
                 continue;
@@ -759,7 +857,8 @@ Result extract(const QString &archive, const QString &destination, const QByteAr
     // A RAR 5 archive of stored entries (as CreateRAR writes them) is read by
     // our own reader alone, in one pass; the rest by libarchive.
     Rar5::Reader reader;
-    if (reader.open(archive) && (reader.hasEncryptedEntries() || ownReaderTakesAll(reader))) {
+    const bool rar5 = reader.open(archive);
+    if (rar5 && (reader.hasEncryptedEntries() || ownReaderTakesAll(reader))) {
         if (reader.headersEncrypted()) {
             Result r = failure(QStringLiteral("the archive is encrypted"));
             r.foreignEncryption = true;
@@ -767,7 +866,7 @@ Result extract(const QString &archive, const QString &destination, const QByteAr
         }
         return extractWithOwnReader(reader, archive, destination, password, progress, allowHighRatio);
     }
-    return extractWithLibarchive(archive, destination, progress, allowHighRatio);
+    return extractWithLibarchive(archive, destination, progress, allowHighRatio, rar5 ? &reader : nullptr);
 }
 
 void removeMade(const QList<QByteArray> &made)

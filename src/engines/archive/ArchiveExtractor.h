@@ -13,7 +13,13 @@
 // any such entry makes the whole extraction a failure, so a partial result is
 // never taken for success. A symbolic link that would lead out of the folder
 // (absolute, or climbing out, also through links made before or after it) is
-// skipped and listed; the rest is extracted.
+// skipped and listed; the rest is extracted. A hard link may only join what
+// this extraction made, and a hard link to a symbolic link is judged as a
+// link from where its own name lies.
+//
+// Contents that fail their checksum (libarchive tells a 7z one as a mere
+// warning) or end early fail the extraction with the entry's name; the
+// partly written file is removed at once.
 //
 // The unpacked size is bounded: an entry whose declared size does not fit in
 // the free space stops the extraction, an entry that writes more than it
@@ -38,6 +44,10 @@ struct Result {
     QList<QByteArray> made;
     // The archive's data cannot be read as its format says.
     bool damaged = false;
+    // The first entry whose contents could not be read whole (its file is
+    // not left behind), and whether they failed their checksum.
+    QString damagedEntry;
+    bool badChecksum = false;
     // The declared sizes do not fit in the free space.
     bool noRoom = false;
     // It would unpack to more than kMaxRatio times its size; `unpackedSize`

@@ -24,6 +24,8 @@ class QIODevice;
 namespace Rar5 {
 
 enum HeaderType { MainHeader = 1, FileHeader = 2, ServiceHeader = 3, EncryptionHeader = 4, EndHeader = 5 };
+// A redirection that names another entry of the archive, by its name.
+inline constexpr quint64 kHardLink = 4;
 
 QByteArray signature();
 void appendVint(QByteArray &out, quint64 value);
@@ -80,7 +82,7 @@ struct Entry {
     std::optional<quint32> crc;
     quint64 compressionInfo = 0;
     std::optional<Encryption> encryption;
-    quint64 redirectionType = 0; // 1: a Unix symbolic link
+    quint64 redirectionType = 0; // 1: a Unix symbolic link; kHardLink
     QByteArray redirectionTarget;
     bool splitAcrossVolumes = false;
     qint64 blockOffset = 0; // the whole block, header and data

@@ -36,7 +36,7 @@ static_assert(crypto_secretstream_xchacha20poly1305_ABYTES == PasswordContainer:
 // more than our own writer ever records: libsodium's interactive limits.
 constexpr quint64 kMaxOps = crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE;
 constexpr quint64 kMaxMem = crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE;
-constexpr quint32 kMinChunk = 64;
+constexpr quint32 kMinChunk = PasswordContainer::kMinChunkSize;
 constexpr quint32 kMaxChunk = 16u << 20;
 
 std::mutex g_costsMutex;
@@ -128,6 +128,11 @@ bool PasswordContainer::carriesHeader(const QByteArray &head)
 {
     return head.size() > kOffKdf && std::memcmp(head.constData(), kMagic, sizeof kMagic) == 0
         && quint8(head.at(kOffVersion)) == kVersion && quint8(head.at(kOffKdf)) == kKdfArgon2id13;
+}
+
+bool PasswordContainer::carriesMagic(const QByteArray &head)
+{
+    return head.size() >= qsizetype(sizeof kMagic) && std::memcmp(head.constData(), kMagic, sizeof kMagic) == 0;
 }
 
 qint64 PasswordContainer::sealedSize(qint64 plainSize, quint32 chunkSize)
@@ -265,13 +270,15 @@ Status PasswordContainer::decrypt(QIODevice &in, QIODevice &out, const QString &
     }
 }
 
-std::optional<QByteArray> PasswordContainer::encrypt(const QByteArray &data, const QString &passcode)
+std::optional<QByteArray> PasswordContainer::encrypt(const QByteArray &data, const QString &passcode, quint32 chunkSize)
 {
     QBuffer in;
     in.setData(data);
     in.open(QIODevice::ReadOnly);
     QByteArray sealed;
-    const Costs costs = defaultCosts();
+    Costs costs = defaultCosts();
+    if (chunkSize >= kMinChunkSize)
+        costs.chunkSize = chunkSize;
     sealed.reserve(sealedSize(data.size(), costs.chunkSize));
     QBuffer out(&sealed);
     out.open(QIODevice::WriteOnly);
@@ -281,7 +288,8 @@ std::optional<QByteArray> PasswordContainer::encrypt(const QByteArray &data, con
     return sealed;
 }
 
-std::optional<QByteArray> PasswordContainer::decrypt(const QByteArray &sealed, const QString &passcode, Status *status)
+std::optional<QByteArray> PasswordContainer::decrypt(const QByteArray &sealed, const QString &passcode, Status *status,
+                                                     qint64 *opened)
 {
     QBuffer in;
     in.setData(sealed);
@@ -292,6 +300,8 @@ std::optional<QByteArray> PasswordContainer::decrypt(const QByteArray &sealed, c
     const Status result = decrypt(in, out, passcode);
     if (status)
         *status = result;
+    if (opened)
+        *opened = plain.size();
     out.close();
     if (result != Status::Ok) {
         sodium_memzero(plain.data(), size_t(plain.size()));

@@ -47,14 +47,20 @@ public:
     // Whether bytes start the way a container does (magic, version and key
     // derivation; `head` may be cut at any length, up to kHeaderSize bytes suffice).
     static bool carriesHeader(const QByteArray &head);
+    // Whether bytes start with the magic alone (any version).
+    static bool carriesMagic(const QByteArray &head);
 
     // Sealed size of `plainSize` bytes (header plus one overhead per chunk).
     static qint64 sealedSize(qint64 plainSize, quint32 chunkSize);
 
-    // The in-memory forms, for small documents such as an index.
-    static std::optional<QByteArray> encrypt(const QByteArray &data, const QString &passcode);
+    // The in-memory forms, for small documents such as an index. A chunk
+    // size (at least kMinChunkSize) overrides the default one.
+    static std::optional<QByteArray> encrypt(const QByteArray &data, const QString &passcode, quint32 chunkSize = 0);
+    // `opened` receives how many plain bytes authenticated before a failure:
+    // more than none means the passcode is right and the container damaged.
     static std::optional<QByteArray> decrypt(const QByteArray &sealed, const QString &passcode,
-                                             Status *status = nullptr);
+                                             Status *status = nullptr, qint64 *opened = nullptr);
+    static constexpr quint32 kMinChunkSize = 64;
 
     // Streams: read `in` to its end, write to `out`. On failure `out` may
     // hold a partial result, which the caller discards.

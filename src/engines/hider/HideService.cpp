@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,15 +99,96 @@ QString HideService::hidePassword()
     return g_passcode;
 }
 
+QString HideService::hidePreviousPath()
+{
+    const QString vault = vaultFolder();
+    return vault.isEmpty() ? QString() : vault + QStringLiteral("/hide.previous");
+}
+
 namespace {
+
+// The index is sealed in the smallest chunks: an index cut short or changed
+// still opens its first chunks with the right passcode, so its damage is
+// told apart from a wrong passcode.
+constexpr quint32 kIndexChunk = PasswordContainer::kMinChunkSize;
+
+struct IndexFile {
+    HideService::IndexState state = HideService::IndexState::Missing;
+    std::optional<QVariantMap> dict;
+};
+
+IndexFile readIndexFile(const QString &path, const QString &passcode)
+{
+    using State = HideService::IndexState;
+    QFile file(path);
+    if (path.isEmpty() || !VaultFiles::isRegularFile(path) || !file.open(QIODevice::ReadOnly))
+        return {State::Missing, std::nullopt};
+    const QByteArray sealed = file.readAll();
+    // No chunk, or no header: cut or overwritten, whatever the passcode (a
+    // header of another version is not damage).
+    if (sealed.size() < PasswordContainer::kHeaderSize + PasswordContainer::kChunkOverhead
+        || !PasswordContainer::carriesMagic(sealed))
+        return {State::Damaged, std::nullopt};
+    if (passcode.isEmpty())
+        return {State::WrongPasscode, std::nullopt};
+    PasswordContainer::Status status = PasswordContainer::Status::Ok;
+    qint64 opened = 0;
+    const auto plain = PasswordContainer::decrypt(sealed, passcode, &status, &opened);
+    if (!plain) {
+        const bool damaged = opened > 0 || status == PasswordContainer::Status::Truncated;
+        return {damaged ? State::Damaged : State::WrongPasscode, std::nullopt};
+    }
+    const auto parsed = PropertyList::fromData(*plain);
+    if (!parsed || !isDictionary(*parsed))
+        return {State::Damaged, std::nullopt};
+    return {State::Opened, parsed->toMap()};
+}
+
+// The index as this passcode opens it: the index itself, or, when that is
+// damaged, the version it replaced.
+IndexFile openStored(const QString &passcode)
+{
+    IndexFile current = readIndexFile(HideService::hidePath(), passcode);
+    if (current.state != HideService::IndexState::Damaged)
+        return current;
+    IndexFile previous = readIndexFile(HideService::hidePreviousPath(), passcode);
+    if (previous.state == HideService::IndexState::Opened)
+        return {HideService::IndexState::OpenedPrevious, previous.dict};
+    return current;
+}
+
+bool opened(HideService::IndexState state)
+{
+    return state == HideService::IndexState::Opened || state == HideService::IndexState::OpenedPrevious;
+}
 
 // Whether the stored index opens with this passcode.
 bool opensIndex(const QString &passcode)
 {
-    QFile file(HideService::hidePath());
-    if (passcode.isEmpty() || !VaultFiles::isRegularFile(file.fileName()) || !file.open(QIODevice::ReadOnly))
+    return !passcode.isEmpty() && opened(openStored(passcode).state);
+}
+
+// The index about to be replaced becomes the previous version, in one
+// rename: at every moment both names hold a whole index.
+bool keepPrevious()
+{
+    const QByteArray index = QFile::encodeName(HideService::hidePath());
+    const QByteArray previous = QFile::encodeName(HideService::hidePreviousPath());
+    const QByteArray work = QFile::encodeName(HideService::vaultFolder() + QStringLiteral("/.zentidy-previous"));
+    // Kept already (a store that failed after this step): a rename between
+    // two names of one file would do nothing and leave the work name.
+    struct stat now, kept;
+    if (::lstat(index.constData(), &now) == 0 && ::lstat(previous.constData(), &kept) == 0 && now.st_dev == kept.st_dev
+        && now.st_ino == kept.st_ino)
+        return true;
+    ::unlink(work.constData());
+    if (::link(index.constData(), work.constData()) != 0)
         return false;
-    return PasswordContainer::decrypt(file.readAll(), passcode).has_value();
+    if (::rename(work.constData(), previous.constData()) != 0) {
+        ::unlink(work.constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -119,6 +201,19 @@ bool HideService::setHidePassword(const QString &passcode)
         return false;
     g_passcode = passcode;
     return true;
+}
+
+HideService::IndexState HideService::indexState(const QString &passcode)
+{
+    return openStored(passcode).state;
+}
+
+HideService::IndexState HideService::enterHidePassword(const QString &passcode)
+{
+    const IndexState state = passcode.isEmpty() ? IndexState::WrongPasscode : openStored(passcode).state;
+    if (opened(state))
+        g_passcode = passcode;
+    return state;
 }
 
 void HideService::setStepHookForTesting(std::function<bool(Step, const QString &)> hook)
@@ -151,7 +246,8 @@ HideResult HideService::createHidePlist()
         return {false, kCreateFolderFail};
     // Sealed before it is placed: a plain index would open with no passcode
     // and lock the hider for good.
-    const auto sealed = g_passcode.isEmpty() ? std::nullopt : PasswordContainer::encrypt(plain, g_passcode);
+    const auto sealed =
+        g_passcode.isEmpty() ? std::nullopt : PasswordContainer::encrypt(plain, g_passcode, kIndexChunk);
     if (!sealed)
         return {false, QStringLiteral("Create Encrypt File fail")};
     if (VaultFiles::writeNew(*sealed, index, false) != VaultFiles::Written::Ok)
@@ -171,12 +267,20 @@ HideResult HideService::encryptPlist(const QByteArray &dataPlist)
     const auto parsed = PropertyList::fromData(dataPlist);
     const auto sealed = g_passcode.isEmpty() || !parsed || !isDictionary(*parsed)
         ? std::nullopt
-        : PasswordContainer::encrypt(dataPlist, g_passcode);
+        : PasswordContainer::encrypt(dataPlist, g_passcode, kIndexChunk);
     if (index.isEmpty() || !sealed)
         return {false, QStringLiteral("Create Encrypt File fail")};
-    // Never replace an index the held passcode does not open.
-    if (hadHidePlist() && !opensIndex(g_passcode))
-        return {false, QStringLiteral("decrypt file fail")};
+    if (hadHidePlist()) {
+        // Never replace an index the held passcode does not open.
+        const IndexState state = openStored(g_passcode).state;
+        if (!opened(state))
+            return {false, QStringLiteral("decrypt file fail")};
+        // The index replaced is kept beside as the previous version; a
+        // damaged one is not, and the previous version stays as it is.
+        // Without that copy the index is still replaced in one step.
+        if (state == IndexState::Opened)
+            keepPrevious();
+    }
     switch (VaultFiles::writeNew(*sealed, index, true)) {
     case VaultFiles::Written::Ok: return {true, QString()};
     case VaultFiles::Written::NotWritten: return {false, QStringLiteral("Create Encrypt File fail")};
@@ -187,24 +291,25 @@ HideResult HideService::encryptPlist(const QByteArray &dataPlist)
 
 std::tuple<bool, std::optional<QVariantMap>, QString> HideService::decryptPlist()
 {
-    QFile file(hidePath());
-    if (!VaultFiles::isRegularFile(file.fileName()) || !file.open(QIODevice::ReadOnly))
-        return {false, std::nullopt, QStringLiteral("get encrypt file fail")};
-    const auto plain = g_passcode.isEmpty() ? std::nullopt : PasswordContainer::decrypt(file.readAll(), g_passcode);
-    if (!plain)
-        return {false, std::nullopt, QStringLiteral("decrypt file fail")};
-    const auto parsed = PropertyList::fromData(*plain);
-    if (!parsed || !isDictionary(*parsed))
-        return {false, std::nullopt, QStringLiteral("index file damaged")};
-    return {true, parsed->toMap(), QString()};
+    const IndexFile stored = openStored(g_passcode);
+    switch (stored.state) {
+    case IndexState::Opened:
+    case IndexState::OpenedPrevious: return {true, stored.dict, QString()};
+    case IndexState::Missing: return {false, std::nullopt, QStringLiteral("get encrypt file fail")};
+    case IndexState::WrongPasscode: return {false, std::nullopt, QStringLiteral("decrypt file fail")};
+    case IndexState::Damaged: break;
+    }
+    return {false, std::nullopt, QStringLiteral("index file damaged")};
 }
 
 HideResult HideService::checkPassword()
 {
-    QFile file(hidePath());
-    if (!VaultFiles::isRegularFile(file.fileName()) || !file.open(QIODevice::ReadOnly))
-        return {false, QStringLiteral("file not exit")};
-    if (g_passcode.isEmpty() || !PasswordContainer::decrypt(file.readAll(), g_passcode))
-        return {false, QStringLiteral("decrypt file fail")};
-    return {true, QString()};
+    switch (openStored(g_passcode).state) {
+    case IndexState::Opened:
+    case IndexState::OpenedPrevious: return {true, QString()};
+    case IndexState::Missing: return {false, QStringLiteral("file not exit")};
+    case IndexState::WrongPasscode: return {false, QStringLiteral("decrypt file fail")};
+    case IndexState::Damaged: break;
+    }
+    return {false, QStringLiteral("index file damaged")};
 }

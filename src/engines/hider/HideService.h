@@ -56,6 +56,9 @@ public:
     static QString vaultFolder();  // documentPaht + the bundle identifier
     static QString hidePath();     // the sealed index "hide"
     static QString hideTempPath(); // "tempHide.plist": never written; a stale one is removed
+    // The index as it was before the last store, kept beside it: a damaged
+    // index falls back to it.
+    static QString hidePreviousPath(); // "hide.previous"
 
     // The passcode, in memory only. Sealing and opening fail while it is empty.
     static QString hidePassword();
@@ -63,6 +66,16 @@ public:
     // index yet); a mistyped one is refused and the former one stays. An
     // empty text forgets the passcode.
     static bool setHidePassword(const QString &passcode);
+
+    // How the stored index opens with a passcode. Damaged: cut short or
+    // changed (the passcode opened part of it, or no passcode could), with
+    // no whole previous version to fall back to; OpenedPrevious: the index
+    // is damaged and the previous version opened instead.
+    enum class IndexState { Opened, OpenedPrevious, WrongPasscode, Damaged, Missing };
+    static IndexState indexState(const QString &passcode);
+    // Takes the passcode when the index (or its previous version) opens with
+    // it, in one opening, and tells how it went.
+    static IndexState enterHidePassword(const QString &passcode);
 
     // The index.
     static bool hadHidePlist();

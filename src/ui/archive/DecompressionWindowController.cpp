@@ -140,6 +140,10 @@ QString DecompressionContentViewController::failureText(const ArchiveExtractor::
         return L("There is not enough free space to unpack the archive.");
     if (result.tooLarge)
         return L("The archive would unpack to more than 1000 times its own size.");
+    if (result.damaged && !result.damagedEntry.isEmpty())
+        return (result.badChecksum ? L("The archive is damaged: the contents of %1 do not match their checksum.")
+                                   : L("The archive is damaged: the contents of %1 cannot be read whole."))
+            .arg(result.damagedEntry);
     if (result.damaged)
         return L("The archive is damaged.");
     if (!result.error.isEmpty())

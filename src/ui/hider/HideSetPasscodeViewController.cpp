@@ -44,6 +44,10 @@ void HideSetPasscodeViewController::setEntriesEnabled(bool enabled)
 
 namespace {
 
+// The worker's word that the index is damaged (and whether it opened
+// from its previous version: success or not).
+const QString kIndexDamaged = QStringLiteral("index file damaged");
+
 QLineEdit *makeEntry(QWidget *parent, const char *name)
 {
     auto *entry = new QLineEdit(parent);
@@ -231,9 +235,15 @@ void HideSetPasscodeViewController::confirmAction()
         [entering, passcode] {
             if (entering) {
                 // A passcode that does not open the index is refused; the one
-                // held before stays.
-                return HideResult{HideService::setHidePassword(passcode) && HideService::checkPassword().first,
-                                  QString()};
+                // held before stays. A damaged index is told as such.
+                switch (HideService::enterHidePassword(passcode)) {
+                case HideService::IndexState::Opened: return HideResult{true, QString()};
+                case HideService::IndexState::OpenedPrevious: return HideResult{true, kIndexDamaged};
+                case HideService::IndexState::Damaged: return HideResult{false, kIndexDamaged};
+                case HideService::IndexState::WrongPasscode:
+                case HideService::IndexState::Missing: break;
+                }
+                return HideResult{false, QString()};
             }
             if (HideService::hadHidePlist()) {
                 // Made meanwhile (by another window of this run): it has to open.
@@ -252,14 +262,23 @@ void HideSetPasscodeViewController::confirmAction()
             // Closed meanwhile: the user has left; nothing opens or speaks.
             if (!isVisible())
                 return;
+            const bool damaged = entering && done.second == kIndexDamaged;
             if (!done.first) {
-                if (entering)
+                if (damaged)
+                    UIUtil::dialogAlert(L(QStringLiteral("The index of hidden files is damaged")),
+                                        L(QStringLiteral("The list of hidden files cannot be read. The hidden files "
+                                                         "stay where they are.")));
+                else if (entering)
                     UIUtil::dialogAlert(L(QStringLiteral("Enter Password Error")),
                                         L(QStringLiteral("Please enter again")));
                 else
                     UIUtil::dialogAlert(QStringLiteral("Create Encrypt File Failed ") + done.second, QString());
                 return;
             }
+            if (damaged)
+                UIUtil::dialogAlert(L(QStringLiteral("The index of hidden files is damaged")),
+                                    L(QStringLiteral("Its previous version is shown; the last change may be "
+                                                     "missing.")));
             convert();
         });
 }

@@ -1,5 +1,7 @@
 #include "ArchiveOracle.h"
 
+#include "engines/archive/Rar5Format.h"
+
 #include <QDirIterator>
 #include <QFile>
 
@@ -7,6 +9,8 @@
 #include <archive_entry.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 OracleListing oracleRead(const QString &archivePath)
 {
@@ -53,10 +57,13 @@ OracleListing oracleRead(const QString &archivePath)
     return out;
 }
 
-void write7z(const QString &path, const QList<QPair<QByteArray, QByteArray>> &entries)
+void write7z(const QString &path, const QList<QPair<QByteArray, QByteArray>> &entries, const QByteArray &compression)
 {
     archive *a = archive_write_new();
     archive_write_set_format_7zip(a);
+    if (!compression.isEmpty()) {
+        ASSERT_EQ(archive_write_set_format_option(a, "7zip", "compression", compression.constData()), ARCHIVE_OK);
+    }
     ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
     for (const auto &[name, contents] : entries) {
         archive_entry *e = archive_entry_new();
@@ -90,4 +97,45 @@ QStringList treeOf(const QString &root)
     }
     out.sort();
     return out;
+}
+
+static void oracleAppendLe32(QByteArray &out, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char(v >> (8 * i)));
+}
+
+QByteArray rarHardLinkBlock(const QByteArray &name, const QByteArray &target)
+{
+    QByteArray rec;
+    Rar5::appendVint(rec, 0x05); // redirection
+    Rar5::appendVint(rec, Rar5::kHardLink);
+    Rar5::appendVint(rec, 0);
+    Rar5::appendVint(rec, quint64(target.size()));
+    rec += target;
+    QByteArray extra;
+    Rar5::appendVint(extra, quint64(rec.size()));
+    extra += rec;
+    QByteArray fields;
+    Rar5::appendVint(fields, 0x0002 | 0x0004); // Unix time, CRC
+    Rar5::appendVint(fields, 0);               // unpacked size
+    Rar5::appendVint(fields, S_IFREG | 0644);
+    oracleAppendLe32(fields, 1700000000);
+    oracleAppendLe32(fields, 0); // CRC of nothing
+    Rar5::appendVint(fields, 0); // stored
+    Rar5::appendVint(fields, 1); // Unix
+    Rar5::appendVint(fields, quint64(name.size()));
+    fields += name;
+    QByteArray body;
+    Rar5::appendVint(body, Rar5::FileHeader);
+    Rar5::appendVint(body, 0x0001 | 0x0002); // extra area, data size
+    Rar5::appendVint(body, quint64(extra.size()));
+    Rar5::appendVint(body, 0);
+    body += fields + extra;
+    QByteArray sized;
+    Rar5::appendVint(sized, quint64(body.size()));
+    sized += body;
+    QByteArray block;
+    oracleAppendLe32(block, Rar5::crc32(0, sized.constData(), sized.size()));
+    return block + sized;
 }

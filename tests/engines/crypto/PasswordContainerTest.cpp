@@ -149,6 +149,29 @@ INSTANTIATE_TEST_SUITE_P(Cuts, Truncation,
                                            Cut{68 + 81, Status::Truncated}, Cut{68 + 2 * 81, Status::Truncated},
                                            Cut{68 + 40, Status::Unauthentic}, Cut{-1, Status::Unauthentic}));
 
+// What authenticated before a failure tells damage from a wrong passcode:
+// only the right passcode opens a chunk.
+TEST_F(PasswordContainerTest, TellsHowMuchAuthenticatedBeforeAFailure)
+{
+    const auto sealed = PasswordContainer::encrypt(pattern(160), kPasscode, 64);
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(sealed->size(), PasswordContainer::sealedSize(160, 64));
+    struct Try {
+        QByteArray bytes;
+        QString passcode;
+        qint64 opened;
+    };
+    for (const Try &t : {Try{sealed->left(68 + 81 + 40), kPasscode, 64}, Try{sealed->chopped(1), kPasscode, 128},
+                         Try{*sealed + "x", kPasscode, 128}, Try{sealed->left(68 + 40), kPasscode, 0},
+                         Try{sealed->left(68 + 81 + 40), QStringLiteral("wrong"), 0}}) {
+        qint64 opened = -1;
+        PasswordContainer::Status status = Status::Ok;
+        EXPECT_FALSE(PasswordContainer::decrypt(t.bytes, t.passcode, &status, &opened).has_value());
+        EXPECT_NE(status, Status::Ok);
+        EXPECT_EQ(opened, t.opened) << t.bytes.size();
+    }
+}
+
 TEST_F(PasswordContainerTest, TrailingBytesAfterTheFinalChunkAreRefused)
 {
     const QByteArray sealed = seal(pattern(100), cheap());

@@ -82,7 +82,7 @@ TEST_P(HideRoundTrip, HiddenShownHiddenAgainAndReset)
     EXPECT_EQ(read(file), content);
     EXPECT_TRUE(vaultItems().isEmpty());
     EXPECT_TRUE(HideService::getHideInfo(openIndex()).isEmpty());
-    EXPECT_EQ(vaultEntries(), QStringList{"hide"});
+    EXPECT_EQ(vaultEntries(), (QStringList{"hide", "hide.previous"}));
 }
 
 // Empty, small, and more than one chunk of the container.

@@ -139,7 +139,7 @@ TEST_F(HideIndex, StaysSealedOnDiskThroughEveryUpdate)
     listed(userFile("Documents/a.txt", "alpha"), HideKind::encrypt, dict);
     ASSERT_TRUE(HideService::addLabelToHideLabel(dict, "Work").first);
 
-    EXPECT_EQ(vaultEntries(), QStringList{"hide"});
+    EXPECT_EQ(vaultEntries(), (QStringList{"hide", "hide.previous"}));
     EXPECT_FALSE(read(HideService::hidePath()).contains("alpha"));
     EXPECT_FALSE(read(HideService::hidePath()).contains("Documents"));
     EXPECT_EQ(openIndex(), dict);
@@ -227,7 +227,7 @@ TEST_F(HideIndex, AFailedStoreLeavesMemoryAndDiskAsTheyWere)
     EXPECT_FALSE(HideService::addLabelToHideLabel(dict, "Work").first);
     EXPECT_EQ(dict, inMemory);
     EXPECT_EQ(read(HideService::hidePath()), before);
-    EXPECT_EQ(vaultEntries(), QStringList{"hide"});
+    EXPECT_EQ(vaultEntries(), (QStringList{"hide", "hide.previous"}));
 
     // So trying again is not refused as a duplicate.
     HideService::setStepHookForTesting(nullptr);

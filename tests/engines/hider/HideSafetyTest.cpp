@@ -315,7 +315,7 @@ TEST_P(PlainOutput, IsWrittenInTheVaultAndMovedOutInOneRename)
     EXPECT_EQ(HideService::deleteFilesOnPlist(dict, {info}), HideResult(true, QString()));
     EXPECT_EQ(read(file), kSafetyContent);
     EXPECT_TRUE(hiddenEntries(file).isEmpty());
-    EXPECT_EQ(vaultEntries(), QStringList{"hide"});
+    EXPECT_EQ(vaultEntries(), (QStringList{"hide", "hide.previous"}));
 }
 
 TEST_F(HideSafety, StaleFilesOfAnInterruptedStepAreSweptAtStartUp)
@@ -332,7 +332,8 @@ TEST_F(HideSafety, StaleFilesOfAnInterruptedStepAreSweptAtStartUp)
 
     HideService::removeStaleFiles();
     QStringList expected = items;
-    expected.append("hide");
+    expected << "hide"
+             << "hide.previous";
     expected.sort();
     EXPECT_EQ(vaultEntries(), expected);
     EXPECT_EQ(read(HideService::hidePath()), index);

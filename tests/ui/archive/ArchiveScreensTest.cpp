@@ -428,6 +428,42 @@ INSTANTIATE_TEST_SUITE_P(Damaged, ExtractionReasons,
                                                           + QByteArray(300, '\x5a')}),
                          [](const auto &info) { return std::string(info.param.label); });
 
+// Contents that fail their checksum fail the extraction: the window names
+// the entry and the reason in its own words, and nothing is left behind.
+TEST_F(ArchiveScreens, ADamagedEntryIsNamedAndNothingStays)
+{
+    makeDir(at("out"));
+    const QByteArray contents("A distinctive line of text that will not arrive whole.");
+    archive *a = archive_write_new();
+    archive_write_set_format_7zip(a);
+    ASSERT_EQ(archive_write_set_format_option(a, "7zip", "compression", "store"), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(at("out/d.7z")).constData()), ARCHIVE_OK);
+    archive_entry *e = archive_entry_new();
+    archive_entry_copy_pathname(e, "notes.txt");
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, contents.size());
+    archive_write_header(a, e);
+    archive_write_data(a, contents.constData(), size_t(contents.size()));
+    archive_entry_free(e);
+    archive_write_close(a);
+    archive_write_free(a);
+    QByteArray bytes = readAll(at("out/d.7z"));
+    const qsizetype where = bytes.indexOf("arrive whole");
+    ASSERT_GT(where, 0);
+    bytes[where] = 'A';
+    writeFile(at("out/d.7z"), bytes);
+
+    ASSERT_NE(extract(at("out/d.7z")), nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
+    EXPECT_EQ(results, QList<bool>{false});
+    EXPECT_FALSE(QFileInfo::exists(at("out/d")));
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().title, "Decompress Failed");
+    EXPECT_EQ(env.dialogs.last().text,
+              "The archive is damaged: the contents of notes.txt do not match their checksum.");
+}
+
 // A link leading out of the folder is left out; the window says which,
 // and the rest is there.
 TEST_F(ArchiveScreens, ALinkLeadingOutIsLeftOutAndNamed)

@@ -263,6 +263,53 @@ TEST_F(HiderScreens, LaterVisitsAskThePasscodeAndRefuseAWrongOne)
     EXPECT_EQ(list->featureTextField->text(), QStringLiteral("Encrypt"));
 }
 
+// A damaged index is told as such, never as a wrong passcode: the window
+// opens the index's previous version and says so, or, with none, says the
+// index is damaged and stays.
+TEST_F(HiderScreens, ADamagedIndexIsToldAsSuchAndOpensItsPreviousVersion)
+{
+    enter(Kind::hide);
+    const QString first = userFile("first.txt");
+    for (const QString &file : {first, userFile("second.txt")}) {
+        choose(file);
+        list->hideAction();
+        pump();
+    }
+    ASSERT_EQ(listed().size(), 2) << dialogTexts().join('\n').toStdString();
+    list->backAction();
+    pump();
+    HideService::setHidePassword(QString());
+    QFile index(HideService::hidePath());
+    ASSERT_TRUE(index.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(index.resize(index.size() / 2));
+    index.close();
+
+    HideSetPasscodeViewController *screen = openPasscode(0);
+    ASSERT_TRUE(screen);
+    env->dialogs.clear();
+    confirm(screen, kPasscode);
+    EXPECT_EQ(dialogTexts(),
+              QStringList{QStringLiteral("The index of hidden files is damaged / Its previous version "
+                                         "is shown; the last change may be missing.")});
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 3);
+    ASSERT_EQ(listed().size(), 1);
+    EXPECT_EQ(listed().first()->originalPath, QUrl::fromLocalFile(first));
+
+    list->backAction();
+    pump();
+    HideService::setHidePassword(QString());
+    ASSERT_TRUE(QFile::remove(HideService::hidePreviousPath()));
+    screen = openPasscode(0);
+    ASSERT_TRUE(screen);
+    env->dialogs.clear();
+    confirm(screen, kPasscode);
+    EXPECT_EQ(dialogTexts(),
+              QStringList{QStringLiteral("The index of hidden files is damaged / The list of hidden "
+                                         "files cannot be read. The hidden files stay where they are.")});
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 2);
+    EXPECT_TRUE(HideService::hidePassword().isEmpty());
+}
+
 TEST_F(HiderScreens, AFailedFirstSealLeavesTheHiderOpenForAnotherTry)
 {
     HideSetPasscodeViewController *screen = openPasscode(0);
