@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QtEndian>
 
 #include <memory>
@@ -183,17 +185,39 @@ TEST_F(HelperManyUsers, UnreadRefusalsOfTwoUsersDelayNobody)
     EXPECT_TRUE(QFileInfo::exists(item));
 }
 
+// Sends `bytes` on every one of `fds` as far as the helper takes them, until
+// it has taken nothing more for a while (it stopped reading) or all is sent.
+void pushUntilTheHelperStopsTaking(const std::vector<int> &fds, const QByteArray &bytes)
+{
+    std::vector<qint64> sent(fds.size(), 0);
+    int still = 0;
+    QDeadlineTimer deadline(20000);
+    while (still < 50 && !deadline.hasExpired()) {
+        bool moved = false;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            const qint64 n = sendWhatFits(fds[i], bytes.mid(sent[i]));
+            sent[i] += n;
+            moved = moved || n > 0;
+        }
+        still = moved ? 0 : still + 1;
+        if (!moved)
+            QThread::msleep(10);
+    }
+}
+
 // Version calls sent on and on by two users who read none of the answers.
 TEST_F(HelperManyUsers, PipelinedVersionCallsOfOthersNeverHoldRootsVersionCall)
 {
     const QByteArray calls = versionCalls(40000);
     std::vector<std::unique_ptr<ForeignPeer>> others;
+    std::vector<int> fds;
     for (uid_t uid : {kFirstOtherUid, kFirstOtherUid + 1}) {
         others.push_back(std::make_unique<ForeignPeer>(helper.socketPath(), uid, 2));
         ASSERT_TRUE(others.back()->isReady());
         for (size_t i = 0; i < 2; ++i)
-            EXPECT_GT(sendWhatFits(others.back()->descriptor(i), calls), 0);
+            fds.push_back(others.back()->descriptor(i));
     }
+    pushUntilTheHelperStopsTaking(fds, calls);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(versionAnswered(helper.socketPath())) << "call " << i;
     rootDeletes();
@@ -245,8 +269,7 @@ TEST_F(HelperManyUsers, TheQuestionOfAClientThatLeftIsWithdrawnAndNothingRuns)
         ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.openQuestions() == 1; }));
     }
     other->exit();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.cancelledQuestions() == 1; }))
-        << "the question stayed open";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.cancelledQuestions() == 1; })) << "the question stayed open";
     EXPECT_EQ(polkit.openQuestions(), 0);
     // Whatever polkit would still say, nothing of it runs.
     ASSERT_TRUE(polkit.control(QStringLiteral("ReleaseHangingCalls"), {}));
@@ -324,8 +347,7 @@ TEST_P(HelperHangUp, ARequestSentBeforeTheEndIsCarriedOut)
     {
         HelperClient client(helper.socketPath());
         client.operation({}, OperationType::Dns, 0);
-        ASSERT_TRUE(testsupport::spinUntil(
-            [&] { return QFile::exists(helper.runLog(QStringLiteral("resolvectl"))); }))
+        ASSERT_TRUE(testsupport::spinUntil([&] { return QFile::exists(helper.runLog(QStringLiteral("resolvectl"))); }))
             << "the flush never started";
         for (const QString &path : items)
             client.operation({{path, {1, 2}}}, OperationType::Delete, 0);
