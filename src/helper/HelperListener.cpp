@@ -516,6 +516,10 @@ bool answersRequests(qint64 type)
     }
 }
 
+// What the reading thread reads of one connection before it turns to the next.
+constexpr int kFramesPerTurn = 32;
+constexpr qint64 kBytesPerTurn = 1024 * 1024;
+
 bool isStopOrStart(qint64 type)
 {
     return type == HelperProtocol::code(OperationType::Stop) || type == HelperProtocol::code(OperationType::Start);
@@ -546,6 +550,27 @@ void HelperListener::run()
         const char byte = 1;
         [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
     };
+    // Lines a caller can make the helper write again and again: one a second
+    // of each kind, with how many were left out.
+    struct Throttle {
+        Clock::time_point quietUntil;
+        qint64 leftOut = 0;
+    };
+    enum LogKind { NotAuthorized, BadFrame, Slow, Refused, Crowded };
+    std::map<LogKind, Throttle> throttles;
+    const auto logOften = [&](LogKind kind, const QString &line) {
+        Throttle &t = throttles[kind];
+        const auto now = Clock::now();
+        if (now < t.quietUntil) {
+            ++t.leftOut;
+            return;
+        }
+        HelperLog::log(t.leftOut ? line + QStringLiteral(" (and %1 more like it)").arg(t.leftOut) : line);
+        t.leftOut = 0;
+        t.quietUntil = now + std::chrono::seconds(1);
+    };
+    // Newcomers are taken a batch at a time, never waiting for one.
+    ::fcntl(m_listenFd, F_SETFL, ::fcntl(m_listenFd, F_GETFL) | O_NONBLOCK);
     std::map<quint64, std::shared_ptr<Connection>> connections;
     quint64 nextId = 1;
     quint64 nextQuestion = 1;
@@ -773,8 +798,8 @@ void HelperListener::run()
         }
         // Refused: answered in a few bytes, its keys never taken apart.
         if (operation) {
-            HelperLog::log(
-                QStringLiteral("operation %1 not authorized for %2").arg(operation->type).arg(c.peer.describe()));
+            logOften(NotAuthorized,
+                     QStringLiteral("operation %1 not authorized for %2").arg(operation->type).arg(c.peer.describe()));
             if (operation->reply && answersRequests(operation->type)) {
                 c.post(MessageFraming::encode(privileged::toJson(
                     privileged::FinishedWithResult{operation->requestId,
@@ -784,9 +809,9 @@ void HelperListener::run()
                                                    HelperProtocol::code(ErrorKind::NotAuthorized)})));
             }
         } else if (std::holds_alternative<privileged::Uninstall>(message)) {
-            HelperLog::log(QStringLiteral("uninstall not authorized for ") + c.peer.describe());
+            logOften(NotAuthorized, QStringLiteral("uninstall not authorized for ") + c.peer.describe());
         } else {
-            HelperLog::log(QStringLiteral("exit not authorized for ") + c.peer.describe());
+            logOften(NotAuthorized, QStringLiteral("exit not authorized for ") + c.peer.describe());
         }
         endCall(c);
     };
@@ -794,7 +819,13 @@ void HelperListener::run()
     // Reads what is there, frame after frame while nothing of the
     // connection is under way; false when it is to be closed at once.
     const auto readFrom = [&](Connection &c) -> bool {
+        // A share of the reading thread per turn, so every connection and
+        // every newcomer has its turn soon, whatever the others send.
+        int frames = 0;
+        qint64 bytes = 0;
         for (;;) {
+            if (frames >= kFramesPerTurn || bytes >= kBytesPerTurn)
+                return true;
             qint64 queued = 0;
             outboxOf(c, &queued, nullptr);
             if (c.busy() || c.ended || queued > kRepliesHeld)
@@ -820,7 +851,7 @@ void HelperListener::run()
                     continue;
                 c.payloadWant = qFromBigEndian<quint32>(c.header);
                 if (c.payloadWant == 0 || c.payloadWant > MessageFraming::kMaxPayload) {
-                    HelperLog::log(QStringLiteral("bad frame; connection closed"));
+                    logOften(BadFrame, QStringLiteral("bad frame; connection closed"));
                     return false;
                 }
                 c.payloadHave = 0;
@@ -844,7 +875,9 @@ void HelperListener::run()
             }
             if (n < 0)
                 return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+            bytes += n;
             c.payloadHave += n;
+            c.lastActive = Clock::now();
             if (c.payloadHave < c.payloadWant)
                 continue;
             QByteArray frame = std::move(c.payload);
@@ -858,10 +891,11 @@ void HelperListener::run()
             QString why;
             auto call = decode(std::move(frame), &why);
             if (!call) {
-                HelperLog::log(QStringLiteral("bad message (%1); connection closed").arg(why));
+                logOften(BadFrame, QStringLiteral("bad message (%1); connection closed").arg(why));
                 release(c);
                 return false;
             }
+            ++frames;
             c.state = State::Asking; // until begin() says otherwise
             begin(c, std::move(*call));
         }
@@ -1000,14 +1034,14 @@ void HelperListener::run()
             outboxOf(c, &queued, &oldest);
             const bool reading = c.headerHave > 0 && (c.headerHave < 4 || c.roomGranted);
             if (!c.busy() && reading && c.frameDeadline <= later) {
-                HelperLog::log(
-                    QStringLiteral("frame not completed in time; connection of %1 closed").arg(c.peer.describe()));
+                logOften(Slow,
+                         QStringLiteral("frame not completed in time; connection of %1 closed").arg(c.peer.describe()));
                 closing.push_back(id);
             } else if (queued > 0 && oldest + std::chrono::milliseconds(kReplyTimeoutMs) <= later) {
                 // A reply not taken whole in time: the connection goes, so
                 // no worker and no reply waits on its peer.
-                HelperLog::log(
-                    QStringLiteral("replies not taken in time; connection of %1 closed").arg(c.peer.describe()));
+                logOften(Slow,
+                         QStringLiteral("replies not taken in time; connection of %1 closed").arg(c.peer.describe()));
                 closing.push_back(id);
             } else if (c.ended && !c.busy() && queued == 0) {
                 closing.push_back(id);
@@ -1024,49 +1058,76 @@ void HelperListener::run()
             if (auto it = connections.find(id); it != connections.end())
                 drop(*it->second);
         }
-        if (polled[1].revents & POLLIN) {
+        for (int accepted = 0; (polled[1].revents & POLLIN) && accepted < kMaxConnections; ++accepted) {
             const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                continue;
+                break;
             }
             auto socket = std::make_shared<LinkSocket>(fd);
             const auto peer = PeerProcess::ofSocket(fd);
             QString who = peer ? peer->describe() : QStringLiteral("an unknown peer");
             if (!peer || !admits(*peer, m_admission, &who)) {
                 // Refused without an answer.
-                HelperLog::log(QStringLiteral("refused connection from ") + who);
+                logOften(Refused, QStringLiteral("refused connection from ") + who);
                 continue;
             }
             qsizetype live = 0;
             qsizetype sameUser = 0;
             Connection *victim = nullptr;
-            for (auto &[id, connection] : connections) {
-                Connection &c = *connection;
-                if (c.dropped)
-                    continue;
-                ++live;
-                sameUser += c.peer.uid == peer->uid ? 1 : 0;
-                // At the limit, the caller least recently heard from among
-                // those polkit allowed nothing and that hold no worker
-                // makes room: idle connections, whatever their uids, never
-                // lock anyone out.
-                if (!isProven(c) && (c.state == State::Idle || c.state == State::Asking)
-                    && (!victim || c.lastActive < victim->lastActive))
-                    victim = &c;
+            const auto count = [&] {
+                live = sameUser = 0;
+                victim = nullptr;
+                for (auto &[id, connection] : connections) {
+                    Connection &c = *connection;
+                    if (c.dropped)
+                        continue;
+                    ++live;
+                    sameUser += c.peer.uid == peer->uid ? 1 : 0;
+                    // At the limit, the caller least recently heard from among
+                    // those polkit allowed nothing and that hold no worker
+                    // makes room: idle connections, whatever their uids, never
+                    // lock anyone out.
+                    if (!isProven(c) && (c.state == State::Idle || c.state == State::Asking)
+                        && (!victim || c.lastActive < victim->lastActive))
+                        victim = &c;
+                }
+            };
+            count();
+            if (sameUser >= kMaxConnectionsPerUser || live >= kMaxConnections) {
+                // At a limit, connections whose peers have gone with nothing
+                // left to read no longer count.
+                std::vector<quint64> gone;
+                for (auto &[id, connection] : connections) {
+                    Connection &c = *connection;
+                    pollfd p{c.socket->descriptor(), POLLRDHUP, 0};
+                    char byte;
+                    if (!c.dropped && !c.busy() && c.headerHave == 0 && ::poll(&p, 1, 0) == 1
+                        && ::recv(p.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+                        gone.push_back(id);
+                }
+                for (const quint64 id : gone)
+                    erase(id);
+                count();
             }
             if (sameUser >= kMaxConnectionsPerUser) {
-                HelperLog::log(QStringLiteral("too many connections; refused ") + who);
+                logOften(Crowded, QStringLiteral("too many connections; refused ") + who);
                 continue;
             }
             if (live >= kMaxConnections) {
+                // A newcomer polkit allowed nothing yet takes the place only
+                // of one quiet for a while, so crowds do not merely churn.
+                const bool newcomerProven = peer->uid == 0 || provenPeers.count({peer->pid, peer->startTime}) > 0;
+                if (victim && !newcomerProven && Clock::now() - victim->lastActive < std::chrono::seconds(1))
+                    victim = nullptr;
                 if (!victim) {
-                    HelperLog::log(QStringLiteral("too many connections; refused ") + who);
+                    logOften(Crowded, QStringLiteral("too many connections; refused ") + who);
                     continue;
                 }
-                HelperLog::log(QStringLiteral("connection limit reached; closed the least recent of ")
-                               + victim->peer.describe());
+                logOften(Crowded,
+                         QStringLiteral("connection limit reached; closed the least recent of ")
+                             + victim->peer.describe());
                 drop(*victim);
             }
             auto connection = std::make_shared<Connection>();
