@@ -426,12 +426,12 @@ std::optional<HelperListener::Call> HelperListener::decode(QByteArray payload, Q
     Call call;
     const FrameShape shape = shapeOf(payload);
     const bool tooLarge = shape.values > kMaxValues;
-    QByteArray frame; // a large frame, whose folders stay text in it
+    QByteArray frame; // the frame, whose folders stay text in it
     bool split = false;
-    if (shape.foldersBegin >= 0 && (tooLarge || payload.size() > kSmallFrame)) {
+    if (shape.foldersBegin >= 0) {
         // The scalar fields first; the folders are taken apart only once
         // polkit has answered, and not at all when they would cost many
-        // times their size.
+        // times their size: a question left open holds no more than text.
         QByteArray envelope = payload.left(shape.foldersBegin) + "{}" + payload.mid(shape.foldersEnd);
         if (!tooLarge)
             frame = std::move(payload);
@@ -685,7 +685,7 @@ void HelperListener::run()
         ++running[c.peer.uid];
         c.state = State::Running;
         auto connection = connections.at(c.id);
-        const bool large = !c.call->frame.isEmpty();
+        const bool large = c.call->frame.size() > kSmallFrame;
         pool.submit([this, connection, call = std::move(*c.call), large, &tell]() mutable {
             bool bad = false;
             try {

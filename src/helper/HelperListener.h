@@ -40,7 +40,7 @@ public:
     static constexpr int kReplyTimeoutMs = 5 * 1000;  // a reply not taken whole by then closes the connection
     static constexpr int kIdleTimeoutMs = 10 * 1000;  // a connection with nothing to do is closed then
     static constexpr qint64 kRepliesHeld = 64 * 1024; // replies waiting to go out before reading stops
-    // Frames up to this size are read and parsed at once, outside the budgets.
+    // Frames up to this size are read at once, outside the budgets.
     static constexpr qint64 kSmallFrame = 64 * 1024;
     // Larger frames, from their header to the end of their call: across all
     // callers, for one user, and for every caller polkit has not yet allowed
@@ -81,7 +81,7 @@ public:
 
     struct Connection;
 
-    // A frame's call. A large frame's folders stay text in its frame until takeFolders().
+    // A frame's call. Its folders stay text in its frame until takeFolders().
     struct Call {
         privileged::ClientMessage message;
         QByteArray frame;
@@ -92,7 +92,7 @@ public:
     // kept with its folders marked invalid, taken apart no further than its
     // scalar fields.
     static std::optional<Call> decode(QByteArray payload, QString *why);
-    // Takes a large frame's folders apart; false when they are not JSON.
+    // Takes a call's folders apart; false when they are not JSON.
     static bool takeFolders(Call &call);
 
 private:

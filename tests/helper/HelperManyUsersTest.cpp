@@ -27,12 +27,11 @@ using namespace privileged;
 
 namespace {
 
-const QString kDelete = QStringLiteral("com.quorvex.ZentidyPro.HelperTool.delete");
 // Unused uids the tests' other users show (each a process forked from the
 // test that drops to it).
 constexpr uid_t kFirstOtherUid = 61000;
 
-QByteArray framed(const QByteArray &json)
+QByteArray framedJson(const QByteArray &json)
 {
     QByteArray frame(4, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(json.size()), frame.data());
@@ -48,14 +47,14 @@ QByteArray manyKeyDelete(int keys, const QString &item)
         + item.toUtf8() + "\":[1,2]";
     for (int i = 0; i < keys - 1; ++i)
         json += ",\"/nonexistent/key-number-" + QByteArray::number(i) + "\":[1,2]";
-    return framed(json + "}}");
+    return framedJson(json + "}}");
 }
 
 QByteArray versionCalls(int count)
 {
     QByteArray frames;
     for (int i = 0; i < count; ++i)
-        frames += framed("{\"call\":\"getVersion\",\"requestId\":" + QByteArray::number(i) + "}");
+        frames += framedJson("{\"call\":\"getVersion\",\"requestId\":" + QByteArray::number(i) + "}");
     return frames;
 }
 
