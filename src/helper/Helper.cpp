@@ -109,32 +109,6 @@ void Helper::operation(const Folders &folders, bool foldersValid, const DeleteFi
     }
 }
 
-void Helper::refuse(const Folders &folders, bool foldersValid, const DeleteFilesProgressRef &progress, qint64 type,
-                    qint64 moduleIndex)
-{
-    const auto rule = ruleOf(type);
-    if (!rule || !rule->replies || !progress)
-        return;
-    const bool complete = foldersValid && std::all_of(folders.cbegin(), folders.cend(), [&](const QList<qint64> &list) {
-                              return list.size() >= rule->minimumIntegers;
-                          });
-    Folders rows;
-    if (complete) {
-        for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
-            const QList<qint64> &list = it.value();
-            qsizetype kept = list.size();
-            switch (static_cast<OperationType>(type)) {
-            case OperationType::Delete: kept = list.size() > 2 ? 3 : 2; break;
-            case OperationType::Move: kept = 2; break;
-            case OperationType::Shredder: kept = 1; break;
-            default: break;
-            }
-            rows.insert(it.key(), list.first(kept) + QList<qint64>{HelperProtocol::code(ErrorKind::NotAuthorized)});
-        }
-    }
-    progress->finishedWithResult(false, rows, moduleIndex);
-}
-
 void Helper::uninstall()
 {
     const FileRemoval::Protection protection(m_locations.root());

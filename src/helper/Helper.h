@@ -32,11 +32,6 @@ public:
     void operation(const Folders &folders, bool foldersValid, const DeleteFilesProgressRef &progress, qint64 type,
                    qint64 moduleIndex);
 
-    // Answers a request polkit refused, carrying nothing out: every row is
-    // shaped as the operation's own and ends in NotAuthorized.
-    void refuse(const Folders &folders, bool foldersValid, const DeleteFilesProgressRef &progress, qint64 type,
-                qint64 moduleIndex);
-
     void uninstall();
     [[noreturn]] void exitWithCode(qint64 code);
 

@@ -108,7 +108,8 @@ CommandResult HelperCommand::runWith(const QString &program, const QStringList &
                 ::_exit(126);
         });
     }
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A child's complaints name users' files: they stay out of root's log.
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.start(executable, arguments, QIODevice::ReadWrite);
     if (!process.waitForStarted()) {
         result.error = process.errorString();
@@ -139,6 +140,7 @@ bool HelperCommand::startDetached(const QString &program, const QStringList &arg
     process.setProgram(executable);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     if (!process.startDetached()) {
         if (error)
             *error = process.errorString();

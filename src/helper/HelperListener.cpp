@@ -23,10 +23,12 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/time.h>
 
@@ -38,38 +40,7 @@
 
 namespace {
 
-// The receiver of one request's replies: frames on the request's connection.
-class ConnectionReplies final : public DeleteFilesProgressProtocol
-{
-public:
-    ConnectionReplies(std::shared_ptr<LinkSocket> socket, qint64 requestId)
-        : m_socket(std::move(socket)), m_requestId(requestId)
-    {}
-
-    void installFailWithError(const QString &, qint64) override {}
-
-    void processedWithUrl(const QString &url, qint64 size, qint64 moduleIndex) override
-    {
-        m_socket->send(privileged::toJson(privileged::ProcessedWithUrl{m_requestId, url, size, moduleIndex}));
-    }
-
-    void finishedWithResult(bool result, const Folders &folders, qint64 moduleIndex) override
-    {
-        const QByteArray frame = MessageFraming::encode(
-            privileged::toJson(privileged::FinishedWithResult{m_requestId, result, folders, moduleIndex}));
-        if (frame.isEmpty()) {
-            // An answer beyond the largest frame still ends the request, as a failure.
-            HelperLog::log(QStringLiteral("answer too large for one frame; sent as a failure"));
-            m_socket->send(privileged::toJson(privileged::FinishedWithResult{m_requestId, false, {}, moduleIndex}));
-            return;
-        }
-        m_socket->sendFrame(frame);
-    }
-
-private:
-    std::shared_ptr<LinkSocket> m_socket;
-    qint64 m_requestId;
-};
+using Clock = std::chrono::steady_clock;
 
 QString errnoText()
 {
@@ -82,23 +53,106 @@ struct HelperListener::Connection {
     quint64 id = 0;
     std::shared_ptr<LinkSocket> socket;
     PeerProcess peer;
+
+    // The reading thread's own.
+    enum class State {
+        Idle,    // nothing of it runs: its next frame may be read
+        Asking,  // its call waits for polkit's answer
+        Waiting, // its authorized call waits for a worker
+        Running, // ... and runs on one
+    };
+    State state = State::Idle;
+    std::optional<HelperListener::Call> call; // while asking or waiting
     // The frame being read: its header, then its payload as it arrives.
     char header[4] = {};
     int headerHave = 0;
     QByteArray payload;
     qsizetype payloadHave = 0;
     qint64 payloadWant = 0;
-    bool roomGranted = false; // the frame may be read: a large one's size is held against the budgets
-    qint64 charge = 0;        // what it holds against them, until its call ends
-    std::chrono::steady_clock::time_point frameDeadline;
-    bool busy = false;                           // a call of it waits or runs; nothing more is read meanwhile
-    bool hungUp = false;                         // the peer went away while a call of it waited or ran
-    std::optional<HelperListener::Call> pending; // a small frame's call waiting for a worker
-    QByteArray pendingFrame;                     // a large frame, taken apart by its worker
-    bool pendingControl = false;
-    bool onPool = false;    // its call runs on the main pool
-    bool onControl = false; // ... or on the control pool
+    bool roomGranted = false;    // the frame may be read: a large one's size is held against the budgets
+    qint64 charge = 0;           // what it holds against them, until its call ends
+    bool chargeUnproven = false; // ... in the budget of callers not yet allowed anything
+    Clock::time_point frameDeadline;
+    Clock::time_point lastActive;
+    bool hungUp = false;  // the peer sends no more; what it sent before is still read
+    bool ended = false;   // nothing more to read: it closes once its call and replies are done
+    bool dropped = false; // closed by the helper while a call of it was under way
+    bool proven = false;  // polkit allowed this peer something
+
+    bool busy() const { return state != State::Idle; }
+
+    // Shared with the workers and the polkit thread.
+    struct Outgoing {
+        QByteArray bytes;
+        qsizetype sent = 0;
+        Clock::time_point queued;
+    };
+    std::mutex mutex;
+    std::deque<Outgoing> outbox; // replies not yet taken by the peer
+    qint64 outBytes = 0;
+    bool gone = false;      // nobody takes replies any more: they are dropped
+    QString question;       // the cancellation id of its open polkit question
+    bool withdrawn = false; // ... which was cancelled: its answer is a no
+    int wakeFd = -1;
+
+    // Queues a reply and returns at once: no worker ever waits for a peer to read.
+    void post(QByteArray frame)
+    {
+        if (frame.isEmpty())
+            return;
+        bool first = false;
+        {
+            std::lock_guard lock(mutex);
+            if (gone)
+                return;
+            first = outbox.empty();
+            outBytes += frame.size();
+            outbox.push_back({std::move(frame), 0, Clock::now()});
+        }
+        if (first) {
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t ignored = ::write(wakeFd, &byte, 1);
+        }
+    }
 };
+
+namespace {
+
+// The receiver of one request's replies: frames queued on the request's connection.
+class ConnectionReplies final : public DeleteFilesProgressProtocol
+{
+public:
+    ConnectionReplies(std::shared_ptr<HelperListener::Connection> connection, qint64 requestId)
+        : m_connection(std::move(connection)), m_requestId(requestId)
+    {}
+
+    void installFailWithError(const QString &, qint64) override {}
+
+    void processedWithUrl(const QString &url, qint64 size, qint64 moduleIndex) override
+    {
+        m_connection->post(MessageFraming::encode(
+            privileged::toJson(privileged::ProcessedWithUrl{m_requestId, url, size, moduleIndex})));
+    }
+
+    void finishedWithResult(bool result, const Folders &folders, qint64 moduleIndex) override
+    {
+        QByteArray frame = MessageFraming::encode(
+            privileged::toJson(privileged::FinishedWithResult{m_requestId, result, folders, moduleIndex, {}}));
+        if (frame.isEmpty()) {
+            // An answer beyond the largest frame still ends the request, as a failure.
+            HelperLog::log(QStringLiteral("answer too large for one frame; sent as a failure"));
+            frame = MessageFraming::encode(
+                privileged::toJson(privileged::FinishedWithResult{m_requestId, false, {}, moduleIndex, {}}));
+        }
+        m_connection->post(std::move(frame));
+    }
+
+private:
+    std::shared_ptr<HelperListener::Connection> m_connection;
+    qint64 m_requestId;
+};
+
+} // namespace
 
 // A fixed number of threads that run jobs in order of arrival.
 struct HelperListener::Pool {
@@ -372,15 +426,15 @@ std::optional<HelperListener::Call> HelperListener::decode(QByteArray payload, Q
     Call call;
     const FrameShape shape = shapeOf(payload);
     const bool tooLarge = shape.values > kMaxValues;
-    QByteArray folders; // a large frame's folders, as text
+    QByteArray frame; // the frame, whose folders stay text in it
     bool split = false;
-    if (shape.foldersBegin >= 0 && (tooLarge || payload.size() > kSmallFrame)) {
+    if (shape.foldersBegin >= 0) {
         // The scalar fields first; the folders are taken apart only once
         // polkit has answered, and not at all when they would cost many
-        // times their size.
+        // times their size: a question left open holds no more than text.
         QByteArray envelope = payload.left(shape.foldersBegin) + "{}" + payload.mid(shape.foldersEnd);
         if (!tooLarge)
-            folders = payload.mid(shape.foldersBegin, shape.foldersEnd - shape.foldersBegin);
+            frame = std::move(payload);
         payload = std::move(envelope);
         split = true;
     }
@@ -413,7 +467,9 @@ std::optional<HelperListener::Call> HelperListener::decode(QByteArray payload, Q
             operation->foldersValid = false;
             operation->folders.clear();
         } else if (split) {
-            call.folders = std::move(folders);
+            call.frame = std::move(frame);
+            call.foldersBegin = shape.foldersBegin;
+            call.foldersEnd = shape.foldersEnd;
         }
     }
     call.message = std::move(*message);
@@ -423,9 +479,11 @@ std::optional<HelperListener::Call> HelperListener::decode(QByteArray payload, Q
 bool HelperListener::takeFolders(Call &call)
 {
     auto *operation = std::get_if<privileged::OperationWithFolders>(&call.message);
-    if (!operation || call.folders.isEmpty())
+    if (!operation || call.frame.isEmpty())
         return true;
-    const QByteArray text = std::exchange(call.folders, QByteArray());
+    const QByteArray frame = std::exchange(call.frame, QByteArray());
+    const QByteArray text =
+        QByteArray::fromRawData(frame.constData() + call.foldersBegin, call.foldersEnd - call.foldersBegin);
     QJsonParseError parseError{};
     QJsonValue value;
     if (text.startsWith('{')) {
@@ -445,135 +503,355 @@ bool HelperListener::takeFolders(Call &call)
     return true;
 }
 
+namespace {
+
+// The operations that answer a request, and so are told of a refusal.
+bool answersRequests(qint64 type)
+{
+    switch (static_cast<OperationType>(type)) {
+    case OperationType::AddFileToNTFS:
+    case OperationType::Stop:
+    case OperationType::Start: return false;
+    default: return true;
+    }
+}
+
+// What the reading thread reads of one connection before it turns to the next.
+constexpr int kFramesPerTurn = 32;
+constexpr qint64 kBytesPerTurn = 1024 * 1024;
+
+bool isStopOrStart(qint64 type)
+{
+    return type == HelperProtocol::code(OperationType::Stop) || type == HelperProtocol::code(OperationType::Start);
+}
+
+} // namespace
+
 void HelperListener::run()
 {
-    using Clock = std::chrono::steady_clock;
+    using State = Connection::State;
     Pool pool(kWorkers);
-    Pool controlPool(kControlWorkers);
     int wakePipe[2];
     if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         std::abort();
-    struct Finished {
+    // What the workers and the polkit thread tell the reading thread.
+    struct Event {
         quint64 id;
-        bool bad;
+        bool decided; // polkit answered (`yes`), else a worker finished (`yes`: its frame was bad)
+        bool yes;
     };
-    std::mutex doneMutex;
-    QList<Finished> done; // connections whose call a worker has finished
+    std::mutex eventMutex;
+    QList<Event> events;
+    const auto tell = [&eventMutex, &events, wakePipe](Event event) {
+        {
+            std::lock_guard lock(eventMutex);
+            events.append(event);
+        }
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+    };
+    // Lines a caller can make the helper write again and again: one a second
+    // of each kind, with how many were left out.
+    struct Throttle {
+        Clock::time_point quietUntil;
+        qint64 leftOut = 0;
+    };
+    enum LogKind { NotAuthorized, BadFrame, Slow, Refused, Crowded };
+    std::map<LogKind, Throttle> throttles;
+    const auto logOften = [&](LogKind kind, const QString &line) {
+        Throttle &t = throttles[kind];
+        const auto now = Clock::now();
+        if (now < t.quietUntil) {
+            ++t.leftOut;
+            return;
+        }
+        HelperLog::log(t.leftOut ? line + QStringLiteral(" (and %1 more like it)").arg(t.leftOut) : line);
+        t.leftOut = 0;
+        t.quietUntil = now + std::chrono::seconds(1);
+    };
+    // Newcomers are taken a batch at a time, never waiting for one.
+    ::fcntl(m_listenFd, F_SETFL, ::fcntl(m_listenFd, F_GETFL) | O_NONBLOCK);
     std::map<quint64, std::shared_ptr<Connection>> connections;
     quint64 nextId = 1;
-
-    // Bytes of large frames, from their header until their call ends, across
-    // all users and per user: one user can never take all of it.
-    qint64 held = 0;
-    std::map<uid_t, qint64> heldBy;
-    const auto fits = [&](uid_t uid, qint64 bytes) {
-        const auto it = heldBy.find(uid);
-        return held + bytes <= kReadBudget && (it == heldBy.end() ? 0 : it->second) + bytes <= kReadBudgetPerUser;
+    quint64 nextQuestion = 1;
+    // Processes polkit allowed something: their large frames leave the
+    // budget of those not yet allowed anything.
+    std::set<std::pair<pid_t, quint64>> provenPeers;
+    const auto isProven = [&](const Connection &c) {
+        // Root may do all of this by itself.
+        return c.proven || c.peer.uid == 0 || provenPeers.count({c.peer.pid, c.peer.startTime}) > 0;
     };
+
+    // Bytes of large frames, from their header until their call ends: in
+    // all, per user, and for every caller not yet allowed anything together,
+    // so no number of users or uids takes more than that.
+    qint64 held = 0;
+    qint64 heldUnproven = 0;
+    std::map<uid_t, qint64> heldBy;
     const auto release = [&](Connection &c) {
         if (c.charge == 0)
             return;
         held -= c.charge;
+        if (c.chargeUnproven)
+            heldUnproven -= c.charge;
         if ((heldBy[c.peer.uid] -= c.charge) <= 0)
             heldBy.erase(c.peer.uid);
         c.charge = 0;
+        c.chargeUnproven = false;
     };
     // A large frame is read only once its whole size fits; until then it
     // holds nothing, and its time to arrive starts when it may.
     const auto grantRoom = [&](Connection &c) {
         if (c.roomGranted || c.headerHave < 4)
             return true;
-        if (!fits(c.peer.uid, c.payloadWant))
+        const bool unproven = !isProven(c);
+        const auto it = heldBy.find(c.peer.uid);
+        const qint64 want = c.payloadWant;
+        if (held + want > kReadBudget || (it == heldBy.end() ? 0 : it->second) + want > kReadBudgetPerUser
+            || (unproven && heldUnproven + want > kReadBudgetUnproven))
             return false;
-        held += c.payloadWant;
-        heldBy[c.peer.uid] += c.payloadWant;
-        c.charge = c.payloadWant;
+        held += want;
+        heldBy[c.peer.uid] += want;
+        if (unproven)
+            heldUnproven += want;
+        c.charge = want;
+        c.chargeUnproven = unproven;
         c.roomGranted = true;
         c.frameDeadline = Clock::now() + std::chrono::milliseconds(m_frameTimeoutMs);
         return true;
     };
-
-    // Only a connection with no call running is closed: a running one is
-    // let go when its call ends.
-    const auto closeConnection = [&](quint64 id) {
+    const auto outboxOf = [](Connection &c, qint64 *bytes, Clock::time_point *oldest) {
+        std::lock_guard lock(c.mutex);
+        *bytes = c.gone ? 0 : c.outBytes;
+        if (oldest && !c.gone && !c.outbox.empty())
+            *oldest = c.outbox.front().queued;
+    };
+    // An open polkit question of a connection that goes is withdrawn:
+    // nobody is left to answer its prompt, and its request is not carried out.
+    const auto withdraw = [&](Connection &c) {
+        std::lock_guard lock(c.mutex);
+        if (!c.question.isEmpty() && !c.withdrawn) {
+            c.withdrawn = true;
+            m_authority.cancel(c.question);
+        }
+    };
+    const auto erase = [&](quint64 id) {
         auto it = connections.find(id);
         if (it == connections.end())
             return;
         release(*it->second);
+        {
+            std::lock_guard lock(it->second->mutex);
+            it->second->gone = true;
+            it->second->outbox.clear();
+            it->second->outBytes = 0;
+        }
         // Replies of a running request may still hold the socket; it closes when the last lets go.
         it->second->socket->shutdown();
         connections.erase(it);
     };
+    // Closes a connection now; one whose call is under way is let go when it ends.
+    const auto drop = [&](Connection &c) {
+        withdraw(c);
+        if (!c.busy()) {
+            erase(c.id);
+            return;
+        }
+        {
+            std::lock_guard lock(c.mutex);
+            c.gone = true;
+            c.outbox.clear();
+            c.outBytes = 0;
+        }
+        c.socket->shutdown();
+        c.dropped = true;
+        c.ended = true;
+    };
+    const auto endCall = [&](Connection &c) {
+        c.state = State::Idle;
+        c.call.reset();
+        release(c);
+        c.lastActive = Clock::now();
+        if (c.dropped)
+            erase(c.id);
+    };
 
-    std::map<uid_t, int> running;        // each user's calls on the main pool
-    std::map<uid_t, int> runningControl; // ... and on the control pool
-    // Hands a connection's call to a worker; one user's calls never take more
-    // than their share of the workers, the rest wait their turn.
+    std::map<uid_t, int> running; // each user's calls on the workers
+    // Hands authorized calls to the workers; one user's calls never take
+    // more than their share, the rest wait their turn.
     const auto dispatch = [&](Connection &c) {
-        const bool waiting = c.pending || !c.pendingFrame.isEmpty();
-        if (!waiting)
+        if (c.state != State::Waiting || running[c.peer.uid] >= kWorkersPerUser)
             return;
-        const uid_t uid = c.peer.uid;
-        if (c.pendingControl ? runningControl[uid] >= kControlWorkersPerUser : running[uid] >= kWorkersPerUser)
-            return;
-        c.onControl = c.pendingControl;
-        c.onPool = !c.pendingControl;
-        ++(c.onControl ? runningControl : running)[uid];
+        ++running[c.peer.uid];
+        c.state = State::Running;
         auto connection = connections.at(c.id);
-        Pool &workers = c.pendingControl ? controlPool : pool;
-        std::optional<Call> message = std::move(c.pending);
-        QByteArray frame = std::move(c.pendingFrame);
-        c.pending.reset();
-        c.pendingFrame = QByteArray();
-        workers.submit([this, connection, message = std::move(message), frame = std::move(frame), &doneMutex, &done,
-                        wakePipe]() mutable {
+        const bool large = c.call->frame.size() > kSmallFrame;
+        pool.submit([this, connection, call = std::move(*c.call), large, &tell]() mutable {
             bool bad = false;
             try {
-                // A large frame is taken apart here, on its user's share of
-                // the workers, never on the thread that reads everyone's.
-                if (!message) {
-                    QString why;
-                    message = decode(std::move(frame), &why);
-                    if (!message) {
-                        HelperLog::log(QStringLiteral("bad frame (%1); connection closed").arg(why));
-                        bad = true;
-                    }
-                }
-                if (message)
-                    bad = !handle(*message, connection);
+                bad = !handle(call, connection);
             } catch (const std::exception &e) {
                 HelperLog::log(QStringLiteral("request failed: ") + QString::fromLocal8Bit(e.what()));
             } catch (...) {
                 HelperLog::log(QStringLiteral("request failed"));
             }
-            message.reset();
+            call = Call();
+            // What a large request took apart goes back to the system.
+            if (large)
+                ::malloc_trim(0);
+            tell({connection->id, false, bad});
+        });
+        c.call.reset();
+    };
+
+    // Asks polkit about a connection's call; the answer comes as an event.
+    const auto ask = [&](Connection &c, const QStringList &actions, bool interactive) {
+        c.state = State::Asking;
+        if (!c.hungUp) {
+            // An end already there is taken into account before anyone is prompted.
+            pollfd p{c.socket->descriptor(), POLLRDHUP, 0};
+            c.hungUp = ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+        }
+        const QString id = QStringLiteral("zentidy-helper-%1").arg(nextQuestion++);
+        {
+            std::lock_guard lock(c.mutex);
+            c.question = id;
+            c.withdrawn = false;
+        }
+        auto connection = connections.at(c.id);
+        // A peer that has stopped sending is asked about without a prompt.
+        m_authority.ask(c.peer, actions, interactive && !c.hungUp, id, [connection, &tell](bool yes) {
+            bool withdrawn = false;
             {
-                std::lock_guard lock(doneMutex);
-                done.append({connection->id, bad});
+                std::lock_guard lock(connection->mutex);
+                withdrawn = connection->withdrawn;
+                connection->question.clear();
             }
-            const char byte = 1;
-            [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+            tell({connection->id, true, yes && !withdrawn});
         });
     };
 
-    // Reads what is there; false when the connection is to be closed.
+    // A call read whole: answered at once, asked about, or given to a worker.
+    const auto begin = [&](Connection &c, Call call) {
+        const privileged::ClientMessage &message = call.message;
+        if (const auto *version = std::get_if<privileged::GetVersion>(&message)) {
+            c.post(MessageFraming::encode(
+                privileged::toJson(privileged::GetVersionReply{version->requestId, m_helper.version()})));
+            endCall(c);
+            return;
+        }
+        if (const auto *endpoint = std::get_if<privileged::ConnectWithEndpoint>(&message)) {
+            c.post(MessageFraming::encode(
+                privileged::toJson(privileged::ConnectWithEndpointReply{endpoint->requestId, m_endpoint})));
+            endCall(c);
+            return;
+        }
+        QStringList actions{PolkitAuthority::deleteAction()};
+        bool interactive = true;
+        if (const auto *operation = std::get_if<privileged::OperationWithFolders>(&message)) {
+            if (isStopOrStart(operation->type)) {
+                // Only a caller already allowed to delete or shred may stop
+                // or resume them: nobody is asked a password for it.
+                if (!m_admission.polkit) {
+                    m_helper.operation({}, true, nullptr, operation->type, 0);
+                    endCall(c);
+                    return;
+                }
+                actions.append(PolkitAuthority::shredAction());
+                interactive = false;
+            } else if (const auto action = actionFor(operation->type)) {
+                actions = {*action};
+            } else {
+                endCall(c); // any other code does nothing
+                return;
+            }
+        }
+        c.call = std::move(call);
+        if (!m_admission.polkit) {
+            c.state = State::Waiting;
+            dispatch(c);
+            return;
+        }
+        // No request runs before polkit's answer; while it waits, a large
+        // request holds no more than its text.
+        ask(c, actions, interactive);
+    };
+
+    const auto decided = [&](Connection &c, bool authorized) {
+        if (c.state != State::Asking || !c.call)
+            return;
+        const privileged::ClientMessage &message = c.call->message;
+        const auto *operation = std::get_if<privileged::OperationWithFolders>(&message);
+        if (authorized) {
+            c.proven = true;
+            if (provenPeers.size() > 4096)
+                provenPeers.clear();
+            provenPeers.insert({c.peer.pid, c.peer.startTime});
+            if (operation && isStopOrStart(operation->type)) {
+                m_helper.operation({}, true, nullptr, operation->type, 0);
+                endCall(c);
+                return;
+            }
+            c.state = State::Waiting;
+            dispatch(c);
+            return;
+        }
+        // Refused: answered in a few bytes, its keys never taken apart.
+        if (operation) {
+            logOften(NotAuthorized,
+                     QStringLiteral("operation %1 not authorized for %2").arg(operation->type).arg(c.peer.describe()));
+            if (operation->reply && answersRequests(operation->type)) {
+                c.post(MessageFraming::encode(privileged::toJson(
+                    privileged::FinishedWithResult{operation->requestId,
+                                                   false,
+                                                   {},
+                                                   operation->moduleIndex,
+                                                   HelperProtocol::code(ErrorKind::NotAuthorized)})));
+            }
+        } else if (std::holds_alternative<privileged::Uninstall>(message)) {
+            logOften(NotAuthorized, QStringLiteral("uninstall not authorized for ") + c.peer.describe());
+        } else {
+            logOften(NotAuthorized, QStringLiteral("exit not authorized for ") + c.peer.describe());
+        }
+        endCall(c);
+    };
+
+    // Reads what is there, frame after frame while nothing of the
+    // connection is under way; false when it is to be closed at once.
     const auto readFrom = [&](Connection &c) -> bool {
+        // A share of the reading thread per turn, so every connection and
+        // every newcomer has its turn soon, whatever the others send.
+        int frames = 0;
+        qint64 bytes = 0;
         for (;;) {
+            if (frames >= kFramesPerTurn || bytes >= kBytesPerTurn)
+                return true;
+            qint64 queued = 0;
+            outboxOf(c, &queued, nullptr);
+            if (c.busy() || c.ended || queued > kRepliesHeld)
+                return true;
             if (c.headerHave < 4) {
                 const ssize_t n =
                     ::recv(c.socket->descriptor(), c.header + c.headerHave, size_t(4 - c.headerHave), MSG_DONTWAIT);
-                if (n == 0)
-                    return false;
+                if (n == 0) {
+                    // Whatever was sent before the end has been read; a frame
+                    // it began will never end.
+                    c.ended = true;
+                    c.headerHave = 0;
+                    return true;
+                }
                 if (n < 0)
                     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-                if (c.headerHave == 0)
+                if (c.headerHave == 0) {
                     c.frameDeadline = Clock::now() + std::chrono::milliseconds(m_frameTimeoutMs);
+                    c.lastActive = Clock::now();
+                }
                 c.headerHave += int(n);
                 if (c.headerHave < 4)
                     continue;
                 c.payloadWant = qFromBigEndian<quint32>(c.header);
                 if (c.payloadWant == 0 || c.payloadWant > MessageFraming::kMaxPayload) {
-                    HelperLog::log(QStringLiteral("bad frame; connection closed"));
+                    logOften(BadFrame, QStringLiteral("bad frame; connection closed"));
                     return false;
                 }
                 c.payloadHave = 0;
@@ -588,11 +866,18 @@ void HelperListener::run()
             }
             const ssize_t n = ::recv(c.socket->descriptor(), c.payload.data() + c.payloadHave,
                                      size_t(c.payload.size() - c.payloadHave), MSG_DONTWAIT);
-            if (n == 0)
-                return false;
+            if (n == 0) {
+                c.ended = true;
+                c.headerHave = 0;
+                c.payload = QByteArray();
+                release(c);
+                return true;
+            }
             if (n < 0)
                 return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+            bytes += n;
             c.payloadHave += n;
+            c.lastActive = Clock::now();
             if (c.payloadHave < c.payloadWant)
                 continue;
             QByteArray frame = std::move(c.payload);
@@ -600,32 +885,45 @@ void HelperListener::run()
             c.payloadHave = 0;
             c.headerHave = 0;
             c.roomGranted = false;
-            c.busy = true;
-            if (frame.size() > kSmallFrame) {
-                // Its kind is known only once it is taken apart: it goes to
-                // the main pool, within its user's share.
-                c.pendingControl = false;
-                c.pendingFrame = std::move(frame);
-                dispatch(c);
-                return true;
-            }
-            // A small frame is taken apart here at once.
+            c.lastActive = Clock::now();
+            // Only the scalar fields are taken apart here; a large frame's
+            // folders wait for polkit's yes.
             QString why;
-            auto message = decode(std::move(frame), &why);
-            if (!message) {
-                HelperLog::log(QStringLiteral("bad message (%1); connection closed").arg(why));
-                c.busy = false;
+            auto call = decode(std::move(frame), &why);
+            if (!call) {
+                logOften(BadFrame, QStringLiteral("bad message (%1); connection closed").arg(why));
+                release(c);
                 return false;
             }
-            // Stop, start and the version never wait behind long requests.
-            const auto *operation = std::get_if<privileged::OperationWithFolders>(&message->message);
-            const bool quick = !operation || operation->type == HelperProtocol::code(OperationType::Stop)
-                || operation->type == HelperProtocol::code(OperationType::Start);
-            c.pendingControl = quick && !std::holds_alternative<privileged::Uninstall>(message->message)
-                && !std::holds_alternative<privileged::ExitWithCode>(message->message);
-            c.pending = std::move(*message);
-            dispatch(c);
-            return true;
+            ++frames;
+            c.state = State::Asking; // until begin() says otherwise
+            begin(c, std::move(*call));
+        }
+    };
+
+    // Sends what the peer takes now; never waits for it.
+    const auto flush = [&](Connection &c) {
+        std::lock_guard lock(c.mutex);
+        while (!c.gone && !c.outbox.empty()) {
+            Connection::Outgoing &out = c.outbox.front();
+            const ssize_t n = ::send(c.socket->descriptor(), out.bytes.constData() + out.sent,
+                                     size_t(out.bytes.size() - out.sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                    c.gone = true;
+                    c.outbox.clear();
+                    c.outBytes = 0;
+                }
+                return;
+            }
+            out.sent += n;
+            if (out.sent == out.bytes.size()) {
+                c.outBytes -= out.bytes.size();
+                c.outbox.pop_front();
+                c.lastActive = Clock::now();
+            }
         }
     };
 
@@ -635,29 +933,37 @@ void HelperListener::run()
         polled.clear();
         polledIds.clear();
         polled.push_back({wakePipe[0], POLLIN, 0});
-        if (connections.size() < size_t(kMaxConnections))
-            polled.push_back({m_listenFd, POLLIN, 0});
-        auto nextDeadline = Clock::time_point::max();
-        for (auto &[id, c] : connections) {
-            if (c->hungUp)
-                continue; // nothing more to learn from it; it closes when its call ends
-            // Every connection is watched for its end, whatever it waits for.
-            short events = POLLRDHUP;
-            if (!c->busy && grantRoom(*c)) {
+        polled.push_back({m_listenFd, POLLIN, 0});
+        const auto now = Clock::now();
+        auto nextDeadline = now + std::chrono::seconds(1);
+        for (auto &[id, connection] : connections) {
+            Connection &c = *connection;
+            if (c.dropped)
+                continue;
+            qint64 queued = 0;
+            Clock::time_point oldest = Clock::time_point::max();
+            outboxOf(c, &queued, &oldest);
+            short events = 0;
+            if (!c.hungUp)
+                events |= POLLRDHUP; // every connection is watched for its end, whatever it waits for
+            if (!c.busy() && !c.ended && queued <= kRepliesHeld && grantRoom(c)) {
                 events |= POLLIN;
-                if (c->headerHave > 0)
-                    nextDeadline = std::min(nextDeadline, c->frameDeadline);
+                if (c.headerHave > 0)
+                    nextDeadline = std::min(nextDeadline, c.frameDeadline);
             }
-            polled.push_back({c->socket->descriptor(), events, 0});
+            if (queued > 0) {
+                events |= POLLOUT;
+                nextDeadline = std::min(nextDeadline, oldest + std::chrono::milliseconds(kReplyTimeoutMs));
+            }
+            if (!c.busy() && queued == 0)
+                nextDeadline = std::min(nextDeadline, c.lastActive + std::chrono::milliseconds(m_idleTimeoutMs));
+            if (events == 0)
+                continue;
+            polled.push_back({c.socket->descriptor(), events, 0});
             polledIds.push_back(id);
         }
-        int timeout = 1000;
-        if (nextDeadline != Clock::time_point::max()) {
-            const qint64 left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(nextDeadline - Clock::now()).count();
-            timeout = int(qBound(qint64(0), left + 1, qint64(1000)));
-        }
-        const int ready = ::poll(polled.data(), nfds_t(polled.size()), timeout);
+        const qint64 left = std::chrono::duration_cast<std::chrono::milliseconds>(nextDeadline - now).count();
+        const int ready = ::poll(polled.data(), nfds_t(polled.size()), int(qBound(qint64(0), left + 1, qint64(1000))));
         if (ready < 0 && errno != EINTR)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
@@ -665,24 +971,26 @@ void HelperListener::run()
             char drain[256];
             while (::read(wakePipe[0], drain, sizeof(drain)) > 0) {
             }
-            QList<Finished> finished;
+            QList<Event> happened;
             {
-                std::lock_guard lock(doneMutex);
-                finished.swap(done);
+                std::lock_guard lock(eventMutex);
+                happened.swap(events);
             }
-            for (const Finished &f : finished) {
-                auto it = connections.find(f.id);
+            for (const Event &event : happened) {
+                auto it = connections.find(event.id);
                 if (it == connections.end())
                     continue;
                 Connection &c = *it->second;
-                c.busy = false;
-                auto &counts = c.onControl ? runningControl : running;
-                if ((c.onPool || c.onControl) && --counts[c.peer.uid] <= 0)
-                    counts.erase(c.peer.uid);
-                c.onPool = c.onControl = false;
-                release(c);
-                if (f.bad || c.hungUp)
-                    closeConnection(f.id);
+                if (event.decided) {
+                    decided(c, event.yes);
+                    continue;
+                }
+                if (c.state == State::Running && --running[c.peer.uid] <= 0)
+                    running.erase(c.peer.uid);
+                const bool bad = event.yes;
+                endCall(c);
+                if (bad && connections.count(event.id))
+                    drop(c);
             }
             for (auto &[id, c] : connections)
                 dispatch(*c);
@@ -696,127 +1004,162 @@ void HelperListener::run()
             if (it == connections.end())
                 continue;
             Connection &c = *it->second;
-            if ((revents & POLLIN) && !c.busy) {
-                // What was sent before an end is still read.
-                if (!readFrom(c))
-                    closeConnection(it->first);
-            } else if (revents & (POLLRDHUP | POLLHUP | POLLERR)) {
-                // Gone: a frame it began will never end, so it goes now;
-                // a call of it still runs to its end.
-                if (c.busy)
-                    c.hungUp = true;
-                else
-                    closeConnection(it->first);
+            if (revents & POLLOUT)
+                flush(c);
+            if (revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+                c.hungUp = true;
+                if (revents & (POLLHUP | POLLERR)) {
+                    // Nobody reads its replies any more.
+                    std::lock_guard lock(c.mutex);
+                    c.gone = true;
+                    c.outbox.clear();
+                    c.outBytes = 0;
+                }
+                withdraw(c);
+                if (c.headerHave >= 4 && !c.roomGranted)
+                    c.ended = true; // a frame waiting for room whose sender went
             }
+            // What was sent before an end is still read.
+            if ((revents & (POLLIN | POLLRDHUP | POLLHUP)) && !readFrom(c))
+                drop(c);
         }
         const auto later = Clock::now();
-        for (auto it = connections.begin(); it != connections.end();) {
-            const Connection &c = *it->second;
+        std::vector<quint64> closing;
+        for (auto &[id, connection] : connections) {
+            Connection &c = *connection;
+            if (c.dropped)
+                continue;
+            qint64 queued = 0;
+            Clock::time_point oldest = Clock::time_point::max();
+            outboxOf(c, &queued, &oldest);
             const bool reading = c.headerHave > 0 && (c.headerHave < 4 || c.roomGranted);
-            if (!c.busy && reading && c.frameDeadline <= later) {
-                HelperLog::log(
-                    QStringLiteral("frame not completed in time; connection of %1 closed").arg(c.peer.describe()));
-                const quint64 id = (it++)->first;
-                closeConnection(id);
-            } else {
-                ++it;
+            if (!c.busy() && reading && c.frameDeadline <= later) {
+                logOften(Slow,
+                         QStringLiteral("frame not completed in time; connection of %1 closed").arg(c.peer.describe()));
+                closing.push_back(id);
+            } else if (queued > 0 && oldest + std::chrono::milliseconds(kReplyTimeoutMs) <= later) {
+                // A reply not taken whole in time: the connection goes, so
+                // no worker and no reply waits on its peer.
+                logOften(Slow,
+                         QStringLiteral("replies not taken in time; connection of %1 closed").arg(c.peer.describe()));
+                closing.push_back(id);
+            } else if (c.ended && !c.busy() && queued == 0) {
+                closing.push_back(id);
+            } else if (!c.busy() && queued == 0 && c.headerHave == 0
+                       && c.lastActive + std::chrono::milliseconds(m_idleTimeoutMs) <= later) {
+                // Idle: a client connects again when it needs to. One whose
+                // next frame has just arrived stays.
+                char byte;
+                if (::recv(c.socket->descriptor(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+                    closing.push_back(id);
             }
         }
-        if (first > 1 && (polled[1].revents & POLLIN)) {
+        for (const quint64 id : closing) {
+            if (auto it = connections.find(id); it != connections.end())
+                drop(*it->second);
+        }
+        for (int accepted = 0; (polled[1].revents & POLLIN) && accepted < kMaxConnections; ++accepted) {
             const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                continue;
+                break;
             }
             auto socket = std::make_shared<LinkSocket>(fd);
             const auto peer = PeerProcess::ofSocket(fd);
             QString who = peer ? peer->describe() : QStringLiteral("an unknown peer");
             if (!peer || !admits(*peer, m_admission, &who)) {
                 // Refused without an answer.
-                HelperLog::log(QStringLiteral("refused connection from ") + who);
+                logOften(Refused, QStringLiteral("refused connection from ") + who);
                 continue;
             }
-            const auto sameUser = std::count_if(connections.cbegin(), connections.cend(),
-                                                [&](const auto &entry) { return entry.second->peer.uid == peer->uid; });
+            qsizetype live = 0;
+            qsizetype sameUser = 0;
+            Connection *victim = nullptr;
+            const auto count = [&] {
+                live = sameUser = 0;
+                victim = nullptr;
+                for (auto &[id, connection] : connections) {
+                    Connection &c = *connection;
+                    if (c.dropped)
+                        continue;
+                    ++live;
+                    sameUser += c.peer.uid == peer->uid ? 1 : 0;
+                    // At the limit, the caller least recently heard from among
+                    // those polkit allowed nothing and that hold no worker
+                    // makes room: idle connections, whatever their uids, never
+                    // lock anyone out.
+                    if (!isProven(c) && (c.state == State::Idle || c.state == State::Asking)
+                        && (!victim || c.lastActive < victim->lastActive))
+                        victim = &c;
+                }
+            };
+            count();
+            if (sameUser >= kMaxConnectionsPerUser || live >= kMaxConnections) {
+                // At a limit, connections whose peers have gone with nothing
+                // left to read no longer count.
+                std::vector<quint64> gone;
+                for (auto &[id, connection] : connections) {
+                    Connection &c = *connection;
+                    pollfd p{c.socket->descriptor(), POLLRDHUP, 0};
+                    char byte;
+                    if (!c.dropped && !c.busy() && c.headerHave == 0 && ::poll(&p, 1, 0) == 1
+                        && ::recv(p.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+                        gone.push_back(id);
+                }
+                for (const quint64 id : gone)
+                    erase(id);
+                count();
+            }
             if (sameUser >= kMaxConnectionsPerUser) {
-                HelperLog::log(QStringLiteral("too many connections; refused ") + who);
+                logOften(Crowded, QStringLiteral("too many connections; refused ") + who);
                 continue;
             }
-            // A client that stops reading loses its answers instead of holding a worker.
-            const timeval sendLimit{kSendTimeoutMs / 1000, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof(sendLimit));
+            if (live >= kMaxConnections) {
+                // A newcomer polkit allowed nothing yet takes the place only
+                // of one quiet for a while, so crowds do not merely churn.
+                const bool newcomerProven = peer->uid == 0 || provenPeers.count({peer->pid, peer->startTime}) > 0;
+                if (victim && !newcomerProven && Clock::now() - victim->lastActive < std::chrono::seconds(1))
+                    victim = nullptr;
+                if (!victim) {
+                    logOften(Crowded, QStringLiteral("too many connections; refused ") + who);
+                    continue;
+                }
+                logOften(Crowded,
+                         QStringLiteral("connection limit reached; closed the least recent of ")
+                             + victim->peer.describe());
+                drop(*victim);
+            }
             auto connection = std::make_shared<Connection>();
             connection->id = nextId++;
             connection->socket = std::move(socket);
             connection->peer = *peer;
+            connection->wakeFd = wakePipe[1];
+            connection->lastActive = Clock::now();
             connections.emplace(connection->id, std::move(connection));
         }
     }
 }
 
-bool HelperListener::authorizes(const std::shared_ptr<Connection> &connection, qint64 type, bool *known)
-{
-    *known = true;
-    if (!m_admission.polkit)
-        return true;
-    const PeerProcess &peer = connection->peer;
-    if (type == HelperProtocol::code(OperationType::Stop) || type == HelperProtocol::code(OperationType::Start)) {
-        // Only a caller already allowed to delete or shred may stop or resume
-        // them: nobody is asked a password for it.
-        return m_authority.isAuthorized(peer, PolkitAuthority::deleteAction(), false)
-            || m_authority.isAuthorized(peer, PolkitAuthority::shredAction(), false);
-    }
-    const auto action = actionFor(type);
-    if (!action) {
-        *known = false;
-        return false;
-    }
-    return m_authority.isAuthorized(peer, *action, true);
-}
-
 bool HelperListener::handle(Call &call, const std::shared_ptr<Connection> &connection)
 {
     const privileged::ClientMessage &message = call.message;
-    const auto &socket = connection->socket;
     if (const auto *operation = std::get_if<privileged::OperationWithFolders>(&message)) {
-        DeleteFilesProgressRef progress;
-        if (operation->reply)
-            progress = std::make_shared<ConnectionReplies>(socket, operation->requestId);
-        bool known = true;
-        // No request runs before polkit's answer; while it waits, a large
-        // request holds no more than its text.
-        const bool authorized = authorizes(connection, operation->type, &known);
+        // Authorized: only now are a large request's keys taken apart.
         if (!takeFolders(call)) {
             HelperLog::log(QStringLiteral("bad frame (folders not JSON); connection closed"));
             return false;
         }
-        const bool foldersValid = operation->foldersValid;
-        if (!authorized) {
-            if (known) {
-                HelperLog::log(QStringLiteral("operation %1 not authorized for %2")
-                                   .arg(operation->type)
-                                   .arg(connection->peer.describe()));
-                m_helper.refuse(operation->folders, foldersValid, progress, operation->type, operation->moduleIndex);
-            }
-            return true;
-        }
+        DeleteFilesProgressRef progress;
+        if (operation->reply)
+            progress = std::make_shared<ConnectionReplies>(connection, operation->requestId);
         const Helper::RequesterScope requester(connection->peer.uid);
-        m_helper.operation(operation->folders, foldersValid, progress, operation->type, operation->moduleIndex);
-    } else if (const auto *version = std::get_if<privileged::GetVersion>(&message)) {
-        socket->send(privileged::toJson(privileged::GetVersionReply{version->requestId, m_helper.version()}));
+        m_helper.operation(operation->folders, operation->foldersValid, progress, operation->type,
+                           operation->moduleIndex);
     } else if (std::holds_alternative<privileged::Uninstall>(message)) {
-        if (!m_admission.polkit || m_authority.isAuthorized(connection->peer, PolkitAuthority::deleteAction(), true))
-            m_helper.uninstall();
-        else
-            HelperLog::log(QStringLiteral("uninstall not authorized for ") + connection->peer.describe());
+        m_helper.uninstall();
     } else if (const auto *exit = std::get_if<privileged::ExitWithCode>(&message)) {
-        if (!m_admission.polkit || m_authority.isAuthorized(connection->peer, PolkitAuthority::deleteAction(), true))
-            m_helper.exitWithCode(exit->code);
-        else
-            HelperLog::log(QStringLiteral("exit not authorized for ") + connection->peer.describe());
-    } else if (const auto *endpoint = std::get_if<privileged::ConnectWithEndpoint>(&message)) {
-        socket->send(privileged::toJson(privileged::ConnectWithEndpointReply{endpoint->requestId, m_endpoint}));
+        m_helper.exitWithCode(exit->code);
     }
     return true;
 }

@@ -29,21 +29,25 @@ public:
         QString clientsFile;
     };
 
-    // Limits that keep one caller from taking the helper's memory or threads.
+    // Limits that keep callers, one or many, from taking the helper's memory
+    // or threads. Workers run authorized calls only: a polkit question holds
+    // no thread, and an unauthorized caller never reaches a worker.
     static constexpr int kWorkers = 8;
-    static constexpr int kControlWorkers = 2; // stop, start, version and endpoint calls
-    static constexpr int kWorkersPerUser = 4; // of kWorkers, what one user's calls may take
+    static constexpr int kWorkersPerUser = 4; // of kWorkers, what one user's authorized calls may take
     static constexpr int kMaxConnections = 256;
     static constexpr int kMaxConnectionsPerUser = 32;
-    static constexpr int kControlWorkersPerUser = 1; // so another user's version call always has one
-    static constexpr int kFrameTimeoutMs = 5 * 1000; // a frame read must not stall longer
-    static constexpr int kSendTimeoutMs = 30 * 1000; // a client that does not read loses its answers
-    // Frames up to this size are read and parsed at once, outside the budgets.
+    static constexpr int kFrameTimeoutMs = 5 * 1000;  // a frame read must not stall longer
+    static constexpr int kReplyTimeoutMs = 5 * 1000;  // a reply not taken whole by then closes the connection
+    static constexpr int kIdleTimeoutMs = 10 * 1000;  // a connection with nothing to do is closed then
+    static constexpr qint64 kRepliesHeld = 64 * 1024; // replies waiting to go out before reading stops
+    // Frames up to this size are read at once, outside the budgets.
     static constexpr qint64 kSmallFrame = 64 * 1024;
     // Larger frames, from their header to the end of their call: across all
-    // users, and for one user.
+    // callers, for one user, and for every caller polkit has not yet allowed
+    // anything (whatever uids they show) together.
     static constexpr qint64 kReadBudget = 160 * 1024 * 1024;
     static constexpr qint64 kReadBudgetPerUser = 64 * 1024 * 1024;
+    static constexpr qint64 kReadBudgetUnproven = 32 * 1024 * 1024;
     static constexpr qsizetype kMaxKeys = 100000;     // keys of one delete, shred, move or listing
     static constexpr qsizetype kMaxKeysOfOthers = 64; // keys of a request of any other operation
     // JSON values (keys, lists, numbers, ...) of one frame taken apart; a
@@ -64,6 +68,7 @@ public:
     const QString &endpoint() const { return m_endpoint; }
     // Development and tests may shorten the time a frame has to arrive whole.
     void setFrameTimeout(int milliseconds) { m_frameTimeoutMs = milliseconds; }
+    void setIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
 
     // Accepts and serves connections for ever.
     [[noreturn]] void run();
@@ -76,28 +81,31 @@ public:
 
     struct Connection;
 
-    // A frame's call. A large frame's folders stay text until takeFolders().
+    // A frame's call. Its folders stay text in its frame until takeFolders().
     struct Call {
         privileged::ClientMessage message;
-        QByteArray folders;
+        QByteArray frame;
+        qsizetype foldersBegin = 0;
+        qsizetype foldersEnd = 0;
     };
     // None (with the reason) for a bad frame. A call beyond the limits is
     // kept with its folders marked invalid, taken apart no further than its
     // scalar fields.
     static std::optional<Call> decode(QByteArray payload, QString *why);
-    // Takes a large frame's folders apart; false when they are not JSON.
+    // Takes a call's folders apart; false when they are not JSON.
     static bool takeFolders(Call &call);
 
 private:
     struct Pool;
-    // False when the call's frame turns out bad: its connection closes.
+    // Runs an authorized call on a worker; false when its frame turns out
+    // bad: its connection closes.
     bool handle(Call &call, const std::shared_ptr<Connection> &connection);
-    bool authorizes(const std::shared_ptr<Connection> &connection, qint64 type, bool *known);
 
     Helper &m_helper;
     Admission m_admission;
     PolkitAuthority m_authority;
     int m_frameTimeoutMs = kFrameTimeoutMs;
+    int m_idleTimeoutMs = kIdleTimeoutMs;
     int m_listenFd = -1;
     QString m_endpoint;
 };

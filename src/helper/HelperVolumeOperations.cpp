@@ -103,7 +103,7 @@ void Helper::addFileToNTFS(const Folders &folder, const DeleteFilesProgressRef &
         return;
     }
     if (!isBlockDevice(entries.devicePath)) {
-        HelperLog::log(QStringLiteral("Error ") + entries.devicePath + QStringLiteral(": not a block device"));
+        HelperLog::log(QStringLiteral("Error: the named device is not a block device"));
         return;
     }
     // Nothing is unmounted for an ntfs-3g that would then be refused.

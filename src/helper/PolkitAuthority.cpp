@@ -7,6 +7,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QThread>
 #include <QFile>
 #include <QMap>
 #include <QVariantMap>
@@ -49,6 +52,9 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, PolkitSubject &su
 using PolkitDetails = QMap<QString, QString>;
 
 constexpr int kAnswerTimeoutMs = 5 * 60 * 1000; // enough to type a password
+const QString kService = QStringLiteral("org.freedesktop.PolicyKit1");
+const QString kPath = QStringLiteral("/org/freedesktop/PolicyKit1/Authority");
+const QString kInterface = QStringLiteral("org.freedesktop.PolicyKit1.Authority");
 constexpr uint kAllowUserInteraction = 1;
 
 std::optional<quint64> startTimeOf(pid_t pid)
@@ -136,40 +142,101 @@ QString PolkitAuthority::networkAction()
     return HelperProtocol::label() + QStringLiteral(".network");
 }
 
-PolkitAuthority::PolkitAuthority()
+// The thread the questions are asked and answered on, with its event loop.
+struct PolkitAuthority::Asker {
+    QThread thread;
+    QObject context; // lives on `thread`
+
+    void askNow(const PeerProcess &peer, QStringList actions, bool interactive, const QString &cancellationId,
+                const Answer &answer)
+    {
+        QDBusConnection bus = QDBusConnection::systemBus();
+        if (!bus.isConnected()) {
+            HelperLog::log(QStringLiteral("no system bus; ") + actions.join(QLatin1Char(' '))
+                           + QStringLiteral(" refused"));
+            answer(false);
+            return;
+        }
+        const QString action = actions.takeFirst();
+        PolkitSubject subject;
+        subject.kind = QStringLiteral("unix-process");
+        subject.details.insert(QStringLiteral("pid"), QVariant::fromValue(quint32(peer.pid)));
+        subject.details.insert(QStringLiteral("start-time"), QVariant::fromValue(quint64(peer.startTime)));
+        subject.details.insert(QStringLiteral("uid"), QVariant::fromValue(qint32(peer.uid)));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CheckAuthorization"));
+        call << QVariant::fromValue(subject) << action << QVariant::fromValue(PolkitDetails())
+             << uint(interactive ? kAllowUserInteraction : 0) << cancellationId;
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kAnswerTimeoutMs), &context);
+        QObject::connect(
+            watcher, &QDBusPendingCallWatcher::finished, &context,
+            [this, peer, actions, interactive, cancellationId, answer, action](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                const QDBusMessage reply = w->reply();
+                bool authorized = false;
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
+                    HelperLog::log(
+                        QStringLiteral("polkit did not answer for %1: %2").arg(action, reply.errorMessage()));
+                    answer(false);
+                    return;
+                }
+                const QDBusArgument result = reply.arguments().constFirst().value<QDBusArgument>();
+                bool challenge = false;
+                PolkitDetails details;
+                result.beginStructure();
+                result >> authorized >> challenge >> details;
+                result.endStructure();
+                if (!authorized && !actions.isEmpty())
+                    askNow(peer, actions, interactive, cancellationId, answer);
+                else
+                    answer(authorized);
+            });
+    }
+};
+
+PolkitAuthority::PolkitAuthority() : m_asker(std::make_unique<Asker>())
 {
     qDBusRegisterMetaType<PolkitSubject>();
     qDBusRegisterMetaType<PolkitDetails>();
+    m_asker->thread.setObjectName(QStringLiteral("polkit"));
+    m_asker->context.moveToThread(&m_asker->thread);
+    m_asker->thread.start();
 }
 
-bool PolkitAuthority::isAuthorized(const PeerProcess &peer, const QString &action, bool interactive) const
+PolkitAuthority::~PolkitAuthority()
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) {
-        HelperLog::log(QStringLiteral("no system bus; ") + action + QStringLiteral(" refused"));
-        return false;
+    m_asker->thread.quit();
+    m_asker->thread.wait();
+}
+
+void PolkitAuthority::ask(const PeerProcess &peer, const QStringList &actions, bool interactive,
+                          const QString &cancellationId, Answer answer)
+{
+    if (actions.isEmpty()) {
+        answer(false);
+        return;
     }
-    PolkitSubject subject;
-    subject.kind = QStringLiteral("unix-process");
-    subject.details.insert(QStringLiteral("pid"), QVariant::fromValue(quint32(peer.pid)));
-    subject.details.insert(QStringLiteral("start-time"), QVariant::fromValue(quint64(peer.startTime)));
-    subject.details.insert(QStringLiteral("uid"), QVariant::fromValue(qint32(peer.uid)));
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.PolicyKit1"), QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
-        QStringLiteral("org.freedesktop.PolicyKit1.Authority"), QStringLiteral("CheckAuthorization"));
-    call << QVariant::fromValue(subject) << action << QVariant::fromValue(PolkitDetails())
-         << uint(interactive ? kAllowUserInteraction : 0) << QString();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kAnswerTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
-        HelperLog::log(QStringLiteral("polkit did not answer for %1: %2").arg(action, reply.errorMessage()));
-        return false;
-    }
-    const QDBusArgument result = reply.arguments().constFirst().value<QDBusArgument>();
-    bool authorized = false;
-    bool challenge = false;
-    PolkitDetails details;
-    result.beginStructure();
-    result >> authorized >> challenge >> details;
-    result.endStructure();
-    return authorized;
+    QMetaObject::invokeMethod(
+        &m_asker->context,
+        [asker = m_asker.get(), peer, actions, interactive, cancellationId, answer = std::move(answer)] {
+            asker->askNow(peer, actions, interactive, cancellationId, answer);
+        },
+        Qt::QueuedConnection);
+}
+
+void PolkitAuthority::cancel(const QString &cancellationId)
+{
+    QMetaObject::invokeMethod(
+        &m_asker->context,
+        [cancellationId] {
+            QDBusConnection bus = QDBusConnection::systemBus();
+            if (!bus.isConnected())
+                return;
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CancelCheckAuthorization"));
+            call << cancellationId;
+            // Nobody waits for this answer: the question's own answer tells.
+            bus.asyncCall(call);
+        },
+        Qt::QueuedConnection);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
 
 #include <optional>
 
@@ -23,8 +27,9 @@ struct PeerProcess {
 };
 
 // Asks polkit (org.freedesktop.PolicyKit1 on the system bus) whether a
-// process may do an action. Thread-safe; each call blocks until polkit
-// answers, which may take as long as the user needs to type a password.
+// process may do an action. A question holds no thread while polkit (or the
+// user at a password prompt) takes its time: its answer comes on the
+// authority's own thread, and an open question can be withdrawn.
 class PolkitAuthority
 {
 public:
@@ -34,9 +39,24 @@ public:
     static QString volumeAction();  // mounts, copies, the file-system table, volume listings
     static QString networkAction(); // known Wi-Fi networks, DNS flush
 
-    PolkitAuthority();
+    using Answer = std::function<void(bool authorized)>;
 
-    // False on any failure to get a yes (no bus, no polkit, a time-out).
+    PolkitAuthority();
+    ~PolkitAuthority();
+    PolkitAuthority(const PolkitAuthority &) = delete;
+    PolkitAuthority &operator=(const PolkitAuthority &) = delete;
+
+    // Asks about each action in turn until one is allowed and returns at
+    // once; `answer` runs exactly once, on the authority's thread: false on
+    // any failure to get a yes (no bus, no polkit, a time-out, withdrawn).
     // `interactive`: polkit may ask the user through the session's agent.
-    bool isAuthorized(const PeerProcess &peer, const QString &action, bool interactive) const;
+    // `cancellationId` names the question for cancel().
+    void ask(const PeerProcess &peer, const QStringList &actions, bool interactive, const QString &cancellationId,
+             Answer answer);
+    // Withdraws an open question: polkit closes its prompt and answers no.
+    void cancel(const QString &cancellationId);
+
+private:
+    struct Asker;
+    std::unique_ptr<Asker> m_asker;
 };

@@ -8,7 +8,8 @@
 
 namespace {
 std::atomic<qint64> g_tickMs{1000};
-}
+std::atomic<bool> g_logTicks{false};
+} // namespace
 
 // The one thread that ticks every running watchdog, so that a request costs
 // no thread of its own however many there are.
@@ -98,6 +99,11 @@ void TimeCountdown::setTickInterval(std::chrono::milliseconds interval)
     g_tickMs.store(qMax<qint64>(1, interval.count()));
 }
 
+void TimeCountdown::setLogTicks(bool on)
+{
+    g_logTicks.store(on);
+}
+
 void TimeCountdown::startTimeOut(qint64 outTime, OverTimeHandle overTimeHandle)
 {
     quint64 generation;
@@ -146,7 +152,10 @@ bool TimeCountdown::tick(quint64 generation, qint64 outTime, const OverTimeHandl
             ++m_generation;
         }
     }
-    HelperLog::log(QStringLiteral("helpTool") + QString::number(count));
+    if (g_logTicks.load())
+        HelperLog::log(QStringLiteral("helpTool") + QString::number(count));
+    else if (expired)
+        HelperLog::log(QStringLiteral("an item ran out of time after %1 ticks").arg(count));
     if (expired && handle)
         handle(m_currentFinder.load());
     return !expired;

@@ -33,6 +33,8 @@ public:
     // One second; development and test runs may shorten it for the whole process.
     static std::chrono::milliseconds tickInterval();
     static void setTickInterval(std::chrono::milliseconds interval);
+    // A log line per tick (development): the log otherwise gets one line when an item runs out of time.
+    static void setLogTicks(bool on);
 
 private:
     friend class TimeCountdownTicker;

@@ -14,6 +14,8 @@
 
 #include <csignal>
 
+#include <malloc.h>
+
 #include <sys/resource.h>
 
 namespace {
@@ -41,6 +43,11 @@ void raiseDescriptorLimit()
 
 int main(int argc, char **argv)
 {
+    // Memory taken by a burst of large frames goes back to the system: large
+    // buffers are mapped on their own, whatever came before, and few arenas
+    // hold the rest.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    ::mallopt(M_ARENA_MAX, 4);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zentidy-helper"));
 
@@ -69,12 +76,19 @@ int main(int argc, char **argv)
     const QCommandLineOption tickOption(QStringLiteral("tick-ms"),
                                         QStringLiteral("Watchdog tick in milliseconds (default 1000; development)."),
                                         QStringLiteral("ms"));
+    const QCommandLineOption logTicksOption(QStringLiteral("log-ticks"),
+                                            QStringLiteral("Log every watchdog tick (development)."));
+    const QCommandLineOption idleTimeoutOption(
+        QStringLiteral("idle-timeout-ms"),
+        QStringLiteral("Time a connection may stay idle before it is closed, in milliseconds (default 10000; "
+                       "development)."),
+        QStringLiteral("ms"));
     const QCommandLineOption frameTimeoutOption(
         QStringLiteral("frame-timeout-ms"),
         QStringLiteral("Time a begun frame has to arrive whole, in milliseconds (default 5000; development)."),
         QStringLiteral("ms"));
-    parser.addOptions(
-        {socketOption, clientOption, polkitOption, uidOption, rootOption, tickOption, frameTimeoutOption});
+    parser.addOptions({socketOption, clientOption, polkitOption, uidOption, rootOption, tickOption, logTicksOption,
+                       idleTimeoutOption, frameTimeoutOption});
     parser.process(app);
 
     std::signal(SIGPIPE, SIG_IGN);
@@ -104,6 +118,7 @@ int main(int argc, char **argv)
             zentidy::orderlyStop(QStringLiteral("not a tick length: ") + parser.value(tickOption));
         TimeCountdown::setTickInterval(std::chrono::milliseconds(ms));
     }
+    TimeCountdown::setLogTicks(parser.isSet(logTicksOption));
 
     Helper helper(info, locations);
     HelperListener listener(helper, admission);
@@ -113,6 +128,13 @@ int main(int argc, char **argv)
         if (!ok || ms <= 0)
             zentidy::orderlyStop(QStringLiteral("not a time-out: ") + parser.value(frameTimeoutOption));
         listener.setFrameTimeout(ms);
+    }
+    if (parser.isSet(idleTimeoutOption)) {
+        bool ok = false;
+        const int ms = parser.value(idleTimeoutOption).toInt(&ok);
+        if (!ok || ms <= 0)
+            zentidy::orderlyStop(QStringLiteral("not a time-out: ") + parser.value(idleTimeoutOption));
+        listener.setIdleTimeout(ms);
     }
     QString error;
     const bool listening = parser.isSet(socketOption)

@@ -17,6 +17,7 @@ const QString kCall = QStringLiteral("call");
 const QString kRequestId = QStringLiteral("requestId");
 const QString kFolders = QStringLiteral("folders");
 const QString kModuleIndex = QStringLiteral("moduleIndex");
+const QString kError = QStringLiteral("error");
 
 // JSON numbers are doubles on the wire; only whole numbers that fit count.
 std::optional<qint64> integerOf(const QJsonValue &value)
@@ -151,11 +152,14 @@ QJsonObject toJson(const HelperReply &reply)
                                                  {kModuleIndex, m.moduleIndex}};
                           },
                           [](const FinishedWithResult &m) {
-                              return QJsonObject{{kCall, QStringLiteral("finishedWithResult")},
+                              QJsonObject object{{kCall, QStringLiteral("finishedWithResult")},
                                                  {kRequestId, m.requestId},
                                                  {QStringLiteral("result"), m.result},
                                                  {kFolders, foldersToJson(m.folders)},
                                                  {kModuleIndex, m.moduleIndex}};
+                              if (m.error)
+                                  object.insert(kError, *m.error);
+                              return object;
                           },
                           [](const GetVersionReply &m) {
                               return QJsonObject{{kCall, QStringLiteral("getVersionReply")},
@@ -224,6 +228,8 @@ std::optional<HelperReply> helperReplyFromJson(const QJsonObject &object, QStrin
             m.folders = std::move(*folders);
         else
             r.fail(QStringLiteral("\"folders\" is not a map of lists of integers"));
+        if (object.contains(kError))
+            m.error = r.integer(kError);
         return finish<HelperReply>(r, m);
     }
     if (call == QLatin1String("getVersionReply")) {
@@ -240,6 +246,35 @@ std::optional<HelperReply> helperReplyFromJson(const QJsonObject &object, QStrin
     }
     r.fail(QStringLiteral("unknown call \"%1\"").arg(call));
     return std::nullopt;
+}
+
+Folders wholeRequestRows(const Folders &request, qint64 type, ErrorKind kind)
+{
+    qsizetype least = 0;
+    switch (static_cast<OperationType>(type)) {
+    case OperationType::Delete:
+    case OperationType::Move: least = 2; break;
+    case OperationType::Shredder:
+    case OperationType::UsbTrashFile:
+    case OperationType::AddFileToNTFS:
+    case OperationType::MoveFileToNTFS: least = 1; break;
+    default: break;
+    }
+    Folders rows;
+    for (auto it = request.cbegin(); it != request.cend(); ++it) {
+        const QList<qint64> &list = it.value();
+        if (list.size() < least)
+            return {};
+        qsizetype kept = list.size();
+        switch (static_cast<OperationType>(type)) {
+        case OperationType::Delete: kept = list.size() > 2 ? 3 : 2; break;
+        case OperationType::Move: kept = 2; break;
+        case OperationType::Shredder: kept = 1; break;
+        default: break;
+        }
+        rows.insert(it.key(), list.first(kept) + QList<qint64>{HelperProtocol::code(kind)});
+    }
+    return rows;
 }
 
 qint64 requestIdOf(const HelperReply &reply)

@@ -48,6 +48,10 @@ struct FinishedWithResult {
     bool result = false;
     Folders folders;
     qint64 moduleIndex = 0;
+    // The whole request failed for this one reason, told in a few bytes
+    // (a refusal: ErrorKind::NotAuthorized); the rows are left to the
+    // client, which knows its keys.
+    std::optional<qint64> error;
 };
 struct GetVersionReply {
     qint64 requestId = 0;
@@ -68,6 +72,12 @@ std::optional<HelperReply> helperReplyFromJson(const QJsonObject &object, QStrin
 QJsonObject foldersToJson(const Folders &folders);
 // None unless the value is an object whose every value is an array of integers.
 std::optional<Folders> foldersFromJson(const QJsonValue &value);
+
+// The rows of a request failed as a whole for `kind`: every key with the
+// integers the operation reads of it (delete: two, three when there are
+// more; shred: one; move: two; the others: all) followed by `kind`. None
+// when a list is shorter than the operation reads.
+Folders wholeRequestRows(const Folders &request, qint64 type, ErrorKind kind);
 
 // The request id a reply answers (every reply carries one).
 qint64 requestIdOf(const HelperReply &reply);

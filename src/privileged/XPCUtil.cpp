@@ -281,10 +281,15 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
                 },
                 QStringLiteral("Deleted file: ") + processed->url);
         } else {
+            // A request refused as a whole comes back in a few bytes: its
+            // rows are made here, from the keys it was sent with.
+            const Folders rows = finished->error ? privileged::wholeRequestRows(
+                                     request->folders, request->type, static_cast<ErrorKind>(*finished->error))
+                                                 : Folders();
             deliver(
                 request, true,
                 [&](DeleteFilesProgressProtocol &p) {
-                    p.finishedWithResult(finished->result, finished->folders, moduleIndex);
+                    p.finishedWithResult(finished->result, finished->error ? rows : finished->folders, moduleIndex);
                 },
                 finished->result ? QStringLiteral("true") : QStringLiteral("false"));
         }
@@ -399,13 +404,26 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
         QList<qint64> sent; // requests of this connection that await an answer
         QList<RequestRef> unsent;
         bool open = true;
+        auto lastTraffic = std::chrono::steady_clock::now();
         while (open && !c->stopping.load()) {
+            int timeout = -1;
+            dropEnded(&sent);
+            if (sent.isEmpty()) {
+                const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - lastTraffic);
+                if (quiet >= config.idleLimit)
+                    break; // let go first; what comes later goes out on a new connection
+                timeout = int((config.idleLimit - quiet).count()) + 1;
+            }
             pollfd fds[2] = {{socket->descriptor(), POLLIN, 0}, {c->wakeFd, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
+            const int ready = ::poll(fds, 2, timeout);
+            if (ready < 0) {
                 if (errno == EINTR)
                     continue;
                 break;
             }
+            if (ready > 0)
+                lastTraffic = std::chrono::steady_clock::now();
             if (fds[1].revents & POLLIN) {
                 quint64 count;
                 while (::read(c->wakeFd, &count, sizeof count) == sizeof count) {

@@ -43,6 +43,11 @@ public:
         std::chrono::milliseconds timeLimitPerItem = std::chrono::seconds(20);
         // How long a newly connected helper may take to tell its version.
         std::chrono::milliseconds versionTimeout = std::chrono::seconds(10);
+        // A connection with nothing awaited is let go after this long quiet,
+        // well before the helper closes an idle one (10 s), so a request is
+        // never sent into a connection the helper is closing; the next
+        // request connects again.
+        std::chrono::milliseconds idleLimit = std::chrono::seconds(4);
         // Lines the client prints (the debug log when empty).
         std::function<void(const QString &line)> print;
     };

@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -241,6 +242,73 @@ TEST_P(HelperFloodMemory, LargestFramesWithPromptsLeftOpenKeepTheMemoryBounded)
 INSTANTIATE_TEST_SUITE_P(Frames, HelperFloodMemory,
                          ::testing::Values(FrameCase{"ManyKeys", &manyKeys}, FrameCase{"OneLongKey", &oneLongKey},
                                            FrameCase{"ManyIntegers", &manyIntegers}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Three users flood together, refused at once or with their questions
+// left open: the budget holds for all of them together, root is answered
+// meanwhile, and the memory goes back once they have gone.
+struct ThreeUsersCase {
+    const char *name;
+    QByteArray (*frame)();
+    bool promptsOpen;
+};
+
+void PrintTo(const ThreeUsersCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperFloodOfThree : public HelperFlood, public ::testing::WithParamInterface<ThreeUsersCase>
+{};
+
+TEST_P(HelperFloodOfThree, ThePeakHoldsAndTheMemoryGoesBack)
+{
+    if (!GetParam().promptsOpen) {
+        ASSERT_TRUE(polkit.leaveOpen({}));
+    }
+    const qint64 atRest = helper.status("VmRSS");
+    ASSERT_GT(atRest, 0);
+    const QByteArray frame = GetParam().frame();
+    std::vector<std::unique_ptr<ForeignPeer>> attackers;
+    std::vector<std::unique_ptr<Flood>> floods;
+    for (uid_t uid : {61000u, 61001u, 61002u}) {
+        attackers.push_back(std::make_unique<ForeignPeer>(helper.socketPath(), uid, kAttackConnections));
+        ASSERT_TRUE(attackers.back()->isReady());
+        floods.push_back(std::make_unique<Flood>(socketsOf(*attackers.back(), kAttackConnections), frame));
+        floods.back()->start(1);
+    }
+    const auto sent = [&] {
+        qint64 bytes = 0;
+        for (const auto &flood : floods)
+            bytes += flood->bytes();
+        return bytes;
+    };
+    // Until the helper takes no more of it, or more than every user's own
+    // budget together is sent.
+    qint64 seen = -1;
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && sent() != seen && sent() < 16 * kMaxPayload) {
+        seen = sent();
+        QThread::msleep(500);
+    }
+    ASSERT_GT(sent(), 2 * kMaxPayload) << "the flood never started";
+    EXPECT_GE(versionAnswerMs(helper.socketPath()), 0) << "root got no answer";
+    EXPECT_LT(helper.status("VmHWM"), 300 * 1024) << "kB at the peak";
+    for (const auto &flood : floods)
+        flood->stop();
+    for (const auto &attacker : attackers)
+        attacker->exit();
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return helper.status("VmRSS") < atRest + 64 * 1024; }, std::chrono::seconds(20)))
+        << helper.status("VmRSS") << " kB kept after the flood, " << atRest << " kB at rest";
+    EXPECT_GE(versionAnswerMs(helper.socketPath()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, HelperFloodOfThree,
+                         ::testing::Values(ThreeUsersCase{"ManyKeysRefused", &manyKeys, false},
+                                           ThreeUsersCase{"ManyKeysPromptsOpen", &manyKeys, true},
+                                           ThreeUsersCase{"OneLongKeyRefused", &oneLongKey, false},
+                                           ThreeUsersCase{"ManyIntegersRefused", &manyIntegers, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelperFlood, AnotherUsersCallsAreAnsweredWithinASecondDuringAFlood)

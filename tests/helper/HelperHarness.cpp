@@ -136,6 +136,7 @@ qint64 HelperClient::operation(const Folders &folders, qint64 type, qint64 modul
     message.moduleIndex = moduleIndex;
     message.reply = reply;
     EXPECT_TRUE(send(message));
+    m_sent[id] = {folders, type};
     return id;
 }
 
@@ -164,7 +165,13 @@ HelperClient::Outcome HelperClient::waitFinished(qint64 requestId, int timeoutMs
         if (const auto *p = std::get_if<privileged::ProcessedWithUrl>(&*reply)) {
             outcome.processed.append(*p);
         } else if (const auto *f = std::get_if<privileged::FinishedWithResult>(&*reply)) {
+            outcome.wire = *f;
             outcome.finished = *f;
+            const auto sent = m_sent.find(requestId);
+            if (f->error && sent != m_sent.end()) {
+                outcome.finished->folders = privileged::wholeRequestRows(sent->second.first, sent->second.second,
+                                                                         static_cast<ErrorKind>(*f->error));
+            }
             break;
         }
     }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,6 +76,7 @@ public:
     struct Outcome {
         QList<privileged::ProcessedWithUrl> processed; // in arrival order
         std::optional<privileged::FinishedWithResult> finished;
+        std::optional<privileged::FinishedWithResult> wire;
     };
 
     explicit HelperClient(const QString &socketPath);
@@ -90,7 +92,10 @@ public:
     qint64 operation(const Folders &folders, qint64 type, qint64 moduleIndex, bool reply = true);
 
     std::optional<privileged::HelperReply> next(int timeoutMs = 10000);
-    // Replies of `requestId` up to and including its finish.
+    // Replies of `requestId` up to and including its finish; a request
+    // refused as a whole gets its rows from the keys it was sent with, as
+    // the application's client makes them (the wire's own answer is in
+    // `wire`).
     Outcome waitFinished(qint64 requestId, int timeoutMs = 10000);
     // Everything that arrives before the reply to a version call sent now:
     // calls of one connection run in order, so earlier ones have ended.
@@ -101,6 +106,7 @@ public:
 private:
     std::unique_ptr<LinkSocket> m_socket;
     qint64 m_nextId = 1;
+    std::map<qint64, std::pair<Folders, qint64>> m_sent; // keys and type of each request
 };
 
 // Connections of another user: a process forked from this one (so the

@@ -74,10 +74,13 @@ private:
 class HelperWatchdog : public ::testing::Test
 {
 protected:
-    void start(int tickMs)
+    // `logTicks`: a log line per tick, which some tests count as the helper's clock.
+    void start(int tickMs, bool logTicks = true)
     {
         HelperProcess::Options options;
         options.tickMs = tickMs;
+        if (logTicks)
+            options.extraArguments = {QStringLiteral("--log-ticks")};
         ASSERT_TRUE(helper.start(options));
         home = helper.folder() + QStringLiteral("/home");
     }
@@ -306,3 +309,23 @@ TEST_F(HelperWatchdog, OneUsersHangingRequestsLeaveWorkersForAnother)
 }
 
 } // namespace
+
+TEST_F(HelperWatchdog, TicksLeaveNoLineInTheLogButAnItemOutOfTimeDoes)
+{
+    start(10, false);
+    const QString a = file(QStringLiteral("a"));
+    Lease lease(a);
+    if (!lease.held())
+        GTEST_SKIP() << "file leases are not available here";
+    HelperClient client(helper.socketPath());
+    const qint64 id = client.operation({{a, {0}}}, OperationType::Shredder, 3);
+    // Answered over time: every one of the item's 20 ticks has passed.
+    const auto answered = client.waitFinished(id);
+    ASSERT_TRUE(answered.finished);
+    EXPECT_EQ(answered.finished->folders.value(a), (QList<qint64>{0, 2}));
+    lease.release();
+    client.barrier();
+    const QByteArray log = helper.standardError();
+    EXPECT_FALSE(log.contains("helpTool")) << log.toStdString();
+    EXPECT_EQ(log.count("ran out of time"), 1) << log.toStdString();
+}

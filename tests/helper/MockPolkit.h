@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/PrivateBusMock.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QProcess>
@@ -9,7 +10,9 @@
 
 namespace helpertest {
 
-// A private bus with python-dbusmock's polkitd template on it.
+// A private bus with a polkit stand-in on it (python-dbusmock with
+// tests/fixtures/dbusmock/polkitd.py): it decides by action or by the
+// caller's uid, may leave questions open and withdraws them when asked.
 class MockPolkit
 {
 public:
@@ -17,7 +20,8 @@ public:
     bool start(QString *why)
     {
         return m_bus.start(
-            {QStringLiteral("--template"), QStringLiteral("polkitd"), QStringLiteral("-l"), logPath()},
+            {QStringLiteral("--template"), testsupport::fixture(QStringLiteral("dbusmock/polkitd.py")),
+             QStringLiteral("-l"), logPath()},
             [this] { return control(QStringLiteral("AllowUnknown"), {QStringLiteral("boolean:false")}); },
             QStringLiteral("the polkitd mock did not come up (python3-dbusmock missing?)"), why);
     }
@@ -38,16 +42,23 @@ public:
                        {QStringLiteral("array:string:") + actions.join(QLatin1Char(','))});
     }
 
-    bool hasOpenQuestions()
+    // Callers of these uids are allowed every action.
+    bool allowUids(const QList<uint> &uids)
     {
-        QProcess send;
-        send.start(QStringLiteral("dbus-send"),
-                   QStringList{QStringLiteral("--bus=") + address(), QStringLiteral("--print-reply"),
-                               QStringLiteral("--dest=org.freedesktop.PolicyKit1"),
-                               QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
-                               QStringLiteral("org.freedesktop.DBus.Mock.HaveHangingCalls")});
-        return send.waitForFinished(5000) && send.exitCode() == 0 && send.readAllStandardOutput().contains("true");
+        return control(QStringLiteral("SetAllowedUids"), {QStringLiteral("array:uint32:") + numbers(uids)});
     }
+
+    // Questions about callers of these uids stay open.
+    bool leaveOpenFor(const QList<uint> &uids)
+    {
+        return control(QStringLiteral("SimulateHangUids"), {QStringLiteral("array:uint32:") + numbers(uids)});
+    }
+
+    bool hasOpenQuestions() { return openQuestions() > 0; }
+    // Questions left open and not withdrawn; -1 when the stand-in does not answer.
+    qint64 openQuestions() { return number(QStringLiteral("OpenQuestions")); }
+    // Questions withdrawn by their asker so far; -1 when the stand-in does not answer.
+    qint64 cancelledQuestions() { return number(QStringLiteral("CancelledQuestions")); }
 
     QByteArray calls() const
     {
@@ -68,6 +79,31 @@ public:
     }
 
 private:
+    static QString numbers(const QList<uint> &values)
+    {
+        QStringList text;
+        for (const uint value : values)
+            text.append(QString::number(value));
+        return text.join(QLatin1Char(','));
+    }
+
+    qint64 number(const QString &method)
+    {
+        QProcess send;
+        send.start(QStringLiteral("dbus-send"),
+                   QStringList{QStringLiteral("--bus=") + address(), QStringLiteral("--print-reply=literal"),
+                               QStringLiteral("--dest=org.freedesktop.PolicyKit1"),
+                               QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
+                               QStringLiteral("org.freedesktop.DBus.Mock.") + method});
+        if (!send.waitForFinished(5000) || send.exitCode() != 0)
+            return -1;
+        // "   uint32 3"
+        const QList<QByteArray> words = send.readAllStandardOutput().simplified().split(' ');
+        bool ok = false;
+        const qint64 value = words.value(words.size() - 1).toLongLong(&ok);
+        return ok ? value : -1;
+    }
+
     QTemporaryDir m_dir;
     testsupport::PrivateBusMock m_bus;
 };

@@ -147,7 +147,7 @@ void FakeHelper::serve()
                             rows.insert(it.key(), it.value() + QList<qint64>{HelperProtocol::code(ErrorKind::Success)});
                         }
                         links[i]->send(privileged::toJson(
-                            privileged::FinishedWithResult{op->requestId, true, rows, op->moduleIndex}));
+                            privileged::FinishedWithResult{op->requestId, true, rows, op->moduleIndex, {}}));
                     }
                     if (m_behaviour.answerEveryRowWith && op->reply) {
                         Folders rows;
@@ -155,9 +155,12 @@ void FakeHelper::serve()
                             rows.insert(it.key(),
                                         it.value()
                                             + QList<qint64>{HelperProtocol::code(*m_behaviour.answerEveryRowWith)});
-                        links[i]->send(privileged::toJson(privileged::FinishedWithResult{
-                            op->requestId, *m_behaviour.answerEveryRowWith == ErrorKind::Success, rows,
-                            op->moduleIndex}));
+                        links[i]->send(privileged::toJson(
+                            privileged::FinishedWithResult{op->requestId,
+                                                           *m_behaviour.answerEveryRowWith == ErrorKind::Success,
+                                                           rows,
+                                                           op->moduleIndex,
+                                                           {}}));
                     }
                 }
             }

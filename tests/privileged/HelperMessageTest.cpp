@@ -44,7 +44,7 @@ TEST(HelperMessage, WireNamesAreTheDocumentedOnes)
     EXPECT_EQ(toJson(HelperReply{ProcessedWithUrl{1, QStringLiteral("/f"), 12, 7}}),
               parse(R"({"call":"processedWithUrl","requestId":1,"url":"/f","size":12,"moduleIndex":7})"));
     EXPECT_EQ(
-        toJson(HelperReply{FinishedWithResult{1, true, {{QStringLiteral("/f"), {0, 1, 1}}}, 7}}),
+        toJson(HelperReply{FinishedWithResult{1, true, {{QStringLiteral("/f"), {0, 1, 1}}}, 7, {}}}),
         parse(R"({"call":"finishedWithResult","requestId":1,"result":true,"folders":{"/f":[0,1,1]},"moduleIndex":7})"));
     EXPECT_EQ(toJson(HelperReply{GetVersionReply{2, QStringLiteral("1.0")}}),
               parse(R"({"call":"getVersionReply","requestId":2,"version":"1.0"})"));

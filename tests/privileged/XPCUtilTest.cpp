@@ -1,11 +1,13 @@
 #include "ClientTestSupport.h"
 
 #include "helper/HelperHarness.h"
+#include "helper/MockPolkit.h"
 #include "privileged/XPCUtil.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -471,6 +473,90 @@ TEST_F(XPCUtilTest, TheClientReconnectsAfterTheHelperRestarts)
     EXPECT_FALSE(QFileInfo::exists(two));
     EXPECT_EQ(m_installer->calls.load(), 0);
 }
+
+// The helper answers a refusal in a few bytes; the receiver still sees
+// every key it asked for, each row in the operation's shape ending in 9.
+TEST_F(XPCUtilTest, ARefusalOfTheRealHelperGivesEveryKeyItsRow)
+{
+    helpertest::MockPolkit polkit;
+    QString why;
+    if (!polkit.start(&why))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(polkit.allow({}));
+    helpertest::HelperProcess helper;
+    helpertest::HelperProcess::Options options;
+    options.polkitBus = polkit.address();
+    ASSERT_TRUE(helper.start(options));
+    auto xpc =
+        XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed));
+    const QString a = file(QStringLiteral("a"));
+    const QString b = file(QStringLiteral("b"));
+    auto receiver = std::make_shared<RecordingReceiver>();
+    xpc->operation({{a, {0, 1}}, {b, {2, 3, 4, 5}}}, receiver, kDelete, 6);
+    ASSERT_TRUE(receiver->waitForEnd());
+    ASSERT_EQ(receiver->finishes().size(), 1);
+    EXPECT_FALSE(receiver->finishes().first().result);
+    EXPECT_EQ(receiver->finishes().first().moduleIndex, 6);
+    EXPECT_EQ(receiver->finishes().first().folders, (Folders{{a, {0, 1, 9}}, {b, {2, 3, 4, 9}}}));
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_TRUE(QFileInfo::exists(b));
+    EXPECT_EQ(m_installer->calls.load(), 0);
+}
+
+// The sockets a process holds open.
+int socketsOf(qint64 pid)
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &name : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fds.filePath(name)).symLinkTarget().contains(QLatin1String("socket:")))
+            ++count;
+    }
+    return count;
+}
+
+// The helper closes a connection left idle; the client's next request
+// connects again, whichever side let go first.
+struct IdleCase {
+    const char *name;
+    int helperIdleMs;
+    std::chrono::milliseconds clientIdle;
+};
+
+class XPCUtilIdleTest : public XPCUtilTest, public ::testing::WithParamInterface<IdleCase>
+{};
+
+TEST_P(XPCUtilIdleTest, ARequestAfterAQuietSpellIsServed)
+{
+    helpertest::HelperProcess helper;
+    helpertest::HelperProcess::Options options;
+    options.extraArguments = {QStringLiteral("--idle-timeout-ms"), QString::number(GetParam().helperIdleMs)};
+    ASSERT_TRUE(helper.start(options));
+    // The listening socket and whatever else the helper holds of its own.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return socketsOf(helper.process().processId()) == 1; }));
+    auto c = configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed);
+    c.idleLimit = GetParam().clientIdle;
+    auto xpc = XPCUtil::create(c);
+    for (int round = 0; round < 3; ++round) {
+        const QString item = file(QStringLiteral("item%1").arg(round));
+        auto receiver = std::make_shared<RecordingReceiver>();
+        xpc->operation({{item, {0, round}}}, receiver, kDelete, 2);
+        ASSERT_TRUE(receiver->waitForEnd()) << "round " << round;
+        ASSERT_EQ(receiver->finishes().size(), 1);
+        EXPECT_TRUE(receiver->finishes().first().result) << "round " << round;
+        EXPECT_FALSE(QFileInfo::exists(item));
+        // The connection is gone from the helper before the next request.
+        ASSERT_TRUE(testsupport::spinUntil([&] { return socketsOf(helper.process().processId()) == 1; },
+                                           std::chrono::seconds(20)))
+            << "round " << round;
+    }
+    EXPECT_EQ(m_installer->calls.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, XPCUtilIdleTest,
+                         ::testing::Values(IdleCase{"HelperFirst", 200, std::chrono::hours(1)},
+                                           IdleCase{"ClientFirst", 60000, std::chrono::milliseconds(100)}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(XPCUtilTest, CallbacksOfNoRequestGoToTheSlotOrArePrinted)
 {

@@ -1,0 +1,394 @@
+// The helper under several local users at once: those polkit refuses
+// cost it little and never delay an allowed caller, whatever uids they
+// show, and nothing sent before a hang-up is lost.
+#include "HelperHarness.h"
+#include "MockPolkit.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QtEndian>
+
+#include <memory>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace helpertest;
+using namespace privileged;
+
+namespace {
+
+// Unused uids the tests' other users show (each a process forked from the
+// test that drops to it).
+constexpr uid_t kFirstOtherUid = 61000;
+
+QByteArray framedJson(const QByteArray &json)
+{
+    QByteArray frame(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(json.size()), frame.data());
+    return frame + json;
+}
+
+// A delete of `keys` keys, one of them `item`: its full answer would not fit
+// in a socket's buffer.
+QByteArray manyKeyDelete(int keys, const QString &item)
+{
+    QByteArray json = "{\"call\":\"operationWithFolders\",\"requestId\":1,\"type\":1,\"moduleIndex\":2,\"reply\":true,"
+                      "\"folders\":{\""
+        + item.toUtf8() + "\":[1,2]";
+    for (int i = 0; i < keys - 1; ++i)
+        json += ",\"/nonexistent/key-number-" + QByteArray::number(i) + "\":[1,2]";
+    return framedJson(json + "}}");
+}
+
+QByteArray versionCalls(int count)
+{
+    QByteArray frames;
+    for (int i = 0; i < count; ++i)
+        frames += framedJson("{\"call\":\"getVersion\",\"requestId\":" + QByteArray::number(i) + "}");
+    return frames;
+}
+
+// Sends as much of `bytes` as the helper takes without waiting; the count sent.
+qint64 sendWhatFits(int fd, const QByteArray &bytes)
+{
+    qint64 sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n =
+            ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    return sent;
+}
+
+// Sends all of `bytes`, waiting as long as the helper takes to read them.
+bool sendAll(int fd, const QByteArray &bytes)
+{
+    qint64 sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+// True once the helper has closed its end: nothing more can be sent.
+bool closedByHelper(int fd)
+{
+    return ::send(fd, "", 0, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 || [&] {
+        pollfd p{fd, POLLRDHUP, 0};
+        return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
+    }();
+}
+
+// Root's version call answered, within `timeoutMs`.
+bool versionAnswered(const QString &socketPath, int timeoutMs = 5000)
+{
+    HelperClient client(socketPath);
+    if (!client.send(GetVersion{7}))
+        return false;
+    const auto reply = client.next(timeoutMs);
+    return reply && std::holds_alternative<GetVersionReply>(*reply);
+}
+
+qint64 checkCalls(const MockPolkit &polkit)
+{
+    return polkit.calls().count("CheckAuthorization");
+}
+
+// Root is allowed everything (as polkit allows root), every other uid nothing.
+class HelperManyUsers : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "other users' processes need root";
+        QString why;
+        if (!polkit.start(&why))
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(polkit.allow({}));
+        ASSERT_TRUE(polkit.allowUids({0}));
+        HelperProcess::Options options;
+        options.polkitBus = polkit.address();
+        options.extraArguments = extraArguments;
+        ASSERT_TRUE(helper.start(options));
+        helper.openToAllUsers();
+        item = helper.folder() + QStringLiteral("/work/item");
+        testsupport::writeFile(item, "data");
+    }
+
+    // Root deletes a file of its own and gets its answer.
+    void rootDeletes(int timeoutMs = 15000)
+    {
+        const QString mine = helper.folder() + QStringLiteral("/work/root-file");
+        testsupport::writeFile(mine, "mine");
+        HelperClient root(helper.socketPath());
+        const auto outcome = root.waitFinished(root.operation({{mine, {1, 2}}}, OperationType::Delete, 0), timeoutMs);
+        ASSERT_TRUE(outcome.finished) << "root's delete got no answer";
+        EXPECT_TRUE(outcome.finished->result);
+        EXPECT_FALSE(QFileInfo::exists(mine));
+    }
+
+    QStringList extraArguments;
+    MockPolkit polkit;
+    HelperProcess helper;
+    QString item;
+};
+
+TEST_F(HelperManyUsers, ARefusalIsAFewBytesAndCarriesNothingOut)
+{
+    ForeignPeer other(helper.socketPath(), kFirstOtherUid);
+    ASSERT_TRUE(other.isReady());
+    HelperClient client(other.take(0));
+    ASSERT_TRUE(client.sendRaw(manyKeyDelete(20000, item)));
+    const auto reply = client.next(15000);
+    ASSERT_TRUE(reply);
+    const auto *finished = std::get_if<FinishedWithResult>(&*reply);
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(finished->result);
+    EXPECT_EQ(finished->moduleIndex, 2);
+    EXPECT_EQ(finished->error, HelperProtocol::code(ErrorKind::NotAuthorized));
+    EXPECT_TRUE(finished->folders.isEmpty()) << finished->folders.size() << " rows sent back";
+    EXPECT_TRUE(QFileInfo::exists(item));
+}
+
+// Refusals nobody reads, of two users on every connection they may use:
+// no worker waits for them, so root is served meanwhile.
+TEST_F(HelperManyUsers, UnreadRefusalsOfTwoUsersDelayNobody)
+{
+    const QByteArray request = manyKeyDelete(20000, item);
+    std::vector<std::unique_ptr<ForeignPeer>> others;
+    for (uid_t uid : {kFirstOtherUid, kFirstOtherUid + 1}) {
+        others.push_back(std::make_unique<ForeignPeer>(helper.socketPath(), uid, 8));
+        ASSERT_TRUE(others.back()->isReady());
+        for (size_t i = 0; i < 8; ++i)
+            ASSERT_TRUE(sendAll(others.back()->descriptor(i), request));
+    }
+    // Every worker could be taken by now.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return checkCalls(polkit) >= 8; }, std::chrono::seconds(20)));
+    rootDeletes();
+    EXPECT_TRUE(QFileInfo::exists(item));
+}
+
+// Sends `bytes` on every one of `fds` as far as the helper takes them, until
+// it has taken nothing more for a while (it stopped reading) or all is sent.
+void pushUntilTheHelperStopsTaking(const std::vector<int> &fds, const QByteArray &bytes)
+{
+    std::vector<qint64> sent(fds.size(), 0);
+    int still = 0;
+    QDeadlineTimer deadline(20000);
+    while (still < 50 && !deadline.hasExpired()) {
+        bool moved = false;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            const qint64 n = sendWhatFits(fds[i], bytes.mid(sent[i]));
+            sent[i] += n;
+            moved = moved || n > 0;
+        }
+        still = moved ? 0 : still + 1;
+        if (!moved)
+            QThread::msleep(10);
+    }
+}
+
+// Version calls sent on and on by two users who read none of the answers.
+TEST_F(HelperManyUsers, PipelinedVersionCallsOfOthersNeverHoldRootsVersionCall)
+{
+    const QByteArray calls = versionCalls(40000);
+    std::vector<std::unique_ptr<ForeignPeer>> others;
+    std::vector<int> fds;
+    for (uid_t uid : {kFirstOtherUid, kFirstOtherUid + 1}) {
+        others.push_back(std::make_unique<ForeignPeer>(helper.socketPath(), uid, 2));
+        ASSERT_TRUE(others.back()->isReady());
+        for (size_t i = 0; i < 2; ++i)
+            fds.push_back(others.back()->descriptor(i));
+    }
+    pushUntilTheHelperStopsTaking(fds, calls);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(versionAnswered(helper.socketPath())) << "call " << i;
+    rootDeletes();
+}
+
+// A connection that does not take its replies is closed, and the helper
+// goes on serving others.
+TEST_F(HelperManyUsers, AConnectionThatTakesNoRepliesIsClosed)
+{
+    ForeignPeer other(helper.socketPath(), kFirstOtherUid);
+    ASSERT_TRUE(other.isReady());
+    const int fd = other.descriptor(0);
+    sendWhatFits(fd, versionCalls(40000));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return closedByHelper(fd); }, std::chrono::seconds(30)));
+    rootDeletes();
+}
+
+// Questions about two users' deletes left open (prompts nobody answers)
+// hold no worker.
+TEST_F(HelperManyUsers, OpenQuestionsOfOthersHoldNoWorker)
+{
+    ASSERT_TRUE(polkit.leaveOpenFor({kFirstOtherUid, kFirstOtherUid + 1}));
+    std::vector<std::unique_ptr<ForeignPeer>> others;
+    std::vector<std::unique_ptr<HelperClient>> clients;
+    for (uid_t uid : {kFirstOtherUid, kFirstOtherUid + 1}) {
+        others.push_back(std::make_unique<ForeignPeer>(helper.socketPath(), uid, 6));
+        ASSERT_TRUE(others.back()->isReady());
+        for (size_t i = 0; i < 6; ++i) {
+            clients.push_back(std::make_unique<HelperClient>(others.back()->take(i)));
+            clients.back()->operation({{item, {1, 2}}}, OperationType::Delete, 0);
+        }
+    }
+    ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.openQuestions() == 12; }, std::chrono::seconds(20)));
+    rootDeletes();
+    EXPECT_TRUE(QFileInfo::exists(item));
+}
+
+// A client that leaves while its question is open: the question is
+// withdrawn and its request is never carried out, even had polkit said yes.
+TEST_F(HelperManyUsers, TheQuestionOfAClientThatLeftIsWithdrawnAndNothingRuns)
+{
+    ASSERT_TRUE(polkit.allowUids({0, kFirstOtherUid}));
+    ASSERT_TRUE(polkit.leaveOpenFor({kFirstOtherUid}));
+    auto other = std::make_unique<ForeignPeer>(helper.socketPath(), kFirstOtherUid);
+    ASSERT_TRUE(other->isReady());
+    {
+        HelperClient client(other->take(0));
+        client.operation({{item, {1, 2}}}, OperationType::Delete, 0);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.openQuestions() == 1; }));
+    }
+    other->exit();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.cancelledQuestions() == 1; })) << "the question stayed open";
+    EXPECT_EQ(polkit.openQuestions(), 0);
+    // Whatever polkit would still say, nothing of it runs.
+    ASSERT_TRUE(polkit.control(QStringLiteral("ReleaseHangingCalls"), {}));
+    HelperClient root(helper.socketPath());
+    root.barrier();
+    EXPECT_TRUE(QFileInfo::exists(item));
+    EXPECT_TRUE(helper.isRunning());
+}
+
+// Eight users each holding every connection they may have, idle: root
+// still gets in and is answered.
+TEST_F(HelperManyUsers, IdleConnectionsOfManyUidsNeverLockRootOut)
+{
+    std::vector<std::unique_ptr<ForeignPeer>> others;
+    for (uid_t uid = kFirstOtherUid; uid < kFirstOtherUid + 8; ++uid) {
+        others.push_back(std::make_unique<ForeignPeer>(helper.socketPath(), uid, 32));
+        ASSERT_TRUE(others.back()->isReady()) << "uid " << uid;
+    }
+    EXPECT_TRUE(versionAnswered(helper.socketPath(), 15000));
+    rootDeletes();
+}
+
+class HelperIdle : public HelperManyUsers
+{
+protected:
+    void SetUp() override
+    {
+        extraArguments = {QStringLiteral("--idle-timeout-ms"), QStringLiteral("200")};
+        HelperManyUsers::SetUp();
+    }
+};
+
+TEST_F(HelperIdle, AConnectionThatSendsNothingIsClosedAndAnotherIsServed)
+{
+    ForeignPeer other(helper.socketPath(), kFirstOtherUid, 2);
+    ASSERT_TRUE(other.isReady());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return closedByHelper(other.descriptor(0)); }));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return closedByHelper(other.descriptor(1)); }));
+    rootDeletes();
+}
+
+// A request sent whole just before the client closed is read and carried
+// out, even while an earlier call of the connection still runs.
+struct HangUpCase {
+    const char *name;
+    bool polkit;
+};
+
+class HelperHangUp : public ::testing::TestWithParam<HangUpCase>
+{};
+
+TEST_P(HelperHangUp, ARequestSentBeforeTheEndIsCarriedOut)
+{
+    MockPolkit polkit;
+    HelperProcess helper;
+    HelperProcess::Options options;
+    if (GetParam().polkit) {
+        QString why;
+        if (!polkit.start(&why))
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(polkit.allowUids({::geteuid()}));
+        options.polkitBus = polkit.address();
+    }
+    // The DNS flush runs until the test lets it end: the earlier call.
+    const QString go = helper.folder() + QStringLiteral("/go");
+    testsupport::writeFile(helper.root() + QStringLiteral("/run/systemd/resolve/io.systemd.Resolve"), QByteArray());
+    writeScript(helper.program(QStringLiteral("resolvectl")), helper.runLog(QStringLiteral("resolvectl")),
+                QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done").arg(go));
+    ASSERT_TRUE(helper.start(options));
+    std::vector<QString> items;
+    for (int i = 0; i < 5; ++i) {
+        items.push_back(helper.folder() + QStringLiteral("/work/item%1").arg(i));
+        testsupport::writeFile(items.back(), "data");
+    }
+    {
+        HelperClient client(helper.socketPath());
+        client.operation({}, OperationType::Dns, 0);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return QFile::exists(helper.runLog(QStringLiteral("resolvectl"))); }))
+            << "the flush never started";
+        for (const QString &path : items)
+            client.operation({{path, {1, 2}}}, OperationType::Delete, 0);
+    }
+    testsupport::writeFile(go, "");
+    for (const QString &path : items)
+        EXPECT_TRUE(testsupport::spinUntil([&] { return !QFileInfo::exists(path); })) << path.toStdString();
+    EXPECT_TRUE(helper.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Admission, HelperHangUp,
+                         ::testing::Values(HangUpCase{"ExecutableCheck", false}, HangUpCase{"Polkit", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What root runs: no display, graphics or network library, and no user's
+// path from a child's complaints in its log.
+TEST(HelperRootProcess, LinksNoDisplayGraphicsOrNetworkLibrary)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(ZENTIDY_BUILD_BIN "/zentidy-helper")});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QByteArray libraries = ldd.readAllStandardOutput();
+    ASSERT_TRUE(libraries.contains("libQt6Core")) << libraries.toStdString();
+    for (const char *library : {"libQt6Gui", "libQt6Network", "libQt6Widgets", "libX11", "libxcb", "libGL", "libEGL",
+                                "libOpenGL", "libGLX", "libxkbcommon"})
+        EXPECT_FALSE(libraries.contains(library)) << library;
+}
+
+TEST(HelperRootProcess, AChildsComplaintsStayOutOfTheLog)
+{
+    HelperProcess helper;
+    testsupport::writeFile(helper.root() + QStringLiteral("/run/systemd/resolve/io.systemd.Resolve"), QByteArray());
+    writeScript(helper.program(QStringLiteral("resolvectl")), helper.runLog(QStringLiteral("resolvectl")),
+                QStringLiteral("echo 'failed to open \"/home/ann/private/letter.odt\"' >&2; exit 0"));
+    ASSERT_TRUE(helper.start());
+    HelperClient client(helper.socketPath());
+    const auto outcome = client.waitFinished(client.operation({}, OperationType::Dns, 0));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    client.barrier();
+    EXPECT_FALSE(helper.standardError().contains("letter.odt")) << helper.standardError().toStdString();
+    EXPECT_FALSE(helper.standardOutput().contains("letter.odt")) << helper.standardOutput().toStdString();
+}
+
+} // namespace
