@@ -25,8 +25,7 @@ PictureColours::PictureColours(const unsigned char *rgb, int cells)
         m_rgb.assign(rgb, rgb + size_t(cells) * 3);
 }
 
-std::optional<PictureColours::Difference> PictureColours::difference(const PictureColours &a,
-                                                                     const PictureColours &b)
+std::optional<PictureColours::Difference> PictureColours::difference(const PictureColours &a, const PictureColours &b)
 {
     if (a.isEmpty() || a.m_rgb.size() != b.m_rgb.size())
         return std::nullopt;
