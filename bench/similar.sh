@@ -7,12 +7,20 @@
 # (2000 by default). Then checks that each copy is grouped with its original
 # by both tools (recall), counts groups that mix different originals, and
 # times both under hyperfine.
-# Usage: bench/similar.sh [BUILD_DIR] [PICTURES_DIR] [BASES]
+# With STYLE=scenery the originals are shaped like landscape photos instead:
+# a sky over the ground (two gradients of random colours, the horizon at a
+# random height), a faint texture, three soft shapes and a light fall-off
+# towards the corners. Such pictures share their brightness layout often,
+# so different ones meet within the threshold of the difference hash by
+# chance, more often the more pictures there are.
+# Usage: [STYLE=plasma|scenery] bench/similar.sh [BUILD_DIR] [PICTURES_DIR] [BASES]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
-dir="${2:-$build/bench-similar}"
+style="${STYLE:-plasma}"
+dir="${2:-$build/bench-similar-$style}"
 bases="${3:-500}"
+export style
 bench="$build/bin/zentidy-bench"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -32,7 +40,21 @@ make_one() {
     if (( k % 2 )); then shapes+=(-draw "ellipse $x,$y $w,$h 0,360")
     else shapes+=(-draw "rectangle $x,$y $((x + w)),$((y + h))"); fi
   done
-  convert -seed "$i" -size 640x480 plasma:fractal "${shapes[@]}" -blur 0x1 "$orig"
+  if [ "$style" = scenery ]; then
+    local horizon=$((120 + RANDOM % 240)) colours=()
+    for k in 1 2 3 4; do colours+=("rgb($((RANDOM % 256)),$((RANDOM % 256)),$((RANDOM % 256)))"); done
+    shapes=()
+    for k in 1 2 3; do
+      x=$((RANDOM % 640)); y=$((RANDOM % 480)); w=$((20 + RANDOM % 80)); h=$((20 + RANDOM % 60))
+      shapes+=(-fill "rgba($((RANDOM % 256)),$((RANDOM % 256)),$((RANDOM % 256)),0.35)" -draw "ellipse $x,$y $w,$h 0,360")
+    done
+    convert \( -size 640x$horizon gradient:"${colours[0]}-${colours[1]}" \) \
+      \( -size 640x$((480 - horizon)) gradient:"${colours[2]}-${colours[3]}" \) -append \
+      -seed "$i" \( -size 640x480 plasma:fractal -colorspace gray \) -compose blend -define compose:args=20 -composite \
+      "${shapes[@]}" -blur 0x2 \( -size 640x480 radial-gradient:white-gray85 \) -compose multiply -composite "$orig"
+  else
+    convert -seed "$i" -size 640x480 plasma:fractal "${shapes[@]}" -blur 0x1 "$orig"
+  fi
   convert "$orig" -resize 50% "$dir/copies/small/${n}_small.$other"
   convert "$orig" -quality 40 "$dir/copies/recompressed/${n}_q40.jpg"
   convert "$orig" -modulate 108 "$dir/copies/brighter/${n}_bright.$ext"
@@ -83,6 +105,5 @@ echo "== findimagedupes -R $dir"
 findimagedupes -q -R "$dir" > "$work/findimagedupes.txt" 2>/dev/null || true
 score "$work/findimagedupes.txt" space
 
-echo "== hyperfine"
-hyperfine --warmup 1 --runs 10 -N "$bench similar $dir"
-hyperfine --runs 3 -N "findimagedupes -q -R $dir"
+echo "== hyperfine (paired; RUNS=${RUNS:-3})"
+hyperfine --warmup 1 --runs "${RUNS:-3}" -N "$bench similar $dir" "findimagedupes -q -R $dir"

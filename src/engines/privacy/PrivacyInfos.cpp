@@ -454,48 +454,83 @@ std::pair<QList<DetailInfoRef>, qint64> downloadedFiles(const QList<PrivacyInfos
 
 namespace {
 
-// The texts and addresses a kind's rows show, each made once and named by
-// its position: a page's title and address serve all its visits.
+// The texts and addresses a kind's rows show, each kept once as the bytes the
+// database gave and named by its position: a page's title and address serve
+// all its visits. A text becomes a QString or a QUrl only when records are
+// made (a QUrl weighs several hundred bytes, and most pages are never shown).
 class SharedTexts
 {
 public:
-    qint32 text(QByteArrayView bytes)
-    {
-        auto it = m_texts.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
-        if (it == m_texts.constEnd())
-            it = m_texts.insert(bytes.toByteArray(), add(QString::fromUtf8(bytes)));
-        return *it;
-    }
-    qint32 address(QByteArrayView bytes)
-    {
-        auto it = m_addresses.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
-        if (it == m_addresses.constEnd()) {
-            it = m_addresses.insert(bytes.toByteArray(), qint32(addresses.size()));
-            addresses.append(webAddress(QString::fromUtf8(bytes)));
-        }
-        return *it;
-    }
+    qint32 text(QByteArrayView bytes) { return intern(bytes); }
+    qint32 address(QByteArrayView bytes) { return intern(bytes); }
     qint32 add(const QString &text)
     {
-        texts.append(text);
-        return qint32(texts.size() - 1);
+        const QByteArray bytes = text.toUtf8();
+        return append(bytes, qHash(QByteArrayView(bytes)));
     }
+
+    QByteArrayView at(qint32 index) const
+    {
+        const std::size_t start = index == 0 ? 0 : m_ends[std::size_t(index) - 1];
+        return QByteArrayView(m_bytes.data() + start, qsizetype(m_ends[std::size_t(index)] - start));
+    }
+    qsizetype size() const { return qsizetype(m_ends.size()); }
 
     // Once every row is read: only the texts are kept.
     void finish()
     {
-        m_texts = {};
-        m_addresses = {};
-        texts.squeeze();
-        addresses.squeeze();
+        m_slots = {};
+        m_hashes = {};
+        m_bytes.shrink_to_fit();
+        m_ends.shrink_to_fit();
     }
 
-    QList<QString> texts;
-    QList<QUrl> addresses;
-
 private:
-    QHash<QByteArray, qint32> m_texts;
-    QHash<QByteArray, qint32> m_addresses;
+    qint32 intern(QByteArrayView bytes)
+    {
+        const std::size_t hash = qHash(bytes);
+        if ((m_ends.size() + 1) * 2 > m_slots.size())
+            grow();
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const qint32 slot = m_slots[i];
+            if (slot < 0) {
+                m_slots[i] = append(bytes, hash);
+                return m_slots[i];
+            }
+            if (m_hashes[std::size_t(slot)] == quint32(hash) && at(slot) == bytes)
+                return slot;
+        }
+    }
+
+    qint32 append(QByteArrayView bytes, std::size_t hash)
+    {
+        m_bytes.append(bytes.data(), std::size_t(bytes.size()));
+        m_ends.push_back(m_bytes.size());
+        m_hashes.push_back(quint32(hash));
+        return qint32(m_ends.size() - 1);
+    }
+
+    void grow()
+    {
+        std::vector<qint32> table(std::max<std::size_t>(64, m_slots.size() * 2), -1);
+        const std::size_t mask = table.size() - 1;
+        for (const qint32 slot : m_slots) {
+            if (slot < 0)
+                continue;
+            // Only the low bits of a hash place a text: its stored 32 are enough.
+            std::size_t i = m_hashes[std::size_t(slot)] & mask;
+            while (table[i] >= 0)
+                i = (i + 1) & mask;
+            table[i] = slot;
+        }
+        m_slots = std::move(table);
+    }
+
+    std::string m_bytes;             // every text, end to end
+    std::vector<std::size_t> m_ends; // one past each text's last byte
+    std::vector<quint32> m_hashes;   // while reading: each text's hash
+    std::vector<qint32> m_slots;     // while reading: texts by hash, -1 free
 };
 
 void appendJsonText(std::string &out, QByteArrayView text)
@@ -626,6 +661,23 @@ public:
         RecordBlocks records;
         QList<DetailInfoRef> items;
         items.reserve(count());
+        // Each text made once for all the records that show it.
+        std::vector<std::optional<QString>> titles(std::size_t(texts.size()));
+        std::vector<std::optional<QUrl>> addresses(std::size_t(texts.size()));
+        const auto title = [&](qint32 index) -> const QString & {
+            std::optional<QString> &made = titles[std::size_t(index)];
+            if (!made)
+                made = QString::fromUtf8(texts.at(index));
+            return *made;
+        };
+        const auto address = [&](qint32 index) -> QUrl {
+            if (index < 0)
+                return QUrl();
+            std::optional<QUrl> &made = addresses[std::size_t(index)];
+            if (!made)
+                made = webAddress(QString::fromUtf8(texts.at(index)));
+            return *made;
+        };
         auto file = m_files.cbegin();
         std::size_t keyStart = 0;
         for (qsizetype i = 0; i < count(); ++i) {
@@ -640,12 +692,12 @@ public:
             keyStart = row.keyEnd;
             DetailInfoRef item = records.make({.state = state,
                                                .findex = i,
-                                               .title = texts.texts.at(row.title),
+                                               .title = title(row.title),
                                                .icon = m_icon,
                                                .size = kDetailSize,
                                                .kind = m_kind,
                                                .date = row.date,
-                                               .url = row.address < 0 ? QUrl() : texts.addresses.at(row.address),
+                                               .url = address(row.address),
                                                .description = m_description,
                                                .childrenInfos = ChildrenInfos(i, i, 0, 0),
                                                .id = std::move(id)});

@@ -32,7 +32,36 @@ void BKTreeService::Node::add(const HashTerm &term, const QString &name)
     }
 }
 
-void BKTreeService::Node::query(const HashTerm &term, const QString &, qint64 threshold, NameSet &results)
+namespace {
+
+// Gives the node's unclaimed names that `accept` takes and claims them.
+void claimAccepted(BKTreeService::Node &node, NameSet &results, const BKTreeService::Accept &accept)
+{
+    const qsizetype count = 1 + node.sameName.size();
+    bool all = true;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!node.chosenNames.empty() && node.chosenNames[size_t(i)])
+            continue;
+        const QString &name = i == 0 ? node.name : node.sameName[i - 1];
+        if (!accept(name)) {
+            all = false;
+            continue;
+        }
+        if (node.chosenNames.empty())
+            node.chosenNames.assign(size_t(count), false);
+        node.chosenNames[size_t(i)] = true;
+        results.insert(name);
+    }
+    if (all) {
+        node.hasChoose = true;
+        node.chosenNames.clear();
+    }
+}
+
+} // namespace
+
+void BKTreeService::Node::query(const HashTerm &term, const QString &, qint64 threshold, NameSet &results,
+                                const Accept &accept)
 {
     std::vector<Node *> pending{this};
     std::vector<Node *> visit;
@@ -40,7 +69,9 @@ void BKTreeService::Node::query(const HashTerm &term, const QString &, qint64 th
         Node *node = pending.back();
         pending.pop_back();
         const qint64 d = calculateHamming(node->value, term);
-        if (d <= threshold && !node->hasChoose) {
+        if (d <= threshold && !node->hasChoose && accept) {
+            claimAccepted(*node, results, accept);
+        } else if (d <= threshold && !node->hasChoose) {
             results.insert(node->name);
             for (const QString &same : node->sameName)
                 results.insert(same);
@@ -66,11 +97,11 @@ void BKTreeService::put(const HashTerm &term, const QString &name)
         m_root->add(term, name);
 }
 
-NameSet BKTreeService::query(const HashTerm &term, const QString &name, qint64 threshold)
+NameSet BKTreeService::query(const HashTerm &term, const QString &name, qint64 threshold, const Accept &accept)
 {
     NameSet results;
     if (m_root)
-        m_root->query(term, name, threshold, results);
+        m_root->query(term, name, threshold, results, accept);
     return results;
 }
 

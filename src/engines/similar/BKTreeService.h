@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 // A set of names that remembers the order in which they were added, so a
 // query's answer (and the groups made from it) come out the same every run.
@@ -38,6 +40,10 @@ private:
 class BKTreeService
 {
 public:
+    // Whether a name the query reached joins its answer; a name turned down
+    // stays unclaimed for later queries.
+    using Accept = std::function<bool(const QString &name)>;
+
     class Node
     {
     public:
@@ -52,14 +58,20 @@ public:
         // Depth first, the node before its children: an unclaimed node within
         // `threshold` gives its name and `sameName` and becomes claimed; only
         // child keys from max(d - threshold, 1) to d + threshold are searched.
-        // `name` takes part in no comparison.
-        void query(const HashTerm &term, const QString &name, qint64 threshold, NameSet &results);
+        // `name` takes part in no comparison. With `accept`, only the names it
+        // accepts are given and claimed, one by one; the node counts as
+        // claimed once all its names are.
+        void query(const HashTerm &term, const QString &name, qint64 threshold, NameSet &results,
+                   const Accept &accept = {});
 
         HashTerm value;
         QString name;
         QStringList sameName;
         std::map<qint64, std::unique_ptr<Node>> children; // key: distance to this node's value, 1 or more
         bool hasChoose = false;
+        // Per name (this node's name, then `sameName`) once a query has
+        // claimed some of them but not all; empty otherwise.
+        std::vector<bool> chosenNames;
     };
 
     BKTreeService() = default;
@@ -72,7 +84,7 @@ public:
     // The first term becomes the root; `count` is left alone.
     void put(const HashTerm &term, const QString &name);
     // Every unclaimed name within `threshold` of the term; empty for an empty tree.
-    NameSet query(const HashTerm &term, const QString &name, qint64 threshold);
+    NameSet query(const HashTerm &term, const QString &name, qint64 threshold, const Accept &accept = {});
     // Adds to `count`: for a node without children its number of same-term
     // names; otherwise, for each child, the child's same-term names plus one,
     // then the child's own count.

@@ -13,16 +13,21 @@ unsigned char DHAAlgorithm::grey(unsigned char r, unsigned char g, unsigned char
 QHash<QString, HashTerm> DHAAlgorithm::grayImage(const QString &path, int imageWidth, int imageHeight)
 {
     const int w = qMax(imageWidth, 0), h = qMax(imageHeight, 0);
+    return {{DHA, hashOf(PictureReducer::reduce(path, w, h), w, h)}};
+}
+
+HashTerm DHAAlgorithm::hashOf(const std::optional<std::vector<unsigned char>> &pixels, int width, int height)
+{
+    const int w = qMax(width, 0), h = qMax(height, 0);
     const qsizetype count = qsizetype(qMax(w - 1, 0)) * h;
 
-    const auto pixels = PictureReducer::reduce(path, w, h);
-    if (!pixels) {
+    if (!pixels || pixels->size() < size_t(w) * size_t(h) * 3) {
         QList<qint64> values;
         values.reserve(count);
         QRandomGenerator *random = QRandomGenerator::global();
         for (qsizetype i = 0; i < count; ++i)
             values.append(qint64(random->generate() % 5));
-        return {{DHA, HashTerm(values)}};
+        return HashTerm(values);
     }
 
     std::vector<unsigned char> greys(size_t(w) * size_t(h));
@@ -36,5 +41,5 @@ QHash<QString, HashTerm> DHAAlgorithm::grayImage(const QString &path, int imageW
             continue;
         values.append(greys[p - 1] > greys[p] ? 1 : 0);
     }
-    return {{DHA, HashTerm(values)}};
+    return HashTerm(values);
 }

@@ -1,6 +1,7 @@
 #include "engines/similar/PictureHasher.h"
 
 #include "engines/similar/DHAAlgorithm.h"
+#include "engines/similar/PictureReducer.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -11,6 +12,7 @@
 struct PictureHasher::Slot {
     QString path;
     HashTerm hash;
+    PictureColours colours;
     bool done = false; // guarded by Sync::mutex
 };
 
@@ -45,9 +47,12 @@ void PictureHasher::add(const QString &path)
     slot->path = path;
     m_inFlight.push_back(slot);
     pool().start([slot, sync = m_sync, width = m_width, height = m_height] {
-        HashTerm hash = DHAAlgorithm::grayImage(slot->path, width, height).value(DHAAlgorithm::DHA);
+        const auto pixels = PictureReducer::reduce(slot->path, width, height);
+        HashTerm hash = DHAAlgorithm::hashOf(pixels, width, height);
+        PictureColours colours = pixels ? PictureColours(pixels->data(), width * height) : PictureColours();
         std::lock_guard lock(sync->mutex);
         slot->hash = std::move(hash);
+        slot->colours = std::move(colours);
         slot->done = true;
         sync->cv.notify_all();
     });
@@ -75,7 +80,7 @@ void PictureHasher::handOver(bool wait)
             }
         }
         m_inFlight.pop_front();
-        m_put(front->path, front->hash);
+        m_put(front->path, front->hash, front->colours);
         wait = false;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/similar/HashTerm.h"
+#include "engines/similar/PictureColours.h"
 
 #include <QString>
 
@@ -10,7 +11,8 @@
 
 class QThreadPool;
 
-// Hashes pictures on a bounded pool of threads and hands each hash back on
+// Hashes pictures on a bounded pool of threads and hands each hash, with the
+// colours of the shrunk picture it was made from, back on
 // the owner's thread in the order the pictures came in, so whatever is built
 // from them (the tree) comes out as if they had been hashed one by one.
 // Used from one thread; at most a few pictures per pool thread are in flight,
@@ -18,7 +20,7 @@ class QThreadPool;
 class PictureHasher
 {
 public:
-    using Put = std::function<void(const QString &path, const HashTerm &hash)>;
+    using Put = std::function<void(const QString &path, const HashTerm &hash, const PictureColours &colours)>;
 
     explicit PictureHasher(Put put, int width = 9, int height = 8);
     ~PictureHasher();

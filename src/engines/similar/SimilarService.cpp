@@ -82,6 +82,7 @@ struct ScanRun {
 
     std::shared_ptr<BKTreeService> tree = std::make_shared<BKTreeService>();
     SimilarService::PictureTable pictures;
+    SimilarService::ColourTable colours;
     QList<QUrl> entries;
     QHash<QUrl, QList<DetailInfoRef>> recordsByEntry;
 };
@@ -93,8 +94,9 @@ void handOver(const std::shared_ptr<ScanRun> &run)
         for (const QList<DetailInfoRef> &list : std::as_const(run->recordsByEntry))
             for (const DetailInfoRef &record : list)
                 records.insert(Service::localFilePath(record->url), record);
-        SimilarService::analyzingData(std::move(run->pictures), std::move(records), std::move(run->tree), run->feature,
-                                      run->progress, run->showPercent, run->singleDone, run->done, run->dispatch);
+        SimilarService::analyzingData(std::move(run->pictures), std::move(run->colours), std::move(records),
+                                      std::move(run->tree), run->feature, run->progress, run->showPercent,
+                                      run->singleDone, run->done, run->dispatch);
     });
 }
 
@@ -104,8 +106,9 @@ void handOver(const std::shared_ptr<ScanRun> &run)
 void walk(const std::shared_ptr<ScanRun> &run)
 {
     ScanRun &r = *run;
-    PictureHasher hasher([&r](const QString &key, const HashTerm &hash) {
+    PictureHasher hasher([&r](const QString &key, const HashTerm &hash, const PictureColours &colours) {
         r.pictures.insert(key, hash); // a picture met twice keeps its last hash
+        r.colours.insert(key, colours);
         r.tree->put(hash, key);
     });
     // Only regular files, each file once: a link or a second name of a
@@ -256,15 +259,26 @@ void SimilarService::analyzingData(PictureTable data, RecordTable detailData, st
                                    const FeatureInfo &featureInfo, Progress progress, ShowPercent showPercent,
                                    SingleDone singleDone, Done done, const DispatchQueueRef &dispatch)
 {
+    analyzingData(std::move(data), {}, std::move(detailData), std::move(bkTree), featureInfo, std::move(progress),
+                  std::move(showPercent), std::move(singleDone), std::move(done), dispatch);
+}
+
+void SimilarService::analyzingData(PictureTable data, ColourTable colours, RecordTable detailData,
+                                   std::shared_ptr<BKTreeService> bkTree, const FeatureInfo &featureInfo,
+                                   Progress progress, ShowPercent showPercent, SingleDone singleDone, Done done,
+                                   const DispatchQueueRef &dispatch)
+{
     // Everything the queries share lives here and is touched only on the
     // serial queue, one query at a time.
     struct Run {
         PictureTable data;
+        ColourTable colours;
         RecordTable detailData;
         std::shared_ptr<BKTreeService> tree;
         GroupTable groups;
     };
-    auto run = std::make_shared<Run>(Run{std::move(data), std::move(detailData), std::move(bkTree), {}});
+    auto run =
+        std::make_shared<Run>(Run{std::move(data), std::move(colours), std::move(detailData), std::move(bkTree), {}});
 
     const DispatchQueueRef queue = DispatchQueue::create(QStringLiteral("Similar-AnalyzingData-Serial-Queue1"),
                                                          DispatchQueue::Attribute::Serial, DispatchQoS::Default);
@@ -275,8 +289,15 @@ void SimilarService::analyzingData(PictureTable data, RecordTable detailData, st
     for (const QString &path : paths) {
         queue->async(group, [run, path] {
             NameSet results;
+            // A hash of 64 values matches some other picture by chance more
+            // often the larger the collection: each match is held to the
+            // asking picture's colours before it joins.
+            const PictureColours asking = run->colours.value(path);
+            const BKTreeService::Accept alike = [&](const QString &name) {
+                return PictureColours::alike(asking, run->colours.value(name));
+            };
             if (BKTreeService::Node *root = run->tree ? run->tree->root() : nullptr)
-                root->query(run->data.value(path), path, threshold(), results);
+                root->query(run->data.value(path), path, threshold(), results, alike);
             if (results.size() > 1)
                 run->groups.append(results.values());
         });
@@ -287,6 +308,7 @@ void SimilarService::analyzingData(PictureTable data, RecordTable detailData, st
                      // The tree and the hashes are not needed past this point.
                      run->tree.reset();
                      run->data.clear();
+                     run->colours.clear();
                      dispatch->async([run, featureInfo, progress, showPercent, singleDone, done, dispatch] {
                          organizeData(run->groups, run->detailData, featureInfo, progress, showPercent, singleDone,
                                       done, dispatch);

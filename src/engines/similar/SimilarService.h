@@ -6,6 +6,7 @@
 #include "core/Service.h"
 #include "engines/similar/BKTreeService.h"
 #include "engines/similar/HashTerm.h"
+#include "engines/similar/PictureColours.h"
 
 #include <QHash>
 #include <QList>
@@ -18,8 +19,8 @@
 
 // The similar-image finder's engine (class-level members only): walks one
 // folder, hashes every JPEG and PNG picture it finds by name, groups pictures
-// whose hashes lie within `threshold` of each other and reports one category
-// per group.
+// whose hashes lie within `threshold` of each other and whose colours agree,
+// and reports one category per group.
 class SimilarService : public Service
 {
 public:
@@ -32,6 +33,8 @@ public:
 
     // Path text -> the picture's hash.
     using PictureTable = QHash<QString, HashTerm>;
+    // Path text -> the colours of the shrunk picture its hash was made from.
+    using ColourTable = QHash<QString, PictureColours>;
     // Path text -> the walker's record of the picture.
     using RecordTable = QHash<QString, DetailInfoRef>;
     // One list of paths per group, keyed by its first path; in the order the
@@ -83,11 +86,18 @@ public:
     static bool checkIsPicture(const std::optional<QString> &filePath);
 
     // Queries the tree once per picture, in ascending path order, on a serial
-    // queue of its own ("Similar-AnalyzingData-Serial-Queue1"); every result
-    // of more than one path is a group. Then organizeData on `dispatch`.
+    // queue of its own ("Similar-AnalyzingData-Serial-Queue1"); a picture the
+    // query reaches joins only when its colours are alike the asking
+    // picture's (PictureColours::alike), and every result of more than one
+    // path is a group. Then organizeData on `dispatch`. Without `colours`
+    // the hashes alone decide.
     static void analyzingData(PictureTable data, RecordTable detailData, std::shared_ptr<BKTreeService> bkTree,
                               const FeatureInfo &featureInfo, Progress progress, ShowPercent showPercent,
                               SingleDone singleDone, Done done, const DispatchQueueRef &dispatch);
+    static void analyzingData(PictureTable data, ColourTable colours, RecordTable detailData,
+                              std::shared_ptr<BKTreeService> bkTree, const FeatureInfo &featureInfo, Progress progress,
+                              ShowPercent showPercent, SingleDone singleDone, Done done,
+                              const DispatchQueueRef &dispatch);
     // One category per group (records found in `detailData`, summed sizes),
     // then, on the main thread, the scan state set to end and `done` called.
     static void organizeData(const GroupTable &analysisResult, const RecordTable &detailData,

@@ -78,18 +78,19 @@ protected:
     }
 
     Outcome run(SimilarService::PictureTable data, SimilarService::RecordTable records,
-                std::shared_ptr<BKTreeService> tree)
+                std::shared_ptr<BKTreeService> tree, SimilarService::ColourTable colours = {})
     {
         Service::ScanStatus::setValue(kFeature, Service::ScanState::start);
         std::optional<Outcome> outcome;
-        DispatchQueue::global()->async([&, data = std::move(data), records = std::move(records), tree] {
-            SimilarService::analyzingData(
-                data, records, tree, similarFeature(), {}, {}, {},
-                [&](const FeatureInfo &feature, qint64 total) {
-                    outcome = Outcome{feature, total, DispatchQueue::isMainThread()};
-                },
-                DispatchQueue::global());
-        });
+        DispatchQueue::global()->async(
+            [&, data = std::move(data), records = std::move(records), tree, colours = std::move(colours)] {
+                SimilarService::analyzingData(
+                    data, colours, records, tree, similarFeature(), {}, {}, {},
+                    [&](const FeatureInfo &feature, qint64 total) {
+                        outcome = Outcome{feature, total, DispatchQueue::isMainThread()};
+                    },
+                    DispatchQueue::global());
+            });
         EXPECT_TRUE(testsupport::spinUntil([&] { return outcome.has_value(); }));
         EXPECT_EQ(Service::ScanStatus::value(kFeature), rawValue(Service::ScanState::end));
         return outcome.value_or(Outcome{});
@@ -172,6 +173,62 @@ TEST_F(SimilarGrouping, IdenticalCopiesMakeOneGroupOfTwoTitledAfterOne)
     const CategoryInfo &group = out.feature.categoryInfo.first();
     EXPECT_EQ(setOf(pathsOf(group)), QSet<QString>({"/p/copy.jpg", "/p/orig.jpg"}));
     EXPECT_EQ(group.title, QFileInfo(pathsOf(group).first()).completeBaseName());
+}
+
+// One hash, two colours: the tree keeps the four under one node, and each
+// query takes only the pictures of its own colour; the others stay for the
+// next query.
+TEST_F(SimilarGrouping, EqualHashesGroupOnlyWithTheirOwnColours)
+{
+    const std::vector<unsigned char> red = pictures::flatCells(72, 200, 40, 40);
+    const std::vector<unsigned char> redder = pictures::flatCells(72, 204, 38, 40);
+    const std::vector<unsigned char> blue = pictures::flatCells(72, 40, 60, 200);
+    auto tree = std::make_shared<BKTreeService>();
+    SimilarService::PictureTable data;
+    SimilarService::ColourTable colours;
+    SimilarService::RecordTable records;
+    for (const auto &[path, cells] :
+         {std::pair{QStringLiteral("/p/a1.jpg"), red}, std::pair{QStringLiteral("/p/b1.jpg"), blue},
+          std::pair{QStringLiteral("/p/a2.jpg"), redder}, std::pair{QStringLiteral("/p/b2.jpg"), blue},
+          std::pair{QStringLiteral("/p/c.jpg"), blue}}) {
+        const HashTerm hash = path == QLatin1String("/p/c.jpg") ? bitsAt({9, 40, 41}) : bitsAt({9, 40});
+        data.insert(path, hash);
+        colours.insert(path, PictureColours(cells.data(), 72));
+        tree->put(hash, path);
+        records.insert(path, record(path, 10));
+    }
+    const Outcome out = run(data, records, tree, colours);
+    QSet<QSet<QString>> groups;
+    for (const CategoryInfo &category : out.feature.categoryInfo)
+        groups.insert(setOf(pathsOf(category)));
+    EXPECT_EQ(groups, QSet<QSet<QString>>({{"/p/a1.jpg", "/p/a2.jpg"}, {"/p/b1.jpg", "/p/b2.jpg", "/p/c.jpg"}}));
+    EXPECT_EQ(out.total, 50);
+}
+
+TEST(PictureColours, AlteredCellsStayAlikeOtherColoursOrLayoutsDoNot)
+{
+    const auto colours = [](const std::vector<unsigned char> &cells) {
+        return PictureColours(cells.data(), int(cells.size() / 3));
+    };
+    std::vector<unsigned char> layout;
+    for (int i = 0; i < 72; ++i)
+        layout.insert(layout.end(), {(unsigned char)(60 + i * 2), (unsigned char)(90 + i), (unsigned char)(200 - i)});
+    std::vector<unsigned char> brighter, swapped, shuffled;
+    for (size_t i = 0; i < layout.size(); ++i)
+        brighter.push_back((unsigned char)qMin(255, layout[i] * 108 / 100));
+    for (size_t i = 0; i < layout.size(); i += 3)
+        swapped.insert(swapped.end(), {layout[i + 2], layout[i + 1], layout[i]});
+    for (size_t i = 0; i < 72; ++i) {
+        const size_t from = ((i * 37) % 72) * 3;
+        shuffled.insert(shuffled.end(), {layout[from], layout[from + 1], layout[from + 2]});
+    }
+    EXPECT_TRUE(PictureColours::alike(colours(layout), colours(layout)));
+    EXPECT_TRUE(PictureColours::alike(colours(layout), colours(brighter)));
+    EXPECT_FALSE(PictureColours::alike(colours(layout), colours(swapped)));
+    EXPECT_FALSE(PictureColours::alike(colours(layout), colours(shuffled)));
+    // A picture that could not be read has no colours: its hash alone decides.
+    EXPECT_TRUE(PictureColours::alike(colours(layout), PictureColours()));
+    EXPECT_FALSE(PictureColours::alike(colours(layout), colours(pictures::flatCells(63, 60, 90, 200))));
 }
 
 TEST_F(SimilarGrouping, NoPicturesReportsNothingAndEndsTheScan)
@@ -338,10 +395,12 @@ TEST_F(SimilarGrouping, CopiesOfAPictureGroupWithItAndUnreadableFilesNeverDo)
 
     auto tree = std::make_shared<BKTreeService>();
     SimilarService::PictureTable data;
+    SimilarService::ColourTable colours;
     SimilarService::RecordTable records;
     {
-        PictureHasher hasher([&](const QString &path, const HashTerm &hash) {
+        PictureHasher hasher([&](const QString &path, const HashTerm &hash, const PictureColours &picture) {
             data.insert(path, hash);
+            colours.insert(path, picture);
             tree->put(hash, path);
         });
         for (const char *name : {"base.jpg", "small.png", "recompressed.jpg", "brighter.jpg", "other.jpg", "notes.jpg",
@@ -353,7 +412,7 @@ TEST_F(SimilarGrouping, CopiesOfAPictureGroupWithItAndUnreadableFilesNeverDo)
         }
     }
     ASSERT_EQ(data.size(), 8);
-    const Outcome out = run(data, records, tree);
+    const Outcome out = run(data, records, tree, colours);
     ASSERT_EQ(out.feature.categoryInfo.size(), 1);
     EXPECT_EQ(setOf(pathsOf(out.feature.categoryInfo.first())),
               QSet<QString>({dir.filePath("base.jpg"), dir.filePath("small.png"), dir.filePath("recompressed.jpg"),
@@ -373,17 +432,21 @@ TEST(PictureHasher, HandsHashesOverInTheOrderPicturesCameIn)
     }
     QStringList handed;
     QHash<QString, HashTerm> hashes;
-    PictureHasher hasher([&](const QString &path, const HashTerm &hash) {
+    QHash<QString, bool> coloured;
+    PictureHasher hasher([&](const QString &path, const HashTerm &hash, const PictureColours &colours) {
         handed.append(path);
         hashes.insert(path, hash);
+        coloured.insert(path, !colours.isEmpty());
     });
     for (const QString &path : added)
         hasher.add(path);
     hasher.finish();
     EXPECT_EQ(handed, added);
-    for (const QString &path : added)
+    for (const QString &path : added) {
         EXPECT_EQ(hashes.value(path), DHAAlgorithm::grayImage(path, 9, 8).value(DHAAlgorithm::DHA))
             << path.toStdString();
+        EXPECT_TRUE(coloured.value(path)) << path.toStdString();
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "engines/similar/DHAAlgorithm.h"
 #include "engines/similar/SimilarService.h"
 
 #include "PictureFixtures.h"
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <mutex>
+#include <set>
+#include <string>
 
 #include <unistd.h>
 
@@ -267,6 +270,60 @@ TEST_F(SimilarScan, GroupsCopiesAcrossFoldersAndLeavesUnreadableAndEmptyFilesAlo
     for (const char *name : {"a.jpg", "b.jpg", "text.jpg", "text2.png"})
         EXPECT_TRUE(log->progressPaths().contains(pictures(name))) << name;
 }
+
+// Two pictures of one brightness layout in different colours share their
+// difference hash: in a large collection such matches come by chance, and a
+// user trusting the group would delete a picture that has no copy. Each
+// stays in its own group, with its own altered copies.
+struct HueCase {
+    const char *name;
+    pictures::Tint first;
+    pictures::Tint second;
+};
+
+void PrintTo(const HueCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SimilarScanColours : public SimilarScan, public ::testing::WithParamInterface<HueCase>
+{};
+
+TEST_P(SimilarScanColours, PicturesSharingAHashInOtherColoursStayApartTheirCopiesStayWithThem)
+{
+    const QImage first = pictures::tinted(11, GetParam().first, 640, 480);
+    const QImage second = pictures::tinted(11, GetParam().second, 640, 480);
+    pictures::save(first, pictures("first.jpg"), "jpg");
+    pictures::save(first.scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                   pictures("copies/first_small.png"), "png");
+    pictures::save(first, pictures("copies/first_q40.jpg"), "jpg", 40);
+    pictures::save(pictures::brightened(first, 8), pictures("copies/first_bright.jpg"), "jpg");
+    pictures::save(second, pictures("second.png"), "png");
+    pictures::save(second, pictures("copies/second_q40.jpg"), "jpg", 40);
+
+    const HashTerm a = DHAAlgorithm::grayImage(pictures("first.jpg"), 9, 8).value(DHAAlgorithm::DHA);
+    const HashTerm b = DHAAlgorithm::grayImage(pictures("second.png"), 9, 8).value(DHAAlgorithm::DHA);
+    ASSERT_LE(HashTerm::distance(a, b), SimilarService::threshold()) << "the two must share a hash";
+
+    const auto log = scan();
+    // File names, so that a failure reads.
+    std::set<std::set<std::string>> groups;
+    for (const CategoryInfo &category : log->feature.categoryInfo) {
+        std::set<std::string> names;
+        for (const QString &path : groupPaths(category))
+            names.insert(QFileInfo(path).fileName().toStdString());
+        groups.insert(names);
+    }
+    EXPECT_EQ(groups,
+              (std::set<std::set<std::string>>{{"first.jpg", "first_small.png", "first_q40.jpg", "first_bright.jpg"},
+                                               {"second.png", "second_q40.jpg"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(SimilarScan, SimilarScanColours,
+                         ::testing::Values(HueCase{"WarmAndCool", {40, -15}, {-40, 15}},
+                                           HueCase{"GreenAndMagenta", {-20, 20}, {20, -20}},
+                                           HueCase{"YellowAndBlue", {9, 9}, {-9, -9}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Deleting the "copy" that is a link or a second name of the original, or
 // the original while keeping its link, loses the picture: only regular
