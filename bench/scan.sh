@@ -34,7 +34,7 @@ printf '[Trash Info]\nPath=/tmp/old.txt\nDeletionDate=2024-01-01T00:00:00\n' > "
 ours=$("$bench" scan system-junk --home "$home")
 echo "zentidy-bench: $ours"
 roots=()
-for r in "$home/.cache" "$home/.local/share/xorg" /var/cache/apt/archives /var/log; do
+for r in "$home/.cache" "$home/.local/share/xorg" /var/log; do
   [ -e "$r" ] && roots+=("$r")
 done
 echo "du -sbc: $(du -sbc "${roots[@]}" 2>/dev/null | tail -1)"
