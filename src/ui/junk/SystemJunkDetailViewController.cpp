@@ -124,6 +124,8 @@ void SystemJunkDetailViewController::reloadCategoryTableView()
     const int index = m_currentCategoryIndex;
     categoryTableDD->reloadCategory(windowCategories());
     categoryTableView->reloadData();
+    if (emptyTextField && !categoryTableDD->filterCategories.isEmpty())
+        emptyTextField->hide();
     if (m_currentCategoryIndex < 0)
         return;
     m_currentCategoryIndex = index;
@@ -384,6 +386,20 @@ void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAll
     m_currentCategoryIndex = -1;
     clearItems(detailOutlineDD);
     resetRightHeader(selectAllText);
+    // Empty panes alone would look like a failure: one line says why.
+    QWidget *pane = detailScrollView ? static_cast<QWidget *>(detailScrollView.data()) : this;
+    if (!emptyTextField) {
+        emptyTextField = new QLabel(pane);
+        emptyTextField->setObjectName(QStringLiteral("emptyTextField"));
+        emptyTextField->setWordWrap(true);
+        emptyTextField->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    emptyTextField->setText(L(QStringLiteral("Nothing is left here: everything listed was cleaned.")));
+    UIUtil::setTextAttribute(emptyTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_desc_font")),
+                             Qt::AlignCenter);
+    emptyTextField->setGeometry(20, qMax(0, pane->height() / 2 - 40), qMax(100, pane->width() - 40), 80);
+    emptyTextField->show();
+    emptyTextField->raise();
 }
 
 void SystemJunkDetailViewController::backAction()

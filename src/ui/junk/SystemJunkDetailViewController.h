@@ -37,6 +37,8 @@ public:
     // Outlets beyond the frame's.
     QPointer<QLabel> detailNameTextField;
     QPointer<QLabel> detailDescTextField;
+    // Over the empty panes once a clean left nothing to list.
+    QPointer<QLabel> emptyTextField;
     // The frame's progress bar under this screen's name for it.
     QPointer<QProgressBar> cleanProgrss;
     DetailCategoryDD *categoryTableDD = nullptr;
