@@ -219,7 +219,7 @@ TEST_F(MaintenanceScanTest, AUnitsDependencyLinkIsListedOnce)
     makeDir(at("systemd/user/default.target.wants"));
     makeDir(at("systemd/user/timers.target.wants Display"));
     makeDir(at("systemd/user/network.target.requires"));
-    makeDir(at("systemd/user/notes.d"));
+    writeSized(at("systemd/user/notes.d/override.conf"), 30);
     ASSERT_EQ(::symlink("../sync.service", QFile::encodeName(at("systemd/user/default.target.wants/sync.service"))), 0);
     ASSERT_EQ(
         ::symlink("../backup.timer", QFile::encodeName(at("systemd/user/timers.target.wants Display/backup.timer"))),
