@@ -1,5 +1,7 @@
 #include "ui/junk/SystemJunkDetailViewController.h"
 
+#include <algorithm>
+
 #include "core/ByteCount.h"
 #include "core/DispatchQueue.h"
 #include "core/SwitchLanguageService.h"
@@ -28,6 +30,13 @@
 #include <QStandardItemModel>
 
 namespace {
+
+// No category holds an item.
+bool nothingListed(const QList<CategoryInfo> &categories)
+{
+    return std::all_of(categories.cbegin(), categories.cend(),
+                       [](const CategoryInfo &category) { return category.details.isEmpty(); });
+}
 
 QString L(const QString &text)
 {
@@ -124,7 +133,7 @@ void SystemJunkDetailViewController::reloadCategoryTableView()
     const int index = m_currentCategoryIndex;
     categoryTableDD->reloadCategory(windowCategories());
     categoryTableView->reloadData();
-    if (emptyTextField && !categoryTableDD->filterCategories.isEmpty())
+    if (emptyTextField && !nothingListed(categoryTableDD->filterCategories))
         emptyTextField->hide();
     if (m_currentCategoryIndex < 0)
         return;
@@ -378,6 +387,8 @@ void SystemJunkDetailViewController::showLeftAfterClean(bool any)
     }
     reloadCategoryTableView();
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+    if (nothingListed(categoryTableDD->filterCategories))
+        showNothingLeft();
 }
 
 void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAllText)
@@ -386,6 +397,11 @@ void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAll
     m_currentCategoryIndex = -1;
     clearItems(detailOutlineDD);
     resetRightHeader(selectAllText);
+    showNothingLeft();
+}
+
+void SystemJunkDetailViewController::showNothingLeft()
+{
     // Empty panes alone would look like a failure: one line says why.
     QWidget *pane = detailScrollView ? static_cast<QWidget *>(detailScrollView.data()) : this;
     if (!emptyTextField) {

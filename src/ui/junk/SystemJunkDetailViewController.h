@@ -39,6 +39,8 @@ public:
     QPointer<QLabel> detailDescTextField;
     // Over the empty panes once a clean left nothing to list.
     QPointer<QLabel> emptyTextField;
+    // Shows emptyTextField over the empty panes.
+    void showNothingLeft();
     // The frame's progress bar under this screen's name for it.
     QPointer<QProgressBar> cleanProgrss;
     DetailCategoryDD *categoryTableDD = nullptr;

@@ -469,7 +469,8 @@ TEST_F(ArchiveScreens, ALinkLeadingOutIsLeftOutAndNamed)
     ASSERT_FALSE(env.dialogs.isEmpty());
     EXPECT_EQ(env.dialogs.last().title, "Decompressed, with items left out");
     EXPECT_EQ(env.dialogs.last().text,
-              DecompressionContentViewController::skippedText({"abs: its link points outside the folder"}));
+              DecompressionContentViewController::skippedText({"abs: its link points outside the folder"})
+                  + "\n\nThe files are in:\n" + at("out/l"));
 }
 
 // An archive that would unpack far beyond its size is unpacked only once

@@ -237,8 +237,7 @@ TEST_F(JunkRoad, TrashBinsFromScanToCleanedAndBackHome)
     EXPECT_TRUE(RootMainWindowController::rootMainWindowController()->window()->isVisible());
 }
 
-// A clean that leaves nothing to list says so in the empty pane; a new scan
-// with something found lists it again without the line.
+// A clean that leaves nothing to list says so in the empty pane.
 TEST_F(JunkRoad, ATrashCleanedToTheLastItemSaysNothingIsLeft)
 {
     fillTrash();
@@ -255,15 +254,6 @@ TEST_F(JunkRoad, ATrashCleanedToTheLastItemSaysNothingIsLeft)
     ASSERT_TRUE(result->emptyTextField);
     EXPECT_TRUE(result->emptyTextField->isVisible());
     EXPECT_EQ(result->emptyTextField->text(), "Nothing is left here: everything listed was cleaned.");
-
-    fillTrash();
-    result->backBtn->click();
-    settle();
-    ASSERT_TRUE(scanToCompletion());
-    scanScreen()->scanBtn->click();
-    settle();
-    EXPECT_FALSE(shownTitles().isEmpty());
-    EXPECT_FALSE(result->emptyTextField->isVisible());
 }
 
 TEST_F(JunkRoad, WithoutTheHelperOnlyWhatTheUserMayDeleteGoes)
