@@ -37,22 +37,56 @@ QStringList filesFrom(int argc, char *argv[])
     return files;
 }
 
+const QCommandLineOption &createRarOption()
+{
+    static const QCommandLineOption option(
+        QStringLiteral("create-rar"), QStringLiteral("Pack the given items into one RAR archive beside the first."));
+    return option;
+}
+
+void describe(QCommandLineParser &parser)
+{
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Archives to open."),
+                                 QStringLiteral("[files...]"));
+    parser.addOption(createRarOption());
+}
+
+// The usage is text: it is printed before any window system is reached, so
+// it needs no display.
+bool asksForUsage(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--")
+            return false;
+        if (argument == "-h" || argument == "--help" || argument == "-?" || argument == "--help-all")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (asksForUsage(argc, argv)) {
+        QCoreApplication text(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Zentidy"));
+        QCommandLineParser parser;
+        describe(parser);
+        parser.process(text); // prints the usage and ends the process
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zentidy"));
     // Closing every window leaves the application running with its status item.
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Archives to open."),
-                                 QStringLiteral("[files...]"));
-    const QCommandLineOption createRar(QStringLiteral("create-rar"),
-                                       QStringLiteral("Pack the given items into one RAR archive beside the first."));
-    parser.addOption(createRar);
+    describe(parser);
+    const QCommandLineOption &createRar = createRarOption();
     parser.process(app);
     QStringList files = filesFrom(argc, argv);
     if (files.size() != parser.positionalArguments().size())
@@ -67,7 +101,12 @@ int main(int argc, char *argv[])
 
     SingleInstance guard(Bundle::main().bundleIdentifier());
     switch (guard.claim(files)) {
-    case SingleInstance::Role::Secondary: return 0; // the running Zentidy took the request
+    case SingleInstance::Role::Secondary:
+        // Said, so a launch from a terminal (perhaps of another display) is
+        // not taken for one that did nothing.
+        std::fprintf(stderr, "zentidy: the copy already running took this launch%s; this one ends\n",
+                     files.isEmpty() ? "" : " and its files");
+        return 0;
     case SingleInstance::Role::Failed:
         // A second copy on its own would rewrite the hider's index and sweep
         // its vault under the first one.

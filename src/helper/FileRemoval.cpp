@@ -281,7 +281,8 @@ bool removeFileAt(int folder, const QByteArray &name, const struct stat &expecte
     return ::unlinkat(folder, name.constData(), 0) == 0;
 }
 
-bool moveBeside(const QByteArray &path, const QString &targetName, bool create, const Protection &protection)
+bool moveBeside(const QByteArray &path, const QString &targetName, bool create, const Protection &protection,
+                bool dropEmptied)
 {
     auto parts = componentsOf(path);
     const QByteArray target = targetName.toUtf8();
@@ -348,7 +349,15 @@ bool moveBeside(const QByteArray &path, const QString &targetName, bool create, 
     // With the item folder's rights too.
     if (made && toStatus.st_uid == fromStatus.st_uid && ::fchmod(to.get(), fromStatus.st_mode & 07777) != 0)
         return false;
-    return ::renameat2(from.get(), name.constData(), to.get(), name.constData(), RENAME_NOREPLACE) == 0;
+    if (::renameat2(from.get(), name.constData(), to.get(), name.constData(), RENAME_NOREPLACE) != 0)
+        return false;
+    // Still the folder the item left (by identity); removing a folder fails
+    // while anything is in it.
+    struct stat now {};
+    if (dropEmptied && ::fstatat(common.get(), folderName.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISDIR(now.st_mode) && now.st_dev == fromStatus.st_dev && now.st_ino == fromStatus.st_ino)
+        ::unlinkat(common.get(), folderName.constData(), AT_REMOVEDIR);
+    return true;
 }
 
 } // namespace FileRemoval

@@ -114,7 +114,9 @@ bool removeFileAt(int folder, const QByteArray &name, const struct stat &expecte
 // Moves `path` into the folder `targetName` beside the item's own folder,
 // under the same name; never replaces an item already there. With `create`,
 // a missing target folder is made first. Both folders are opened from one
-// descriptor of their common parent, without following links.
-bool moveBeside(const QByteArray &path, const QString &targetName, bool create, const Protection &protection);
+// descriptor of their common parent, without following links. With
+// `dropEmptied`, the item's folder goes too once the move left it empty.
+bool moveBeside(const QByteArray &path, const QString &targetName, bool create, const Protection &protection,
+                bool dropEmptied = false);
 
 } // namespace FileRemoval

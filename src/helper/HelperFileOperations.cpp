@@ -132,8 +132,10 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
             if (isSwitchableFolder(activeFolder))
                 targetName = switchOn ? folderName.chopped(kMarker.size()) : folderName + kMarker;
             // The target is a sibling of the item's folder, reached through
-            // the same descriptor of their parent: never anywhere else.
-            moved = !targetName.isEmpty() && FileRemoval::moveBeside(*path, targetName, !switchOn, protection);
+            // the same descriptor of their parent: never anywhere else. The
+            // folder of switched-off items goes with the last one switched on.
+            moved =
+                !targetName.isEmpty() && FileRemoval::moveBeside(*path, targetName, !switchOn, protection, switchOn);
             newPath = parentOf(itemFolder) + QLatin1Char('/') + targetName + QLatin1Char('/') + nameOf(item);
             if (parentOf(itemFolder) == QLatin1String("/"))
                 newPath.remove(0, 1);

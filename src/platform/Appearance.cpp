@@ -1,5 +1,7 @@
 #include "platform/Appearance.h"
 
+#include "core/DebugLog.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -71,7 +73,7 @@ void Appearance::followDesktopSetting(const QDBusConnection &bus)
     qRegisterMetaType<QDBusVariant>();
     if (!QDBusConnection(bus).connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"),
                                       this, SLOT(portalSettingChanged(QString, QString, QDBusVariant))))
-        qInfo("Appearance: cannot follow the desktop portal's settings");
+        DebugLog::line(QStringLiteral("Appearance: cannot follow the desktop portal's settings"));
     QDBusMessage read =
         QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
     read << kAppearanceNamespace << kColorSchemeKey;

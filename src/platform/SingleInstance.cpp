@@ -57,6 +57,11 @@ QString SingleInstance::defaultRuntimeDir()
 
 QString SingleInstance::runtimeDirForUser(const QString &runBase, const QString &home)
 {
+    // The session's own runtime folder, as the XDG base-directory convention
+    // says, when it is one only this user can enter.
+    const QString session = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (session.startsWith(QLatin1Char('/')) && isPrivateFolder(session))
+        return session;
     const QString run = runBase + QLatin1Char('/') + QString::number(::getuid());
     return defaultRuntimeDir(isPrivateFolder(run) ? run : QString(),
                              home.isEmpty() ? QString() : home + QStringLiteral("/.cache"));

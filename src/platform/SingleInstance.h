@@ -10,8 +10,7 @@ class QLocalServer;
 class QLocalSocket;
 
 // One running application per user and edition. The first launch listens on
-// a local socket in a folder found from the user id alone (mode 0600), so
-// that launches with different environments meet there; a later launch
+// a local socket (mode 0600) in the user's runtime folder; a later launch
 // hands its files (or, without files, a re-open request) to it and ends.
 // Files go only to a listener of this user in a folder only this user can
 // enter: anything else is refused and the launch runs on its own.
@@ -37,9 +36,9 @@ public:
     // The user's folder: runtimeDirForUser("/run/user", the home the user
     // database gives this user id).
     static QString defaultRuntimeDir();
-    // "<runBase>/<uid>" when it is a folder only this user can enter, else
-    // a private folder in "<home>/.cache". Nothing comes from the
-    // environment: a launch without XDG_RUNTIME_DIR finds the same folder.
+    // $XDG_RUNTIME_DIR when it is an absolute path to a folder only this
+    // user can enter; else "<runBase>/<uid>" when it is such a folder; else
+    // a private folder in "<home>/.cache".
     static QString runtimeDirForUser(const QString &runBase, const QString &home);
     static QString defaultRuntimeDir(const QString &qtRuntimeDir, const QString &cacheDir);
     // `base`/zentidy-runtime, made mode 0700 when missing; empty when it is

@@ -1,5 +1,7 @@
 #include "platform/Workspace.h"
 
+#include "core/DebugLog.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -26,7 +28,7 @@ bool Workspace::openURL(const QUrl &url)
         return opener(url);
     // The platform's settings pages have no counterpart on this desktop.
     if (url.scheme() == QLatin1String("x-apple.systempreferences")) {
-        qInfo("Workspace: this desktop has no settings page for %s", qPrintable(url.toString()));
+        DebugLog::line(QStringLiteral("Workspace: this desktop has no settings page for %1").arg(url.toString()));
         return false;
     }
     return QDesktopServices::openUrl(url);
@@ -99,16 +101,17 @@ void showItems(const QString &path, std::function<void(bool)> finished)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kRevealTimeoutMs));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [path, finished = std::move(finished)](QDBusPendingCallWatcher *reply) {
-                         reply->deleteLater();
-                         const bool shown = !reply->isError() || openContainingFolder(path);
-                         if (reply->isError())
-                             qInfo("Workspace: no file manager showed %s (%s)", qPrintable(path),
-                                   qPrintable(reply->error().message()));
-                         if (finished)
-                             finished(shown);
-                     });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher,
+        [path, finished = std::move(finished)](QDBusPendingCallWatcher *reply) {
+            reply->deleteLater();
+            const bool shown = !reply->isError() || openContainingFolder(path);
+            if (reply->isError())
+                DebugLog::line(
+                    QStringLiteral("Workspace: no file manager showed %1 (%2)").arg(path, reply->error().message()));
+            if (finished)
+                finished(shown);
+        });
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <cctype>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -483,6 +485,44 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveDirection{"FolderWithADot", ".config/systemd/user/default.target.wants/x.service",
                                     ".config/systemd/user/default.target.wants Display/x.service"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Switched off and on again, an item leaves no empty folder of switched-off
+// items behind; while another item is still off there, its folder stays.
+class HelperSwitchBack : public HelperFiles, public ::testing::WithParamInterface<const char *>
+{};
+
+TEST_P(HelperSwitchBack, TheLastItemSwitchedOnTakesItsFolderAlong)
+{
+    const QString folder = home + QLatin1Char('/') + QLatin1String(GetParam());
+    const QString off = folder + QStringLiteral(" Display");
+    const QString first = file(QLatin1String(GetParam()) + QStringLiteral("/one.unit"), "1");
+    const QString second = file(QLatin1String(GetParam()) + QStringLiteral("/two.unit"), "2");
+    auto outcome = run({{first, {2, 0}}, {second, {2, 1}}}, OperationType::Move);
+    ASSERT_TRUE(outcome.finished && outcome.finished->result);
+    ASSERT_TRUE(QFileInfo(off).isDir());
+
+    outcome = run({{off + QStringLiteral("/one.unit"), {2, 0}}}, OperationType::Move);
+    ASSERT_TRUE(outcome.finished && outcome.finished->result);
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_TRUE(QFileInfo::exists(off + QStringLiteral("/two.unit")));
+
+    outcome = run({{off + QStringLiteral("/two.unit"), {2, 1}}}, OperationType::Move);
+    ASSERT_TRUE(outcome.finished && outcome.finished->result);
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(off));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, HelperSwitchBack,
+                         ::testing::Values("Library/LaunchAgents", ".config/systemd/user/default.target.wants",
+                                           ".config/systemd/user"),
+                         [](const auto &info) {
+                             std::string name;
+                             for (const char *c = info.param; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
 
 TEST_F(HelperFiles, MoveNeverFollowsALinkInPlaceOfTheMarkedFolder)
 {

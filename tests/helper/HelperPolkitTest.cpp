@@ -184,11 +184,15 @@ TEST_P(HelperClientList, AdmitsOnlyWhatRootAloneListed)
     options.polkitBus = QStringLiteral("unix:path=") + helper.folder() + QStringLiteral("/no-bus");
     ASSERT_TRUE(helper.start(options));
     HelperClient client(helper.socketPath());
-    ASSERT_TRUE(client.send(GetVersion{1}));
-    if (GetParam().admitted)
+    const bool sent = client.send(GetVersion{1});
+    if (GetParam().admitted) {
+        ASSERT_TRUE(sent);
         EXPECT_TRUE(client.next().has_value());
-    else
-        EXPECT_TRUE(client.closedWithoutAnswer());
+    } else {
+        // Refused, the client is told by a close: the helper may close before
+        // the request is even all sent, and then the send fails.
+        EXPECT_TRUE(!sent || client.closedWithoutAnswer());
+    }
     // Polkit decides, so the socket is open to every local user.
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(helper.socketPath()).constData(), &st), 0);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/socket.h>
@@ -173,29 +174,41 @@ TEST(SingleInstanceTest, ThePrivateFolderIsOnlyEverThisUsersOwn)
     EXPECT_FALSE(SingleInstance::isPrivateFolder(base.filePath("linked/zentidy-runtime")));
 }
 
-// The meeting place is found from the user id alone: a launch without
-// XDG_RUNTIME_DIR (or with another one) finds the same folder as the first.
-TEST(SingleInstanceTest, TheFolderDependsOnTheUserNotOnTheEnvironment)
+// The session's runtime folder ($XDG_RUNTIME_DIR) when it is private; else
+// the user's own run folder when it is there and private; else a private
+// folder of the user's cache.
+TEST(SingleInstanceTest, TheFolderFollowsThePrivateRuntimeFolderOfTheSession)
 {
-    QTemporaryDir run, home, elsewhere;
+    QTemporaryDir run, home, session, open;
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700), 0);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(elsewhere.path()));
-    const QString withVariable = SingleInstance::runtimeDirForUser(run.path(), home.path());
-    qunsetenv("XDG_RUNTIME_DIR");
-    const QString without = SingleInstance::runtimeDirForUser(run.path(), home.path());
-    EXPECT_EQ(withVariable, without);
-    EXPECT_EQ(without, home.filePath(".cache/zentidy-runtime"));
-
-    // The user's own run folder, once it is there and private, comes first.
+    const auto restore = qScopeGuard([&] {
+        if (saved.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", saved);
+    });
+    ASSERT_EQ(::chmod(QFile::encodeName(session.path()).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
+    const QString cache = home.filePath(".cache/zentidy-runtime");
     const QString mine = run.filePath(QString::number(::getuid()));
+
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(session.path()));
+    EXPECT_EQ(SingleInstance::runtimeDirForUser(run.path(), home.path()), session.path());
+    for (const QByteArray &refused : {QFile::encodeName(open.path()), QByteArray("relative/run"),
+                                      QFile::encodeName(session.filePath("missing")), QByteArray()}) {
+        SCOPED_TRACE(refused.toStdString());
+        qputenv("XDG_RUNTIME_DIR", refused);
+        EXPECT_EQ(SingleInstance::runtimeDirForUser(run.path(), home.path()), cache);
+    }
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(SingleInstance::runtimeDirForUser(run.path(), home.path()), cache);
+
     ASSERT_EQ(::mkdir(QFile::encodeName(mine).constData(), 0700), 0);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(elsewhere.path()));
     EXPECT_EQ(SingleInstance::runtimeDirForUser(run.path(), home.path()), mine);
-    if (saved.isNull())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", saved);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
+    EXPECT_EQ(SingleInstance::runtimeDirForUser(run.path(), home.path()), mine);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(session.path()));
+    EXPECT_EQ(SingleInstance::runtimeDirForUser(run.path(), home.path()), session.path());
 }
 
 // A name that is not UTF-8 reaches the running copy by its bytes.

@@ -2,6 +2,7 @@
 
 #include "helper/HelperHarness.h"
 #include "helper/MockPolkit.h"
+#include "core/DispatchQueue.h"
 #include "privileged/XPCUtil.h"
 #include "support/TestSupport.h"
 
@@ -316,7 +317,10 @@ TEST_F(XPCUtilTest, TheEditionWithoutServiceFailsAtConnectionAndTheRequestEndsAs
 TEST_F(XPCUtilTest, AMissingHelperThatCannotBeInstalledReachesTheReceiverAsInstallFailure)
 {
     m_installer->result = HelperInstaller::AuthorizationCanceled;
-    auto xpc = client();
+    auto c = configuration(QStringLiteral("ZentidyPro"), socketPath(), m_installer, m_printed);
+    c.timeLimit = 20ms;
+    c.timeLimitPerItem = 0ms;
+    auto xpc = XPCUtil::create(c);
     auto receiver = std::make_shared<RecordingReceiver>();
 
     xpc->operation({{QStringLiteral("/nowhere/a"), {0, 0}}}, receiver, kDelete, 9);
@@ -326,9 +330,13 @@ TEST_F(XPCUtilTest, AMissingHelperThatCannotBeInstalledReachesTheReceiverAsInsta
     EXPECT_EQ(receiver->moduleIndices(), QList<qint64>{9});
     EXPECT_TRUE(receiver->finishes().isEmpty());
     EXPECT_EQ(m_installer->calls.load(), 1);
-    // The time limit that follows adds nothing.
-    std::this_thread::sleep_for(500ms);
+    // The time limit that follows adds nothing: a mark queued past it, on the
+    // queue the time limit ends requests on, comes after it.
+    const auto pastTheLimit = std::make_shared<std::atomic<bool>>(false);
+    DispatchQueue::global()->asyncAfter(4 * c.timeLimit, [pastTheLimit] { *pastTheLimit = true; });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return pastTheLimit->load(); }));
     EXPECT_TRUE(receiver->finishes().isEmpty());
+    EXPECT_EQ(receiver->installFailures().size(), 1);
 }
 
 TEST_F(XPCUtilTest, AMissingHelperIsInstalledAndThenServesTheRequest)

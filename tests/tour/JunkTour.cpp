@@ -78,6 +78,32 @@ FeatureInfo withTrash(FeatureInfo feature)
     return feature;
 }
 
+FeatureInfo withPhotosCaches(FeatureInfo feature)
+{
+    const QString l = QStringLiteral("/home/alex/Pictures/Photos Library.photoslibrary/resources");
+    QList<QList<DetailInfoRef>> found{
+        {item(0, l + "/derivatives", 1'240'000'000, 1), item(1, l + "/caches/faces", 86'300'000, 1),
+         item(2, l + "/proxies", 312'000'000, 0)},
+        {item(0, l + "/caches/compute", 44'800'000, 1)},
+    };
+    for (int i = 0; i < feature.categoryInfo.size() && i < found.size(); ++i)
+        fill(feature.categoryInfo[i], found[i]);
+    return feature;
+}
+
+FeatureInfo withMailAttachments(FeatureInfo feature)
+{
+    const QString m = QStringLiteral("/home/alex/Library/Mail/V10/INBOX.mbox/Attachments");
+    QList<QList<DetailInfoRef>> found{
+        {item(0, m + "/4112/2/Contract draft.pdf", 3'400'000, 1), item(1, m + "/4187/3/Site photos.zip", 58'900'000, 1),
+         item(2, m + "/4203/2/Budget 2024.xlsx", 820'000, 0)},
+        {item(0, QStringLiteral("/home/alex/Downloads/Invoice 0412.pdf"), 240'000, 0)},
+    };
+    for (int i = 0; i < feature.categoryInfo.size() && i < found.size(); ++i)
+        fill(feature.categoryInfo[i], found[i]);
+    return feature;
+}
+
 FeatureInfo asFound(FeatureInfo feature)
 {
     return feature;
@@ -136,6 +162,14 @@ void registerJunkTourScenes()
         storyboard, QStringLiteral("TrashBinsResults"),
         [] { return new MainWindowController(makeFeatureWindowContent); },
         [](QObject *scene) { prepare(scene, QStringLiteral("Trash Bins"), withTrash, 1); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("PhotosCachesResults"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, QStringLiteral("iPhoto Junk"), withPhotosCaches, 2); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("MailAttachmentsResults"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, QStringLiteral("Email Junk"), withMailAttachments, 3); });
     SceneFactory::registerScene(
         storyboard, QStringLiteral("DuplicateFinderReady"),
         [] { return new MainWindowController(makeFeatureWindowContent); },

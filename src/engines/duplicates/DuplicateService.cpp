@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,6 +72,28 @@ bool isGone(const DetailInfoRef &record)
     return !path.isEmpty() && ::lstat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// Whether a folder of `folders` holds `path` at some depth (the path itself not).
+bool liesInside(const QString &path, const QSet<QString> &folders)
+{
+    if (folders.isEmpty())
+        return false;
+    QString above = withoutTrailingSlash(path);
+    for (qsizetype slash = above.lastIndexOf(QLatin1Char('/')); slash > 0;
+         slash = above.lastIndexOf(QLatin1Char('/'))) {
+        above.truncate(slash);
+        if (folders.contains(above))
+            return true;
+    }
+    return false;
+}
+
 // Positions of the categories by title; the first of a title wins.
 QHash<QString, qsizetype> positionsByTitle(const QList<CategoryInfo> &categories)
 {
@@ -107,9 +130,8 @@ DetailInfoRef makeSet(QList<DetailInfoRef> copies)
 }
 
 // Files a set under its kind's category and, unless it is a folder set,
-// under "File"; adds its size to those categories' sums.
-void fileSet(const DetailInfoRef &set, QList<CategoryInfo> &categories, const QHash<QString, qsizetype> &positions,
-             QHash<QString, qint64> *sums)
+// under "File".
+void fileSet(const DetailInfoRef &set, QList<CategoryInfo> &categories, const QHash<QString, qsizetype> &positions)
 {
     const DuplicateService::Kind kind = DuplicateService::categoryFilter(set);
     auto put = [&](const QString &title) {
@@ -117,8 +139,6 @@ void fileSet(const DetailInfoRef &set, QList<CategoryInfo> &categories, const QH
         if (it == positions.constEnd())
             return;
         categories[*it].details.append(set);
-        if (sums)
-            (*sums)[title] += set->size;
     };
     put(DuplicateService::rawValue(kind));
     if (kind != DuplicateService::Kind::folder)
@@ -313,11 +333,13 @@ void DuplicateService::organizeDataForDuplicate(DigestTable MD5AndDetailInfo, co
                 sets.append(makeSet(std::move(g)));
             for (qsizetype i = 0; i < sets.size(); ++i) {
                 const DetailInfoRef &set = sets[i];
-                total += set->size;
                 set->findex = i;
                 set->childrenInfos.finder = i;
-                fileSet(set, copy.categoryInfo, positions, &sums);
+                fileSet(set, copy.categoryInfo, positions);
             }
+            total = DuplicateService::reclaimableTotal(sets);
+            for (const CategoryInfo &c : copy.categoryInfo)
+                sums.insert(c.title, DuplicateService::reclaimableTotal(c.details));
         }
 
         DispatchQueue::main()->async([copy = std::move(copy), sums, total,
@@ -476,7 +498,7 @@ QList<CategoryInfo> DuplicateService::filterAllFile(QList<CategoryInfo> category
         set->size = reclaimableSize(set->children);
         set->childrenInfos.totalSize = first->size * set->children.size();
         set->childrenInfos.totalNumber = set->children.size();
-        fileSet(set, categoryInfo, positions, nullptr);
+        fileSet(set, categoryInfo, positions);
     }
     return categoryInfo;
 }
@@ -484,6 +506,39 @@ QList<CategoryInfo> DuplicateService::filterAllFile(QList<CategoryInfo> category
 qint64 DuplicateService::reclaimableSize(const QList<DetailInfoRef> &copies)
 {
     return copies.isEmpty() ? 0 : copies.front()->size * (copies.size() - 1);
+}
+
+qint64 DuplicateService::reclaimableTotal(const QList<DetailInfoRef> &sets)
+{
+    QSet<QString> spare;
+    for (const DetailInfoRef &set : sets)
+        for (qsizetype i = 1; i < set->children.size(); ++i)
+            spare.insert(withoutTrailingSlash(pathOf(set->children[i])));
+    qint64 total = 0;
+    for (const DetailInfoRef &set : sets) {
+        if (set->children.isEmpty())
+            continue;
+        const qint64 left = std::count_if(set->children.cbegin(), set->children.cend(),
+                                          [&](const DetailInfoRef &copy) { return !liesInside(pathOf(copy), spare); });
+        if (left > 1)
+            total += set->children.front()->size * (left - 1);
+    }
+    return total;
+}
+
+qint64 DuplicateService::selectedSize(const QList<DetailInfoRef> &sets)
+{
+    QSet<QString> ticked;
+    for (const DetailInfoRef &set : sets)
+        for (const DetailInfoRef &copy : set->children)
+            if (copy->state == 1)
+                ticked.insert(withoutTrailingSlash(pathOf(copy)));
+    qint64 size = 0;
+    for (const DetailInfoRef &set : sets)
+        for (const DetailInfoRef &copy : set->children)
+            if (copy->state == 1 && !liesInside(pathOf(copy), ticked))
+                size += copy->size;
+    return size;
 }
 
 std::optional<qint64> DuplicateService::parseLimitSize(const QString &text)

@@ -103,6 +103,13 @@ public:
     static Kind kindOfTypeDescription(const std::optional<QString> &text);
     // What a set frees when all but one copy go: (copies - 1) x copy size.
     static qint64 reclaimableSize(const QList<DetailInfoRef> &copies);
+    // What the sets free together when each keeps its first copy, every
+    // byte counted once: a copy lying inside a spare copy of a folder set
+    // goes with that folder, so it frees nothing more.
+    static qint64 reclaimableTotal(const QList<DetailInfoRef> &sets);
+    // The bytes of the ticked copies, every byte counted once: a copy inside
+    // a ticked folder goes with it.
+    static qint64 selectedSize(const QList<DetailInfoRef> &sets);
     // The categories after a clean: copies no longer on the disk dropped
     // (with their sets' check marks recomputed), sets left with one copy or
     // none dropped,

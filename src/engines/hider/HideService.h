@@ -122,7 +122,9 @@ public:
     // file that was there stays.
     static bool replaceFile(const QUrl &orginURL, const QUrl &gobalURL);
     static bool encrptyFile(const QUrl &orginURL);
-    static bool recoveryFile(const QUrl &orginURL, const QUrl &gobalURL);
+    // Brings a vault item back with its times and `mode`, the permissions
+    // the index recorded (private when unknown, -1).
+    static bool recoveryFile(const QUrl &orginURL, const QUrl &gobalURL, qint64 mode = -1);
     static bool decryptRecoveryFile(const QUrl &orginURL, const QUrl &gobalURL);
     // Shows (isShow false) or hides again (isShow true). A shown file goes to
     // its original place, or to a free name beside it ("name 0.ext") when

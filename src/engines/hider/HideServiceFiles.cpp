@@ -123,11 +123,12 @@ bool HideService::encrptyFile(const QUrl &orginURL)
     return VaultFiles::transform(Direction::Seal, file, file, Publish::Replace, mode) == Outcome::Ok;
 }
 
-bool HideService::recoveryFile(const QUrl &orginURL, const QUrl &gobalURL)
+bool HideService::recoveryFile(const QUrl &orginURL, const QUrl &gobalURL, qint64 mode)
 {
     const QString vaultItem = path(gobalURL);
+    const mode_t wanted = mode >= 0 && mode <= 07777 ? mode_t(mode) : kPrivate;
     QString placed;
-    if (VaultFiles::transform(Direction::Open, vaultItem, path(orginURL), Publish::FreeName, kPrivate, &placed)
+    if (VaultFiles::transform(Direction::Open, vaultItem, path(orginURL), Publish::FreeName, wanted, &placed)
         != Outcome::Ok)
         return false;
     return finishMove(vaultItem, placed);

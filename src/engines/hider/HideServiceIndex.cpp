@@ -317,7 +317,7 @@ HideResult HideService::deleteFilesOnPlist(QVariantMap &oldDictionary, const QLi
             const VaultFiles::Disk disk = VaultFiles::diskOf(*info);
             bool recovered = false;
             if (disk.sealed)
-                recovered = kind == HideKind::hide ? recoveryFile(info->originalPath, info->encryptPath)
+                recovered = kind == HideKind::hide ? recoveryFile(info->originalPath, info->encryptPath, info->mode)
                                                    : decryptRecoveryFile(info->originalPath, info->encryptPath);
             else
                 recovered = disk.plain;

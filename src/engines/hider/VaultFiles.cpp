@@ -14,6 +14,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include <fcntl.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +148,9 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
     // Sealing twice would leave an item that opens to a container.
     if (direction == Direction::Seal && PasswordContainer::carriesHeader(in.peek(PasswordContainer::kHeaderSize)))
         return Outcome::Sealed;
+    struct stat sourceStat {};
+    const bool haveTimes = ::fstat(in.handle(), &sourceStat) == 0;
+    const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     const QString targetFolder = QFileInfo(target).absolutePath();
     QString folder = targetFolder;
     bool inWorkFolder = false;
@@ -191,6 +196,10 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
             return Outcome::Taken;
         place = freeName(target, n);
     }
+    // What comes back is the user's file as it was: its times rode on the
+    // sealed bytes.
+    if (direction == Direction::Open && haveTimes)
+        ::utimensat(AT_FDCWD, QFile::encodeName(place).constData(), times, AT_SYMLINK_NOFOLLOW);
     if (publishedAt)
         *publishedAt = place;
     return Outcome::Ok;

@@ -58,6 +58,12 @@ QString WiFiInfo::noServiceText()
     return QStringLiteral("No Wi-Fi service was found: NetworkManager is not running.");
 }
 
+QString WiFiInfo::noDeviceText()
+{
+    return QStringLiteral(
+        "No Wi-Fi device was found: this computer has no wireless adapter that NetworkManager manages.");
+}
+
 bool WiFiInfo::serviceFound()
 {
     const WifiBackendRef backend = defaultBackend();

@@ -28,6 +28,9 @@ public:
     // What the network lists say when the machine's Wi-Fi service
     // (NetworkManager) does not answer.
     static QString noServiceText();
+    // What an empty list of networks in range says when the service runs
+    // but manages no Wi-Fi device.
+    static QString noDeviceText();
     // Whether the default backend's service answers; slow without a bus
     // reply, so not on a screen's thread where that matters.
     static bool serviceFound();

@@ -162,13 +162,21 @@ QString DecompressionContentViewController::skippedText(const QStringList &skipp
     return lines.join(QLatin1Char('\n'));
 }
 
-bool DecompressionContentViewController::concluded(const ArchiveExtractor::Result &result, bool allowHighRatio)
+bool DecompressionContentViewController::concluded(const ArchiveExtractor::Result &result, bool allowHighRatio,
+                                                   const QString &destination)
 {
     const auto L = [](const char *key) { return SwitchLanguageService::getLocalString(QLatin1String(key)); };
     if (result.ok) {
+        // The window closes and the page resets: the user is told where to look.
+        const QString where =
+            destination.isEmpty() ? QString() : L("The files are in:") + QLatin1Char('\n') + destination;
         // Left out is not success: the user hears what is missing.
         if (!result.skipped.isEmpty())
-            UIUtil::dialogAlert(L("Decompressed, with items left out"), skippedText(result.skipped));
+            UIUtil::dialogAlert(L("Decompressed, with items left out"),
+                                skippedText(result.skipped)
+                                    + (where.isEmpty() ? QString() : QStringLiteral("\n\n") + where));
+        else if (!where.isEmpty())
+            UIUtil::dialogAlert(L("Decompress Successfully"), where);
         return true;
     }
     if (result.tooLarge && !allowHighRatio) {
@@ -284,11 +292,11 @@ void DecompressionContentViewController::extract7z(bool allowHighRatio)
                 });
             },
             allowHighRatio);
-        DispatchQueue::main()->async([self, r, allowHighRatio] {
+        DispatchQueue::main()->async([self, r, allowHighRatio, destination] {
             if (!self)
                 return;
             if (r.ok) {
-                self->concluded(r, allowHighRatio);
+                self->concluded(r, allowHighRatio, destination);
                 self->finish(true);
                 return;
             }
@@ -330,12 +338,12 @@ void DecompressionContentViewController::extractRar(const QString &password, boo
                 });
             },
             &result, allowHighRatio);
-        DispatchQueue::main()->async([self, failed, result, password, allowHighRatio] {
+        DispatchQueue::main()->async([self, failed, result, password, allowHighRatio, destination] {
             if (!self)
                 return;
             self->m_working = false;
             if (!failed) {
-                self->concluded(result, allowHighRatio);
+                self->concluded(result, allowHighRatio, destination);
                 self->progress(1);
                 return;
             }

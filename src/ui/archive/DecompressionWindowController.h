@@ -96,8 +96,9 @@ private:
     void extractRar(const QString &password, bool allowHighRatio = false);
     void extract7z(bool allowHighRatio);
     // After an extraction: true when it is over (the window closes),
-    // false when it runs again with the user's consent to a large one.
-    bool concluded(const ArchiveExtractor::Result &result, bool allowHighRatio);
+    // false when it runs again with the user's consent to a large one. A
+    // success says where the files went (`destination`).
+    bool concluded(const ArchiveExtractor::Result &result, bool allowHighRatio, const QString &destination = {});
 
     bool m_working = false;
     bool m_finished = false;

@@ -3,6 +3,7 @@
 #include "core/ByteCount.h"
 #include "core/Modules.h"
 #include "core/SwitchLanguageService.h"
+#include "engines/duplicates/DuplicateService.h"
 
 #include <QHash>
 #include <QSet>
@@ -214,16 +215,13 @@ CleanSelection::SizeAndCount CleanSelection::getSelectSizeInCategory(const QList
 
 CleanSelection::SizeAndCount CleanSelection::getDuplicateSelectSizeTextField(const QList<CategoryInfo> &category)
 {
-    qint64 size = 0, count = 0;
+    qint64 count = 0;
     if (category.isEmpty())
         return {0, 0};
     for (const DetailInfoRef &set : category.first().details)
         for (const DetailInfoRef &copy : set->children)
-            if (copy->state == 1) {
-                size += copy->size;
-                ++count;
-            }
-    return {size, count};
+            count += copy->state == 1 ? 1 : 0;
+    return {DuplicateService::selectedSize(category.first().details), count};
 }
 
 CleanSelection::SizeAndCount CleanSelection::getLargeAndOldFilesInCategory(const QList<CategoryInfo> &category)

@@ -74,7 +74,8 @@ public:
     static SizeAndCount getTotalSizeAndFileNumberInCategory(const QList<CategoryInfo> &category);
     // Checked records, and the checked children of mixed records.
     static SizeAndCount getSelectSizeInCategory(const QList<CategoryInfo> &category);
-    // The checked copies of the first category's sets.
+    // The checked copies of the first category's sets; a copy inside a checked
+    // folder adds no bytes of its own.
     static SizeAndCount getDuplicateSelectSizeTextField(const QList<CategoryInfo> &category);
     // Every record not off, each file (`findex`) once.
     static SizeAndCount getLargeAndOldFilesInCategory(const QList<CategoryInfo> &category);

@@ -191,6 +191,11 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
     setProgressValue(0);
     // The sets keep the sizes the rebuild gave them: what each still frees.
     keepCleanedCategories(rebuilt, CleanedMarks::perSet);
+    // A folder set and the file sets inside it free the same bytes once.
+    changeCategories([](QList<CategoryInfo> &categories) {
+        for (CategoryInfo &category : categories)
+            category.size = DuplicateService::reclaimableTotal(category.details);
+    });
     QStringList notes;
     qsizetype changed = 0, system = 0, unkept = 0;
     for (const MultipleCleanService::SkippedCopy &copy : m_skipped) {

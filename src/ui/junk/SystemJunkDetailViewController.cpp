@@ -1,5 +1,7 @@
 #include "ui/junk/SystemJunkDetailViewController.h"
 
+#include <algorithm>
+
 #include "core/ByteCount.h"
 #include "core/DispatchQueue.h"
 #include "core/SwitchLanguageService.h"
@@ -28,6 +30,13 @@
 #include <QStandardItemModel>
 
 namespace {
+
+// No category holds an item.
+bool nothingListed(const QList<CategoryInfo> &categories)
+{
+    return std::all_of(categories.cbegin(), categories.cend(),
+                       [](const CategoryInfo &category) { return category.details.isEmpty(); });
+}
 
 QString L(const QString &text)
 {
@@ -124,6 +133,8 @@ void SystemJunkDetailViewController::reloadCategoryTableView()
     const int index = m_currentCategoryIndex;
     categoryTableDD->reloadCategory(windowCategories());
     categoryTableView->reloadData();
+    if (emptyTextField && !nothingListed(categoryTableDD->filterCategories))
+        emptyTextField->hide();
     if (m_currentCategoryIndex < 0)
         return;
     m_currentCategoryIndex = index;
@@ -386,6 +397,8 @@ void SystemJunkDetailViewController::showLeftAfterClean(bool any)
     }
     reloadCategoryTableView();
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
+    if (nothingListed(categoryTableDD->filterCategories))
+        showNothingLeft();
 }
 
 void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAllText)
@@ -394,6 +407,25 @@ void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAll
     m_currentCategoryIndex = -1;
     clearItems(detailOutlineDD);
     resetRightHeader(selectAllText);
+    showNothingLeft();
+}
+
+void SystemJunkDetailViewController::showNothingLeft()
+{
+    // Empty panes alone would look like a failure: one line says why.
+    QWidget *pane = detailScrollView ? static_cast<QWidget *>(detailScrollView.data()) : this;
+    if (!emptyTextField) {
+        emptyTextField = new QLabel(pane);
+        emptyTextField->setObjectName(QStringLiteral("emptyTextField"));
+        emptyTextField->setWordWrap(true);
+        emptyTextField->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    emptyTextField->setText(L(QStringLiteral("Nothing is left here: everything listed was cleaned.")));
+    UIUtil::setTextAttribute(emptyTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_desc_font")),
+                             Qt::AlignCenter);
+    emptyTextField->setGeometry(20, qMax(0, pane->height() / 2 - 40), qMax(100, pane->width() - 40), 80);
+    emptyTextField->show();
+    emptyTextField->raise();
 }
 
 void SystemJunkDetailViewController::backAction()

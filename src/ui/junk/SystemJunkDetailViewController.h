@@ -37,6 +37,10 @@ public:
     // Outlets beyond the frame's.
     QPointer<QLabel> detailNameTextField;
     QPointer<QLabel> detailDescTextField;
+    // Over the empty panes once a clean left nothing to list.
+    QPointer<QLabel> emptyTextField;
+    // Shows emptyTextField over the empty panes.
+    void showNothingLeft();
     // The frame's progress bar under this screen's name for it.
     QPointer<QProgressBar> cleanProgrss;
     DetailCategoryDD *categoryTableDD = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/ntfs/USBViewController.h"
 
+#include "core/SwitchLanguageService.h"
 #include "platform/Workspace.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/NamedViews.h"
@@ -58,9 +59,14 @@ void USBViewController::loadView()
             chooseRow(ranges.first().topRow());
     });
     connect(writeTableView, &QTableWidget::cellDoubleClicked, this, [this] { doubleAction(); });
+    emptyTextField = namedviews::makeLabel(this, "emptyTextField");
+    emptyTextField->setWordWrap(true);
+    emptyTextField->setAlignment(Qt::AlignCenter);
+    emptyTextField->hide();
     auto *tableBox = new QHBoxLayout;
     tableBox->setContentsMargins(16, 0, 16, 0);
     tableBox->addWidget(writeTableView);
+    tableBox->addWidget(emptyTextField);
     layout->addLayout(tableBox, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -106,6 +112,10 @@ void USBViewController::setView()
     ntfsscreens::setBackground(topCustomView, QColor(252, 252, 252));
     ntfsscreens::setBackground(this, QColor(247, 247, 247));
     titleLabel->setText(QStringLiteral("NTFS"));
+    emptyTextField->setText(SwitchLanguageService::getLocalString(
+        QStringLiteral("No removable volume is mounted. Connect a USB drive or a memory card to see it here.")));
+    UIUtil::setTextAttribute(emptyTextField, UIInfo::nsMyUI(QStringLiteral("maintanence_dns_desc_category_font1")),
+                             Qt::AlignCenter);
     UIUtil::setTextAttribute(titleLabel, UIInfo::nsMyUI(QStringLiteral("top_select_btn_font")), Qt::AlignHCenter);
     // The tool's buttons as the disk page has them: white titles on the actions' gradient.
     const MyUI font = UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font"));
@@ -140,6 +150,8 @@ void USBViewController::reloadData()
 {
     const QList<QUrl> order = rowOrder();
     const QSignalBlocker quiet(writeTableView);
+    writeTableView->setVisible(!order.isEmpty());
+    emptyTextField->setVisible(order.isEmpty());
     writeTableView->setRowCount(int(order.size()));
     for (int row = 0; row < order.size(); ++row) {
         const USBServices::RemovableVolume &volume = diskInfo.value(order.at(row));

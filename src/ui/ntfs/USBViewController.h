@@ -39,6 +39,8 @@ public:
     QPointer<WatchBtnView> flashBtn;
     QPointer<QWidget> topCustomView;
     QPointer<QLabel> titleLabel;
+    // In place of the list while no removable volume is mounted.
+    QPointer<QLabel> emptyTextField;
 
     // The row last chosen; -1 when none was.
     int currentRow = -1;

@@ -407,7 +407,13 @@ void AppDelegate::togglePopover(QObject *sender)
 void AppDelegate::openLink(const QString &suffix)
 {
     const QString key = AppModuleService::companyName() + suffix;
-    Workspace::openWebLink(SwitchLanguageService::getLocalString(SettingInfo::valueOf(key)));
+    const QString link = SwitchLanguageService::getLocalString(SettingInfo::valueOf(key)).trimmed();
+    if (!Workspace::isWebLink(QUrl(link, QUrl::StrictMode)) || Workspace::openWebLink(link))
+        return;
+    // Nothing opened it: the address is there to be copied into a browser.
+    UIUtil::dialogAlert(SwitchLanguageService::getLocalString(QStringLiteral("No web browser")),
+                        SwitchLanguageService::getLocalString(QStringLiteral("No web browser could open this page:"))
+                            + QLatin1Char('\n') + link);
 }
 
 void AppDelegate::supportAction(QObject *)

@@ -5,9 +5,10 @@
 
 class QWidget;
 
-// An empty page or screen standing for one that a later part of the
-// application supplies: it paints the page background and the top shadow
-// strip that every page shows in the dark appearance.
+// The empty page a scene shows until its feature module registers its own
+// page under the same name (registerAllScenes()): it paints the page
+// background and the top shadow strip every page shows in the dark
+// appearance.
 class PlaceholderPage : public SuperViewController, public DarkBottomProtocol
 {
     Q_OBJECT
@@ -26,7 +27,8 @@ private:
     QWidget *m_shadow = nullptr;
 };
 
-// An empty screen for the content of a window that a later part supplies.
+// The empty screen a window's content scene shows until its feature module
+// registers its own.
 class PlaceholderScreen : public ViewController
 {
     Q_OBJECT

@@ -66,6 +66,11 @@ void StatusViewController::viewDidAppear()
 {
     ViewController::viewDidAppear();
     applyTheme();
+    // The content stays made between openings: what it showed last time is
+    // not what the machine says now.
+    for (UsageGraphView *graph : {cpuView, memoryView, dbView, batteryView})
+        if (graph)
+            graph->redraw();
     makeTimer(cpuTimer, 2000, QStringLiteral("cpu"));
     makeTimer(memoryTimer, 2000, QStringLiteral("memory"));
     makeTimer(dbTimer, 5000, QStringLiteral("disk"));

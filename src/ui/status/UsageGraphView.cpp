@@ -123,18 +123,21 @@ GraphFigures UsageGraphView::cpuFigures(System &sampler)
 
 GraphFigures UsageGraphView::memoryFigures()
 {
-    const double physical = System::physicalMemory();
     // Page cache the kernel hands back on demand is available, not used:
     // the figures free(1) and every Linux monitor show.
     const System::MemoryInUse memory = System::memoryInUse();
+    // In the one unit of every screen (decimal), as the disk beside it.
+    const auto bytes = [](double gibibytes) {
+        return qint64(std::llround(gibibytes * System::rawValue(System::Unit::Gigabyte)));
+    };
     GraphFigures f;
     f.drawn = true;
     f.titleKey = QStringLiteral("Memory");
-    f.categoryText = QString::asprintf("%.1f GB", physical);
+    f.categoryText = ByteCount::string(qint64(std::llround(System::physicalMemory(System::Unit::Byte))));
     f.share = memory.total > 0 ? bounded(memory.used / memory.total) : 0.0;
-    f.usedText = QString::asprintf("%.2f GB", memory.used);
+    f.usedText = ByteCount::string(bytes(memory.used));
     f.freeTitleKey = QStringLiteral("Available");
-    f.freeText = QString::asprintf("%.2f GB", memory.available);
+    f.freeText = ByteCount::string(bytes(memory.available));
     f.useGradientKey = QStringLiteral("dashboard_graphic_memory_use_bg_gradual");
     f.freeGradientKey = QStringLiteral("dashboard_graphic_cpu_free_bg_gradual");
     return f;

@@ -170,6 +170,7 @@ void WIFIInfoViewController::initData()
         // The known networks come from the helper even so; without the
         // service an empty list says why.
         m_noService = !WiFiInfo::serviceFound();
+        m_noDevice = false;
         m_receiver = std::make_shared<WifiHistoryReceiver>(this, load);
         WIFIService::getHistoryWIFI(m_receiver);
         return;
@@ -178,11 +179,13 @@ void WIFIInfoViewController::initData()
     QPointer<WIFIInfoViewController> self(this);
     DispatchQueue::global()->async([self, load] {
         const bool service = WiFiInfo::serviceFound();
+        const bool device = service && WiFiInfo().interfaceName().has_value();
         const WIFIService::SsidMap nearby = WIFIService::getNeartByWIFI();
-        DispatchQueue::main()->async([self, load, nearby, service] {
+        DispatchQueue::main()->async([self, load, nearby, service, device] {
             if (!self || self->m_load != load || !self->sweepInfos)
                 return;
             self->m_noService = !service;
+            self->m_noDevice = service && !device;
             WIFIService::getNearbyWIFI(self->sweepInfos.get(), nearby);
             self->stopIndicator();
             self->reloadTableView();
@@ -218,9 +221,9 @@ void WIFIInfoViewController::reloadTableView()
     }
     detailDD->reloadCategory(shownRows());
     detailTableView->reloadData();
-    const bool say = m_noService && shownRows().isEmpty() && !isLoading();
+    const bool say = (m_noService || m_noDevice) && shownRows().isEmpty() && !isLoading();
     if (say) {
-        emptyTextField->setText(L(WiFiInfo::noServiceText()));
+        emptyTextField->setText(L(m_noService ? WiFiInfo::noServiceText() : WiFiInfo::noDeviceText()));
         UIUtil::setTextAttribute(emptyTextField, UIInfo::nsMyUI(QStringLiteral("wifi_desc_font")), Qt::AlignCenter);
         emptyTextField->raise();
     }

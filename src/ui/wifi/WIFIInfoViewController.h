@@ -108,6 +108,7 @@ private:
 
     int m_currentCategoryIndex = 0;
     bool m_noService = false;
+    bool m_noDevice = false; // the service runs without a Wi-Fi device (networks in range only)
     // Each load's answer is taken only while it is the latest.
     int m_load = 0;
     std::shared_ptr<class WifiHistoryReceiver> m_receiver;

@@ -59,6 +59,17 @@ int runTool(QList<QByteArray> args, QByteArray *errors = nullptr, std::optional<
             bool noThreads = false)
 {
     QByteArray tool = QByteArrayLiteral(CREATERAR_PATH);
+    // Another account may not reach the build tree (a clone in /root or in a
+    // private folder): it runs a copy from a folder it can enter.
+    QTemporaryDir reachable;
+    if (asUid) {
+        const QString copy = reachable.filePath(QStringLiteral("CreateRAR"));
+        if (!reachable.isValid() || !QFile::copy(QFile::decodeName(tool), copy)
+            || ::chmod(QFile::encodeName(reachable.path()).constData(), 0755) != 0
+            || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0)
+            return -1;
+        tool = QFile::encodeName(copy);
+    }
     std::vector<char *> argv{tool.data()};
     for (QByteArray &a : args)
         argv.push_back(a.data());

@@ -186,6 +186,10 @@ TEST_F(DuplicateGroupingTest, EqualFoldersFormAFolderSetBesideTheirFiles)
     EXPECT_FALSE(category(*result, "File").details.contains(folderSet));
     EXPECT_EQ(category(*result, "File").details.size(), 2);
     EXPECT_EQ(category(*result, "File").size, 4000 + 6000);
+    // The files inside the spare folder go with it: their bytes count once.
+    EXPECT_EQ(total, 10000);
+    EXPECT_EQ(all.size, 10000);
+    EXPECT_EQ(category(*result, "Folder").size, 10000);
 }
 
 TEST_F(DuplicateGroupingTest, TwoNamesOfOneFileAreNoDuplicate)
@@ -453,3 +457,53 @@ TEST(DuplicateService, SettingsStartFromTheAccountsFolders)
     DuplicateService::resetForTesting();
     Paths::setCurrentForTesting(nullptr);
 }
+
+// Sets by their copies' paths (a final "/" marks a folder) and one copy size
+// each; the ticked copies are marked with a leading "*".
+struct SetsCase {
+    const char *name;
+    QList<std::pair<QStringList, qint64>> sets;
+    qint64 reclaimable;
+    qint64 selected;
+};
+
+class EveryByteOnce : public ::testing::TestWithParam<SetsCase>
+{};
+
+TEST_P(EveryByteOnce, InTheReclaimableTotalAndTheSelection)
+{
+    QList<DetailInfoRef> sets;
+    for (const auto &[copies, size] : GetParam().sets) {
+        QList<DetailInfoRef> records;
+        for (QString path : copies) {
+            const bool ticked = path.startsWith('*');
+            if (ticked)
+                path.remove(0, 1);
+            const bool folder = path.endsWith('/');
+            records.append(record("/home/u/" + path, size, folder ? DetailKind::Folder : DetailKind::File));
+            records.last()->state = ticked ? 1 : 0;
+        }
+        DetailInfoRef set = record(records.front()->url.toLocalFile(), size);
+        set->size = DuplicateService::reclaimableSize(records);
+        set->children = records;
+        sets.append(set);
+    }
+    EXPECT_EQ(DuplicateService::reclaimableTotal(sets), GetParam().reclaimable);
+    EXPECT_EQ(DuplicateService::selectedSize(sets), GetParam().selected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, EveryByteOnce,
+    ::testing::Values(
+        SetsCase{"none", {}, 0, 0}, SetsCase{"file_sets_alone", {{{"a", "*b", "*c"}, 5}, {{"d", "e"}, 3}}, 13, 10},
+        SetsCase{
+            "files_inside_a_spare_folder", {{{"A/", "*B/"}, 10}, {{"A/x", "*B/x"}, 4}, {{"A/y", "B/y"}, 6}}, 10, 10},
+        SetsCase{"a_copy_outside_the_folders_still_frees", {{{"A/", "B/"}, 10}, {{"A/x", "B/x", "*C/x"}, 4}}, 14, 4},
+        SetsCase{"nested_folder_sets",
+                 {{{"A/", "*B/"}, 10}, {{"A/s/", "B/s/", "*C/s/"}, 6}, {{"A/s/x", "B/s/x", "C/s/x"}, 2}},
+                 16,
+                 16},
+        SetsCase{"a_name_that_only_starts_like_the_folder", {{{"A/", "B/"}, 10}, {{"A/x", "B2/x"}, 4}}, 14, 0},
+        SetsCase{"ticked_file_outside_a_ticked_folder", {{{"*A/", "*B/"}, 10}, {{"A/x", "*B2/x"}, 4}}, 14, 24},
+        SetsCase{"the_kept_folder_keeps_its_files_countable", {{{"*A/", "B/"}, 10}, {{"*A/x", "B/x"}, 4}}, 10, 10}),
+    [](const ::testing::TestParamInfo<SetsCase> &info) { return std::string(info.param.name); });

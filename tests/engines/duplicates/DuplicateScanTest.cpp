@@ -278,7 +278,8 @@ TEST_F(DuplicateScanTest, DuplicatesHardLinksAndFoldersEndToEnd)
                                            {"photos/a", "photos/b"},
                                            {"photos/a/pic.png", "photos/b/pic.png"},
                                            {"photos/a/note.txt", "photos/b/note.txt"}}));
-    EXPECT_EQ(total, 40000 + 25000 + 20000 + 5000); // what the sets free
+    // What the sets free: the files inside the spare folder go with it (as jdupes -rm counts them too).
+    EXPECT_EQ(total, 40000 + 25000);
     EXPECT_EQ(result->categoryInfo[5].title, QStringLiteral("Folder"));
     EXPECT_EQ(result->categoryInfo[5].details.size(), 1);
 }

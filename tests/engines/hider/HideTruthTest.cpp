@@ -128,6 +128,65 @@ TEST_P(HideKinds, TheDiskDecidesWhatIsProtectedAtOpening)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HideKinds, ::testing::Values(HideKind::hide, HideKind::encrypt), kindName);
 
+// Every road that brings a protected file back for good (the list's Reset,
+// also after a show and a hide again, and to a free name when its place is
+// taken) gives back the file with its own permissions and times.
+enum class BackRoad { Reset, ResetAfterShowAndHide, ResetBesideATakenPlace };
+
+std::string backRoadName(const ::testing::TestParamInfo<std::tuple<HideKind, BackRoad>> &info)
+{
+    const char *const roads[] = {"Reset", "ResetAfterShowAndHide", "ResetBesideATakenPlace"};
+    return std::string(std::get<0>(info.param) == HideKind::hide ? "Hide" : "Encrypt")
+        + roads[int(std::get<1>(info.param))];
+}
+
+class BringBack : public HiderFixture, public ::testing::WithParamInterface<std::tuple<HideKind, BackRoad>>
+{};
+
+TEST_P(BringBack, TheFileComesBackWithItsModeAndTimes)
+{
+    const auto [kind, road] = GetParam();
+    createIndex();
+    QVariantMap dict = openIndex();
+    for (const mode_t wanted : {mode_t(0640), mode_t(0755), mode_t(0400)}) {
+        SCOPED_TRACE(wanted);
+        const QString file = userFile(QStringLiteral("Documents/r%1.txt").arg(wanted, 0, 8), "kept contents");
+        const QByteArray native = QFile::encodeName(file);
+        ASSERT_EQ(::chmod(native.constData(), wanted), 0);
+        const timespec times[2] = {{1714867200, 5}, {1714867200, 333000}}; // 2024-05-05
+        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+        const HideInfoRef info = protect(file, kind, dict);
+        ASSERT_TRUE(info);
+        if (road == BackRoad::ResetAfterShowAndHide) {
+            ASSERT_EQ(HideService::setShowOrHide(dict, *info, false), HideResult(true, QString()));
+            ASSERT_EQ(HideService::setShowOrHide(dict, *info, true), HideResult(true, QString()));
+        }
+        QString back = file;
+        if (road == BackRoad::ResetBesideATakenPlace) {
+            testsupport::writeFile(file, "another file now");
+            back = QFileInfo(file).absolutePath() + QStringLiteral("/r%1 0.txt").arg(wanted, 0, 8);
+        }
+
+        ASSERT_EQ(HideService::deleteFilesOnPlist(dict, {info}), HideResult(true, QString()));
+
+        EXPECT_EQ(read(back), "kept contents");
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(back).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, wanted);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1714867200);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 333000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsAndRoads, BringBack,
+                         // A file sealed in place has no place another file could take.
+                         ::testing::Values(std::tuple(HideKind::hide, BackRoad::Reset),
+                                           std::tuple(HideKind::encrypt, BackRoad::Reset),
+                                           std::tuple(HideKind::hide, BackRoad::ResetAfterShowAndHide),
+                                           std::tuple(HideKind::encrypt, BackRoad::ResetAfterShowAndHide),
+                                           std::tuple(HideKind::hide, BackRoad::ResetBesideATakenPlace)),
+                         backRoadName);
+
 namespace {
 class HideByBytes : public HiderFixture
 {

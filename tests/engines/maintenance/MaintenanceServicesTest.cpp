@@ -3,7 +3,10 @@
 #include "engines/maintenance/MaintenanceServices.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
+
+#include <unistd.h>
 
 using testsupport::makeDir;
 using testsupport::writeFile;
@@ -204,4 +207,30 @@ TEST_F(MaintenanceScanTest, SharesAreDividedOverAllCategories)
     ASSERT_EQ(shares.size(), 2u);
     for (const auto &s : shares)
         EXPECT_FLOAT_EQ(s.share, 0.25f);
+}
+
+// A user unit enabled by a link in default.target.wants: the link is listed
+// once, by the category of that folder; the unit folder's category offers the
+// unit, never the dependency folder (switched off or not) that holds the link.
+TEST_F(MaintenanceScanTest, AUnitsDependencyLinkIsListedOnce)
+{
+    writeSized(at("systemd/user/sync.service"), 120);
+    writeSized(at("systemd/user/backup.timer"), 80);
+    makeDir(at("systemd/user/default.target.wants"));
+    makeDir(at("systemd/user/timers.target.wants Display"));
+    makeDir(at("systemd/user/network.target.requires"));
+    writeSized(at("systemd/user/notes.d/override.conf"), 30);
+    ASSERT_EQ(::symlink("../sync.service", QFile::encodeName(at("systemd/user/default.target.wants/sync.service"))), 0);
+    ASSERT_EQ(
+        ::symlink("../backup.timer", QFile::encodeName(at("systemd/user/timers.target.wants Display/backup.timer"))),
+        0);
+
+    auto log = runScan(
+        maintenance,
+        make({{CategoryKind::Clean, {"systemd/user/default.target.wants", "systemd/user/timers.target.wants Display"}},
+              {CategoryKind::Clean, {"systemd/user"}}}),
+        "pro");
+    ASSERT_EQ(log->results.size(), 2);
+    EXPECT_EQ(names(log->results[0].first), (QSet<QString>{"sync.service", "backup.timer"}));
+    EXPECT_EQ(names(log->results[1].first), (QSet<QString>{"sync.service", "backup.timer", "notes.d"}));
 }

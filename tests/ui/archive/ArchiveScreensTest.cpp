@@ -199,7 +199,10 @@ TEST_F(ArchiveScreens, APlainRarIsExtractedBesideItInAFreeFolder)
     ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
     EXPECT_EQ(results, QList<bool>{true});
     EXPECT_EQ(readAll(at("out/x 0/F/sub/b.txt")), "b");
-    EXPECT_TRUE(env.dialogs.isEmpty());
+    // The window closes: the user is told where the files went.
+    ASSERT_EQ(env.dialogs.size(), 1);
+    EXPECT_EQ(env.dialogs[0].title, "Decompress Successfully");
+    EXPECT_EQ(env.dialogs[0].text, "The files are in:\n" + at("out/x 0"));
 }
 
 TEST_F(ArchiveScreens, AFileOfAnotherKindSaysSoAndEndsTheWindow)
@@ -262,6 +265,8 @@ TEST_F(ArchiveScreens, ASevenZipPathIsDecodedOnlyOnce)
     EXPECT_EQ(DecompressionViewController::extractionPathFor(archive), at("out/b%41"));
     EXPECT_EQ(readAll(at("out/b%41/in.txt")), "inside");
     EXPECT_FALSE(QFileInfo::exists(at("out/in.txt")));
+    ASSERT_FALSE(env.dialogs.isEmpty());
+    EXPECT_EQ(env.dialogs.last().text, "The files are in:\n" + at("out/b%41"));
 }
 
 TEST_F(ArchiveScreens, AWindowKeepsItsOwnArchive)
@@ -500,7 +505,8 @@ TEST_F(ArchiveScreens, ALinkLeadingOutIsLeftOutAndNamed)
     ASSERT_FALSE(env.dialogs.isEmpty());
     EXPECT_EQ(env.dialogs.last().title, "Decompressed, with items left out");
     EXPECT_EQ(env.dialogs.last().text,
-              DecompressionContentViewController::skippedText({"abs: its link points outside the folder"}));
+              DecompressionContentViewController::skippedText({"abs: its link points outside the folder"})
+                  + "\n\nThe files are in:\n" + at("out/l"));
 }
 
 // An archive that would unpack far beyond its size is unpacked only once

@@ -244,6 +244,25 @@ TEST_F(JunkRoad, TrashBinsFromScanToCleanedAndBackHome)
     EXPECT_TRUE(RootMainWindowController::rootMainWindowController()->window()->isVisible());
 }
 
+// A clean that leaves nothing to list says so in the empty pane.
+TEST_F(JunkRoad, ATrashCleanedToTheLastItemSaysNothingIsLeft)
+{
+    fillTrash();
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    ASSERT_TRUE(scanToCompletion());
+    scanScreen()->scanBtn->click();
+    settle();
+    SystemJunkDetailViewController *result = resultScreen();
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->emptyTextField && result->emptyTextField->isVisible());
+
+    ASSERT_TRUE(cleanAndWait());
+    EXPECT_TRUE(shownTitles().isEmpty());
+    ASSERT_TRUE(result->emptyTextField);
+    EXPECT_TRUE(result->emptyTextField->isVisible());
+    EXPECT_EQ(result->emptyTextField->text(), "Nothing is left here: everything listed was cleaned.");
+}
+
 TEST_F(JunkRoad, WithoutTheHelperOnlyWhatTheUserMayDeleteGoes)
 {
     fillTrash();

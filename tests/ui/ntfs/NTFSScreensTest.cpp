@@ -335,7 +335,8 @@ TEST_F(NTFSScreens, TheDiskPageOpensTheRemovableVolumeWindow)
     EXPECT_TRUE(volumes->window()->isVisible());
     auto *screen = qobject_cast<USBViewController *>(volumes->contentViewController());
     ASSERT_TRUE(screen);
-    EXPECT_TRUE(screen->writeTableView->isVisible());
+    // The list, or the line that says no volume is there to list.
+    EXPECT_NE(screen->writeTableView->isVisible(), screen->emptyTextField->isVisible());
 
     volumes->window()->hide();
     page->volumesBtn->click();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTableWidget>
@@ -98,6 +99,26 @@ TEST_F(NTFSVolumeWindow, ListsRemovableVolumesOfAnyFormatInDescendingOrder)
 {
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("STICK|MS-DOS (FAT)|Yes"), QStringLiteral("Backup Disk|NTFS|No")}));
     EXPECT_TRUE(screen->timer.isActive());
+}
+
+// With no removable volume the list gives way to a line that says why it is
+// empty; a volume plugged in brings the list back.
+TEST_F(NTFSVolumeWindow, WithoutARemovableVolumeALineSaysSo)
+{
+    EXPECT_FALSE(screen->writeTableView->isHidden());
+    EXPECT_TRUE(screen->emptyTextField->isHidden());
+    testsupport::writeFile(root + QStringLiteral("/proc/self/mountinfo"), "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
+    screen->updateUSB();
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(screen->writeTableView->isHidden());
+    EXPECT_FALSE(screen->emptyTextField->isHidden());
+    EXPECT_EQ(screen->emptyTextField->text(),
+              "No removable volume is mounted. Connect a USB drive or a memory card to see it here.");
+    writeTable(true);
+    screen->updateUSB();
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_FALSE(screen->writeTableView->isHidden());
+    EXPECT_TRUE(screen->emptyTextField->isHidden());
 }
 
 TEST_F(NTFSVolumeWindow, EjectWithoutAChoiceAsksForOne)

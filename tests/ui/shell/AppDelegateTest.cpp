@@ -430,6 +430,22 @@ TEST_F(AppDelegateTest, LinkCommandsOpenOnlyWebAddresses)
     EXPECT_EQ(env.opened.size(), 1);
 }
 
+// Without a browser a help link says so, with the address to copy; a setting
+// that is no web address opens nothing and says nothing.
+TEST_F(AppDelegateTest, ALinkNoBrowserOpensIsToldWithItsAddress)
+{
+    auto delegate = launch();
+    env.browserOpens = false;
+    env.dialogs.clear();
+    delegate->supportAction(nullptr);
+    ASSERT_EQ(env.dialogs.size(), 1);
+    EXPECT_EQ(env.dialogs[0].title, "No web browser");
+    EXPECT_TRUE(env.dialogs[0].text.endsWith("\nhttps://www.quorvex.example/support"))
+        << env.dialogs[0].text.toStdString();
+    delegate->homeAction(nullptr); // "not a link"
+    EXPECT_EQ(env.dialogs.size(), 1);
+}
+
 TEST_F(AppDelegateTest, ASettingsWindowIsMadeOnceAndShownAgain)
 {
     auto delegate = launch();

@@ -62,7 +62,7 @@ ShellEnvironment::ShellEnvironment()
     Paths::setCurrentForTesting(m_paths.get());
     Workspace::setOpenerForTesting([this](const QUrl &url) {
         opened << url;
-        return true;
+        return browserOpens;
     });
     UsageReporter::setClient(usage);
     // A screen under test that reaches for the helper finds none and never runs pkexec.

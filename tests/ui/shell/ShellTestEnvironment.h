@@ -61,6 +61,8 @@ public:
     QTemporaryDir temp;
     std::shared_ptr<RecordingUsageClient> usage = std::make_shared<RecordingUsageClient>();
     QList<QUrl> opened;
+    // Whether an opened address reaches a browser.
+    bool browserOpens = true;
     struct Dialog {
         QString kind, title, text;
         QStringList buttons;

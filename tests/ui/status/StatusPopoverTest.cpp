@@ -84,14 +84,38 @@ TEST_F(StatusPopoverTest, ProcessorShowsTheLoadSinceTheSampleBefore)
 
 // free(1)'s figures: of 16 GB, 11 GB are available (5 GB of it page cache
 // the kernel gives back), so 5 GB are used, not the 10 GB of active,
-// inactive, unevictable and compressed pages.
+// inactive, unevictable and compressed pages. Written in decimal units, as
+// the disk beside it and every other screen: 5 GiB is 5.37 GB.
 TEST_F(StatusPopoverTest, MemoryUsedIsTotalLessAvailableAsFreeCountsIt)
 {
     const GraphFigures f = UsageGraphView::memoryFigures();
-    EXPECT_EQ(f.usedText, QStringLiteral("5.00 GB"));
-    EXPECT_EQ(f.freeText, QStringLiteral("11.00 GB"));
-    EXPECT_EQ(f.categoryText, QStringLiteral("16.0 GB"));
+    EXPECT_EQ(f.usedText, QStringLiteral("5.37 GB"));
+    EXPECT_EQ(f.freeText, QStringLiteral("11.81 GB"));
+    EXPECT_EQ(f.categoryText, QStringLiteral("17.18 GB"));
     EXPECT_DOUBLE_EQ(f.share, 5.0 / 16.0);
+}
+
+// The content is made once and shown at every opening: each opening starts
+// from the machine's figures of that moment, not the last opening's.
+TEST_F(StatusPopoverTest, EachOpeningShowsFreshFigures)
+{
+    StatusViewController content;
+    content.loadViewIfNeeded();
+    content.show();
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(content.dbView->figures().share, 0.55);
+    content.hide();
+    QCoreApplication::processEvents();
+    machine.volumes.figures.insert("/", {100 * GB, 20 * GB, 20 * GB});
+    hostfixtures::writeMeminfo(machine.root.path(),
+                               {{"MemTotal", 16 * GiBkB}, {"MemFree", 1 * GiBkB}, {"MemAvailable", 4 * GiBkB}});
+
+    content.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_DOUBLE_EQ(content.dbView->figures().share, 0.8);
+    EXPECT_EQ(content.dbView->figures().freeText, ByteCount::string(20 * GB));
+    EXPECT_DOUBLE_EQ(content.memoryView->figures().share, 12.0 / 16.0);
 }
 
 TEST_F(StatusPopoverTest, DiskFiguresAreReadForEverySampleAsDfCountsThem)
@@ -240,8 +264,9 @@ TEST_F(StatusPopoverTest, AGraphWhoseFiguresStayPaintsNothing)
     PaintCounter memory(content.memoryView);
     ASSERT_TRUE(testsupport::spinUntil([&] { return cpu.paints > 0 && memory.paints > 0; }));
     const int memoryBefore = memory.paints;
+    const int redrawsBefore = content.memoryView->redraws();
     content.startTimer(QStringLiteral("memory"));
-    EXPECT_EQ(content.memoryView->redraws(), 1);
+    EXPECT_EQ(content.memoryView->redraws(), redrawsBefore + 1);
     // The processor's load moved: its graph paints, by then the memory's would have too.
     const int cpuBefore = cpu.paints;
     hostfixtures::writeProcStat(machine.root.path(), {.user = 1100, .nice = 0, .system = 300, .idle = 10600});

@@ -303,17 +303,25 @@ TEST_F(KnownNetworks, WithoutTheWifiServiceTheListsSaySo)
         const char *name;
         int kind;
         bool service;
-        bool said;
+        bool device;
+        const char *said; // none: nothing said
     };
+    const char *const noService = "No Wi-Fi service was found: NetworkManager is not running.";
+    const char *const noDevice =
+        "No Wi-Fi device was found: this computer has no wireless adapter that NetworkManager manages.";
     const Case cases[] = {
-        {"nearby, no service", 0, false, true},
-        {"history, no service", 1, false, true},
-        {"nearby, service, nothing in range", 0, true, false},
-        {"history, service, nothing known", 1, true, false},
+        {"nearby, no service", 0, false, true, noService},
+        {"history, no service", 1, false, true, noService},
+        {"nearby, service, nothing in range", 0, true, true, nullptr},
+        {"history, service, nothing known", 1, true, true, nullptr},
+        {"nearby, service, no device", 0, true, false, noDevice},
+        {"history, service, no device", 1, true, false, nullptr},
     };
+    const QList<WifiInterfaceState> withDevice = backend->states;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         backend->service = c.service;
+        backend->states = c.device ? withDevice : QList<WifiInterfaceState>();
         backend->scans.insert(QStringLiteral("wlan0"), {});
         WIFIInfoViewController list;
         list.kind = c.kind;
@@ -328,11 +336,9 @@ TEST_F(KnownNetworks, WithoutTheWifiServiceTheListsSaySo)
         ASSERT_TRUE(changed.count() > 0 || changed.wait(5000));
         EXPECT_TRUE(list.shownRows().isEmpty());
         EXPECT_EQ(list.noService(), !c.service);
-        EXPECT_EQ(list.emptyTextField->isVisible(), c.said);
-        if (c.said) {
-            EXPECT_EQ(list.emptyTextField->text(),
-                      QStringLiteral("No Wi-Fi service was found: NetworkManager is not running."));
-        }
+        EXPECT_EQ(list.emptyTextField->isVisible(), c.said != nullptr);
+        if (c.said)
+            EXPECT_EQ(list.emptyTextField->text(), QString::fromUtf8(c.said));
     }
 }
 

@@ -107,7 +107,15 @@ void MaintenanceBatteryViewController::setView()
         probe.close();
     if (!present) {
         removeSubviews(batteryInfoCustomView);
+        delete batteryInfoCustomView->layout();
         batteryInfoCustomView->setAutoFillBackground(false);
+        // An empty pane would look broken: it says what is not there.
+        QLabel *none = textField(batteryInfoCustomView,
+                                 QStringLiteral("This computer has no battery, so there is nothing to read here."),
+                                 QStringLiteral("maintanence_dns_desc_category_font1"));
+        none->setObjectName(QStringLiteral("noBatteryLabel"));
+        none->setWordWrap(true);
+        none->setGeometry(10, 10, qMax(200, batteryInfoCustomView->width() - 20), 48);
         return;
     }
     if (m_battery.service == 0)

@@ -10,14 +10,26 @@
 #include <QLabel>
 #include <QSlider>
 
+#include <utility>
+
 using namespace PaneSupport;
 
 MaintenanceSleepViewController::MaintenanceSleepViewController(QWidget *parent) : MaintenancePane(parent)
 {
     setObjectName(QStringLiteral("MaintenanceSleepViewController"));
     connect(&KeepAwake::instance(), &KeepAwake::ended, this, &MaintenanceSleepViewController::sleepEnded);
-    // A run the tool gave up by itself: the switch is back off, and the user hears why.
-    connect(&KeepAwake::instance(), &KeepAwake::ended, this, [] {
+    tellFailures();
+}
+
+void MaintenanceSleepViewController::tellFailures()
+{
+    // A run the tool gave up by itself: the switch is back off, and the user
+    // hears why, once, however many panes (of windows open or closed) there are.
+    static bool told = false;
+    if (std::exchange(told, true))
+        return;
+    KeepAwake &run = KeepAwake::instance();
+    connect(&run, &KeepAwake::ended, &run, [] {
         const QString why = KeepAwake::instance().lastFailure();
         if (!why.isEmpty())
             UIUtil::dialogAlert(SwitchLanguageService::getLocalString(QStringLiteral("Keep-awake is off")),

@@ -46,5 +46,7 @@ protected:
     void layoutPane() override;
 
 private:
+    static void tellFailures();
+
     qint64 m_sleepIntTimer = 0;
 };

@@ -177,14 +177,22 @@ TEST_F(BatteryPaneTest, OnlyThePanesOwnReaderStaysOpen)
     EXPECT_TRUE(registry.open.isEmpty());
 }
 
-TEST_F(BatteryPaneTest, WithoutABatteryNothingButTheTitle)
+// Without a battery no reading is shown: one line says there is none to read.
+TEST_F(BatteryPaneTest, WithoutABatteryALineSaysSo)
 {
     registry.present = false;
     MaintenanceBatteryViewController pane;
     pane.viewWillAppear();
     drain();
-    EXPECT_TRUE(pane.batteryInfoCustomView->findChildren<QWidget *>().isEmpty());
+    const QList<QLabel *> shown = pane.batteryInfoCustomView->findChildren<QLabel *>();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0]->text(), "This computer has no battery, so there is nothing to read here.");
+    EXPECT_EQ(pane.batteryInfoCustomView->findChildren<QWidget *>().size(), 1);
     EXPECT_EQ(pane.timer(), nullptr);
+    // Shown again, still the one line.
+    pane.updateView();
+    drain();
+    EXPECT_EQ(pane.batteryInfoCustomView->findChildren<QLabel *>().size(), 1);
 }
 
 TEST_F(BatteryPaneTest, OneTimerWhileShownAndTheSameContentAfterEveryRefresh)

@@ -208,6 +208,31 @@ TEST_F(KeepAwakeTest, AToolThatGivesUpSaysWhy)
     EXPECT_EQ(KeepAwake::instance().lastFailure(), "Failed to connect to bus: No such file or directory");
 }
 
+// One application, one run: however many panes there are (one per
+// maintenance window made), a run that gives up is told once, and every
+// pane hears its end.
+TEST_F(KeepAwakeTest, ARunThatGivesUpIsToldOnceWhateverThePanes)
+{
+    MaintenanceSleepViewController first, second, third;
+    QSignalSpy endedFirst(&first, &MaintenanceSleepViewController::sleepEnded);
+    QSignalSpy endedThird(&third, &MaintenanceSleepViewController::sleepEnded);
+    second.SleepAction(3);
+    ASSERT_TRUE(second.sleepAction(nullptr));
+    processes[0]->why = QStringLiteral("Failed to connect to bus: No such file or directory");
+    processes[0]->end();
+    EXPECT_EQ(endedFirst.count(), 1);
+    EXPECT_EQ(endedThird.count(), 1);
+    EXPECT_EQ(env.dialogs.size(), 1);
+
+    // A launch that fails is told by its end alone, as often as it fails.
+    startsOk = false;
+    env.dialogs.clear();
+    ASSERT_TRUE(second.sleepAction(nullptr));
+    drain();
+    EXPECT_EQ(endedThird.count(), 2);
+    EXPECT_EQ(env.dialogs.size(), 1);
+}
+
 // The real process class with a stand-in systemd-inhibit on PATH that fails
 // as it does without logind.
 TEST_F(KeepAwakeTest, TheToolsOwnWordsAreTheReason)
