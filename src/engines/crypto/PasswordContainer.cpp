@@ -270,6 +270,29 @@ Status PasswordContainer::decrypt(QIODevice &in, QIODevice &out, const QString &
     }
 }
 
+namespace {
+
+// Takes no byte: opening stops at the first chunk's plain bytes.
+class RefusingSink : public QIODevice
+{
+public:
+    RefusingSink() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
+
+} // namespace
+
+bool PasswordContainer::opensWith(QIODevice &in, const QString &passcode)
+{
+    RefusingSink sink;
+    // Its plain bytes refused, or an empty final chunk: the first chunk authenticated.
+    const Status status = decrypt(in, sink, passcode);
+    return status == Status::WriteFailed || status == Status::Ok;
+}
+
 std::optional<QByteArray> PasswordContainer::encrypt(const QByteArray &data, const QString &passcode, quint32 chunkSize)
 {
     QBuffer in;

@@ -67,4 +67,8 @@ public:
     static Status encrypt(QIODevice &in, QIODevice &out, const QString &passcode);
     static Status encrypt(QIODevice &in, QIODevice &out, const QString &passcode, const Costs &costs);
     static Status decrypt(QIODevice &in, QIODevice &out, const QString &passcode);
+    // Whether the passcode opens the container's first chunk (reading the
+    // header and that chunk only): the passcode is right for it, whatever
+    // may be damaged further on. No plain byte is handed out.
+    static bool opensWith(QIODevice &in, const QString &passcode);
 };

@@ -6,10 +6,18 @@
 #include "engines/hider/VaultFiles.h"
 #include "platform/Paths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -144,22 +152,153 @@ IndexFile readIndexFile(const QString &path, const QString &passcode)
     return {State::Opened, parsed->toMap()};
 }
 
+// The bundle's empty index, with the containers every update needs.
+std::optional<QVariantMap> emptyIndex(QByteArray *plain = nullptr)
+{
+    QFile file(Bundle::main().pathForResource(QStringLiteral("Hide"), QStringLiteral("plist")));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const auto parsed = PropertyList::fromData(bytes);
+    const QVariantMap shape = parsed ? parsed->toMap() : QVariantMap();
+    if (!parsed || !isDictionary(*parsed) || !isDictionary(shape.value(QStringLiteral("Hide")))
+        || !isDictionary(shape.value(QStringLiteral("Encrypt"))) || !isArray(shape.value(QStringLiteral("HideLabel")))
+        || !isArray(shape.value(QStringLiteral("EncryptLabel"))))
+        return std::nullopt;
+    if (plain)
+        *plain = bytes;
+    return shape;
+}
+
+// Whether a vault item opens with a passcode costs a key derivation: the
+// answer is kept for the item as it is (by identity, size and times) and
+// for that passcode only.
+struct ItemCheck {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    bool opens = false;
+};
+struct ItemChecks {
+    QString passcode;
+    QHash<QString, ItemCheck> byName;
+};
+ItemChecks g_itemChecks;
+
+bool sameItem(const ItemCheck &check, const struct stat &st)
+{
+    return check.dev == st.st_dev && check.ino == st.st_ino && check.size == st.st_size
+        && check.mtime.tv_sec == st.st_mtim.tv_sec && check.mtime.tv_nsec == st.st_mtim.tv_nsec
+        && check.ctime.tv_sec == st.st_ctim.tv_sec && check.ctime.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+bool itemOpens(const QString &path, const struct stat &st, const QString &passcode)
+{
+    if (g_itemChecks.passcode != passcode)
+        g_itemChecks = {passcode, {}};
+    const auto known = g_itemChecks.byName.constFind(path);
+    if (known != g_itemChecks.byName.constEnd() && sameItem(*known, st))
+        return known->opens;
+    QFile file(path);
+    const bool opens = file.open(QIODevice::ReadOnly) && PasswordContainer::opensWith(file, passcode);
+    g_itemChecks.byName.insert(path, {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, opens});
+    return opens;
+}
+
+// The sealed items in the vault (files named by a number) that the
+// passcode opens and no entry names, filed as hidden items under free keys.
+// They carry no name or place of their own: each is placed in the home
+// under "Recovered <number>". Answers how many were added.
+int addUnlisted(QVariantMap &dict, const QString &passcode)
+{
+    const QString vault = HideService::vaultFolder();
+    if (vault.isEmpty() || passcode.isEmpty())
+        return 0;
+    // Named by identity, whatever spelling of the vault an entry uses.
+    QSet<QPair<dev_t, ino_t>> named;
+    QSet<QString> namedPlaces;
+    for (const QString &kind : {QStringLiteral("Hide"), QStringLiteral("Encrypt")})
+        for (const QVariant &entry : dict.value(kind).toMap()) {
+            struct stat st;
+            const QString place = entry.toMap().value(QStringLiteral("encryptPath")).toString();
+            namedPlaces.insert(place);
+            if (!place.isEmpty() && ::lstat(QFile::encodeName(place).constData(), &st) == 0)
+                named.insert({st.st_dev, st.st_ino});
+        }
+    static const QRegularExpression number(QStringLiteral("^[1-9][0-9]{0,7}$"));
+    QStringList names = QDir(vault).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    // An item listed so and shown since stays listed until an index names
+    // it: the store that records it shown reads the index after the show.
+    if (g_itemChecks.passcode == passcode)
+        for (auto it = g_itemChecks.byName.cbegin(); it != g_itemChecks.byName.cend(); ++it)
+            if (it->opens && !names.contains(QFileInfo(it.key()).fileName()))
+                names.append(QFileInfo(it.key()).fileName());
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
+    QVariantMap entries = dict.value(QStringLiteral("Hide")).toMap();
+    int added = 0;
+    for (const QString &name : std::as_const(names)) {
+        const QString path = vault + QLatin1Char('/') + name;
+        struct stat st;
+        if (!number.match(name).hasMatch())
+            continue;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            const auto known = g_itemChecks.byName.constFind(path);
+            if (errno != ENOENT || known == g_itemChecks.byName.constEnd() || !known->opens
+                || namedPlaces.contains(path))
+                continue;
+        } else if (!S_ISREG(st.st_mode) || named.contains({st.st_dev, st.st_ino}) || !itemOpens(path, st, passcode)) {
+            continue;
+        }
+        qint64 key = entries.size();
+        while (entries.contains(QString::number(key)))
+            ++key;
+        const QString title = QStringLiteral("Recovered ") + name;
+        entries.insert(QString::number(key),
+                       QVariantMap{
+                           {QStringLiteral("type"), HideService::rawValue(HideService::HideType::file)},
+                           {QStringLiteral("title"), title},
+                           {QStringLiteral("originalPath"), Paths::current().home() + QLatin1Char('/') + title},
+                           {QStringLiteral("encryptPath"), path},
+                           {QStringLiteral("label"), QString()},
+                           {QStringLiteral("state"), 0},
+                           {QStringLiteral("isShow"), true},
+                           {QStringLiteral("finderInDB"), QString::number(key)},
+                       });
+        ++added;
+    }
+    if (added > 0)
+        dict.insert(QStringLiteral("Hide"), entries);
+    return added;
+}
+
 // The index as this passcode opens it: the index itself, or, when that is
-// damaged, the version it replaced.
+// damaged, the version it replaced, or, with no version to fall back to,
+// an empty index. Either way short of the index itself, the sealed items
+// in the vault that it does not name are listed too.
 IndexFile openStored(const QString &passcode)
 {
+    using State = HideService::IndexState;
     IndexFile current = readIndexFile(HideService::hidePath(), passcode);
-    if (current.state != HideService::IndexState::Damaged)
+    if (current.state != State::Damaged)
         return current;
     IndexFile previous = readIndexFile(HideService::hidePreviousPath(), passcode);
-    if (previous.state == HideService::IndexState::Opened)
-        return {HideService::IndexState::OpenedPrevious, previous.dict};
+    if (previous.state == State::Opened) {
+        addUnlisted(*previous.dict, passcode);
+        return {State::OpenedPrevious, previous.dict};
+    }
+    // Only the right passcode opens an item: nothing opened, nothing is known.
+    std::optional<QVariantMap> empty = emptyIndex();
+    if (empty && addUnlisted(*empty, passcode) > 0)
+        return {State::Recovered, empty};
     return current;
 }
 
 bool opened(HideService::IndexState state)
 {
-    return state == HideService::IndexState::Opened || state == HideService::IndexState::OpenedPrevious;
+    return state == HideService::IndexState::Opened || state == HideService::IndexState::OpenedPrevious
+        || state == HideService::IndexState::Recovered;
 }
 
 // Whether the stored index opens with this passcode.
@@ -191,6 +330,32 @@ bool keepPrevious()
     return true;
 }
 
+// A damaged index (or previous version) about to be replaced is kept aside
+// under the first free "hide.damaged" name, never over another. Done once
+// per file: a name of it kept before counts.
+bool keepAside(const QString &path)
+{
+    const QByteArray source = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(source.constData(), &st) != 0)
+        return errno == ENOENT;
+    const QString base = HideService::vaultFolder() + QStringLiteral("/hide.damaged");
+    for (int n = 0; n < 1000; ++n) {
+        const QByteArray aside = QFile::encodeName(n == 0 ? base : base + QLatin1Char('.') + QString::number(n));
+        struct stat kept;
+        if (::lstat(aside.constData(), &kept) == 0) {
+            if (kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
+                return true;
+            continue;
+        }
+        if (::link(source.constData(), aside.constData()) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 bool HideService::setHidePassword(const QString &passcode)
@@ -200,6 +365,8 @@ bool HideService::setHidePassword(const QString &passcode)
     if (!passcode.isEmpty() && hadHidePlist() && !opensIndex(passcode))
         return false;
     g_passcode = passcode;
+    if (passcode.isEmpty())
+        g_itemChecks = {};
     return true;
 }
 
@@ -228,17 +395,9 @@ bool HideService::hadHidePlist()
 
 HideResult HideService::createHidePlist()
 {
-    const QString templatePath = Bundle::main().pathForResource(QStringLiteral("Hide"), QStringLiteral("plist"));
-    QFile templateFile(templatePath);
-    if (templatePath.isEmpty() || !templateFile.open(QIODevice::ReadOnly))
-        return {false, QStringLiteral("App no hide plist file")};
-    const QByteArray plain = templateFile.readAll();
-    const auto parsed = PropertyList::fromData(plain);
     // Adding an entry or a label needs its container to be there already.
-    const QVariantMap shape = parsed ? parsed->toMap() : QVariantMap();
-    if (!parsed || !isDictionary(*parsed) || !isDictionary(shape.value(QStringLiteral("Hide")))
-        || !isDictionary(shape.value(QStringLiteral("Encrypt"))) || !isArray(shape.value(QStringLiteral("HideLabel")))
-        || !isArray(shape.value(QStringLiteral("EncryptLabel"))))
+    QByteArray plain;
+    if (!emptyIndex(&plain))
         return {false, QStringLiteral("App no hide plist file")};
 
     const QString index = hidePath();
@@ -280,6 +439,12 @@ HideResult HideService::encryptPlist(const QByteArray &dataPlist)
         // Without that copy the index is still replaced in one step.
         if (state == IndexState::Opened)
             keepPrevious();
+        // A damaged index is kept aside first (and so is a damaged previous
+        // version, which the next store would replace): none is lost.
+        if (state != IndexState::Opened && !keepAside(hidePath()))
+            return {false, QStringLiteral("replace encrypt file fail")};
+        if (state == IndexState::Recovered && !keepAside(hidePreviousPath()))
+            return {false, QStringLiteral("replace encrypt file fail")};
     }
     switch (VaultFiles::writeNew(*sealed, index, true)) {
     case VaultFiles::Written::Ok: return {true, QString()};
@@ -294,7 +459,8 @@ std::tuple<bool, std::optional<QVariantMap>, QString> HideService::decryptPlist(
     const IndexFile stored = openStored(g_passcode);
     switch (stored.state) {
     case IndexState::Opened:
-    case IndexState::OpenedPrevious: return {true, stored.dict, QString()};
+    case IndexState::OpenedPrevious:
+    case IndexState::Recovered: return {true, stored.dict, QString()};
     case IndexState::Missing: return {false, std::nullopt, QStringLiteral("get encrypt file fail")};
     case IndexState::WrongPasscode: return {false, std::nullopt, QStringLiteral("decrypt file fail")};
     case IndexState::Damaged: break;
@@ -306,7 +472,8 @@ HideResult HideService::checkPassword()
 {
     switch (openStored(g_passcode).state) {
     case IndexState::Opened:
-    case IndexState::OpenedPrevious: return {true, QString()};
+    case IndexState::OpenedPrevious:
+    case IndexState::Recovered: return {true, QString()};
     case IndexState::Missing: return {false, QStringLiteral("file not exit")};
     case IndexState::WrongPasscode: return {false, QStringLiteral("decrypt file fail")};
     case IndexState::Damaged: break;

@@ -69,9 +69,13 @@ public:
 
     // How the stored index opens with a passcode. Damaged: cut short or
     // changed (the passcode opened part of it, or no passcode could), with
-    // no whole previous version to fall back to; OpenedPrevious: the index
-    // is damaged and the previous version opened instead.
-    enum class IndexState { Opened, OpenedPrevious, WrongPasscode, Damaged, Missing };
+    // no whole previous version to fall back to and no sealed item in the
+    // vault that opens; OpenedPrevious: the index is damaged and the
+    // previous version opened instead; Recovered: neither opened, and the
+    // sealed items the passcode opens in the vault are listed in an empty
+    // index. Short of Opened, vault items no entry names are listed too,
+    // each in the home as "Recovered <number>".
+    enum class IndexState { Opened, OpenedPrevious, Recovered, WrongPasscode, Damaged, Missing };
     static IndexState indexState(const QString &passcode);
     // Takes the passcode when the index (or its previous version) opens with
     // it, in one opening, and tells how it went.

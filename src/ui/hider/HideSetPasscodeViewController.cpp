@@ -47,6 +47,9 @@ namespace {
 // The worker's word that the index is damaged (and whether it opened
 // from its previous version: success or not).
 const QString kIndexDamaged = QStringLiteral("index file damaged");
+// Neither the index nor its previous version opened: the sealed items the
+// passcode opens are listed anew.
+const QString kIndexRecovered = QStringLiteral("index file damaged, items recovered");
 
 QLineEdit *makeEntry(QWidget *parent, const char *name)
 {
@@ -239,6 +242,7 @@ void HideSetPasscodeViewController::confirmAction()
                 switch (HideService::enterHidePassword(passcode)) {
                 case HideService::IndexState::Opened: return HideResult{true, QString()};
                 case HideService::IndexState::OpenedPrevious: return HideResult{true, kIndexDamaged};
+                case HideService::IndexState::Recovered: return HideResult{true, kIndexRecovered};
                 case HideService::IndexState::Damaged: return HideResult{false, kIndexDamaged};
                 case HideService::IndexState::WrongPasscode:
                 case HideService::IndexState::Missing: break;
@@ -279,6 +283,11 @@ void HideSetPasscodeViewController::confirmAction()
                 UIUtil::dialogAlert(L(QStringLiteral("The index of hidden files is damaged")),
                                     L(QStringLiteral("Its previous version is shown; the last change may be "
                                                      "missing.")));
+            else if (entering && done.second == kIndexRecovered)
+                UIUtil::dialogAlert(L(QStringLiteral("The index of hidden files is damaged")),
+                                    L(QStringLiteral("The hidden files your passcode opens are listed again. "
+                                                     "Their names and places are lost: each is shown in your "
+                                                     "home folder.")));
             convert();
         });
 }

@@ -172,6 +172,37 @@ TEST_F(PasswordContainerTest, TellsHowMuchAuthenticatedBeforeAFailure)
     }
 }
 
+// The first chunk alone tells that a passcode is right for a container,
+// whatever follows it, and nothing else does.
+TEST_F(PasswordContainerTest, OpensWithLooksAtTheFirstChunkOnly)
+{
+    const QByteArray sealed = seal(pattern(160), cheap(64));
+    QByteArray changedFirst = sealed;
+    changedFirst[68 + 10] = char(changedFirst[68 + 10] ^ 1);
+    QByteArray changedLater = sealed;
+    changedLater[68 + 81 + 10] = char(changedLater[68 + 81 + 10] ^ 1);
+    struct Try {
+        const char *what;
+        QByteArray bytes;
+        QString passcode;
+        bool opens;
+    };
+    for (const Try &t :
+         {Try{"whole", sealed, kPasscode, true},
+          Try{"cut after the first chunk", sealed.left(68 + 81 + 5), kPasscode, true},
+          Try{"changed after the first chunk", changedLater, kPasscode, true},
+          Try{"empty", seal(QByteArray(), cheap()), kPasscode, true},
+          Try{"wrong passcode", sealed, QStringLiteral("wrong"), false},
+          Try{"first chunk changed", changedFirst, kPasscode, false},
+          Try{"first chunk cut", sealed.left(68 + 40), kPasscode, false},
+          Try{"header only", sealed.left(68), kPasscode, false}, Try{"not sealed", pattern(300), kPasscode, false}}) {
+        QBuffer in;
+        in.setData(t.bytes);
+        in.open(QIODevice::ReadOnly);
+        EXPECT_EQ(PasswordContainer::opensWith(in, t.passcode), t.opens) << t.what;
+    }
+}
+
 TEST_F(PasswordContainerTest, TrailingBytesAfterTheFinalChunkAreRefused)
 {
     const QByteArray sealed = seal(pattern(100), cheap());

@@ -1,6 +1,7 @@
 // A damaged index is told apart from a wrong passcode, and the index the
 // last store replaced is kept beside it: a damaged index falls back to it,
-// so the hidden files stay reachable.
+// and where nothing falls back, the sealed items the passcode opens are
+// listed again, so the hidden files stay reachable.
 #include "HiderFixture.h"
 
 #include "core/PropertyList.h"
@@ -8,6 +9,12 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using HideKind = HideService::HideKind;
 using State = HideService::IndexState;
@@ -34,6 +41,19 @@ const Damage kDamages[] = {
     {"emptied", [](const QByteArray &) { return QByteArray(); }},
 };
 
+const timespec kTimes[2] = {{1400000000, 111}, {1500000000, 222000}};
+
+qint64 mtimeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_mtim.tv_sec) : -1;
+}
+
+QString vaultFile(const QString &name)
+{
+    return HideService::vaultFolder() + QLatin1Char('/') + name;
+}
+
 class DamagedIndex : public HiderFixture, public ::testing::WithParamInterface<Damage>
 {
 protected:
@@ -44,7 +64,9 @@ protected:
         HiderFixture::SetUp();
         createIndex();
         dict = openIndex();
-        hidden = protect(userFile("Documents/taxes.pdf", "the taxes"), HideKind::hide, dict);
+        const QString taxes = userFile("Documents/taxes.pdf", "the taxes");
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(taxes).constData(), kTimes, 0), 0);
+        hidden = protect(taxes, HideKind::hide, dict);
         ASSERT_TRUE(hidden);
         ASSERT_TRUE(HideService::addLabelToHideLabel(dict, "Work").first);
         ASSERT_TRUE(exists(HideService::hidePreviousPath()));
@@ -52,6 +74,61 @@ protected:
         previous = read(HideService::hidePreviousPath());
         testsupport::writeFile(HideService::hidePath(), GetParam().apply(whole));
         damaged = read(HideService::hidePath());
+    }
+
+    // With the previous version damaged too (or none), the sealed items the
+    // passcode opens are listed again under a place of their own, and come
+    // back whole; the damaged files are kept aside, never replaced.
+    void expectTheSealedItemsListedAgain(bool previousDamaged)
+    {
+        const QString item = QFileInfo(HideService::handleURLToString(hidden->encryptPath)).fileName();
+        const QString place = home() + "/Recovered " + item;
+        const QByteArray damagedPrevious = previousDamaged ? read(HideService::hidePreviousPath()) : QByteArray();
+
+        // A wrong passcode lists nothing and is not taken.
+        HideService::setHidePassword(QString());
+        EXPECT_NE(HideService::enterHidePassword("not it"), State::Recovered);
+        EXPECT_TRUE(HideService::hidePassword().isEmpty());
+
+        EXPECT_EQ(HideService::enterHidePassword(kPasscode), State::Recovered);
+        EXPECT_EQ(HideService::hidePassword(), kPasscode);
+        EXPECT_TRUE(HideService::checkPassword().first);
+        QVariantMap opened = openIndex();
+        const QList<HideInfoRef> infos = HideService::getHideInfo(opened);
+        ASSERT_EQ(infos.size(), 1);
+        EXPECT_EQ(infos[0]->encryptPath, hidden->encryptPath);
+        EXPECT_EQ(infos[0]->originalPath, QUrl::fromLocalFile(place));
+        EXPECT_EQ(infos[0]->title, "Recovered " + item);
+        EXPECT_TRUE(infos[0]->showOrHide);
+        // Opening changed nothing on disk.
+        EXPECT_EQ(read(HideService::hidePath()), damaged);
+
+        ASSERT_EQ(HideService::setShowOrHide(opened, *infos[0], false), HideResult(true, QString()));
+        EXPECT_EQ(read(place), "the taxes");
+        EXPECT_EQ(mtimeOf(place), kTimes[1].tv_sec);
+        EXPECT_FALSE(exists(HideService::handleURLToString(hidden->encryptPath)));
+        // A whole index stands again, and names the item where it was shown.
+        EXPECT_EQ(HideService::indexState(kPasscode), State::Opened);
+        const QList<HideInfoRef> stored = HideService::getHideInfo(openIndex());
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_FALSE(stored[0]->showOrHide);
+        EXPECT_EQ(stored[0]->originalPath, QUrl::fromLocalFile(place));
+        EXPECT_EQ(read(vaultFile("hide.damaged")), damaged);
+        if (previousDamaged) {
+            EXPECT_EQ(read(vaultFile("hide.damaged.1")), damagedPrevious);
+        } else {
+            EXPECT_FALSE(exists(vaultFile("hide.damaged.1")));
+        }
+        // The next store keeps the whole index as the previous version; the
+        // damaged ones stay aside.
+        const QByteArray rewritten = read(HideService::hidePath());
+        ASSERT_TRUE(HideService::addLabelToHideLabel(opened, "Home").first);
+        EXPECT_EQ(read(vaultFile("hide.damaged")), damaged);
+        EXPECT_EQ(read(HideService::hidePreviousPath()), rewritten);
+        if (previousDamaged) {
+            EXPECT_EQ(read(vaultFile("hide.damaged.1")), damagedPrevious);
+        }
+        EXPECT_EQ(HideService::getHideLabelInfo(openIndex()), QStringList{"Home"});
     }
 
     QVariantMap dict;
@@ -86,11 +163,16 @@ TEST_P(DamagedIndex, FallsBackToThePreviousVersion)
     EXPECT_FALSE(HideService::getHideInfo(openIndex())[0]->showOrHide);
 }
 
-// Without a previous version that opens, the right passcode hears of a
-// damaged index, is not taken, and nothing on disk changes.
-TEST_P(DamagedIndex, WithoutAPreviousVersionIsToldAsDamagedNotAsAWrongPasscode)
+// Without a previous version that opens, and with no sealed item the
+// passcode opens (the one left was sealed under another passcode), the
+// right passcode hears of a damaged index, is not taken, and nothing on
+// disk changes.
+TEST_P(DamagedIndex, WithNothingThatOpensIsToldAsDamagedNotAsAWrongPasscode)
 {
     ASSERT_EQ(::unlink(QFile::encodeName(HideService::hidePreviousPath()).constData()), 0);
+    const auto foreign = PasswordContainer::encrypt("another vault's file", "another passcode");
+    ASSERT_TRUE(foreign);
+    testsupport::writeFile(HideService::handleURLToString(hidden->encryptPath), *foreign);
     const QStringList items = vaultItems();
     // Held from before the damage: reading says so, and no store replaces it.
     auto [ok, none, message] = HideService::decryptPlist();
@@ -109,7 +191,69 @@ TEST_P(DamagedIndex, WithoutAPreviousVersionIsToldAsDamagedNotAsAWrongPasscode)
     EXPECT_EQ(vaultItems(), items);
 }
 
+// The index and its previous version both damaged: the sealed items the
+// passcode opens are listed again.
+TEST_P(DamagedIndex, WithThePreviousVersionDamagedTooTheSealedItemsAreListedAgain)
+{
+    testsupport::writeFile(HideService::hidePreviousPath(), GetParam().apply(previous));
+    expectTheSealedItemsListedAgain(true);
+}
+
+TEST_P(DamagedIndex, WithoutAPreviousVersionTheSealedItemsAreListedAgain)
+{
+    ASSERT_EQ(::unlink(QFile::encodeName(HideService::hidePreviousPath()).constData()), 0);
+    expectTheSealedItemsListedAgain(false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedIndex, ::testing::ValuesIn(kDamages),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// The last store hid an item and the index it wrote is damaged: the
+// previous version does not name that item, which is in the vault all the
+// same and is listed with the items the previous version names, once each.
+class LastStoreDamaged : public HiderFixture, public ::testing::WithParamInterface<Damage>
+{};
+
+TEST_P(LastStoreDamaged, TheItemItHidIsListedWithThePreviousVersion)
+{
+    createIndex();
+    QVariantMap dict = openIndex();
+    const QString first = userFile("Documents/first.txt", "the first");
+    const HideInfoRef kept = protect(first, HideKind::hide, dict);
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(HideService::addLabelToHideLabel(dict, "Work").first);
+    const HideInfoRef last = protect(userFile("Documents/last.txt", "the last"), HideKind::hide, dict);
+    ASSERT_TRUE(last);
+    const QByteArray previous = read(HideService::hidePreviousPath());
+    testsupport::writeFile(HideService::hidePath(), GetParam().apply(read(HideService::hidePath())));
+    const QByteArray damaged = read(HideService::hidePath());
+
+    HideService::setHidePassword(QString());
+    EXPECT_EQ(HideService::enterHidePassword(kPasscode), State::OpenedPrevious);
+    QVariantMap opened = openIndex();
+    EXPECT_EQ(HideService::getHideLabelInfo(opened), QStringList{"Work"});
+    QList<HideInfoRef> infos = HideService::getHideInfo(opened);
+    ASSERT_EQ(infos.size(), 2);
+    std::sort(infos.begin(), infos.end(), [](const auto &a, const auto &b) { return a->finder() < b->finder(); });
+    EXPECT_EQ(infos[0]->encryptPath, kept->encryptPath);
+    EXPECT_EQ(infos[0]->originalPath, QUrl::fromLocalFile(first));
+    EXPECT_EQ(infos[1]->encryptPath, last->encryptPath);
+    const QString place =
+        home() + "/Recovered " + QFileInfo(HideService::handleURLToString(last->encryptPath)).fileName();
+    EXPECT_EQ(infos[1]->originalPath, QUrl::fromLocalFile(place));
+    EXPECT_TRUE(infos[1]->showOrHide);
+
+    ASSERT_EQ(HideService::setShowOrHide(opened, *infos[1], false), HideResult(true, QString()));
+    EXPECT_EQ(read(place), "the last");
+    // A whole index names both; the damaged one is kept aside, the previous
+    // version stays as it was.
+    EXPECT_EQ(HideService::indexState(kPasscode), State::Opened);
+    EXPECT_EQ(HideService::getHideInfo(openIndex()).size(), 2);
+    EXPECT_EQ(read(HideService::hidePreviousPath()), previous);
+    EXPECT_EQ(read(vaultFile("hide.damaged")), damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, LastStoreDamaged, ::testing::ValuesIn(kDamages),
                          [](const auto &info) { return std::string(info.param.label); });
 
 using HideIndexVersions = HiderFixture;

@@ -264,8 +264,10 @@ TEST_F(HiderScreens, LaterVisitsAskThePasscodeAndRefuseAWrongOne)
 }
 
 // A damaged index is told as such, never as a wrong passcode: the window
-// opens the index's previous version and says so, or, with none, says the
-// index is damaged and stays.
+// opens the index's previous version and says so, with the item the last
+// store hid listed too; with no previous version it lists the sealed items
+// the passcode opens and says their names are lost; with nothing that
+// opens, it says the index is damaged and stays.
 TEST_F(HiderScreens, ADamagedIndexIsToldAsSuchAndOpensItsPreviousVersion)
 {
     enter(Kind::hide);
@@ -276,6 +278,10 @@ TEST_F(HiderScreens, ADamagedIndexIsToldAsSuchAndOpensItsPreviousVersion)
         pump();
     }
     ASSERT_EQ(listed().size(), 2) << dialogTexts().join('\n').toStdString();
+    QUrl secondItem;
+    for (const HideInfoRef &info : listed())
+        if (info->originalPath != QUrl::fromLocalFile(first))
+            secondItem = info->encryptPath;
     list->backAction();
     pump();
     HideService::setHidePassword(QString());
@@ -283,6 +289,14 @@ TEST_F(HiderScreens, ADamagedIndexIsToldAsSuchAndOpensItsPreviousVersion)
     ASSERT_TRUE(index.open(QIODevice::ReadWrite));
     ASSERT_TRUE(index.resize(index.size() / 2));
     index.close();
+    const auto titles = [this] {
+        QStringList out;
+        for (const HideInfoRef &info : listed())
+            out << info->title;
+        out.sort();
+        return out;
+    };
+    const QString recoveredSecond = QStringLiteral("Recovered ") + secondItem.fileName();
 
     HideSetPasscodeViewController *screen = openPasscode(0);
     ASSERT_TRUE(screen);
@@ -292,13 +306,44 @@ TEST_F(HiderScreens, ADamagedIndexIsToldAsSuchAndOpensItsPreviousVersion)
               QStringList{QStringLiteral("The index of hidden files is damaged / Its previous version "
                                          "is shown; the last change may be missing.")});
     EXPECT_EQ(tabs->selectedTabViewItemIndex(), 3);
-    ASSERT_EQ(listed().size(), 1);
-    EXPECT_EQ(listed().first()->originalPath, QUrl::fromLocalFile(first));
+    ASSERT_EQ(listed().size(), 2);
+    QStringList fallback{QStringLiteral("first"), recoveredSecond};
+    fallback.sort();
+    EXPECT_EQ(titles(), fallback);
 
     list->backAction();
     pump();
     HideService::setHidePassword(QString());
     ASSERT_TRUE(QFile::remove(HideService::hidePreviousPath()));
+    screen = openPasscode(0);
+    ASSERT_TRUE(screen);
+    env->dialogs.clear();
+    confirm(screen, kPasscode);
+    EXPECT_EQ(dialogTexts(),
+              QStringList{QStringLiteral("The index of hidden files is damaged / The hidden files your passcode "
+                                         "opens are listed again. Their names and places are lost: each is "
+                                         "shown in your home folder.")});
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 3);
+    EXPECT_EQ(HideService::hidePassword(), kPasscode);
+    ASSERT_EQ(listed().size(), 2);
+    QStringList expected;
+    for (const HideInfoRef &info : listed())
+        expected << QStringLiteral("Recovered ") + info->encryptPath.fileName();
+    expected.sort();
+    EXPECT_EQ(titles(), expected);
+    EXPECT_TRUE(expected.contains(recoveredSecond));
+    QStringList items;
+    for (const HideInfoRef &info : listed())
+        items << info->encryptPath.toLocalFile();
+
+    // Items sealed under another passcode prove nothing about this one.
+    list->backAction();
+    pump();
+    HideService::setHidePassword(QString());
+    const auto foreign = PasswordContainer::encrypt("another vault's file", QStringLiteral("another passcode"));
+    ASSERT_TRUE(foreign);
+    for (const QString &item : items)
+        testsupport::writeFile(item, *foreign);
     screen = openPasscode(0);
     ASSERT_TRUE(screen);
     env->dialogs.clear();
