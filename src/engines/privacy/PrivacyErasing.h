@@ -50,7 +50,8 @@ private:
     QStringList m_paths;
     qint64 m_before = 0;
 };
-// A database file and the journals SQLite keeps beside it.
+// A database file and the journal, log and shared-memory files SQLite
+// keeps beside it (the last connection to close removes the log ones).
 QStringList databaseFiles(const QString &path);
 
 struct Statement {

@@ -49,7 +49,7 @@ qint64 allocatedOf(const QStringList &paths)
 
 QStringList databaseFiles(const QString &path)
 {
-    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-journal")};
+    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")};
 }
 
 WrittenFiles::WrittenFiles(QStringList paths) : m_paths(std::move(paths)), m_before(allocatedOf(m_paths)) {}

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <functional>
@@ -461,6 +462,25 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const Home &h) { return makeFirefoxProfile(h).storage + "/https+++one.test"; },
                                 listFirefox, &PrivacyFolderInfo::cleanFirefox}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A database in write-ahead mode left its log files behind; the erase's
+// connection, the last to close, takes them with it.
+TEST_F(Erasing, ADatabaseCountsTheLogFilesItsCloseRemoved)
+{
+    const ChromeProfile profile = makeChromeProfile(home);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(profile.cookies.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "pragma journal_mode = wal;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    testsupport::writeFile(profile.cookies + "-shm", QByteArray(32768, '\0'));
+    testsupport::writeFile(profile.cookies + "-wal", QByteArray());
+    CategoryInfo c = listChrome();
+    checkWhole(c, "Cookies");
+    const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanChrome(c); });
+    EXPECT_EQ(countRows(profile.cookies, "cookies"), 0);
+    EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 3));
+    EXPECT_GE(erased.leftDisk, 32768) << "the shared-memory file went";
+}
 
 TEST_F(Erasing, ALoginWithoutFormAddressIsTitledByItsHost)
 {
