@@ -10,7 +10,8 @@
 // listed trace of the named kinds (a kind title or its short name, several
 // separated by ","; all: every kind of every browser) through the privacy
 // clean the window uses, and prints a second line with what it erased per
-// browser and kind and the time the erase took.
+// browser and kind, the bytes that erase gave back to the disk (the blocks of
+// what it removed, and what its databases shrank by) and the time it took.
 #include "BenchCommand.h"
 
 #include "core/DispatchQueue.h"

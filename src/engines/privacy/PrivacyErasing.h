@@ -15,10 +15,12 @@
 
 namespace privacyerasing {
 
-// What one erase achieved in one group.
+// What one erase achieved in one group: the listed size and number of what
+// went (the list is lowered by them), and the bytes that left the disk.
 struct Tally {
     qint64 size = 0;
     int count = 0;
+    qint64 freed = 0;
 
     // Counts the item and marks it for the prune.
     void erased(DetailInfo &item, qint64 itemSize, int traces = 1)
@@ -31,8 +33,26 @@ struct Tally {
     {
         size += other.size;
         count += other.count;
+        freed += other.freed;
     }
 };
+
+// What a write to a file (a database with its journals, a list file) gave
+// back to the disk: its blocks before the write minus after it, nothing
+// when it grew. A database keeping the pages it freed gives back nothing.
+class WrittenFiles
+{
+public:
+    explicit WrittenFiles(QStringList paths);
+    qint64 freed() const;
+
+private:
+    QStringList m_paths;
+    qint64 m_before = 0;
+};
+// A database file and the journal, log and shared-memory files SQLite
+// keeps beside it (the last connection to close removes the log ones).
+QStringList databaseFiles(const QString &path);
 
 struct Statement {
     QString sql;
@@ -72,8 +92,9 @@ struct KindPlan {
     QString attachPath;
     QString attachName;
 
-    // Files: removes one item's file(s); true when all are gone.
-    std::function<bool(const DetailInfo &)> removeItem;
+    // Files: removes one item's file(s); true when all are gone. Adds the
+    // bytes that left the disk to the second argument, also on failure.
+    std::function<bool(const DetailInfo &, qint64 &)> removeItem;
 
     // Custom: erases the group (whole) or its checked items, counting and
     // marking only what was erased.
@@ -100,7 +121,7 @@ KindPlan databaseRows(const QStringList &paths, const browserrows::RowIdentity &
 // companions named by its path and a suffix ("-journal"); a companion that
 // does not exist is no failure.
 KindPlan storageFiles(const QString &root, const QStringList &companionSuffixes = {});
-bool removeStorageEntry(const QString &root, const QString &path, const QStringList &companionSuffixes);
+bool removeStorageEntry(const QString &root, const QString &path, const QStringList &companionSuffixes, qint64 &freed);
 
 // Which entries of a list file (saved logins, the downloads list) go with a
 // group's items: the entries whose key equals a listed item's key (every

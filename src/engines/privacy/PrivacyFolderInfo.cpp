@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace privacyerasing {
 
 QString itemPath(const DetailInfo &item)
@@ -33,6 +35,30 @@ std::optional<qint64> integerId(const std::optional<QString> &id)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
+namespace {
+
+qint64 allocatedOf(const QStringList &paths)
+{
+    qint64 bytes = 0;
+    for (const QString &path : paths)
+        bytes += TraceFiles::allocatedBytes(path);
+    return bytes;
+}
+
+} // namespace
+
+QStringList databaseFiles(const QString &path)
+{
+    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")};
+}
+
+WrittenFiles::WrittenFiles(QStringList paths) : m_paths(std::move(paths)), m_before(allocatedOf(m_paths)) {}
+
+qint64 WrittenFiles::freed() const
+{
+    return std::max<qint64>(0, m_before - allocatedOf(m_paths));
+}
+
 SQLiteUtil::Parameter idParameter(const QString &id)
 {
     if (const auto n = integerId(id))
@@ -47,11 +73,13 @@ KindPlan downloadedFiles()
     // Still below the download folder, and still the very file the listing
     // saw (the checked road compares it and opens no link on the way).
     const std::optional<SeenStat> downloads = SeenStat::of(Service::encodeFileName(PrivacyInfos::downloadFolder()));
-    plan.removeItem = [downloads](const DetailInfo &item) {
+    plan.removeItem = [downloads](const DetailInfo &item, qint64 &freed) {
         if (!downloads || !downloads->isFolder() || !item.seen || item.seen->isFolder() || item.seen->isLink()
             || !item.seen->path.startsWith(downloads->path + '/'))
             return false;
-        return CheckedRemoval::remove(*item.seen).removed();
+        const CheckedRemoval::Result result = CheckedRemoval::remove(*item.seen);
+        freed += result.freed;
+        return result.removed();
     };
     return plan;
 }
@@ -60,7 +88,9 @@ KindPlan recordedFiles()
 {
     KindPlan plan;
     plan.store = KindPlan::Store::Files;
-    plan.removeItem = [](const DetailInfo &item) { return TraceFiles::removeRecordedFile(itemPath(item)); };
+    plan.removeItem = [](const DetailInfo &item, qint64 &freed) {
+        return TraceFiles::removeRecordedFile(itemPath(item), &freed);
+    };
     return plan;
 }
 
@@ -76,12 +106,12 @@ KindPlan databaseRows(const QStringList &paths, const browserrows::RowIdentity &
     return plan;
 }
 
-bool removeStorageEntry(const QString &root, const QString &path, const QStringList &companionSuffixes)
+bool removeStorageEntry(const QString &root, const QString &path, const QStringList &companionSuffixes, qint64 &freed)
 {
-    if (!TraceFiles::removeInside(root, path))
+    if (!TraceFiles::removeInside(root, path, &freed))
         return false;
     for (const QString &suffix : companionSuffixes)
-        if (!TraceFiles::removeCompanionInside(root, path + suffix))
+        if (!TraceFiles::removeCompanionInside(root, path + suffix, &freed))
             return false;
     return true;
 }
@@ -90,8 +120,8 @@ KindPlan storageFiles(const QString &root, const QStringList &companionSuffixes)
 {
     KindPlan plan;
     plan.store = KindPlan::Store::Files;
-    plan.removeItem = [root, companionSuffixes](const DetailInfo &item) {
-        return removeStorageEntry(root, itemPath(item), companionSuffixes);
+    plan.removeItem = [root, companionSuffixes](const DetailInfo &item, qint64 &freed) {
+        return removeStorageEntry(root, itemPath(item), companionSuffixes, freed);
     };
     return plan;
 }
@@ -145,8 +175,13 @@ struct ListedRow {
 
 // Erases the rows of one database file in one transaction: all of them and
 // what the plan tidies after them, or none.
-bool eraseRowsOf(const QString &path, const QList<ListedRow> &rows, const KindPlan &plan, QList<DetailInfo *> &erased)
+bool eraseRowsOf(const QString &path, const QList<ListedRow> &rows, const KindPlan &plan, QList<DetailInfo *> &erased,
+                 qint64 &freed)
 {
+    QStringList written = databaseFiles(path);
+    if (!plan.attachPath.isEmpty())
+        written += databaseFiles(plan.attachPath);
+    const WrittenFiles files(written);
     SQLiteUtil &db = SQLiteUtil::instance();
     if (!db.openDB(path, SQLiteUtil::Access::ReadWrite))
         return false;
@@ -189,6 +224,7 @@ bool eraseRowsOf(const QString &path, const QList<ListedRow> &rows, const KindPl
     if (attached)
         db.run(QStringLiteral("detach database %1;").arg(plan.attachName));
     db.closeDB(path, plan.deferredClose);
+    freed += files.freed();
     if (ok)
         erased += gone;
     return ok;
@@ -211,7 +247,7 @@ void eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, Tal
     QList<DetailInfo *> erased;
     for (const QString &path : plan.dbPaths)
         if (byPath.contains(path))
-            eraseRowsOf(path, byPath.value(path), plan, erased);
+            eraseRowsOf(path, byPath.value(path), plan, erased, tally.freed);
     for (DetailInfo *item : std::as_const(erased))
         tally.erased(*item, PrivacyFolderInfo::defaultSize);
 }
@@ -253,7 +289,7 @@ PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
         case KindPlan::Store::Database: eraseDatabaseGroup(group, whole, plan, tally); break;
         case KindPlan::Store::Files:
             for (const DetailInfoRef &child : std::as_const(group.children))
-                if ((whole || child->state == 1) && plan.removeItem(*child))
+                if ((whole || child->state == 1) && plan.removeItem(*child, tally.freed))
                     tally.erased(*child, child->size);
             break;
         case KindPlan::Store::Custom: plan.custom(group, whole, tally); break;
@@ -261,7 +297,7 @@ PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
         finishGroup(group, whole, tally);
         total.add(tally);
     }
-    return {total.size, total.count};
+    return {total.freed, total.count};
 }
 
 } // namespace privacyerasing

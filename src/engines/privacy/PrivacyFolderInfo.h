@@ -22,7 +22,7 @@ public:
     // The nominal size of one trace that is a database row or a saved login.
     static constexpr qint64 defaultSize = 512;
 
-    // Erased (bytes, traces).
+    // Erased (bytes that left the disk, traces).
     using Erased = std::pair<qint64, int>;
 
     // Google Chrome; also recomputes the category's mark and size. Its lock

@@ -90,7 +90,10 @@ void eraseLogins(DetailInfo &group, bool whole, Tally &tally)
         if (!match.remove[i])
             kept.append(logins[i]);
     root->insert(QStringLiteral("logins"), kept);
-    if (FirefoxLogins::write(path, *root))
+    const WrittenFiles written({path});
+    const bool ok = FirefoxLogins::write(path, *root);
+    tally.freed += written.freed();
+    if (ok)
         countEntries(match, whole, tally);
 }
 

@@ -49,7 +49,10 @@ void eraseDownloads(DetailInfo &group, bool whole, Tally &tally)
         root.insert(kHistoryKey, kept);
     else
         root.remove(kHistoryKey);
-    if (PropertyList::writeFile(path, root))
+    const WrittenFiles written({path});
+    const bool ok = PropertyList::writeFile(path, root);
+    tally.freed += written.freed();
+    if (ok)
         countEntries(match, whole, tally);
 }
 
@@ -80,16 +83,18 @@ void eraseLocalStorage(DetailInfo &group, bool whole, Tally &tally)
 {
     const QString folder = PrivacyInfos::safariLocalStoreFolder();
     const QString tracker = PrivacyInfos::safariLocalStorePath();
+    const WrittenFiles trackerFiles(databaseFiles(tracker));
     SQLiteUtil &db = SQLiteUtil::instance();
     if (!db.openDB(tracker, SQLiteUtil::Access::ReadWrite))
         return;
     if (whole) {
         if (SQLiteUtil::succeeded(db.execSQL(QStringLiteral("delete from origins;")))) {
             for (const DetailInfoRef &child : std::as_const(group.children))
-                if (removeStorageEntry(folder, itemPath(*child), kLocalStorageCompanions))
+                if (removeStorageEntry(folder, itemPath(*child), kLocalStorageCompanions, tally.freed))
                     tally.erased(*child, child->size);
         }
         db.closeDB(tracker, false);
+        tally.freed += trackerFiles.freed();
         return;
     }
     for (const DetailInfoRef &child : std::as_const(group.children)) {
@@ -100,10 +105,11 @@ void eraseLocalStorage(DetailInfo &group, bool whole, Tally &tally)
             continue;
         if (!SQLiteUtil::succeeded(db.execSQL(QStringLiteral("delete from origins where path = ?;"), {path})))
             continue;
-        if (removeStorageEntry(folder, path, kLocalStorageCompanions))
+        if (removeStorageEntry(folder, path, kLocalStorageCompanions, tally.freed))
             tally.erased(*child, child->size);
     }
     db.closeDB(tracker, true);
+    tally.freed += trackerFiles.freed();
 }
 
 KindPlan custom(std::function<void(DetailInfo &, bool, Tally &)> erase)

@@ -49,16 +49,29 @@ bool mountedBelow(int parent, int fd)
         || (self.stx_attributes_mask & self.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
+// What unlinking an entry gives back to its file system, counted as the
+// checked removal counts it: its blocks when this is its last name (a
+// folder's always), not its length.
+qint64 blocksFreedBy(const struct stat &st)
+{
+    return S_ISDIR(st.st_mode) || st.st_nlink == 1 ? qint64(st.st_blocks) * 512 : 0;
+}
+
 // Removes `name` below the open folder `dirfd`, descending into folders by
 // descriptor so that no link on the way is ever followed, and never into
 // another file system mounted there (it stays, and so does its folder).
-bool removeTreeAt(int dirfd, const char *name, int depth = 0)
+// Adds what left the disk to `freed`, also when some of it stays.
+bool removeTreeAt(int dirfd, const char *name, qint64 &freed, int depth = 0)
 {
     struct stat st;
     if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    if (!S_ISDIR(st.st_mode))
-        return unlinkat(dirfd, name, 0) == 0;
+    if (!S_ISDIR(st.st_mode)) {
+        if (unlinkat(dirfd, name, 0) != 0)
+            return false;
+        freed += blocksFreedBy(st);
+        return true;
+    }
     if (depth > 256)
         return false;
     const int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -78,10 +91,16 @@ bool removeTreeAt(int dirfd, const char *name, int depth = 0)
         const char *child = entry->d_name;
         if ((child[0] == '.' && child[1] == 0) || (child[0] == '.' && child[1] == '.' && child[2] == 0))
             continue;
-        ok = removeTreeAt(fd, child, depth + 1) && ok;
+        ok = removeTreeAt(fd, child, freed, depth + 1) && ok;
     }
+    // Measured once emptied: a folder's blocks may grow while it fills, not shrink.
+    struct stat own;
+    const bool measured = fstat(fd, &own) == 0;
     closedir(dir);
-    return ok && unlinkat(dirfd, name, AT_REMOVEDIR) == 0;
+    if (!ok || unlinkat(dirfd, name, AT_REMOVEDIR) != 0)
+        return false;
+    freed += measured ? blocksFreedBy(own) : 0;
+    return true;
 }
 
 // The canonical folder of an entry strictly inside `root`, and the entry's name.
@@ -104,7 +123,7 @@ std::optional<std::pair<QByteArray, QByteArray>> placeInside(const QString &root
 
 enum class Missing { Fails, Succeeds };
 
-bool removeInsideRoot(const QString &root, const QString &path, Missing missing)
+bool removeInsideRoot(const QString &root, const QString &path, Missing missing, qint64 *freed)
 {
     const auto place = placeInside(root, path);
     if (!place)
@@ -117,8 +136,12 @@ bool removeInsideRoot(const QString &root, const QString &path, Missing missing)
     bool ok;
     if (fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         ok = missing == Missing::Succeeds && errno == ENOENT;
-    else
-        ok = removeTreeAt(dirfd, name.constData());
+    else {
+        qint64 gone = 0;
+        ok = removeTreeAt(dirfd, name.constData(), gone);
+        if (freed)
+            *freed += gone;
+    }
     close(dirfd);
     return ok;
 }
@@ -207,7 +230,7 @@ bool TraceFiles::isRecordedFile(const QString &path)
     return lstat(full.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool TraceFiles::removeRecordedFile(const QString &path)
+bool TraceFiles::removeRecordedFile(const QString &path, qint64 *freed)
 {
     const auto place = recordedPlace(path);
     if (!place)
@@ -219,6 +242,8 @@ bool TraceFiles::removeRecordedFile(const QString &path)
     const bool ok = fstatat(dirfd, place->second.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
         && unlinkat(dirfd, place->second.constData(), 0) == 0;
     close(dirfd);
+    if (ok && freed)
+        *freed += blocksFreedBy(st);
     return ok;
 }
 
@@ -227,14 +252,22 @@ bool TraceFiles::isInside(const QString &root, const QString &path)
     return placeInside(root, path).has_value();
 }
 
-bool TraceFiles::removeInside(const QString &root, const QString &path)
+bool TraceFiles::removeInside(const QString &root, const QString &path, qint64 *freed)
 {
-    return removeInsideRoot(root, path, Missing::Fails);
+    return removeInsideRoot(root, path, Missing::Fails, freed);
 }
 
-bool TraceFiles::removeCompanionInside(const QString &root, const QString &path)
+bool TraceFiles::removeCompanionInside(const QString &root, const QString &path, qint64 *freed)
 {
-    return removeInsideRoot(root, path, Missing::Succeeds);
+    return removeInsideRoot(root, path, Missing::Succeeds, freed);
+}
+
+qint64 TraceFiles::allocatedBytes(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return qint64(st.st_blocks) * 512;
 }
 
 namespace {

@@ -41,15 +41,22 @@ public:
     // path names, once that folder's links are resolved.
     static bool isRecordedFile(const QString &path);
     // Removes such a file, checked again as it is unlinked from its folder.
-    static bool removeRecordedFile(const QString &path);
+    // `freed` (when given) gains the bytes that left the disk: the file's
+    // blocks when this was its last name.
+    static bool removeRecordedFile(const QString &path, qint64 *freed = nullptr);
     // A folder itself, not a link to one, nor reached through a link below
     // the home (see fsinternal::lookAtRoot).
     static bool isRealFolder(const QString &path);
     // Removes the entry at `path` (a folder with everything in it) when it lies
     // strictly inside `root`; nothing below it is reached through a link.
-    static bool removeInside(const QString &root, const QString &path);
+    // `freed` (when given) gains the blocks of the files whose last name went
+    // and of the folders removed, also of what went before a failure.
+    static bool removeInside(const QString &root, const QString &path, qint64 *freed = nullptr);
     // The same for a companion file that may not exist: absent counts as removed.
-    static bool removeCompanionInside(const QString &root, const QString &path);
+    static bool removeCompanionInside(const QString &root, const QString &path, qint64 *freed = nullptr);
+    // The blocks (st_blocks x 512) the regular file at `path` holds; 0 when
+    // there is none (a link is not followed).
+    static qint64 allocatedBytes(const QString &path);
 
     // A file a browser downloaded: the regular file at `path`, which must lie
     // below the download folder `downloads` and be reached from it without

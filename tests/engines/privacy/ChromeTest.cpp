@@ -122,7 +122,10 @@ TEST_F(ChromeTest, WholeVisitGroupEmptiesTheVisitsTable)
 {
     CategoryInfo c = list();
     checkWhole(c, "Visit History");
-    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(c), PrivacyFolderInfo::Erased(2048, 4));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanChrome(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 4));
+    }
     EXPECT_EQ(countRows(profile.history, "visits"), 0);
     const auto visits = group(c, "Visit History");
     EXPECT_TRUE(visits->children.isEmpty());
@@ -137,7 +140,10 @@ TEST_F(ChromeTest, OneCheckedCookieIsErasedAndTheRestRenumbered)
     CategoryInfo c = list();
     check(c, "Cookies", {1});
     const qint64 before = group(c, "Cookies")->size;
-    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(c), PrivacyFolderInfo::Erased(512, 1));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanChrome(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 1));
+    }
     EXPECT_EQ(countRows(profile.cookies, "cookies"), 2);
     EXPECT_EQ(countRows(profile.cookies, "cookies", "host_key = '.b.test'"), 0);
     const auto cookies = group(c, "Cookies");
@@ -178,7 +184,10 @@ TEST_F(ChromeTest, SingleSearchLoginAndFormItemsMatchTheirOwnRows)
     check(c, "Search History", {searches->children[0]->title == "Unknown" ? 1 : 0}); // "cats - Search": url id 3
     check(c, "Login History", {0});                                                  // the origin holding a comma
     check(c, "Auto Fill History", {1});                                              // "Paris, France"
-    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(c), PrivacyFolderInfo::Erased(3 * 512, 3));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanChrome(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 3));
+    }
     EXPECT_EQ(countRows(profile.history, "keyword_search_terms"), 1);
     EXPECT_EQ(countRows(profile.history, "keyword_search_terms", "url_id = 3"), 0);
     EXPECT_EQ(countRows(profile.logins, "logins"), 1);
@@ -205,7 +214,10 @@ TEST_F(ChromeTest, DownloadedFileCountsOnlyWhenRemoved)
     files->size += 99;
     check(c, "Downloaded Files", {0, 1});
     ASSERT_EQ(files->state, 1);
-    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(c), PrivacyFolderInfo::Erased(1234, 1));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanChrome(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 1));
+    }
     EXPECT_FALSE(QFileInfo::exists(profile.downloadedFile));
     EXPECT_EQ(titles(files), (QStringList{"gone"})) << "the file that could not be removed stays listed";
     EXPECT_EQ(files->children[0]->findex, 0);
@@ -259,7 +271,10 @@ TEST_F(ChromeTest, LocalStorageEntriesGoWithTheirJournalOnlyInsideTheirFolder)
          .childrenInfos = {}}));
     storage->size += 4;
     checkWhole(c, "HTML5 Local Storage");
-    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(c), PrivacyFolderInfo::Erased(350, 2));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanChrome(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 2));
+    }
     EXPECT_TRUE(QDir(profile.localStorage).isEmpty()) << "entry, folder and journal are gone";
     EXPECT_TRUE(QFileInfo::exists(outside + "/data"));
     EXPECT_EQ(titles(storage), (QStringList{"elsewhere"}));

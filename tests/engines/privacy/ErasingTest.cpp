@@ -5,6 +5,7 @@
 #include "engines/privacy/SQLiteUtil.h"
 
 #include "PrivacyFixtures.h"
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <functional>
@@ -79,7 +81,10 @@ TEST_F(Erasing, FirefoxSearchHistoryIsTheSearchBarsAndBookmarkKeywordsStay)
     EXPECT_EQ(titles(group(c, "Auto Fill History")), QStringList{"email"}) << "listed under one kind only";
 
     checkWhole(c, "Search History");
-    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(512, 1));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanFirefox(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 1));
+    }
     EXPECT_EQ(countRows(profile.places, "moz_keywords"), 1) << "the bookmark keyword is the user's own";
     EXPECT_EQ(ids(profile.formHistory, "moz_formhistory"), QList<qint64>{5});
     EXPECT_EQ(countRows(profile.formHistory, "moz_history_to_sources"), 0) << "the entry's source link goes with it";
@@ -159,7 +164,10 @@ TEST_F(Erasing, SavedLoginsAddedAfterTheListingStay)
     testsupport::writeFile(profile.logins, QJsonDocument(root).toJson());
 
     checkWhole(c, "Login History");
-    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(1536, 3));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanFirefox(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 3));
+    }
     EXPECT_EQ(loginIds(profile.logins), (QList<qint64>{-1, 9})) << "only the listed entries went";
 }
 
@@ -195,7 +203,10 @@ TEST_P(AChromeRowWithATwinTime, IsErasedAloneByItsRowId)
     const qsizetype position = titles(group(category, c.kind)).indexOf(c.title);
     ASSERT_GE(position, 0);
     check(category, c.kind, {position});
-    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(category), PrivacyFolderInfo::Erased(512, 1));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanChrome(category); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 1));
+    }
     EXPECT_EQ(countRows(path, c.table), before - 1);
     EXPECT_EQ(countRows(path, c.table, c.survivor), 1);
 }
@@ -264,7 +275,10 @@ TEST_P(AChromeKindTickedWhole, ErasesTheUnchangedRowsAndKeepsTheChangedOneTicked
     checkWhole(category, c.kind);
     const int before = countRows(path, c.table);
     runSql(path, c.change);
-    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(category), PrivacyFolderInfo::Erased(512 * (listed - 1), int(listed - 1)));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanChrome(category); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, int(listed - 1)));
+    }
     EXPECT_EQ(countRows(path, c.table), before - (listed - 1));
     const DetailInfoRef kind = group(category, c.kind);
     ASSERT_EQ(kind->children.size(), 1) << "the changed row is still listed";
@@ -291,7 +305,10 @@ TEST_F(Erasing, FirefoxHistoryTakesThePagesNothingElseNames)
     CategoryInfo c = listFirefox();
     ASSERT_EQ(group(c, "Visit History")->children.size(), 4);
     checkWhole(c, "Visit History");
-    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(2048, 4));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanFirefox(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 4));
+    }
 
     EXPECT_EQ(countRows(profile.places, "moz_historyvisits"), 0);
     EXPECT_EQ(ids(profile.places, "moz_places"), (QList<qint64>{2, 3, 5, 6}))
@@ -318,7 +335,10 @@ TEST_F(Erasing, FirefoxPageWithVisitsLeftStays)
         if (v->title == "Mozilla" && newest < 0)
             newest = v->findex;
     check(c, "Visit History", {newest});
-    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(512, 1));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanFirefox(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 1));
+    }
     EXPECT_EQ(ids(profile.places, "moz_historyvisits"), (QList<qint64>{100, 102, 103}));
     EXPECT_EQ(countRows(profile.places, "moz_places", "id = 1 and visit_count = 1"), 1);
     EXPECT_EQ(countRows(profile.places, "moz_origins", "id = 1"), 1);
@@ -330,7 +350,10 @@ TEST_F(Erasing, ChromeHistoryTakesThePagesNothingElseNames)
     CategoryInfo c = listChrome();
     ASSERT_EQ(group(c, "Visit History")->children.size(), 4);
     checkWhole(c, "Visit History");
-    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(c), PrivacyFolderInfo::Erased(2048, 4));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanChrome(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 4));
+    }
     EXPECT_EQ(countRows(profile.history, "visits"), 0);
     EXPECT_EQ(ids(profile.history, "urls"), (QList<qint64>{1, 2, 3}))
         << "kept: the bookmarked page and the pages of search terms";
@@ -343,7 +366,10 @@ TEST_F(Erasing, ChromeHistoryTakesThePagesNothingElseNames)
     // Then the search terms: their pages, visited no more, go too.
     CategoryInfo again = listChrome();
     checkWhole(again, "Search History");
-    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(again), PrivacyFolderInfo::Erased(1024, 2));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanChrome(again); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 2));
+    }
     EXPECT_EQ(ids(profile.history, "urls"), QList<qint64>{1}) << "the bookmarked page stays";
 }
 
@@ -359,7 +385,10 @@ TEST_F(Erasing, FirefoxDownloadsAreListedOnceByFileNameAndGoWhole)
     EXPECT_EQ(names, (QStringList{"my file.tar", "old.iso"}));
     qint64 position = downloads->children[0]->title == "old.iso" ? 0 : 1;
     check(c, "Downloads History", {position});
-    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(512, 1));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanFirefox(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 1));
+    }
     EXPECT_EQ(countRows(profile.places, "moz_annos", "place_id = 6"), 0) << "its file address and its details";
     EXPECT_EQ(countRows(profile.places, "moz_annos", "place_id = 5"), 2);
     EXPECT_EQ(countRows(profile.places, "moz_annos", "content = 'my bookmark note'"), 1);
@@ -375,6 +404,82 @@ TEST_F(Erasing, FirefoxSiteStorageWeighsItsContents)
     EXPECT_EQ(storage->children[0]->size, 700);
     EXPECT_EQ(storage->children[1]->size, 70);
     EXPECT_EQ(storage->size, 770);
+}
+
+// ---- what the erase gives back ----
+
+struct FreedCase {
+    const char *name;
+    std::function<QString(const Home &)> storageEntry; // a listed storage folder of a fresh profile
+    std::function<CategoryInfo()> list;
+    PrivacyFolderInfo::Erased (*clean)(CategoryInfo &);
+};
+
+void PrintTo(const FreedCase &freedCase, std::ostream *out)
+{
+    *out << freedCase.name;
+}
+
+class AnErase : public ::testing::TestWithParam<FreedCase>
+{
+protected:
+    void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50)); }
+    void TearDown() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(2000)); }
+    Home home;
+};
+
+// Rows leave a database without shrinking it, a file with another name
+// elsewhere stays on the disk, a sparse file holds only its written blocks:
+// the figure is what `du` sees leave the home, not what the list showed.
+TEST_P(AnErase, CountsTheBytesThatLeftTheDisk)
+{
+    const QString entry = GetParam().storageEntry(home);
+    testsupport::writeSparse(entry + "/sparse.bin", 64 << 20, 4096);
+    const QString elsewhere = home.root() + "/kept.bin";
+    testsupport::writeFile(elsewhere, QByteArray(1 << 20, 'k'));
+    testsupport::hardLink(elsewhere, entry + "/linked.bin");
+    CategoryInfo c = GetParam().list();
+    for (const QString &kind : {"Visit History", "Cookies", "Login History", "HTML5 Local Storage"})
+        checkWhole(c, kind);
+    ASSERT_GT(group(c, "HTML5 Local Storage")->size, (64 << 20) + (1 << 20)) << "listed by length";
+
+    const qint64 before = testsupport::usedBytes(home.root());
+    const PrivacyFolderInfo::Erased erased = GetParam().clean(c);
+    const qint64 after = testsupport::usedBytes(home.root());
+
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_TRUE(QFileInfo(elsewhere).isFile());
+    EXPECT_GT(erased.second, 4);
+    EXPECT_GE(before - after, 4096) << "at least the sparse file's data went";
+    EXPECT_EQ(erased.first, before - after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browsers, AnErase,
+    ::testing::Values(FreedCase{"Chrome", [](const Home &h) { return makeChromeProfile(h).localStorage + "/leveldb"; },
+                                listChrome, &PrivacyFolderInfo::cleanChrome},
+                      FreedCase{"Firefox",
+                                [](const Home &h) { return makeFirefoxProfile(h).storage + "/https+++one.test"; },
+                                listFirefox, &PrivacyFolderInfo::cleanFirefox}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A database in write-ahead mode left its log files behind; the erase's
+// connection, the last to close, takes them with it.
+TEST_F(Erasing, ADatabaseCountsTheLogFilesItsCloseRemoved)
+{
+    const ChromeProfile profile = makeChromeProfile(home);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(profile.cookies.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "pragma journal_mode = wal;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    testsupport::writeFile(profile.cookies + "-shm", QByteArray(32768, '\0'));
+    testsupport::writeFile(profile.cookies + "-wal", QByteArray());
+    CategoryInfo c = listChrome();
+    checkWhole(c, "Cookies");
+    const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanChrome(c); });
+    EXPECT_EQ(countRows(profile.cookies, "cookies"), 0);
+    EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 3));
+    EXPECT_GE(erased.leftDisk, 32768) << "the shared-memory file went";
 }
 
 TEST_F(Erasing, ALoginWithoutFormAddressIsTitledByItsHost)
@@ -580,7 +685,10 @@ TEST_P(AFormEntryWithAwkwardText, IsListedWithItsTextAndErasedAlone)
     EXPECT_EQ(row->mid(2), (QStringList{"note", c.value}));
 
     check(category, "Auto Fill History", {position});
-    EXPECT_EQ(PrivacyFolderInfo::cleanChrome(category), PrivacyFolderInfo::Erased(512, 1));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanChrome(category); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 1));
+    }
     EXPECT_EQ(countRows(profile.webData, "autofill", "name = 'note'"), 0);
     EXPECT_EQ(countRows(profile.webData, "autofill"), 2) << "the other entries stay";
 }

@@ -115,7 +115,10 @@ TEST_F(FirefoxTest, WholeDownloadGroupErasesOnlyDownloadAnnotations)
 {
     CategoryInfo c = list();
     checkWhole(c, "Downloads History");
-    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(1024, 2));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanFirefox(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 2));
+    }
     EXPECT_EQ(countRows(profile.places, "moz_annos"), 1) << "both annotations of each download went";
     EXPECT_EQ(countRows(profile.places, "moz_annos", "content = 'my bookmark note'"), 1);
     EXPECT_TRUE(group(c, "Downloads History")->children.isEmpty());
@@ -127,8 +130,11 @@ TEST_F(FirefoxTest, SingleVisitAndSiteFolderAreErased)
     CategoryInfo c = list();
     check(c, "Visit History", {0});
     check(c, "HTML5 Local Storage", {0});
-    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(512 + 700, 2))
-        << "a folder counts its contents";
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanFirefox(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 2));
+        EXPECT_GT(erased.leftDisk, 700) << "a folder counts its contents and its own blocks";
+    }
     EXPECT_EQ(countRows(profile.places, "moz_historyvisits"), 3);
     EXPECT_EQ(countRows(profile.places, "moz_historyvisits", "id = 101"), 0);
     EXPECT_EQ(countRows(profile.places, "moz_places"), 6) << "the page has another visit";
@@ -144,7 +150,10 @@ TEST_F(FirefoxTest, CheckedLoginsLeaveTheFileInOneAtomicWrite)
     CategoryInfo c = list();
     check(c, "Login History", {0, 1});
     group(c, "Login History")->state = -1; // item by item
-    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(1024, 2));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanFirefox(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 2));
+    }
     const QJsonObject root = readJson(profile.logins);
     const QJsonArray logins = root.value("logins").toArray();
     ASSERT_EQ(logins.size(), 2);
@@ -164,7 +173,10 @@ TEST_F(FirefoxTest, WholeLoginGroupTakesEveryListedEntryAndKeepsTheRest)
 {
     CategoryInfo c = list();
     checkWhole(c, "Login History");
-    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(1536, 3));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanFirefox(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 3));
+    }
     const QJsonObject root = readJson(profile.logins);
     const QJsonArray logins = root.value("logins").toArray();
     ASSERT_EQ(logins.size(), 1) << "the entry that was never listed";

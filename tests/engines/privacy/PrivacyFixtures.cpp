@@ -2,6 +2,7 @@
 
 #include "core/Modules.h"
 #include "core/PropertyList.h"
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,15 @@ QStringList titles(const DetailInfoRef &group)
 qint64 chromeTime(const QDateTime &date)
 {
     return (date.toSecsSinceEpoch() + 11644473600LL) * 1000000LL;
+}
+
+MeasuredErase measureErase(const Home &home, const std::function<std::pair<qint64, int>()> &erase)
+{
+    const qint64 before = testsupport::usedBytes(home.root());
+    MeasuredErase measured;
+    measured.reported = erase();
+    measured.leftDisk = before - testsupport::usedBytes(home.root());
+    return measured;
 }
 
 qint64 firefoxTime(const QDateTime &date)

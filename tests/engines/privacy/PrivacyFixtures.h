@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 struct sqlite3;
 
@@ -131,6 +133,14 @@ DetailInfoRef group(const CategoryInfo &category, const QString &title);
 void check(CategoryInfo &category, const QString &title, const QList<qint64> &positions);
 void checkWhole(CategoryInfo &category, const QString &title);
 QStringList titles(const DetailInfoRef &group);
+
+// An erase's report (bytes, traces) beside the bytes that left the home on
+// its disk meanwhile, measured as `du` does: the report's bytes must be these.
+struct MeasuredErase {
+    std::pair<qint64, int> reported;
+    qint64 leftDisk = 0;
+};
+MeasuredErase measureErase(const Home &home, const std::function<std::pair<qint64, int>()> &erase);
 
 // Chrome's and Firefox's microsecond times for a date.
 qint64 chromeTime(const QDateTime &date);

@@ -4,6 +4,7 @@
 #include "engines/privacy/SQLiteUtil.h"
 
 #include "PrivacyFixtures.h"
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,7 @@ TEST_F(PrivacyServiceTest, CleanErasesCheckedTracesAndReportsOnTheMainQueue)
 
     QList<double> progress;
     std::optional<std::pair<qint64, int>> done;
+    const qint64 used = testsupport::usedBytes(home.root());
     PrivacyService::cleanBrowser(
         feature, [&](double f) { progress.append(f); },
         [&](qint64 size, int count) {
@@ -200,7 +202,8 @@ TEST_F(PrivacyServiceTest, CleanErasesCheckedTracesAndReportsOnTheMainQueue)
     EXPECT_FALSE(done) << "reports arrive later, on the main queue";
     ASSERT_TRUE(testsupport::spinUntil([&] { return done.has_value(); }));
     EXPECT_EQ(progress, (QList<double>{1.0 / 3.0, 2.0 / 3.0}));
-    EXPECT_EQ(*done, (std::pair<qint64, int>{2048 + 512 + 512, 4 + 1 + 1}));
+    EXPECT_EQ(*done, (std::pair<qint64, int>{used - testsupport::usedBytes(home.root()), 4 + 1 + 1}))
+        << "the bytes are what left the disk";
     EXPECT_EQ(countRows(chrome.history, "visits"), 0);
     EXPECT_EQ(countRows(firefox.cookies, "moz_cookies"), 2);
     EXPECT_TRUE(store->cookies().isEmpty());
@@ -244,7 +247,8 @@ TEST_F(PrivacyServiceTest, CleanGivesCategoriesToTheirBrowserByTitleOnly)
     std::optional<std::pair<qint64, int>> done;
     PrivacyService::cleanBrowser(feature, {}, [&](qint64 size, int count) { done = std::pair{size, count}; });
     ASSERT_TRUE(testsupport::spinUntil([&] { return done.has_value(); }));
-    EXPECT_EQ(*done, (std::pair<qint64, int>{1024, 2})) << "both Safari categories, added up";
+    EXPECT_EQ(*done, (std::pair<qint64, int>{0, 2}))
+        << "both Safari categories, added up; cookies held in memory give no disk back";
     EXPECT_TRUE(store->cookies().isEmpty());
     EXPECT_EQ(feature.categoryInfo[2].state, 0) << "a category without groups";
     EXPECT_EQ(feature.categoryInfo[2].size, 0);

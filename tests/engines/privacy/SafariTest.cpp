@@ -137,7 +137,10 @@ TEST_F(SafariTest, WholeVisitGroupErasedOnlyWhenTheStatementRan)
     }
     EXPECT_EQ(group(c, "Visit History")->children.size(), 3);
     EXPECT_EQ(group(c, "Visit History")->state, 1);
-    EXPECT_EQ(PrivacyFolderInfo::cleanSafari(c), PrivacyFolderInfo::Erased(1536, 3));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanSafari(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 3));
+    }
     EXPECT_EQ(countRows(safari.history, "history_visits"), 0);
     EXPECT_EQ(countRows(safari.history, "history_items"), 2);
     EXPECT_EQ(group(c, "Visit History")->state, 0);
@@ -150,7 +153,10 @@ TEST_F(SafariTest, CheckedDownloadsGoByTheirWholeIdentifier)
         {download("1", "/a"), download("11", "/b"), download("2", "/c"), download("3", "/d"), download("4", "/e")});
     CategoryInfo c = list();
     check(c, "Downloads History", {0, 3});
-    EXPECT_EQ(PrivacyFolderInfo::cleanSafari(c), PrivacyFolderInfo::Erased(1024, 2));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanSafari(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 2));
+    }
     EXPECT_EQ(downloadIdentifiers(safari.downloads), (QStringList{"11", "2", "4"}))
         << "\"11\" holds \"1\" but is not it";
     EXPECT_EQ(PropertyList::readFile(safari.downloads)->toMap().value("DownloadHistoryVersion"), qint64(4));
@@ -167,7 +173,10 @@ TEST_F(SafariTest, WholeDownloadGroupEmptiesTheListOnly)
     const SafariLibrary safari = makeSafariLibrary(home, {download("1", "/a"), download("2", "/b")});
     CategoryInfo c = list();
     checkWhole(c, "Downloads History");
-    EXPECT_EQ(PrivacyFolderInfo::cleanSafari(c), PrivacyFolderInfo::Erased(1024, 2));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanSafari(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 2));
+    }
     EXPECT_TRUE(downloadIdentifiers(safari.downloads).isEmpty());
     EXPECT_EQ(PropertyList::readFile(safari.downloads)->toMap().value("DownloadHistoryVersion"), qint64(4));
 }
@@ -180,14 +189,20 @@ TEST_F(SafariTest, CookiesGoByTheirOwnIdentityAndOnlyTheListedOnes)
     store->setCookie(cookie("session", ".c.test", std::nullopt));
     CategoryInfo c = list();
     check(c, "Cookies", {1, 2});
-    EXPECT_EQ(PrivacyFolderInfo::cleanSafari(c), PrivacyFolderInfo::Erased(1024, 2));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanSafari(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 2));
+    }
     ASSERT_EQ(store->cookies().size(), 1);
     EXPECT_EQ(store->cookies()[0].name, "sid") << "the other cookie of the same expiry stays";
     EXPECT_EQ(titles(group(c, "Cookies")), (QStringList{".a.test"}));
 
     store->setCookie(cookie("late", ".d.test", safariUtc(2031, 1, 1))); // arrives after the scan
     checkWhole(c, "Cookies");
-    EXPECT_EQ(PrivacyFolderInfo::cleanSafari(c), PrivacyFolderInfo::Erased(512, 1));
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanSafari(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 1));
+    }
     ASSERT_EQ(store->cookies().size(), 1);
     EXPECT_EQ(store->cookies()[0].name, "late");
 }
@@ -210,7 +225,10 @@ TEST_F(SafariTest, LocalStorageFileGoesWithTheCompanionsItHas)
     testsupport::writeFile(safari.localStorage + "/https_a.test_0.localstorage-wal", "w");
     CategoryInfo c = list();
     check(c, "HTML5 Local Storage", {0});
-    EXPECT_EQ(PrivacyFolderInfo::cleanSafari(c), PrivacyFolderInfo::Erased(64, 1)) << "no -shm is no failure";
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanSafari(c); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 1)) << "no -shm is no failure";
+    }
     EXPECT_FALSE(QFileInfo::exists(safari.localStorage + "/https_a.test_0.localstorage"));
     EXPECT_FALSE(QFileInfo::exists(safari.localStorage + "/https_a.test_0.localstorage-wal"));
     EXPECT_TRUE(QFileInfo::exists(safari.localStorage + "/https_b.test_0.localstorage"));

@@ -9,6 +9,7 @@
 #include "core/Service.h"
 #include "engines/privacy/PrivacyService.h"
 #include "engines/privacy/SQLiteUtil.h"
+#include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <QApplication>
 #include <QComboBox>
@@ -215,10 +217,13 @@ TEST_F(PrivacyRoad, ScanViewCheckAndCleanLeaveTheOtherRowsAndTablesAlone)
     const int ffVisits = countRows(firefox.places, "moz_historyvisits");
     const int forms = countRows(firefox.formHistory, "moz_formhistory");
     const QByteArray ffLogins = contentsOf(firefox.logins);
+    const qint64 used = testsupport::usedBytes(home.root());
     clean();
     EXPECT_EQ(asked, (QStringList{"Confirmation"}));
-    // What the engine erased: the three Chrome cookies and one of Firefox's.
-    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(4 * 512));
+    // What the engine erased (the three Chrome cookies and one of Firefox's)
+    // is told by the bytes it gave back to the disk.
+    EXPECT_EQ(s->cleanSizeTextField->text(),
+              "Cleaned " + ByteCount::string(used - testsupport::usedBytes(home.root())));
     EXPECT_EQ(countRows(chrome.cookies, "cookies"), 0);
     EXPECT_EQ(countRows(firefox.cookies, "moz_cookies"), 2);
     EXPECT_EQ(countRows(chrome.history, "visits"), visits);
@@ -381,6 +386,25 @@ TEST_F(PrivacyRoad, ADatabaseTheBrowserHoldsKeepsItsKindListedAndSaysSo)
     EXPECT_FALSE(group(browser("Chrome"), "Visit History")->children.isEmpty());
 }
 
+TEST_F(PrivacyRoad, CleanedIsWhatLeftTheDiskNotTheListedLength)
+{
+    const ChromeProfile chrome = makeChromeProfile(home);
+    testsupport::writeSparse(chrome.localStorage + "/leveldb/sparse.bin", 64 << 20, 4096);
+    open();
+    scanAndView();
+    PrivateDetailViewController *s = results();
+    clickRow(row("HTML5 Local Storage"));
+    ASSERT_EQ(listedGroup(browser("Chrome"), "HTML5 Local Storage")->state, 1);
+    const qint64 used = testsupport::usedBytes(home.root());
+
+    clean();
+
+    EXPECT_FALSE(QFileInfo::exists(chrome.localStorage + "/leveldb"));
+    const qint64 left = used - testsupport::usedBytes(home.root());
+    EXPECT_GE(left, 4096);
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(left));
+}
+
 TEST_F(PrivacyRoad, ABrowserStartedAfterTheScanIsLeftWholeAndTheWindowSaysSo)
 {
     const ChromeProfile chrome = makeChromeProfile(home);
@@ -398,11 +422,13 @@ TEST_F(PrivacyRoad, ABrowserStartedAfterTheScanIsLeftWholeAndTheWindowSaysSo)
                         (chrome.support + "/SingletonLock").toUtf8().constData()),
               0);
 
+    const qint64 used = testsupport::usedBytes(home.root());
     clean();
 
     EXPECT_EQ(countRows(chrome.cookies, "cookies"), 3);
     EXPECT_EQ(countRows(firefox.cookies, "moz_cookies"), 0);
-    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(3 * 512));
+    EXPECT_EQ(s->cleanSizeTextField->text(),
+              "Cleaned " + ByteCount::string(used - testsupport::usedBytes(home.root())));
     ASSERT_EQ(asked, (QStringList{"Confirmation", "Not everything was cleaned"}));
     EXPECT_EQ(told.last(), "Chrome (" + PrivacyDetailDetailDD::heldNote() + ")");
     // Chrome's traces stay listed, and its kind says why.
