@@ -96,9 +96,10 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
         struct stat shredded {};
         if (Shredder::shredAt(located->folder.get(), located->name.constData(), item, &shredded) != 1)
             return ErrorKind::ShredFail;
+        if (!FileRemoval::removeFileAt(located->folder.get(), located->name, shredded))
+            return ErrorKind::Delete;
         *size = qint64(shredded.st_size);
-        return FileRemoval::removeFileAt(located->folder.get(), located->name, shredded) ? ErrorKind::Success
-                                                                                         : ErrorKind::Delete;
+        return ErrorKind::Success;
     });
 }
 

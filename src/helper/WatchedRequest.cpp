@@ -27,6 +27,9 @@ void WatchedRequest::run(const std::atomic<bool> &stop, qint64 outTime, const It
         setRow(key, kind);
         if (kind != ErrorKind::Success) {
             success = false;
+            // A folder left for a mount inside it lost the rest all the same.
+            if (size > 0 && m_progress)
+                m_progress->processedWithUrl(key, size, m_moduleIndex);
             continue;
         }
         if (m_progress)

@@ -190,6 +190,8 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             continue;
         }
         lastFailed.insert(info.ci, info);
+        // A folder left for a mount inside it lost the rest all the same.
+        manager.addFreed(result.freed);
         // One that vanished meanwhile is no news for the user; one still
         // there is, and one that is not what was listed stays listed.
         if (result.skippedAsChanged())

@@ -111,9 +111,11 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
         ++believed;
         const bool success = integers.last() == HelperProtocol::code(ErrorKind::Success);
         failure = HelperFailures::weightier(failure, HelperFailures::ofRowCode(integers.last()));
-        if (success) {
+        if (success)
             trashInfoLeft(row.key(), sent.value(), trashInfos);
-            // One path, however many records list it.
+        {
+            // One path, however many records list it; a failed one counts
+            // what the helper told went before it stopped.
             std::lock_guard lock(m_helperFreedMutex);
             m_freed += m_helperFreed.value(row.key(), 0);
         }

@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "privileged/ClientTestSupport.h"
 #include "support/DiskUsage.h"
+#include "support/Mounted.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -508,5 +509,38 @@ INSTANTIATE_TEST_SUITE_P(Items, CleanFreedTest,
                                            FreedRoad{"FolderInProcess", false, &makeMixedFolder},
                                            FreedRoad{"FolderThroughTheHelper", true, &makeMixedFolder}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A folder left for a mount inside it still lost the rest: "Cleaned" counts
+// that, whichever half removed it.
+class FreedAroundAMountTest : public CleanEndToEndTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(FreedAroundAMountTest, WhatWentBesideTheMountIsCounted)
+{
+    const bool throughHelper = GetParam();
+    if (throughHelper)
+        useRealHelper();
+    testsupport::writeFile(m_fixture.path(QStringLiteral("Junk/item/blob")), QByteArray(70'000, 'b'));
+    testsupport::makeDir(m_fixture.path(QStringLiteral("Junk/item/share")));
+    Mounted mount(QString(), m_fixture.path(QStringLiteral("Junk/item/share")));
+    if (!mount.mounted())
+        GTEST_SKIP() << "needs root and a mount";
+    testsupport::writeFile(m_fixture.path(QStringLiteral("Junk/item/share/remote.dat")), "remote");
+    QList<DetailInfoRef> records = walkOneLevel(m_fixture.path(QStringLiteral("Junk")));
+    ASSERT_EQ(records.size(), 1);
+    records.first()->state = 1;
+    records.first()->canModify = !throughHelper;
+    const qint64 leaving = testsupport::leavingBytes(m_fixture.path(QStringLiteral("Junk/item/blob")));
+
+    CleanServices::cleanModule(3, {category(0, QStringLiteral("Junk"), records)}, m_screen);
+
+    ASSERT_TRUE(m_screen->waitForAllFinish());
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("Junk/item/blob")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("Junk/item/share/remote.dat")));
+    EXPECT_EQ(m_screen->freedReports(), QList<qint64>{leaving});
+}
+
+INSTANTIATE_TEST_SUITE_P(Halves, FreedAroundAMountTest, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "ThroughTheHelper" : "InProcess"); });
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "engines/uninstaller/UninstallerService.h"
 #include "helper/HelperHarness.h"
 #include "privileged/ClientTestSupport.h"
+#include "support/DiskUsage.h"
 #include "support/Mounted.h"
 
 #include <gtest/gtest.h>
@@ -565,11 +566,14 @@ TEST_P(MountInsideJunk, TheMountStaysAndTheFolderIsNamed)
     // Listed as what the clean can remove: its own file system only.
     EXPECT_EQ(app->size, 1000);
     app->state = 1;
+    const qint64 leaving = testsupport::leavingBytes(m_fixture.path(".cache/app/blob"));
 
     CleanServices::cleanModule(feature.finder, categories, m_screen);
     const QList<CategoryInfo> after = finishClean();
 
     EXPECT_FALSE(present(m_fixture.path(".cache/app/blob")));
+    // What went around the mount left the disk all the same.
+    EXPECT_EQ(m_screen->freedReports(), QList<qint64>{leaving});
     EXPECT_TRUE(present(m_fixture.path(".cache/app/share")));
     if (bind) {
         EXPECT_EQ(bytesOf(m_fixture.path(".cache/app/share/thesis.odt")), "years of work");
