@@ -167,15 +167,16 @@ void finishGroup(DetailInfo &group, bool whole, const Tally &tally)
     // A whole group of which nothing could be erased keeps its mark.
 }
 
-// One listed row: its item and its key values (number, then guards).
+// One listed row: its position in the group and its key values (number,
+// then guards).
 struct ListedRow {
-    DetailInfo *item;
+    qsizetype index;
     QStringList key;
 };
 
 // Erases the rows of one database file in one transaction: all of them and
 // what the plan tidies after them, or none.
-bool eraseRowsOf(const QString &path, const QList<ListedRow> &rows, const KindPlan &plan, QList<DetailInfo *> &erased,
+bool eraseRowsOf(const QString &path, const QList<ListedRow> &rows, const KindPlan &plan, QList<qsizetype> &erased,
                  qint64 &freed)
 {
     QStringList written = databaseFiles(path);
@@ -192,7 +193,7 @@ bool eraseRowsOf(const QString &path, const QList<ListedRow> &rows, const KindPl
     bool ok = db.run(QStringLiteral("begin immediate;")).ok;
     const bool began = ok;
     const QString sql = browserrows::deleteStatement(plan.identity);
-    QList<DetailInfo *> gone;
+    QList<qsizetype> gone;
     QList<QStringList> goneKeys;
     for (const ListedRow &row : rows) {
         if (!ok)
@@ -205,7 +206,7 @@ bool eraseRowsOf(const QString &path, const QList<ListedRow> &rows, const KindPl
         // A row that changed since the listing is no longer the listed one: it stays.
         if (!ok || ran.changes == 0)
             continue;
-        gone.append(row.item);
+        gone.append(row.index);
         goneKeys.append(row.key);
         for (const KindPlan::Companion &companion : plan.companions) {
             const SQLiteUtil::Ran more = db.run(companion.sql, {idParameter(row.key.value(companion.keyIndex))});
@@ -233,23 +234,41 @@ bool eraseRowsOf(const QString &path, const QList<ListedRow> &rows, const KindPl
 void eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, Tally &tally)
 {
     // Every listed row of a whole group, else the checked ones; each names
-    // its database, which must be one of the kind's.
+    // its database, which must be one of the kind's. A whole group whose
+    // records were never made is read from its rows: records are made only
+    // for the rows that stay.
+    QExplicitlySharedDataPointer<const DetailRows> unmade;
+    if (whole)
+        unmade = group.unmadeChildren;
+    if (!unmade)
+        group.madeChildren();
+    const qsizetype count = unmade ? unmade->count() : group.children.size();
     QHash<QString, QList<ListedRow>> byPath;
-    for (const DetailInfoRef &child : std::as_const(group.children)) {
-        if (!whole && child->state != 1)
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!unmade && !whole && group.children.at(i)->state != 1)
             continue;
-        const auto values = PrivacyInfos::listedRow(*child);
+        const auto values =
+            unmade ? PrivacyInfos::listedRow(*unmade, i) : PrivacyInfos::listedRow(*group.children.at(i));
         if (!values || values->size() != plan.identity.guards.size() + 2 || !plan.dbPaths.contains(values->first())
             || !integerId(values->at(1)))
             continue;
-        byPath[values->first()].append({child.get(), values->mid(1)});
+        byPath[values->first()].append({i, values->mid(1)});
     }
-    QList<DetailInfo *> erased;
+    QList<qsizetype> erased;
     for (const QString &path : plan.dbPaths)
         if (byPath.contains(path))
             eraseRowsOf(path, byPath.value(path), plan, erased, tally.freed);
-    for (DetailInfo *item : std::as_const(erased))
-        tally.erased(*item, PrivacyFolderInfo::defaultSize);
+    if (unmade && erased.size() == count) {
+        // Nothing stays: no record is needed.
+        group.unmadeChildren.reset();
+        group.children.clear();
+        tally.size += PrivacyFolderInfo::defaultSize * count;
+        tally.count += int(count);
+        return;
+    }
+    const QList<DetailInfoRef> &children = group.madeChildren();
+    for (const qsizetype i : std::as_const(erased))
+        tally.erased(*children.at(i), PrivacyFolderInfo::defaultSize);
 }
 
 } // namespace
@@ -280,9 +299,11 @@ PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
             PrivacyInfos::markRunningAtErase(group);
             continue;
         }
-        // Each erased item is named by its own record.
-        group.madeChildren();
         const bool whole = group.state == 1;
+        // Each erased item is named by its own record (database rows: see
+        // eraseDatabaseGroup).
+        if (plan.store != KindPlan::Store::Database)
+            group.madeChildren();
         Tally tally;
         switch (plan.store) {
         case KindPlan::Store::None: break;

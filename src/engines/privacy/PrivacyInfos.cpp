@@ -389,16 +389,24 @@ DetailKind PrivacyInfos::itemKind(BowserList kind)
     }
 }
 
+namespace {
+
+std::optional<QStringList> rowKeyValues(const QString &key, const QString &database)
+{
+    auto values = key.startsWith(QLatin1Char('[')) ? PrivacyInfos::traceKeyValues(key)
+                                                   : std::optional(key.split(QChar(char16_t(kRowKeySeparator))));
+    if (values)
+        values->prepend(database);
+    return values;
+}
+
+} // namespace
+
 std::optional<QStringList> PrivacyInfos::listedRow(const DetailInfo &item)
 {
     if (!item.id || !item.id2)
         return std::nullopt;
-    const QString &key = *item.id;
-    auto values = key.startsWith(QLatin1Char('[')) ? traceKeyValues(key)
-                                                   : std::optional(key.split(QChar(char16_t(kRowKeySeparator))));
-    if (values)
-        values->prepend(*item.id2);
-    return values;
+    return rowKeyValues(*item.id, *item.id2);
 }
 
 namespace {
@@ -708,6 +716,22 @@ public:
         return items;
     }
 
+    // The id and second id record i is made with, when it names its row.
+    std::optional<std::pair<QString, QString>> rowKey(qsizetype i) const
+    {
+        if (i < 0 || i >= count())
+            return std::nullopt;
+        auto file = m_files.cbegin();
+        while (i >= file->end)
+            ++file;
+        if (file->naming != Naming::Row || !file->database)
+            return std::nullopt;
+        const std::size_t start = i == 0 ? 0 : m_rows[std::size_t(i - 1)].keyEnd;
+        const std::size_t end = m_rows[std::size_t(i)].keyEnd;
+        return std::pair{QString::fromUtf8(QByteArrayView(m_keys.data() + start, qsizetype(end - start))),
+                         *file->database};
+    }
+
     // The rows that follow come from `database` and name themselves so.
     void startFile(const QString &database, Naming naming)
     {
@@ -931,6 +955,15 @@ void PrivacyInfos::listDatabaseKinds(CategoryInfo &category, const QList<KindQue
             handData(category, files, filesTotal, BowserList::DownloadFile);
         }
     }
+}
+
+std::optional<QStringList> PrivacyInfos::listedRow(const DetailRows &rows, qsizetype i)
+{
+    const auto *traces = dynamic_cast<const TraceRows *>(&rows);
+    const auto key = traces ? traces->rowKey(i) : std::nullopt;
+    if (!key)
+        return std::nullopt;
+    return rowKeyValues(key->first, key->second);
 }
 
 namespace {

@@ -147,6 +147,9 @@ public:
     // Together: the database, the number and the guards; nothing for a
     // record that names no row.
     static std::optional<QStringList> listedRow(const DetailInfo &item);
+    // The same for the i-th record a group's unmade rows would make, without
+    // making it; nothing when they are not listed traces.
+    static std::optional<QStringList> listedRow(const DetailRows &rows, qsizetype i);
     // Reads each kind's rows and attaches its items; a database that cannot
     // be read leaves its kind's group empty. A database the running browser
     // holds is not waited for again in the same listing, and its groups are
