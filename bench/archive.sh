@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packs FOLDER with our CreateRAR (plain, then with a password) beside bsdtar
 # (no compression) and 7-Zip (-mx0), then extracts our plain archive with
-# the archive engine (zentidy-bench extract) beside bsdtar (libarchive).
+# the archive engine (zentidy-bench-archive extract) beside bsdtar
+# (libarchive) and 7-Zip (its own stored archive of the folder).
 # Peers that are not installed are left out. When 7-Zip or unrar-free is
 # installed it also lists our archive with them, as an oracle beside
 # libarchive (the tests need neither).
@@ -20,7 +21,7 @@ set -euo pipefail
 folder=$(realpath "${1:?usage: bench/archive.sh FOLDER}")
 here="$(cd "$(dirname "$0")/.." && pwd)"
 tool=${ZENTIDY_CREATERAR:-$here/build/bin/CreateRAR}
-bench=${ZENTIDY_BENCH:-$here/build/bin/zentidy-bench}
+bench=${ZENTIDY_BENCH:-$here/build/bin/zentidy-bench-archive}
 rounds=${RUNS:-15}
 out=$(mktemp -d "$(dirname "$folder")/archive-peers-XXXXXX")
 trap 'rm -rf "$out"' EXIT
@@ -91,6 +92,12 @@ if [ -n "${BEFORE_BENCH:-}" ]; then
 fi
 if command -v bsdtar >/dev/null; then
   extracting+=(bsdtar-x "rm -rf '$out/y' && mkdir '$out/y'" "bsdtar -xf '$out/z.rar' -C '$out/y'")
+fi
+if [ -n "$sevenzip" ]; then
+  # 7-Zip is built without RAR here: it extracts its own stored archive of
+  # the same folder.
+  "$sevenzip" a -mx0 -bd "$out/e.7z" "$folder" >/dev/null
+  extracting+=(7z-x "rm -rf '$out/v'" "'$sevenzip' x -bd -o'$out/v' '$out/e.7z' >/dev/null")
 fi
 interleaved extracting "${extracting[@]}"
 diff -r "$folder" "$out/x/$name" && echo "extract: same tree"

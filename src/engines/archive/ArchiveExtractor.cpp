@@ -200,29 +200,30 @@ public:
     // its missing folders (recorded). A file is left open for its data.
     Placed place(const Item &item)
     {
-        const QString shown = Service::decodeFileName(item.name);
+        // The name as the user reads it, only when a message needs it.
+        const auto shown = [&item] { return Service::decodeFileName(item.name); };
         const std::optional<QByteArray> rel = relativeName(item.name);
         if (!rel) {
-            fail(QStringLiteral("refused %1: it names a place outside the folder").arg(shown));
+            fail(QStringLiteral("refused %1: it names a place outside the folder").arg(shown()));
             return Placed::Refused;
         }
         if (item.kind == Item::Link && !resolveUnder(root, folderOf(*rel), item.target)) {
-            result.skipped.append(QStringLiteral("%1: its link points outside the folder").arg(shown));
+            result.skipped.append(QStringLiteral("%1: its link points outside the folder").arg(shown()));
             return Placed::Skip;
         }
         if (item.kind == Item::Other) {
-            result.skipped.append(QStringLiteral("%1: not a file, folder or link").arg(shown));
+            result.skipped.append(QStringLiteral("%1: not a file, folder or link").arg(shown()));
             return Placed::Skip;
         }
         std::optional<QByteArray> hardRel;
         if (item.kind == Item::HardLink && !(hardRel = relativeName(item.target))) {
-            fail(QStringLiteral("refused %1: its link points outside the folder").arg(shown));
+            fail(QStringLiteral("refused %1: its link points outside the folder").arg(shown()));
             return Placed::Refused;
         }
         const QList<QByteArray> parts = folderOf(*rel);
         const int parent = folder(parts);
         if (parent < 0) {
-            fail(QStringLiteral("refused %1: %2").arg(shown, m_folderError));
+            fail(QStringLiteral("refused %1: %2").arg(shown(), m_folderError));
             return Placed::Refused;
         }
         const QByteArray leaf = rel->mid(rel->lastIndexOf('/') + 1);
@@ -234,7 +235,7 @@ public:
             return Placed::Refused;
         };
         auto cannot = [&](int error) {
-            fail(QStringLiteral("cannot make %1: %2").arg(shown, systemError(error)));
+            fail(QStringLiteral("cannot make %1: %2").arg(shown(), systemError(error)));
             return Placed::Refused;
         };
         switch (item.kind) {
@@ -265,7 +266,7 @@ public:
                 m_madeInodes.insert({st.st_dev, st.st_ino});
             m_file.reset(fd);
             m_filePath = path;
-            m_fileShown = shown;
+            m_fileName = item.name;
             m_fileEnd = 0;
             m_fileSize = item.size;
             m_fileMtime = item.mtime;
@@ -289,7 +290,7 @@ public:
             const QList<QByteArray> targetParts = hardRel->split('/');
             Fd targetFolder(openFolder(folderOf(*hardRel)));
             if (targetFolder.fd < 0) {
-                fail(QStringLiteral("refused %1: %2").arg(shown, m_folderError));
+                fail(QStringLiteral("refused %1: %2").arg(shown(), m_folderError));
                 return Placed::Refused;
             }
             // Only what this extraction made may get another name: a hard
@@ -299,7 +300,7 @@ public:
             if (::fstatat(targetFolder.fd, targetLeaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return cannot(errno);
             if (S_ISDIR(st.st_mode) || !m_madeInodes.contains({st.st_dev, st.st_ino})) {
-                fail(QStringLiteral("refused %1: it joins an item this archive did not make").arg(shown));
+                fail(QStringLiteral("refused %1: it joins an item this archive did not make").arg(shown()));
                 return Placed::Refused;
             }
             // A link under a new name leads elsewhere: it is judged from
@@ -311,7 +312,7 @@ public:
                     ::readlinkat(targetFolder.fd, targetLeaf.constData(), linkTarget.data(), size_t(linkTarget.size()));
                 linkTarget.resize(qMax<ssize_t>(0, n));
                 if (!resolveUnder(root, parts, linkTarget)) {
-                    result.skipped.append(QStringLiteral("%1: its link points outside the folder").arg(shown));
+                    result.skipped.append(QStringLiteral("%1: its link points outside the folder").arg(shown()));
                     return Placed::Skip;
                 }
             }
@@ -376,7 +377,7 @@ public:
     // the extraction fails with its name and the reason.
     void entryDamaged(const QString &reason)
     {
-        const QString &name = m_fileShown;
+        const QString name = Service::decodeFileName(m_fileName);
         result.damaged = true;
         if (result.damagedEntry.isEmpty() && result.ok) {
             result.damagedEntry = name;
@@ -560,7 +561,7 @@ private:
     QString m_folderError;
     Fd m_file;
     QByteArray m_filePath;
-    QString m_fileShown;
+    QByteArray m_fileName;
     qint64 m_fileEnd = 0;
     qint64 m_fileSize = -1;
     std::optional<struct timespec> m_fileMtime;

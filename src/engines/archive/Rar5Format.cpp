@@ -220,17 +220,23 @@ Reader::~Reader()
 QByteArray Reader::readAt(qint64 offset, qint64 size) const
 {
     QByteArray out(qsizetype(size), Qt::Uninitialized);
+    out.resize(readInto(offset, out.data(), out.size()));
+    return out;
+}
+
+// Up to `size` bytes at `offset` into `out`: how many came.
+qsizetype Reader::readInto(qint64 offset, char *out, qsizetype size) const
+{
     qsizetype got = 0;
-    while (got < out.size()) {
-        const ssize_t n = ::pread(m_fd, out.data() + got, size_t(out.size() - got), off_t(offset + got));
+    while (got < size) {
+        const ssize_t n = ::pread(m_fd, out + got, size_t(size - got), off_t(offset + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         got += n;
     }
-    out.resize(got);
-    return out;
+    return got;
 }
 
 bool Reader::open(const QString &path)
@@ -480,22 +486,27 @@ bool Reader::readData(const Entry &entry, const QByteArray &password,
     qint64 at = entry.dataOffset;
     quint32 crc = 0;
     QByteArray plain;
+    const qsizetype chunkSize = qsizetype(qMin<quint64>(left, kReadChunk));
+    if (m_chunk.size() < chunkSize)
+        m_chunk.resize(chunkSize);
     while (left > 0) {
-        const QByteArray chunk = readAt(at, qint64(qMin<quint64>(left, kReadChunk)));
-        if (chunk.isEmpty())
+        const qsizetype got = readInto(at, m_chunk.data(), qsizetype(qMin<quint64>(left, quint64(chunkSize))));
+        if (got == 0)
             return fail(QStringLiteral("the archive is cut short"));
-        left -= quint64(chunk.size());
-        at += chunk.size();
+        left -= quint64(got);
+        at += got;
+        const char *data = m_chunk.constData();
+        qsizetype size = got;
         if (cipher) {
-            if (!cipherUpdate(cipher.get(), chunk.constData(), chunk.size(), plain))
+            if (!cipherUpdate(cipher.get(), m_chunk.constData(), got, plain))
                 return fail(QStringLiteral("cannot decrypt"));
-        } else {
-            plain = chunk;
+            data = plain.constData();
+            size = plain.size();
         }
-        const qsizetype take = qsizetype(qMin<quint64>(plainLeft, quint64(plain.size())));
+        const qsizetype take = qsizetype(qMin<quint64>(plainLeft, quint64(size)));
         plainLeft -= quint64(take);
-        crc = crc32(crc, plain.constData(), take);
-        if (take > 0 && !sink(plain.constData(), take))
+        crc = crc32(crc, data, take);
+        if (take > 0 && !sink(data, take))
             return fail(QStringLiteral("cannot write the contents"));
     }
     if (entry.crc) {

@@ -132,6 +132,7 @@ public:
 private:
     std::optional<Keys> keysFor(const Encryption &encryption, const QByteArray &password);
     QByteArray readAt(qint64 offset, qint64 size) const;
+    qsizetype readInto(qint64 offset, char *out, qsizetype size) const;
 
     QString m_path;
     int m_fd = -1;
@@ -147,6 +148,9 @@ private:
     QList<CachedKeys> m_keys;
     quint64 m_roundsSpent = 0;
     bool m_keyBudgetSpent = false;
+    // One buffer for every entry's data: a fresh one per entry costs an
+    // allocation and its pages' first touch each time.
+    QByteArray m_chunk;
 };
 
 class Writer
