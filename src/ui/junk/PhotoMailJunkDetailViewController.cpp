@@ -90,6 +90,10 @@ void PhotoMailJunkDetailViewController::layoutViews(int, int)
     m.searchHeight = 26;
     const int rw = layoutFrame(this, m);
     backBtn->setGeometry(18, 16, 84, 26);
+    // The header rows sit two points higher than the frame's.
+    for (QWidget *v : std::initializer_list<QWidget *>{leftCategoryBtn, leftCategorySelectTextField, rightDetailBtn,
+                                                       rightDetailSelectTextField, sortBtn})
+        v->move(v->x(), v->y() - 2);
     // The bar lies over the size text in the footer.
     cleanProgressIndicator->setGeometry(24, 28, rw - 200, 8);
     cleanSizeTextField->setGeometry(24, 14, rw - 200, 36);
