@@ -3,11 +3,12 @@
 #include "core/ByteCount.h"
 #include "engines/clean/CleanServices.h"
 #include "ui/junk/CleanScreens.h"
+#include "ui/kit/BtnView.h"
 #include "ui/kit/ButtonCell.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DetailCategoryDD.h"
-#include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/TwoPaneScreenActions.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -15,6 +16,7 @@
 #include "ui/kit/iPhotoJunkDetailDetailDD.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -53,36 +55,19 @@ EmailJunkDetailViewController::EmailJunkDetailViewController(QWidget *parent)
 
 void PhotoMailJunkDetailViewController::buildViews()
 {
-    using cleanscreens::makeLabel;
-    using cleanscreens::makePanel;
-    leftTopCustomView = makePanel(this, "leftTopCustomView");
-    categoryScrollView = makePanel(this, "categoryScrollView");
-    rightTopCustomView = makePanel(this, "rightTopCustomView");
-    rightBottomCustomView = makePanel(this, "rightBottomCustomView");
-    detailScrollView = makePanel(this, "detailScrollView");
-    categoryTableView =
-        cleanscreens::makeCategoryTable(categoryScrollView, [this](CheckBtn *box) { leftCategoryClickAction(box); });
-    // The item list fills its rows as the item rows of the junk screen.
-    detailOutlineView = cleanscreens::makeItemOutline(detailScrollView, QStringLiteral("iPhotoJunkDetailCellView"),
-                                                      [this](CheckBtn *box) { rightDetailClickAction(box); });
-    leftCategoryBtn = namedviews::make<CheckBtn>(leftTopCustomView, "leftCategoryBtn");
-    leftCategorySelectTextField = makeLabel(leftTopCustomView, "leftCategorySelectTextField");
-    // Both buttons are titles only; a tool button would otherwise draw its (absent) icon alone.
-    backBtn = namedviews::makeTextButton<Button>(leftTopCustomView, "backBtn");
-    rightDetailBtn = namedviews::make<CheckBtn>(rightTopCustomView, "rightDetailBtn");
-    rightDetailSelectTextField = makeLabel(rightTopCustomView, "rightDetailSelectTextField");
-    searchField = namedviews::make<QLineEdit>(rightTopCustomView, "searchField");
-    sortBtn = cleanscreens::makeSortMenu(rightTopCustomView);
-    cleanSizeTextField = makeLabel(rightBottomCustomView, "cleanSizeTextField");
-    cleanBtn = namedviews::makeTextButton<Button>(rightBottomCustomView, "cleanBtn");
-    cleanProgressIndicator = namedviews::make<QProgressBar>(rightBottomCustomView, "cleanProgressIndicator");
-    cleanProgressIndicator->setRange(0, cleanscreens::kProgressScale);
-    cleanProgressIndicator->setTextVisible(false);
-
-    connect(leftCategoryBtn, &QAbstractButton::clicked, this, [this] { leftCategoryAction(leftCategoryBtn); });
-    connect(rightDetailBtn, &QAbstractButton::clicked, this, [this] { rightDetailAction(rightDetailBtn); });
-    connect(searchField, &QLineEdit::textChanged, this, [this] { searchKeyAction(searchField); });
-    connect(sortBtn, &QComboBox::activated, this, [this] { sortByAction(sortBtn); });
+    Views views;
+    views.leftFooter = false;
+    views.itemCell = QStringLiteral("iPhotoJunkDetailCellView");
+    views.logo = false;
+    views.searchClears = false;
+    views.sortMenu = cleanscreens::makeSortMenu;
+    views.ruleInFooter = true;
+    buildFrame(this, views, twopane::screenActions(this, [this](CheckBtn *box) { rightDetailClickAction(box); }));
+    // Back and Clean are titles in framed boxes, without the title, home,
+    // rule and plate the frame's other screens show.
+    for (QWidget *unused : std::initializer_list<QWidget *>{homeBtn, featureTextField, rightHorizationLine, cleanBtnBg})
+        unused->hide();
+    backBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
 }
 
 void PhotoMailJunkDetailViewController::viewDidLoad()
@@ -92,24 +77,24 @@ void PhotoMailJunkDetailViewController::viewDidLoad()
     cleanBtn->setCell(std::make_unique<BackBtnCellView>());
 }
 
-void PhotoMailJunkDetailViewController::layoutViews(int w, int h)
+void PhotoMailJunkDetailViewController::layoutViews(int, int)
 {
-    const int left = 280;
-    leftTopCustomView->setGeometry(0, 0, left, 96);
+    Metrics m;
+    m.left = 280;
+    m.top = 96;
+    m.bottom = 64;
+    m.navX = 18;
+    m.navY = 16;
+    m.rightBoxX = 24;
+    m.rightLabelWidth = 200;
+    m.searchHeight = 26;
+    const int rw = layoutFrame(this, m);
     backBtn->setGeometry(18, 16, 84, 26);
-    leftCategoryBtn->setGeometry(18, 64, 22, 22);
-    leftCategorySelectTextField->setGeometry(48, 60, left - 60, 30);
-    categoryScrollView->setGeometry(0, 96, left, h - 96);
-    categoryTableView->setGeometry(0, 0, left, h - 96);
-    const int rw = w - left;
-    rightTopCustomView->setGeometry(left, 0, rw, 96);
-    rightDetailBtn->setGeometry(24, 64, 22, 22);
-    rightDetailSelectTextField->setGeometry(54, 60, 200, 30);
-    searchField->setGeometry(rw - 250, 16, 230, 26);
-    sortBtn->setGeometry(rw - 170, 60, 150, 28);
-    detailScrollView->setGeometry(left, 96, rw, h - 96 - 64);
-    detailOutlineView->setGeometry(0, 0, rw, h - 96 - 64);
-    rightBottomCustomView->setGeometry(left, h - 64, rw, 64);
+    // The header rows sit two points higher than the frame's.
+    for (QWidget *v : std::initializer_list<QWidget *>{leftCategoryBtn, leftCategorySelectTextField, rightDetailBtn,
+                                                       rightDetailSelectTextField, sortBtn})
+        v->move(v->x(), v->y() - 2);
+    // The bar lies over the size text in the footer.
     cleanProgressIndicator->setGeometry(24, 28, rw - 200, 8);
     cleanSizeTextField->setGeometry(24, 14, rw - 200, 36);
     cleanBtn->setGeometry(rw - 140, 18, 116, 28);
@@ -142,18 +127,14 @@ void PhotoMailJunkDetailViewController::setView()
     border(backBtn->layer(), 228);
     UIUtil::setBtnAttribute(backBtn, QStringLiteral("< Back"),
                             UIInfo::nsMyUI(QStringLiteral("detail_back_button_font")));
-    disconnect(backBtn, &QAbstractButton::clicked, this, nullptr);
-    connect(backBtn, &QAbstractButton::clicked, this, [this] { backAction(); });
     cleanBtn->setWantsLayer(true);
     border(cleanBtn->layer(), 228);
     cleanBtn->setAttributedTitle(UIUtil::getStringAttribute(
         QStringLiteral("Clean"), UIInfo::nsMyUI(QStringLiteral("detail_clean_button_font")), Qt::AlignHCenter));
-    disconnect(cleanBtn, &QAbstractButton::clicked, this, nullptr);
-    connect(cleanBtn, &QAbstractButton::clicked, this, [this] { cleanAction(); });
     cleanBtn->layer()->backgroundColor = QColor(116, 24, 116);
     cleanBtn->update();
     cleanSizeTextField->hide();
-    setProgressValue(0);
+    setCleanProgress(0);
     cleanProgressIndicator->hide();
 }
 
@@ -208,9 +189,7 @@ void PhotoMailJunkDetailViewController::reloadDetailOutlineView()
 
 void PhotoMailJunkDetailViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
 {
-    if (detailOutlineDD)
-        detailOutlineDD->reloadDetails(details);
-    detailOutlineView->reloadData();
+    showItems(detailOutlineDD, details);
 }
 
 void PhotoMailJunkDetailViewController::leftCategoryClickAction(QObject *sender)
@@ -258,18 +237,14 @@ void PhotoMailJunkDetailViewController::rightDetailAction(QObject *sender)
     redrawAfterHeaderBox();
 }
 
-void PhotoMailJunkDetailViewController::setProgressValue(double value)
-{
-    m_progressValue = value;
-    cleanProgressIndicator->setValue(int(std::clamp(value, 0.0, 1.0) * cleanscreens::kProgressScale));
-}
-
 void PhotoMailJunkDetailViewController::setSelectionEnabled(bool enabled)
 {
     for (QWidget *w : {static_cast<QWidget *>(cleanBtn), static_cast<QWidget *>(categoryTableView),
                        static_cast<QWidget *>(detailOutlineView), static_cast<QWidget *>(leftCategoryBtn),
                        static_cast<QWidget *>(rightDetailBtn)})
         w->setEnabled(enabled);
+    // The item header stays off while a search narrows the list.
+    rightDetailBtn->setEnabled(enabled && searchField->text().isEmpty());
 }
 
 void PhotoMailJunkDetailViewController::cleanAction()
@@ -284,7 +259,7 @@ void PhotoMailJunkDetailViewController::cleanAction()
             cleanscreens::confirmationText(QStringLiteral("You will delete this file and cannot recover this file"),
                                            categories, searchField->text())))
         return;
-    setProgressValue(0);
+    setCleanProgress(0);
     cleanProgressIndicator->show();
     m_freed = 0;
     m_cleaning = true;
@@ -299,7 +274,7 @@ void PhotoMailJunkDetailViewController::percent(float percent)
     QPointer<PhotoMailJunkDetailViewController> self(this);
     DispatchQueue::main()->async([self, percent] {
         if (self)
-            self->setProgressValue(self->m_progressValue + double(percent));
+            self->setCleanProgress(self->m_progressValue + double(percent));
     });
 }
 
@@ -321,7 +296,7 @@ void PhotoMailJunkDetailViewController::allFinish(const QList<CategoryInfo> &fin
 
 void PhotoMailJunkDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
 {
-    setProgressValue(0);
+    setCleanProgress(0);
     cleanProgressIndicator->hide();
     cleanSizeTextField->show();
     keepCleanedCategories(finishCategory);
@@ -345,23 +320,20 @@ void PhotoMailJunkDetailViewController::backAction()
 
 void PhotoMailJunkDetailViewController::searchKeyAction(QObject *sender)
 {
-    auto *field = qobject_cast<QLineEdit *>(sender);
-    if (!field)
+    const std::optional<QString> keyword = searchTyped(sender, m_cleaning);
+    if (!keyword)
         return;
-    const QString keyword = field->text();
     if (categoryTableDD)
-        categoryTableDD->filterCategory(keyword);
+        categoryTableDD->filterCategory(*keyword);
     categoryTableView->reloadData();
     if (!categoryTableDD || categoryTableDD->filterCategories.isEmpty()) {
-        reloadDetailOutlineViewFromDetail({});
-        if (detailOutlineDD)
-            detailOutlineDD->filterDetails(keyword);
+        clearItems(detailOutlineDD, *keyword);
         return;
     }
     currentCategoryIndex = 0;
     categoryTableView->selectRow(0);
     if (detailOutlineDD)
-        detailOutlineDD->filterDetails(keyword);
+        detailOutlineDD->filterDetails(*keyword);
     reloadDetailOutlineView();
 }
 

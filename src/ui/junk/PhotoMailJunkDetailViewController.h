@@ -4,51 +4,27 @@
 #include "privileged/DeleteFilesProgressProtocol.h"
 #include "ui/clean/CleanSuperViewController.h"
 #include "ui/kit/RelayoutOnResize.h"
+#include "ui/kit/TwoPaneResultFrame.h"
 
 #include <QPointer>
 
 #include <memory>
 
-class Button;
 class CheckBtn;
 class DetailCategoryDD;
 class iPhotoJunkDetailDetailDD;
-class OutlineView;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class TableView;
-class View;
 
 // The smaller result screens of the Photos-cache and Mail-attachment
 // features: category list, item list, check boxes, search, sort and Clean,
-// in fixed colours and fixed English button texts. The two screens differ
-// only in how they reload the category list.
+// in fixed colours and fixed English button texts, on the two-pane frame
+// without its title, home button, rule or button plate. The two screens
+// differ only in how they reload the category list.
 class PhotoMailJunkDetailViewController : public RelayoutOnResize<CleanSuperViewController, 720, 400>,
-                                          public CleanServiceProtocol
+                                          public CleanServiceProtocol,
+                                          public TwoPaneResultFrame
 {
     Q_OBJECT
 public:
-    // Outlets.
-    QPointer<TableView> categoryTableView;
-    QPointer<View> categoryScrollView;
-    QPointer<OutlineView> detailOutlineView;
-    QPointer<View> detailScrollView;
-    QPointer<View> leftTopCustomView;
-    QPointer<View> rightTopCustomView;
-    QPointer<View> rightBottomCustomView;
-    QPointer<CheckBtn> leftCategoryBtn;
-    QPointer<QLabel> leftCategorySelectTextField;
-    QPointer<CheckBtn> rightDetailBtn;
-    QPointer<QLabel> rightDetailSelectTextField;
-    QPointer<QLabel> cleanSizeTextField;
-    QPointer<Button> cleanBtn;
-    QPointer<Button> backBtn;
-    QPointer<QLineEdit> searchField;
-    QPointer<QComboBox> sortBtn;
-    QPointer<QProgressBar> cleanProgressIndicator;
-
     DetailCategoryDD *categoryTableDD = nullptr;
     iPhotoJunkDetailDetailDD *detailOutlineDD = nullptr;
     int currentCategoryIndex = 0;
@@ -64,6 +40,8 @@ public:
     virtual void rightDetailAction(QObject *sender);
     virtual void cleanAction();
     virtual void backAction();
+    // The frame's home button is hidden here; nothing calls it.
+    void backHomeAction() {}
     virtual void searchKeyAction(QObject *sender);
     virtual void sortByAction(QObject *sender);
 
@@ -92,11 +70,9 @@ private:
     // What both header boxes do after writing their marks.
     void redrawAfterHeaderBox();
     void finishClean(const QList<CategoryInfo> &finishCategory);
-    void setProgressValue(double value);
     void setSelectionEnabled(bool enabled);
 
     const bool m_keepsCurrentRow;
-    double m_progressValue = 0;
     bool m_cleaning = false;
     // What the running clean took off the disk so far.
     qint64 m_freed = 0;
