@@ -439,7 +439,7 @@ TEST_P(AnErase, CountsTheBytesThatLeftTheDisk)
     testsupport::writeFile(elsewhere, QByteArray(1 << 20, 'k'));
     testsupport::hardLink(elsewhere, entry + "/linked.bin");
     CategoryInfo c = GetParam().list();
-    for (const QString &kind : {"Visit History", "Cookies", "Login History", "HTML5 Local Storage"})
+    for (const char *kind : {"Visit History", "Cookies", "Login History", "HTML5 Local Storage"})
         checkWhole(c, kind);
     ASSERT_GT(group(c, "HTML5 Local Storage")->size, (64 << 20) + (1 << 20)) << "listed by length";
 

@@ -337,8 +337,9 @@ TEST_F(KnownNetworks, WithoutTheWifiServiceTheListsSaySo)
         EXPECT_TRUE(list.shownRows().isEmpty());
         EXPECT_EQ(list.noService(), !c.service);
         EXPECT_EQ(list.emptyTextField->isVisible(), c.said != nullptr);
-        if (c.said)
+        if (c.said) {
             EXPECT_EQ(list.emptyTextField->text(), QString::fromUtf8(c.said));
+        }
     }
 }
 
