@@ -30,7 +30,7 @@ using testsupport::makeDir;
 using testsupport::writeFile;
 
 // SevenZipFixture.cpp
-void write7zForTest(const QString &path, const QByteArray &name, const QByteArray &contents);
+void write7zForTest(const QString &path, const QByteArray &name, const QByteArray &contents, bool stored = false);
 
 namespace {
 
@@ -439,20 +439,7 @@ TEST_F(ArchiveScreens, ADamagedEntryIsNamedAndNothingStays)
 {
     makeDir(at("out"));
     const QByteArray contents("A distinctive line of text that will not arrive whole.");
-    archive *a = archive_write_new();
-    archive_write_set_format_7zip(a);
-    ASSERT_EQ(archive_write_set_format_option(a, "7zip", "compression", "store"), ARCHIVE_OK);
-    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(at("out/d.7z")).constData()), ARCHIVE_OK);
-    archive_entry *e = archive_entry_new();
-    archive_entry_copy_pathname(e, "notes.txt");
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_entry_set_size(e, contents.size());
-    archive_write_header(a, e);
-    archive_write_data(a, contents.constData(), size_t(contents.size()));
-    archive_entry_free(e);
-    archive_write_close(a);
-    archive_write_free(a);
+    write7zForTest(at("out/d.7z"), "notes.txt", contents, true);
     QByteArray bytes = readAll(at("out/d.7z"));
     const qsizetype where = bytes.indexOf("arrive whole");
     ASSERT_GT(where, 0);
