@@ -519,6 +519,8 @@ bool answersRequests(qint64 type)
 // What the reading thread reads of one connection before it turns to the next.
 constexpr int kFramesPerTurn = 32;
 constexpr qint64 kBytesPerTurn = 1024 * 1024;
+// Newcomers taken per turn: those turned away cost a few calls each.
+constexpr int kAcceptsPerTurn = 1024;
 
 bool isStopOrStart(qint64 type)
 {
@@ -927,11 +929,132 @@ void HelperListener::run()
         }
     };
 
+    // Connections at the door: how many there are, each user's, and the one
+    // that makes room at the limit. Taken once per batch of newcomers.
+    struct Census {
+        qsizetype live = 0;
+        std::map<uid_t, qsizetype> perUser;
+        Connection *victim = nullptr;
+    };
+    const auto census = [&] {
+        Census counted;
+        for (auto &[id, connection] : connections) {
+            Connection &c = *connection;
+            if (c.dropped)
+                continue;
+            ++counted.live;
+            ++counted.perUser[c.peer.uid];
+            // At the limit, the caller least recently heard from among
+            // those polkit allowed nothing and that hold no worker makes
+            // room: idle connections, whatever their uids, never lock
+            // anyone out.
+            if (!isProven(c) && (c.state == State::Idle || c.state == State::Asking)
+                && (!counted.victim || c.lastActive < counted.victim->lastActive))
+                counted.victim = &c;
+        }
+        return counted;
+    };
+    // Connections whose peers have gone with nothing left to read no longer count.
+    const auto sweepGone = [&] {
+        std::vector<quint64> gone;
+        for (auto &[id, connection] : connections) {
+            Connection &c = *connection;
+            pollfd p{c.socket->descriptor(), POLLRDHUP, 0};
+            char byte;
+            if (!c.dropped && !c.busy() && c.headerHave == 0 && ::poll(&p, 1, 0) == 1
+                && ::recv(p.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+                gone.push_back(id);
+        }
+        for (const quint64 id : gone)
+            erase(id);
+    };
+    // Takes every newcomer waiting, up to a bound per turn. One that would
+    // be turned away anyway is closed on its credentials alone, before
+    // anything of its process is read: a crowd reconnecting as fast as it
+    // is turned away costs a few calls each and keeps nobody waiting behind
+    // it in the queue of new connections.
+    const auto acceptNewcomers = [&] {
+        Census counted = census();
+        bool swept = false;
+        const auto quietEnough = [&](bool newcomerProven) {
+            // A newcomer polkit allowed nothing yet takes the place only of
+            // one quiet for a while, so crowds do not merely churn.
+            return counted.victim
+                && (newcomerProven || Clock::now() - counted.victim->lastActive >= std::chrono::seconds(1));
+        };
+        const auto crowded = [&](uid_t uid, bool newcomerProven) {
+            if (counted.perUser[uid] < kMaxConnectionsPerUser && counted.live < kMaxConnections)
+                return false;
+            if (!swept) {
+                swept = true;
+                sweepGone();
+                counted = census();
+            }
+            return counted.perUser[uid] >= kMaxConnectionsPerUser
+                || (counted.live >= kMaxConnections && !quietEnough(newcomerProven));
+        };
+        for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
+            const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                return;
+            }
+            auto socket = std::make_shared<LinkSocket>(fd);
+            ucred credentials{};
+            socklen_t size = sizeof(credentials);
+            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+                continue;
+            const auto provenPid = [&](pid_t pid) {
+                const auto it = provenPeers.lower_bound({pid, 0});
+                return it != provenPeers.end() && it->first == pid;
+            };
+            if (crowded(credentials.uid, credentials.uid == 0 || provenPid(credentials.pid))) {
+                logOften(Crowded, QStringLiteral("too many connections; refused uid %1").arg(credentials.uid));
+                continue;
+            }
+            const auto peer = PeerProcess::ofSocket(fd);
+            QString who = peer ? peer->describe() : QStringLiteral("an unknown peer");
+            if (!peer || !admits(*peer, m_admission, &who)) {
+                // Refused without an answer.
+                logOften(Refused, QStringLiteral("refused connection from ") + who);
+                continue;
+            }
+            const bool newcomerProven = peer->uid == 0 || provenPeers.count({peer->pid, peer->startTime}) > 0;
+            if (crowded(peer->uid, newcomerProven)) {
+                logOften(Crowded, QStringLiteral("too many connections; refused ") + who);
+                continue;
+            }
+            if (counted.live >= kMaxConnections) {
+                logOften(Crowded,
+                         QStringLiteral("connection limit reached; closed the least recent of ")
+                             + counted.victim->peer.describe());
+                drop(*counted.victim);
+                counted = census();
+            }
+            auto connection = std::make_shared<Connection>();
+            connection->id = nextId++;
+            connection->socket = std::move(socket);
+            connection->peer = *peer;
+            connection->wakeFd = wakePipe[1];
+            connection->lastActive = Clock::now();
+            ++counted.live;
+            ++counted.perUser[peer->uid];
+            connections.emplace(connection->id, std::move(connection));
+        }
+    };
+
     std::vector<pollfd> polled;
     std::vector<quint64> polledIds;
+    std::vector<quint64> closing;
     for (;;) {
+        // What each connection waits for, and those whose time is up: each
+        // connection's replies are looked at once per turn.
         polled.clear();
         polledIds.clear();
+        closing.clear();
         polled.push_back({wakePipe[0], POLLIN, 0});
         polled.push_back({m_listenFd, POLLIN, 0});
         const auto now = Clock::now();
@@ -943,6 +1066,35 @@ void HelperListener::run()
             qint64 queued = 0;
             Clock::time_point oldest = Clock::time_point::max();
             outboxOf(c, &queued, &oldest);
+            const bool reading = c.headerHave > 0 && (c.headerHave < 4 || c.roomGranted);
+            if (!c.busy() && reading && c.frameDeadline <= now) {
+                logOften(Slow,
+                         QStringLiteral("frame not completed in time; connection of %1 closed").arg(c.peer.describe()));
+                closing.push_back(id);
+                continue;
+            }
+            if (queued > 0 && oldest + std::chrono::milliseconds(kReplyTimeoutMs) <= now) {
+                // A reply not taken whole in time: the connection goes, so
+                // no worker and no reply waits on its peer.
+                logOften(Slow,
+                         QStringLiteral("replies not taken in time; connection of %1 closed").arg(c.peer.describe()));
+                closing.push_back(id);
+                continue;
+            }
+            if (c.ended && !c.busy() && queued == 0) {
+                closing.push_back(id);
+                continue;
+            }
+            if (!c.busy() && queued == 0 && c.headerHave == 0
+                && c.lastActive + std::chrono::milliseconds(m_idleTimeoutMs) <= now) {
+                // Idle: a client connects again when it needs to. One whose
+                // next frame has just arrived stays.
+                char byte;
+                if (::recv(c.socket->descriptor(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) {
+                    closing.push_back(id);
+                    continue;
+                }
+            }
             short events = 0;
             if (!c.hungUp)
                 events |= POLLRDHUP; // every connection is watched for its end, whatever it waits for
@@ -961,6 +1113,10 @@ void HelperListener::run()
                 continue;
             polled.push_back({c.socket->descriptor(), events, 0});
             polledIds.push_back(id);
+        }
+        for (const quint64 id : closing) {
+            if (auto it = connections.find(id); it != connections.end())
+                drop(*it->second);
         }
         const qint64 left = std::chrono::duration_cast<std::chrono::milliseconds>(nextDeadline - now).count();
         const int ready = ::poll(polled.data(), nfds_t(polled.size()), int(qBound(qint64(0), left + 1, qint64(1000))));
@@ -995,149 +1151,41 @@ void HelperListener::run()
             for (auto &[id, c] : connections)
                 dispatch(*c);
         }
+        // Callers polkit allowed something are read first, the rest after.
         const size_t first = polled.size() - polledIds.size();
-        for (size_t i = first; i < polled.size(); ++i) {
-            const short revents = polled[i].revents;
-            if (!revents)
-                continue;
-            auto it = connections.find(polledIds[i - first]);
-            if (it == connections.end())
-                continue;
-            Connection &c = *it->second;
-            if (revents & POLLOUT)
-                flush(c);
-            if (revents & (POLLRDHUP | POLLHUP | POLLERR)) {
-                c.hungUp = true;
-                if (revents & (POLLHUP | POLLERR)) {
-                    // Nobody reads its replies any more.
-                    std::lock_guard lock(c.mutex);
-                    c.gone = true;
-                    c.outbox.clear();
-                    c.outBytes = 0;
-                }
-                withdraw(c);
-                if (c.headerHave >= 4 && !c.roomGranted)
-                    c.ended = true; // a frame waiting for room whose sender went
-            }
-            // What was sent before an end is still read.
-            if ((revents & (POLLIN | POLLRDHUP | POLLHUP)) && !readFrom(c))
-                drop(c);
-        }
-        const auto later = Clock::now();
-        std::vector<quint64> closing;
-        for (auto &[id, connection] : connections) {
-            Connection &c = *connection;
-            if (c.dropped)
-                continue;
-            qint64 queued = 0;
-            Clock::time_point oldest = Clock::time_point::max();
-            outboxOf(c, &queued, &oldest);
-            const bool reading = c.headerHave > 0 && (c.headerHave < 4 || c.roomGranted);
-            if (!c.busy() && reading && c.frameDeadline <= later) {
-                logOften(Slow,
-                         QStringLiteral("frame not completed in time; connection of %1 closed").arg(c.peer.describe()));
-                closing.push_back(id);
-            } else if (queued > 0 && oldest + std::chrono::milliseconds(kReplyTimeoutMs) <= later) {
-                // A reply not taken whole in time: the connection goes, so
-                // no worker and no reply waits on its peer.
-                logOften(Slow,
-                         QStringLiteral("replies not taken in time; connection of %1 closed").arg(c.peer.describe()));
-                closing.push_back(id);
-            } else if (c.ended && !c.busy() && queued == 0) {
-                closing.push_back(id);
-            } else if (!c.busy() && queued == 0 && c.headerHave == 0
-                       && c.lastActive + std::chrono::milliseconds(m_idleTimeoutMs) <= later) {
-                // Idle: a client connects again when it needs to. One whose
-                // next frame has just arrived stays.
-                char byte;
-                if (::recv(c.socket->descriptor(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
-                    closing.push_back(id);
-            }
-        }
-        for (const quint64 id : closing) {
-            if (auto it = connections.find(id); it != connections.end())
-                drop(*it->second);
-        }
-        for (int accepted = 0; (polled[1].revents & POLLIN) && accepted < kMaxConnections; ++accepted) {
-            const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) {
-                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                break;
-            }
-            auto socket = std::make_shared<LinkSocket>(fd);
-            const auto peer = PeerProcess::ofSocket(fd);
-            QString who = peer ? peer->describe() : QStringLiteral("an unknown peer");
-            if (!peer || !admits(*peer, m_admission, &who)) {
-                // Refused without an answer.
-                logOften(Refused, QStringLiteral("refused connection from ") + who);
-                continue;
-            }
-            qsizetype live = 0;
-            qsizetype sameUser = 0;
-            Connection *victim = nullptr;
-            const auto count = [&] {
-                live = sameUser = 0;
-                victim = nullptr;
-                for (auto &[id, connection] : connections) {
-                    Connection &c = *connection;
-                    if (c.dropped)
-                        continue;
-                    ++live;
-                    sameUser += c.peer.uid == peer->uid ? 1 : 0;
-                    // At the limit, the caller least recently heard from among
-                    // those polkit allowed nothing and that hold no worker
-                    // makes room: idle connections, whatever their uids, never
-                    // lock anyone out.
-                    if (!isProven(c) && (c.state == State::Idle || c.state == State::Asking)
-                        && (!victim || c.lastActive < victim->lastActive))
-                        victim = &c;
-                }
-            };
-            count();
-            if (sameUser >= kMaxConnectionsPerUser || live >= kMaxConnections) {
-                // At a limit, connections whose peers have gone with nothing
-                // left to read no longer count.
-                std::vector<quint64> gone;
-                for (auto &[id, connection] : connections) {
-                    Connection &c = *connection;
-                    pollfd p{c.socket->descriptor(), POLLRDHUP, 0};
-                    char byte;
-                    if (!c.dropped && !c.busy() && c.headerHave == 0 && ::poll(&p, 1, 0) == 1
-                        && ::recv(p.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
-                        gone.push_back(id);
-                }
-                for (const quint64 id : gone)
-                    erase(id);
-                count();
-            }
-            if (sameUser >= kMaxConnectionsPerUser) {
-                logOften(Crowded, QStringLiteral("too many connections; refused ") + who);
-                continue;
-            }
-            if (live >= kMaxConnections) {
-                // A newcomer polkit allowed nothing yet takes the place only
-                // of one quiet for a while, so crowds do not merely churn.
-                const bool newcomerProven = peer->uid == 0 || provenPeers.count({peer->pid, peer->startTime}) > 0;
-                if (victim && !newcomerProven && Clock::now() - victim->lastActive < std::chrono::seconds(1))
-                    victim = nullptr;
-                if (!victim) {
-                    logOften(Crowded, QStringLiteral("too many connections; refused ") + who);
+        for (const bool provenPass : {true, false}) {
+            for (size_t i = first; i < polled.size(); ++i) {
+                const short revents = polled[i].revents;
+                if (!revents)
                     continue;
+                auto it = connections.find(polledIds[i - first]);
+                if (it == connections.end())
+                    continue;
+                Connection &c = *it->second;
+                if (isProven(c) != provenPass)
+                    continue;
+                if (revents & POLLOUT)
+                    flush(c);
+                if (revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+                    c.hungUp = true;
+                    if (revents & (POLLHUP | POLLERR)) {
+                        // Nobody reads its replies any more.
+                        std::lock_guard lock(c.mutex);
+                        c.gone = true;
+                        c.outbox.clear();
+                        c.outBytes = 0;
+                    }
+                    withdraw(c);
+                    if (c.headerHave >= 4 && !c.roomGranted)
+                        c.ended = true; // a frame waiting for room whose sender went
                 }
-                logOften(Crowded,
-                         QStringLiteral("connection limit reached; closed the least recent of ")
-                             + victim->peer.describe());
-                drop(*victim);
+                // What was sent before an end is still read.
+                if ((revents & (POLLIN | POLLRDHUP | POLLHUP)) && !readFrom(c))
+                    drop(c);
             }
-            auto connection = std::make_shared<Connection>();
-            connection->id = nextId++;
-            connection->socket = std::move(socket);
-            connection->peer = *peer;
-            connection->wakeFd = wakePipe[1];
-            connection->lastActive = Clock::now();
-            connections.emplace(connection->id, std::move(connection));
         }
+        if (polled[1].revents & POLLIN)
+            acceptNewcomers();
     }
 }
 
