@@ -3,11 +3,21 @@
 
 Runs the real zentidy-helper under a polkit stand-in (a private bus with
 tests/fixtures/dbusmock/polkitd.py) that allows root everything and the
-other uids nothing, then, for each attack, forks attackers that drop to
-unused uids and measures root's getVersion and delete round trips, the
-helper's peak memory (VmHWM) and what it keeps once they have gone (VmRSS).
-Run as root:  bench/helper-flood.py [BUILD_DIR]
+other uids nothing, then, for each attack, starts attackers and measures
+root's getVersion and delete round trips, the helper's peak memory (VmHWM)
+and what it keeps once they have gone (VmRSS). Attackers are processes
+forked from the bench that drop to unused uids, or, for the user-namespace
+attack, one throwaway account (made for the run with a range of subordinate
+uids, removed after) whose processes present many uids from inside
+`unshare --user --map-auto`.
+
+Run as root, one command:
+    bench/helper-flood.py [BUILD_DIR] [--before OTHER_HELPER] [--only WORDS]
+With --before, each attack runs against OTHER_HELPER (e.g. a build of an
+older commit) and then against BUILD_DIR's helper, one right after the
+other, each helper started afresh.
 """
+import argparse
 import json
 import os
 import shutil
@@ -20,8 +30,6 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, '..', 'build')
-HELPER = os.path.join(BUILD, 'bin', 'zentidy-helper')
 TEMPLATE = os.path.join(HERE, '..', 'tests', 'fixtures', 'dbusmock', 'polkitd.py')
 MAX_PAYLOAD = 16 * 1024 * 1024
 FIRST_UID = 61000
@@ -110,6 +118,48 @@ def attacker(path, uid, connections, mode, payload):
             time.sleep(0.002)
 
 
+def payload_of(kind):
+    if kind == 'big':
+        return largest_delete()
+    if kind == 'versions':
+        return frame({'call': 'getVersion', 'requestId': 1}) * 20000
+    return b''
+
+
+def attack_from_namespace(path, uids, connections, mode, kind):
+    """Run inside `unshare --user --map-auto` as root of the namespace: one
+    attacker per uid 1..uids of the namespace (other uids outside it)."""
+    payload = payload_of(kind)
+    children = []
+    for i in range(uids):
+        pid = os.fork()
+        if pid == 0:
+            try:
+                attacker(path, 1 + i, connections, mode, payload)
+            finally:
+                os._exit(0)
+        children.append(pid)
+    signal.signal(signal.SIGTERM, lambda *_: [os.kill(c, signal.SIGKILL) for c in children] and os._exit(0))
+    for pid in children:
+        os.waitpid(pid, 0)
+
+
+class Account:
+    """A throwaway account with its range of subordinate uids (useradd gives
+    one), removed with its ranges when the bench ends."""
+
+    def __init__(self):
+        self.name = 'zflood%d' % os.getpid()
+        subprocess.run(['useradd', '--no-create-home', '--shell', '/usr/sbin/nologin', self.name], check=True)
+
+    def remove(self):
+        subprocess.run(['userdel', self.name], check=False)
+        for table in ('/etc/subuid', '/etc/subgid'):
+            with open(table) as f:
+                if any(line.startswith(self.name + ':') for line in f):
+                    sys.stderr.write('%s still lists %s\n' % (table, self.name))
+
+
 def root_round_trips(path, work, seconds):
     """Root's worst getVersion and delete round trip over `seconds` (None: no answer in 30 s)."""
     worst_version = worst_delete = 0.0
@@ -151,56 +201,68 @@ def mock(bus, method, *args):
                    check=True, stdout=subprocess.DEVNULL)
 
 
-def main():
-    if os.geteuid() != 0:
-        sys.exit('run as root: the attackers drop to other uids')
-    scratch = tempfile.mkdtemp(prefix='helper-flood.')
-    os.chmod(scratch, 0o711)
-    work = os.path.join(scratch, 'work')
-    os.mkdir(work)
-    bus = subprocess.Popen(['dbus-daemon', '--session', '--print-address=1', '--nofork'],
-                           stdout=subprocess.PIPE, text=True)
-    address = bus.stdout.readline().strip()
-    env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=address)
-    polkit = subprocess.Popen(['/usr/bin/python3', '-m', 'dbusmock', '--template', TEMPLATE], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(100):
-        try:
-            mock(address, 'SetAllowedUids', 'array:uint32:0')
-            break
-        except subprocess.CalledProcessError:
-            time.sleep(0.1)
-    path = os.path.join(scratch, 'helper.sock')
-    python = os.path.realpath(sys.executable)
-    helper = subprocess.Popen([HELPER, '--socket', path, '--root', os.path.join(scratch, 'root'),
-                               '--authorized-client', python, '--polkit'], env=env,
-                              stdout=subprocess.DEVNULL, stderr=open(os.path.join(scratch, 'log'), 'w'))
-    while not os.path.exists(path):
-        time.sleep(0.05)
-    time.sleep(0.3)
-    big = largest_delete()
-    versions = frame({'call': 'getVersion', 'requestId': 1}) * 20000
-    attacks = [
-        # name, uids, connections each, mode, payload, questions left open
-        ('three users, largest frames refused', 3, 32, 'send', big, False),
-        ('three users, largest frames, prompts left open', 3, 32, 'send', big, True),
-        ('three users, version calls never read', 3, 32, 'send', versions, False),
-        ('eight users, idle connections', 8, 32, 'idle', b'', False),
-        ('one account as 24 uids, largest frames refused', 24, 32, 'send', big, False),
-    ]
-    idle = status(helper.pid, 'VmRSS')
-    print('helper at rest: %d MiB' % idle)
-    print('| attack | root getVersion, worst | root delete, worst | helper peak (VmHWM) | after (VmRSS) |')
-    print('|---|---|---|---|---|')
-    only = os.environ.get('ONLY')
-    for name, uids, connections, mode, payload, prompts in attacks:
-        if only and only not in name:
-            continue
-        mock(address, 'SimulateHangUids', 'array:uint32:' + ','.join(str(FIRST_UID + i) for i in range(uids))
-             if prompts else 'array:uint32:')
-        # The peak counts from here.
-        with open('/proc/%d/clear_refs' % helper.pid, 'w') as f:
-            f.write('5')
+ATTACKS = [
+    # name, uids, connections each, mode, payload, questions left open, through a user namespace
+    ('three users x 32 connections, largest frames, refused', 3, 32, 'send', 'big', False, False),
+    ('the same, prompts left open', 3, 32, 'send', 'big', True, False),
+    ('three users x 32, version calls pipelined, never read', 3, 32, 'send', 'versions', False, False),
+    ('eight users x 32 idle connections', 8, 32, 'idle', '', False, False),
+    ('24 uids x 32, largest frames refused, reconnecting', 24, 32, 'send', 'big', False, False),
+    ('one account as 24 uids x 32 through a user namespace, largest frames', 24, 32, 'send', 'big', False, True),
+]
+
+
+class Bench:
+    def __init__(self, scratch):
+        self.scratch = scratch
+        self.work = os.path.join(scratch, 'work')
+        os.mkdir(self.work)
+        self.bus = subprocess.Popen(['dbus-daemon', '--session', '--print-address=1', '--nofork'],
+                                    stdout=subprocess.PIPE, text=True)
+        self.address = self.bus.stdout.readline().strip()
+        self.env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.address)
+        self.polkit = subprocess.Popen(['/usr/bin/python3', '-m', 'dbusmock', '--template', TEMPLATE],
+                                       env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            try:
+                mock(self.address, 'SetAllowedUids', 'array:uint32:0')
+                break
+            except subprocess.CalledProcessError:
+                time.sleep(0.1)
+        # The attackers of the user namespace run this script as another account.
+        self.script = os.path.join(scratch, 'helper-flood.py')
+        shutil.copy(os.path.abspath(__file__), self.script)
+        os.chmod(self.script, 0o644)
+        self.account = None
+
+    def start_helper(self, program):
+        path = os.path.join(self.scratch, 'helper.sock')
+        python = os.path.realpath(sys.executable)
+        root = os.path.join(self.scratch, 'root')
+        shutil.rmtree(root, ignore_errors=True)
+        helper = subprocess.Popen([program, '--socket', path, '--root', root, '--authorized-client', python,
+                                   '--polkit'], env=self.env, stdout=subprocess.DEVNULL,
+                                  stderr=open(os.path.join(self.scratch, 'log'), 'a'))
+        while not os.path.exists(path):
+            time.sleep(0.05)
+        time.sleep(0.5)
+        return helper, path
+
+    def attackers(self, path, uids, connections, mode, kind, namespace):
+        """Starts the attackers; returns a function that ends them."""
+        if namespace:
+            if self.account is None:
+                self.account = Account()
+            process = subprocess.Popen(['runuser', '-u', self.account.name, '--', 'unshare', '--user', '--map-auto',
+                                        '--setuid', '0', '--setgid', '0', os.path.realpath(sys.executable),
+                                        self.script, '--attack-from-namespace', path, str(uids), str(connections),
+                                        mode, kind], start_new_session=True)
+
+            def end():
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+            return end
+        payload = payload_of(kind)
         children = []
         for i in range(uids):
             pid = os.fork()
@@ -210,24 +272,79 @@ def main():
                 finally:
                     os._exit(0)
             children.append(pid)
+
+        def end():
+            for pid in children:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+        return end
+
+    def run(self, program, attack):
+        name, uids, connections, mode, kind, prompts, namespace = attack
+        helper, path = self.start_helper(program)
+        idle = status(helper.pid, 'VmRSS')
+        mock(self.address, 'SimulateHangUids',
+             'array:uint32:' + ','.join(str(FIRST_UID + i) for i in range(uids)) if prompts else 'array:uint32:')
+        end = self.attackers(path, uids, connections, mode, kind, namespace)
         time.sleep(3)
-        version, delete = root_round_trips(path, work, 10)
+        version, delete = root_round_trips(path, self.work, 10)
         peak = status(helper.pid, 'VmHWM')
-        for pid in children:
-            os.kill(pid, signal.SIGKILL)
-            os.waitpid(pid, 0)
-        mock(address, 'ReleaseHangingCalls')
+        end()
+        mock(self.address, 'ReleaseHangingCalls')
         time.sleep(3)
         after = status(helper.pid, 'VmRSS')
+        helper.kill()
+        helper.wait()
+        return version, delete, idle, peak, after
 
-        def ms(value):
-            return 'no answer' if value is None else '%.0f ms' % (value * 1000)
-        print('| %s | %s | %s | %d MiB | %d MiB |' % (name, ms(version), ms(delete), peak, after))
-        sys.stdout.flush()
-    for process in (helper, polkit, bus):
-        process.kill()
-        process.wait()
-    shutil.rmtree(scratch, ignore_errors=True)
+    def close(self):
+        if self.account:
+            self.account.remove()
+        for process in (self.polkit, self.bus):
+            process.kill()
+            process.wait()
+
+
+def load():
+    with open('/proc/loadavg') as f:
+        return f.read().split()[0]
+
+
+def main():
+    if len(sys.argv) > 1 and sys.argv[1] == '--attack-from-namespace':
+        path, uids, connections, mode, kind = sys.argv[2:7]
+        attack_from_namespace(path, int(uids), int(connections), mode, kind)
+        return
+    parser = argparse.ArgumentParser(description='Root\'s answers while other users attack the helper.')
+    parser.add_argument('build', nargs='?', default=os.path.join(HERE, '..', 'build'))
+    parser.add_argument('--before', help='another zentidy-helper to measure first, attack by attack')
+    parser.add_argument('--only', help='only the attacks whose name holds these words')
+    args = parser.parse_args()
+    if os.geteuid() != 0:
+        sys.exit('run as root: the attackers drop to other uids')
+    helpers = ([('before', args.before)] if args.before else []) + [
+        ('now', os.path.join(args.build, 'bin', 'zentidy-helper'))]
+    scratch = tempfile.mkdtemp(prefix='helper-flood.')
+    os.chmod(scratch, 0o711)
+    bench = Bench(scratch)
+    try:
+        print('| attack | helper | load | root getVersion, worst | root delete, worst | at rest | peak (VmHWM) '
+              '| after (VmRSS) |')
+        print('|---|---|---|---|---|---|---|---|')
+        for attack in ATTACKS:
+            if args.only and args.only not in attack[0]:
+                continue
+            for label, program in helpers:
+                version, delete, idle, peak, after = bench.run(program, attack)
+
+                def ms(value):
+                    return 'no answer' if value is None else '%.0f ms' % (value * 1000)
+                print('| %s | %s | %s | %s | %s | %d MiB | %d MiB | %d MiB |' % (
+                    attack[0], label, load(), ms(version), ms(delete), idle, peak, after))
+                sys.stdout.flush()
+    finally:
+        bench.close()
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == '__main__':
