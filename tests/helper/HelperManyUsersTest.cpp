@@ -15,7 +15,10 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <atomic>
+#include <cerrno>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -290,6 +293,141 @@ TEST_F(HelperManyUsers, IdleConnectionsOfManyUidsNeverLockRootOut)
     EXPECT_TRUE(versionAnswered(helper.socketPath(), 15000));
     rootDeletes();
 }
+
+// A version call on each of `fds` at once, then every answer: false when a
+// connection was closed or an answer did not come.
+bool versionRoundOn(const std::vector<int> &fds)
+{
+    const QByteArray call = framedJson("{\"call\":\"getVersion\",\"requestId\":1}");
+    for (const int fd : fds) {
+        if (!sendAll(fd, call))
+            return false;
+    }
+    // Reads exactly `size` bytes of `fd`, waiting for each part.
+    const auto readExactly = [](int fd, char *into, qsizetype size) {
+        for (qsizetype have = 0; have < size;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 15000) != 1)
+                return false;
+            const ssize_t n = ::recv(fd, into + have, size_t(size - have), MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                return false;
+            have += qMax<ssize_t>(n, 0);
+        }
+        return true;
+    };
+    for (const int fd : fds) {
+        char header[4];
+        if (!readExactly(fd, header, 4))
+            return false;
+        QByteArray payload(qsizetype(qFromBigEndian<quint32>(header)), Qt::Uninitialized);
+        if (payload.size() > 4096 || !readExactly(fd, payload.data(), payload.size()))
+            return false;
+        if (!payload.contains("getVersion"))
+            return false;
+    }
+    return true;
+}
+
+// At the connection limit, a newcomer polkit allowed nothing takes the place
+// of a caller quiet for a while only: callers just heard from keep theirs, so
+// a crowd reconnecting does not push out whoever is being served.
+TEST_F(HelperManyUsers, AtTheLimitOnlyAQuietCallerMakesRoomForANewcomer)
+{
+    std::vector<std::unique_ptr<ForeignPeer>> others;
+    std::vector<int> fds;
+    for (uid_t uid = kFirstOtherUid; uid < kFirstOtherUid + 8; ++uid) {
+        others.push_back(std::make_unique<ForeignPeer>(helper.socketPath(), uid, 32));
+        ASSERT_TRUE(others.back()->isReady()) << "uid " << uid;
+        for (size_t i = 0; i < 32; ++i)
+            fds.push_back(others.back()->descriptor(i));
+    }
+    const int quiet = fds.front();
+    const std::vector<int> busy(fds.begin() + 1, fds.end());
+    ASSERT_TRUE(versionRoundOn(busy)) << "the helper did not take all 256 connections";
+    // The busy ones are heard from round after round meanwhile.
+    std::atomic<bool> stop{false};
+    std::atomic<bool> lost{false};
+    std::atomic<int> rounds{0};
+    std::thread pinger([&] {
+        while (!stop && !lost) {
+            if (!versionRoundOn(busy))
+                lost = true;
+            ++rounds;
+        }
+    });
+    // Quiet for more than the second a quiet caller is given.
+    const auto quietSince = std::chrono::steady_clock::now();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(1500) && rounds > 1; },
+        std::chrono::seconds(30)));
+
+    ForeignPeer first(helper.socketPath(), kFirstOtherUid + 8);
+    ASSERT_TRUE(first.isReady());
+    HelperClient firstClient(first.take(0));
+    EXPECT_TRUE(firstClient.send(GetVersion{1}));
+    const auto answer = firstClient.next(15000);
+    EXPECT_TRUE(answer && std::holds_alternative<GetVersionReply>(*answer)) << "the newcomer took no quiet one's place";
+    EXPECT_TRUE(testsupport::spinUntil([&] { return closedByHelper(quiet); })) << "the quiet caller was kept";
+
+    // Nobody is quiet now: the next newcomer is turned away.
+    ForeignPeer second(helper.socketPath(), kFirstOtherUid + 9);
+    ASSERT_TRUE(second.isReady());
+    HelperClient secondClient(second.take(0));
+    secondClient.send(GetVersion{1});
+    EXPECT_TRUE(secondClient.closedWithoutAnswer(15000)) << "a caller just heard from made room";
+    const int before = rounds;
+    EXPECT_TRUE(testsupport::spinUntil([&] { return rounds > before + 1 || lost; }, std::chrono::seconds(30)));
+    stop = true;
+    pinger.join();
+    EXPECT_FALSE(lost) << "a caller just heard from was closed";
+}
+
+// An unauthorized caller's small request is refused before any of its keys
+// are taken apart: even keys that are not JSON get the refusal, where an
+// allowed caller's connection is closed as a bad frame.
+struct UnparsedCase {
+    const char *name;
+    bool allowed;
+};
+
+class HelperUnparsedKeys : public HelperManyUsers, public ::testing::WithParamInterface<UnparsedCase>
+{};
+
+TEST_P(HelperUnparsedKeys, KeysThatAreNotJsonAreOnlyReadOnceAllowed)
+{
+    const QByteArray request =
+        framedJson("{\"call\":\"operationWithFolders\",\"requestId\":5,\"type\":1,\"moduleIndex\":3,\"reply\":true,"
+                   "\"folders\":{\""
+                   + item.toUtf8() + "\":[1,2] \"/nonexistent/b\":[1,2]}}");
+    std::unique_ptr<ForeignPeer> other;
+    std::unique_ptr<HelperClient> client;
+    if (GetParam().allowed) {
+        client = std::make_unique<HelperClient>(helper.socketPath());
+    } else {
+        other = std::make_unique<ForeignPeer>(helper.socketPath(), kFirstOtherUid);
+        ASSERT_TRUE(other->isReady());
+        client = std::make_unique<HelperClient>(other->take(0));
+    }
+    ASSERT_TRUE(client->sendRaw(request));
+    if (GetParam().allowed) {
+        EXPECT_TRUE(client->closedWithoutAnswer(15000));
+    } else {
+        const auto reply = client->next(15000);
+        ASSERT_TRUE(reply) << "closed as a bad frame: the keys were taken apart";
+        const auto *finished = std::get_if<FinishedWithResult>(&*reply);
+        ASSERT_TRUE(finished);
+        EXPECT_FALSE(finished->result);
+        EXPECT_EQ(finished->requestId, 5);
+        EXPECT_EQ(finished->error, HelperProtocol::code(ErrorKind::NotAuthorized));
+    }
+    EXPECT_TRUE(QFileInfo::exists(item));
+    rootDeletes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, HelperUnparsedKeys,
+                         ::testing::Values(UnparsedCase{"Refused", false}, UnparsedCase{"Allowed", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class HelperIdle : public HelperManyUsers
 {
