@@ -33,6 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TEMPLATE = os.path.join(HERE, '..', 'tests', 'fixtures', 'dbusmock', 'polkitd.py')
 MAX_PAYLOAD = 16 * 1024 * 1024
 FIRST_UID = 61000
+PYTHON = '/usr/bin/python3'
 DELETE = 'com.quorvex.ZentidyPro.HelperTool.delete'
 
 
@@ -221,7 +222,7 @@ class Bench:
                                     stdout=subprocess.PIPE, text=True)
         self.address = self.bus.stdout.readline().strip()
         self.env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.address)
-        self.polkit = subprocess.Popen(['/usr/bin/python3', '-m', 'dbusmock', '--template', TEMPLATE],
+        self.polkit = subprocess.Popen([PYTHON, '-m', 'dbusmock', '--template', TEMPLATE],
                                        env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):
             try:
@@ -254,8 +255,8 @@ class Bench:
             if self.account is None:
                 self.account = Account()
             process = subprocess.Popen(['runuser', '-u', self.account.name, '--', 'unshare', '--user', '--map-auto',
-                                        '--setuid', '0', '--setgid', '0', os.path.realpath(sys.executable),
-                                        self.script, '--attack-from-namespace', path, str(uids), str(connections),
+                                        '--setuid', '0', '--setgid', '0', PYTHON, self.script, '--attack-from-namespace', path,
+                                        str(uids), str(connections),
                                         mode, kind], start_new_session=True)
 
             def end():
@@ -311,6 +312,10 @@ def load():
 
 
 def main():
+    # Every process of the bench, the other account's among them, runs the
+    # system's interpreter, the one client the helper admits.
+    if os.path.realpath(sys.executable) != os.path.realpath(PYTHON):
+        os.execv(PYTHON, [PYTHON] + sys.argv)
     if len(sys.argv) > 1 and sys.argv[1] == '--attack-from-namespace':
         path, uids, connections, mode, kind = sys.argv[2:7]
         attack_from_namespace(path, int(uids), int(connections), mode, kind)
