@@ -22,6 +22,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <mutex>
@@ -519,6 +520,10 @@ bool answersRequests(qint64 type)
 // What the reading thread reads of one connection before it turns to the next.
 constexpr int kFramesPerTurn = 32;
 constexpr qint64 kBytesPerTurn = 1024 * 1024;
+// What the reading thread reads per turn of all callers polkit has allowed
+// nothing together, whatever their number or uids.
+constexpr int kOthersFramesPerTurn = 256;
+constexpr qint64 kOthersBytesPerTurn = 2 * 1024 * 1024;
 // Newcomers taken per turn: those turned away cost a few calls each.
 constexpr int kAcceptsPerTurn = 1024;
 
@@ -820,13 +825,18 @@ void HelperListener::run()
 
     // Reads what is there, frame after frame while nothing of the
     // connection is under way; false when it is to be closed at once.
-    const auto readFrom = [&](Connection &c) -> bool {
+    struct Share {
+        int frames;
+        qint64 bytes;
+    };
+    const auto readFrom = [&](Connection &c, Share &shared) -> bool {
         // A share of the reading thread per turn, so every connection and
-        // every newcomer has its turn soon, whatever the others send.
+        // every newcomer has its turn soon, whatever the others send; and
+        // what is left of the turn's share of its kind of callers.
         int frames = 0;
         qint64 bytes = 0;
         for (;;) {
-            if (frames >= kFramesPerTurn || bytes >= kBytesPerTurn)
+            if (frames >= kFramesPerTurn || bytes >= kBytesPerTurn || shared.frames <= 0 || shared.bytes <= 0)
                 return true;
             qint64 queued = 0;
             outboxOf(c, &queued, nullptr);
@@ -878,6 +888,7 @@ void HelperListener::run()
             if (n < 0)
                 return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
             bytes += n;
+            shared.bytes -= n;
             c.payloadHave += n;
             c.lastActive = Clock::now();
             if (c.payloadHave < c.payloadWant)
@@ -898,6 +909,7 @@ void HelperListener::run()
                 return false;
             }
             ++frames;
+            --shared.frames;
             c.state = State::Asking; // until begin() says otherwise
             begin(c, std::move(*call));
         }
@@ -1049,6 +1061,7 @@ void HelperListener::run()
     std::vector<pollfd> polled;
     std::vector<quint64> polledIds;
     std::vector<quint64> closing;
+    quint64 turn = 0;
     for (;;) {
         // What each connection waits for, and those whose time is up: each
         // connection's replies are looked at once per turn.
@@ -1151,10 +1164,18 @@ void HelperListener::run()
             for (auto &[id, c] : connections)
                 dispatch(*c);
         }
-        // Callers polkit allowed something are read first, the rest after.
+        // Callers polkit allowed something are read first, their answers
+        // sent at once; the rest share a bounded part of each turn, taking
+        // turns at being first.
         const size_t first = polled.size() - polledIds.size();
+        const size_t count = polledIds.size();
+        ++turn;
+        Share provenShare{std::numeric_limits<int>::max(), std::numeric_limits<qint64>::max()};
+        Share othersShare{kOthersFramesPerTurn, kOthersBytesPerTurn};
         for (const bool provenPass : {true, false}) {
-            for (size_t i = first; i < polled.size(); ++i) {
+            Share &share = provenPass ? provenShare : othersShare;
+            for (size_t k = 0; k < count; ++k) {
+                const size_t i = first + (provenPass ? k : (k + turn) % count);
                 const short revents = polled[i].revents;
                 if (!revents)
                     continue;
@@ -1180,8 +1201,10 @@ void HelperListener::run()
                         c.ended = true; // a frame waiting for room whose sender went
                 }
                 // What was sent before an end is still read.
-                if ((revents & (POLLIN | POLLRDHUP | POLLHUP)) && !readFrom(c))
+                if ((revents & (POLLIN | POLLRDHUP | POLLHUP)) && !readFrom(c, share))
                     drop(c);
+                else if (provenPass)
+                    flush(c);
             }
         }
         if (polled[1].revents & POLLIN)
