@@ -329,6 +329,39 @@ bool versionRoundOn(const std::vector<int> &fds)
     return true;
 }
 
+// Connections kept heard from: a version call on each, round after round,
+// until it ends.
+class KeptBusy
+{
+public:
+    explicit KeptBusy(std::vector<int> fds)
+        : m_thread([this, fds = std::move(fds)] {
+              while (!m_stop && !m_lost) {
+                  if (!versionRoundOn(fds))
+                      m_lost = true;
+                  ++m_rounds;
+              }
+          })
+    {}
+    ~KeptBusy()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    KeptBusy(const KeptBusy &) = delete;
+    KeptBusy &operator=(const KeptBusy &) = delete;
+
+    int rounds() const { return m_rounds; }
+    // A connection was closed or an answer did not come.
+    bool lost() const { return m_lost; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_lost{false};
+    std::atomic<int> m_rounds{0};
+    std::thread m_thread; // last: it starts once the rest is made
+};
+
 // At the connection limit, a newcomer polkit allowed nothing takes the place
 // of a caller quiet for a while only: callers just heard from keep theirs, so
 // a crowd reconnecting does not push out whoever is being served.
@@ -345,21 +378,15 @@ TEST_F(HelperManyUsers, AtTheLimitOnlyAQuietCallerMakesRoomForANewcomer)
     const int quiet = fds.front();
     const std::vector<int> busy(fds.begin() + 1, fds.end());
     ASSERT_TRUE(versionRoundOn(busy)) << "the helper did not take all 256 connections";
-    // The busy ones are heard from round after round meanwhile.
-    std::atomic<bool> stop{false};
-    std::atomic<bool> lost{false};
-    std::atomic<int> rounds{0};
-    std::thread pinger([&] {
-        while (!stop && !lost) {
-            if (!versionRoundOn(busy))
-                lost = true;
-            ++rounds;
-        }
-    });
-    // Quiet for more than the second a quiet caller is given.
+    // The busy ones are heard from round after round meanwhile, the quiet
+    // one stays quiet for more than the second a quiet caller is given.
+    KeptBusy heard(busy);
     const auto quietSince = std::chrono::steady_clock::now();
     ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(1500) && rounds > 1; },
+        [&] {
+            return std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(1500)
+                && heard.rounds() > 1;
+        },
         std::chrono::seconds(30)));
 
     ForeignPeer first(helper.socketPath(), kFirstOtherUid + 8);
@@ -367,8 +394,9 @@ TEST_F(HelperManyUsers, AtTheLimitOnlyAQuietCallerMakesRoomForANewcomer)
     HelperClient firstClient(first.take(0));
     EXPECT_TRUE(firstClient.send(GetVersion{1}));
     const auto answer = firstClient.next(15000);
-    EXPECT_TRUE(answer && std::holds_alternative<GetVersionReply>(*answer)) << "the newcomer took no quiet one's place";
+    ASSERT_TRUE(answer && std::holds_alternative<GetVersionReply>(*answer)) << "the newcomer took no quiet one's place";
     EXPECT_TRUE(testsupport::spinUntil([&] { return closedByHelper(quiet); })) << "the quiet caller was kept";
+    KeptBusy firstHeard({firstClient.socket()->descriptor()});
 
     // Nobody is quiet now: the next newcomer is turned away.
     ForeignPeer second(helper.socketPath(), kFirstOtherUid + 9);
@@ -376,11 +404,11 @@ TEST_F(HelperManyUsers, AtTheLimitOnlyAQuietCallerMakesRoomForANewcomer)
     HelperClient secondClient(second.take(0));
     secondClient.send(GetVersion{1});
     EXPECT_TRUE(secondClient.closedWithoutAnswer(15000)) << "a caller just heard from made room";
-    const int before = rounds;
-    EXPECT_TRUE(testsupport::spinUntil([&] { return rounds > before + 1 || lost; }, std::chrono::seconds(30)));
-    stop = true;
-    pinger.join();
-    EXPECT_FALSE(lost) << "a caller just heard from was closed";
+    const int before = heard.rounds();
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return heard.rounds() > before + 1 || heard.lost(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(heard.lost()) << "a caller just heard from was closed";
+    EXPECT_FALSE(firstHeard.lost()) << "the newcomer just heard from was closed";
 }
 
 // An unauthorized caller's small request is refused before any of its keys
