@@ -123,6 +123,12 @@ void SystemJunkDetailViewController::initData()
         categoryTableView->selectRow(m_currentCategoryIndex);
     else
         categoryTableView->clearSelection();
+    if (!nothingListed(categoryTableDD->filterCategories))
+        m_cleanedToNothing = false;
+    else if (m_cleanedToNothing)
+        showNothingLeft();
+    else
+        showNothingLeft(L(QStringLiteral("Nothing was found here: the scan listed nothing to clean.")));
 }
 
 void SystemJunkDetailViewController::reloadCategoryTableView()
@@ -412,6 +418,12 @@ void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAll
 
 void SystemJunkDetailViewController::showNothingLeft()
 {
+    m_cleanedToNothing = true;
+    showNothingLeft(L(QStringLiteral("Nothing is left here: everything listed was cleaned.")));
+}
+
+void SystemJunkDetailViewController::showNothingLeft(const QString &why)
+{
     // Empty panes alone would look like a failure: one line says why.
     QWidget *pane = detailScrollView ? static_cast<QWidget *>(detailScrollView.data()) : this;
     if (!emptyTextField) {
@@ -420,7 +432,7 @@ void SystemJunkDetailViewController::showNothingLeft()
         emptyTextField->setWordWrap(true);
         emptyTextField->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    emptyTextField->setText(L(QStringLiteral("Nothing is left here: everything listed was cleaned.")));
+    emptyTextField->setText(why);
     UIUtil::setTextAttribute(emptyTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_desc_font")),
                              Qt::AlignCenter);
     emptyTextField->setGeometry(20, qMax(0, pane->height() / 2 - 40), qMax(100, pane->width() - 40), 80);

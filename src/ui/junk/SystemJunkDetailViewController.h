@@ -37,10 +37,12 @@ public:
     // Outlets beyond the frame's.
     QPointer<QLabel> detailNameTextField;
     QPointer<QLabel> detailDescTextField;
-    // Over the empty panes once a clean left nothing to list.
+    // Over the empty panes when nothing was found or a clean left nothing to list.
     QPointer<QLabel> emptyTextField;
     // Shows emptyTextField over the empty panes.
     void showNothingLeft();
+    void showNothingLeft(const QString &why);
+    bool m_cleanedToNothing = false;
     // The frame's progress bar under this screen's name for it.
     QPointer<QProgressBar> cleanProgrss;
     DetailCategoryDD *categoryTableDD = nullptr;

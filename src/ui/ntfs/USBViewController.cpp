@@ -19,6 +19,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+// Dark grey on the window's fixed light grey, in both looks.
+const QColor kUsbEmptyTextColor(60, 60, 67);
+
+} // namespace
+
 #include <algorithm>
 
 USBWindowController::USBWindowController(ContentMaker content, QObject *parent)
@@ -116,6 +123,11 @@ void USBViewController::setView()
         QStringLiteral("No removable volume is mounted. Connect a USB drive or a memory card to see it here.")));
     UIUtil::setTextAttribute(emptyTextField, UIInfo::nsMyUI(QStringLiteral("maintanence_dns_desc_category_font1")),
                              Qt::AlignCenter);
+    // The window stays light in the dark look: the theme's light text would
+    // vanish on it.
+    QPalette text = emptyTextField->palette();
+    text.setColor(QPalette::WindowText, kUsbEmptyTextColor);
+    emptyTextField->setPalette(text);
     UIUtil::setTextAttribute(titleLabel, UIInfo::nsMyUI(QStringLiteral("top_select_btn_font")), Qt::AlignHCenter);
     // The tool's buttons as the disk page has them: white titles on the actions' gradient.
     const MyUI font = UIInfo::nsMyUI(QStringLiteral("clean_junkfile_clean_font"));

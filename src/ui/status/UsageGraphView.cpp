@@ -133,7 +133,10 @@ GraphFigures UsageGraphView::memoryFigures()
     GraphFigures f;
     f.drawn = true;
     f.titleKey = QStringLiteral("Memory");
-    f.categoryText = ByteCount::string(qint64(std::llround(System::physicalMemory(System::Unit::Byte))));
+    // The whole the bar divides, as free(1) and the status page's ring count
+    // it: installed memory would exceed used plus available by what the
+    // firmware and the kernel keep.
+    f.categoryText = ByteCount::string(bytes(memory.total));
     f.share = memory.total > 0 ? bounded(memory.used / memory.total) : 0.0;
     f.usedText = ByteCount::string(bytes(memory.used));
     f.freeTitleKey = QStringLiteral("Available");

@@ -61,6 +61,9 @@ void WIFINetworkSpeedViewController::buildViews()
     downloadTextField = namedviews::makeLabel(this, "downloadTextField");
     uploadSpeedLabel = namedviews::makeLabel(this, "uploadSpeedLabel");
     uploadTextField = namedviews::makeLabel(this, "uploadTextField");
+    noWifiTextField = namedviews::makeLabel(this, "noWifiTextField");
+    noWifiTextField->setWordWrap(true);
+    noWifiTextField->hide();
 }
 
 void WIFINetworkSpeedViewController::layoutViews(int w, int)
@@ -79,6 +82,7 @@ void WIFINetworkSpeedViewController::layoutViews(int w, int)
         if (!speeds[i].second->text().isEmpty())
             styleValue(speeds[i].second);
     }
+    noWifiTextField->setGeometry(24, y + 26 + 44 + 16, w - 48, 44);
 }
 
 void WIFINetworkSpeedViewController::styleValue(QLabel *field)
@@ -125,6 +129,13 @@ void WIFINetworkSpeedViewController::setView()
                                  Qt::AlignLeft);
     }
     setWIFIInfView();
+    // Every detail above reads "Unknown" without Wi-Fi: one line says why.
+    const bool service = WiFiInfo::serviceFound();
+    const bool device = service && WiFiInfo().interfaceName().has_value();
+    noWifiTextField->setText(service ? L(WiFiInfo::noDeviceText()) : L(WiFiInfo::noServiceText()));
+    UIUtil::setTextAttribute(noWifiTextField, UIInfo::nsMyUI(QStringLiteral("wifi_desc_font")),
+                             Qt::AlignLeft | Qt::AlignVCenter);
+    noWifiTextField->setVisible(!device);
     // One refresh timer: a new set-up starts its period again.
     if (!timer) {
         timer = new QTimer(this);

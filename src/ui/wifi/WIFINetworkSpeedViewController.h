@@ -31,6 +31,8 @@ public:
     QPointer<QWidget> wifiInfoCustomView;
     QPointer<QLabel> wifiNameLabel;
     QPointer<QLabel> wifiNameTextField;
+    // Why the details are unknown, shown only without a Wi-Fi device.
+    QPointer<QLabel> noWifiTextField;
     QPointer<QLabel> downloadSpeedLabel;
     QPointer<QLabel> downloadTextField;
     QPointer<QLabel> uploadSpeedLabel;

@@ -263,6 +263,22 @@ TEST_F(JunkRoad, ATrashCleanedToTheLastItemSaysNothingIsLeft)
     EXPECT_EQ(result->emptyTextField->text(), "Nothing is left here: everything listed was cleaned.");
 }
 
+// An empty Trash scanned and viewed says why the panes are empty, and a
+// clean that empties a full one still says that it did.
+TEST_F(JunkRoad, AnEmptyTrashViewedSaysNothingWasFound)
+{
+    ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
+    ASSERT_TRUE(scanToCompletion());
+    scanScreen()->scanBtn->click();
+    settle();
+    SystemJunkDetailViewController *result = resultScreen();
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(shownTitles().isEmpty());
+    ASSERT_TRUE(result->emptyTextField);
+    EXPECT_TRUE(result->emptyTextField->isVisible());
+    EXPECT_EQ(result->emptyTextField->text(), "Nothing was found here: the scan listed nothing to clean.");
+}
+
 TEST_F(JunkRoad, WithoutTheHelperOnlyWhatTheUserMayDeleteGoes)
 {
     fillTrash();

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/EnterCallBackTextField.h"
+#include "ui/kit/UIInfo.h"
 #include "ui/ntfs/NTFSScenes.h"
 #include "ui/ntfs/USBGuideViewController.h"
 #include "ui/ntfs/USBViewController.h"
@@ -119,6 +120,22 @@ TEST_F(NTFSVolumeWindow, WithoutARemovableVolumeALineSaysSo)
     EXPECT_EQ(rows().size(), 2);
     EXPECT_FALSE(screen->writeTableView->isHidden());
     EXPECT_TRUE(screen->emptyTextField->isHidden());
+}
+
+// The window keeps its light grey in the dark look: the line on it stays
+// dark enough to read in both.
+TEST_F(NTFSVolumeWindow, TheEmptyLineIsReadableInBothLooks)
+{
+    testsupport::writeFile(root + QStringLiteral("/proc/self/mountinfo"), "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
+    screen->updateUSB();
+    for (const char *model : {"Light", "Dark"}) {
+        UIInfo::setColorModel(QLatin1String(model));
+        screen->setView();
+        const QColor text = screen->emptyTextField->palette().color(QPalette::WindowText);
+        const QColor ground = screen->palette().color(QPalette::Window);
+        EXPECT_GE(qAbs(ground.lightness() - text.lightness()), 128)
+            << model << ": text " << text.name().toStdString() << " on " << ground.name().toStdString();
+    }
 }
 
 TEST_F(NTFSVolumeWindow, EjectWithoutAChoiceAsksForOne)

@@ -3,9 +3,11 @@
 #include "core/AppModuleService.h"
 #include "core/UserDefaults.h"
 #include "engines/metrics/System.h"
+#include "platform/Appearance.h"
 #include "platform/SingleInstance.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
+#include "ui/kit/UIInfo.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/EventMonitor.h"
 #include "ui/shell/FolderEventMonitor.h"
@@ -187,6 +189,22 @@ TEST_F(AppDelegateTest, ACompanyOfNeitherKindShowsNothingAndIgnoresReopen)
     EXPECT_TRUE(MainMenu::item(AppDelegate::kHelpMenu, 2)->isVisible());
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(false));
     EXPECT_EQ(RootMainWindowController::rootMainWindowController(), nullptr);
+}
+
+// The desktop portal is asked without waiting: on a dark desktop its answer
+// may arrive before the main window exists, after the status item's first
+// look-ups settled on the light look. The window opens dark all the same.
+TEST_F(AppDelegateTest, ADarkDesktopToldBeforeTheMainWindowExistsOpensItDark)
+{
+    auto delegate = std::make_unique<AppDelegate>();
+    UIInfo::setColorModel("Light");
+    Appearance::shared().setForcedName(Appearance::darkAqua);
+    delegate->applicationDidFinishLaunching();
+    ASSERT_NE(RootMainWindowController::rootMainWindowController(), nullptr);
+    EXPECT_EQ(UIInfo::colorModel(), "Dark");
+    auto *top = qobject_cast<TopMainViewController *>(RootMainViewController::topMainViewController.data());
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->hasDarkBackground());
 }
 
 TEST_F(AppDelegateTest, ReopenBringsAHiddenMainWindowBack)

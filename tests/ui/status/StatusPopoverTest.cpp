@@ -1,5 +1,6 @@
 // The menu-bar popover's graphs, gauge and timers.
 #include "core/ByteCount.h"
+#include "engines/metrics/System.h"
 #include "ui/status/StatusDetailMemoryView.h"
 #include "ui/status/StatusViewController.h"
 #include "ui/status/UsageGraphView.h"
@@ -11,6 +12,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPushButton>
+
+#include <cmath>
 
 #include "support/TestBundle.h"
 #include "ui/kit/UIInfo.h"
@@ -93,6 +96,25 @@ TEST_F(StatusPopoverTest, MemoryUsedIsTotalLessAvailableAsFreeCountsIt)
     EXPECT_EQ(f.freeText, QStringLiteral("11.81 GB"));
     EXPECT_EQ(f.categoryText, QStringLiteral("17.18 GB"));
     EXPECT_DOUBLE_EQ(f.share, 5.0 / 16.0);
+}
+
+// The firmware and the kernel keep part of the installed memory (here 128
+// MiB blocks worth 16.5 GiB) out of MemTotal (16 GiB): the total over the
+// bar is the whole its used and available parts add up to, free(1)'s
+// total, the one the status page's ring divides.
+TEST_F(StatusPopoverTest, MemoryTotalIsWhatUsedAndAvailableAddUpTo)
+{
+    const QString blocks = machine.root.filePath(QStringLiteral("sys/devices/system/memory"));
+    testsupport::writeFile(blocks + QStringLiteral("/block_size_bytes"), "8000000\n");
+    for (int block = 0; block < 132; ++block)
+        testsupport::writeFile(blocks + QStringLiteral("/memory%1/online").arg(block), "1\n");
+    ASSERT_EQ(ByteCount::string(qint64(std::llround(System::physicalMemory(System::Unit::Byte)))),
+              QStringLiteral("17.72 GB"));
+
+    const GraphFigures f = UsageGraphView::memoryFigures();
+    EXPECT_EQ(f.categoryText, QStringLiteral("17.18 GB"));
+    EXPECT_EQ(f.usedText, QStringLiteral("5.37 GB"));
+    EXPECT_EQ(f.freeText, QStringLiteral("11.81 GB"));
 }
 
 // The content is made once and shown at every opening: each opening starts

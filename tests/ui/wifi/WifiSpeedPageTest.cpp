@@ -187,6 +187,41 @@ TEST_F(SpeedPage, WithoutWifiEveryDetailSaysUnknown)
     EXPECT_FALSE(WiFiInfo::getWIFIName().has_value());
 }
 
+// Without a Wi-Fi device every detail reads "Unknown": one line under them
+// says what is missing and why; with a device it is not there.
+struct NoWifiCase {
+    const char *name;
+    bool service;
+    bool device;
+    QString line; // empty: no line
+};
+
+class SpeedPageWithoutWifi : public SpeedPage, public ::testing::WithParamInterface<NoWifiCase>
+{};
+
+TEST_P(SpeedPageWithoutWifi, SaysWhyTheDetailsAreUnknown)
+{
+    const NoWifiCase &c = GetParam();
+    backend->service = c.service;
+    if (!c.device)
+        backend->states.clear();
+    WIFINetworkSpeedViewController page;
+    page.resize(700, 420);
+    page.show();
+    ASSERT_TRUE(page.noWifiTextField);
+    EXPECT_EQ(page.noWifiTextField->isVisible(), !c.line.isEmpty());
+    if (!c.line.isEmpty()) {
+        EXPECT_EQ(page.noWifiTextField->text(), c.line);
+        EXPECT_GE(page.noWifiTextField->y(), page.downloadTextField->geometry().bottom());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpeedPageWithoutWifi,
+                         ::testing::Values(NoWifiCase{"WithADevice", true, true, {}},
+                                           NoWifiCase{"WithoutADevice", true, false, WiFiInfo::noDeviceText()},
+                                           NoWifiCase{"WithoutTheService", false, false, WiFiInfo::noServiceText()}),
+                         [](const ::testing::TestParamInfo<NoWifiCase> &info) { return std::string(info.param.name); });
+
 TEST_F(SpeedPage, OneRefreshTimerWhileShownNoneWhenHidden)
 {
     WIFINetworkSpeedViewController page;
