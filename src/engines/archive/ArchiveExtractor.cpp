@@ -13,6 +13,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -38,10 +39,26 @@ Result failure(const QString &why)
 
 // The entry's name as a clean relative path: "./" and empty components
 // dropped; none when it is absolute or climbs with "..".
-std::optional<QByteArray> relativeName(QByteArray name)
+std::optional<QByteArray> relativeName(const QByteArray &name)
 {
     if (name.isEmpty() || name.startsWith('/'))
         return std::nullopt;
+    // Most names are clean already and are kept as they are: splitting and
+    // joining each one cost more than making its file.
+    bool clean = true;
+    for (qsizetype start = 0; start <= name.size();) {
+        qsizetype end = name.indexOf('/', start);
+        if (end < 0)
+            end = name.size();
+        const QByteArrayView part(name.constData() + start, end - start);
+        if (part == "..")
+            return std::nullopt;
+        if (part.isEmpty() || part == ".")
+            clean = false;
+        start = end + 1;
+    }
+    if (clean)
+        return name;
     QList<QByteArray> kept;
     for (const QByteArray &part : name.split('/')) {
         if (part.isEmpty() || part == ".")
@@ -149,6 +166,10 @@ public:
     Result result;
     QByteArray root;
 
+    // An archive known to hold no hard link spares a look at each made
+    // item's inode.
+    void setHardLinksPossible(bool possible) { m_hardLinksPossible = possible; }
+
     void fail(const QString &reason)
     {
         if (result.ok)
@@ -220,13 +241,14 @@ public:
             fail(QStringLiteral("refused %1: its link points outside the folder").arg(shown()));
             return Placed::Refused;
         }
-        const QList<QByteArray> parts = folderOf(*rel);
-        const int parent = folder(parts);
+        const qsizetype slash = rel->lastIndexOf('/');
+        const int parent = folder(QByteArrayView(rel->constData(), qMax<qsizetype>(0, slash)));
         if (parent < 0) {
             fail(QStringLiteral("refused %1: %2").arg(shown(), m_folderError));
             return Placed::Refused;
         }
-        const QByteArray leaf = rel->mid(rel->lastIndexOf('/') + 1);
+        // The name's tail, ended by the name's own terminating zero.
+        const char *const leaf = rel->constData() + slash + 1;
         const QByteArray path = root + '/' + *rel;
         // Nothing that exists is replaced; that is a failure the user hears
         // of. An existing folder is merged into.
@@ -240,14 +262,14 @@ public:
         };
         switch (item.kind) {
         case Item::Folder: {
-            if (::mkdirat(parent, leaf.constData(), (item.perm | 0700) & 0775) == 0) {
+            if (::mkdirat(parent, leaf, (item.perm | 0700) & 0775) == 0) {
                 result.made.append(path);
                 m_madeFolders.insert(*rel);
             } else {
                 struct stat st;
                 if (errno != EEXIST)
                     return cannot(errno);
-                if (::fstatat(parent, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+                if (::fstatat(parent, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
                     return exists();
                 if (!m_madeFolders.contains(*rel))
                     return Placed::Yes; // the user's own folder keeps its dates
@@ -256,13 +278,13 @@ public:
             return Placed::Yes;
         }
         case Item::File: {
-            const int fd = ::openat(parent, leaf.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                    mode_t(item.perm & 0777));
+            const int fd =
+                ::openat(parent, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(item.perm & 0777));
             if (fd < 0)
                 return errno == EEXIST ? exists() : cannot(errno);
             result.made.append(path);
             struct stat st;
-            if (::fstat(fd, &st) == 0)
+            if (m_hardLinksPossible && ::fstat(fd, &st) == 0)
                 m_madeInodes.insert({st.st_dev, st.st_ino});
             m_file.reset(fd);
             m_filePath = path;
@@ -273,16 +295,16 @@ public:
             return Placed::Yes;
         }
         case Item::Link: {
-            if (::symlinkat(item.target.constData(), parent, leaf.constData()) != 0)
+            if (::symlinkat(item.target.constData(), parent, leaf) != 0)
                 return errno == EEXIST ? exists() : cannot(errno);
             result.made.append(path);
             m_links.append(path);
             struct stat st;
-            if (::fstatat(parent, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            if (m_hardLinksPossible && ::fstatat(parent, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0)
                 m_madeInodes.insert({st.st_dev, st.st_ino});
             if (item.mtime) {
                 const struct timespec times[2] = {{0, UTIME_OMIT}, *item.mtime};
-                ::utimensat(parent, leaf.constData(), times, AT_SYMLINK_NOFOLLOW);
+                ::utimensat(parent, leaf, times, AT_SYMLINK_NOFOLLOW);
             }
             return Placed::Yes;
         }
@@ -311,13 +333,13 @@ public:
                 const ssize_t n =
                     ::readlinkat(targetFolder.fd, targetLeaf.constData(), linkTarget.data(), size_t(linkTarget.size()));
                 linkTarget.resize(qMax<ssize_t>(0, n));
-                if (!resolveUnder(root, parts, linkTarget)) {
+                if (!resolveUnder(root, folderOf(*rel), linkTarget)) {
                     result.skipped.append(QStringLiteral("%1: its link points outside the folder").arg(shown()));
                     return Placed::Skip;
                 }
             }
             // Never follows a link at the target's end either (no AT_SYMLINK_FOLLOW).
-            if (::linkat(targetFolder.fd, targetLeaf.constData(), parent, leaf.constData(), 0) != 0)
+            if (::linkat(targetFolder.fd, targetLeaf.constData(), parent, leaf, 0) != 0)
                 return errno == EEXIST ? exists() : cannot(errno);
             result.made.append(path);
             if (isLink)
@@ -529,21 +551,21 @@ private:
         return owned ? current : ::fcntl(current, F_DUPFD_CLOEXEC, 0);
     }
 
-    // The entry's folder, kept open while entries go on into it.
-    int folder(const QList<QByteArray> &parts)
+    // The entry's folder (its clean relative name, empty for the root),
+    // kept open while entries go on into it.
+    int folder(QByteArrayView rel)
     {
-        if (parts.isEmpty())
+        if (rel.isEmpty())
             return m_root.fd;
-        const QByteArray rel = parts.join('/');
         if (m_folderFd.fd >= 0 && rel == m_folderRel)
             return m_folderFd.fd;
-        int fd;
-        if (m_folderFd.fd >= 0 && rel.startsWith(m_folderRel + '/'))
-            fd = openFolder(parts, m_folderFd.fd, m_folderRel.count('/') + 1);
-        else
-            fd = openFolder(parts);
+        const QByteArray name = rel.toByteArray();
+        const QList<QByteArray> parts = name.split('/');
+        const bool below = m_folderFd.fd >= 0 && rel.size() > m_folderRel.size() && rel.startsWith(m_folderRel)
+            && rel[m_folderRel.size()] == '/';
+        const int fd = below ? openFolder(parts, m_folderFd.fd, m_folderRel.count('/') + 1) : openFolder(parts);
         m_folderFd.reset(fd);
-        m_folderRel = fd >= 0 ? rel : QByteArray();
+        m_folderRel = fd >= 0 ? name : QByteArray();
         return fd;
     }
 
@@ -566,8 +588,10 @@ private:
     qint64 m_fileSize = -1;
     std::optional<struct timespec> m_fileMtime;
     QSet<QByteArray> m_madeFolders;
-    // Files and links this extraction made, by device and inode.
+    // Files and links this extraction made, by device and inode: what a
+    // hard link may join. Not kept when the archive holds no hard link.
     QSet<std::pair<dev_t, ino_t>> m_madeInodes;
+    bool m_hardLinksPossible = true;
     QList<FolderFixup> m_folderFixups;
     QList<QByteArray> m_links;
     qint64 m_free = 0;
@@ -762,6 +786,9 @@ Result extractWithOwnReader(Rar5::Reader &reader, const QString &path, const QSt
         }
     const qint64 archiveSize = fileSize(path);
     Session session(archiveSize, allowHighRatio);
+    session.setHardLinksPossible(
+        std::any_of(reader.entries().cbegin(), reader.entries().cend(),
+                    [](const Rar5::Entry &e) { return e.redirectionType == Rar5::kHardLink; }));
     if (!session.prepareRoot(destination))
         return session.result;
     const double total = double(qMax<qint64>(1, archiveSize));

@@ -266,8 +266,11 @@ bool Reader::open(const QString &path)
     bool ended = false;
     // Most headers fit in one small read; a longer one takes a second.
     constexpr qint64 kHeadRead = 512;
+    // One buffer for every header; whatever an entry keeps is copied out.
+    QByteArray headBuffer(kHeadRead, Qt::Uninitialized);
     while (offset < fileSize) {
-        const QByteArray head = readAt(offset, kHeadRead);
+        const QByteArray head =
+            QByteArray::fromRawData(headBuffer.constData(), readInto(offset, headBuffer.data(), kHeadRead));
         // The CRC and the header size come first; the size is at most three
         // bytes for any header the format allows.
         qsizetype pos = 0;
@@ -280,8 +283,9 @@ bool Reader::open(const QString &path)
         }
         const qsizetype sizeLen = pos - 4;
         const qint64 wanted = qint64(sizeLen) + qint64(headerSize);
-        const QByteArray header =
-            4 + wanted <= head.size() ? head.mid(4, qsizetype(wanted)) : readAt(offset + 4, wanted);
+        const QByteArray header = 4 + wanted <= head.size()
+            ? QByteArray::fromRawData(head.constData() + 4, qsizetype(wanted))
+            : readAt(offset + 4, wanted);
         if (header.size() != qsizetype(sizeLen + headerSize)
             || crc32(0, header.constData(), header.size()) != storedCrc) {
             m_error = QStringLiteral("damaged header at offset %1").arg(offset);
@@ -336,7 +340,7 @@ bool Reader::open(const QString &path)
                 m_error = QStringLiteral("damaged file header at offset %1").arg(offset);
                 return false;
             }
-            e.name = header.mid(pos, qsizetype(nameLen));
+            e.name = QByteArray(header.constData() + pos, qsizetype(nameLen));
             e.directory = fileFlags & kFileDirectory;
             e.splitAcrossVolumes = flags & (kFlagDataFromPrevious | kFlagDataToNext);
 
@@ -349,7 +353,7 @@ bool Reader::open(const QString &path)
                     return false;
                 }
                 const qsizetype recEnd = rp + qsizetype(recSize);
-                const QByteArray rec = header.left(recEnd);
+                const QByteArray rec = QByteArray::fromRawData(header.constData(), recEnd);
                 readVint(rec, rp, recType);
                 if (recType == kExtraEncryption) {
                     Encryption enc;
@@ -357,12 +361,13 @@ bool Reader::open(const QString &path)
                     ok = readVint(rec, rp, version) && readVint(rec, rp, encFlags) && rp + 33 <= recEnd;
                     if (ok) {
                         enc.log2Count = quint8(rec[rp]);
-                        enc.salt = rec.mid(rp + 1, 16);
-                        enc.iv = rec.mid(rp + 17, 16);
+                        enc.salt = QByteArray(rec.constData() + rp + 1, 16);
+                        enc.iv = QByteArray(rec.constData() + rp + 17, 16);
                         rp += 33;
                         if (encFlags & kEncryptionHasCheck) {
                             ok = rp + 12 <= recEnd;
-                            enc.check = rec.mid(rp, 12);
+                            if (ok)
+                                enc.check = QByteArray(rec.constData() + rp, 12);
                         }
                         enc.tweakedChecksums = encFlags & kEncryptionTweaked;
                     }
@@ -375,7 +380,7 @@ bool Reader::open(const QString &path)
                     quint64 redirFlags = 0, len = 0;
                     if (readVint(rec, rp, e.redirectionType) && readVint(rec, rp, redirFlags) && readVint(rec, rp, len)
                         && len <= quint64(recEnd - rp))
-                        e.redirectionTarget = rec.mid(rp, qsizetype(len));
+                        e.redirectionTarget = QByteArray(rec.constData() + rp, qsizetype(len));
                 }
                 rp = recEnd;
             }
@@ -383,7 +388,7 @@ bool Reader::open(const QString &path)
             e.blockSize = blockSize;
             e.dataOffset = offset + 4 + header.size();
             e.dataSize = dataSize;
-            m_entries.append(e);
+            m_entries.append(std::move(e));
         }
         offset += blockSize;
     }

@@ -204,7 +204,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Kind::SevenZip,
                     {{"d/keep", "k"}, {"lnk", "->d"}, {"lnk/f.txt", "evil"}},
                     {"d", "d/keep", "lnk"}},
-        HostileCase{"bomb_of_many_entries", Kind::Rar, manyEntries(), manyNames()}),
+        HostileCase{"bomb_of_many_entries", Kind::Rar, manyEntries(), manyNames()},
+        // Names spelled loosely still land where they say, and a folder
+        // whose name starts like the previous one's is not taken for it.
+        HostileCase{"rar_loose_names_inside",
+                    Kind::Rar,
+                    {{"d/f1", "1"}, {"dd/f2", "2"}, {"d/e/f3", "3"}, {"./d/./g", "4"}, {"d//h", "5"}},
+                    {"d", "d/e", "d/e/f3", "d/f1", "d/g", "d/h", "dd", "dd/f2"},
+                    0,
+                    true},
+        HostileCase{"encrypted_rar_loose_names_inside",
+                    Kind::EncryptedRar,
+                    {{"d/f1", "1"}, {"dd/f2", "2"}, {"d/e/f3", "3"}, {"./d/./g", "4"}, {"d//h", "5"}},
+                    {"d", "d/e", "d/e/f3", "d/f1", "d/g", "d/h", "dd", "dd/f2"},
+                    0,
+                    true}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(Extraction, NothingThatExistsIsOverwrittenAndTheResultIsAFailure)
