@@ -76,17 +76,19 @@ struct KindPlan {
     QStringList dbPaths;
     browserrows::RowIdentity identity;
     bool deferredClose = true;
-    // What belongs to an erased row alone in other tables: a statement bound
-    // with one value of the row's key (0 its number, n its n-th guard). One
-    // that this browser version's tables cannot take is left out.
+    // What belongs to the erased rows alone in other tables: a statement
+    // whose "%1" stands for the set of one value of their keys (0 their
+    // numbers, n their n-th guards), as in "where id in %1". One that this
+    // browser version's tables cannot take is left out.
     struct Companion {
         QString sql;
         int keyIndex = 0;
     };
     QList<Companion> companions;
-    // Runs in the same transaction once the rows went, with the key values
-    // (number, guards) of each erased row; false undoes the whole erase.
-    std::function<bool(SQLiteUtil &db, const QList<QStringList> &erased)> tidy;
+    // Runs in the same transaction once the rows went; the erased rows are
+    // in temp.zt_erased: "n" their numbers, "v0", "v1", ... their guards'
+    // values. False undoes the whole erase.
+    std::function<bool(SQLiteUtil &db)> tidy;
     // Another database of the browser that `tidy` works on too, attached
     // under `attachName` when the file exists.
     QString attachPath;
@@ -172,5 +174,6 @@ QString itemPath(const DetailInfo &item);
 SQLiteUtil::Parameter idParameter(const QString &id);
 // Only a decimal integer; nothing otherwise.
 std::optional<qint64> integerId(const std::optional<QString> &id);
+std::optional<qint64> integerId(QByteArrayView text);
 
 } // namespace privacyerasing

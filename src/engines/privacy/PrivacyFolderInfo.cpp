@@ -11,12 +11,32 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace privacyerasing {
 
 QString itemPath(const DetailInfo &item)
 {
     return Service::handleURLToString(item.url);
+}
+
+std::optional<qint64> integerId(QByteArrayView text)
+{
+    // Only "-?[0-9]+": from_chars alone would also stop at the first non-digit.
+    const qsizetype start = text.startsWith('-') ? 1 : 0;
+    if (start == text.size())
+        return std::nullopt;
+    for (qsizetype i = start; i < text.size(); ++i)
+        if (text.at(i) < '0' || text.at(i) > '9')
+            return std::nullopt;
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 std::optional<qint64> integerId(const std::optional<QString> &id)
@@ -167,16 +187,35 @@ void finishGroup(DetailInfo &group, bool whole, const Tally &tally)
     // A whole group of which nothing could be erased keeps its mark.
 }
 
-// One listed row: its position in the group and its key values (number,
-// then guards).
-struct ListedRow {
-    qsizetype index;
-    QStringList key;
+// The listed rows of one database file: per row its position in the
+// group, its number and its guards' texts (UTF-8, one after another).
+struct ListedRows {
+    qsizetype guardCount = 0;
+    std::vector<qsizetype> index;
+    std::vector<qint64> number;
+    std::string texts;
+    std::vector<std::size_t> ends; // guardCount per row: where each text ends
+
+    QByteArrayView guard(std::size_t row, qsizetype g) const
+    {
+        const std::size_t at = row * std::size_t(guardCount) + std::size_t(g);
+        const std::size_t from = at == 0 ? 0 : ends[at - 1];
+        return QByteArrayView(texts.data() + from, qsizetype(ends[at] - from));
+    }
 };
 
+// The erased rows' key values as the plan's statements name them (see
+// KindPlan::Companion).
+QString erasedKeyColumn(int keyIndex)
+{
+    return keyIndex == 0 ? QStringLiteral("n") : QStringLiteral("v%1").arg(keyIndex - 1);
+}
+
 // Erases the rows of one database file in one transaction: all of them and
-// what the plan tidies after them, or none.
-bool eraseRowsOf(const QString &path, const QList<ListedRow> &rows, const KindPlan &plan, QList<qsizetype> &erased,
+// what the plan tidies after them, or none. The listed keys go into a
+// table of their own; a row is erased when its number and every guard are
+// still the listed ones, all compared at once inside the transaction.
+bool eraseRowsOf(const QString &path, const ListedRows &rows, const KindPlan &plan, QList<qsizetype> &erased,
                  qint64 &freed)
 {
     QStringList written = databaseFiles(path);
@@ -192,32 +231,67 @@ bool eraseRowsOf(const QString &path, const QList<ListedRow> &rows, const KindPl
         attached = db.run(QStringLiteral("attach database ? as %1;").arg(plan.attachName), {plan.attachPath}).ok;
     bool ok = db.run(QStringLiteral("begin immediate;")).ok;
     const bool began = ok;
-    const QString sql = browserrows::deleteStatement(plan.identity);
-    QList<qsizetype> gone;
-    QList<QStringList> goneKeys;
-    for (const ListedRow &row : rows) {
-        if (!ok)
-            break;
-        QList<SQLiteUtil::Parameter> parameters{*integerId(row.key[0])};
-        for (qsizetype i = 1; i < row.key.size(); ++i)
-            parameters.append(row.key[i]);
-        const SQLiteUtil::Ran ran = db.run(sql, parameters);
-        ok = ran.ok;
-        // A row that changed since the listing is no longer the listed one: it stays.
-        if (!ok || ran.changes == 0)
-            continue;
-        gone.append(row.index);
-        goneKeys.append(row.key);
-        for (const KindPlan::Companion &companion : plan.companions) {
-            const SQLiteUtil::Ran more = db.run(companion.sql, {idParameter(row.key.value(companion.keyIndex))});
-            if (more.prepared && !more.ok) {
-                ok = false;
-                break;
-            }
+    const browserrows::RowIdentity &identity = plan.identity;
+    const qsizetype guards = identity.guards.size();
+    QStringList listedColumns{QStringLiteral("n integer primary key"), QStringLiteral("pos integer not null")};
+    QStringList match;
+    QStringList values{QStringLiteral("k.n"), QStringLiteral("k.pos")};
+    for (qsizetype g = 0; g < guards; ++g) {
+        listedColumns.append(QStringLiteral("g%1").arg(g));
+        match.append(QStringLiteral(" and cast(ifnull(t.%1, '') as text) = k.g%2").arg(identity.guards[g]).arg(g));
+        values.append(QStringLiteral("t.%1 as v%2").arg(identity.guards[g]).arg(g));
+    }
+    // A number listed twice names one row: the first listing of it counts.
+    ok = ok
+        && db.run(QStringLiteral("create temp table zt_listed(%1);").arg(listedColumns.join(QStringLiteral(", ")))).ok;
+    if (ok) {
+        SQLiteUtil::Statement insert = db.prepare(QStringLiteral("insert or ignore into temp.zt_listed values(?%1);")
+                                                      .arg(QStringLiteral(", ?").repeated(guards + 1)));
+        ok = insert.isPrepared();
+        for (std::size_t row = 0; ok && row < rows.index.size(); ++row) {
+            ok = insert.bind(1, rows.number[row]) && insert.bind(2, qint64(rows.index[row]));
+            for (qsizetype g = 0; ok && g < guards; ++g)
+                ok = insert.bind(int(g) + 3, rows.guard(row, g));
+            ok = ok && insert.run().ok;
         }
     }
-    if (ok && plan.tidy && !goneKeys.isEmpty())
-        ok = plan.tidy(db, goneKeys);
+    // A row that changed since the listing is no longer the listed one: it stays.
+    ok = ok
+        && db.run(QStringLiteral("create temp table zt_erased as select %1 from temp.zt_listed k"
+                                 " join %2 t on t.%3 = k.n%4;")
+                      .arg(values.join(QStringLiteral(", ")), identity.table, identity.rowid, match.join(QString())))
+               .ok;
+    QList<qsizetype> gone;
+    if (ok)
+        ok = db.eachRow(QStringLiteral("select pos from temp.zt_erased;"), [&](const SQLiteUtil::Cursor &cursor) {
+            gone.append(qsizetype(cursor.integer(0)));
+        }) && !db.wasBusy();
+    // When every row the table holds is a listed one that matched, the
+    // table is emptied in one step (SQLite then drops its pages whole).
+    qint64 held = -1;
+    if (ok)
+        ok = db.eachRow(QStringLiteral("select count(*) from %1;").arg(identity.table),
+                        [&](const SQLiteUtil::Cursor &cursor) { held = cursor.integer(0); })
+            && held >= 0;
+    if (ok) {
+        const SQLiteUtil::Ran deleted =
+            db.run(held == gone.size() ? QStringLiteral("delete from %1;").arg(identity.table)
+                                       : QStringLiteral("delete from %1 where %2 in (select n from temp.zt_erased);")
+                                             .arg(identity.table, identity.rowid));
+        // Inside the transaction nothing else writes: exactly the matched rows go.
+        ok = deleted.ok && deleted.changes == gone.size();
+    }
+    for (const KindPlan::Companion &companion : plan.companions) {
+        if (!ok)
+            break;
+        const SQLiteUtil::Ran more = db.run(companion.sql.arg(
+            QStringLiteral("(select %1 from temp.zt_erased)").arg(erasedKeyColumn(companion.keyIndex))));
+        ok = more.ok || !more.prepared;
+    }
+    if (ok && plan.tidy && !gone.isEmpty())
+        ok = plan.tidy(db);
+    ok = ok && db.run(QStringLiteral("drop table temp.zt_erased;")).ok
+        && db.run(QStringLiteral("drop table temp.zt_listed;")).ok;
     if (ok)
         ok = db.run(QStringLiteral("commit;")).ok;
     if (!ok && began)
@@ -243,21 +317,52 @@ void eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, Tal
     if (!unmade)
         group.madeChildren();
     const qsizetype count = unmade ? unmade->count() : group.children.size();
-    QHash<QString, QList<ListedRow>> byPath;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (!unmade && !whole && group.children.at(i)->state != 1)
-            continue;
-        const auto values =
-            unmade ? PrivacyInfos::listedRow(*unmade, i) : PrivacyInfos::listedRow(*group.children.at(i));
-        if (!values || values->size() != plan.identity.guards.size() + 2 || !plan.dbPaths.contains(values->first())
-            || !integerId(values->at(1)))
-            continue;
-        byPath[values->first()].append({i, values->mid(1)});
+    const qsizetype guards = plan.identity.guards.size();
+    std::vector<ListedRows> byPath(std::size_t(plan.dbPaths.size()));
+    for (ListedRows &rows : byPath)
+        rows.guardCount = guards;
+    // Rows of one file follow each other: its place among the paths is looked up once.
+    std::optional<QString> lastDatabase;
+    qsizetype lastPath = -1;
+    const PrivacyInfos::ListedKey add = [&](qsizetype i, const QString &database,
+                                            std::span<const QByteArrayView> values) {
+        if (!lastDatabase || *lastDatabase != database) {
+            lastDatabase = database;
+            lastPath = plan.dbPaths.indexOf(database);
+        }
+        if (lastPath < 0 || qsizetype(values.size()) != guards + 1)
+            return;
+        const std::optional<qint64> number = integerId(values[0]);
+        if (!number)
+            return;
+        ListedRows &rows = byPath[std::size_t(lastPath)];
+        rows.index.push_back(i);
+        rows.number.push_back(*number);
+        for (const QByteArrayView value : values.subspan(1)) {
+            rows.texts.append(value.data(), std::size_t(value.size()));
+            rows.ends.push_back(rows.texts.size());
+        }
+    };
+    if (unmade) {
+        PrivacyInfos::eachListedRow(*unmade, add);
+    } else {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!whole && group.children.at(i)->state != 1)
+                continue;
+            const auto listed = PrivacyInfos::listedRow(*group.children.at(i));
+            if (!listed || listed->isEmpty())
+                continue;
+            QList<QByteArray> texts;
+            QList<QByteArrayView> views;
+            for (qsizetype v = 1; v < listed->size(); ++v)
+                views.append(texts.emplace_back(listed->at(v).toUtf8()));
+            add(i, listed->first(), std::span<const QByteArrayView>(views.data(), std::size_t(views.size())));
+        }
     }
     QList<qsizetype> erased;
-    for (const QString &path : plan.dbPaths)
-        if (byPath.contains(path))
-            eraseRowsOf(path, byPath.value(path), plan, erased, tally.freed);
+    for (qsizetype p = 0; p < plan.dbPaths.size(); ++p)
+        if (!byPath[std::size_t(p)].index.empty())
+            eraseRowsOf(plan.dbPaths[p], byPath[std::size_t(p)], plan, erased, tally.freed);
     if (unmade && erased.size() == count) {
         // Nothing stays: no record is needed.
         group.unmadeChildren.reset();

@@ -29,7 +29,7 @@ void collectBookmarks(const QJsonValue &node, QStringList &urls)
 // page): the pages that no visit, search term or bookmark names
 // any more go too, with their most-visited entries; the pages that stay
 // count only the visits left. The browser's own history deletion does so.
-bool tidyHistory(SQLiteUtil &db, const QList<QStringList> &erased, const QString &bookmarksPath)
+bool tidyHistory(SQLiteUtil &db, const QString &bookmarksPath)
 {
     auto must = [&](const QString &sql, const QList<SQLiteUtil::Parameter> &parameters = {}) {
         return db.run(sql, parameters).ok;
@@ -53,9 +53,9 @@ bool tidyHistory(SQLiteUtil &db, const QList<QStringList> &erased, const QString
     if (!must(QStringLiteral("create temp table zt_pages(id integer primary key);"))
         || !must(QStringLiteral("create temp table zt_kept(url text primary key);")))
         return false;
-    for (const QStringList &key : erased)
-        if (!must(QStringLiteral("insert or ignore into temp.zt_pages values(?);"), {idParameter(key.value(1))}))
-            return false;
+    // A page number that is no number fails the erase, as a bound one would.
+    if (!must(QStringLiteral("insert or ignore into temp.zt_pages select ifnull(v0, '') from temp.zt_erased;")))
+        return false;
     for (const QString &url : std::as_const(bookmarks))
         if (!must(QStringLiteral("insert or ignore into temp.zt_kept values(?);"), {url}))
             return false;
@@ -89,18 +89,16 @@ KindPlan chromePlan(BowserList kind)
     switch (kind) {
     case BowserList::Visit: {
         KindPlan plan = databaseRows({PrivacyInfos::chromeHistoryPath()}, identity, true);
-        plan.companions = {{QStringLiteral("delete from visit_source where id = ?;"), 0}};
+        plan.companions = {{QStringLiteral("delete from visit_source where id in %1;"), 0}};
         const QString bookmarks =
             QFileInfo(PrivacyInfos::chromeHistoryPath()).absolutePath() + QStringLiteral("/Bookmarks");
-        plan.tidy = [bookmarks](SQLiteUtil &db, const QList<QStringList> &erased) {
-            return tidyHistory(db, erased, bookmarks);
-        };
+        plan.tidy = [bookmarks](SQLiteUtil &db) { return tidyHistory(db, bookmarks); };
         return plan;
     }
     case BowserList::Download: {
         KindPlan plan = databaseRows({PrivacyInfos::chromeHistoryPath()}, identity, true);
-        plan.companions = {{QStringLiteral("delete from downloads_url_chains where id = ?;"), 0},
-                           {QStringLiteral("delete from downloads_slices where download_id = ?;"), 0}};
+        plan.companions = {{QStringLiteral("delete from downloads_url_chains where id in %1;"), 0},
+                           {QStringLiteral("delete from downloads_slices where download_id in %1;"), 0}};
         return plan;
     }
     case BowserList::KeyWord: {
@@ -108,16 +106,14 @@ KindPlan chromePlan(BowserList kind)
         KindPlan plan = databaseRows({PrivacyInfos::chromeHistoryPath()}, identity, true);
         const QString bookmarks =
             QFileInfo(PrivacyInfos::chromeHistoryPath()).absolutePath() + QStringLiteral("/Bookmarks");
-        plan.tidy = [bookmarks](SQLiteUtil &db, const QList<QStringList> &erased) {
-            return tidyHistory(db, erased, bookmarks);
-        };
+        plan.tidy = [bookmarks](SQLiteUtil &db) { return tidyHistory(db, bookmarks); };
         return plan;
     }
     case BowserList::Cookie: return databaseRows(PrivacyInfos::chromeCookiePaths(), identity, false);
     case BowserList::Login: {
         KindPlan plan = databaseRows({PrivacyInfos::chromeLoginPath()}, identity, false);
-        plan.companions = {{QStringLiteral("delete from password_notes where parent_id = ?;"), 0},
-                           {QStringLiteral("delete from insecure_credentials where parent_id = ?;"), 0}};
+        plan.companions = {{QStringLiteral("delete from password_notes where parent_id in %1;"), 0},
+                           {QStringLiteral("delete from insecure_credentials where parent_id in %1;"), 0}};
         return plan;
     }
     case BowserList::Auto: return databaseRows({PrivacyInfos::chromeAutoPath()}, identity, false);

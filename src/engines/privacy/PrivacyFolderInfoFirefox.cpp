@@ -13,7 +13,7 @@ namespace {
 // the pages that no visit, bookmark, keyword or annotation names any more go too, with their address-bar input, page
 // metadata, origins and favicons; the pages that stay count only the visits
 // left. Firefox's own "Clear history" does so.
-bool tidyHistory(SQLiteUtil &db, const QList<QStringList> &erased, bool favicons)
+bool tidyHistory(SQLiteUtil &db, bool favicons)
 {
     auto must = [&](const QString &sql, const QList<SQLiteUtil::Parameter> &parameters = {}) {
         return db.run(sql, parameters).ok;
@@ -25,9 +25,9 @@ bool tidyHistory(SQLiteUtil &db, const QList<QStringList> &erased, bool favicons
     };
     if (!must(QStringLiteral("create temp table zt_pages(id integer primary key);")))
         return false;
-    for (const QStringList &key : erased)
-        if (!must(QStringLiteral("insert or ignore into temp.zt_pages values(?);"), {idParameter(key.value(1))}))
-            return false;
+    // A page number that is no number fails the erase, as a bound one would.
+    if (!must(QStringLiteral("insert or ignore into temp.zt_pages select ifnull(v0, '') from temp.zt_erased;")))
+        return false;
     // A page stays while anything still names it; a table this profile
     // lacks names nothing.
     QString unnamed;
@@ -111,22 +111,22 @@ KindPlan firefoxPlan(BowserList kind)
         KindPlan plan = databaseRows({PrivacyInfos::firefoxHistoryPath()}, identity, true);
         plan.attachPath = faviconsPath();
         plan.attachName = QStringLiteral("favicons");
-        plan.tidy = [](SQLiteUtil &db, const QList<QStringList> &erased) {
+        plan.tidy = [](SQLiteUtil &db) {
             const bool favicons = db.run(QStringLiteral("select 1 from favicons.moz_icons limit 1;")).prepared;
-            return tidyHistory(db, erased, favicons);
+            return tidyHistory(db, favicons);
         };
         return plan;
     }
     case BowserList::Download: {
         // A download is its file address and the details kept for the same page.
         KindPlan plan = databaseRows({PrivacyInfos::firefoxHistoryPath()}, identity, true);
-        plan.companions = {{QStringLiteral("delete from moz_annos where place_id = ? and anno_attribute_id in"
+        plan.companions = {{QStringLiteral("delete from moz_annos where place_id in %1 and anno_attribute_id in"
                                            " (select id from moz_anno_attributes where name = 'downloads/metaData');"),
                             1}};
         // The download's page, when nothing else names it, goes with it.
-        plan.tidy = [](SQLiteUtil &db, const QList<QStringList> &erased) {
+        plan.tidy = [](SQLiteUtil &db) {
             const bool favicons = db.run(QStringLiteral("select 1 from favicons.moz_icons limit 1;")).prepared;
-            return tidyHistory(db, erased, favicons);
+            return tidyHistory(db, favicons);
         };
         plan.attachPath = faviconsPath();
         plan.attachName = QStringLiteral("favicons");
@@ -135,7 +135,7 @@ KindPlan firefoxPlan(BowserList kind)
     case BowserList::KeyWord:
     case BowserList::Auto: {
         KindPlan plan = databaseRows({PrivacyInfos::firefoxAutoPath()}, identity, false);
-        plan.companions = {{QStringLiteral("delete from moz_history_to_sources where history_id = ?;"), 0}};
+        plan.companions = {{QStringLiteral("delete from moz_history_to_sources where history_id in %1;"), 0}};
         return plan;
     }
     case BowserList::Cookie: return databaseRows({PrivacyInfos::firefoxCookiesPath()}, identity, false);

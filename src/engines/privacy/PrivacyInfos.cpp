@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <charconv>
@@ -400,6 +401,29 @@ std::optional<QStringList> rowKeyValues(const QString &key, const QString &datab
     return values;
 }
 
+// A key as the listing keeps it, split into its values (see rowKeyValues).
+void eachKeyValue(qsizetype i, const QString &database, QByteArrayView key, const PrivacyInfos::ListedKey &each)
+{
+    if (key.startsWith('[')) {
+        const auto values = PrivacyInfos::traceKeyValues(QString::fromUtf8(key));
+        if (!values)
+            return;
+        QList<QByteArray> texts;
+        QVarLengthArray<QByteArrayView, 8> views;
+        texts.reserve(values->size());
+        for (const QString &value : *values)
+            views.append(texts.emplace_back(value.toUtf8()));
+        each(i, database, std::span<const QByteArrayView>(views.data(), std::size_t(views.size())));
+        return;
+    }
+    QVarLengthArray<QByteArrayView, 8> views;
+    qsizetype from = 0;
+    for (qsizetype at; (at = key.indexOf(kRowKeySeparator, from)) >= 0; from = at + 1)
+        views.append(key.sliced(from, at - from));
+    views.append(key.sliced(from));
+    each(i, database, std::span<const QByteArrayView>(views.data(), std::size_t(views.size())));
+}
+
 } // namespace
 
 std::optional<QStringList> PrivacyInfos::listedRow(const DetailInfo &item)
@@ -732,6 +756,20 @@ public:
                          *file->database};
     }
 
+    void eachKey(const PrivacyInfos::ListedKey &each) const
+    {
+        std::size_t start = 0;
+        auto file = m_files.cbegin();
+        for (qsizetype i = 0; i < count(); ++i) {
+            while (i >= file->end)
+                ++file;
+            const std::size_t end = m_rows[std::size_t(i)].keyEnd;
+            if (file->naming == Naming::Row && file->database)
+                eachKeyValue(i, *file->database, QByteArrayView(m_keys.data() + start, qsizetype(end - start)), each);
+            start = end;
+        }
+    }
+
     // The rows that follow come from `database` and name themselves so.
     void startFile(const QString &database, Naming naming)
     {
@@ -964,6 +1002,12 @@ std::optional<QStringList> PrivacyInfos::listedRow(const DetailRows &rows, qsize
     if (!key)
         return std::nullopt;
     return rowKeyValues(key->first, key->second);
+}
+
+void PrivacyInfos::eachListedRow(const DetailRows &rows, const ListedKey &each)
+{
+    if (const auto *traces = dynamic_cast<const TraceRows *>(&rows))
+        traces->eachKey(each);
 }
 
 namespace {

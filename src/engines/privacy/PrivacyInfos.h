@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 
 // The browsers' traces as records: the eight kinds, the browser category
@@ -150,6 +151,12 @@ public:
     // The same for the i-th record a group's unmade rows would make, without
     // making it; nothing when they are not listed traces.
     static std::optional<QStringList> listedRow(const DetailRows &rows, qsizetype i);
+    // The same for every row of a group's unmade rows, in order, as the
+    // listing keeps them: the row's position, its database and its key's
+    // values (number, then guards) as UTF-8 texts, valid during the call
+    // only. Rows that name no row are passed over.
+    using ListedKey = std::function<void(qsizetype i, const QString &database, std::span<const QByteArrayView> values)>;
+    static void eachListedRow(const DetailRows &rows, const ListedKey &each);
     // Reads each kind's rows and attaches its items; a database that cannot
     // be read leaves its kind's group empty. A database the running browser
     // holds is not waited for again in the same listing, and its groups are

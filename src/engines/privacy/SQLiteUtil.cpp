@@ -276,6 +276,61 @@ SQLiteUtil::Ran SQLiteUtil::run(const QString &SQL, const QList<Parameter> &para
     return ran;
 }
 
+SQLiteUtil::Statement SQLiteUtil::prepare(const QString &SQL)
+{
+    const QByteArray sql = SQL.toUtf8();
+    if (!m_db)
+        return {};
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK || !stmt) {
+        noteResult(rc);
+        sqlite3_finalize(stmt);
+        return {};
+    }
+    return Statement(this, stmt);
+}
+
+SQLiteUtil::Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+int SQLiteUtil::Statement::parameterCount() const
+{
+    return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
+}
+
+bool SQLiteUtil::Statement::bind(int index, qint64 value)
+{
+    return m_stmt && sqlite3_bind_int64(m_stmt, index, value) == SQLITE_OK;
+}
+
+bool SQLiteUtil::Statement::bind(int index, QByteArrayView utf8)
+{
+    // A null view would bind NULL: an empty text is still a text.
+    return m_stmt
+        && sqlite3_bind_text(m_stmt, index, utf8.isNull() ? "" : utf8.data(), int(utf8.size()), SQLITE_TRANSIENT)
+        == SQLITE_OK;
+}
+
+SQLiteUtil::Ran SQLiteUtil::Statement::run()
+{
+    Ran ran;
+    if (!m_stmt)
+        return ran;
+    ran.prepared = true;
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW)
+        ++ran.rows;
+    m_util->noteResult(rc);
+    ran.ok = rc == SQLITE_DONE;
+    ran.changes = ran.ok ? sqlite3_changes(sqlite3_db_handle(m_stmt)) : 0;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    return ran;
+}
+
 bool SQLiteUtil::hasTable(const QString &name)
 {
     return run(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = ?;"), {name}).rows > 0;

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 
 struct sqlite3;
@@ -106,6 +107,35 @@ public:
         int rows = 0; // rows it returned
     };
     Ran run(const QString &sql, const QList<Parameter> &parameters = {});
+
+    // One statement prepared once and run many times, its values bound in
+    // place (for a statement run once per row of a large set). Finalized
+    // when it goes; it must go before its connection closes.
+    class Statement
+    {
+    public:
+        Statement() = default;
+        Statement(const Statement &) = delete;
+        Statement &operator=(const Statement &) = delete;
+        Statement(Statement &&other) noexcept : m_util(other.m_util), m_stmt(std::exchange(other.m_stmt, nullptr)) {}
+        ~Statement();
+
+        bool isPrepared() const { return m_stmt != nullptr; }
+        int parameterCount() const;
+        // Values are numbered from 1; a text is copied when bound.
+        bool bind(int index, qint64 value);
+        bool bind(int index, QByteArrayView utf8);
+        // Runs it to its end with the values bound, then clears them.
+        Ran run();
+
+    private:
+        friend class SQLiteUtil;
+        Statement(SQLiteUtil *util, sqlite3_stmt *stmt) : m_util(util), m_stmt(stmt) {}
+        SQLiteUtil *m_util = nullptr;
+        sqlite3_stmt *m_stmt = nullptr;
+    };
+    // Not prepared when the open database cannot take it.
+    Statement prepare(const QString &sql);
     // Whether the open database has a table of that name.
     bool hasTable(const QString &name);
 

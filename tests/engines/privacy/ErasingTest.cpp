@@ -693,6 +693,28 @@ TEST_P(AFormEntryWithAwkwardText, IsListedWithItsTextAndErasedAlone)
     EXPECT_EQ(countRows(profile.webData, "autofill"), 2) << "the other entries stay";
 }
 
+// Ticked whole and never opened, the kind is erased from the keys as the
+// listing kept them, without a record per row.
+TEST_P(AFormEntryWithAwkwardText, IsErasedByItsTextWithItsKindTickedWhole)
+{
+    const AwkwardValue c = GetParam();
+    Home home;
+    const ChromeProfile profile = makeChromeProfile(home);
+    runSql(profile.webData,
+           QString("insert into autofill(name, value, value_lower, date_created) "
+                   "values('note', %1, '', 13300000000);")
+               .arg(c.sql));
+    CategoryInfo category = listChrome();
+    const qint64 listed = listedGroup(category, "Auto Fill History")->childCount();
+    ASSERT_EQ(listed, 3);
+    checkWhole(category, "Auto Fill History");
+    {
+        const MeasuredErase erased = measureErase(home, [&] { return PrivacyFolderInfo::cleanChrome(category); });
+        EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 3));
+    }
+    EXPECT_EQ(countRows(profile.webData, "autofill"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, AFormEntryWithAwkwardText,
     ::testing::Values(AwkwardValue{"quotes_and_backslashes", R"('say "hi" \ \\n')", R"(say "hi" \ \\n)"},
