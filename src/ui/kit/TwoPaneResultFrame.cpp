@@ -334,7 +334,12 @@ void TwoPaneResultFrame::resetRightHeader(const QString &text)
 
 void TwoPaneResultFrame::showCleaned(qint64 bytes)
 {
-    cleanSizeTextField->setText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(bytes));
+    showCleanedText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(bytes));
+}
+
+void TwoPaneResultFrame::showCleanedText(const QString &text)
+{
+    cleanSizeTextField->setText(text);
     UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
                              Qt::AlignRight | Qt::AlignVCenter);
 }

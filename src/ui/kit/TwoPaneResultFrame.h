@@ -124,6 +124,8 @@ protected:
     void resetRightHeader(const QString &text);
     // "Cleaned <size>" in the footer.
     void showCleaned(qint64 bytes);
+    // The footer's own words after a clean, in the same style.
+    void showCleanedText(const QString &text);
     // The category at `row` of those `categories` shows, if any.
     static std::optional<CategoryInfo> shownCategory(const DetailCategoryDD *categories, int row);
     // The text of a search typed in `sender` (none: not a search field). The

@@ -410,9 +410,9 @@ void PrivateDetailViewController::cleanAction()
                 self->percent(fraction);
         },
         // The engine is done with the copy when this arrives.
-        [self, work](qint64 size, int) {
+        [self, work](qint64 size, int traces) {
             if (self)
-                self->cleanDone(*work, size);
+                self->cleanDone(*work, size, traces);
         },
         DispatchQueue::global());
 }
@@ -422,7 +422,7 @@ void PrivateDetailViewController::percent(double fraction)
     setCleanProgress(fraction);
 }
 
-void PrivateDetailViewController::cleanDone(const FeatureInfo &cleaned, qint64 totalSize)
+void PrivateDetailViewController::cleanDone(const FeatureInfo &cleaned, qint64 totalSize, int traces)
 {
     setCleanProgress(0);
     cleanProgressIndicator->hide();
@@ -433,7 +433,13 @@ void PrivateDetailViewController::cleanDone(const FeatureInfo &cleaned, qint64 t
     m_cleaning = false;
     setControlsEnabled(true);
     showMarks();
-    showCleaned(totalSize);
+    // An erased row frees nothing the disk sees (the database keeps its
+    // pages), so "Cleaned Zero KB" alone would read as nothing done.
+    if (traces > 0)
+        showCleanedText(loc(QStringLiteral("Erased %1 trace(s), %2 freed"))
+                            .arg(QString::number(traces), ByteCount::string(totalSize)));
+    else
+        showCleaned(totalSize);
     // A browser that started after the scan was left as it is: say which.
     QStringList held;
     for (const CategoryInfo &browser : cleaned.categoryInfo)

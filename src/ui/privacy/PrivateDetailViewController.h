@@ -82,7 +82,7 @@ private:
     void showMarks();
     qint64 finderAt(int position) const;
     void percent(double fraction);
-    void cleanDone(const FeatureInfo &cleaned, qint64 totalSize);
+    void cleanDone(const FeatureInfo &cleaned, qint64 totalSize, int traces);
     void setControlsEnabled(bool enabled);
     void refreshSelectionSize();
     void showTopPane(bool shown);

@@ -53,6 +53,11 @@ void RootMainWindowController::windowDidLoad()
         window()->setWindowTitle(productName());
         window()->setMinimumSize(900, 560);
         MainMenu::adopt(window());
+        // The desktop's colour scheme is answered without waiting: an answer
+        // that came after the colours were first chosen, while nothing
+        // listened, is taken now.
+        if (UIInfo::colorModel() != UIInfo::modelForAppearance(appearanceNameOf(this)))
+            observeValue();
     }
 }
 

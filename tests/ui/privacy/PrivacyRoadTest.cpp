@@ -221,9 +221,9 @@ TEST_F(PrivacyRoad, ScanViewCheckAndCleanLeaveTheOtherRowsAndTablesAlone)
     clean();
     EXPECT_EQ(asked, (QStringList{"Confirmation"}));
     // What the engine erased (the three Chrome cookies and one of Firefox's)
-    // is told by the bytes it gave back to the disk.
+    // is told as traces, beside the bytes it gave back to the disk.
     EXPECT_EQ(s->cleanSizeTextField->text(),
-              "Cleaned " + ByteCount::string(used - testsupport::usedBytes(home.root())));
+              "Erased 4 trace(s), " + ByteCount::string(used - testsupport::usedBytes(home.root())) + " freed");
     EXPECT_EQ(countRows(chrome.cookies, "cookies"), 0);
     EXPECT_EQ(countRows(firefox.cookies, "moz_cookies"), 2);
     EXPECT_EQ(countRows(chrome.history, "visits"), visits);
@@ -352,7 +352,7 @@ TEST_F(PrivacyRoad, NothingIsEnabledWhileTheCleanWorksAndCancelChangesNothing)
     EXPECT_TRUE(s->detailOutlineView->isEnabled());
     EXPECT_FALSE(s->cleanProgressIndicator->isVisible());
     EXPECT_TRUE(group(browser("Chrome"), "Visit History")->children.isEmpty());
-    EXPECT_TRUE(s->cleanSizeTextField->text().startsWith("Cleaned "));
+    EXPECT_TRUE(s->cleanSizeTextField->text().startsWith("Erased "));
 }
 
 TEST_F(PrivacyRoad, ADatabaseTheBrowserHoldsKeepsItsKindListedAndSaysSo)
@@ -396,13 +396,38 @@ TEST_F(PrivacyRoad, CleanedIsWhatLeftTheDiskNotTheListedLength)
     clickRow(row("HTML5 Local Storage"));
     ASSERT_EQ(listedGroup(browser("Chrome"), "HTML5 Local Storage")->state, 1);
     const qint64 used = testsupport::usedBytes(home.root());
+    const qsizetype traces = listedGroup(browser("Chrome"), "HTML5 Local Storage")->childCount();
+    ASSERT_GT(traces, 0);
 
     clean();
 
     EXPECT_FALSE(QFileInfo::exists(chrome.localStorage + "/leveldb"));
     const qint64 left = used - testsupport::usedBytes(home.root());
     EXPECT_GE(left, 4096);
-    EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(left));
+    EXPECT_EQ(s->cleanSizeTextField->text(),
+              QString("Erased %1 trace(s), %2 freed").arg(traces).arg(ByteCount::string(left)));
+}
+
+// Rows leave a database that keeps its pages: the footer still tells that
+// the traces went, and only then how much the disk got back.
+TEST_F(PrivacyRoad, ErasedRowsAreToldAsTracesBesideTheBytesFreed)
+{
+    const ChromeProfile chrome = makeChromeProfile(home);
+    open();
+    scanAndView();
+    PrivateDetailViewController *s = results();
+    clickRow(row("Visit History"));
+    const qsizetype traces = listedGroup(browser("Chrome"), "Visit History")->childCount();
+    ASSERT_GT(traces, 0);
+    ASSERT_GT(countRows(chrome.history, "visits"), 0);
+    const qint64 used = testsupport::usedBytes(home.root());
+
+    clean();
+
+    EXPECT_EQ(countRows(chrome.history, "visits"), 0);
+    const qint64 freed = used - testsupport::usedBytes(home.root());
+    EXPECT_EQ(s->cleanSizeTextField->text(),
+              QString("Erased %1 trace(s), %2 freed").arg(traces).arg(ByteCount::string(freed)));
 }
 
 TEST_F(PrivacyRoad, ABrowserStartedAfterTheScanIsLeftWholeAndTheWindowSaysSo)
@@ -428,7 +453,7 @@ TEST_F(PrivacyRoad, ABrowserStartedAfterTheScanIsLeftWholeAndTheWindowSaysSo)
     EXPECT_EQ(countRows(chrome.cookies, "cookies"), 3);
     EXPECT_EQ(countRows(firefox.cookies, "moz_cookies"), 0);
     EXPECT_EQ(s->cleanSizeTextField->text(),
-              "Cleaned " + ByteCount::string(used - testsupport::usedBytes(home.root())));
+              "Erased 3 trace(s), " + ByteCount::string(used - testsupport::usedBytes(home.root())) + " freed");
     ASSERT_EQ(asked, (QStringList{"Confirmation", "Not everything was cleaned"}));
     EXPECT_EQ(told.last(), "Chrome (" + PrivacyDetailDetailDD::heldNote() + ")");
     // Chrome's traces stay listed, and its kind says why.

@@ -45,12 +45,25 @@ TEST_F(MainWindowTest, ShowingAgainKeepsTheSameControllerAndTheChosenPage)
     EXPECT_NEAR(controller->window()->windowOpacity(), 0.988, 1.0 / 255);
 }
 
-TEST_F(MainWindowTest, LoadingDoesNotChangeTheColourModel)
+TEST_F(MainWindowTest, LoadingKeepsAColourModelThatAgreesWithTheAppearance)
+{
+    Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameAqua"));
+    UIInfo::setColorModel("Light");
+    open(3);
+    EXPECT_EQ(UIInfo::colorModel(), "Light");
+    EXPECT_FALSE(top->hasDarkBackground());
+    EXPECT_FALSE(log.contains("status:shadow")) << "no restyle when nothing changed";
+}
+
+// The desktop turned dark (its portal answered) after the colours were first
+// chosen and before the main window listened: the window opens dark.
+TEST_F(MainWindowTest, LoadingTakesAnAppearanceThatChangedBeforeItWasObserved)
 {
     Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameDarkAqua"));
     UIInfo::setColorModel("Light");
     open(3);
-    EXPECT_EQ(UIInfo::colorModel(), "Light") << "no notification when observing starts";
+    EXPECT_EQ(UIInfo::colorModel(), "Dark");
+    EXPECT_TRUE(top->hasDarkBackground());
 }
 
 TEST_F(MainWindowTest, ForcedDarkAndLightRestyleTheTopBarAndTheStatusPage)
