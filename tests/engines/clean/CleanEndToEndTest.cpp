@@ -396,12 +396,7 @@ TEST_F(CleanEndToEndTest, LargeAndOldFilesFromAScanAreCleanedAndRebuilt)
     for (const auto &[name, size] : {std::pair{"Videos/huge.mkv", 150 * MiB}, std::pair{"Downloads/big.iso", 120 * MiB},
                                      std::pair{"Documents/report.pdf", 6 * MiB}, std::pair{"Music/set.flac", 8 * MiB}})
         testsupport::writeSized(m_fixture.path(QString::fromLatin1(name)), size);
-    FeatureInfo feature;
-    feature.finder = 6;
-    for (const CategoryKind kind :
-         {CategoryKind::LargeAndOldFilesLargeThan100, CategoryKind::LargeAndOldFilesBetween5To100,
-          CategoryKind::LargeAndOldFilesOldThan1Year, CategoryKind::LargeAndOldFilesOldThan30Days})
-        feature.categoryInfo.append(category(feature.categoryInfo.size(), QStringLiteral("c"), {}, kind));
+    FeatureInfo feature = largeAndOldFeature();
     bool scanned = false;
     const auto queue = DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent);
     LargeAndOldFileService::scanLargeAndOldFile(

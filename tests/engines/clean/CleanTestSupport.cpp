@@ -289,9 +289,34 @@ void CleanTest::TearDown()
     XPCUtil::setMainForTesting(nullptr);
 }
 
+void HomeCleanTest::SetUp()
+{
+    CleanTest::SetUp();
+    Paths::setCurrentForTesting(&m_paths);
+    Volumes::setCurrentForTesting(&m_volumes);
+}
+
+void HomeCleanTest::TearDown()
+{
+    Volumes::setCurrentForTesting(nullptr);
+    Paths::setCurrentForTesting(nullptr);
+    CleanTest::TearDown();
+}
+
 void CleanTest::useClient(XPCUtil::Configuration configuration)
 {
     XPCUtil::setMainForTesting(XPCUtil::create(std::move(configuration)));
+}
+
+FeatureInfo largeAndOldFeature()
+{
+    FeatureInfo feature;
+    feature.finder = 6;
+    for (const CategoryKind kind :
+         {CategoryKind::LargeAndOldFilesLargeThan100, CategoryKind::LargeAndOldFilesBetween5To100,
+          CategoryKind::LargeAndOldFilesOldThan1Year, CategoryKind::LargeAndOldFilesOldThan30Days})
+        feature.categoryInfo.append(category(feature.categoryInfo.size(), QStringLiteral("c"), {}, kind));
+    return feature;
 }
 
 QList<DetailInfoRef> walkOneLevel(const QString &folder)

@@ -3,6 +3,9 @@
 #include "core/DetailInfo.h"
 #include "core/FeatureInfo.h"
 #include "engines/clean/CleanServiceProtocol.h"
+#include "engines/clean/MultipleCleanService.h"
+#include "platform/Paths.h"
+#include "platform/Volumes.h"
 #include "privileged/XPCUtil.h"
 
 #include <QList>
@@ -111,6 +114,9 @@ CategoryInfo category(qint64 finder, const QString &title, QList<DetailInfoRef> 
 
 QStringList titles(const QList<DetailInfoRef> &details);
 
+// The large-and-old feature with its four categories, empty.
+FeatureInfo largeAndOldFeature();
+
 // One level of a folder as the walker reports it: each entry a record (a
 // folder with the size of all below it), numbered by discovery.
 QList<DetailInfoRef> walkOneLevel(const QString &folder);
@@ -126,6 +132,21 @@ protected:
     void TearDown() override;
     // Makes `configuration` the shared client.
     static void useClient(XPCUtil::Configuration configuration);
+};
+
+// A duplicate clean in a home made of the fixture, with no mount table: only
+// the homes and the volume folders count, and nothing outside is touched.
+class HomeCleanTest : public CleanTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Fixture m_fixture;
+    Paths m_paths{Paths::Table::Linux, QString(), m_fixture.root(), QStringLiteral("tester")};
+    Volumes m_volumes{m_fixture.root()};
+    std::shared_ptr<RecordingScreen> m_screen = std::make_shared<RecordingScreen>();
+    QList<MultipleCleanService::SkippedCopy> m_skipped;
 };
 
 } // namespace cleantest

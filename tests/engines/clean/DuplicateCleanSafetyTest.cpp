@@ -23,24 +23,9 @@ using SkippedCopy = MultipleCleanService::SkippedCopy;
 
 namespace {
 
-class DuplicateCleanSafetyTest : public CleanTest
+class DuplicateCleanSafetyTest : public HomeCleanTest
 {
 protected:
-    void SetUp() override
-    {
-        CleanTest::SetUp();
-        // The fixture is the user's home; nothing outside it is touched.
-        Paths::setCurrentForTesting(&m_paths);
-        // No mount table: only the homes and the volume folders count.
-        Volumes::setCurrentForTesting(&m_volumes);
-    }
-    void TearDown() override
-    {
-        Volumes::setCurrentForTesting(nullptr);
-        Paths::setCurrentForTesting(nullptr);
-        CleanTest::TearDown();
-    }
-
     DetailInfoRef copy(const QString &relative, const QByteArray &bytes, qint64 findex, int state)
     {
         testsupport::writeFile(m_fixture.path(relative), bytes);
@@ -66,11 +51,6 @@ protected:
         return m_screen->finished();
     }
 
-    Fixture m_fixture;
-    Paths m_paths{Paths::Table::Linux, QString(), m_fixture.root(), QStringLiteral("tester")};
-    Volumes m_volumes{m_fixture.root()};
-    std::shared_ptr<RecordingScreen> m_screen = std::make_shared<RecordingScreen>();
-    QList<SkippedCopy> m_skipped;
     bool m_skippedBeforeEnd = false;
 };
 

@@ -37,22 +37,9 @@ void rewriteUnderSizeAndDate(const QString &path)
     ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
 }
 
-class KeptAtTheDeedTest : public CleanTest
+class KeptAtTheDeedTest : public HomeCleanTest
 {
 protected:
-    void SetUp() override
-    {
-        CleanTest::SetUp();
-        Paths::setCurrentForTesting(&m_paths);
-        Volumes::setCurrentForTesting(&m_volumes);
-    }
-    void TearDown() override
-    {
-        Volumes::setCurrentForTesting(nullptr);
-        Paths::setCurrentForTesting(nullptr);
-        CleanTest::TearDown();
-    }
-
     // A listed item as the scan records it, with what it saw of it.
     DetailInfoRef listed(const QString &relative, DetailKind kind, qint64 size, qint64 findex, int state)
     {
@@ -103,12 +90,6 @@ protected:
             list << copy.reason;
         return list;
     }
-
-    Fixture m_fixture;
-    Paths m_paths{Paths::Table::Linux, QString(), m_fixture.root(), QStringLiteral("tester")};
-    Volumes m_volumes{m_fixture.root()};
-    std::shared_ptr<RecordingScreen> m_screen = std::make_shared<RecordingScreen>();
-    QList<SkippedCopy> m_skipped;
 };
 
 // --- file sets: what happens to a kept copy while the clean runs ---

@@ -123,6 +123,16 @@ protected:
         Volumes::setCurrentForTesting(m_volumes.get());
     }
 
+    QList<CategoryInfo> scanLargeAndOld()
+    {
+        FeatureInfo feature = largeAndOldFeature();
+        const auto log = runScan([](auto &&...args) { LargeAndOldFileService::scanLargeAndOldFile(args...); }, feature,
+                                 QStringLiteral("pro"));
+        for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
+            feature.categoryInfo[it.key()].details = it.value().first;
+        return feature.categoryInfo;
+    }
+
     QList<CategoryInfo> finishClean()
     {
         EXPECT_TRUE(m_screen->waitForAllFinish());
@@ -191,16 +201,8 @@ TEST_P(LargeOldScanThenClean, OnlyTheTickedFileAsScannedGoes)
     homeIsTheFixture();
     writeSized(m_fixture.path("Documents/report.pdf"), 6 * MiB);
     writeFile(m_fixture.path("Elsewhere/report.pdf"), QByteArray(6 * MiB, 'E'));
-    FeatureInfo feature;
-    feature.finder = 6;
-    for (const CategoryKind kind :
-         {CategoryKind::LargeAndOldFilesLargeThan100, CategoryKind::LargeAndOldFilesBetween5To100,
-          CategoryKind::LargeAndOldFilesOldThan1Year, CategoryKind::LargeAndOldFilesOldThan30Days})
-        feature.categoryInfo.append(category(feature.categoryInfo.size(), QStringLiteral("c"), {}, kind));
-    const auto log = runScan([](auto &&...args) { LargeAndOldFileService::scanLargeAndOldFile(args...); }, feature,
-                             QStringLiteral("pro"));
-    for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
-        feature.categoryInfo[it.key()].details = it.value().first;
+    FeatureInfo feature = largeAndOldFeature();
+    feature.categoryInfo = scanLargeAndOld();
     const QString ticked = m_fixture.path("Documents/report.pdf");
     const DetailInfoRef report = recordAt(feature.categoryInfo, ticked);
     ASSERT_TRUE(report);
@@ -477,24 +479,7 @@ TEST_F(TrashScanThenClean, OnlyARealTrashsEntryTakesItsTrashInfo)
 
 // --- large and old files: where the walk goes ---
 
-class LargeOldRoots : public ScanThenCleanTest
-{
-protected:
-    QList<CategoryInfo> scanLargeAndOld()
-    {
-        FeatureInfo feature;
-        feature.finder = 6;
-        for (const CategoryKind kind :
-             {CategoryKind::LargeAndOldFilesLargeThan100, CategoryKind::LargeAndOldFilesBetween5To100,
-              CategoryKind::LargeAndOldFilesOldThan1Year, CategoryKind::LargeAndOldFilesOldThan30Days})
-            feature.categoryInfo.append(category(feature.categoryInfo.size(), QStringLiteral("c"), {}, kind));
-        const auto log = runScan([](auto &&...args) { LargeAndOldFileService::scanLargeAndOldFile(args...); }, feature,
-                                 QStringLiteral("pro"));
-        for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
-            feature.categoryInfo[it.key()].details = it.value().first;
-        return feature.categoryInfo;
-    }
-};
+using LargeOldRoots = ScanThenCleanTest;
 
 TEST_F(LargeOldRoots, ALinkAtTheTopOfTheHomeIsNotWalked)
 {

@@ -76,6 +76,21 @@ protected:
         damaged = read(HideService::hidePath());
     }
 
+    // The passcode opens the index as `expected` and takes it; the one item
+    // hidden in SetUp is listed from the index left in `opened`.
+    QList<HideInfoRef> enterAndList(State expected, QVariantMap &opened)
+    {
+        EXPECT_EQ(HideService::enterHidePassword(kPasscode), expected);
+        EXPECT_EQ(HideService::hidePassword(), kPasscode);
+        EXPECT_TRUE(HideService::checkPassword().first);
+        opened = openIndex();
+        QList<HideInfoRef> infos = HideService::getHideInfo(opened);
+        EXPECT_EQ(infos.size(), 1);
+        if (!infos.isEmpty())
+            EXPECT_EQ(infos[0]->encryptPath, hidden->encryptPath);
+        return infos;
+    }
+
     // With the previous version damaged too (or none), the sealed items the
     // passcode opens are listed again under a place of their own, and come
     // back whole; the damaged files are kept aside, never replaced.
@@ -90,13 +105,9 @@ protected:
         EXPECT_NE(HideService::enterHidePassword("not it"), State::Recovered);
         EXPECT_TRUE(HideService::hidePassword().isEmpty());
 
-        EXPECT_EQ(HideService::enterHidePassword(kPasscode), State::Recovered);
-        EXPECT_EQ(HideService::hidePassword(), kPasscode);
-        EXPECT_TRUE(HideService::checkPassword().first);
-        QVariantMap opened = openIndex();
-        const QList<HideInfoRef> infos = HideService::getHideInfo(opened);
+        QVariantMap opened;
+        const QList<HideInfoRef> infos = enterAndList(State::Recovered, opened);
         ASSERT_EQ(infos.size(), 1);
-        EXPECT_EQ(infos[0]->encryptPath, hidden->encryptPath);
         EXPECT_EQ(infos[0]->originalPath, QUrl::fromLocalFile(place));
         EXPECT_EQ(infos[0]->title, "Recovered " + item);
         EXPECT_TRUE(infos[0]->showOrHide);
@@ -146,13 +157,9 @@ TEST_P(DamagedIndex, FallsBackToThePreviousVersion)
     EXPECT_EQ(HideService::indexState(kPasscode), State::OpenedPrevious);
     EXPECT_TRUE(HideService::setHidePassword(kPasscode));
     HideService::setHidePassword(QString());
-    EXPECT_EQ(HideService::enterHidePassword(kPasscode), State::OpenedPrevious);
-    EXPECT_EQ(HideService::hidePassword(), kPasscode);
-    EXPECT_TRUE(HideService::checkPassword().first);
-    QVariantMap opened = openIndex();
-    const QList<HideInfoRef> infos = HideService::getHideInfo(opened);
+    QVariantMap opened;
+    const QList<HideInfoRef> infos = enterAndList(State::OpenedPrevious, opened);
     ASSERT_EQ(infos.size(), 1);
-    EXPECT_EQ(infos[0]->encryptPath, hidden->encryptPath);
 
     ASSERT_EQ(HideService::setShowOrHide(opened, *infos[0], false), HideResult(true, QString()));
     EXPECT_EQ(read(home() + "/Documents/taxes.pdf"), "the taxes");
