@@ -18,9 +18,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -216,13 +220,30 @@ std::optional<QString> PrivacyInfos::recordedFilePath(const QString &text)
     return path;
 }
 
-QDateTime PrivacyInfos::dateFromSeconds(double secondsSince1970)
+namespace {
+
+// A time that has no date (see msFromSeconds).
+constexpr qint64 kNoDate = std::numeric_limits<qint64>::min();
+
+qint64 msFromSeconds(double secondsSince1970)
 {
     const double ms = secondsSince1970 * 1000.0;
     // Beyond a few hundred thousand years QDateTime has no date either.
     if (!std::isfinite(ms) || std::fabs(ms) > 1e16)
-        return scanrecords::distantPast();
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), Qt::UTC);
+        return kNoDate;
+    return qint64(std::llround(ms));
+}
+
+QDateTime dateFromMs(qint64 ms)
+{
+    return ms == kNoDate ? scanrecords::distantPast() : QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+} // namespace
+
+QDateTime PrivacyInfos::dateFromSeconds(double secondsSince1970)
+{
+    return dateFromMs(msFromSeconds(secondsSince1970));
 }
 
 QDateTime PrivacyInfos::dateOf(const Row &row, const QString &timeKey, qint64 timeUnit, double DBRecoveTimer)
@@ -486,6 +507,62 @@ std::pair<QList<DetailInfoRef>, qint64> downloadedFiles(const QList<PrivacyInfos
 
 namespace {
 
+// A growing run of plain values kept by realloc: a large run grows and
+// shrinks where it is mapped, so its values are neither copied nor held
+// twice on the way (a vector's growth and fitting each copy the whole).
+template <typename T>
+class PlainRun
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    PlainRun() = default;
+    PlainRun(const PlainRun &) = delete;
+    PlainRun &operator=(const PlainRun &) = delete;
+    ~PlainRun() { std::free(m_data); }
+
+    std::size_t size() const { return m_size; }
+    T *data() { return m_data; }
+    const T *data() const { return m_data; }
+    T &operator[](std::size_t i) { return m_data[i]; }
+    const T &operator[](std::size_t i) const { return m_data[i]; }
+    T &back() { return m_data[m_size - 1]; }
+
+    void push_back(const T &value)
+    {
+        if (m_size == m_capacity)
+            resize(std::max<std::size_t>(64, m_capacity * 2));
+        m_data[m_size++] = value;
+    }
+    void append(const T *values, std::size_t count)
+    {
+        if (m_size + count > m_capacity)
+            resize(std::max({std::size_t(64), m_capacity * 2, m_size + count}));
+        if (count > 0)
+            std::memcpy(m_data + m_size, values, count * sizeof(T));
+        m_size += count;
+    }
+    void shrink_to_fit()
+    {
+        if (m_size > 0 && m_size < m_capacity)
+            resize(m_size);
+    }
+
+private:
+    void resize(std::size_t capacity)
+    {
+        void *grown = std::realloc(m_data, capacity * sizeof(T));
+        if (!grown)
+            throw std::bad_alloc();
+        m_data = static_cast<T *>(grown);
+        m_capacity = capacity;
+    }
+
+    T *m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 // The texts and addresses a kind's rows show, each kept once as the bytes the
 // database gave and named by its position: a page's title and address serve
 // all its visits. A text becomes a QString or a QUrl only when records are
@@ -495,10 +572,21 @@ class SharedTexts
 public:
     qint32 text(QByteArrayView bytes) { return intern(bytes); }
     qint32 address(QByteArrayView bytes) { return intern(bytes); }
+    // The title a page's visit shows: nearly always the one its address came
+    // with last time, found again without a lookup of its own.
+    qint32 titleOf(qint32 address, QByteArrayView bytes)
+    {
+        if (m_titleOf.size() <= std::size_t(address))
+            m_titleOf.resize(std::max(m_ends.size(), std::size_t(address) + 1), -1);
+        qint32 &known = m_titleOf[std::size_t(address)];
+        if (known < 0 || at(known) != bytes)
+            known = intern(bytes);
+        return known;
+    }
     qint32 add(const QString &text)
     {
         const QByteArray bytes = text.toUtf8();
-        return append(bytes, qHash(QByteArrayView(bytes)));
+        return append(bytes);
     }
 
     QByteArrayView at(qint32 index) const
@@ -512,57 +600,131 @@ public:
     void finish()
     {
         m_slots = {};
-        m_hashes = {};
+        m_titleOf = {};
         m_bytes.shrink_to_fit();
         m_ends.shrink_to_fit();
     }
 
 private:
+    // A slot holds a text's position plus one (0: free) and, above, the low
+    // half of its hash: it places the text again as the table grows, and
+    // tells most texts met on the way apart without reading them.
     qint32 intern(QByteArrayView bytes)
     {
         const std::size_t hash = qHash(bytes);
         if ((m_ends.size() + 1) * 2 > m_slots.size())
             grow();
         const std::size_t mask = m_slots.size() - 1;
+        const quint64 tag = quint64(quint32(hash)) << 32;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const qint32 slot = m_slots[i];
-            if (slot < 0) {
-                m_slots[i] = append(bytes, hash);
-                return m_slots[i];
+            const quint64 slot = m_slots[i];
+            if (slot == 0) {
+                const qint32 index = append(bytes);
+                m_slots[i] = tag | (quint64(index) + 1);
+                return index;
             }
-            if (m_hashes[std::size_t(slot)] == quint32(hash) && at(slot) == bytes)
-                return slot;
+            const auto index = qint32(quint32(slot) - 1);
+            if ((slot & ~quint64(0xffffffff)) == tag && at(index) == bytes)
+                return index;
         }
     }
 
-    qint32 append(QByteArrayView bytes, std::size_t hash)
+    qint32 append(QByteArrayView bytes)
     {
         m_bytes.append(bytes.data(), std::size_t(bytes.size()));
         m_ends.push_back(m_bytes.size());
-        m_hashes.push_back(quint32(hash));
         return qint32(m_ends.size() - 1);
     }
 
     void grow()
     {
-        std::vector<qint32> table(std::max<std::size_t>(64, m_slots.size() * 2), -1);
+        std::vector<quint64> table(std::max<std::size_t>(64, m_slots.size() * 2), 0);
         const std::size_t mask = table.size() - 1;
-        for (const qint32 slot : m_slots) {
-            if (slot < 0)
+        for (const quint64 slot : m_slots) {
+            if (slot == 0)
                 continue;
-            // Only the low bits of a hash place a text: its stored 32 are enough.
-            std::size_t i = m_hashes[std::size_t(slot)] & mask;
-            while (table[i] >= 0)
+            std::size_t i = std::size_t(slot >> 32) & mask;
+            while (table[i] != 0)
                 i = (i + 1) & mask;
             table[i] = slot;
         }
         m_slots = std::move(table);
     }
 
-    std::string m_bytes;             // every text, end to end
-    std::vector<std::size_t> m_ends; // one past each text's last byte
-    std::vector<quint32> m_hashes;   // while reading: each text's hash
-    std::vector<qint32> m_slots;     // while reading: texts by hash, -1 free
+    PlainRun<char> m_bytes;        // every text, end to end
+    PlainRun<std::size_t> m_ends;  // one past each text's last byte
+    std::vector<quint64> m_slots;  // while reading: texts by hash
+    std::vector<qint32> m_titleOf; // while reading: by address, the title last shown with it
+};
+
+// A page's title and address by the page's number, while one file's rows
+// are read: the visits of a page find its texts with one look, and their
+// bytes are neither hashed nor compared again.
+class PageTexts
+{
+public:
+    struct Texts {
+        qint32 title;
+        qint32 address;
+    };
+
+    const Texts *find(qint64 page) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = place(page, mask);; i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.texts.title < 0)
+                return nullptr;
+            if (slot.page == page)
+                return &slot.texts;
+        }
+    }
+    // A page not yet found.
+    void add(qint64 page, Texts texts)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        put(m_slots, {page, texts});
+        ++m_count;
+    }
+    void clear()
+    {
+        m_slots = {};
+        m_count = 0;
+    }
+
+private:
+    struct Slot {
+        qint64 page;
+        Texts texts; // title -1: free
+    };
+
+    static std::size_t place(qint64 page, std::size_t mask)
+    {
+        // Page numbers are mostly consecutive: spread them over the table.
+        return std::size_t((quint64(page) * 0x9e3779b97f4a7c15ULL) >> 20) & mask;
+    }
+    static void put(std::vector<Slot> &table, const Slot &slot)
+    {
+        const std::size_t mask = table.size() - 1;
+        std::size_t i = place(slot.page, mask);
+        while (table[i].texts.title >= 0)
+            i = (i + 1) & mask;
+        table[i] = slot;
+    }
+    void grow()
+    {
+        std::vector<Slot> table(std::max<std::size_t>(64, m_slots.size() * 2), Slot{0, {-1, -1}});
+        for (const Slot &slot : m_slots)
+            if (slot.texts.title >= 0)
+                put(table, slot);
+        m_slots = std::move(table);
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
 };
 
 void appendJsonText(std::string &out, QByteArrayView text)
@@ -621,6 +783,7 @@ struct KindColumns {
     int time = -1;
     int title = -1;
     int address = -1;
+    int page = -1;
 
     KindColumns(const SQLiteUtil::Cursor &cursor, const PrivacyInfos::KindQuery &q)
         : rowId(cursor.index(q.dbNumber)), name(cursor.index(q.namePath)), time(cursor.index(q.timeKey))
@@ -632,9 +795,11 @@ struct KindColumns {
                     break;
                 guards.append(guard);
             }
-        if (q.kind == BowserList::Visit)
+        if (q.kind == BowserList::Visit) {
             title = cursor.index(q.dbTitle.value_or(QStringLiteral("title")));
-        else if (q.kind == BowserList::KeyWord)
+            if (!q.pageKey.isEmpty())
+                page = cursor.index(q.pageKey);
+        } else if (q.kind == BowserList::KeyWord)
             address = cursor.index(q.urlKey);
     }
 };
@@ -644,13 +809,13 @@ QByteArrayView bytesAt(const SQLiteUtil::Cursor &cursor, int column)
     return column < 0 ? QByteArrayView() : cursor.utf8(column);
 }
 
-// A row's date, as PrivacyInfos::dateOf reads it.
-QDateTime dateAt(const SQLiteUtil::Cursor &cursor, int column, qint64 timeUnit, double DBRecoveTimer)
+// A row's date, as PrivacyInfos::dateOf reads it, in milliseconds (kNoDate: none).
+qint64 dateAt(const SQLiteUtil::Cursor &cursor, int column, qint64 timeUnit, double DBRecoveTimer)
 {
     double value = 1;
     if (column >= 0)
         value = cursor.isInteger(column) ? double(cursor.integer(column)) : leadingNumber(cursor.utf8(column));
-    return PrivacyInfos::dateFromSeconds(value / double(timeUnit) - DBRecoveTimer);
+    return msFromSeconds(value / double(timeUnit) - DBRecoveTimer);
 }
 
 PrivacyInfos::Row rowAt(const SQLiteUtil::Cursor &cursor, std::shared_ptr<PrivacyInfos::Row::Columns> &columns)
@@ -728,7 +893,7 @@ public:
                                                .icon = m_icon,
                                                .size = kDetailSize,
                                                .kind = m_kind,
-                                               .date = row.date,
+                                               .date = dateFromMs(row.date),
                                                .url = address(row.address),
                                                .description = m_description,
                                                .childrenInfos = ChildrenInfos(i, i, 0, 0),
@@ -775,9 +940,9 @@ public:
     {
         m_files.push_back({std::numeric_limits<qsizetype>::max(), OptionalBox<QString>(database), naming});
     }
-    void add(qint32 title, qint32 address, const QDateTime &date, std::string_view key)
+    void add(qint32 title, qint32 address, qint64 date, std::string_view key)
     {
-        m_keys.append(key);
+        m_keys.append(key.data(), key.size());
         m_rows.push_back({title, address, date, m_keys.size()});
         m_files.back().end = count();
     }
@@ -797,8 +962,8 @@ private:
 
     struct Row {
         qint32 title;
-        qint32 address; // -1: none
-        QDateTime date;
+        qint32 address;     // -1: none
+        qint64 date;        // milliseconds since 1970 UTC; kNoDate: the records' earliest date
         std::size_t keyEnd; // the key is m_keys from the previous row's end to this
     };
     struct File {
@@ -810,8 +975,8 @@ private:
     const ImageRef m_icon;
     const QString m_description;
     const DetailKind m_kind;
-    std::vector<Row> m_rows;
-    std::string m_keys;
+    PlainRun<Row> m_rows;
+    PlainRun<char> m_keys;
     std::vector<File> m_files;
 };
 
@@ -843,6 +1008,8 @@ public:
                     traces->setLastTitle(m_q.title(rows.last()));
             }
         });
+        // Page numbers are those of one file.
+        m_pages.clear();
     }
 
     // Whether the kind's rows wait as rows until they are needed: only
@@ -870,10 +1037,19 @@ private:
         qint32 address = -1;
         switch (m_q.kind) {
         case BowserList::Visit: {
+            const bool numbered = c.page >= 0 && cursor.isInteger(c.page);
+            const qint64 page = numbered ? cursor.integer(c.page) : 0;
+            if (const PageTexts::Texts *known = numbered ? m_pages.find(page) : nullptr) {
+                title = known->title;
+                address = known->address;
+                break;
+            }
             const QByteArrayView titleText = bytesAt(cursor, c.title);
             const QByteArrayView url = bytesAt(cursor, c.name);
-            title = texts.text(titleText.isEmpty() ? url : titleText);
             address = texts.address(url);
+            title = texts.titleOf(address, titleText.isEmpty() ? url : titleText);
+            if (numbered)
+                m_pages.add(page, {title, address});
             break;
         }
         case BowserList::KeyWord: {
@@ -943,6 +1119,7 @@ private:
     const double m_recover;
     const bool m_keepRows;
     std::string m_key;
+    PageTexts m_pages;
 };
 
 } // namespace

@@ -127,6 +127,10 @@ public:
         QString dbNumber;
         QString urlKey = {};
         std::optional<QString> dbTitle = std::nullopt;
+        // A column naming the page whose title and address a row shows (the
+        // page's own number), where all rows of one page show the same: the
+        // texts are then looked up once per page, not once per row.
+        QString pageKey = {};
         // The same rows also name downloaded files in this column.
         QString filesColumn = {};
         // Further databases of the same shape whose rows join the first's.

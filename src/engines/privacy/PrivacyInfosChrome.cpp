@@ -61,14 +61,16 @@ CategoryInfo PrivacyInfos::getChromeInfoList(const QString &categoryTitleName, c
         category,
         {{.kind = BowserList::Visit,
           .path = history,
-          .sql = QStringLiteral("select %1, urls.url as url, urls.title as title, visits.visit_time as visit_time "
+          .sql = QStringLiteral("select %1, urls.id as page_id, urls.url as url, urls.title as title, "
+                                "visits.visit_time as visit_time "
                                 "from visits inner join urls on visits.url = urls.id order by visits.id;")
                      .arg(key(BowserList::Visit, QStringLiteral("visits"))),
           .namePath = QStringLiteral("url"),
           .timeKey = QStringLiteral("visit_time"),
           .timeUnit = micro,
           .dbNumber = rowId,
-          .dbTitle = QStringLiteral("title")},
+          .dbTitle = QStringLiteral("title"),
+          .pageKey = QStringLiteral("page_id")},
          {.kind = BowserList::Download,
           .path = history,
           .sql = QStringLiteral("select %1, target_path, start_time, end_time, received_bytes, state from downloads "

@@ -70,14 +70,16 @@ CategoryInfo PrivacyInfos::getFireFoxInfoList(const QString &categoryTitleName, 
         category,
         {{.kind = BowserList::Visit,
           .path = places,
-          .sql = QStringLiteral("select %1, p.url as url, p.title as title, v.visit_date as visit_date "
+          .sql = QStringLiteral("select %1, p.id as page_id, p.url as url, p.title as title, "
+                                "v.visit_date as visit_date "
                                 "from moz_historyvisits v inner join moz_places p on v.place_id = p.id "
                                 "order by p.id, v.visit_date desc;")
                      .arg(key(BowserList::Visit, QStringLiteral("v"))),
           .namePath = QStringLiteral("url"),
           .timeKey = QStringLiteral("visit_date"),
           .timeUnit = micro,
-          .dbNumber = rowId},
+          .dbNumber = rowId,
+          .pageKey = QStringLiteral("page_id")},
          // One row per download: its file address, with the details of the same page beside it.
          {.kind = BowserList::Download,
           .path = places,

@@ -1,4 +1,6 @@
+#include "engines/privacy/CookieStore.h"
 #include "engines/privacy/PrivacyInfos.h"
+#include "engines/privacy/SQLiteUtil.h"
 
 #include "PrivacyFixtures.h"
 #include "support/TestSupport.h"
@@ -142,3 +144,96 @@ TEST(PrivacyDatabase, UnopenableDatabaseLeavesRowsUntouched)
     EXPECT_EQ(rows.size(), 1);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
+
+// Visits listed from a browser's own files, in the listing's order: each
+// shows its own page's title (its address when the title is empty) and
+// address, however the pages' visits interleave, when two pages share an
+// address under different titles, and when (Safari) the title is the
+// visit's own.
+struct VisitTextsCase {
+    const char *name;
+    Paths::Table table;
+    std::function<void(const privacyfixtures::Home &)> write;
+    std::function<CategoryInfo()> list;
+    QStringList titles;
+    QStringList addresses;
+};
+
+class AListedVisit : public ::testing::TestWithParam<VisitTextsCase>
+{
+protected:
+    void SetUp() override
+    {
+        SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50));
+        CookieStore::setSharedForTesting(std::make_shared<MemoryCookieStore>());
+    }
+    void TearDown() override { CookieStore::setSharedForTesting(nullptr); }
+};
+
+TEST_P(AListedVisit, ShowsItsOwnPagesTitleAndAddress)
+{
+    const VisitTextsCase &c = GetParam();
+    const privacyfixtures::Home home(c.table);
+    c.write(home);
+    const auto visits = privacyfixtures::group(c.list(), "Visit History");
+    ASSERT_EQ(visits->children.size(), c.titles.size());
+    QStringList addresses;
+    for (const auto &visit : visits->children)
+        addresses.append(visit->url.toString());
+    EXPECT_EQ(privacyfixtures::titles(visits), c.titles);
+    EXPECT_EQ(addresses, c.addresses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browsers, AListedVisit,
+    ::testing::Values(
+        VisitTextsCase{"ChromePagesVisitedInTurn",
+                       Paths::Table::Linux,
+                       [](const privacyfixtures::Home &home) {
+                           const auto profile = privacyfixtures::makeChromeProfile(home);
+                           privacyfixtures::runSql(
+                               profile.history,
+                               "delete from visits; delete from urls;"
+                               "insert into urls values(1, 'https://same.test/', 'First', 2, 0, 1, 0),"
+                               "  (2, 'https://same.test/', 'Second', 2, 0, 1, 0),"
+                               "  (3, 'https://other.test/', '', 2, 0, 1, 0);"
+                               "insert into visits(id, url, visit_time, transition) values"
+                               "  (1, 1, 1, 1), (2, 2, 2, 1), (3, 3, 3, 1), (4, 2, 4, 1), (5, 1, 5, 1),"
+                               "  (6, 3, 6, 1);");
+                       },
+                       [] { return PrivacyInfos::getChromeInfoList("Chrome", "chrome", ""); },
+                       {"First", "Second", "https://other.test/", "Second", "First", "https://other.test/"},
+                       {"https://same.test/", "https://same.test/", "https://other.test/", "https://same.test/",
+                        "https://same.test/", "https://other.test/"}},
+        VisitTextsCase{"FirefoxPagesVisitedInTurn",
+                       Paths::Table::Linux,
+                       [](const privacyfixtures::Home &home) {
+                           const auto profile = privacyfixtures::makeFirefoxProfile(home);
+                           privacyfixtures::runSql(
+                               profile.places,
+                               "delete from moz_historyvisits; delete from moz_places;"
+                               "insert into moz_places(id, url, title, guid, url_hash) values"
+                               "  (1, 'https://same.test/', 'First', 'g1', 1),"
+                               "  (2, 'https://same.test/', 'Second', 'g2', 1),"
+                               "  (3, 'https://other.test/', '', 'g3', 3);"
+                               "insert into moz_historyvisits(id, place_id, visit_date) values"
+                               "  (1, 1, 1), (2, 2, 2), (3, 3, 3), (4, 2, 4), (5, 1, 5), (6, 3, 6);");
+                       },
+                       [] { return PrivacyInfos::getFireFoxInfoList("Firefox", "firefox", ""); },
+                       {"First", "First", "Second", "Second", "https://other.test/", "https://other.test/"},
+                       {"https://same.test/", "https://same.test/", "https://same.test/", "https://same.test/",
+                        "https://other.test/", "https://other.test/"}},
+        VisitTextsCase{"SafariVisitsTitledEachTheirOwn",
+                       Paths::Table::MacOS,
+                       [](const privacyfixtures::Home &home) {
+                           const auto library = privacyfixtures::makeSafariLibrary(home);
+                           privacyfixtures::runSql(library.history,
+                                                   "delete from history_visits; delete from history_items;"
+                                                   "insert into history_items values(1, 'https://same.test/');"
+                                                   "insert into history_visits values(1, 1, 0, 'Morning'),"
+                                                   "  (2, 1, 10, 'Evening'), (3, 1, 20, null);");
+                       },
+                       [] { return PrivacyInfos::getSafariInfoList("Safari", "safari", ""); },
+                       {"https://same.test/", "Evening", "Morning"},
+                       {"https://same.test/", "https://same.test/", "https://same.test/"}}),
+    [](const auto &info) { return std::string(info.param.name); });
