@@ -34,6 +34,20 @@ public:
 
     bool isEmpty() const { return m_rgb.empty(); }
 
+    // A grey step between neighbouring cells no larger than this has no
+    // direction a copy keeps: saving the picture again, shrinking or
+    // brightening it turns such a step either way. Smooth pictures (a sky, a
+    // wall) are made of them.
+    static constexpr int kFaintStep = 1;
+
+    // The steps of the difference hash (each cell's grey against its left
+    // neighbour's, on rows of `width` cells) that are faint; 0 without colours.
+    int faintSteps(int width) const;
+    // How many of those steps point opposite ways in the two pictures, leaving
+    // out the steps faint in both: the hash distance without its noise.
+    // Nothing when the two have different numbers of cells or either is empty.
+    static std::optional<int> clearStepsApart(const PictureColours &a, const PictureColours &b, int width);
+
     // Nothing when the two have different numbers of cells or either is empty.
     static std::optional<Difference> difference(const PictureColours &a, const PictureColours &b);
     // Whether a match of the two pictures' hashes holds: true when both

@@ -22,7 +22,11 @@ class PictureHasher
 public:
     using Put = std::function<void(const QString &path, const HashTerm &hash, const PictureColours &colours)>;
 
-    explicit PictureHasher(Put put, int width = 9, int height = 8);
+    // The size of the shrunk picture the scan hashes: 64 steps.
+    static constexpr int kWidth = 9;
+    static constexpr int kHeight = 8;
+
+    explicit PictureHasher(Put put, int width = kWidth, int height = kHeight);
     ~PictureHasher();
     PictureHasher(const PictureHasher &) = delete;
     PictureHasher &operator=(const PictureHasher &) = delete;

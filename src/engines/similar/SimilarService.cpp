@@ -292,12 +292,29 @@ void SimilarService::analyzingData(PictureTable data, ColourTable colours, Recor
             // A hash of 64 values matches some other picture by chance more
             // often the larger the collection: each match is held to the
             // asking picture's colours before it joins.
+            const HashTerm hash = run->data.value(path);
             const PictureColours asking = run->colours.value(path);
+            const int limit = threshold();
+            // A faint step of a smooth picture flips in a copy saved again or
+            // brightened, so the hashes of copies may lie further apart than
+            // the threshold; the search goes as far as the asking picture's
+            // faint steps could take it, and such a match holds only when its
+            // clear steps stay within the threshold.
+            const int reach = limit + asking.faintSteps(PictureHasher::kWidth);
+            const PictureColours none;
             const BKTreeService::Accept alike = [&](const QString &name) {
-                return PictureColours::alike(asking, run->colours.value(name));
+                const auto found = run->colours.constFind(name);
+                const PictureColours &theirs = found != run->colours.cend() ? *found : none;
+                if (HashTerm::distance(run->data.value(name), hash) > limit) {
+                    const std::optional<int> apart =
+                        PictureColours::clearStepsApart(asking, theirs, PictureHasher::kWidth);
+                    if (!apart || *apart > limit)
+                        return false;
+                }
+                return PictureColours::alike(asking, theirs);
             };
             if (BKTreeService::Node *root = run->tree ? run->tree->root() : nullptr)
-                root->query(run->data.value(path), path, threshold(), results, alike);
+                root->query(hash, path, reach, results, alike);
             if (results.size() > 1)
                 run->groups.append(results.values());
         });

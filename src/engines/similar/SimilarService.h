@@ -19,8 +19,9 @@
 
 // The similar-image finder's engine (class-level members only): walks one
 // folder, hashes every JPEG and PNG picture it finds by name, groups pictures
-// whose hashes lie within `threshold` of each other and whose colours agree,
-// and reports one category per group.
+// whose hashes lie within `threshold` of each other (steps too faint to keep
+// their direction in a copy left out) and whose colours agree, and reports
+// one category per group.
 class SimilarService : public Service
 {
 public:
@@ -89,8 +90,11 @@ public:
     // queue of its own ("Similar-AnalyzingData-Serial-Queue1"); a picture the
     // query reaches joins only when its colours are alike the asking
     // picture's (PictureColours::alike), and every result of more than one
-    // path is a group. Then organizeData on `dispatch`. Without `colours`
-    // the hashes alone decide.
+    // path is a group. A picture whose hash lies beyond the threshold still
+    // joins when the steps the two hashes differ in, those faint in both
+    // pictures left out, are within it (PictureColours::clearStepsApart).
+    // Then organizeData on `dispatch`. Without `colours` the hashes alone
+    // decide.
     static void analyzingData(PictureTable data, RecordTable detailData, std::shared_ptr<BKTreeService> bkTree,
                               const FeatureInfo &featureInfo, Progress progress, ShowPercent showPercent,
                               SingleDone singleDone, Done done, const DispatchQueueRef &dispatch);

@@ -205,6 +205,109 @@ TEST_F(SimilarGrouping, EqualHashesGroupOnlyWithTheirOwnColours)
     EXPECT_EQ(out.total, 50);
 }
 
+// A smooth picture of 9 x 8 grey cells (a wall with one bright column) and a
+// copy of it: some cells raised by one grey level (a faint step that now
+// points the other way, as saving again or brightening does to a sky), some
+// by four (a clear step turned), and maybe tinted with the greys kept.
+struct SmoothCase {
+    const char *name;
+    int faint; // steps turned by raising a cell one level
+    int clear; // steps turned by raising a cell four levels
+    bool tinted;
+    bool grouped;
+};
+
+void PrintTo(const SmoothCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SmoothCopies : public SimilarGrouping, public ::testing::WithParamInterface<SmoothCase>
+{};
+
+TEST_P(SmoothCopies, JoinWhenTheirClearStepsStayWithinTheThreshold)
+{
+    const SmoothCase &c = GetParam();
+    constexpr int kWidth = 9, kHeight = 8;
+    // Grey 90 reads as 89 in the hash's weighing, 91 as 90 and 94 as 93.
+    std::vector<int> original(kWidth * kHeight, 90);
+    for (int y = 0; y < kHeight; ++y)
+        original[size_t(y * kWidth + 4)] = 120;
+    // Cells apart from each other and from the bright column: raising one
+    // turns only the step to its right neighbour.
+    std::vector<size_t> spots;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x : {0, 2, 5, 7})
+            spots.push_back(size_t(y * kWidth + x));
+    ASSERT_LE(size_t(c.faint + c.clear), spots.size());
+    std::vector<int> copy = original;
+    for (int i = 0; i < c.faint + c.clear; ++i)
+        copy[spots[size_t(i)]] = i < c.faint ? 91 : 94;
+
+    const auto cells = [](const std::vector<int> &greys, bool tinted) {
+        std::vector<unsigned char> rgb;
+        for (int v : greys) {
+            if (!tinted) {
+                rgb.insert(rgb.end(), {(unsigned char)v, (unsigned char)v, (unsigned char)v});
+                continue;
+            }
+            // Redder, with less green, weighing the same grey.
+            const int red = v + 36;
+            int green = v;
+            while (green > 0 && DHAAlgorithm::grey(red, green, v) > DHAAlgorithm::grey(v, v, v))
+                --green;
+            EXPECT_EQ(DHAAlgorithm::grey(red, green, v), DHAAlgorithm::grey(v, v, v));
+            rgb.insert(rgb.end(), {(unsigned char)red, (unsigned char)green, (unsigned char)v});
+        }
+        return rgb;
+    };
+    auto tree = std::make_shared<BKTreeService>();
+    SimilarService::PictureTable data;
+    SimilarService::ColourTable colours;
+    SimilarService::RecordTable records;
+    for (const auto &[path, rgb] : {std::pair{QStringLiteral("/p/a.jpg"), cells(original, false)},
+                                    std::pair{QStringLiteral("/p/b.jpg"), cells(copy, c.tinted)}}) {
+        const HashTerm hash = DHAAlgorithm::hashOf(rgb, kWidth, kHeight);
+        data.insert(path, hash);
+        colours.insert(path, PictureColours(rgb.data(), kWidth * kHeight));
+        tree->put(hash, path);
+        records.insert(path, record(path, 10));
+    }
+    // The steps turned are exactly those the copy was made with.
+    ASSERT_EQ(HashTerm::distance(data.value("/p/a.jpg"), data.value("/p/b.jpg")), c.faint + c.clear);
+    const Outcome out = run(data, records, tree, colours);
+    if (c.grouped) {
+        ASSERT_EQ(out.feature.categoryInfo.size(), 1);
+        EXPECT_EQ(pathsOf(out.feature.categoryInfo.first()), QStringList({"/p/a.jpg", "/p/b.jpg"}));
+    } else {
+        EXPECT_TRUE(out.feature.categoryInfo.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SimilarGrouping, SmoothCopies,
+                         ::testing::Values(SmoothCase{"few_steps_turned", 3, 2, false, true},
+                                           SmoothCase{"eight_faint_steps_turned", 8, 0, false, true},
+                                           SmoothCase{"twenty_faint_steps_turned", 20, 0, false, true},
+                                           SmoothCase{"faint_and_five_clear", 8, 5, false, true},
+                                           SmoothCase{"faint_and_six_clear", 8, 6, false, false},
+                                           SmoothCase{"six_clear_steps_turned", 0, 6, false, false},
+                                           SmoothCase{"faint_steps_turned_other_colour", 8, 0, true, false},
+                                           SmoothCase{"same_greys_other_colour", 0, 0, true, false}),
+                         [](const ::testing::TestParamInfo<SmoothCase> &info) { return std::string(info.param.name); });
+
+TEST(PictureColours, ClearStepsApartNeedsColoursOfOneSize)
+{
+    const std::vector<unsigned char> grey = pictures::flatCells(72, 90, 90, 90);
+    const std::vector<unsigned char> fewer = pictures::flatCells(63, 90, 90, 90);
+    const PictureColours a(grey.data(), 72);
+    EXPECT_EQ(PictureColours::clearStepsApart(a, a, 9), 0);
+    EXPECT_EQ(a.faintSteps(9), 64);
+    EXPECT_EQ(PictureColours::clearStepsApart(a, PictureColours(), 9), std::nullopt);
+    EXPECT_EQ(PictureColours::clearStepsApart(PictureColours(), a, 9), std::nullopt);
+    EXPECT_EQ(PictureColours::clearStepsApart(a, PictureColours(fewer.data(), 63), 9), std::nullopt);
+    EXPECT_EQ(PictureColours().faintSteps(9), 0);
+}
+
 TEST(PictureColours, AlteredCellsStayAlikeOtherColoursOrLayoutsDoNot)
 {
     const auto colours = [](const std::vector<unsigned char> &cells) {
