@@ -10,13 +10,11 @@
 #include "engines/metrics/System.h"
 #include "engines/usage/TelvaneController.h"
 #include "engines/usage/TelvaneEvent.h"
-#include "platform/Appearance.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "platform/UpdateChecker.h"
 #include "platform/UsageReporter.h"
 #include "platform/Workspace.h"
-#include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/shell/EventMonitor.h"
 #include "ui/shell/FolderEventMonitor.h"
@@ -65,14 +63,6 @@ AppDelegate::AppDelegate(QObject *parent)
 {
     // Qt's own widgets follow the desktop's dark request as the screens do.
     new AppearancePalette(this);
-    // The desktop's answer may come before the main window exists to take
-    // it (the portal is asked without waiting): the window is then built in
-    // the look already asked for, not in the one guessed before the answer.
-    // The partner window keeps its own look, as it does later.
-    connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this, [] {
-        if (editionGroup() == EditionGroup::Maker && !RootMainWindowController::rootMainWindowController())
-            UIInfo::setColorModel(UIInfo::modelForAppearance(Appearance::shared().currentName()));
-    });
     buildMainMenu();
     QPointer<AppDelegate> self(this);
     m_languageToken = NotificationCenter::defaultCenter().addObserver(
