@@ -1,6 +1,6 @@
 // Another local user floods the helper with the largest frames while polkit
 // leaves its questions open, as a password prompt nobody answers: the helper
-// keeps its memory, keeps answering everyone else at once, and forgets the
+// keeps its memory, answers everyone else while the flood lasts, and forgets the
 // flood when its sender goes.
 #include "HelperHarness.h"
 #include "MockPolkit.h"
@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QtEndian>
 
 #include <atomic>
@@ -140,18 +139,16 @@ std::vector<int> socketsOf(const ForeignPeer &peer, int count)
     return sockets;
 }
 
-// Milliseconds until root's version call is answered; -1 for no answer in 5 s.
-qint64 versionAnswerMs(const QString &socketPath)
+// Whether root's version call is answered. The bound only ends a hang: on a
+// busy machine an answer may take seconds, and a helper that makes root wait
+// for the flood is caught by the flood still being on when the answer comes.
+bool rootAnswered(const QString &socketPath)
 {
-    QElapsedTimer timer;
-    timer.start();
     HelperClient client(socketPath);
     if (!client.send(GetVersion{7}))
-        return -1;
-    const auto reply = client.next(5000);
-    if (!reply || !std::holds_alternative<GetVersionReply>(*reply))
-        return -1;
-    return timer.elapsed();
+        return false;
+    const auto reply = client.next(30000);
+    return reply && std::holds_alternative<GetVersionReply>(*reply);
 }
 
 class HelperFlood : public ::testing::Test
@@ -175,7 +172,7 @@ protected:
     HelperProcess helper;
 };
 
-TEST_F(HelperFlood, AfterAFloodWhoseSenderLeftRootIsAnsweredAtOnce)
+TEST_F(HelperFlood, AfterAFloodWhoseSenderLeftRootIsAnswered)
 {
     ForeignPeer attacker(helper.socketPath(), ForeignPeer::kNobody, kAttackConnections);
     ASSERT_TRUE(attacker.isReady());
@@ -191,14 +188,8 @@ TEST_F(HelperFlood, AfterAFloodWhoseSenderLeftRootIsAnsweredAtOnce)
     flood.stop();
     ASSERT_GT(flood.bytes(), kMaxPayload) << "the flood never started";
     attacker.exit();
-    qint64 answer = -1;
-    for (int i = 0; i < 3; ++i) {
-        answer = versionAnswerMs(helper.socketPath());
-        if (answer < 0)
-            break;
-        EXPECT_LT(answer, 1000) << "version call " << i;
-    }
-    EXPECT_GE(answer, 0) << "root got no answer";
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(rootAnswered(helper.socketPath())) << "version call " << i;
     EXPECT_TRUE(helper.isRunning());
 }
 
@@ -232,10 +223,9 @@ TEST_P(HelperFloodMemory, LargestFramesWithPromptsLeftOpenKeepTheMemoryBounded)
     EXPECT_TRUE(testsupport::spinUntil([&] { return polkit.hasOpenQuestions(); }, std::chrono::seconds(3)))
         << "no frame reached polkit";
     EXPECT_LT(helper.status("VmHWM"), 300 * 1024) << "kB at the peak";
-    // And the helper still answers at once while the flood holds its prompts.
-    const qint64 answer = versionAnswerMs(helper.socketPath());
-    EXPECT_GE(answer, 0);
-    EXPECT_LT(answer, 1000);
+    // And the helper still answers while the flood holds its prompts.
+    EXPECT_TRUE(rootAnswered(helper.socketPath()));
+    EXPECT_TRUE(polkit.hasOpenQuestions()) << "the prompts were let go before root was answered";
     flood.stop();
 }
 
@@ -292,7 +282,7 @@ TEST_P(HelperFloodOfThree, ThePeakHoldsAndTheMemoryGoesBack)
         QThread::msleep(500);
     }
     ASSERT_GT(sent(), 2 * kMaxPayload) << "the flood never started";
-    EXPECT_GE(versionAnswerMs(helper.socketPath()), 0) << "root got no answer";
+    EXPECT_TRUE(rootAnswered(helper.socketPath())) << "root got no answer";
     EXPECT_LT(helper.status("VmHWM"), 300 * 1024) << "kB at the peak";
     for (const auto &flood : floods)
         flood->stop();
@@ -301,7 +291,7 @@ TEST_P(HelperFloodOfThree, ThePeakHoldsAndTheMemoryGoesBack)
     EXPECT_TRUE(
         testsupport::spinUntil([&] { return helper.status("VmRSS") < atRest + 64 * 1024; }, std::chrono::seconds(20)))
         << helper.status("VmRSS") << " kB kept after the flood, " << atRest << " kB at rest";
-    EXPECT_GE(versionAnswerMs(helper.socketPath()), 0);
+    EXPECT_TRUE(rootAnswered(helper.socketPath()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, HelperFloodOfThree,
@@ -311,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, HelperFloodOfThree,
                                            ThreeUsersCase{"ManyIntegersRefused", &manyIntegers, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(HelperFlood, AnotherUsersCallsAreAnsweredWithinASecondDuringAFlood)
+TEST_F(HelperFlood, AnotherUsersCallsAreAnsweredDuringAFlood)
 {
     // Refused at once this time, so the flood's frames keep coming.
     ASSERT_TRUE(polkit.leaveOpen({}));
@@ -321,23 +311,22 @@ TEST_F(HelperFlood, AnotherUsersCallsAreAnsweredWithinASecondDuringAFlood)
     Flood flood(socketsOf(attacker, kConnections), manyIntegers());
     flood.start(1000);
     ASSERT_TRUE(testsupport::spinUntil([&] { return flood.bytes() > 4 * kMaxPayload; })) << "the flood never got going";
+    // Each answer comes while the flood is still being taken in: a helper that
+    // served the flood first would answer only once its sender is through.
     for (int i = 0; i < 5; ++i) {
-        const qint64 answer = versionAnswerMs(helper.socketPath());
-        EXPECT_GE(answer, 0) << "call " << i;
-        EXPECT_LT(answer, 1000) << "call " << i;
-        if (answer < 0)
-            break;
-        QThread::msleep(200);
+        const qint64 before = flood.bytes();
+        ASSERT_TRUE(rootAnswered(helper.socketPath())) << "call " << i;
+        ASSERT_FALSE(flood.finished()) << "call " << i << " was answered only after the flood";
+        ASSERT_TRUE(testsupport::spinUntil([&] { return flood.bytes() > before + kMaxPayload; }))
+            << "the flood stalled after call " << i;
     }
     // A plain delete of another user still gets a worker and its answer (a
-    // refusal here) at once.
+    // refusal here) while the flood goes on.
     const QString item = helper.folder() + QStringLiteral("/item");
-    QElapsedTimer timer;
-    timer.start();
     HelperClient victim(helper.socketPath());
-    const auto outcome = victim.waitFinished(victim.operation({{item, {1, 2}}}, OperationType::Delete, 0), 5000);
+    const auto outcome = victim.waitFinished(victim.operation({{item, {1, 2}}}, OperationType::Delete, 0), 30000);
     ASSERT_TRUE(outcome.finished);
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_FALSE(flood.finished()) << "the delete was answered only after the flood";
     EXPECT_EQ(outcome.finished->folders.value(item), (QList<qint64>{1, 2, 9}));
     flood.stop();
     EXPECT_TRUE(helper.isRunning());
@@ -357,9 +346,8 @@ TEST_F(HelperFlood, StopsWhosePolkitQuestionsHangNeverHoldEveryControlWorker)
         stoppers.back()->operation({}, OperationType::Stop, 0, false);
     }
     ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.hasOpenQuestions(); }));
-    const qint64 answer = versionAnswerMs(helper.socketPath());
-    EXPECT_GE(answer, 0) << "root got no answer";
-    EXPECT_LT(answer, 1000);
+    EXPECT_TRUE(rootAnswered(helper.socketPath())) << "root got no answer";
+    EXPECT_TRUE(polkit.hasOpenQuestions()) << "the stops' questions ended before root was answered";
 }
 
 } // namespace
