@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -111,13 +112,21 @@ TEST(HelperResources, LargestFramesAreAnsweredWithinBoundedMemory)
     for (const Case &c : cases) {
         const QByteArray frame = largeFrame(c.keys, c.payload, 1);
         constexpr int kAtOnce = 4;
-        std::vector<std::unique_ptr<HelperClient>> clients;
-        for (int i = 0; i < kAtOnce; ++i) {
-            clients.push_back(std::make_unique<HelperClient>(helper.socketPath()));
-            ASSERT_TRUE(clients.back()->sendRaw(frame));
-        }
-        for (const auto &client : clients) {
-            const auto outcome = client->waitFinished(1, 60000);
+        // The callers send at once, and each reads its own replies as they
+        // come, as a client does: the helper closes a connection whose reply
+        // waits unread.
+        std::vector<std::future<std::optional<HelperClient::Outcome>>> outcomes;
+        for (int i = 0; i < kAtOnce; ++i)
+            outcomes.push_back(std::async(std::launch::async, [&]() -> std::optional<HelperClient::Outcome> {
+                HelperClient client(helper.socketPath());
+                if (!client.sendRaw(frame))
+                    return std::nullopt;
+                return client.waitFinished(1, 60000);
+            }));
+        for (auto &pending : outcomes) {
+            const auto sent = pending.get();
+            ASSERT_TRUE(sent) << "a frame of " << c.keys << " keys was not taken";
+            const HelperClient::Outcome &outcome = *sent;
             ASSERT_TRUE(outcome.finished) << c.keys << " keys";
             EXPECT_FALSE(outcome.finished->result);
             if (c.carriedOut)
