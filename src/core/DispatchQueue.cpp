@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -218,20 +219,23 @@ DispatchQueueRef DispatchQueue::create(const QString &label, Attribute attribute
 
 DispatchQueueRef DispatchQueue::main()
 {
-    static const DispatchQueueRef queue = std::make_shared<MainQueue>();
-    return queue;
+    // Lives for the whole run, never destroyed: work still running on
+    // another thread as the program ends may post to it.
+    static const auto *queue = new DispatchQueueRef(std::make_shared<MainQueue>());
+    return *queue;
 }
 
 DispatchQueueRef DispatchQueue::global(DispatchQoS qos)
 {
-    static const DispatchQueueRef queues[] = {
+    // As the main queue, never destroyed.
+    static const auto *queues = new std::array<DispatchQueueRef, 5>{
         std::make_shared<ConcurrentQueue>(QStringLiteral("global.background"), DispatchQoS::Background),
         std::make_shared<ConcurrentQueue>(QStringLiteral("global.utility"), DispatchQoS::Utility),
         std::make_shared<ConcurrentQueue>(QStringLiteral("global.default"), DispatchQoS::Default),
         std::make_shared<ConcurrentQueue>(QStringLiteral("global.user-initiated"), DispatchQoS::UserInitiated),
         std::make_shared<ConcurrentQueue>(QStringLiteral("global.user-interactive"), DispatchQoS::UserInteractive),
     };
-    return queues[int(qos)];
+    return queues->at(size_t(qos));
 }
 
 bool DispatchQueue::isMainThread()

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -169,4 +171,26 @@ TEST(DispatchGroup, GroupMayBeDroppedBeforeItsWorkRuns)
     gate.set_value();
     queue->sync([] {});
     EXPECT_TRUE(ran.load());
+}
+
+// Work still running on another thread when the program ends may post to
+// the main queue after every static object has gone: the queues outlive
+// them, and the work is dropped, not run on a destroyed queue.
+TEST(DispatchQueueDeathTest, TheMainQueueOutlivesTheProgramsEnd)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Registered before the queues exist, so it runs after their
+            // static objects would have been destroyed.
+            std::atexit([] {
+                DispatchQueue::main()->async([] {});
+                DispatchQueue::global()->async([] {});
+                std::_Exit(7);
+            });
+            DispatchQueue::main();
+            DispatchQueue::global();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(7), "");
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -30,6 +31,10 @@
 namespace Rar5 {
 
 namespace {
+
+// Decryption may still run on a worker thread as the program ends: OpenSSL's
+// own clean-up at exit would pull its tables from under it.
+[[maybe_unused]] const bool kRar5CryptoKept = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 constexpr quint64 kFlagExtra = 0x0001;
 constexpr quint64 kFlagData = 0x0002;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -13,6 +14,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Hashing may still run on a worker thread as the program ends: OpenSSL's
+// own clean-up at exit would pull its tables from under it.
+[[maybe_unused]] const bool kFileHashCryptoKept = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
+} // namespace
 
 const FileHashComputationContext FileHash::md5Context{FileHashComputationContext::Algorithm::MD5, 16};
 const FileHashComputationContext FileHash::sha1Context{FileHashComputationContext::Algorithm::SHA1, 20};

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 
 using dupfixture::pattern;
@@ -98,4 +100,27 @@ TEST(FileHash, ALinkToAFileHashesTheFile)
     const QString link = dir.filePath(QStringLiteral("link"));
     dupfixture::symLink(target, link);
     EXPECT_EQ(FileHash::md5HashOfFileAtPath(link), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+}
+
+// A hash still running on a worker thread as the program ends finishes
+// whole: the library's own clean-up at exit does not pull its tables away.
+TEST(FileHashDeathTest, HashesAfterTheProgramsEndStillWork)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    static QString file;
+    static QString expected;
+    file = dir.filePath(QStringLiteral("item"));
+    const QByteArray bytes = "an item hashed as the program ends\n";
+    writeFile(file, bytes);
+    expected = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha512).toHex());
+    EXPECT_EXIT(
+        {
+            // Registered first, so it runs after every clean-up registered later.
+            std::atexit([] { std::_Exit(FileHash::SHA512HashOfFileAtPath(file) == expected ? 7 : 8); });
+            FileHash::md5HashOfFileAtPath(file);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
