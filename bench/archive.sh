@@ -104,5 +104,7 @@ diff -r "$folder" "$out/x/$name" && echo "extract: same tree"
 if command -v bsdtar >/dev/null; then
   diff -r "$folder" "$out/y/$name" && echo "bsdtar: same tree"
 fi
-if [ -n "$sevenzip" ]; then "$sevenzip" l "$out/z.rar" | tail -3; fi
+if [ -n "$sevenzip" ]; then
+  diff -r "$folder" "$out/v/$name" && echo "7-Zip: same tree"
+fi
 if command -v unrar-free >/dev/null; then unrar-free -t "$out/z.rar" | tail -3; fi
