@@ -225,6 +225,10 @@ bool eraseRowsOf(const QString &path, const ListedRows &rows, const KindPlan &pl
     SQLiteUtil &db = SQLiteUtil::instance();
     if (!db.openDB(path, SQLiteUtil::Access::ReadWrite))
         return false;
+    // The listed keys' tables stay in memory, and the pages the checks and
+    // deletes read twice stay cached, not read again from the file.
+    db.run(QStringLiteral("pragma temp_store = memory;"));
+    db.run(QStringLiteral("pragma cache_size = -32768;"));
     // Attaching is refused inside a transaction: first.
     bool attached = false;
     if (!plan.attachPath.isEmpty() && QFileInfo(plan.attachPath).isFile())
