@@ -665,17 +665,24 @@ class AFormEntryWithAwkwardText : public ::testing::TestWithParam<AwkwardValue>
 {
 protected:
     void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(50)); }
+
+    // A profile whose form history holds a "note" of the case's text.
+    static ChromeProfile profileWithNote(const Home &home)
+    {
+        const ChromeProfile profile = makeChromeProfile(home);
+        runSql(profile.webData,
+               QString("insert into autofill(name, value, value_lower, date_created) "
+                       "values('note', %1, '', 13300000000);")
+                   .arg(GetParam().sql));
+        return profile;
+    }
 };
 
 TEST_P(AFormEntryWithAwkwardText, IsListedWithItsTextAndErasedAlone)
 {
     const AwkwardValue c = GetParam();
     Home home;
-    const ChromeProfile profile = makeChromeProfile(home);
-    runSql(profile.webData,
-           QString("insert into autofill(name, value, value_lower, date_created) "
-                   "values('note', %1, '', 13300000000);")
-               .arg(c.sql));
+    const ChromeProfile profile = profileWithNote(home);
     CategoryInfo category = listChrome();
     const qsizetype position = titles(group(category, "Auto Fill History")).indexOf("note");
     ASSERT_GE(position, 0);
@@ -699,11 +706,7 @@ TEST_P(AFormEntryWithAwkwardText, IsErasedByItsTextWithItsKindTickedWhole)
 {
     const AwkwardValue c = GetParam();
     Home home;
-    const ChromeProfile profile = makeChromeProfile(home);
-    runSql(profile.webData,
-           QString("insert into autofill(name, value, value_lower, date_created) "
-                   "values('note', %1, '', 13300000000);")
-               .arg(c.sql));
+    const ChromeProfile profile = profileWithNote(home);
     CategoryInfo category = listChrome();
     const qint64 listed = listedGroup(category, "Auto Fill History")->childCount();
     ASSERT_EQ(listed, 3);

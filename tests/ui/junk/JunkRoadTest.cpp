@@ -249,10 +249,7 @@ TEST_F(JunkRoad, ATrashCleanedToTheLastItemSaysNothingIsLeft)
 {
     fillTrash();
     ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
-    ASSERT_TRUE(scanToCompletion());
-    scanScreen()->scanBtn->click();
-    settle();
-    SystemJunkDetailViewController *result = resultScreen();
+    SystemJunkDetailViewController *result = scanAndView();
     ASSERT_NE(result, nullptr);
     EXPECT_FALSE(result->emptyTextField && result->emptyTextField->isVisible());
 
@@ -268,10 +265,7 @@ TEST_F(JunkRoad, ATrashCleanedToTheLastItemSaysNothingIsLeft)
 TEST_F(JunkRoad, AnEmptyTrashViewedSaysNothingWasFound)
 {
     ASSERT_NE(open(QStringLiteral("Trash Bins")), nullptr);
-    ASSERT_TRUE(scanToCompletion());
-    scanScreen()->scanBtn->click();
-    settle();
-    SystemJunkDetailViewController *result = resultScreen();
+    SystemJunkDetailViewController *result = scanAndView();
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(shownTitles().isEmpty());
     ASSERT_TRUE(result->emptyTextField);
