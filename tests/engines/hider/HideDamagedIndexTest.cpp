@@ -86,8 +86,9 @@ protected:
         opened = openIndex();
         QList<HideInfoRef> infos = HideService::getHideInfo(opened);
         EXPECT_EQ(infos.size(), 1);
-        if (!infos.isEmpty())
+        if (!infos.isEmpty()) {
             EXPECT_EQ(infos[0]->encryptPath, hidden->encryptPath);
+        }
         return infos;
     }
 
