@@ -107,4 +107,16 @@ inline QJsonObject skippedEntry(const QString &path, const QString &reason)
     return QJsonObject{{"path", path}, {"reason", reason}};
 }
 
+// What a clean did, as every driver reports it: the paths that went, those
+// skipped with why, and what left the disk (a name whose file keeps another
+// name frees nothing).
+inline void reportClean(QJsonObject &report, const QJsonArray &went, const QJsonArray &skipped, qint64 freed,
+                        double seconds)
+{
+    report.insert("went", went);
+    report.insert("skipped", skipped);
+    report.insert("freed_bytes", freed);
+    report.insert("seconds", seconds);
+}
+
 } // namespace benchclean

@@ -126,14 +126,9 @@ QJsonObject clean(const FeatureInfo &feature, qint64 allFinder)
             left.append(
                 benchclean::skippedEntry(pathOf(copy), benchclean::stayedReason(receiver->failure, copy->canModify)));
     }
-    // What left the disk: a name whose file keeps another name frees nothing.
-    const qint64 freed = receiver->freedBytes;
     const QList<CategoryInfo> rebuilt = DuplicateService::filterAllFile(receiver->finished, allFinder);
-    report.insert("went", went);
-    report.insert("skipped", left);
-    report.insert("freed_bytes", freed);
+    benchclean::reportClean(report, went, left, receiver->freedBytes, seconds);
     report.insert("sets_left", qint64(rebuilt.value(allFinder).details.size()));
-    report.insert("seconds", seconds);
     return report;
 }
 

@@ -196,11 +196,7 @@ QJsonObject clean(const Scanner &scanner, qint64 finder, const QList<CategoryInf
         else
             left.append(benchclean::skippedEntry(pathOf(item), stayedBecause(item, receiver->failure)));
     }
-    report.insert("went", went);
-    report.insert("skipped", left);
-    // What left the disk: a name whose file keeps another frees nothing.
-    report.insert("freed_bytes", receiver->freedBytes);
-    report.insert("seconds", seconds);
+    benchclean::reportClean(report, went, left, receiver->freedBytes, seconds);
     return report;
 }
 

@@ -89,11 +89,7 @@ QJsonObject clean(const FeatureInfo &feature, const QStringList &ticks, QString 
         else
             went.append(path);
     }
-    report.insert("went", went);
-    report.insert("skipped", left);
-    // What left the disk: a picture that keeps another name frees nothing.
-    report.insert("freed_bytes", receiver->freedBytes);
-    report.insert("seconds", seconds);
+    benchclean::reportClean(report, went, left, receiver->freedBytes, seconds);
     return report;
 }
 

@@ -127,19 +127,25 @@ def payload_of(kind):
     return b''
 
 
-def attack_from_namespace(path, uids, connections, mode, kind):
-    """Run inside `unshare --user --map-auto` as root of the namespace: one
-    attacker per uid 1..uids of the namespace (other uids outside it)."""
+def fork_attackers(path, first_uid, uids, connections, mode, kind):
+    """One attacker process per uid from first_uid on; returns their pids."""
     payload = payload_of(kind)
     children = []
     for i in range(uids):
         pid = os.fork()
         if pid == 0:
             try:
-                attacker(path, 1 + i, connections, mode, payload)
+                attacker(path, first_uid + i, connections, mode, payload)
             finally:
                 os._exit(0)
         children.append(pid)
+    return children
+
+
+def attack_from_namespace(path, uids, connections, mode, kind):
+    """Run inside `unshare --user --map-auto` as root of the namespace: one
+    attacker per uid 1..uids of the namespace (other uids outside it)."""
+    children = fork_attackers(path, 1, uids, connections, mode, kind)
     signal.signal(signal.SIGTERM, lambda *_: [os.kill(c, signal.SIGKILL) for c in children] and os._exit(0))
     for pid in children:
         os.waitpid(pid, 0)
@@ -263,16 +269,7 @@ class Bench:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
             return end
-        payload = payload_of(kind)
-        children = []
-        for i in range(uids):
-            pid = os.fork()
-            if pid == 0:
-                try:
-                    attacker(path, FIRST_UID + i, connections, mode, payload)
-                finally:
-                    os._exit(0)
-            children.append(pid)
+        children = fork_attackers(path, FIRST_UID, uids, connections, mode, kind)
 
         def end():
             for pid in children:

@@ -171,6 +171,14 @@ public:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.center());
         settle();
     }
+    // Ticks the forest's backup and the beach's other format, one in each group.
+    void tickACopyInEachGroup()
+    {
+        showGroupOf(QStringLiteral("forest.jpg"));
+        clickBlock(QStringLiteral("forest-2.jpg"));
+        showGroupOf(QStringLiteral("beach.jpg"));
+        clickBlock(QStringLiteral("beach.png"));
+    }
     // Clicks the box of the list row showing `title`.
     void clickListRow(const QString &title)
     {
@@ -350,10 +358,7 @@ TEST_F(SimilarRoad, CleanedIsWhatLeftTheDiskAndGroupsOfOneAreDropped)
 {
     ASSERT_TRUE(scanAndView());
     SimilarDetailViewController *s = screen();
-    showGroupOf(QStringLiteral("forest.jpg"));
-    clickBlock(QStringLiteral("forest-2.jpg"));
-    showGroupOf(QStringLiteral("beach.jpg"));
-    clickBlock(QStringLiteral("beach.png"));
+    tickACopyInEachGroup();
     const qint64 before = bytesOnDisk();
 
     ASSERT_TRUE(cleanAndWait());
@@ -379,10 +384,7 @@ TEST_F(SimilarRoad, APictureWithAnotherNameFreesNothing)
     testsupport::hardLink(home(QStringLiteral("Pictures/beach.png")), home(QStringLiteral("Archive/beach.png")));
     ASSERT_TRUE(scanAndView());
     SimilarDetailViewController *s = screen();
-    showGroupOf(QStringLiteral("forest.jpg"));
-    clickBlock(QStringLiteral("forest-2.jpg"));
-    showGroupOf(QStringLiteral("beach.jpg"));
-    clickBlock(QStringLiteral("beach.png"));
+    tickACopyInEachGroup();
     ASSERT_GT(record(QStringLiteral("beach.png"))->size, 0);
     const qint64 forest = testsupport::leavingBytes(home(QStringLiteral("Pictures/Backup/forest-2.jpg")));
     const qint64 before = testsupport::usedBytes(home());
@@ -410,10 +412,7 @@ TEST_P(SimilarLeft, APictureThatStaysIsNotCountedAndStaysListed)
 {
     ASSERT_TRUE(scanAndView());
     SimilarDetailViewController *s = screen();
-    showGroupOf(QStringLiteral("forest.jpg"));
-    clickBlock(QStringLiteral("forest-2.jpg"));
-    showGroupOf(QStringLiteral("beach.jpg"));
-    clickBlock(QStringLiteral("beach.png"));
+    tickACopyInEachGroup();
     std::optional<Undeletable> locked;
     if (GetParam().mayNotDelete) {
         record(QStringLiteral("forest-2.jpg"))->canModify = false;
