@@ -201,9 +201,10 @@ bool Protection::forbids(const struct stat &item, const struct stat &folder) con
         || (S_ISDIR(item.st_mode) && m_folders.contains(identity(item)));
 }
 
-bool Protection::forbidsAt(int folderFd, const struct stat &item, const struct stat &folder) const
+bool Protection::forbidsAt(int folderFd, const QByteArray &name, const struct stat &item,
+                           const struct stat &folder) const
 {
-    return forbids(item, folder) || (m_packages && m_packages->holdsPackagedFiles(folderFd, item));
+    return forbids(item, folder) || (m_packages && m_packages->holdsPackagedFiles(folderFd, name, item));
 }
 
 bool Protection::forbidsFolder(const struct stat &folder) const
@@ -252,7 +253,7 @@ Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 
     const char *name = located->name.constData();
     struct stat st {};
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0
-        || protection.forbidsAt(folder, st, located->folderStatus))
+        || protection.forbidsAt(folder, located->name, st, located->folderStatus))
         return Outcome::NotDeletable;
     // A read-only file system, or a folder the helper may not change.
     if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
@@ -300,7 +301,7 @@ bool moveBeside(const QByteArray &path, const QString &targetName, bool create, 
     struct stat item {};
     if (!from.valid() || ::fstat(from.get(), &fromStatus) != 0
         || ::fstatat(from.get(), name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
-        || protection.forbidsAt(from.get(), item, fromStatus) || protection.forbids(fromStatus, commonStatus))
+        || protection.forbidsAt(from.get(), name, item, fromStatus) || protection.forbids(fromStatus, commonStatus))
         return false;
     bool made = false;
     if (create) {

@@ -64,9 +64,9 @@ public:
     explicit Protection(const QString &root = {}, const PackageDatabase *packages = nullptr);
     // Whether the item (of status `item`, in the folder of status `folder`) is off limits.
     bool forbids(const struct stat &item, const struct stat &folder) const;
-    // The same, and not the package manager's either: the item is in the
-    // open folder `folderFd`.
-    bool forbidsAt(int folderFd, const struct stat &item, const struct stat &folder) const;
+    // The same, and not the package manager's either: the item is `name` in
+    // the open folder `folderFd`.
+    bool forbidsAt(int folderFd, const QByteArray &name, const struct stat &item, const struct stat &folder) const;
     // Whether a folder met inside a tree is off limits itself.
     bool forbidsFolder(const struct stat &folder) const;
 

@@ -91,7 +91,7 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
         auto located = path ? FileRemoval::locate(*path) : std::nullopt;
         struct stat item {};
         if (!located || ::fstatat(located->folder.get(), located->name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
-            || protection.forbidsAt(located->folder.get(), item, located->folderStatus))
+            || protection.forbidsAt(located->folder.get(), located->name, item, located->folderStatus))
             return ErrorKind::ShredFail;
         struct stat shredded {};
         if (Shredder::shredAt(located->folder.get(), located->name.constData(), item, &shredded) != 1)

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -51,11 +53,27 @@ private:
 };
 
 const QByteArray kInfo = QByteArrayLiteral("/var/lib/dpkg/info");
+const QByteArray kStatus = QByteArrayLiteral("/var/lib/dpkg/status");
 // A change of the info folder this close to its reading may share the
 // folder's time stamp with an earlier one: such a reading is not trusted.
 constexpr qint64 kRacyNanoseconds = 50'000'000;
 // Deep enough for any real tree.
 constexpr int kMaxAncestors = 256;
+// The folders of the state trees known by identity: far more than dpkg's and
+// apt's hold; a folder beyond is still found by walking up from it.
+constexpr qsizetype kMaxStateFolders = 100'000;
+
+// A listed item by its folder's identity and its own name.
+struct FolderName {
+    Identity folder;
+    QByteArray name;
+    bool operator==(const FolderName &other) const { return folder == other.folder && name == other.name; }
+};
+
+size_t qHash(const FolderName &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.folder.first, key.folder.second, key.name);
+}
 
 QByteArray withoutTrailingSlashes(QByteArray path)
 {
@@ -88,6 +106,18 @@ DatabaseFd openInTree(int root, const QByteArray &machine)
     return DatabaseFd(::openat(root, relative.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
+// The folder holding the machine path `key` of the tree at `root` (empty for
+// the machine's own), reached as the system inside the tree reaches it.
+DatabaseFd openFolderOf(const QString &root, const QByteArray &key)
+{
+    const qsizetype slash = key.lastIndexOf('/');
+    if (!key.startsWith('/') || key.size() < 2 || slash == key.size() - 1)
+        return DatabaseFd();
+    const DatabaseFd top(
+        ::open(root.isEmpty() ? "/" : QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return top.valid() ? openInTree(top.get(), slash == 0 ? QByteArrayLiteral("/") : key.left(slash)) : DatabaseFd();
+}
+
 // Calls `visit` with the identity of `folder` and of every folder above it,
 // up to "/" (or until `visit` says stop).
 template <typename Visit>
@@ -107,6 +137,93 @@ void walkUp(int folder, Visit visit)
         previous = id;
         current = DatabaseFd(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
+}
+
+// Every folder of the tree open on `folder` (of status `self`) on its own
+// file system, by identity, links not followed.
+void addTree(int folder, const struct stat &self, QSet<Identity> &into, int depth, qsizetype &budget)
+{
+    into.insert(identityOf(self));
+    if (depth >= kMaxAncestors || --budget <= 0)
+        return;
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR *dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+            continue;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        DatabaseFd child(::openat(::dirfd(dir), entry->d_name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (child.valid() && ::fstat(child.get(), &st) == 0 && st.st_dev == self.st_dev)
+            addTree(child.get(), st, into, depth + 1, budget);
+    }
+    ::closedir(dir);
+}
+
+// A file's name and status as a stamp holds them.
+void appendStatus(QByteArray &out, const char *name, const struct stat &st, qint64 &newest)
+{
+    const qint64 fields[] = {qint64(st.st_ino),          qint64(st.st_size),        qint64(st.st_mtim.tv_sec),
+                             qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec)};
+    out.append(name);
+    out.append('\0');
+    out.append(reinterpret_cast<const char *>(fields), sizeof(fields));
+    newest = std::max({newest, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)});
+}
+
+// Installed-Size (KiB) of every installed package in dpkg's status file, in
+// bytes, by name and by name and architecture.
+QHash<QString, qint64> installedSizes(const QByteArray &status)
+{
+    QHash<QString, qint64> sizes;
+    QByteArray package, architecture, state;
+    std::optional<qint64> kib;
+    const auto finish = [&] {
+        if (!package.isEmpty() && kib && state.endsWith(" installed")) {
+            const QString name = QString::fromUtf8(package);
+            sizes.insert(name + QLatin1Char(':') + QString::fromUtf8(architecture), *kib * 1024);
+            if (!sizes.contains(name))
+                sizes.insert(name, *kib * 1024);
+        }
+        package.clear();
+        architecture.clear();
+        state.clear();
+        kib.reset();
+    };
+    const auto value = [](const QByteArray &line, qsizetype colon) { return line.mid(colon + 1).trimmed(); };
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.trimmed().isEmpty()) {
+            finish();
+            continue;
+        }
+        if (line.startsWith(' ') || line.startsWith('\t'))
+            continue; // a field's continuation
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray field = line.left(colon);
+        if (field == "Package") {
+            package = value(line, colon);
+        } else if (field == "Architecture") {
+            architecture = value(line, colon);
+        } else if (field == "Status") {
+            state = value(line, colon);
+        } else if (field == "Installed-Size") {
+            bool ok = false;
+            const qint64 n = value(line, colon).toLongLong(&ok);
+            if (ok && n >= 0)
+                kib = n;
+        }
+    }
+    finish();
+    return sizes;
 }
 
 // Whether `text` names `path` as a whole path (not the start of a longer name).
@@ -136,14 +253,18 @@ struct PackageDatabase::Snapshot {
     bool available = false;
     std::vector<Entry> entries; // sorted by path
     std::vector<QString> packages;
-    QSet<QString> names;               // package names, with and without the architecture
-    QHash<Identity, quint32> listed;   // every listed item, by identity
-    QSet<Identity> holders;            // the folders on the way to a listed item or to state
-    QSet<Identity> state;              // the package managers' state folders
-    std::vector<QByteArray> stateText; // the machine paths of those present
+    QSet<QString> names;                 // package names, with and without the architecture
+    QHash<Identity, quint32> listed;     // every listed item, by identity
+    QHash<FolderName, quint32> byFolder; // every listed item, by its folder's identity and name
+    QSet<Identity> holders;              // the folders on the way to a listed item or to state
+    QSet<Identity> state;                // the package managers' state folders
+    QSet<Identity> stateTrees;           // every folder inside those
+    std::vector<QByteArray> stateText;   // the machine paths of those present
+    QHash<QString, qint64> installedBytes;
 
     bool holdsByText(const QByteArray &key) const;
-    bool holdsByIdentity(int folder, const struct stat &item) const;
+    bool holdsByIdentity(int folder, const QByteArray &name, const struct stat &item) const;
+    std::optional<quint32> packageAt(int folder, const QByteArray &name, const struct stat &item) const;
 };
 
 bool PackageDatabase::Snapshot::holdsByText(const QByteArray &key) const
@@ -168,10 +289,28 @@ bool PackageDatabase::Snapshot::holdsByText(const QByteArray &key) const
     return child != entries.end() && child->path.startsWith(below);
 }
 
-bool PackageDatabase::Snapshot::holdsByIdentity(int folder, const struct stat &item) const
+std::optional<quint32> PackageDatabase::Snapshot::packageAt(int folder, const QByteArray &name,
+                                                            const struct stat &item) const
+{
+    if (const auto it = listed.constFind(identityOf(item)); it != listed.cend())
+        return *it;
+    struct stat folderStatus {};
+    if (folder < 0 || ::fstat(folder, &folderStatus) != 0)
+        return std::nullopt;
+    if (const auto it = byFolder.constFind(FolderName{identityOf(folderStatus), name}); it != byFolder.cend())
+        return *it;
+    return std::nullopt;
+}
+
+bool PackageDatabase::Snapshot::holdsByIdentity(int folder, const QByteArray &name, const struct stat &item) const
 {
     const Identity id = identityOf(item);
-    if (listed.contains(id) || state.contains(id) || (S_ISDIR(item.st_mode) && holders.contains(id)))
+    if (state.contains(id) || (S_ISDIR(item.st_mode) && (holders.contains(id) || stateTrees.contains(id))))
+        return true;
+    if (packageAt(folder, name, item))
+        return true;
+    struct stat folderStatus {};
+    if (folder >= 0 && ::fstat(folder, &folderStatus) == 0 && stateTrees.contains(identityOf(folderStatus)))
         return true;
     bool inState = false;
     if (!state.isEmpty() && folder >= 0)
@@ -186,7 +325,7 @@ bool PackageDatabase::Stamp::operator==(const Stamp &other) const
 {
     return present == other.present && device == other.device && inode == other.inode
         && nanoseconds(modified) == nanoseconds(other.modified) && nanoseconds(changed) == nanoseconds(other.changed)
-        && states == other.states;
+        && states == other.states && files == other.files;
 }
 
 PackageDatabase::PackageDatabase(QString root) : m_root(QDir::cleanPath(root))
@@ -219,13 +358,31 @@ PackageDatabase::Stamp PackageDatabase::stampNow() const
     Stamp stamp;
     struct stat st {};
     // A link in place of the info folder is no database.
-    if (::lstat(QFile::encodeName(m_root).append(kInfo).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    const QByteArray info = QFile::encodeName(m_root).append(kInfo);
+    if (::lstat(info.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
         stamp.present = true;
         stamp.device = st.st_dev;
         stamp.inode = st.st_ino;
         stamp.modified = st.st_mtim;
         stamp.changed = st.st_ctim;
+        stamp.newest = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
+        // A list written in place changes none of the folder's times.
+        const int folder = ::open(info.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (DIR *dir = folder >= 0 ? ::fdopendir(folder) : nullptr) {
+            while (const dirent *entry = ::readdir(dir)) {
+                const qsizetype length = qsizetype(std::strlen(entry->d_name));
+                struct stat list {};
+                if (length > 5 && std::strcmp(entry->d_name + length - 5, ".list") == 0
+                    && ::fstatat(::dirfd(dir), entry->d_name, &list, AT_SYMLINK_NOFOLLOW) == 0)
+                    appendStatus(stamp.files, entry->d_name, list, stamp.newest);
+            }
+            ::closedir(dir);
+        } else if (folder >= 0) {
+            ::close(folder);
+        }
     }
+    if (::lstat(QFile::encodeName(m_root).append(kStatus).constData(), &st) == 0)
+        appendStatus(stamp.files, "status", st, stamp.newest);
     for (const QString &state : stateFolders()) {
         const bool present = ::stat(QFile::encodeName(m_root + state).constData(), &st) == 0;
         stamp.states.push_back(present ? quint64(st.st_ino) : 0);
@@ -279,6 +436,9 @@ std::shared_ptr<const PackageDatabase::Snapshot> PackageDatabase::current() cons
         }
         std::sort(snapshot->entries.begin(), snapshot->entries.end(),
                   [](const Snapshot::Entry &a, const Snapshot::Entry &b) { return a.path < b.path; });
+        QFile status(m_root + QString::fromLatin1(kStatus));
+        if (status.open(QIODevice::ReadOnly))
+            snapshot->installedBytes = installedSizes(status.readAll());
     }
 
     // Each listed item by identity: its folder resolved once for all the
@@ -286,20 +446,31 @@ std::shared_ptr<const PackageDatabase::Snapshot> PackageDatabase::current() cons
     if (root.valid()) {
         QByteArray openFolder;
         DatabaseFd folder;
+        Identity folderId{};
         for (const Snapshot::Entry &entry : snapshot->entries) {
             const qsizetype slash = entry.path.lastIndexOf('/');
             const QByteArray folderPath = slash <= 0 ? QByteArrayLiteral("/") : entry.path.left(slash);
             if (folderPath != openFolder || !folder.valid()) {
                 openFolder = folderPath;
                 folder = openInTree(root.get(), folderPath);
-                if (folder.valid())
+                struct stat folderStatus {};
+                if (folder.valid() && ::fstat(folder.get(), &folderStatus) == 0) {
+                    folderId = identityOf(folderStatus);
                     addHolders(folder.get());
+                } else {
+                    folder = DatabaseFd();
+                }
             }
+            if (!folder.valid())
+                continue;
+            const QByteArray name = entry.path.mid(slash + 1);
+            // Whatever stands under the listed name later is the package's too.
+            snapshot->byFolder.insert(FolderName{folderId, name}, entry.package);
             struct stat st {};
-            if (folder.valid()
-                && ::fstatat(folder.get(), entry.path.constData() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
                 snapshot->listed.insert(identityOf(st), entry.package);
         }
+        qsizetype budget = kMaxStateFolders;
         for (const QString &state : stateFolders()) {
             const QByteArray machine = QFile::encodeName(state);
             DatabaseFd opened = openInTree(root.get(), machine);
@@ -308,14 +479,14 @@ std::shared_ptr<const PackageDatabase::Snapshot> PackageDatabase::current() cons
                 continue;
             snapshot->stateText.push_back(machine);
             snapshot->state.insert(identityOf(st));
+            addTree(opened.get(), st, snapshot->stateTrees, 0, budget);
             addHolders(opened.get());
         }
     }
 
     m_snapshot = std::move(snapshot);
     m_stamp = stamp;
-    m_racy = stamp.present
-        && std::max(nanoseconds(stamp.modified), nanoseconds(stamp.changed)) > nanoseconds(started) - kRacyNanoseconds;
+    m_racy = stamp.newest > nanoseconds(started) - kRacyNanoseconds;
     return m_snapshot;
 }
 
@@ -335,11 +506,13 @@ QByteArray PackageDatabase::machinePath(const QString &path) const
 QString PackageDatabase::owner(const QString &path) const
 {
     const auto snapshot = current();
+    const QByteArray key = withoutTrailingSlashes(machinePath(path));
+    const DatabaseFd folder = openFolderOf(m_root, key);
+    const QByteArray name = key.mid(key.lastIndexOf('/') + 1);
     struct stat st {};
-    const QByteArray key = machinePath(path);
-    if (key.startsWith('/') && ::lstat(QFile::encodeName(m_root).append(key).constData(), &st) == 0)
-        if (const auto it = snapshot->listed.constFind(identityOf(st)); it != snapshot->listed.cend())
-            return snapshot->packages.at(*it);
+    if (folder.valid() && ::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        if (const auto package = snapshot->packageAt(folder.get(), name, st))
+            return snapshot->packages.at(*package);
     const auto &entries = snapshot->entries;
     const auto it = std::lower_bound(entries.begin(), entries.end(), key,
                                      [](const Snapshot::Entry &e, const QByteArray &k) { return e.path < k; });
@@ -354,23 +527,25 @@ bool PackageDatabase::holdsPackagedFiles(const QString &path) const
         return !snapshot->entries.empty() || !snapshot->state.isEmpty();
     if (snapshot->holdsByText(key))
         return true;
-    if (!key.startsWith('/'))
-        return false;
     // By identity: the item's folder reached as the system reaches it.
-    DatabaseFd root(
-        ::open(m_root.isEmpty() ? "/" : QFile::encodeName(m_root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const qsizetype slash = key.lastIndexOf('/');
-    DatabaseFd folder =
-        root.valid() ? openInTree(root.get(), slash == 0 ? QByteArrayLiteral("/") : key.left(slash)) : DatabaseFd();
+    const DatabaseFd folder = openFolderOf(m_root, key);
+    const QByteArray name = key.mid(key.lastIndexOf('/') + 1);
     struct stat st {};
-    if (!folder.valid() || ::fstatat(folder.get(), key.constData() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!folder.valid() || ::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    return snapshot->holdsByIdentity(folder.get(), st);
+    return snapshot->holdsByIdentity(folder.get(), name, st);
 }
 
-bool PackageDatabase::holdsPackagedFiles(int folder, const struct stat &item) const
+bool PackageDatabase::holdsPackagedFiles(int folder, const QByteArray &name, const struct stat &item) const
 {
-    return current()->holdsByIdentity(folder, item);
+    return current()->holdsByIdentity(folder, name, item);
+}
+
+std::optional<qint64> PackageDatabase::installedSize(const QString &package) const
+{
+    const auto snapshot = current();
+    const auto it = snapshot->installedBytes.constFind(package);
+    return it == snapshot->installedBytes.cend() ? std::nullopt : std::optional<qint64>(*it);
 }
 
 bool PackageDatabase::isInstalled(const QString &package) const

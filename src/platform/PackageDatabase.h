@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -15,14 +16,20 @@
 // the package managers' own state and caches (/var/lib/dpkg, /var/lib/apt,
 // ...), which no list names.
 //
-// Files are known by identity (device and inode) as well as by the spelling
-// the lists use: on a merged-/usr system dpkg lists /lib/... for what lives in
-// /usr/lib/..., and a bind mount gives a file yet another path. Each listed
-// path's folder is resolved through the links once (inside ROOT), so every
-// name of a listed file or of a folder on the way to one is recognised.
+// Files are known by identity (device and inode), by their folder's identity
+// and their name, and by the spelling the lists use: on a merged-/usr system
+// dpkg lists /lib/... for what lives in /usr/lib/..., a bind mount gives a
+// file yet another path, and a file replaced outside dpkg (a copy moved over
+// it, "sed -i") is a new inode under the listed name. Each listed path's
+// folder is resolved through the links once (inside ROOT), so every name of
+// a listed file or of a folder on the way to one is recognised. Every folder
+// inside the package managers' state trees is known by identity too, so a
+// bind mount of part of one is still state.
 //
-// The lists are read again whenever the info folder changes: each question
-// first compares the folder's status with the one last read.
+// The lists are read again whenever they change: each question first
+// compares the status (size, times, inode) of the info folder, of every list
+// in it and of the status file with the ones last read, so an append in
+// place shows as well as a list added or removed.
 //
 // A path given below ROOT is asked about as the machine path it stands for,
 // so a fake database under a test root answers for its fake tree.
@@ -50,15 +57,18 @@ public:
     // state with it: the path is a listed item, holds one, or lies in (or
     // holds) a package manager's state.
     bool holdsPackagedFiles(const QString &path) const;
-    // The same for an item already found: of status `item`, in the open
-    // folder `folder` (the folders above it are walked by descriptor).
-    bool holdsPackagedFiles(int folder, const struct stat &item) const;
+    // The same for an item already found: `name`, of status `item`, in the
+    // open folder `folder` (the folders above it are walked by descriptor).
+    bool holdsPackagedFiles(int folder, const QByteArray &name, const struct stat &item) const;
     // Whether a package of that name ("python3", or "libc6:amd64") is installed.
     bool isInstalled(const QString &package) const;
     // Whether an installed package has a claim on `path`: it holds packaged
     // files, its last name is an installed package's, or a maintainer script
     // names it.
     bool isNamedByPackages(const QString &path) const;
+    // What an installed package takes on the disk, in bytes, as dpkg's
+    // status file tells it (Installed-Size, in KiB); none when it does not.
+    std::optional<qint64> installedSize(const QString &package) const;
 
     const QString &root() const { return m_root; }
 
@@ -71,6 +81,8 @@ private:
         struct timespec modified {};
         struct timespec changed {};
         std::vector<quint64> states; // the state folders' inodes, 0 when missing
+        QByteArray files;            // each list's and the status file's name and status
+        qint64 newest = 0;           // the latest time of all, in nanoseconds
         bool operator==(const Stamp &other) const;
     };
     // The lists as they are now, read again when the info folder changed.

@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cstdio>
+#include <ctime>
+
 #include <sys/mount.h>
 
 using namespace helpertest;
@@ -345,3 +348,133 @@ TEST(HelperPackageLists, APackageInstalledAfterTheFirstRequestIsProtected)
     }
     EXPECT_EQ(packageFileText(tool), "packaged");
 }
+
+namespace {
+
+// Until the clock has left every change made so far far enough behind that
+// the helper trusts its reading of the lists (a change within a few
+// hundredths of a second of a reading may share its time stamp).
+void waitUntilChangesAreOld()
+{
+    const auto now = [] {
+        struct timespec t {};
+        ::clock_gettime(CLOCK_REALTIME, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    const qint64 last = now();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return now() > last + 200'000'000; }));
+}
+
+// One request over one item; whether it was done.
+bool requestDone(HelperProcess &helper, const QString &item, OperationType type)
+{
+    HelperClient client(helper.socketPath());
+    const auto outcome = client.waitFinished(client.operation({{item, {0, 0}}}, type, 3));
+    EXPECT_TRUE(outcome.finished);
+    return outcome.finished && outcome.finished->result;
+}
+
+} // namespace
+
+// A listed file replaced outside dpkg after the helper read the lists ("cp"
+// then "mv", as "sed -i" does) is a new inode under the listed name: it stays,
+// asked for by the spelling the list does not use.
+TEST(HelperPackageLists, AListedFileReplacedOutsideDpkgStays)
+{
+    HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    const QString r = helper.root();
+    testsupport::makeDir(r + QStringLiteral("/usr/bin"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("usr/bin"), r + QStringLiteral("/bin")));
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"), "/.\n/bin\n/bin/tool\n");
+    const QString tool = r + QStringLiteral("/usr/bin/tool");
+    testsupport::writeFile(tool, "packaged");
+    waitUntilChangesAreOld();
+    // The lists are read for this first request.
+    const QString early = r + QStringLiteral("/srv/early/file");
+    testsupport::writeFile(early, "mine");
+    ASSERT_TRUE(requestDone(helper, early, OperationType::Delete));
+    for (const OperationType type : {OperationType::Delete, OperationType::Shredder}) {
+        const QString copy = r + QStringLiteral("/usr/bin/.tool.new");
+        testsupport::writeFile(copy, "edited");
+        ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(tool).constData()), 0);
+        EXPECT_FALSE(requestDone(helper, tool, type));
+        EXPECT_EQ(packageFileText(tool), "edited");
+    }
+}
+
+// A line appended in place changes no time of the info folder: the lists
+// are read again all the same.
+TEST(HelperPackageLists, AListAppendedToInPlaceIsReadAgain)
+{
+    HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    const QString r = helper.root();
+    const QString list = r + QStringLiteral("/var/lib/dpkg/info/tool.list");
+    testsupport::writeFile(list, "/.\n/srv\n");
+    const QString tool = r + QStringLiteral("/srv/tool/run");
+    testsupport::writeFile(tool, "packaged");
+    waitUntilChangesAreOld();
+    const QString early = r + QStringLiteral("/srv/early/file");
+    testsupport::writeFile(early, "mine");
+    ASSERT_TRUE(requestDone(helper, early, OperationType::Delete));
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_GT(file.write("/srv/tool\n/srv/tool/run\n"), 0);
+    file.close();
+    for (const OperationType type : {OperationType::Delete, OperationType::Shredder})
+        EXPECT_FALSE(requestDone(helper, tool, type));
+    EXPECT_EQ(packageFileText(tool), "packaged");
+}
+
+class HelperStateParts : public ::testing::TestWithParam<const char *>
+{
+protected:
+    void TearDown() override
+    {
+        if (!mountPoint.isEmpty())
+            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
+    }
+
+    HelperProcess helper;
+    QString mountPoint;
+};
+
+// Every folder inside a state tree is state by identity: a bind mount of a
+// part of one into a home lets nothing in it go.
+TEST_P(HelperStateParts, APartOfAStateTreeMountedInAHomeStays)
+{
+    ASSERT_TRUE(helper.start());
+    const QString r = helper.root();
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/status"), "Package: bash\n");
+    const QString part = r + QLatin1String(GetParam());
+    testsupport::writeFile(part + QStringLiteral("/bash.list"), "/.\n/bin/bash\n");
+    testsupport::writeFile(part + QStringLiteral("/coreutils.list"), "/.\n/bin/ls\n");
+    mountPoint = r + QStringLiteral("/home/tester/part");
+    testsupport::makeDir(mountPoint);
+    if (::mount(QFile::encodeName(part).constData(), QFile::encodeName(mountPoint).constData(), nullptr, MS_BIND,
+                nullptr)
+        != 0) {
+        mountPoint.clear();
+        GTEST_SKIP() << "bind mounts are not permitted here";
+    }
+    EXPECT_FALSE(requestDone(helper, mountPoint + QStringLiteral("/bash.list"), OperationType::Delete));
+    EXPECT_FALSE(requestDone(helper, mountPoint + QStringLiteral("/coreutils.list"), OperationType::Shredder));
+    EXPECT_EQ(packageFileText(part + QStringLiteral("/bash.list")), "/.\n/bin/bash\n");
+    EXPECT_EQ(packageFileText(part + QStringLiteral("/coreutils.list")), "/.\n/bin/ls\n");
+    // The user's own file beside the mount still goes.
+    const QString own = r + QStringLiteral("/home/tester/own");
+    testsupport::writeFile(own, "mine");
+    EXPECT_TRUE(requestDone(helper, own, OperationType::Delete));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, HelperStateParts,
+                         ::testing::Values("/var/lib/dpkg/info", "/var/lib/dpkg/updates", "/var/lib/apt/lists",
+                                           "/var/cache/apt/archives"),
+                         [](const auto &info) {
+                             std::string name = info.param;
+                             for (char &ch : name)
+                                 if (ch == '/')
+                                     ch = '_';
+                             return name;
+                         });

@@ -6,7 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QByteArray>
 #include <QTemporaryDir>
+
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -143,6 +151,184 @@ TEST_F(PackageDatabaseTest, ListsAreReadAgainWhenTheyChange)
     EXPECT_TRUE(db.isInstalled(QStringLiteral("tool")));
     ASSERT_TRUE(QFile::remove(r + QStringLiteral("/var/lib/dpkg/info/tool.list")));
     EXPECT_FALSE(db.holdsPackagedFiles(r + QStringLiteral("/opt/tool/run")));
+}
+
+// Until the clock has left every change made so far far enough behind that
+// the database trusts a reading of the lists (a change within a few
+// hundredths of a second of a reading may share its time stamp).
+void waitUntilChangesAreOld()
+{
+    const auto now = [] {
+        struct timespec t {};
+        ::clock_gettime(CLOCK_REALTIME, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    const qint64 last = now();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return now() > last + 200'000'000; }));
+}
+
+TEST_F(PackageDatabaseTest, AListAppendedToInPlaceIsReadAgain)
+{
+    const QString r = dir.path();
+    testsupport::writeFile(r + QStringLiteral("/opt/tool/run"), "packaged");
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"), "/.\n/opt\n");
+    const PackageDatabase db(r);
+    waitUntilChangesAreOld();
+    EXPECT_FALSE(db.holdsPackagedFiles(r + QStringLiteral("/opt/tool/run")));
+    QFile list(r + QStringLiteral("/var/lib/dpkg/info/tool.list"));
+    ASSERT_TRUE(list.open(QIODevice::Append));
+    ASSERT_GT(list.write("/opt/tool\n/opt/tool/run\n"), 0);
+    list.close();
+    EXPECT_TRUE(db.holdsPackagedFiles(r + QStringLiteral("/opt/tool/run")));
+    EXPECT_EQ(db.owner(r + QStringLiteral("/opt/tool/run")), QStringLiteral("tool"));
+}
+
+struct ReplacedCase {
+    const char *name;
+    const char *listed; // as the list spells it
+    const char *asked;  // the path asked about, below the root
+};
+
+void PrintTo(const ReplacedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReplacedFiles : public PackageDatabaseTest, public ::testing::WithParamInterface<ReplacedCase>
+{};
+
+// A listed file replaced outside dpkg is another inode under the listed
+// name: still the package's, by either spelling of its folder.
+TEST_P(ReplacedFiles, AReplacedListedFileIsStillThePackages)
+{
+    const ReplacedCase &c = GetParam();
+    const QString r = dir.path();
+    testsupport::writeFile(r + QStringLiteral("/usr/bin/tool"), "packaged");
+    testsupport::writeFile(r + QStringLiteral("/usr/bin/own"), "mine");
+    ASSERT_TRUE(QFile::link(QStringLiteral("usr/bin"), r + QStringLiteral("/bin")));
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"),
+                           QByteArray("/.\n/usr\n/usr/bin\n") + c.listed + "\n");
+    const PackageDatabase db(r);
+    const QString asked = r + QLatin1String(c.asked);
+    ASSERT_TRUE(db.holdsPackagedFiles(asked));
+    // A copy moved over it ("cp" then "mv", as "sed -i" does too).
+    testsupport::writeFile(r + QStringLiteral("/usr/bin/.tool.new"), "edited");
+    ASSERT_EQ(::rename(QFile::encodeName(r + QStringLiteral("/usr/bin/.tool.new")).constData(),
+                       QFile::encodeName(r + QStringLiteral("/usr/bin/tool")).constData()),
+              0);
+    EXPECT_TRUE(db.holdsPackagedFiles(asked));
+    EXPECT_EQ(db.owner(asked), QStringLiteral("tool"));
+    // Removed and made anew.
+    ASSERT_TRUE(QFile::remove(r + QStringLiteral("/usr/bin/tool")));
+    testsupport::writeFile(r + QStringLiteral("/usr/bin/tool"), "again");
+    EXPECT_TRUE(db.holdsPackagedFiles(asked));
+    EXPECT_EQ(db.owner(asked), QStringLiteral("tool"));
+    // Its neighbour was never the package's.
+    EXPECT_FALSE(db.holdsPackagedFiles(r + QStringLiteral("/usr/bin/own")));
+    EXPECT_EQ(db.owner(r + QStringLiteral("/bin/own")), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, ReplacedFiles,
+                         ::testing::Values(ReplacedCase{"ListedThroughTheLinkAskedByUsr", "/bin/tool", "/usr/bin/tool"},
+                                           ReplacedCase{"ListedByUsrAskedThroughTheLink", "/usr/bin/tool",
+                                                        "/bin/tool"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class StateParts : public PackageDatabaseTest, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    void TearDown() override
+    {
+        if (!mountPoint.isEmpty())
+            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
+    }
+    QString mountPoint;
+};
+
+// Every folder inside a state tree is state by identity, so a bind mount of
+// part of one shows state wherever it is mounted.
+TEST_P(StateParts, APartOfAStateTreeMountedElsewhereIsStillState)
+{
+    const QString r = dir.path();
+    const QString part = r + QLatin1String(GetParam());
+    testsupport::writeFile(part + QStringLiteral("/bash.list"), "/.\n");
+    testsupport::makeDir(part + QStringLiteral("/sub"));
+    mountPoint = r + QStringLiteral("/home/tester/part");
+    testsupport::makeDir(mountPoint);
+    if (::mount(QFile::encodeName(part).constData(), QFile::encodeName(mountPoint).constData(), nullptr, MS_BIND,
+                nullptr)
+        != 0) {
+        mountPoint.clear();
+        GTEST_SKIP() << "bind mounts are not permitted here";
+    }
+    testsupport::writeFile(r + QStringLiteral("/home/tester/own/file"), "mine");
+    const PackageDatabase db(r);
+    for (const char *inside : {"/bash.list", "/sub"})
+        EXPECT_TRUE(db.holdsPackagedFiles(mountPoint + QLatin1String(inside))) << inside;
+    struct stat item {};
+    ASSERT_EQ(::lstat(QFile::encodeName(mountPoint + QStringLiteral("/bash.list")).constData(), &item), 0);
+    const int folder = ::open(QFile::encodeName(mountPoint).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    EXPECT_TRUE(db.holdsPackagedFiles(folder, QByteArrayLiteral("bash.list"), item));
+    ::close(folder);
+    EXPECT_FALSE(db.holdsPackagedFiles(r + QStringLiteral("/home/tester/own/file")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, StateParts,
+                         ::testing::Values("/var/lib/dpkg/info", "/var/lib/dpkg/updates", "/var/lib/apt/lists",
+                                           "/var/cache/apt/archives"),
+                         [](const auto &info) {
+                             std::string name = info.param;
+                             for (char &ch : name)
+                                 if (ch == '/')
+                                     ch = '_';
+                             return name;
+                         });
+
+struct SizeCase {
+    const char *package;
+    std::optional<qint64> bytes;
+};
+
+void PrintTo(const SizeCase &c, std::ostream *os)
+{
+    *os << c.package;
+}
+
+class InstalledSizes : public PackageDatabaseTest, public ::testing::WithParamInterface<SizeCase>
+{};
+
+// dpkg's status file gives each installed package's size in KiB.
+TEST_P(InstalledSizes, AsDpkgsStatusTellsThem)
+{
+    testsupport::writeFile(dir.path() + QStringLiteral("/var/lib/dpkg/status"),
+                           "Package: bleachbit\nStatus: install ok installed\nInstalled-Size: 2797\n"
+                           "Architecture: all\nDescription: cleaner\n Installed-Size: 1\n\n"
+                           "Package: vim\nStatus: install ok installed\nArchitecture: amd64\nInstalled-Size: 3650\n\n"
+                           "Package: libc6\nStatus: install ok installed\nArchitecture: amd64\nInstalled-Size: 12000\n"
+                           "Multi-Arch: same\n\n"
+                           "Package: libc6\nStatus: install ok installed\nArchitecture: i386\nInstalled-Size: 11000\n\n"
+                           "Package: gone\nStatus: deinstall ok config-files\nInstalled-Size: 40\n\n"
+                           "Package: nosize\nStatus: install ok installed\n");
+    const PackageDatabase db(dir.path());
+    EXPECT_EQ(db.installedSize(QString::fromUtf8(GetParam().package)), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, InstalledSizes,
+                         ::testing::Values(SizeCase{"bleachbit", 2797 * 1024}, SizeCase{"vim", 3650 * 1024},
+                                           SizeCase{"vim:amd64", 3650 * 1024}, SizeCase{"libc6:amd64", 12000 * 1024},
+                                           SizeCase{"libc6:i386", 11000 * 1024}, SizeCase{"gone", std::nullopt},
+                                           SizeCase{"nosize", std::nullopt}, SizeCase{"unknown", std::nullopt}));
+
+TEST_F(PackageDatabaseTest, TheStatusFileIsReadAgainWhenItChanges)
+{
+    const QString status = dir.path() + QStringLiteral("/var/lib/dpkg/status");
+    testsupport::writeFile(status, "Package: vim\nStatus: install ok installed\nInstalled-Size: 3650\n");
+    const PackageDatabase db(dir.path());
+    waitUntilChangesAreOld();
+    EXPECT_EQ(db.installedSize(QStringLiteral("vim")), 3650 * 1024);
+    testsupport::writeFile(status, "Package: vim\nStatus: install ok installed\nInstalled-Size: 3700\n");
+    EXPECT_EQ(db.installedSize(QStringLiteral("vim")), 3700 * 1024);
 }
 
 struct ClaimCase {
