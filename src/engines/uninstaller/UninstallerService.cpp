@@ -190,7 +190,8 @@ CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers
         DetailInfoRef record = desktopRecord(app.launcher, QString(), DetailKind::Package, 0, paths);
         record->title =
             package ? QStringLiteral("Package %1").arg(app.package) : QStringLiteral("Flatpak %1").arg(app.flatpakId);
-        record->size = 0;
+        // What dpkg says the package takes; a Flatpak's size is not known here.
+        record->size = package ? DesktopApps::packages(paths).installedSize(app.package).value_or(0) : 0;
         record->canModify = false;
         record->description = app.removalText();
         details.append(record);

@@ -317,6 +317,36 @@ TEST(DesktopApps, PackagedApplicationGoesWithItsPackage)
     EXPECT_TRUE(vim.details.at(1)->canModify);
 }
 
+// A package's record shows what dpkg says the package takes (KiB x 1024).
+TEST(DesktopApps, APackagesRecordShowsItsInstalledSize)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    writeFile(f.at("var/lib/dpkg/info/vim.list"), "/.\n/usr/share/applications/vim.desktop\n");
+    writeFile(f.at("var/lib/dpkg/info/bleachbit.list"), "/.\n/usr/share/applications/bleachbit.desktop\n");
+    writeFile(f.at("var/lib/dpkg/info/unsized.list"), "/.\n/usr/share/applications/unsized.desktop\n");
+    writeFile(f.at("var/lib/dpkg/status"),
+              "Package: vim\nStatus: install ok installed\nArchitecture: amd64\nInstalled-Size: 3650\n\n"
+              "Package: bleachbit\nStatus: install ok installed\nArchitecture: all\nInstalled-Size: 2797\n\n"
+              "Package: unsized\nStatus: install ok installed\n");
+    entry(f.at("usr/share/applications/vim.desktop"), "Type=Application\nName=Vim\n");
+    entry(f.at("usr/share/applications/bleachbit.desktop"), "Type=Application\nName=BleachBit\n");
+    entry(f.at("usr/share/applications/unsized.desktop"), "Type=Application\nName=Unsized\n");
+    UninstallerFixture::makeFolderWithFile(f.inHome(".config/bleachbit"), 10);
+    const QList<CategoryInfo> list = scan(f, "pro");
+    struct Want {
+        const char *title;
+        qint64 package;
+        qint64 total;
+    };
+    for (const Want &w : {Want{"Vim", 3650 * 1024, 3650 * 1024}, Want{"BleachBit", 2797 * 1024, 2797 * 1024 + 10},
+                          Want{"Unsized", 0, 0}}) {
+        const CategoryInfo *c = categoryNamed(list, QLatin1String(w.title));
+        ASSERT_TRUE(c) << w.title;
+        EXPECT_EQ(c->details.first()->size, w.package) << w.title;
+        EXPECT_EQ(c->size, w.total) << w.title;
+    }
+}
+
 TEST(DesktopApps, RemovalFollowsWhereTheApplicationCameFrom)
 {
     UninstallerFixture f(Paths::Table::Linux);

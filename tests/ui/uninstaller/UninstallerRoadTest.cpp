@@ -19,6 +19,8 @@
 #include "support/TestSupport.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
+#include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/DetailDetailDD.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
 #include "ui/shell/FolderEventMonitor.h"
@@ -252,6 +254,34 @@ TEST_F(UninstallerRoad, ALeftoverReplacedSinceTheScanStaysAndIsTold)
     EXPECT_TRUE(dialogTexts.value(title + 1).contains(QLatin1String("1 item(s) changed since the scan")))
         << dialogTexts.join(" | ").toStdString();
     EXPECT_TRUE(shownApplications(result).contains(QStringLiteral("Editor")));
+}
+
+// A package's row shows what dpkg says the package takes.
+TEST_F(UninstallerRoad, APackagesRowShowsItsInstalledSize)
+{
+    testsupport::writeFile(root("var/lib/dpkg/info/maps.list"),
+                           "/.\n/usr/share/applications/org.example.Maps.desktop\n");
+    testsupport::writeFile(root("var/lib/dpkg/status"),
+                           "Package: maps\nStatus: install ok installed\nArchitecture: all\nInstalled-Size: 2797\n");
+    installer->result = 1010;
+    useHelper(home("no-helper.sock"));
+    openUninstaller();
+    ASSERT_TRUE(scanToCompletion());
+    UninstallerDetailViewController *result = view();
+    ASSERT_TRUE(result);
+    chooseApplication(result, "Maps");
+    ASSERT_EQ(shownItems(result), (QStringList{"Package maps", "~/.config/Maps"}));
+    const qint64 package = 2797 * 1024;
+    const DetailInfoRef record = result->detailOutlineDD->filterDetailsList.first();
+    auto *row = qobject_cast<DetailDetailCellView *>(
+        result->detailOutlineDD->viewForItem(result->detailOutlineView, record.get()));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->sizeTextField->text(), ByteCount::string(package));
+    const int mapsRow = int(shownApplications(result).indexOf("Maps"));
+    auto *application =
+        qobject_cast<DetailCategoryCellView *>(result->categoryTableDD->viewFor(result->categoryTableView, mapsRow));
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->sizeTextField->text(), ByteCount::string(package + 5'000));
 }
 
 TEST_F(UninstallerRoad, TheLeftoversWindowOfATrashedApplication)
