@@ -173,6 +173,25 @@ QStringList programFolders(const Paths &paths)
     return folders;
 }
 
+// Whether `folder` is one PATH (or the machine's program folders) names,
+// under whatever spelling: the folders are compared by identity.
+bool isProgramFolder(const QString &folder, const Paths &paths)
+{
+    struct stat self;
+    if (::stat(Service::encodeFileName(folder).constData(), &self) != 0)
+        return false;
+    QStringList folders = programFolders(paths);
+    if (!paths.root().isEmpty())
+        folders += qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &candidate : std::as_const(folders)) {
+        struct stat st;
+        if (candidate.startsWith(QLatin1Char('/')) && ::stat(Service::encodeFileName(candidate).constData(), &st) == 0
+            && st.st_dev == self.st_dev && st.st_ino == self.st_ino)
+            return true;
+    }
+    return false;
+}
+
 // Where `program` is on the machine; empty when nowhere.
 QString findProgram(const QString &program, const Paths &paths)
 {
@@ -340,10 +359,14 @@ QString DesktopApps::ownProgram(const DesktopApp &app, const QList<DesktopApp> &
     if (app.removal != DesktopApp::Removal::Files || !app.program.startsWith(QLatin1Char('/'))
         || !program.startsWith(home))
         return {};
-    struct stat st;
-    if (::lstat(Service::encodeFileName(program).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    // Reached through a link, it may be anyone's file anywhere.
+    const std::optional<SeenStat> seen = UninstallFolderInfo::seenWithoutLinks(program);
+    if (!seen || (seen->type & S_IFMT) != S_IFREG || packages(paths).holdsPackagedFiles(program))
         return {};
     const QString folder = QFileInfo(program).path();
+    // A folder on PATH holds programs for everyone who types their names.
+    if (isProgramFolder(folder, paths))
+        return {};
     // Another application's program, or one in the same folder: shared.
     for (const DesktopApp &other : installed) {
         if (other.id == app.id || other.executable.isEmpty())

@@ -4,12 +4,14 @@
 #include "engines/uninstaller/UninstallService.h"
 
 #include "core/Service.h"
+#include "fs/CheckedRemoval.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,17 +205,27 @@ bool UninstallFolderInfo::liesBelowWithoutLinks(const QString &root, const QStri
     if (cleanRoot.isEmpty() || cleanPath.size() <= cleanRoot.size() + 1
         || (!cleanPath.startsWith(cleanRoot + QLatin1Char('/')) && cleanRoot != QLatin1String("/")))
         return false;
-    if (cleanPath.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+    if (path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
         return false;
-    QString at = cleanRoot == QLatin1String("/") ? QString() : cleanRoot;
-    const QStringList below = cleanPath.mid(at.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &component : below) {
-        at += QLatin1Char('/') + component;
-        struct stat st;
-        if (::lstat(Service::encodeFileName(at).constData(), &st) != 0 || S_ISLNK(st.st_mode))
-            return false;
-    }
-    return !below.isEmpty();
+    const std::optional<SeenStat> seen = seenWithoutLinks(cleanPath);
+    return seen && !seen->isLink();
+}
+
+std::optional<SeenStat> UninstallFolderInfo::seenWithoutLinks(const QString &path)
+{
+    const QByteArray bytes = Service::encodeFileName(QDir::cleanPath(path));
+    const qsizetype slash = bytes.lastIndexOf('/');
+    if (!bytes.startsWith('/') || bytes.size() < 2 || path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return std::nullopt;
+    const int folder =
+        slash == 0 ? ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : CheckedRemoval::openFolder(bytes.left(slash));
+    if (folder < 0)
+        return std::nullopt;
+    std::optional<SeenStat> seen = SeenStat::at(folder, bytes.constData() + slash + 1);
+    ::close(folder);
+    if (seen)
+        seen->path = bytes;
+    return seen;
 }
 
 QString UninstallFolderInfo::rootOf(const QString &folder, const Paths &paths)

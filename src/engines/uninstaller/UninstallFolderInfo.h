@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SeenStat.h"
 #include "platform/Paths.h"
 
 #include <QSet>
@@ -62,8 +63,13 @@ public:
     // the machine root otherwise.
     static QString rootOf(const QString &folder, const Paths &paths);
     // Whether `path` lies strictly below `root` with no link on the way
-    // (the last component included).
+    // (the last component included, and the folders above `root` too).
     static bool liesBelowWithoutLinks(const QString &root, const QString &path);
+    // The item at `path` as it is now, reached from "/" without a link at
+    // any level and not followed itself (its path kept as given); none when
+    // it is not there that way. What a record keeps, so a clean deletes that
+    // very item or nothing.
+    static std::optional<SeenStat> seenWithoutLinks(const QString &path);
 
 private:
     static QSet<QString> match(const QString &appPath, const std::optional<QString> &appName,

@@ -59,7 +59,7 @@ FolderInfoRef recordOf(const QString &path, const ItemValues &values, qint64 fin
     QString bare = path;
     while (bare.size() > 1 && bare.endsWith(QLatin1Char('/')))
         bare.chop(1);
-    record->seen = SeenStat::of(bare);
+    record->seen = UninstallFolderInfo::seenWithoutLinks(bare);
     return record;
 }
 

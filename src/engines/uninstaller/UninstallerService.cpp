@@ -74,10 +74,11 @@ QUrl fileURL(const QString &path)
     return QUrl::fromLocalFile(path);
 }
 
-// What the scan saw of the item, so the clean deletes only that very item.
+// What the scan saw of the item, so the clean deletes only that very item:
+// reached without a link at any level, or not at all.
 DetailInfoRef withSeen(const QString &path, DetailInfoRef record)
 {
-    record->seen = SeenStat::of(withoutTrailingSlash(path));
+    record->seen = UninstallFolderInfo::seenWithoutLinks(withoutTrailingSlash(path));
     return record;
 }
 
@@ -176,13 +177,17 @@ CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers
                              qint64 finder, const Paths &paths)
 {
     QList<DetailInfoRef> details;
+    // Only what was seen, reached without a link, is offered to the clean.
+    const auto offer = [&](const QString &path, const QString &title, DetailKind kind) {
+        DetailInfoRef record = desktopRecord(path, title, kind, details.size(), paths);
+        if (record->seen)
+            details.append(record);
+    };
     if (app.removal == DesktopApp::Removal::Files) {
-        details.append(
-            desktopRecord(app.launcher, DesktopApps::displayPath(app.launcher, paths), DetailKind::Package, 0, paths));
+        offer(app.launcher, DesktopApps::displayPath(app.launcher, paths), DetailKind::Package);
         // A program the user put in the home (an AppImage) goes with its launcher.
         if (!ownProgram.isEmpty())
-            details.append(desktopRecord(ownProgram, DesktopApps::displayPath(ownProgram, paths), DetailKind::File,
-                                         details.size(), paths));
+            offer(ownProgram, DesktopApps::displayPath(ownProgram, paths), DetailKind::File);
     } else {
         // Removed by its installer: the record stands for the package or the
         // Flatpak application, never for the launcher's file.
@@ -196,15 +201,16 @@ CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers
         record->description = app.removalText();
         details.append(record);
     }
-    details.first()->id = app.removalText();
-    if (!app.icon.isEmpty())
-        details.first()->icon = ImageRef(app.icon);
+    if (!details.isEmpty()) {
+        details.first()->id = app.removalText();
+        if (!app.icon.isEmpty())
+            details.first()->icon = ImageRef(app.icon);
+    }
     QStringList offered = leftovers;
     if (!app.userCopy.isEmpty() && !offered.contains(app.userCopy))
         offered.prepend(app.userCopy);
     for (const QString &path : std::as_const(offered))
-        details.append(
-            desktopRecord(path, DesktopApps::displayPath(path, paths), DetailKind::File, details.size(), paths));
+        offer(path, DesktopApps::displayPath(path, paths), DetailKind::File);
     qint64 size = 0;
     for (const DetailInfoRef &d : details)
         size += d->size;
@@ -246,8 +252,11 @@ FeatureInfo UninstallerService::groupDesktopApps(const FeatureInfo &featureInfo,
     qint64 sum = 0;
     for (const DesktopApp &app : apps) {
         const qint64 finder = result.categoryInfo.size();
-        result.categoryInfo.append(
-            desktopCategory(app, found.value(app.launcher), DesktopApps::ownProgram(app, all, paths), finder, paths));
+        CategoryInfo category =
+            desktopCategory(app, found.value(app.launcher), DesktopApps::ownProgram(app, all, paths), finder, paths);
+        if (category.details.isEmpty())
+            continue; // nothing of it reached without a link
+        result.categoryInfo.append(category);
         result.categoryURL.append(CategoryURL(finder, {urlInfo(0, scanrecords::emptyPathURL(), QString())}, QString()));
         sum += result.categoryInfo.constLast().size;
     }
@@ -269,7 +278,9 @@ QList<CategoryInfo> UninstallerService::trashedDesktopApps(const QStringList &la
         const QStringList leftovers = DesktopApps::leftovers({*app}, installed, paths, false).value(app->launcher);
         DesktopApp trashed = *app;
         trashed.removal = DesktopApp::Removal::Files;
-        categories.append(desktopCategory(trashed, leftovers, QString(), categories.size(), paths));
+        CategoryInfo category = desktopCategory(trashed, leftovers, QString(), categories.size(), paths);
+        if (!category.details.isEmpty())
+            categories.append(category);
     }
     return categories;
 }
@@ -353,6 +364,8 @@ FeatureInfo UninstallerService::groupApplications(const FeatureInfo &featureInfo
             if (!v.ok)
                 continue;
             DetailInfoRef record = bundleRecord(path, v, details.size());
+            if (!record->seen)
+                continue;
             // A desktop entry names its own icon.
             if (const auto opened = AppBundle::open(path); opened && !opened->icon.isEmpty())
                 record->icon = ImageRef(opened->icon);
@@ -364,6 +377,8 @@ FeatureInfo UninstallerService::groupApplications(const FeatureInfo &featureInfo
         }
         for (const QString &path : leftovers.value(identifier)) {
             DetailInfoRef record = leftoverRecord(path, details.size());
+            if (!record->seen)
+                continue;
             size += record->size;
             details.append(record);
         }

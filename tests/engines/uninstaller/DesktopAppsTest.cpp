@@ -6,7 +6,10 @@
 
 #include "UninstallerFixture.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -487,6 +490,10 @@ struct ProgramCase {
     const char *program; // below the home
     const char *exec;    // "@" stands for the program's machine path
     bool offered;
+    const char *link = nullptr;   // a folder of the home made a link...
+    const char *target = nullptr; // ...to this folder below the root
+    bool packaged = false;        // the target and the program in it are a package's
+    bool onPath = false;          // the program's folder is on PATH
 };
 
 void PrintTo(const ProgramCase &c, std::ostream *os)
@@ -503,6 +510,17 @@ TEST_P(OwnPrograms, OnlyTheApplicationsOwnProgramGoesWithIt)
     UninstallerFixture f(Paths::Table::Linux);
     const ProgramCase &c = GetParam();
     const QString program = f.inHome(QString::fromUtf8(c.program));
+    if (c.link) {
+        testsupport::makeDir(f.at(c.target));
+        UninstallerFixture::link(f.at(c.target), f.inHome(c.link));
+    }
+    if (c.packaged)
+        writeFile(f.at("var/lib/dpkg/info/mygame.list"),
+                  QByteArray("/.\n/") + c.target + "\n/" + c.target + "/mygame\n");
+    const QByteArray path = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    if (c.onPath)
+        qputenv("PATH", QFile::encodeName(QFileInfo(program).path()) + ':' + path);
     writeFile(program, "#!/bin/sh\n");
     // Another launcher starts a program of the shared folder.
     writeFile(f.inHome("games/MyGame/editor"), "#!/bin/sh\n");
@@ -526,8 +544,34 @@ INSTANTIATE_TEST_SUITE_P(Programs, OwnPrograms,
                                            ProgramCase{"ToolchainBin", ".nvm/versions/node/v20/bin/node", "@", false},
                                            ProgramCase{"Shim", ".pyenv/shims/python3", "@ -i", false},
                                            ProgramCase{"UserBin", ".local/bin/mygame", "@", false},
-                                           ProgramCase{"SharedFolder", "games/MyGame/mygame", "@", false}),
+                                           ProgramCase{"SharedFolder", "games/MyGame/mygame", "@", false},
+                                           ProgramCase{"ThroughALinkedFolder", "Apps/MyGame/mygame", "@", false,
+                                                       "Apps/MyGame", "elsewhere/mygame-dir"},
+                                           ProgramCase{"LinkedToAPackagedFolder", "Apps/MyGame/mygame", "@", false,
+                                                       "Apps/MyGame", "opt/mygame", true},
+                                           ProgramCase{"OwnFolderOnPath", "MyGame/mygame", "@", false, nullptr, nullptr,
+                                                       false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A record keeps what the scan saw of its item, reached without a link at
+// any level: a launcher found through a linked folder of the home is not
+// offered, since its file lies anywhere.
+TEST(DesktopApps, NothingReachedThroughALinkIsOffered)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    testsupport::makeDir(f.at("elsewhere/local"));
+    UninstallerFixture::link(f.at("elsewhere/local"), f.inHome(".local"));
+    entry(f.inHome(".local/share/applications/tool.desktop"), "Type=Application\nName=Tool\n");
+    UninstallerFixture::makeFolderWithFile(f.inHome(".config/tool"));
+    UninstallerFixture::makeFolderWithFile(f.inHome(".cache/tool"));
+    const QList<CategoryInfo> list = scan(f, "pro");
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(pathsOf(list.first()), (QStringList{f.inHome(".cache/tool"), f.inHome(".config/tool")}));
+    for (const DetailInfoRef &d : list.first().details) {
+        ASSERT_TRUE(d->seen) << d->title.toStdString();
+        EXPECT_EQ(d->seen->path, QFile::encodeName(d->url.toLocalFile()));
+    }
+}
 
 struct FlatpakIdCase {
     const char *id;

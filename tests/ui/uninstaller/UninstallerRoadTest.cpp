@@ -256,6 +256,32 @@ TEST_F(UninstallerRoad, ALeftoverReplacedSinceTheScanStaysAndIsTold)
     EXPECT_TRUE(shownApplications(result).contains(QStringLiteral("Editor")));
 }
 
+// A program whose folder in the home is a link to another place is not the
+// application's own: it is neither offered nor deleted with its launcher.
+TEST_F(UninstallerRoad, AProgramReachedThroughALinkIsNeitherOfferedNorDeleted)
+{
+    installer->result = 1010; // no helper: the user's own files go in process
+    useHelper(home("no-helper.sock"));
+    const QString elsewhere = root("elsewhere/foo-dir/foo");
+    testsupport::writeFile(elsewhere, QByteArray(16'000, 'x'));
+    testsupport::makeDir(home("Apps"));
+    ASSERT_TRUE(QFile::link(root("elsewhere/foo-dir"), home("Apps/Foo")));
+    const QString launcher = home(".local/share/applications/foo.desktop");
+    testsupport::writeFile(launcher,
+                           "[Desktop Entry]\nType=Application\nName=Foo\nExec="
+                               + QFile::encodeName(home("Apps/Foo/foo").mid(root().size() - 1)) + "\n");
+    openUninstaller();
+    ASSERT_TRUE(scanToCompletion());
+    UninstallerDetailViewController *result = view();
+    ASSERT_TRUE(result);
+    chooseApplication(result, "Foo");
+    EXPECT_EQ(shownItems(result), QStringList{"~/.local/share/applications/foo.desktop"});
+    clickApplication(result, "Foo");
+    ASSERT_TRUE(cleanAndWait(result));
+    EXPECT_FALSE(QFileInfo::exists(launcher));
+    EXPECT_EQ(sizeOf(elsewhere), 16'000);
+}
+
 // A package's row shows what dpkg says the package takes.
 TEST_F(UninstallerRoad, APackagesRowShowsItsInstalledSize)
 {
