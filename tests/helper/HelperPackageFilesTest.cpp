@@ -3,6 +3,8 @@
 // own state; the lists are read again when they change.
 #include "HelperHarness.h"
 
+#include "support/Mounted.h"
+#include "support/PackageLists.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,6 @@
 #include <QSet>
 
 #include <cstdio>
-#include <ctime>
 
 #include <sys/mount.h>
 
@@ -351,20 +352,6 @@ TEST(HelperPackageLists, APackageInstalledAfterTheFirstRequestIsProtected)
 
 namespace {
 
-// Until the clock has left every change made so far far enough behind that
-// the helper trusts its reading of the lists (a change within a few
-// hundredths of a second of a reading may share its time stamp).
-void waitUntilChangesAreOld()
-{
-    const auto now = [] {
-        struct timespec t {};
-        ::clock_gettime(CLOCK_REALTIME, &t);
-        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-    };
-    const qint64 last = now();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return now() > last + 200'000'000; }));
-}
-
 // One request over one item; whether it was done.
 bool requestDone(HelperProcess &helper, const QString &item, OperationType type)
 {
@@ -372,6 +359,16 @@ bool requestDone(HelperProcess &helper, const QString &item, OperationType type)
     const auto outcome = client.waitFinished(client.operation({{item, {0, 0}}}, type, 3));
     EXPECT_TRUE(outcome.finished);
     return outcome.finished && outcome.finished->result;
+}
+
+// Has the helper read the lists as they are now, and keep that reading: a
+// request for a file of the user's own, once the changes so far are old.
+void haveListsRead(HelperProcess &helper)
+{
+    packagelists::waitUntilChangesAreOld();
+    const QString own = helper.root() + QStringLiteral("/srv/early/file");
+    testsupport::writeFile(own, "mine");
+    ASSERT_TRUE(requestDone(helper, own, OperationType::Delete));
 }
 
 } // namespace
@@ -384,18 +381,15 @@ TEST(HelperPackageLists, AListedFileReplacedOutsideDpkgStays)
     HelperProcess helper;
     ASSERT_TRUE(helper.start());
     const QString r = helper.root();
-    testsupport::makeDir(r + QStringLiteral("/usr/bin"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("usr/bin"), r + QStringLiteral("/bin")));
-    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"), "/.\n/bin\n/bin/tool\n");
-    const QString tool = r + QStringLiteral("/usr/bin/tool");
+    testsupport::makeDir(r + QStringLiteral("/usr/lib/tool"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("usr/lib"), r + QStringLiteral("/lib")));
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"),
+                           "/.\n/lib\n/lib/tool\n/lib/tool/libtool.so\n");
+    const QString tool = r + QStringLiteral("/usr/lib/tool/libtool.so");
     testsupport::writeFile(tool, "packaged");
-    waitUntilChangesAreOld();
-    // The lists are read for this first request.
-    const QString early = r + QStringLiteral("/srv/early/file");
-    testsupport::writeFile(early, "mine");
-    ASSERT_TRUE(requestDone(helper, early, OperationType::Delete));
+    haveListsRead(helper);
     for (const OperationType type : {OperationType::Delete, OperationType::Shredder}) {
-        const QString copy = r + QStringLiteral("/usr/bin/.tool.new");
+        const QString copy = r + QStringLiteral("/usr/lib/tool/.libtool.so.new");
         testsupport::writeFile(copy, "edited");
         ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(tool).constData()), 0);
         EXPECT_FALSE(requestDone(helper, tool, type));
@@ -414,10 +408,7 @@ TEST(HelperPackageLists, AListAppendedToInPlaceIsReadAgain)
     testsupport::writeFile(list, "/.\n/srv\n");
     const QString tool = r + QStringLiteral("/srv/tool/run");
     testsupport::writeFile(tool, "packaged");
-    waitUntilChangesAreOld();
-    const QString early = r + QStringLiteral("/srv/early/file");
-    testsupport::writeFile(early, "mine");
-    ASSERT_TRUE(requestDone(helper, early, OperationType::Delete));
+    haveListsRead(helper);
     QFile file(list);
     ASSERT_TRUE(file.open(QIODevice::Append));
     ASSERT_GT(file.write("/srv/tool\n/srv/tool/run\n"), 0);
@@ -428,36 +419,24 @@ TEST(HelperPackageLists, AListAppendedToInPlaceIsReadAgain)
 }
 
 class HelperStateParts : public ::testing::TestWithParam<const char *>
-{
-protected:
-    void TearDown() override
-    {
-        if (!mountPoint.isEmpty())
-            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
-    }
-
-    HelperProcess helper;
-    QString mountPoint;
-};
+{};
 
 // Every folder inside a state tree is state by identity: a bind mount of a
 // part of one into a home lets nothing in it go.
 TEST_P(HelperStateParts, APartOfAStateTreeMountedInAHomeStays)
 {
+    HelperProcess helper;
     ASSERT_TRUE(helper.start());
     const QString r = helper.root();
     testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/status"), "Package: bash\n");
     const QString part = r + QLatin1String(GetParam());
     testsupport::writeFile(part + QStringLiteral("/bash.list"), "/.\n/bin/bash\n");
     testsupport::writeFile(part + QStringLiteral("/coreutils.list"), "/.\n/bin/ls\n");
-    mountPoint = r + QStringLiteral("/home/tester/part");
+    const QString mountPoint = r + QStringLiteral("/home/tester/part");
     testsupport::makeDir(mountPoint);
-    if (::mount(QFile::encodeName(part).constData(), QFile::encodeName(mountPoint).constData(), nullptr, MS_BIND,
-                nullptr)
-        != 0) {
-        mountPoint.clear();
+    const Mounted mounted(part, mountPoint);
+    if (!mounted.mounted())
         GTEST_SKIP() << "bind mounts are not permitted here";
-    }
     EXPECT_FALSE(requestDone(helper, mountPoint + QStringLiteral("/bash.list"), OperationType::Delete));
     EXPECT_FALSE(requestDone(helper, mountPoint + QStringLiteral("/coreutils.list"), OperationType::Shredder));
     EXPECT_EQ(packageFileText(part + QStringLiteral("/bash.list")), "/.\n/bin/bash\n");
@@ -468,13 +447,5 @@ TEST_P(HelperStateParts, APartOfAStateTreeMountedInAHomeStays)
     EXPECT_TRUE(requestDone(helper, own, OperationType::Delete));
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, HelperStateParts,
-                         ::testing::Values("/var/lib/dpkg/info", "/var/lib/dpkg/updates", "/var/lib/apt/lists",
-                                           "/var/cache/apt/archives"),
-                         [](const auto &info) {
-                             std::string name = info.param;
-                             for (char &ch : name)
-                                 if (ch == '/')
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Trees, HelperStateParts, ::testing::ValuesIn(packagelists::kStateParts),
+                         [](const auto &info) { return packagelists::pathName(info.param); });

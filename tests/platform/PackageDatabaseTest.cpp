@@ -1,20 +1,19 @@
 // Which package owns a path, from a fake dpkg database under a temporary root.
 #include "platform/PackageDatabase.h"
 
+#include "support/Mounted.h"
+#include "support/PackageLists.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QByteArray>
+#include <QFile>
 #include <QTemporaryDir>
 
-#include <ctime>
-
 #include <fcntl.h>
-#include <sys/mount.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,27 +152,13 @@ TEST_F(PackageDatabaseTest, ListsAreReadAgainWhenTheyChange)
     EXPECT_FALSE(db.holdsPackagedFiles(r + QStringLiteral("/opt/tool/run")));
 }
 
-// Until the clock has left every change made so far far enough behind that
-// the database trusts a reading of the lists (a change within a few
-// hundredths of a second of a reading may share its time stamp).
-void waitUntilChangesAreOld()
-{
-    const auto now = [] {
-        struct timespec t {};
-        ::clock_gettime(CLOCK_REALTIME, &t);
-        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-    };
-    const qint64 last = now();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return now() > last + 200'000'000; }));
-}
-
 TEST_F(PackageDatabaseTest, AListAppendedToInPlaceIsReadAgain)
 {
     const QString r = dir.path();
     testsupport::writeFile(r + QStringLiteral("/opt/tool/run"), "packaged");
     testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"), "/.\n/opt\n");
     const PackageDatabase db(r);
-    waitUntilChangesAreOld();
+    packagelists::waitUntilChangesAreOld();
     EXPECT_FALSE(db.holdsPackagedFiles(r + QStringLiteral("/opt/tool/run")));
     QFile list(r + QStringLiteral("/var/lib/dpkg/info/tool.list"));
     ASSERT_TRUE(list.open(QIODevice::Append));
@@ -235,15 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Spellings, ReplacedFiles,
                          [](const auto &info) { return std::string(info.param.name); });
 
 class StateParts : public PackageDatabaseTest, public ::testing::WithParamInterface<const char *>
-{
-protected:
-    void TearDown() override
-    {
-        if (!mountPoint.isEmpty())
-            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
-    }
-    QString mountPoint;
-};
+{};
 
 // Every folder inside a state tree is state by identity, so a bind mount of
 // part of one shows state wherever it is mounted.
@@ -253,14 +230,11 @@ TEST_P(StateParts, APartOfAStateTreeMountedElsewhereIsStillState)
     const QString part = r + QLatin1String(GetParam());
     testsupport::writeFile(part + QStringLiteral("/bash.list"), "/.\n");
     testsupport::makeDir(part + QStringLiteral("/sub"));
-    mountPoint = r + QStringLiteral("/home/tester/part");
+    const QString mountPoint = r + QStringLiteral("/home/tester/part");
     testsupport::makeDir(mountPoint);
-    if (::mount(QFile::encodeName(part).constData(), QFile::encodeName(mountPoint).constData(), nullptr, MS_BIND,
-                nullptr)
-        != 0) {
-        mountPoint.clear();
+    const Mounted mounted(part, mountPoint);
+    if (!mounted.mounted())
         GTEST_SKIP() << "bind mounts are not permitted here";
-    }
     testsupport::writeFile(r + QStringLiteral("/home/tester/own/file"), "mine");
     const PackageDatabase db(r);
     for (const char *inside : {"/bash.list", "/sub"})
@@ -274,16 +248,8 @@ TEST_P(StateParts, APartOfAStateTreeMountedElsewhereIsStillState)
     EXPECT_FALSE(db.holdsPackagedFiles(r + QStringLiteral("/home/tester/own/file")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, StateParts,
-                         ::testing::Values("/var/lib/dpkg/info", "/var/lib/dpkg/updates", "/var/lib/apt/lists",
-                                           "/var/cache/apt/archives"),
-                         [](const auto &info) {
-                             std::string name = info.param;
-                             for (char &ch : name)
-                                 if (ch == '/')
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Trees, StateParts, ::testing::ValuesIn(packagelists::kStateParts),
+                         [](const auto &info) { return packagelists::pathName(info.param); });
 
 struct SizeCase {
     const char *package;
@@ -325,7 +291,7 @@ TEST_F(PackageDatabaseTest, TheStatusFileIsReadAgainWhenItChanges)
     const QString status = dir.path() + QStringLiteral("/var/lib/dpkg/status");
     testsupport::writeFile(status, "Package: vim\nStatus: install ok installed\nInstalled-Size: 3650\n");
     const PackageDatabase db(dir.path());
-    waitUntilChangesAreOld();
+    packagelists::waitUntilChangesAreOld();
     EXPECT_EQ(db.installedSize(QStringLiteral("vim")), 3650 * 1024);
     testsupport::writeFile(status, "Package: vim\nStatus: install ok installed\nInstalled-Size: 3700\n");
     EXPECT_EQ(db.installedSize(QStringLiteral("vim")), 3700 * 1024);
