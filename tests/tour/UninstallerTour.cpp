@@ -42,7 +42,8 @@ QString shown(const QString &path)
 }
 
 // `removal`: "files" (the launcher is a row of its own), or the package or
-// Flatpak application that stands for it.
+// Flatpak application that stands for it. `entrySize`: the launcher's size,
+// or what dpkg says the package takes (a Flatpak's is not known).
 CategoryInfo application(qint64 finder, const QString &name, const QString &entry, const QString &removal,
                          const QList<QPair<QString, qint64>> &leftovers, qint64 entrySize, int checked)
 {
@@ -51,8 +52,8 @@ CategoryInfo application(qint64 finder, const QString &name, const QString &entr
         ? shown(entry)
         : (removal.startsWith(QLatin1String("package:")) ? QStringLiteral("Package ") : QStringLiteral("Flatpak "))
             + removal.section(QLatin1Char(':'), 1);
-    QList<DetailInfoRef> details{
-        record(0, entry, first, files ? entrySize : 0, checked > 0 ? 1 : 0, DetailKind::Package)};
+    QList<DetailInfoRef> details{record(0, entry, first, removal.startsWith(QLatin1String("flatpak:")) ? 0 : entrySize,
+                                        checked > 0 ? 1 : 0, DetailKind::Package)};
     details.first()->id = removal;
     for (const auto &[path, size] : leftovers)
         details.append(
@@ -75,10 +76,11 @@ QList<CategoryInfo> applications()
                         520, 3),
             application(1, QStringLiteral("Maps"), "/usr/share/applications/org.gnome.Maps.desktop",
                         QStringLiteral("package:gnome-maps"),
-                        {{h + "/.cache/gnome-maps", 48'200'000}, {h + "/.local/share/gnome-maps", 3'100'000}}, 412, 0),
+                        {{h + "/.cache/gnome-maps", 48'200'000}, {h + "/.local/share/gnome-maps", 3'100'000}},
+                        6'262 * 1024, 0),
             application(2, QStringLiteral("VLC media player"), "/usr/share/applications/org.videolan.VLC.desktop",
                         QStringLiteral("package:vlc"), {{h + "/.config/vlc", 84'000}, {h + "/.cache/vlc", 17'500'000}},
-                        980, 0),
+                        3'650 * 1024, 0),
             application(3, QStringLiteral("Spotify"),
                         "/var/lib/flatpak/exports/share/applications/com.spotify.Client.desktop",
                         QStringLiteral("flatpak:com.spotify.Client"),
