@@ -80,6 +80,27 @@ bool AtomicFile::publish(const QString &target, bool replace)
     return true;
 }
 
+bool AtomicFile::exchange(int folder, const QByteArray &name)
+{
+    errno = 0;
+    if (m_fd < 0)
+        return fail();
+    if (!m_synced) {
+        if (!m_file.flush() || ::fsync(m_fd) != 0)
+            return fail();
+        m_synced = true;
+    }
+    const QByteArray temporary = QFile::encodeName(QFileInfo(m_tempPath).fileName());
+    if (::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_EXCHANGE) != 0)
+        return fail();
+    m_file.close();
+    ::close(m_fd);
+    m_fd = -1;
+    m_tempPath.clear();
+    ::fsync(folder);
+    return true;
+}
+
 void AtomicFile::discard()
 {
     if (m_file.isOpen())
