@@ -40,6 +40,10 @@ public:
 
 private:
     bool fail();
+    // Written out to the disk, once.
+    bool flushed();
+    // Published: the temporary name is no longer ours to remove.
+    void forget();
 
     QFile m_file;
     QString m_tempPath;
