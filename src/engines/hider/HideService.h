@@ -74,7 +74,10 @@ public:
     // previous version opened instead; Recovered: neither opened, and the
     // sealed items the passcode opens in the vault are listed in an empty
     // index. Short of Opened, vault items no entry names are listed too,
-    // each in the home as "Recovered <number>".
+    // each in the home as "Recovered <number>". WrongPasscode: nothing of
+    // the index opens, and neither does its previous version or a sealed
+    // item; where one of those opens, the passcode is right and the index
+    // is damaged, wherever the damage lies.
     enum class IndexState { Opened, OpenedPrevious, Recovered, WrongPasscode, Damaged, Missing };
     static IndexState indexState(const QString &passcode);
     // Takes the passcode when the index (or its previous version) opens with
