@@ -86,6 +86,23 @@ ToolKitMainWindowController *hiderWindow(QObject *scene)
     return window;
 }
 
+// The Hide list page shown in `window`, once it has opened the vault on its
+// worker and taken its lists.
+HiddenHideViewController *showList(ToolKitMainWindowController *window)
+{
+    window->showWindow();
+    auto *root = qobject_cast<ToolKitRootViewController *>(window->contentViewController());
+    auto *tabs = root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
+    if (!tabs)
+        return nullptr;
+    tabs->HideTransition(tabs->selectedTabViewItemIndex(), 3, TabViewController::Transition::None,
+                         HideService::HideKind::hide);
+    QDeadlineTimer deadline(30000);
+    while (hider::vaultBusy() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return qobject_cast<HiddenHideViewController *>(tabs->childViewController(3));
+}
+
 } // namespace
 
 void registerHiderTourScenes()
@@ -107,18 +124,7 @@ void registerHiderTourScenes()
             HideInfo record(0, HideService::HideType::file, QStringLiteral("Bank letter"), QUrl::fromLocalFile(path),
                             HideService::newVaultPlace(dict), HideService::HideKind::hide, QString(), 0, true, -1);
             HideService::addFileToPlist(dict, record, HideService::HideKind::hide);
-            window->showWindow();
-            auto *root = qobject_cast<ToolKitRootViewController *>(window->contentViewController());
-            auto *tabs =
-                root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
-            if (!tabs)
-                return;
-            tabs->HideTransition(tabs->selectedTabViewItemIndex(), 3, TabViewController::Transition::None,
-                                 HideService::HideKind::hide);
-            QDeadlineTimer deadline(30000);
-            while (hider::vaultBusy() && !deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            auto *list = qobject_cast<HiddenHideViewController *>(tabs->childViewController(3));
+            HiddenHideViewController *list = showList(window);
             if (!list || !list->hiddenService)
                 return;
             HideModel model(HideService::HideKind::hide);
@@ -158,26 +164,25 @@ void registerHiderTourScenes()
             if (!window)
                 return;
             protectSamples();
-            window->showWindow();
-            auto *root = qobject_cast<ToolKitRootViewController *>(window->contentViewController());
-            auto *tabs =
-                root ? qobject_cast<ToolKitBottomViewTabViewController *>(root->childViewController(1)) : nullptr;
-            if (!tabs)
-                return;
-            tabs->HideTransition(tabs->selectedTabViewItemIndex(), 3, TabViewController::Transition::None,
-                                 HideService::HideKind::hide);
-            // The page opens the vault on its worker; its lists come after.
-            QDeadlineTimer deadline(30000);
-            while (hider::vaultBusy() && !deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             // One item checked, as after a click on its box.
-            if (auto *list = qobject_cast<HiddenHideViewController *>(tabs->childViewController(3));
+            if (HiddenHideViewController *list = showList(window);
                 list && list->hiddenService && !list->hiddenService->infos.isEmpty()) {
                 list->hiddenService->infos.first()->state = 1;
                 list->checkSize();
                 list->initData();
                 list->updateStatus();
             }
+        });
+    // The Hide list before anything is hidden.
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("HideEmptyList"),
+        [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+        [](QObject *scene) {
+            ToolKitMainWindowController *window = hiderWindow(scene);
+            if (!window)
+                return;
+            prepareVault(true);
+            showList(window);
         });
 }
 

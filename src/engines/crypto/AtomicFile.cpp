@@ -51,7 +51,7 @@ bool AtomicFile::open(const QString &folder, mode_t mode)
     return true;
 }
 
-bool AtomicFile::publish(const QString &target, bool replace)
+bool AtomicFile::flushed()
 {
     errno = 0;
     if (m_fd < 0)
@@ -61,6 +61,13 @@ bool AtomicFile::publish(const QString &target, bool replace)
             return fail();
         m_synced = true;
     }
+    return true;
+}
+
+bool AtomicFile::publish(const QString &target, bool replace)
+{
+    if (!flushed())
+        return false;
     const QByteArray from = QFile::encodeName(m_tempPath);
     const QByteArray to = QFile::encodeName(target);
     int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), replace ? 0 : RENAME_NOREPLACE);
@@ -72,12 +79,29 @@ bool AtomicFile::publish(const QString &target, bool replace)
     }
     if (rc != 0)
         return fail();
+    forget();
+    syncFolder(QFile::encodeName(QFileInfo(target).absolutePath()));
+    return true;
+}
+
+bool AtomicFile::exchange(int folder, const QByteArray &name)
+{
+    if (!flushed())
+        return false;
+    const QByteArray temporary = QFile::encodeName(QFileInfo(m_tempPath).fileName());
+    if (::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_EXCHANGE) != 0)
+        return fail();
+    forget();
+    ::fsync(folder);
+    return true;
+}
+
+void AtomicFile::forget()
+{
     m_file.close();
     ::close(m_fd);
     m_fd = -1;
     m_tempPath.clear();
-    syncFolder(QFile::encodeName(QFileInfo(target).absolutePath()));
-    return true;
 }
 
 void AtomicFile::discard()

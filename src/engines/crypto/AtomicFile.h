@@ -27,6 +27,11 @@ public:
     // an existing file at `target` is never touched and publishing fails with
     // EEXIST in error(). The folder entry is flushed too.
     bool publish(const QString &target, bool replace);
+    // Flushes and swaps the file, in one step, with the entry `name` of the
+    // folder open on `folder` (the temporary file's own folder). The
+    // temporary name then holds what stood at `name`, which is the caller's
+    // from here on: it is not removed when the object goes.
+    bool exchange(int folder, const QByteArray &name);
     // Removes the temporary file now.
     void discard();
 
@@ -35,6 +40,10 @@ public:
 
 private:
     bool fail();
+    // Written out to the disk, once.
+    bool flushed();
+    // Published: the temporary name is no longer ours to remove.
+    void forget();
 
     QFile m_file;
     QString m_tempPath;

@@ -31,6 +31,9 @@ public:
     bool showOrHide;   // true while protected ("isShow" in the index)
     qint64 finderInDB; // the key recorded inside the entry; -1 before it is filed
     qint64 mode = -1;  // the plain file's permissions when it was protected ("mode"); -1 unknown
+    // Listed from the vault with no entry of its own ("recovered"): its place
+    // is the hider's choice, which the user hears of when it comes back.
+    bool recovered = false;
 
     // Records are the same record when their numbers are.
     bool operator==(const HideInfo &other) const { return m_finder == other.m_finder; }

@@ -74,7 +74,10 @@ public:
     // previous version opened instead; Recovered: neither opened, and the
     // sealed items the passcode opens in the vault are listed in an empty
     // index. Short of Opened, vault items no entry names are listed too,
-    // each in the home as "Recovered <number>".
+    // each in the home as "Recovered <number>". WrongPasscode: nothing of
+    // the index opens, and neither does its previous version or a sealed
+    // item; where one of those opens, the passcode is right and the index
+    // is damaged, wherever the damage lies.
     enum class IndexState { Opened, OpenedPrevious, Recovered, WrongPasscode, Damaged, Missing };
     static IndexState indexState(const QString &passcode);
     // Takes the passcode when the index (or its previous version) opens with
@@ -114,8 +117,11 @@ public:
     static HideResult updateFileOnPlist(QVariantMap &oldDictionary, const HideInfo &newFile, HideKind kind);
     // Brings each record's file back for good and drops its entry; renumbers
     // both kinds. A record whose file does not come back keeps its entry and
-    // fails its kind's pass ("Hide Fail!", "Encrypt Fail!").
-    static HideResult deleteFilesOnPlist(QVariantMap &oldDictionary, const QList<HideInfoRef> &hideInfos);
+    // fails its kind's pass ("Hide Fail!", "Encrypt Fail!"). `toldPlaces`
+    // receives where each file came back that is not at its entry's place
+    // (taken meanwhile) or whose place the hider chose (a recovered item).
+    static HideResult deleteFilesOnPlist(QVariantMap &oldDictionary, const QList<HideInfoRef> &hideInfos,
+                                         QStringList *toldPlaces = nullptr);
     static HideResult deleteFileOnPlist(QVariantMap &oldDictionary, const HideInfo &deleteFile, HideKind kind);
     static HideResult addLabelToHideLabel(QVariantMap &oldDictionary, const QString &label);
     static HideResult addEncryptToHideLabel(QVariantMap &oldDictionary, const QString &label);
@@ -123,12 +129,15 @@ public:
     static bool checkFile(const QUrl &url, const QVariantMap &dict);
 
     // File operations. None overwrites a file it did not make; on failure the
-    // file that was there stays.
+    // file that was there stays. The user's file is read through one
+    // descriptor and replaced or taken away only when it is still the very
+    // file read, unchanged, at its place (reached without a link).
     static bool replaceFile(const QUrl &orginURL, const QUrl &gobalURL);
     static bool encrptyFile(const QUrl &orginURL);
     // Brings a vault item back with its times and `mode`, the permissions
     // the index recorded (private when unknown, -1).
-    static bool recoveryFile(const QUrl &orginURL, const QUrl &gobalURL, qint64 mode = -1);
+    // `placedAt` receives where it went.
+    static bool recoveryFile(const QUrl &orginURL, const QUrl &gobalURL, qint64 mode = -1, QString *placedAt = nullptr);
     static bool decryptRecoveryFile(const QUrl &orginURL, const QUrl &gobalURL);
     // Shows (isShow false) or hides again (isShow true). A shown file goes to
     // its original place, or to a free name beside it ("name 0.ext") when
@@ -136,17 +145,26 @@ public:
     static HideResult restoreHideFile(const QUrl &origianlPath, const QUrl &encryptPath, bool isShow,
                                       QUrl *shownAt = nullptr);
     static HideResult restoreEncryptFile(const QUrl &origianlPath, const QUrl &encryptPath, bool isShow);
+    // Told when the file changed while a step worked on it, and nothing was
+    // done to it.
+    static QString changedText();
+    // Told when a file changed after it was sealed into the vault: its entry
+    // names the version sealed, and the new version stays in its place.
+    static QString keptBothText();
 
     // What the list screen does as one step each, keeping index and files in step.
     // A free vault place: a file name from 1 to 10000000 that is neither on
     // disk nor the "encryptPath" of any entry.
     static QUrl newVaultPlace(const QVariantMap &dict);
     // Records the new item, then protects its file; when the file cannot be
-    // protected the entry is taken out again ("Replace File Error").
+    // protected the entry is taken out again ("Replace File Error", or
+    // changedText()); keptBothText() when the entry stays for the version
+    // sealed.
     static HideResult protectFile(QVariantMap &dict, HideInfo &newFile);
     // Shows (protect false) or protects again (protect true) the item, then
     // records it; when the index cannot be stored the file step is undone.
-    // The record changes only on success.
+    // The record changes only on success, and when hidden again with
+    // keptBothText().
     static HideResult setShowOrHide(QVariantMap &dict, HideInfo &info, bool protect);
 
     // Preview copies: each item's plain copy in its own 0700 folder under
@@ -161,6 +179,8 @@ public:
 
     // Tests: called before each step that changes the disk; returning false
     // makes the step fail (as if refused), and the hook may change the disk.
-    enum class Step { CreateFolder, WriteTemporary, Publish, RemoveSource };
+    // Sealed comes once a file's bytes are sealed (or opened), before the
+    // file is checked, replaced or taken away.
+    enum class Step { CreateFolder, WriteTemporary, Publish, RemoveSource, Sealed };
     static void setStepHookForTesting(std::function<bool(Step step, const QString &path)> hook);
 };

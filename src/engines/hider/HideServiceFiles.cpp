@@ -40,8 +40,8 @@ void removeQuietly(const QString &file)
     ::unlink(QFile::encodeName(file).constData());
 }
 
-// Takes out `copy` after the step that made it failed, unless it is the only
-// copy left because the source vanished meanwhile.
+// Takes out the vault item `source` once its plain copy stands: the item is
+// the hider's own, unless it vanished meanwhile and `copy` is all there is.
 bool finishMove(const QString &source, const QString &copy)
 {
     bool vanished = false;
@@ -91,6 +91,36 @@ QString hardLinkRefusal()
     return QStringLiteral("The file has other hard links: its contents would stay readable through them.");
 }
 
+// Seals the user's file into the vault item and takes it away. KeptBoth
+// when it changed after it was sealed: the vault item holds the version
+// sealed, and the new version stays in its place.
+Outcome hideAway(const QString &original, const QString &vaultItem)
+{
+    if (vaultItem.isEmpty() || VaultFiles::insideVault(original))
+        return Outcome::WriteFailed;
+    const QString folder = QFileInfo(vaultItem).absolutePath();
+    if (folder == HideService::vaultFolder() && !VaultFiles::ensurePrivateFolder(folder))
+        return Outcome::WriteFailed;
+    SeenStat seen;
+    mode_t mode = kPrivate;
+    VaultFiles::isRegularFile(original, &mode);
+    // Never over another vault item: a place may have been handed out twice.
+    const Outcome sealed =
+        VaultFiles::transform(Direction::Seal, original, vaultItem, Publish::NoReplace, kPrivate, nullptr, &seen);
+    if (sealed != Outcome::Ok)
+        return sealed;
+    VaultFiles::keepMode(vaultItem, mode);
+    return VaultFiles::takeOriginal(seen, vaultItem);
+}
+
+Outcome encryptInPlace(const QString &file)
+{
+    mode_t mode = kPrivate;
+    if (VaultFiles::insideVault(file) || !VaultFiles::isRegularFile(file, &mode))
+        return Outcome::Unreadable;
+    return VaultFiles::transform(Direction::Seal, file, file, Publish::Replace, mode);
+}
+
 QString previewRoot()
 {
     const QString vault = HideService::vaultFolder();
@@ -101,29 +131,15 @@ QString previewRoot()
 
 bool HideService::replaceFile(const QUrl &orginURL, const QUrl &gobalURL)
 {
-    const QString original = path(orginURL);
-    const QString vaultItem = path(gobalURL);
-    if (vaultItem.isEmpty() || VaultFiles::insideVault(original))
-        return false;
-    const QString folder = QFileInfo(vaultItem).absolutePath();
-    if (folder == vaultFolder() && !VaultFiles::ensurePrivateFolder(folder))
-        return false;
-    // Never over another vault item: a place may have been handed out twice.
-    if (VaultFiles::transform(Direction::Seal, original, vaultItem, Publish::NoReplace, kPrivate) != Outcome::Ok)
-        return false;
-    return finishMove(original, vaultItem);
+    return hideAway(path(orginURL), path(gobalURL)) == Outcome::Ok;
 }
 
 bool HideService::encrptyFile(const QUrl &orginURL)
 {
-    const QString file = path(orginURL);
-    mode_t mode = kPrivate;
-    if (VaultFiles::insideVault(file) || !VaultFiles::isRegularFile(file, &mode))
-        return false;
-    return VaultFiles::transform(Direction::Seal, file, file, Publish::Replace, mode) == Outcome::Ok;
+    return encryptInPlace(path(orginURL)) == Outcome::Ok;
 }
 
-bool HideService::recoveryFile(const QUrl &orginURL, const QUrl &gobalURL, qint64 mode)
+bool HideService::recoveryFile(const QUrl &orginURL, const QUrl &gobalURL, qint64 mode, QString *placedAt)
 {
     const QString vaultItem = path(gobalURL);
     const mode_t wanted = mode >= 0 && mode <= 07777 ? mode_t(mode) : kPrivate;
@@ -131,16 +147,27 @@ bool HideService::recoveryFile(const QUrl &orginURL, const QUrl &gobalURL, qint6
     if (VaultFiles::transform(Direction::Open, vaultItem, path(orginURL), Publish::FreeName, wanted, &placed)
         != Outcome::Ok)
         return false;
-    return finishMove(vaultItem, placed);
+    if (!finishMove(vaultItem, placed))
+        return false;
+    if (placedAt)
+        *placedAt = placed;
+    return true;
 }
 
-bool HideService::decryptRecoveryFile(const QUrl &orginURL, const QUrl &)
+bool HideService::decryptRecoveryFile(const QUrl &orginURL, const QUrl &gobalURL)
 {
-    const QString file = path(orginURL);
-    mode_t mode = kPrivate;
-    if (!VaultFiles::isRegularFile(file, &mode))
-        return false;
-    return VaultFiles::transform(Direction::Open, file, file, Publish::Replace, mode) == Outcome::Ok;
+    return restoreEncryptFile(orginURL, gobalURL, false).first;
+}
+
+QString HideService::changedText()
+{
+    return QStringLiteral("The file changed meanwhile and was left as it is.");
+}
+
+QString HideService::keptBothText()
+{
+    return QStringLiteral("The file changed while it was being hidden: the version from before is hidden, and the "
+                          "new version stays in its place.");
 }
 
 HideResult HideService::restoreHideFile(const QUrl &origianlPath, const QUrl &encryptPath, bool isShow, QUrl *shownAt)
@@ -148,7 +175,12 @@ HideResult HideService::restoreHideFile(const QUrl &origianlPath, const QUrl &en
     if (isShow) {
         if (!readable(path(origianlPath)))
             return {false, QStringLiteral("encrypt file fail")};
-        return {replaceFile(origianlPath, encryptPath), QString()};
+        switch (hideAway(path(origianlPath), path(encryptPath))) {
+        case Outcome::Ok: return {true, QString()};
+        case Outcome::KeptBoth: return {false, keptBothText()};
+        case Outcome::Changed: return {false, changedText()};
+        default: return {false, QString()};
+        }
     }
     const QString vaultItem = path(encryptPath);
     QString placed;
@@ -159,7 +191,9 @@ HideResult HideService::restoreHideFile(const QUrl &origianlPath, const QUrl &en
     case Outcome::NotOpened:
     case Outcome::Sealed: return {false, QStringLiteral("get encrypt file fail")};
     case Outcome::WriteFailed:
-    case Outcome::Taken: return {false, QStringLiteral("write data to file fail")};
+    case Outcome::Taken:
+    case Outcome::KeptBoth: return {false, QStringLiteral("write data to file fail")};
+    case Outcome::Changed: return {false, changedText()};
     }
     // A plain copy beside a vault item the index still counts as protected
     // would be a leak: the step is all or nothing.
@@ -170,11 +204,17 @@ HideResult HideService::restoreHideFile(const QUrl &origianlPath, const QUrl &en
     return {true, QString()};
 }
 
-HideResult HideService::restoreEncryptFile(const QUrl &origianlPath, const QUrl &encryptPath, bool isShow)
+HideResult HideService::restoreEncryptFile(const QUrl &origianlPath, const QUrl &, bool isShow)
 {
     if (!readable(path(origianlPath)))
         return {false, QStringLiteral("encrypt file fail")};
-    return {isShow ? encrptyFile(origianlPath) : decryptRecoveryFile(origianlPath, encryptPath), QString()};
+    const QString file = path(origianlPath);
+    mode_t mode = kPrivate;
+    const Outcome done = isShow ? encryptInPlace(file)
+        : VaultFiles::isRegularFile(file, &mode)
+        ? VaultFiles::transform(Direction::Open, file, file, Publish::Replace, mode)
+        : Outcome::Unreadable;
+    return {done == Outcome::Ok, done == Outcome::Changed ? changedText() : QString()};
 }
 
 QUrl HideService::newVaultPlace(const QVariantMap &dict)
@@ -216,15 +256,17 @@ HideResult HideService::protectFile(QVariantMap &dict, HideInfo &newFile)
     const HideResult recorded = addFileToPlist(dict, newFile, newFile.kind);
     if (!recorded.first)
         return recorded;
-    const bool protectedNow = newFile.kind == HideKind::hide ? replaceFile(newFile.originalPath, newFile.encryptPath)
-                                                             : encrptyFile(newFile.originalPath);
-    if (protectedNow) {
+    const Outcome sealed =
+        newFile.kind == HideKind::hide ? hideAway(original, path(newFile.encryptPath)) : encryptInPlace(original);
+    if (sealed == Outcome::Ok || sealed == Outcome::KeptBoth) {
         applyTimes(path(newFile.kind == HideKind::hide ? newFile.encryptPath : newFile.originalPath), stamp);
-        return {true, QString()};
+        // Changed once sealed: the version sealed stays hidden under its
+        // entry, the new one in its place.
+        return sealed == Outcome::Ok ? HideResult(true, QString()) : HideResult(false, keptBothText());
     }
     // The file is as it was; its entry goes again.
     deleteFileOnPlist(dict, newFile, newFile.kind);
-    return {false, QStringLiteral("Replace File Error")};
+    return {false, sealed == Outcome::Changed ? changedText() : QStringLiteral("Replace File Error")};
 }
 
 HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool protect)
@@ -247,11 +289,16 @@ HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool pr
     if (protect && stamp.ok)
         info.mode = stamp.mode;
     QUrl shownAt;
+    bool keptBoth = false;
     if (!alreadyDone) {
         const HideResult done = info.kind == HideKind::hide
             ? restoreHideFile(info.originalPath, info.encryptPath, protect, &shownAt)
             : restoreEncryptFile(info.originalPath, info.encryptPath, protect);
-        if (!done.first) {
+        // Hidden again, but the file changed once sealed: the vault item
+        // holds the version sealed and is recorded as hidden; the new
+        // version stays in its place.
+        keptBoth = !done.first && done.second == keptBothText();
+        if (!done.first && !keptBoth) {
             info.mode = formerMode;
             return done;
         }
@@ -277,7 +324,7 @@ HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool pr
             info.originalPath = formerPlace;
             info.mode = formerMode;
         }
-        return recorded;
+        return recorded.first && keptBoth ? HideResult(false, keptBothText()) : recorded;
     }
 
     // The index still tells the former state: bring the file back to it.

@@ -49,6 +49,8 @@ QList<HideInfoRef> readKind(const QVariantMap &dict, const QString &key, HideSer
             QUrl::fromLocalFile(text(entry, QStringLiteral("encryptPath"))), kind, text(entry, QStringLiteral("label")),
             isPlistInteger(state) ? state.toLongLong() : 0, isShow.typeId() == QMetaType::Bool ? isShow.toBool() : true,
             finderInDB));
+        infos.last()->recovered = entry.value(QStringLiteral("recovered")).typeId() == QMetaType::Bool
+            && entry.value(QStringLiteral("recovered")).toBool();
         const QVariant mode = entry.value(QStringLiteral("mode"));
         if (isPlistInteger(mode) && mode.toLongLong() >= 0 && mode.toLongLong() <= 07777)
             infos.last()->mode = mode.toLongLong();

@@ -3,6 +3,7 @@
 #include "engines/crypto/AtomicFile.h"
 #include "engines/crypto/PasswordContainer.h"
 #include "engines/hider/HideInfo.h"
+#include "fs/CheckedRemoval.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +38,106 @@ bool sameFileSystem(const QString &a, const QString &b)
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
         && sa.st_dev == sb.st_dev;
 }
+
+class HeldFd
+{
+public:
+    explicit HeldFd(int fd = -1) : m_fd(fd) {}
+    ~HeldFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HeldFd(const HeldFd &) = delete;
+    HeldFd &operator=(const HeldFd &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A file held open while its bytes are read: its folder opened by the one
+// link-free opener, the file by descriptor in it, and what it was then.
+struct HeldFile {
+    QByteArray folderPath;
+    QByteArray name;
+    std::unique_ptr<HeldFd> folder;
+    std::unique_ptr<HeldFd> file;
+    SeenStat seen;
+};
+
+std::optional<HeldFile> hold(const QString &path)
+{
+    const QFileInfo info(path);
+    char buffer[PATH_MAX];
+    // Links above the file count as they are now, once: one that appears
+    // on the way later is noticed.
+    if (info.fileName().isEmpty() || !::realpath(QFile::encodeName(info.absolutePath()).constData(), buffer))
+        return std::nullopt;
+    HeldFile held;
+    held.folderPath = buffer;
+    held.name = QFile::encodeName(info.fileName());
+    held.folder = std::make_unique<HeldFd>(CheckedRemoval::openFolder(held.folderPath));
+    if (held.folder->get() < 0)
+        return std::nullopt;
+    held.file = std::make_unique<HeldFd>(
+        ::openat(held.folder->get(), held.name.constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (held.file->get() < 0)
+        return std::nullopt;
+    const std::optional<SeenStat> seen = SeenStat::at(held.file->get(), "");
+    if (!seen || seen->type != S_IFREG)
+        return std::nullopt;
+    held.seen = *seen;
+    held.seen.path = (held.folderPath == "/" ? QByteArray() : held.folderPath) + '/' + held.name;
+    return held;
+}
+
+// The new file takes the held file's place in one swap; then what came out
+// must be the very file read, unchanged, and goes through the remover.
+// Anything else is swapped back: it stays, and the new file goes.
+VaultFiles::Outcome swapIn(AtomicFile &out, const HeldFile &held)
+{
+    using Outcome = VaultFiles::Outcome;
+    // The folder held is still the one its path reaches without a link.
+    const HeldFd again(CheckedRemoval::openFolder(held.folderPath));
+    const std::optional<SeenStat> folderNow = again.get() >= 0 ? SeenStat::at(again.get(), "") : std::nullopt;
+    const std::optional<SeenStat> folderHeld = SeenStat::at(held.folder->get(), "");
+    if (!folderNow || !folderHeld || folderNow->dev != folderHeld->dev || folderNow->ino != folderHeld->ino)
+        return Outcome::Changed;
+    const QByteArray temporary = QFile::encodeName(QFileInfo(out.temporaryPath()).fileName());
+    if (!out.exchange(held.folder->get(), held.name)) {
+        if (out.error() == ENOENT)
+            return Outcome::Changed; // nothing stands there any more
+        if (out.error() != EINVAL && out.error() != ENOSYS)
+            return Outcome::WriteFailed;
+        // A file system that cannot swap: checked just before it is replaced.
+        const CheckedRemoval::Result still =
+            CheckedRemoval::check(held.seen.path, held.seen, CheckedRemoval::Expect::Any);
+        if (!still.removed())
+            return still.skipped() ? Outcome::Changed : Outcome::WriteFailed;
+        return out.publish(QFile::decodeName(held.seen.path), true) ? Outcome::Ok : Outcome::WriteFailed;
+    }
+    const std::optional<SeenStat> cameOut = SeenStat::at(held.folder->get(), temporary.constData());
+    // The swap itself sets the status-change time; size and modification
+    // time are what tell a change.
+    const bool same = cameOut && cameOut->type == held.seen.type && cameOut->dev == held.seen.dev
+        && cameOut->ino == held.seen.ino && cameOut->size == held.seen.size && cameOut->mtimeSec == held.seen.mtimeSec
+        && cameOut->mtimeNsec == held.seen.mtimeNsec;
+    if (same) {
+        SeenStat taken = *cameOut;
+        taken.path = (held.folderPath == "/" ? QByteArray() : held.folderPath) + '/' + temporary;
+        if (CheckedRemoval::remove(taken).removed())
+            return Outcome::Ok;
+    }
+    // Withdrawn: what stood there goes back, and the new file (ours) goes.
+    if (::renameat2(held.folder->get(), temporary.constData(), held.folder->get(), held.name.constData(),
+                    RENAME_EXCHANGE)
+        == 0)
+        ::unlinkat(held.folder->get(), temporary.constData(), 0);
+    return same ? Outcome::WriteFailed : Outcome::Changed;
+}
+
+constexpr char kModeAttribute[] = "user.zentidy.mode";
 
 } // namespace
 
@@ -135,26 +237,30 @@ void VaultFiles::removeStale()
 }
 
 VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &source, const QString &target,
-                                          Publish publish, mode_t mode, QString *publishedAt)
+                                          Publish publish, mode_t mode, QString *publishedAt, SeenStat *sourceSeen)
 {
     const QString passcode = HideService::hidePassword();
     if (passcode.isEmpty())
         return Outcome::NotOpened;
     if (target.isEmpty())
         return Outcome::WriteFailed;
-    QFile in(source);
-    if (!isRegularFile(source) || !in.open(QIODevice::ReadOnly))
+    const std::optional<HeldFile> held = hold(source);
+    QFile in;
+    if (!held || !in.open(held->file->get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return Outcome::Unreadable;
+    if (sourceSeen)
+        *sourceSeen = held->seen;
     // Sealing twice would leave an item that opens to a container.
     if (direction == Direction::Seal && PasswordContainer::carriesHeader(in.peek(PasswordContainer::kHeaderSize)))
         return Outcome::Sealed;
     struct stat sourceStat {};
-    const bool haveTimes = ::fstat(in.handle(), &sourceStat) == 0;
+    const bool haveTimes = ::fstat(held->file->get(), &sourceStat) == 0;
     const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+    const bool inPlace = publish == Publish::Replace && QDir::cleanPath(target) == QDir::cleanPath(source);
     const QString targetFolder = QFileInfo(target).absolutePath();
     QString folder = targetFolder;
     bool inWorkFolder = false;
-    if (direction == Direction::Open) {
+    if (direction == Direction::Open && !inPlace) {
         const QString work = plainWorkFolder();
         if (!work.isEmpty() && QFileInfo(target).absolutePath() != work && ensurePrivateFolder(work)) {
             if (sameFileSystem(work, targetFolder)) {
@@ -183,18 +289,36 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
     case Status::WriteFailed: return Outcome::WriteFailed;
     default: return Outcome::NotOpened;
     }
+    // Whatever happens to the source from here on is found below.
+    if (!allowed(HideService::Step::Sealed, source))
+        return Outcome::WriteFailed;
+    // The bytes written are the source's as it was seen: nothing wrote to
+    // it meanwhile. (Its status-change time moves when a name of it goes:
+    // a new version saved over it leaves these bytes whole.)
+    const std::optional<SeenStat> now = SeenStat::at(held->file->get(), "");
+    if (!now || now->size != held->seen.size || now->mtimeSec != held->seen.mtimeSec
+        || now->mtimeNsec != held->seen.mtimeNsec)
+        return Outcome::Changed;
 
     QString place = target;
-    for (qint64 n = 0;; ++n) {
+    if (inPlace) {
         if (!allowed(HideService::Step::Publish, place))
             return Outcome::WriteFailed;
-        if (out.publish(place, publish == Publish::Replace))
-            break;
-        if (out.error() != EEXIST)
-            return Outcome::WriteFailed;
-        if (publish != Publish::FreeName)
-            return Outcome::Taken;
-        place = freeName(target, n);
+        const Outcome swapped = swapIn(out, *held);
+        if (swapped != Outcome::Ok)
+            return swapped;
+    } else {
+        for (qint64 n = 0;; ++n) {
+            if (!allowed(HideService::Step::Publish, place))
+                return Outcome::WriteFailed;
+            if (out.publish(place, publish == Publish::Replace))
+                break;
+            if (out.error() != EEXIST)
+                return Outcome::WriteFailed;
+            if (publish != Publish::FreeName)
+                return Outcome::Taken;
+            place = freeName(target, n);
+        }
     }
     // What comes back is the user's file as it was: its times rode on the
     // sealed bytes.
@@ -203,6 +327,38 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
     if (publishedAt)
         *publishedAt = place;
     return Outcome::Ok;
+}
+
+VaultFiles::Outcome VaultFiles::takeOriginal(const SeenStat &seen, const QString &sealedAt)
+{
+    const QString original = QFile::decodeName(seen.path);
+    if (allowed(HideService::Step::RemoveSource, original)) {
+        const CheckedRemoval::Result removed = CheckedRemoval::remove(seen);
+        if (removed.removed() || removed.reason == CheckedRemoval::Reason::Gone)
+            return Outcome::Ok;
+        if (removed.skipped())
+            return Outcome::KeptBoth;
+    }
+    // The vault item just made is the hider's own.
+    ::unlink(QFile::encodeName(sealedAt).constData());
+    return Outcome::WriteFailed;
+}
+
+void VaultFiles::keepMode(const QString &vaultItem, mode_t mode)
+{
+    const QByteArray value = QByteArray::number(quint32(mode & 07777), 8);
+    ::lsetxattr(QFile::encodeName(vaultItem).constData(), kModeAttribute, value.constData(), size_t(value.size()), 0);
+}
+
+qint64 VaultFiles::keptMode(const QString &vaultItem)
+{
+    char value[16] = {};
+    const ssize_t n = ::lgetxattr(QFile::encodeName(vaultItem).constData(), kModeAttribute, value, sizeof value - 1);
+    if (n <= 0)
+        return -1;
+    bool ok = false;
+    const qint64 mode = QByteArray(value, int(n)).toLongLong(&ok, 8);
+    return ok && mode >= 0 && mode <= 07777 ? mode : -1;
 }
 
 VaultFiles::Written VaultFiles::writeNew(const QByteArray &bytes, const QString &target, bool replace)

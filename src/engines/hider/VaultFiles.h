@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SeenStat.h"
 #include "engines/hider/HideService.h"
 
 #include <QByteArray>
@@ -17,8 +18,12 @@ public:
 
     enum class Direction { Seal, Open };
     enum class Publish { Replace, NoReplace, FreeName };
-    // Sealed: the source of a seal already is a container.
-    enum class Outcome { Ok, Unreadable, NotOpened, WriteFailed, Taken, Sealed };
+    // Sealed: the source of a seal already is a container. Changed: the
+    // source changed after it was read (or is no longer at its place):
+    // nothing was published and it was left as it is. KeptBoth: a user's
+    // file changed after it was sealed: the sealed copy stands, and so does
+    // the file.
+    enum class Outcome { Ok, Unreadable, NotOpened, WriteFailed, Taken, Sealed, Changed, KeptBoth };
 
     static void setHook(std::function<bool(HideService::Step, const QString &)> hook);
     // False (errno EACCES) when the test hook refuses the step.
@@ -56,8 +61,25 @@ public:
     // Opened bytes are written in the vault's work folder and renamed out, so
     // no plain temporary file stands in the user's folder; only where the
     // target is on another file system are they written beside it.
+    // The source is read through one descriptor, reached without a link, and
+    // must be unchanged once its bytes are written; `sourceSeen` receives
+    // what it was. In place (Replace on the source itself) the new file
+    // takes its place only if the very file read, unchanged, still stands
+    // there: what came out otherwise goes back.
     static Outcome transform(Direction direction, const QString &source, const QString &target, Publish publish,
-                             mode_t mode, QString *publishedAt = nullptr);
+                             mode_t mode, QString *publishedAt = nullptr, SeenStat *sourceSeen = nullptr);
+
+    // Takes away the user's file `seen` describes, now sealed at `sealedAt`,
+    // through the one remover: only the very file sealed, unchanged and
+    // still at its place. Ok also when it is gone already (the sealed copy
+    // is then the only one); KeptBoth when it changed: both stay. On a
+    // failure the sealed copy is withdrawn and the file stays.
+    static Outcome takeOriginal(const SeenStat &seen, const QString &sealedAt);
+
+    // The permissions of a hidden file ride on its vault item as well, for
+    // an index that is lost: -1 when the item carries none.
+    static void keepMode(const QString &vaultItem, mode_t mode);
+    static qint64 keptMode(const QString &vaultItem);
     // Places `bytes` at `target`: NotWritten when the temporary file could not
     // be made, NotPublished when it could not take the target's place.
     enum class Written { Ok, NotWritten, NotPublished };

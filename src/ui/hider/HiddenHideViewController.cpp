@@ -6,6 +6,7 @@
 #include "ui/hider/HiderShared.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
+#include "ui/kit/EmptyLine.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/NamedViews.h"
@@ -67,7 +68,17 @@ std::shared_ptr<HideModel> openedModel(HideService::HideKind kind, const std::op
 struct ModelOutcome {
     HideResult done;
     std::shared_ptr<HideModel> model;
+    QStringList toldPlaces; // where files came back that the user could not guess
 };
+
+// Where files came back that are not where the user would look.
+void tellPlaces(const QStringList &places)
+{
+    if (!places.isEmpty())
+        UIUtil::dialogAlert(L(QStringLiteral("Files brought back")),
+                            L(QStringLiteral("These files are back, here:")) + QLatin1Char('\n')
+                                + places.join(QLatin1Char('\n')));
+}
 
 void fill(View *view, const QString &colorKey)
 {
@@ -192,6 +203,8 @@ void HiddenHideViewController::layoutViews(int w, int h)
     detailScrollView->setGeometry(left, top, rw, h - top - bottom);
     detailOutlineView->setGeometry(0, 0, rw, h - top - bottom);
     rightBottomCustomView->setGeometry(left, h - bottom, rw, bottom);
+    if (emptyTextField && emptyTextField->isVisible())
+        emptyline::show(emptyTextField, detailScrollView, emptyTextField->text());
     cleanSizeTextField->setGeometry(24, 18, rw - 240, 36);
     cleanBtnBg->setGeometry(rw - 196, 11, 172, 50);
     cleanBtn->setGeometry(rw - 190, 17, 160, 38);
@@ -276,6 +289,7 @@ void HiddenHideViewController::setHideService()
     if (hider::vaultBusy())
         return;
     hiddenService = std::make_unique<HideModel>(currentKind);
+    m_listsRead = false;
     const HideService::HideKind kind = currentKind;
     hider::runVaultOperation<std::shared_ptr<HideModel>>(
         this,
@@ -313,6 +327,7 @@ QString HiddenHideViewController::notProtectedText(const QList<HideInfoRef> &ite
 void HiddenHideViewController::adoptModel(HideModel &model)
 {
     hiddenService = std::make_unique<HideModel>(std::move(model));
+    m_listsRead = true;
 }
 
 void HiddenHideViewController::initData()
@@ -359,6 +374,7 @@ void HiddenHideViewController::reloadDetail()
             updateHideShowStatus(info, sender);
         };
     }
+    showWhetherEmpty();
     const QList<HideTypeInfoRef> types = shownTypes();
     if (m_currentCategoryIndex < 0 || types.size() <= m_currentCategoryIndex) {
         detailOutlineView->reloadData();
@@ -366,6 +382,17 @@ void HiddenHideViewController::reloadDetail()
     }
     detailDD->reloadData(types.at(m_currentCategoryIndex)->hideInfo);
     detailOutlineView->reloadData();
+}
+
+void HiddenHideViewController::showWhetherEmpty()
+{
+    if (!m_listsRead || !hiddenService || !hiddenService->infos.isEmpty()) {
+        emptyline::hide(emptyTextField);
+        return;
+    }
+    emptyline::show(emptyTextField, detailScrollView,
+                    L(currentKind == HideService::HideKind::hide ? QStringLiteral("Nothing is hidden yet.")
+                                                                 : QStringLiteral("Nothing is encrypted yet.")));
 }
 
 // --- styling ---
@@ -529,8 +556,7 @@ void HiddenHideViewController::hideAction()
         [](const ModelOutcome &outcome) {
             const HideResult &done = outcome.done;
             if (!done.first)
-                UIUtil::dialogAlert(L(QStringLiteral("Fail")),
-                                    done.second == QLatin1String("Replace File Error") ? L(done.second) : done.second);
+                UIUtil::dialogAlert(L(QStringLiteral("Fail")), L(done.second));
         });
 }
 
@@ -591,9 +617,11 @@ void HiddenHideViewController::updateHideShowStatus(const HideInfoRef &hideInfo,
             reloadDetail();
             checkSize();
         },
-        [](const Outcome &outcome) {
+        [formerPlace = hideInfo->originalPath, recovered = hideInfo->recovered, protect](const Outcome &outcome) {
             if (!outcome.done.first)
-                UIUtil::dialogAlert(L(QStringLiteral("Fail")), outcome.done.second);
+                UIUtil::dialogAlert(L(QStringLiteral("Fail")), L(outcome.done.second));
+            else if (!protect && (recovered || outcome.record.originalPath != formerPlace))
+                tellPlaces({pathOf(outcome.record.originalPath)});
         });
 }
 
@@ -676,7 +704,7 @@ void HiddenHideViewController::cleanAction()
         this,
         [records, kind = hiddenService->kind, dictionary = hiddenService->plistDictonary]() mutable {
             ModelOutcome outcome;
-            outcome.done = HideService::deleteFilesOnPlist(dictionary, records);
+            outcome.done = HideService::deleteFilesOnPlist(dictionary, records, &outcome.toldPlaces);
             outcome.model = openedModel(kind, dictionary);
             return outcome;
         },
@@ -690,7 +718,8 @@ void HiddenHideViewController::cleanAction()
         [](const ModelOutcome &outcome) {
             // Files that did not come back are still listed; say so.
             if (!outcome.done.first)
-                UIUtil::dialogAlert(L(QStringLiteral("Fail")), outcome.done.second);
+                UIUtil::dialogAlert(L(QStringLiteral("Fail")), L(outcome.done.second));
+            tellPlaces(outcome.toldPlaces);
         });
 }
 

@@ -77,6 +77,8 @@ public:
     QPointer<QLabel> addFileDescTextField;
     QPointer<QLabel> addFileTitleTextField;
     QPointer<HomeBackView> homeBtn;
+    // The line the list shows while nothing of its kind is protected.
+    QPointer<QLabel> emptyTextField;
 
     HideTypeCategoryDD *typeDD = nullptr;
     HideDetailDetailDD *detailDD = nullptr;
@@ -141,6 +143,9 @@ private:
     void adoptModel(HideModel &model);
     void showTopPane(bool shown);
     QList<HideTypeInfoRef> shownTypes() const;
+    // The empty line, once the lists are read, when they hold nothing.
+    void showWhetherEmpty();
 
     int m_currentCategoryIndex = 0;
+    bool m_listsRead = false; // the lists come from the index, not the empty model made while it is read
 };

@@ -11,6 +11,7 @@
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DetailDetailDD.h"
+#include "ui/kit/EmptyLine.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/OutlineView.h"
@@ -139,8 +140,8 @@ void SystemJunkDetailViewController::reloadCategoryTableView()
     const int index = m_currentCategoryIndex;
     categoryTableDD->reloadCategory(windowCategories());
     categoryTableView->reloadData();
-    if (emptyTextField && !nothingListed(categoryTableDD->filterCategories))
-        emptyTextField->hide();
+    if (!nothingListed(categoryTableDD->filterCategories))
+        emptyline::hide(emptyTextField);
     if (m_currentCategoryIndex < 0)
         return;
     m_currentCategoryIndex = index;
@@ -424,20 +425,7 @@ void SystemJunkDetailViewController::showNothingLeft()
 
 void SystemJunkDetailViewController::showNothingLeft(const QString &why)
 {
-    // Empty panes alone would look like a failure: one line says why.
-    QWidget *pane = detailScrollView ? static_cast<QWidget *>(detailScrollView.data()) : this;
-    if (!emptyTextField) {
-        emptyTextField = new QLabel(pane);
-        emptyTextField->setObjectName(QStringLiteral("emptyTextField"));
-        emptyTextField->setWordWrap(true);
-        emptyTextField->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    emptyTextField->setText(why);
-    UIUtil::setTextAttribute(emptyTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_desc_font")),
-                             Qt::AlignCenter);
-    emptyTextField->setGeometry(20, qMax(0, pane->height() / 2 - 40), qMax(100, pane->width() - 40), 80);
-    emptyTextField->show();
-    emptyTextField->raise();
+    emptyline::show(emptyTextField, detailScrollView ? static_cast<QWidget *>(detailScrollView.data()) : this, why);
 }
 
 void SystemJunkDetailViewController::backAction()

@@ -298,3 +298,106 @@ TEST_F(HideIndexVersions, AnIndexOfEarlierBuildsOpensAndIsKeptOnTheNextStore)
     EXPECT_EQ(read(HideService::hidePreviousPath()), *sealed);
     EXPECT_EQ(HideService::getHideLabelInfo(openIndex()), QStringList{"Work"});
 }
+
+// Damage anywhere in the index, in its header's fields and its first chunk
+// too, where the right passcode opens nothing of it: the previous version
+// or a sealed item that opens says the passcode is right.
+namespace {
+
+struct IndexDamage {
+    const char *label;
+    std::function<QByteArray(const QByteArray &)> apply;
+};
+
+QByteArray flipAt(const QByteArray &bytes, qsizetype at)
+{
+    QByteArray out = bytes;
+    out[at] = char(out[at] ^ 0x20);
+    return out;
+}
+
+constexpr int kFirstChunk = PasswordContainer::kHeaderSize;
+
+const IndexDamage kIndexDamages[] = {
+    {"version", [](const QByteArray &b) { return flipAt(b, 8); }},
+    {"key_derivation", [](const QByteArray &b) { return flipAt(b, 9); }},
+    {"flags", [](const QByteArray &b) { return flipAt(b, 10); }},
+    {"passes", [](const QByteArray &b) { return flipAt(b, 12); }},
+    {"memory", [](const QByteArray &b) { return flipAt(b, 17); }},
+    {"chunk_size", [](const QByteArray &b) { return flipAt(b, 24); }},
+    {"salt", [](const QByteArray &b) { return flipAt(b, 30); }},
+    {"stream_header", [](const QByteArray &b) { return flipAt(b, 50); }},
+    {"first_chunk_byte", [](const QByteArray &b) { return flipAt(b, kFirstChunk + 5); }},
+    {"cut_inside_the_first_chunk", [](const QByteArray &b) { return b.left(kFirstChunk + 30); }},
+    {"later_chunk_byte", [](const QByteArray &b) { return flipAt(b, b.size() - 40); }},
+    {"cut_in_a_later_chunk", [](const QByteArray &b) { return b.left(b.size() - 40); }},
+};
+
+class IndexDamagedAnywhere : public HiderFixture, public ::testing::WithParamInterface<IndexDamage>
+{
+protected:
+    // One file hidden with its own permissions, the index stored twice,
+    // then damaged; the passcode is forgotten, as at the next start.
+    void SetUp() override
+    {
+        HiderFixture::SetUp();
+        createIndex();
+        QVariantMap dict = openIndex();
+        const QString taxes = userFile("Documents/taxes.pdf", "the taxes");
+        ASSERT_EQ(::chmod(QFile::encodeName(taxes).constData(), 0640), 0);
+        hidden = protect(taxes, HideKind::hide, dict);
+        ASSERT_TRUE(hidden);
+        ASSERT_TRUE(HideService::addLabelToHideLabel(dict, "Work").first);
+        const QByteArray whole = read(HideService::hidePath());
+        ASSERT_GT(whole.size(), kFirstChunk + 2 * (int(PasswordContainer::kMinChunkSize) + 17));
+        testsupport::writeFile(HideService::hidePath(), GetParam().apply(whole));
+        damaged = read(HideService::hidePath());
+        HideService::setHidePassword(QString());
+    }
+
+    HideInfoRef hidden;
+    QByteArray damaged;
+};
+
+} // namespace
+
+TEST_P(IndexDamagedAnywhere, FallsBackToThePreviousVersion)
+{
+    EXPECT_EQ(HideService::indexState("not it"), State::WrongPasscode);
+    EXPECT_EQ(HideService::indexState(kPasscode), State::OpenedPrevious);
+    EXPECT_TRUE(HideService::setHidePassword(kPasscode));
+    HideService::setHidePassword(QString());
+    EXPECT_EQ(HideService::enterHidePassword(kPasscode), State::OpenedPrevious);
+    const QList<HideInfoRef> infos = HideService::getHideInfo(openIndex());
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_EQ(infos[0]->encryptPath, hidden->encryptPath);
+    EXPECT_EQ(read(HideService::hidePath()), damaged);
+}
+
+// With no previous version, the sealed item is listed again, and comes
+// back with its own permissions; where it went is told.
+TEST_P(IndexDamagedAnywhere, WithoutAPreviousVersionTheItemComesBackAsItWas)
+{
+    ASSERT_EQ(::unlink(QFile::encodeName(HideService::hidePreviousPath()).constData()), 0);
+    EXPECT_EQ(HideService::indexState("not it"), State::WrongPasscode);
+    EXPECT_TRUE(HideService::setHidePassword(kPasscode));
+    HideService::setHidePassword(QString());
+    EXPECT_EQ(HideService::enterHidePassword(kPasscode), State::Recovered);
+    QVariantMap opened = openIndex();
+    const QList<HideInfoRef> infos = HideService::getHideInfo(opened);
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(infos[0]->recovered);
+    const QString place =
+        home() + "/Recovered " + QFileInfo(HideService::handleURLToString(hidden->encryptPath)).fileName();
+
+    QStringList told;
+    EXPECT_EQ(HideService::deleteFilesOnPlist(opened, infos, &told), HideResult(true, QString()));
+    EXPECT_EQ(read(place), "the taxes");
+    EXPECT_EQ(mode(place), 0640u);
+    EXPECT_EQ(told, QStringList{place});
+    EXPECT_TRUE(vaultItems().isEmpty());
+    EXPECT_EQ(read(vaultFile("hide.damaged")), damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, IndexDamagedAnywhere, ::testing::ValuesIn(kIndexDamages),
+                         [](const auto &info) { return std::string(info.param.label); });

@@ -79,8 +79,8 @@ TEST_P(AMistypedPasscode, HeldWhileTheIndexChangedUnderItStoresNothing)
     const QString file = userFile("Documents/a.txt", kSafetyContent);
     const HideInfoRef item = protect(file, HideKind::hide, dict);
     ASSERT_TRUE(item);
-    // The index on disk now wants another passcode than the held one.
-    resealIndex("the other passcode");
+    // The vault on disk now wants another passcode than the held one.
+    resealVault("the other passcode");
     const QByteArray before = read(HideService::hidePath());
 
     const QStringList items = vaultItems();

@@ -98,11 +98,28 @@ QVariantMap HiderFixture::openIndex() const
 
 void HiderFixture::resealIndex(const QString &passcode)
 {
-    const auto plain = PasswordContainer::decrypt(read(HideService::hidePath()), HideService::hidePassword());
-    ASSERT_TRUE(plain.has_value());
-    const auto sealed = PasswordContainer::encrypt(*plain, passcode);
-    ASSERT_TRUE(sealed.has_value());
-    testsupport::writeFile(HideService::hidePath(), *sealed);
+    for (const QString &path : {HideService::hidePath(), HideService::hidePreviousPath()}) {
+        if (path != HideService::hidePath() && !exists(path))
+            continue;
+        const auto plain = PasswordContainer::decrypt(read(path), HideService::hidePassword());
+        ASSERT_TRUE(plain.has_value());
+        const auto sealed = PasswordContainer::encrypt(*plain, passcode);
+        ASSERT_TRUE(sealed.has_value());
+        testsupport::writeFile(path, *sealed);
+    }
+}
+
+void HiderFixture::resealVault(const QString &passcode)
+{
+    for (const QString &name : vaultItems()) {
+        const QString item = HideService::vaultFolder() + QLatin1Char('/') + name;
+        const auto plain = PasswordContainer::decrypt(read(item), HideService::hidePassword());
+        ASSERT_TRUE(plain.has_value());
+        const auto sealed = PasswordContainer::encrypt(*plain, passcode);
+        ASSERT_TRUE(sealed.has_value());
+        testsupport::writeFile(item, *sealed);
+    }
+    resealIndex(passcode);
 }
 
 HideInfoRef HiderFixture::newRecord(const QString &file, HideService::HideKind kind, const QVariantMap &dict) const

@@ -43,9 +43,13 @@ protected:
     HideInfoRef newRecord(const QString &file, HideService::HideKind kind, const QVariantMap &dict) const;
     // Protects `file` through the list screen's step and returns the record read back from the index.
     HideInfoRef protect(const QString &file, HideService::HideKind kind, QVariantMap &dict) const;
-    // The stored index sealed anew under `passcode`, as a vault copied back
-    // from elsewhere would be: the held passcode no longer opens it.
+    // The stored index (and its previous version) sealed anew under
+    // `passcode`, as a vault copied back from elsewhere would be: the held
+    // passcode no longer opens it.
     void resealIndex(const QString &passcode);
+    // The vault's items sealed anew as well: nothing in it opens with the
+    // held passcode.
+    void resealVault(const QString &passcode);
     // Records of one kind read from the stored index, by number.
     HideInfoRef stored(HideService::HideKind kind, qint64 finder) const;
 

@@ -355,6 +355,50 @@ TEST_F(HiderScreens, ADamagedIndexIsToldAsSuchAndOpensItsPreviousVersion)
     EXPECT_TRUE(HideService::hidePassword().isEmpty());
 }
 
+// An index damaged in its first chunk, with no previous version: the right
+// passcode lists the item again, and Reset brings it back with its own
+// permissions and says where.
+TEST_F(HiderScreens, ARecoveredItemComesBackAsItWasAndTheScreenSaysWhere)
+{
+    enter(Kind::hide);
+    const QString file = userFile("taxes.txt");
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    choose(file);
+    list->hideAction();
+    pump();
+    ASSERT_EQ(listed().size(), 1) << dialogTexts().join('\n').toStdString();
+    list->backAction();
+    pump();
+    HideService::setHidePassword(QString());
+    QFile index(HideService::hidePath());
+    ASSERT_TRUE(index.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(index.resize(PasswordContainer::kHeaderSize + 20));
+    index.close();
+    ASSERT_TRUE(QFile::remove(HideService::hidePreviousPath()));
+
+    HideSetPasscodeViewController *screen = openPasscode(0);
+    ASSERT_TRUE(screen);
+    env->dialogs.clear();
+    confirm(screen, kPasscode);
+    ASSERT_EQ(env->dialogs.size(), 1);
+    EXPECT_EQ(env->dialogs.first().title, QStringLiteral("The index of hidden files is damaged"));
+    ASSERT_EQ(tabs->selectedTabViewItemIndex(), 3);
+    ASSERT_EQ(listed().size(), 1);
+    const QString place = HideService::handleURLToString(listed().first()->originalPath);
+
+    env->dialogs.clear();
+    CheckBtn all;
+    all.setState(1);
+    list->rightDetailAllClickAction(&all);
+    list->cleanAction();
+    pump();
+    EXPECT_EQ(dialogTexts(), QStringList{QStringLiteral("Files brought back / These files are back, here:\n") + place});
+    EXPECT_EQ(readAll(place), kPlain);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(place).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST_F(HiderScreens, AFailedFirstSealLeavesTheHiderOpenForAnotherTry)
 {
     HideSetPasscodeViewController *screen = openPasscode(0);
@@ -491,6 +535,35 @@ TEST_P(HiderKindRoad, ProtectShowProtectAgainAndReset)
         if (name.front().isDigit())
             numbered << name;
     EXPECT_TRUE(numbered.isEmpty()) << numbered.join(' ').toStdString();
+}
+
+// Before anything is protected, and again once everything came back, the
+// list says in one line that nothing is.
+TEST_P(HiderKindRoad, AnEmptyListSaysNothingIsProtectedYet)
+{
+    const Kind kind = GetParam();
+    enter(kind);
+    const QString line =
+        kind == Kind::hide ? QStringLiteral("Nothing is hidden yet.") : QStringLiteral("Nothing is encrypted yet.");
+    const auto shownLine = [this] {
+        return list->emptyTextField && list->emptyTextField->isVisible() ? list->emptyTextField->text() : QString();
+    };
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(shownLine(), line);
+
+    choose(userFile(QStringLiteral("notes.txt")));
+    list->hideAction();
+    pump();
+    ASSERT_EQ(listed().size(), 1) << dialogTexts().join('\n').toStdString();
+    EXPECT_EQ(shownLine(), QString());
+
+    CheckBtn all;
+    all.setState(1);
+    list->rightDetailAllClickAction(&all);
+    list->cleanAction();
+    pump();
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(shownLine(), line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HiderKindRoad, ::testing::Values(Kind::hide, Kind::encrypt),
