@@ -145,11 +145,56 @@ std::optional<Mounted> mountedAt(int dirfd, const char *name)
 
 // The marker removeBelow gives for what it left because of a mount.
 constexpr int kHeldMount = EXDEV;
+// ... and for what the caller's vouch refused.
+constexpr int kRefused = ECANCELED;
+
+using Vouch = CheckedRemoval::Vouch;
+
+QByteArray below(const QByteArray &folder, const char *name)
+{
+    return folder.isEmpty() ? QByteArray(name) : folder + '/' + name;
+}
+
+// Whether the vouch accepts every entry under the folder open on `fd`.
+bool vouchedThroughout(int fd, const QByteArray &where, const Vouch &vouch)
+{
+    const int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
+        return false;
+    }
+    bool all = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        const std::optional<SeenStat> now = SeenStat::at(::dirfd(dir), name);
+        const QByteArray path = below(where, name);
+        if (!now || !vouch(path, *now)) {
+            all = false;
+            break;
+        }
+        if (!now->isFolder())
+            continue;
+        const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const bool inner = child >= 0 && vouchedThroughout(child, path, vouch);
+        if (child >= 0)
+            ::close(child);
+        if (!inner) {
+            all = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return all;
+}
 
 // Empties the folder open on `folder` (taken over and closed), working on
 // descriptors and names as bytes. Goes on past what cannot be removed; the
 // first error when anything stays, 0 otherwise.
-int removeBelow(int folder, qint64 &freed)
+int removeBelow(int folder, qint64 &freed, const Vouch *vouch = nullptr, const QByteArray &where = {})
 {
     DIR *dir = ::fdopendir(folder);
     if (!dir) {
@@ -160,6 +205,7 @@ int removeBelow(int folder, qint64 &freed)
     const int fd = ::dirfd(dir);
     int firstError = 0;
     bool heldMount = false;
+    bool refused = false;
     const auto note = [&](int error) {
         if (!firstError)
             firstError = error;
@@ -186,6 +232,14 @@ int removeBelow(int folder, qint64 &freed)
             heldMount = true;
             continue;
         }
+        const QByteArray path = vouch ? below(where, name) : QByteArray();
+        if (vouch) {
+            const std::optional<SeenStat> now = SeenStat::at(fd, name);
+            if (!now || !(*vouch)(path, *now)) {
+                refused = true;
+                continue;
+            }
+        }
         if (!S_ISDIR(st.st_mode)) {
             if (::unlinkat(fd, name, 0) == 0)
                 freed += freedBy(st);
@@ -205,9 +259,11 @@ int removeBelow(int folder, qint64 &freed)
             heldMount = true;
             continue;
         }
-        if (const int error = removeBelow(child, freed)) {
+        if (const int error = removeBelow(child, freed, vouch, path)) {
             if (error == kHeldMount)
                 heldMount = true;
+            else if (error == kRefused)
+                refused = true;
             else
                 note(error);
             continue;
@@ -219,10 +275,11 @@ int removeBelow(int folder, qint64 &freed)
     }
     ::closedir(dir);
     // The user hears of the mount first: it explains the rest that stayed.
-    return heldMount ? kHeldMount : firstError;
+    return heldMount ? kHeldMount : refused ? kRefused : firstError;
 }
 
-Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect, bool deed)
+Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect, bool deed,
+           const Vouch *vouch = nullptr)
 {
     Place place;
     openPlace(seen ? seen->path : path, place);
@@ -248,6 +305,8 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
     if (!deed)
         return done();
     if (!now->isFolder()) {
+        if (vouch && !(*vouch)(QByteArray(), *now))
+            return skipped(Reason::Changed);
         struct stat st {};
         const qint64 freed = ::fstatat(place.parent.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? freedBy(st) : 0;
         if (::unlinkat(place.parent.get(), name, 0) != 0)
@@ -276,11 +335,14 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
         return failed(errno);
     if (itself->mountRoot || itself->dev != placeStatus.st_dev)
         return {Outcome::Failed, Reason::HoldsMount, kHeldMount};
+    if (vouch && (!(*vouch)(QByteArray(), *opened) || !vouchedThroughout(folder.get(), QByteArray(), *vouch)))
+        return skipped(Reason::Changed);
     struct stat own {};
     const bool measured = ::fstat(folder.get(), &own) == 0;
     qint64 freed = 0;
-    const int error = removeBelow(folder.release(), freed);
+    const int error = removeBelow(folder.release(), freed, vouch);
     Result result = error == kHeldMount ? Result{Outcome::Failed, Reason::HoldsMount, kHeldMount}
+        : error == kRefused             ? Result{Outcome::Failed, Reason::Changed, 0}
         : error                         ? failed(error)
                                         : done();
     if (!error) {
@@ -310,6 +372,12 @@ CheckedRemoval::Result CheckedRemoval::remove(const QByteArray &path, const std:
                                               Expect expect)
 {
     return run(path, seen, expect, true);
+}
+
+CheckedRemoval::Result CheckedRemoval::remove(const QByteArray &path, const std::optional<SeenStat> &seen,
+                                              Expect expect, const Vouch &vouch)
+{
+    return run(path, seen, expect, true, vouch ? &vouch : nullptr);
 }
 
 CheckedRemoval::Result CheckedRemoval::check(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect)

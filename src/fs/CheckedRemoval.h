@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The one road by which a listed item is deleted. Just before the deed the
@@ -61,6 +62,15 @@ public:
     static Result remove(const QByteArray &path, Expect expect);
     // Either, as a record has it.
     static Result remove(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect);
+
+    // Asked just before each unlink of a removal, with the entry's path below
+    // the item ("" for the item itself) and what is there now: false leaves
+    // that entry, and with it every folder holding it. A folder's whole tree
+    // is asked once before anything of it goes, so one refused then is left
+    // whole (Skipped, Changed); a refusal later leaves the rest (Failed, Changed).
+    using Vouch = std::function<bool(const QByteArray &below, const SeenStat &now)>;
+    static Result remove(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect,
+                         const Vouch &vouch);
 
     // The same checks without the deed, for an item another process is to
     // delete. Outcome Removed here means "still the listed item". A folder

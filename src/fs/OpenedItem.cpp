@@ -177,6 +177,8 @@ public:
     }
 
     static int fd(const OpenedItem &item) { return item.m_fd; }
+    static bool compare(const OpenedItem &a, const OpenedItem &b, const QByteArray &below,
+                        QList<OpenedItem::Compared> &compared);
 };
 
 OpenedItem::~OpenedItem()
@@ -226,8 +228,39 @@ bool OpenedItem::stillAt(const QByteArray &path) const
 
 bool OpenedItem::sameContent(const OpenedItem &a, const OpenedItem &b)
 {
+    QList<Compared> compared;
+    return sameContent(a, b, compared);
+}
+
+bool OpenedItem::sameContent(const OpenedItem &a, const OpenedItem &b, QList<Compared> &compared)
+{
+    return OpenedItemAccess::compare(a, b, QByteArray(), compared);
+}
+
+std::optional<SeenStat> OpenedItem::statBelow(const QByteArray &below) const
+{
+    if (m_fd < 0)
+        return std::nullopt;
+    if (below.isEmpty())
+        return SeenStat::at(m_fd, "");
+    const QList<QByteArray> parts = below.split('/');
+    OwnedFd folder(::fcntl(m_fd, F_DUPFD_CLOEXEC, 0));
+    for (qsizetype i = 0; folder.get() >= 0 && i + 1 < parts.size(); ++i) {
+        if (parts.at(i).isEmpty() || parts.at(i) == "." || parts.at(i) == "..")
+            return std::nullopt;
+        folder.reset(::openat(folder.get(), parts.at(i).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (folder.get() < 0 || parts.constLast().isEmpty() || parts.constLast() == "." || parts.constLast() == "..")
+        return std::nullopt;
+    return SeenStat::at(folder.get(), parts.constLast().constData());
+}
+
+bool OpenedItemAccess::compare(const OpenedItem &a, const OpenedItem &b, const QByteArray &below,
+                               QList<OpenedItem::Compared> &compared)
+{
     if (a.m_fd < 0 || b.m_fd < 0 || (a.m_stat.type & S_IFMT) != (b.m_stat.type & S_IFMT))
         return false;
+    compared.append({below, a.m_stat, b.m_stat});
     switch (a.m_stat.type & S_IFMT) {
     case S_IFREG: return sameBytes(a.m_fd, b.m_fd);
     case S_IFLNK: {
@@ -241,9 +274,9 @@ bool OpenedItem::sameContent(const OpenedItem &a, const OpenedItem &b)
     if (!names || names != namesIn(b.m_fd))
         return false;
     for (const QByteArray &name : *names) {
-        const auto x = OpenedItemAccess::openAt(a.m_fd, name.constData());
-        const auto y = x ? OpenedItemAccess::openAt(b.m_fd, name.constData()) : std::nullopt;
-        if (!x || !y || !sameContent(*x, *y))
+        const auto x = openAt(a.m_fd, name.constData());
+        const auto y = x ? openAt(b.m_fd, name.constData()) : std::nullopt;
+        if (!x || !y || !compare(*x, *y, below.isEmpty() ? name : below + '/' + name, compared))
             return false;
     }
     return true;

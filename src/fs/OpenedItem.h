@@ -3,6 +3,7 @@
 #include "core/SeenStat.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <optional>
 
@@ -37,6 +38,20 @@ public:
     // target, or two folders holding the same names, each of the same kind
     // and content, throughout. Anything else differs.
     static bool sameContent(const OpenedItem &a, const OpenedItem &b);
+    // The same, telling each pair of entries compared: its path below the
+    // two items ("" for the items themselves) and what each side was when
+    // opened, before its bytes were read, so a later look shows any change
+    // made during the comparison or after it.
+    struct Compared {
+        QByteArray below;
+        SeenStat a;
+        SeenStat b;
+    };
+    static bool sameContent(const OpenedItem &a, const OpenedItem &b, QList<Compared> &compared);
+
+    // What the entry at `below` (a path under this folder, "" for the item
+    // itself) is now, reached from this item's descriptor without a link.
+    std::optional<SeenStat> statBelow(const QByteArray &below) const;
 
 private:
     friend class OpenedItemAccess;

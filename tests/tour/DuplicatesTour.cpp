@@ -11,8 +11,13 @@
 #include "ui/kit/DetailDetailDD.h"
 #include "ui/kit/OutlineView.h"
 
-#include <QLineEdit>
+#include "core/SwitchLanguageService.h"
+#include "ui/kit/UIUtil.h"
 #include "ui/shell/SceneFactory.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 
 #include <QDateTime>
 #include <QPointer>
@@ -36,7 +41,8 @@ struct Found {
     QList<DetailInfoRef> copies;
 };
 
-FeatureInfo withSets(FeatureInfo feature)
+// `ticked`: the sets as the user left them; else as a new scan lists them.
+FeatureInfo withSets(FeatureInfo feature, bool ticked)
 {
     const QString h = QStringLiteral("/home/alex");
     const QList<Found> found{
@@ -67,6 +73,9 @@ FeatureInfo withSets(FeatureInfo feature)
     }
     for (qsizetype i = 0; i < found.size(); ++i) {
         const QList<DetailInfoRef> &copies = found[i].copies;
+        if (!ticked)
+            for (const DetailInfoRef &c : copies)
+                c->state = 0;
         DetailInfo::Init init{.state = Modules::calculateParentState(copies),
                               .findex = i,
                               .title = copies.first()->title,
@@ -92,8 +101,13 @@ FeatureInfo withSets(FeatureInfo feature)
     return feature;
 }
 
-// `search`: typed into the search field once the sets show.
-void prepare(QObject *scene, const QString &search = {})
+struct Look {
+    QString search; // typed into the search field once the sets show
+    bool ticked = true;
+    QStringList notes; // the end of a clean, told over the sets
+};
+
+void prepare(QObject *scene, const Look &look = {})
 {
     auto *window = qobject_cast<MainWindowController *>(scene);
     if (!window)
@@ -102,13 +116,13 @@ void prepare(QObject *scene, const QString &search = {})
         for (const FeatureInfo &f : module->featureInfo) {
             if (f.title != QLatin1String("Duplicate Finder"))
                 continue;
-            const FeatureInfo feature = withSets(f);
+            const FeatureInfo feature = withSets(f, look.ticked);
             window->setFeatureInfo(feature);
             window->setModelInfo(module);
             Service::ScanStatus::setValue(feature.finder, ScanState::end);
             // Once shown, the window moves on to the sets, as "View" does, and opens the first.
             QPointer<MainWindowController> w(window);
-            QTimer::singleShot(0, window, [w, search] {
+            QTimer::singleShot(0, window, [w, look] {
                 ViewController *root = w ? w->contentViewController() : nullptr;
                 auto *tabs =
                     root ? qobject_cast<CleanBottomTabViewController *>(root->childViewController(1)) : nullptr;
@@ -117,8 +131,22 @@ void prepare(QObject *scene, const QString &search = {})
                 tabs->transition(tabs->selectedTabViewItemIndex(), 5, TabViewController::Transition::SlideLeft);
                 if (auto *screen = qobject_cast<DuplicateDetailViewController *>(tabs->childViewController(5))) {
                     screen->detailOutlineView->expand(screen->detailOutlineView->model()->index(0, 0));
-                    if (!search.isEmpty())
-                        screen->searchField->setText(search);
+                    if (!look.search.isEmpty())
+                        screen->searchField->setText(look.search);
+                    if (!look.notes.isEmpty()) {
+                        UIUtil::Alert alert;
+                        alert.style = UIUtil::Alert::Style::Informational;
+                        alert.messageText =
+                            SwitchLanguageService::getLocalString(QStringLiteral("Not everything was cleaned"));
+                        alert.informativeText = look.notes.join(QLatin1Char('\n'));
+                        alert.buttons = {QStringLiteral("Confirmation")};
+                        const auto box = UIUtil::makeMessageBox(alert);
+                        box->adjustSize();
+                        auto *shot = new QLabel(screen);
+                        shot->setPixmap(box->grab());
+                        shot->setGeometry(QRect(QPoint(28, 28), shot->pixmap().size()));
+                        shot->show();
+                    }
                 }
             });
             return;
@@ -137,7 +165,34 @@ void registerDuplicatesTourScenes()
     SceneFactory::registerScene(
         QStringLiteral("DuplicateScreens"), QStringLiteral("DuplicateFinderNoResults"),
         [] { return new MainWindowController(makeFeatureWindowContent); },
-        [](QObject *scene) { prepare(scene, QStringLiteral("zebra")); });
+        [](QObject *scene) {
+            Look look;
+            look.search = QStringLiteral("zebra");
+            prepare(scene, look);
+        });
+    // A scan run again lists its sets with nothing ticked, on either pane.
+    SceneFactory::registerScene(
+        QStringLiteral("DuplicateScreens"), QStringLiteral("DuplicateFinderRescanned"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) {
+            Look look;
+            look.ticked = false;
+            prepare(scene, look);
+        });
+    // The copy meant to stay changed before its duplicates went: they stay, and the end says why.
+    SceneFactory::registerScene(
+        QStringLiteral("DuplicateScreens"), QStringLiteral("DuplicateFinderKeptCopyChanged"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) {
+            const QString h = QStringLiteral("/home/alex");
+            const auto keptChanged = MultipleCleanService::SkippedCopy::Reason::KeptChanged;
+            Look look;
+            look.notes =
+                DuplicateDetailViewController::skippedNotes({{h + "/Downloads/Nils Frahm - Says.flac", keptChanged},
+                                                             {h + "/Backup/Music/Nils Frahm - Says.flac", keptChanged}},
+                                                            0);
+            prepare(scene, look);
+        });
 }
 
 } // namespace duplicatestour

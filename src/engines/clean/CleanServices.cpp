@@ -51,12 +51,14 @@ CheckedRemoval::Expect CleanServices::expectOf(const QUrl &url, bool folder, boo
     return notFolder ? CheckedRemoval::Expect::NotFolder : CheckedRemoval::Expect::Any;
 }
 
-CheckedRemoval::Result CleanServices::removeRecord(const DetailInfo &item)
+CheckedRemoval::Result CleanServices::removeRecord(const DetailInfo &item, const CheckedRemoval::Vouch &vouch)
 {
     const QByteArray path = itemBytes(item.url);
     if (!item.seen && !path.startsWith('/'))
         return {CheckedRemoval::Outcome::Skipped, CheckedRemoval::Reason::Gone, 0}; // names nothing
-    return CheckedRemoval::remove(path, item.seen, expectOf(item.url, false, item.kind == DetailKind::File));
+    const CheckedRemoval::Expect expect = expectOf(item.url, false, item.kind == DetailKind::File);
+    return vouch ? CheckedRemoval::remove(path, item.seen, expect, vouch)
+                 : CheckedRemoval::remove(path, item.seen, expect);
 }
 
 CheckedRemoval::Result CleanServices::checkRecord(const DetailInfo &item)
@@ -172,13 +174,32 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             lastFailed.insert(info.ci, info);
             continue;
         }
-        if (resolved && condition && !condition(*resolved)) {
+        std::optional<CheckedRemoval::Vouch> vouch = CheckedRemoval::Vouch{};
+        if (resolved && condition)
+            vouch = condition(*resolved);
+        // Refused at an unlink: the condition's asker tells why.
+        bool refused = false;
+        if (vouch && *vouch) {
+            vouch = [given = std::move(*vouch), &refused](const QByteArray &below, const SeenStat &now) {
+                refused = refused || !given(below, now);
+                return !refused;
+            };
+        }
+        if (!vouch) {
             lastFailed.insert(info.ci, info);
             if (info.childrenI)
                 manager.percent(step);
             continue;
         }
-        const CheckedRemoval::Result result = resolved ? removeRecord(*resolved->item) : CheckedRemoval::Result{};
+        const CheckedRemoval::Result result =
+            resolved ? removeRecord(*resolved->item, *vouch) : CheckedRemoval::Result{};
+        if (refused) {
+            lastFailed.insert(info.ci, info);
+            manager.addFreed(result.freed);
+            if (info.childrenI)
+                manager.percent(step);
+            continue;
+        }
         if (result.removed()) {
             // The trash's bookkeeping goes with its entry; "cleaned" counts the entry alone.
             removeTrashInfo(*resolved->item);
@@ -215,45 +236,147 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
     manager.finished();
 }
 
+namespace {
+
+using DeleteInfo = CleanServices::DeleteInfo;
+
+// The helper half's requests as they are built: every entry of each key and
+// the integers sent under it.
+struct HelperBatch {
+    QHash<QString, QList<DeleteInfo>> entriesByKey;
+    Folders sent;
+};
+
+// Looks at one entry for the helper and, when it may go, adds it to
+// `request`; the key it went under, if it did.
+std::optional<QString> askFor(const DeleteInfo &info, HelpToolCleanManager &manager,
+                              const CleanServices::DeedCondition &condition, HelperBatch &request)
+{
+    // Only the item the user checked, where the entry says it is, goes out.
+    const auto resolved = CleanServices::resolve(manager.categoryInfo, info);
+    if (!resolved)
+        return std::nullopt;
+    const QByteArray path = CleanServices::itemBytes(resolved->item->url);
+    if (!path.startsWith('/'))
+        return std::nullopt;
+    // The app looks first: what is no longer the listed item stays listed.
+    // (One already gone is still asked for, and answered as not removed.)
+    if (CleanServices::checkRecord(*resolved->item).skippedAsChanged()) {
+        manager.itemSkipped();
+        return std::nullopt;
+    }
+    if (condition && !condition(*resolved))
+        return std::nullopt;
+    const QString key = HelperOperations::key(path);
+    QList<qint64> indices{info.ci, info.di};
+    if (info.childrenI)
+        indices.append(*info.childrenI);
+    // One row comes back per path; it answers for every item listed under it.
+    if (!request.sent.contains(key))
+        request.sent.insert(key, indices);
+    request.entriesByKey[key].append(info);
+    return key;
+}
+
+// The helper half one item at a time: each item is looked at (and its
+// condition asked) right before its own request, and the next only once
+// that request is answered, so nothing is judged long before its deed. The
+// answers are handed on to the clean's manager as one.
+class OneRequestEach final : public DeleteFilesProgressProtocol, public std::enable_shared_from_this<OneRequestEach>
+{
+public:
+    static void start(qint64 featureI, QList<DeleteInfo> entries, std::shared_ptr<HelpToolCleanManager> manager,
+                      CleanServices::DeedCondition condition)
+    {
+        auto self = std::shared_ptr<OneRequestEach>(
+            new OneRequestEach(featureI, std::move(entries), std::move(manager), std::move(condition)));
+        // The helper client holds receivers weakly.
+        self->m_self = self;
+        self->next();
+    }
+
+    void installFailWithError(const QString &error, qint64 moduleIndex) override
+    {
+        // Nothing answered yet: the whole half stays, for the reason given.
+        if (m_rows.isEmpty()) {
+            const auto self = std::move(m_self);
+            m_manager->installFailWithError(error, moduleIndex);
+            return;
+        }
+        // Else what was answered stands; the rest is told as not removed.
+        end();
+    }
+    void processedWithUrl(const QString &url, qint64 size, qint64 moduleIndex) override
+    {
+        m_manager->processedWithUrl(url, size, moduleIndex);
+    }
+    void finishedWithResult(bool, const Folders &folders, qint64) override
+    {
+        for (auto row = folders.cbegin(); row != folders.cend(); ++row)
+            m_rows.insert(row.key(), row.value());
+        // Not on the helper client's own thread, which is delivering this answer.
+        DispatchQueue::global()->async([self = shared_from_this()] { self->next(); });
+    }
+
+private:
+    OneRequestEach(qint64 featureI, QList<DeleteInfo> entries, std::shared_ptr<HelpToolCleanManager> manager,
+                   CleanServices::DeedCondition condition)
+        : m_featureI(featureI), m_entries(std::move(entries)), m_manager(std::move(manager)),
+          m_condition(std::move(condition))
+    {}
+
+    void next()
+    {
+        while (m_next < m_entries.size()) {
+            const qsizetype sentBefore = m_request.sent.size();
+            const std::optional<QString> key = askFor(m_entries.at(m_next++), *m_manager, m_condition, m_request);
+            // A path asked for already is answered by that request's row.
+            if (!key || m_request.sent.size() == sentBefore)
+                continue;
+            HelperOperations::remove({{*key, m_request.sent.value(*key)}}, shared_from_this(), m_featureI);
+            return;
+        }
+        end();
+    }
+
+    void end()
+    {
+        const auto self = std::move(m_self);
+        m_manager->setHelperRequest(m_request.entriesByKey, m_request.sent);
+        m_manager->finishedWithResult(true, m_rows, m_featureI);
+    }
+
+    const qint64 m_featureI;
+    const QList<DeleteInfo> m_entries;
+    const std::shared_ptr<HelpToolCleanManager> m_manager;
+    const CleanServices::DeedCondition m_condition;
+    qsizetype m_next = 0;
+    HelperBatch m_request;
+    Folders m_rows;
+    std::shared_ptr<OneRequestEach> m_self;
+};
+
+} // namespace
+
 void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<DeleteInfo> &helpToolDelete,
                                              const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
                                              const DeedCondition &condition)
 {
     HelpToolCleanManager &manager = *helpToolCleanManager;
     manager.helpToolDeleteCategory = helpToolDelete;
-    QHash<QString, QList<DeleteInfo>> entriesByKey;
-    Folders request;
-    for (const DeleteInfo &info : helpToolDelete) {
-        // Only the item the user checked, where the entry says it is, goes out.
-        const auto resolved = resolve(manager.categoryInfo, info);
-        if (!resolved)
-            continue;
-        const QByteArray path = itemBytes(resolved->item->url);
-        if (!path.startsWith('/'))
-            continue;
-        // The app looks first: what is no longer the listed item stays listed.
-        // (One already gone is still asked for, and answered as not removed.)
-        if (checkRecord(*resolved->item).skippedAsChanged()) {
-            manager.itemSkipped();
-            continue;
-        }
-        if (condition && !condition(*resolved))
-            continue;
-        const QString key = HelperOperations::key(path);
-        QList<qint64> indices{info.ci, info.di};
-        if (info.childrenI)
-            indices.append(*info.childrenI);
-        // One row comes back per path; it answers for every item listed under it.
-        if (!request.contains(key))
-            request.insert(key, indices);
-        entriesByKey[key].append(info);
+    if (condition) {
+        OneRequestEach::start(featureI, helpToolDelete, helpToolCleanManager, condition);
+        return;
     }
-    manager.setHelperRequest(entriesByKey, request);
-    if (request.isEmpty()) {
+    HelperBatch request;
+    for (const DeleteInfo &info : helpToolDelete)
+        askFor(info, manager, condition, request);
+    manager.setHelperRequest(request.entriesByKey, request.sent);
+    if (request.sent.isEmpty()) {
         manager.finishedWithResult(true, {}, featureI);
         return;
     }
-    HelperOperations::remove(request, helpToolCleanManager, featureI);
+    HelperOperations::remove(request.sent, helpToolCleanManager, featureI);
 }
 
 void CleanServices::cleanHalves(qint64 featureI, const QList<DeleteInfo> &inProcess, const QList<DeleteInfo> &helper,

@@ -49,9 +49,12 @@ public:
     static std::optional<Resolved> resolve(const QList<CategoryInfo> &categories, const DeleteInfo &info);
     // A condition an item's deed rests on besides the item itself (a
     // duplicate's kept copy), asked just before that item's own removal (or
-    // its request to the helper): false leaves it in place and listed, and
-    // the asker tells why.
-    using DeedCondition = std::function<bool(const Resolved &entry)>;
+    // its request to the helper): none leaves it in place and listed, and
+    // the asker tells why; else what the removal must also vouch for at each
+    // unlink (may be empty), a refusal there told by the asker as well. With
+    // a condition, helper items go one request each, each sent right after
+    // its own item was asked about, the next asked once it is answered.
+    using DeedCondition = std::function<std::optional<CheckedRemoval::Vouch>(const Resolved &entry)>;
 
     // Returns at once; the clean runs on the global queue. `featureI` is the
     // module index of the helper request. The screen hears progress and
@@ -84,7 +87,7 @@ public:
     // Removes a listed record's item through the checked road: only while it
     // is still what the scan saw (a record made by hand: of the kind its URL
     // and kind say).
-    static CheckedRemoval::Result removeRecord(const DetailInfo &item);
+    static CheckedRemoval::Result removeRecord(const DetailInfo &item, const CheckedRemoval::Vouch &vouch = {});
     // The same check without the deed, before an item goes to the helper.
     static CheckedRemoval::Result checkRecord(const DetailInfo &item);
     // What a record without a seen stat tells of its item's kind.

@@ -197,12 +197,81 @@ QByteArray placeOf(const DetailInfoRef &record)
     return record->seen ? record->seen->path : Service::encodeFileName(pathOf(record));
 }
 
+MultipleCleanService::DeedHook &deedHook()
+{
+    static MultipleCleanService::DeedHook hook;
+    return hook;
+}
+
+void atStep(MultipleCleanService::DeedStep step, const QString &ticked)
+{
+    if (const MultipleCleanService::DeedHook &hook = deedHook())
+        hook(step, ticked);
+}
+
+// A kept copy held open, and where it was found.
+struct Kept {
+    QByteArray place;
+    OpenedItem item;
+};
+
+// What a checked copy's removal relies on once it was compared with a kept
+// copy: every entry of it is one that was compared (the same file, not
+// written since), and its twin in the kept copy is still as it was compared,
+// the kept copy itself still at its place. Asked after the comparison and
+// at each unlink.
+class ComparedTwins
+{
+public:
+    enum class Verdict { Holds, TickedChanged, KeptChanged };
+
+    ComparedTwins(std::shared_ptr<const Kept> kept, const QList<OpenedItem::Compared> &compared)
+        : m_kept(std::move(kept))
+    {
+        for (const OpenedItem::Compared &pair : compared)
+            m_pairs.insert(pair.below, pair);
+    }
+
+    // The kept side throughout, as right after the comparison.
+    Verdict keptThroughout() const
+    {
+        if (!m_kept->item.stillAt(m_kept->place))
+            return Verdict::KeptChanged;
+        for (const OpenedItem::Compared &pair : m_pairs)
+            if (!keptAsCompared(pair))
+                return Verdict::KeptChanged;
+        return Verdict::Holds;
+    }
+
+    // One entry of the checked copy, about to be unlinked.
+    Verdict entry(const QByteArray &below, const SeenStat &now) const
+    {
+        const auto pair = m_pairs.constFind(below);
+        if (pair == m_pairs.cend() || !pair->a.sameItemAs(now))
+            return Verdict::TickedChanged;
+        if (!m_kept->item.stillAt(m_kept->place) || !keptAsCompared(*pair))
+            return Verdict::KeptChanged;
+        return Verdict::Holds;
+    }
+
+private:
+    bool keptAsCompared(const OpenedItem::Compared &pair) const
+    {
+        const std::optional<SeenStat> now = m_kept->item.statBelow(pair.below);
+        return now && pair.b.sameItemAs(*now);
+    }
+
+    std::shared_ptr<const Kept> m_kept;
+    QHash<QByteArray, OpenedItem::Compared> m_pairs;
+};
+
 // The kept copies of each set, checked and compared at the deed: when the
 // first of a set's checked copies is about to go, an unchecked copy of it
 // is opened (and checked against what the scan saw of it, device and
 // inode) and held open until the next set begins; each checked copy is
 // then compared byte for byte with a held copy that its name still leads
-// to, just before that copy's own removal. So what a copy's removal relies
+// to, just before that copy's own removal, and the removal vouches at each
+// unlink that both are still as compared. So what a copy's removal relies
 // on is looked at at that moment, however large the selection.
 class KeptCopiesAtTheDeed
 {
@@ -211,46 +280,74 @@ public:
         : m_checkedPaths(std::move(checkedPaths)), m_skip(std::move(skip))
     {}
 
-    bool mayGo(const CleanServices::Resolved &entry)
+    std::optional<CheckedRemoval::Vouch> mayGo(const CleanServices::Resolved &entry)
     {
         if (entry.record == entry.item || entry.record->children.isEmpty())
-            return true; // no set: nothing beside the item itself
+            return CheckedRemoval::Vouch{}; // no set: nothing beside the item itself
         if (entry.record.get() != m_set)
             begin(entry.record);
         const DetailInfoRef &copy = entry.item;
         if (!m_everyCopyChecked && m_kept.empty())
-            return refuse(copy, SkippedCopy::Reason::NoCopyKept);
+            return refuse(copy, m_keptChanged ? SkippedCopy::Reason::KeptChanged : SkippedCopy::Reason::NoCopyKept);
         if (const auto reason = ownRecheck(copy))
             return refuse(copy, *reason);
         // A set checked throughout was asked about before the clean.
         if (m_everyCopyChecked || goneNow(pathOf(copy)))
-            return true; // one already gone: the clean reports it as failed
+            return CheckedRemoval::Vouch{}; // one already gone: the clean reports it as failed
         const std::optional<OpenedItem> going = OpenedItem::open(placeOf(copy));
         bool anyStill = false;
+        bool keptChanged = false;
         for (std::size_t i = 0; i < m_kept.size() || holdAnother(); ++i) {
-            const Kept &kept = m_kept[i];
+            const std::shared_ptr<const Kept> kept = m_kept[i];
             // One deleted or replaced meanwhile holds nothing for anyone.
-            if (!kept.item.stillAt(kept.place))
+            if (!kept->item.stillAt(kept->place))
                 continue;
             anyStill = true;
             // The bytes as they are now, not as they were hashed at the scan.
-            if (going && OpenedItem::sameContent(*going, kept.item))
-                return true;
+            QList<OpenedItem::Compared> compared;
+            if (!going || !OpenedItem::sameContent(*going, kept->item, compared)) {
+                // Other bytes: told of the side that shows a change.
+                const std::optional<SeenStat> now = kept->item.statBelow(QByteArray());
+                keptChanged = keptChanged || !now || !kept->item.stat().sameItemAs(*now);
+                continue;
+            }
+            atStep(MultipleCleanService::DeedStep::Compared, pathOf(copy));
+            auto twins = std::make_shared<const ComparedTwins>(kept, compared);
+            // The comparison takes its time: the kept copy is looked at after it.
+            if (twins->keptThroughout() != ComparedTwins::Verdict::Holds)
+                return refuse(copy, SkippedCopy::Reason::KeptChanged);
+            return vouchFor(copy, twins);
         }
-        return refuse(copy, anyStill ? SkippedCopy::Reason::Changed : SkippedCopy::Reason::NoCopyKept);
+        return refuse(copy,
+                      !anyStill         ? SkippedCopy::Reason::NoCopyKept
+                          : keptChanged ? SkippedCopy::Reason::KeptChanged
+                                        : SkippedCopy::Reason::Changed);
     }
 
 private:
-    struct Kept {
-        QByteArray place;
-        OpenedItem item;
-    };
+    CheckedRemoval::Vouch vouchFor(const DetailInfoRef &copy, const std::shared_ptr<const ComparedTwins> &twins)
+    {
+        // A removal may ask many times; the copy is told once.
+        auto told = std::make_shared<bool>(false);
+        return [path = pathOf(copy), twins, told, skip = m_skip](const QByteArray &below, const SeenStat &now) {
+            atStep(MultipleCleanService::DeedStep::Unlinking, path);
+            const ComparedTwins::Verdict verdict = twins->entry(below, now);
+            if (verdict == ComparedTwins::Verdict::Holds)
+                return true;
+            if (!std::exchange(*told, true))
+                skip({path,
+                      verdict == ComparedTwins::Verdict::KeptChanged ? SkippedCopy::Reason::KeptChanged
+                                                                     : SkippedCopy::Reason::Changed});
+            return false;
+        };
+    }
 
     void begin(const DetailInfoRef &set)
     {
         m_set = set.get();
         m_kept.clear();
         m_candidates.clear();
+        m_keptChanged = false;
         m_everyCopyChecked = std::all_of(set->children.cbegin(), set->children.cend(),
                                          [](const DetailInfoRef &c) { return c->state == 1; });
         for (const DetailInfoRef &copy : set->children)
@@ -268,9 +365,11 @@ private:
             const DetailInfoRef copy = m_candidates.takeFirst();
             std::optional<OpenedItem> opened = OpenedItem::open(placeOf(copy));
             if (opened && stillAsScanned(copy, *opened)) {
-                m_kept.push_back({placeOf(copy), std::move(*opened)});
+                m_kept.push_back(std::make_shared<const Kept>(Kept{placeOf(copy), std::move(*opened)}));
                 return true;
             }
+            // There, but not as the scan saw it (a gone one is no news).
+            m_keptChanged = m_keptChanged || opened;
         }
         return false;
     }
@@ -293,17 +392,18 @@ private:
             || modified <= copy->date.toMSecsSinceEpoch();
     }
 
-    bool refuse(const DetailInfoRef &copy, SkippedCopy::Reason reason)
+    std::nullopt_t refuse(const DetailInfoRef &copy, SkippedCopy::Reason reason)
     {
         m_skip({pathOf(copy), reason});
-        return false;
+        return std::nullopt;
     }
 
     QSet<QString> m_checkedPaths;
     std::function<void(const SkippedCopy &)> m_skip;
     const DetailInfo *m_set = nullptr;
     bool m_everyCopyChecked = false;
-    std::vector<Kept> m_kept;
+    bool m_keptChanged = false; // a copy meant to stay was found changed
+    std::vector<std::shared_ptr<const Kept>> m_kept;
     QList<DetailInfoRef> m_candidates; // not opened yet, in the set's order
 };
 
@@ -322,6 +422,11 @@ bool isAgeCategory(CategoryKind kind)
 }
 
 } // namespace
+
+void MultipleCleanService::setDeedHookForTesting(DeedHook hook)
+{
+    deedHook() = std::move(hook);
+}
 
 void MultipleCleanService::multipleSameFileCleanModel(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
                                                       const CleanServiceRef &cleanService, SkippedCopies skipped)

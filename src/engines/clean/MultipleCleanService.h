@@ -29,6 +29,7 @@ public:
             Changed,      // no longer the bytes, size or date the scan saw
             SystemFolder, // the user may not delete it and it lies outside every home and volume
             NoCopyKept,   // every copy meant to stay is gone, changed, or inside a checked folder
+            KeptChanged,  // the copy it was compared with changed before it went: it stays
         };
         QString path;
         Reason reason;
@@ -38,7 +39,11 @@ public:
     // The sets go one at a time. Just before a copy goes it is checked again
     // against the scan (size, date) and, byte for byte, against a copy of its
     // set that stays, held open from the set's first removal to its last; a
-    // copy that fails is left in place. A set with an unchecked copy keeps
+    // copy that fails is left in place. The kept copy is looked at again
+    // after that comparison and at each unlink of the copy's removal (still
+    // at its place, and each file of it as it was compared), and a folder
+    // copy loses only what was compared: anything else found in it, or any
+    // change, leaves it and is told. A set with an unchecked copy keeps
     // all its copies when none of its unchecked ones is still there as the
     // scan saw it, outside every checked folder. A set whose checked copy
     // lies inside another checked copy goes after that one's set. A copy the
@@ -46,6 +51,13 @@ public:
     // or a mounted volume. The copies left are told to `skipped` on the main
     // queue, in one or more calls, before allFinish (not at all when there
     // are none).
+    // Tests only: called on the clean's thread right after a checked copy
+    // (at `ticked`) was compared with a kept one, and at each unlink its
+    // removal makes, so a test can change the disk at exactly that step.
+    enum class DeedStep { Compared, Unlinking };
+    using DeedHook = std::function<void(DeedStep step, const QString &ticked)>;
+    static void setDeedHookForTesting(DeedHook hook);
+
     static void multipleSameFileCleanModel(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
                                            const CleanServiceRef &cleanService, SkippedCopies skipped = {});
     // How many contents the checked copies would remove entirely: sets whose

@@ -5,6 +5,7 @@
 #include "engines/duplicates/ContentMatcher.h"
 #include "engines/duplicates/FileHash.h"
 #include "engines/metrics/System.h"
+#include "fs/DirectoryReader.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -70,6 +71,32 @@ bool isGone(const DetailInfoRef &record)
         path.chop(1);
     struct stat st {};
     return !path.isEmpty() && ::lstat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// The bytes below a folder, measured as the scan measured them.
+qint64 bytesBelow(const QString &folder)
+{
+    const fsinternal::DirHandleRef dir = fsinternal::openDirPath(folder);
+    if (!dir)
+        return -1;
+    const auto job = fsinternal::SizeJob::startAt(dir, true, false);
+    job->wait();
+    return job->root() ? job->root()->bytes : -1;
+}
+
+// A folder copy is the content the scan compared only while it holds as
+// many bytes: one emptied (or filled) since is no copy of the others.
+bool folderResized(const DetailInfoRef &record)
+{
+    if (record->kind != DetailKind::Folder && !record->url.path().endsWith(QLatin1Char('/')))
+        return false;
+    QString path = pathOf(record);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    struct stat st {};
+    if (::lstat(Service::encodeFileName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return bytesBelow(path) != record->size;
 }
 
 QString withoutTrailingSlash(QString path)
@@ -295,8 +322,11 @@ void DuplicateService::organizeDataForDuplicate(DigestTable MD5AndDetailInfo, co
 {
     const DispatchQueueRef organize = DispatchQueue::create(QStringLiteral("Duplicate-OrganizeData1"));
     FeatureInfo copy = featureInfo;
-    for (CategoryInfo &c : copy.categoryInfo)
+    // A new run's sets start unticked: no mark is left from the last one.
+    for (CategoryInfo &c : copy.categoryInfo) {
         c.details.clear();
+        c.state = 0;
+    }
     const QHash<QString, qsizetype> positions = positionsByTitle(copy.categoryInfo);
 
     organize->async([organize, table = std::move(MD5AndDetailInfo), copy = std::move(copy), positions,
@@ -465,12 +495,14 @@ QList<CategoryInfo> DuplicateService::filterAllFile(QList<CategoryInfo> category
         if (i != allFinder)
             categoryInfo[i].details.clear();
     QList<DetailInfoRef> &sets = categoryInfo[allFinder].details;
-    // A copy gone from the disk, by itself or with a folder that held it, is
-    // no copy any more: left listed, the one beside it would look spare.
+    // A copy gone from the disk, by itself or with a folder that held it, or
+    // a folder emptied of what made it a copy, is no copy any more: left
+    // listed, the one beside it would look spare.
+    const auto noCopy = [](const DetailInfoRef &copy) { return isGone(copy) || folderResized(copy); };
     for (const DetailInfoRef &set : std::as_const(sets)) {
-        if (std::any_of(set->children.cbegin(), set->children.cend(), isGone)) {
+        if (std::any_of(set->children.cbegin(), set->children.cend(), noCopy)) {
             QList<DetailInfoRef> present = set->children;
-            present.removeIf(isGone);
+            present.removeIf(noCopy);
             set->children = present;
             set->state = Modules::calculateParentState(present);
         }

@@ -110,10 +110,10 @@ public:
     // The bytes of the ticked copies, every byte counted once: a copy inside
     // a ticked folder goes with it.
     static qint64 selectedSize(const QList<DetailInfoRef> &sets);
-    // The categories after a clean: copies no longer on the disk dropped
-    // (with their sets' check marks recomputed), sets left with one copy or
-    // none dropped,
-    // the rest renumbered, titled, placed and sized after their first
+    // The categories after a clean: copies no longer on the disk, and folder
+    // copies no longer holding the bytes the scan measured, dropped (with
+    // their sets' check marks recomputed), sets left with one copy or none
+    // dropped; the rest renumbered, titled, placed and sized after their first
     // remaining copy, and filed again.
     static QList<CategoryInfo> filterAllFile(QList<CategoryInfo> categoryInfo, qint64 allFinder);
 

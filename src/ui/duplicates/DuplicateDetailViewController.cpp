@@ -196,17 +196,28 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
         for (CategoryInfo &category : categories)
             category.size = DuplicateService::reclaimableTotal(category.details);
     });
+    // What stayed, and why, in one alert.
+    QStringList notes = skippedNotes(m_skipped, std::exchange(m_changedSinceScan, 0));
+    notes << cleanscreens::heldMountNotes(std::exchange(m_heldMounts, {}));
+    if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
+        notes << L(HelperFailures::text(*failure));
+    endClean(cleaned, notes);
+}
+
+QStringList DuplicateDetailViewController::skippedNotes(const QList<MultipleCleanService::SkippedCopy> &skipped,
+                                                        qint64 changedAtTheDeed)
+{
     QStringList notes;
-    qsizetype changed = 0, system = 0, unkept = 0;
-    for (const MultipleCleanService::SkippedCopy &copy : m_skipped) {
+    qsizetype changed = 0, system = 0, unkept = 0, keptChanged = 0;
+    for (const MultipleCleanService::SkippedCopy &copy : skipped) {
         switch (copy.reason) {
         case MultipleCleanService::SkippedCopy::Reason::Changed: ++changed; break;
         case MultipleCleanService::SkippedCopy::Reason::SystemFolder: ++system; break;
         case MultipleCleanService::SkippedCopy::Reason::NoCopyKept: ++unkept; break;
+        case MultipleCleanService::SkippedCopy::Reason::KeptChanged: ++keptChanged; break;
         }
     }
-    // Copies that changed between this screen's look and the deed itself.
-    changed += qsizetype(std::exchange(m_changedSinceScan, 0));
+    changed += qsizetype(changedAtTheDeed);
     if (changed)
         notes << L(QStringLiteral("%1 copies changed since the scan and were not deleted.")).arg(changed);
     if (system)
@@ -214,10 +225,10 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
     if (unkept)
         notes << L(QStringLiteral("%1 copies were not deleted: no other copy of theirs would have been left."))
                      .arg(unkept);
-    notes << cleanscreens::heldMountNotes(std::exchange(m_heldMounts, {}));
-    if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
-        notes << L(HelperFailures::text(*failure));
-    endClean(cleaned, notes);
+    if (keptChanged)
+        notes << L(QStringLiteral("%1 copies were not deleted: the copy kept of them changed since the scan."))
+                     .arg(keptChanged);
+    return notes;
 }
 
 void DuplicateDetailViewController::showLeftAfterClean(bool any)

@@ -32,6 +32,10 @@ public:
 
     // The copies the last clean left in place, and why (empty before one).
     const QList<MultipleCleanService::SkippedCopy> &skippedCopies() const { return m_skipped; }
+    // What the end of a clean tells of the copies it left: `skipped` as the
+    // duplicate clean told them, and those the checked road found changed
+    // (counted with the copies that changed).
+    static QStringList skippedNotes(const QList<MultipleCleanService::SkippedCopy> &skipped, qint64 changedAtTheDeed);
 
 protected:
     void buildViews() override;

@@ -384,6 +384,54 @@ TEST_F(CleanEndToEndTest, DuplicateGroupsWithSharedRecordsAreCleanedThroughTheHe
     EXPECT_EQ(result.at(1).details, QList<DetailInfoRef>{song});
 }
 
+TEST_F(CleanEndToEndTest, EachDuplicateForTheHelperIsLookedAtRightBeforeItsOwnRequest)
+{
+    useRealHelper();
+    const Paths home(Paths::Table::Linux, QString(), m_fixture.root(), QStringLiteral("tester"));
+    Paths::setCurrentForTesting(&home);
+    const auto restore = qScopeGuard([] {
+        Paths::setCurrentForTesting(nullptr);
+        MultipleCleanService::setDeedHookForTesting({});
+    });
+    // Two sets, each with one copy kept and one only the helper may remove.
+    auto song = Fixture::parent(QStringLiteral("song"), 0,
+                                {m_fixture.file(QStringLiteral("Music/song"), 400, 0, 0),
+                                 m_fixture.file(QStringLiteral("Backup/song"), 400, 1, 1, false)});
+    auto photo = Fixture::parent(QStringLiteral("photo"), 1,
+                                 {m_fixture.file(QStringLiteral("Pictures/photo"), 300, 0, 0),
+                                  m_fixture.file(QStringLiteral("Backup/photo"), 300, 1, 1, false)});
+    // When the photo's copy has been compared: is the song's copy, asked
+    // for before it, gone already? Then the photo's kept copy goes.
+    std::optional<bool> songGoneFirst;
+    MultipleCleanService::setDeedHookForTesting([&](MultipleCleanService::DeedStep step, const QString &ticked) {
+        if (step != MultipleCleanService::DeedStep::Compared || !ticked.endsWith(QLatin1String("Backup/photo")))
+            return;
+        songGoneFirst = !m_fixture.exists(QStringLiteral("Backup/song"));
+        QFile::remove(m_fixture.path(QStringLiteral("Pictures/photo")));
+    });
+    QList<MultipleCleanService::SkippedCopy> skipped;
+
+    MultipleCleanService::multipleSameFileCleanModel(
+        2, {category(0, QStringLiteral("All"), {song, photo})}, m_screen,
+        [&](const QList<MultipleCleanService::SkippedCopy> &copies) { skipped += copies; });
+
+    ASSERT_TRUE(m_screen->waitForAllFinish());
+    ASSERT_TRUE(songGoneFirst);
+    EXPECT_TRUE(*songGoneFirst) << "the second copy was looked at before the first one's request went";
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("Backup/song")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("Music/song")));
+    // Its kept copy went after its comparison: the photo's last copy stays.
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("Backup/photo")));
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_EQ(skipped.first().path, m_fixture.path(QStringLiteral("Backup/photo")));
+    EXPECT_EQ(skipped.first().reason, MultipleCleanService::SkippedCopy::Reason::KeptChanged);
+    EXPECT_TRUE(m_screen->helperFailures().isEmpty());
+    const auto result = m_screen->finished();
+    ASSERT_EQ(result.size(), 1);
+    EXPECT_EQ(song->children.size(), 1);
+    EXPECT_EQ(photo->children.size(), 2);
+}
+
 // The large-and-old-files screen's round: scan a home folder, check, clean
 // through the helper, rebuild the four categories from what is left.
 TEST_F(CleanEndToEndTest, LargeAndOldFilesFromAScanAreCleanedAndRebuilt)

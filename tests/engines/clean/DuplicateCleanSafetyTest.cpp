@@ -323,9 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCopyCase{"Deleted", [](const QString &kept) { ASSERT_TRUE(QFile::remove(kept)); }, false,
                      SkippedCopy::Reason::NoCopyKept},
         KeptCopyCase{"Edited", [](const QString &kept) { testsupport::writeFile(kept, QByteArray(399, 'k') + 'X'); },
-                     false, SkippedCopy::Reason::NoCopyKept},
+                     false, SkippedCopy::Reason::KeptChanged},
         KeptCopyCase{"Truncated", [](const QString &kept) { testsupport::writeFile(kept, QByteArray(10, 'k')); }, false,
-                     SkippedCopy::Reason::NoCopyKept},
+                     SkippedCopy::Reason::KeptChanged},
         // Other bytes behind the date the scan saw: no longer the same content.
         KeptCopyCase{"EditedWithItsDateKept",
                      [](const QString &kept) {
@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                          ASSERT_TRUE(QFile::remove(kept));
                          testsupport::writeFile(kept + QStringLiteral("/inner"), QByteArray(400, 'k'));
                      },
-                     false, SkippedCopy::Reason::NoCopyKept}),
+                     false, SkippedCopy::Reason::KeptChanged}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DuplicateCleanSafetyTest, AKeptCopyRewrittenUnderItsOldSizeAndDateIsNoLongerTheOneTheScanSaw)
@@ -366,7 +366,7 @@ TEST_F(DuplicateCleanSafetyTest, AKeptCopyRewrittenUnderItsOldSizeAndDateIsNoLon
 
     EXPECT_TRUE(m_fixture.exists(QStringLiteral("tick/doc")));
     ASSERT_EQ(m_skipped.size(), 1);
-    EXPECT_EQ(m_skipped[0].reason, SkippedCopy::Reason::NoCopyKept);
+    EXPECT_EQ(m_skipped[0].reason, SkippedCopy::Reason::KeptChanged);
 }
 
 // --- a folder on the way swapped for a link after the scan ---

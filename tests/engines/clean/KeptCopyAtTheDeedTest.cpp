@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <functional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -144,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "b/one",
                                [](const Fixture &f) { rewriteUnderSizeAndDate(f.path(QStringLiteral("a/two"))); },
                                {"b/two", "c/two"},
-                               {SkippedCopy::Reason::NoCopyKept, SkippedCopy::Reason::NoCopyKept}},
+                               {SkippedCopy::Reason::KeptChanged, SkippedCopy::Reason::KeptChanged}},
                       DeedCase{"TheNextSetsKeptCopyReplacedByAFolder",
                                "b/one",
                                [](const Fixture &f) {
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    testsupport::writeFile(f.path(QStringLiteral("a/two/inner")), QByteArray(200, '2'));
                                },
                                {"b/two", "c/two"},
-                               {SkippedCopy::Reason::NoCopyKept, SkippedCopy::Reason::NoCopyKept}},
+                               {SkippedCopy::Reason::KeptChanged, SkippedCopy::Reason::KeptChanged}},
                       // Its name now leads to the ticked copy beside it.
                       DeedCase{"TheNextSetsKeptCopysFolderSwappedForALink",
                                "b/one",
@@ -174,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "b/two",
                                [](const Fixture &f) { rewriteUnderSizeAndDate(f.path(QStringLiteral("a/two"))); },
                                {"c/two"},
-                               {SkippedCopy::Reason::Changed}}),
+                               {SkippedCopy::Reason::KeptChanged}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- folder copies: compared with their kept twin when their turn comes ---
@@ -241,6 +243,195 @@ INSTANTIATE_TEST_SUITE_P(
                            ASSERT_TRUE(QFile::link(f.path(QStringLiteral("F/f")), f.path(QStringLiteral("G/f"))));
                        },
                        false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- the disk changed between a copy's comparison and its unlink ---
+
+using DeedStep = MultipleCleanService::DeedStep;
+
+// Other bytes renamed over the name, with the size and date it had.
+void renamedOverWithOtherBytes(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString other = path + QStringLiteral(".new");
+    testsupport::writeFile(other, QByteArray(info.size(), '#'));
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(info.lastModified(), QFileDevice::FileModificationTime));
+    ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+// Changes the disk at the `nth` step the clean reports (from 1), once.
+class LateChangeTest : public KeptAtTheDeedTest
+{
+protected:
+    void TearDown() override
+    {
+        MultipleCleanService::setDeedHookForTesting({});
+        KeptAtTheDeedTest::TearDown();
+    }
+    void changeAtStep(int nth, std::function<void(DeedStep step)> change)
+    {
+        MultipleCleanService::setDeedHookForTesting(
+            [this, nth, change = std::move(change)](DeedStep step, const QString &) {
+                if (++m_steps == nth)
+                    change(step);
+            });
+    }
+    int m_steps = 0;
+};
+
+struct KeptLateCase {
+    const char *name;
+    int nth; // 1: right after the comparison; 2: at the unlink
+    std::function<void(const QString &kept)> change;
+};
+
+void PrintTo(const KeptLateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KeptCopyLateTest : public LateChangeTest, public ::testing::WithParamInterface<KeptLateCase>
+{};
+
+TEST_P(KeptCopyLateTest, ACopyWhoseKeptTwinChangedAfterTheComparisonStaysAndIsToldSo)
+{
+    const QByteArray bytes(8192, 'k');
+    auto set = Fixture::parent(QStringLiteral("k"), 0,
+                               {file(QStringLiteral("a/k"), bytes, 0, 0), file(QStringLiteral("b/k"), bytes, 1, 1)});
+    std::optional<DeedStep> changedAt;
+    changeAtStep(GetParam().nth, [&](DeedStep step) {
+        changedAt = step;
+        GetParam().change(m_fixture.path(QStringLiteral("a/k")));
+    });
+
+    clean({set});
+
+    ASSERT_TRUE(changedAt);
+    EXPECT_EQ(*changedAt, GetParam().nth == 1 ? DeedStep::Compared : DeedStep::Unlinking);
+    // The content stays on the disk: the ticked copy still holds it.
+    QFile ticked(m_fixture.path(QStringLiteral("b/k")));
+    ASSERT_TRUE(ticked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ticked.readAll(), bytes);
+    EXPECT_EQ(reasons(), QList<SkippedCopy::Reason>{SkippedCopy::Reason::KeptChanged});
+    EXPECT_EQ(m_screen->skippedCounts(), QList<qint64>{}) << "told once, by the duplicate clean";
+}
+
+const auto deleted = [](const QString &kept) { ASSERT_TRUE(QFile::remove(kept)); };
+const auto overwritten = [](const QString &kept) { rewriteUnderSizeAndDate(kept); };
+
+INSTANTIATE_TEST_SUITE_P(Changes, KeptCopyLateTest,
+                         ::testing::Values(KeptLateCase{"DeletedAfterTheComparison", 1, deleted},
+                                           KeptLateCase{"RenamedOverAfterTheComparison", 1, renamedOverWithOtherBytes},
+                                           KeptLateCase{"OverwrittenInPlaceAfterTheComparison", 1, overwritten},
+                                           KeptLateCase{"DeletedAtTheUnlink", 2, deleted},
+                                           KeptLateCase{"RenamedOverAtTheUnlink", 2, renamedOverWithOtherBytes},
+                                           KeptLateCase{"OverwrittenInPlaceAtTheUnlink", 2, overwritten}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LateChangeTest, WithNothingChangedTheCopyGoesAfterItsComparison)
+{
+    auto set = Fixture::parent(QStringLiteral("k"), 0,
+                               {file(QStringLiteral("a/k"), QByteArray(100, 'k'), 0, 0),
+                                file(QStringLiteral("b/k"), QByteArray(100, 'k'), 1, 1)});
+    QList<DeedStep> steps;
+    MultipleCleanService::setDeedHookForTesting([&](DeedStep step, const QString &) { steps << step; });
+
+    clean({set});
+
+    EXPECT_EQ(steps, (QList<DeedStep>{DeedStep::Compared, DeedStep::Unlinking}));
+    EXPECT_FALSE(m_fixture.exists(QStringLiteral("b/k")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("a/k")));
+    EXPECT_TRUE(m_skipped.isEmpty());
+}
+
+struct FolderLateCase {
+    const char *name;
+    // The step at which the disk changes: 1 right after the comparison, 2 the
+    // folder's own look before anything goes, 6 the first entry removed.
+    int nth;
+    std::function<void(const Fixture &)> change;
+    QStringList stay; // under F
+    SkippedCopy::Reason reason;
+};
+
+void PrintTo(const FolderLateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FolderLateTest : public LateChangeTest, public ::testing::WithParamInterface<FolderLateCase>
+{};
+
+TEST_P(FolderLateTest, AFolderCopyLosesOnlyWhatWasComparedWhileItsTwinHoldsIt)
+{
+    for (const char *folder : {"F", "G"}) {
+        testsupport::writeFile(m_fixture.path(QStringLiteral("%1/f").arg(QLatin1String(folder))), QByteArray(300, 'f'));
+        testsupport::writeFile(m_fixture.path(QStringLiteral("%1/in/g").arg(QLatin1String(folder))),
+                               QByteArray(200, 'g'));
+    }
+    auto folders = Fixture::parent(QStringLiteral("F"), 0,
+                                   {listed(QStringLiteral("F"), DetailKind::Folder, 500, 0, 1),
+                                    listed(QStringLiteral("G"), DetailKind::Folder, 500, 1, 0)});
+    bool changed = false;
+    changeAtStep(GetParam().nth, [&](DeedStep) {
+        changed = true;
+        GetParam().change(m_fixture);
+    });
+
+    clean({folders});
+
+    ASSERT_TRUE(changed);
+    for (const QString &stays : GetParam().stay)
+        EXPECT_TRUE(m_fixture.exists(QStringLiteral("F/") + stays)) << stays.toStdString();
+    EXPECT_EQ(reasons(), QList<SkippedCopy::Reason>{GetParam().reason});
+}
+
+const auto writtenIntoTheTickedFolder = [](const Fixture &f) {
+    testsupport::writeFile(f.path(QStringLiteral("F/in/late")), "only here");
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FolderLateTest,
+    ::testing::Values(
+        FolderLateCase{"AFileWrittenIntoItAfterTheComparison",
+                       1,
+                       writtenIntoTheTickedFolder,
+                       {"f", "in/g", "in/late"},
+                       SkippedCopy::Reason::Changed},
+        FolderLateCase{"AFileWrittenIntoItAtItsRemoval",
+                       2,
+                       writtenIntoTheTickedFolder,
+                       {"f", "in/g", "in/late"},
+                       SkippedCopy::Reason::Changed},
+        FolderLateCase{"AFileWrittenIntoItWhileItIsEmptied",
+                       6,
+                       writtenIntoTheTickedFolder,
+                       {"in/late"},
+                       SkippedCopy::Reason::Changed},
+        FolderLateCase{"AFileOfItOverwrittenAfterTheComparison",
+                       1,
+                       [](const Fixture &f) { rewriteUnderSizeAndDate(f.path(QStringLiteral("F/in/g"))); },
+                       {"f", "in/g"},
+                       SkippedCopy::Reason::Changed},
+        FolderLateCase{"AFileOfTheKeptTwinDeletedAfterTheComparison",
+                       1,
+                       [](const Fixture &f) { ASSERT_TRUE(QFile::remove(f.path(QStringLiteral("G/in/g")))); },
+                       {"f", "in/g"},
+                       SkippedCopy::Reason::KeptChanged},
+        FolderLateCase{"AFileOfTheKeptTwinDeletedWhileItIsEmptied",
+                       6,
+                       [](const Fixture &f) { ASSERT_TRUE(QFile::remove(f.path(QStringLiteral("G/in/g")))); },
+                       {"in/g"},
+                       SkippedCopy::Reason::KeptChanged},
+        FolderLateCase{"TheKeptTwinRenamedAwayAtItsRemoval",
+                       2,
+                       [](const Fixture &f) {
+                           ASSERT_TRUE(QDir().rename(f.path(QStringLiteral("G")), f.path(QStringLiteral("G-moved"))));
+                       },
+                       {"f", "in/g"},
+                       SkippedCopy::Reason::KeptChanged}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(KeptAtTheDeedTest, ACopyForTheHelperIsCheckedWhenItsRequestIsMadeNotBefore)

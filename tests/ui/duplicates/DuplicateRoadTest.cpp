@@ -20,7 +20,9 @@
 #include "ui/kit/UIUtil.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -284,6 +286,98 @@ TEST_F(DuplicateRoad, ACopyChangedAfterTheScanIsNotDeletedAndIsReported)
     // Still two copies: the set frees one.
     ASSERT_TRUE(set(QStringLiteral("report.pdf")));
     EXPECT_EQ(set(QStringLiteral("report.pdf"))->size, 20'000);
+}
+
+TEST_F(DuplicateRoad, ACopyWhoseKeptTwinChangedIsToldAsSuch)
+{
+    ASSERT_TRUE(scanAndView());
+    // Two of the song's three copies ticked; then the one meant to stay is edited.
+    clickCopy(QStringLiteral("song.mp3"), home(QStringLiteral("Backup/song.mp3")));
+    clickCopy(QStringLiteral("song.mp3"), home(QStringLiteral("Downloads/song (1).mp3")));
+    QByteArray edited = pattern(40'000, 'a');
+    edited[7] = 'X';
+    testsupport::writeFile(home(QStringLiteral("Music/song.mp3")), edited);
+    dialogTexts.clear();
+
+    ASSERT_TRUE(cleanAndWait());
+
+    for (const char *ticked : {"Backup/song.mp3", "Downloads/song (1).mp3"})
+        EXPECT_TRUE(QFile::exists(home(QLatin1String(ticked)))) << ticked;
+    ASSERT_EQ(dialogTexts.size(), 2);
+    const QString told = dialogTexts.at(1);
+    EXPECT_TRUE(
+        told.contains(QLatin1String("2 copies were not deleted: the copy kept of them changed since the scan.")))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains(QLatin1String("copies changed since the scan"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QLatin1String("no other copy of theirs"))) << told.toStdString();
+    EXPECT_EQ(screen()->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
+}
+
+TEST_F(DuplicateRoad, AfterARescanNothingShowsTicked)
+{
+    ASSERT_TRUE(scanAndView());
+    clickCopy(QStringLiteral("song.mp3"), home(QStringLiteral("Backup/song.mp3")));
+    ASSERT_EQ(screen()->leftCategoryBtn->state(), -1);
+    screen()->backBtn->click();
+    settle();
+    ASSERT_EQ(tabs()->selectedTabViewItemIndex(), 4);
+
+    scanScreen()->rescanAction();
+    ASSERT_TRUE(testsupport::spinUntil([this] { return scanScreen()->scanDoneStatus == 1; }));
+    settle();
+    scanScreen()->scanBtn->click(); // "View"
+    settle();
+
+    ASSERT_EQ(tabs()->selectedTabViewItemIndex(), 5);
+    DuplicateDetailViewController *s = screen();
+    const std::optional<FeatureInfo> f = feature();
+    ASSERT_TRUE(f);
+    for (const CategoryInfo &category : f->categoryInfo) {
+        EXPECT_EQ(category.state, 0) << category.title.toStdString();
+        for (const DetailInfoRef &set : category.details)
+            EXPECT_EQ(set->state, 0) << set->title.toStdString();
+    }
+    // The left pane: the marks its rows are drawn with, and the header's.
+    ASSERT_TRUE(s->categoryTableDD);
+    ASSERT_FALSE(s->categoryTableDD->filterCategories.isEmpty());
+    for (const CategoryInfo &row : s->categoryTableDD->filterCategories)
+        EXPECT_EQ(row.state, 0) << row.title.toStdString();
+    EXPECT_EQ(s->leftCategoryBtn->state(), 0);
+    EXPECT_EQ(s->cleanSizeTextField->text(), "Selection " + ByteCount::string(0));
+}
+
+TEST_F(DuplicateRoad, AFolderSetEmptiedByTheCleanIsNoLongerListed)
+{
+    for (const char *root : {"Work/site", "Backup/site"}) {
+        testsupport::writeFile(home(QStringLiteral("%1/index.html").arg(QLatin1String(root))), pattern(12'000, 'h'));
+        testsupport::writeFile(home(QStringLiteral("%1/logo.svg").arg(QLatin1String(root))), pattern(9'000, 'l'));
+    }
+    // A folder set the clean leaves alone.
+    for (const char *root : {"Pictures/album", "Backup/album"}) {
+        testsupport::writeFile(home(QStringLiteral("%1/one.png").arg(QLatin1String(root))), pattern(11'000, 'o'));
+        testsupport::writeFile(home(QStringLiteral("%1/two.png").arg(QLatin1String(root))), pattern(7'000, 't'));
+    }
+    ASSERT_TRUE(scanAndView());
+    ASSERT_TRUE(set(QStringLiteral("site")));
+    ASSERT_TRUE(set(QStringLiteral("album")));
+    // Both files of the site in Work, each through its own set: the folder is left empty.
+    clickCopy(QStringLiteral("index.html"), home(QStringLiteral("Work/site/index.html")));
+    clickCopy(QStringLiteral("logo.svg"), home(QStringLiteral("Work/site/logo.svg")));
+    dialogTexts.clear();
+
+    ASSERT_TRUE(cleanAndWait());
+
+    ASSERT_TRUE(QFileInfo(home(QStringLiteral("Work/site"))).isDir());
+    EXPECT_TRUE(QDir(home(QStringLiteral("Work/site"))).isEmpty());
+    for (const char *title : {"site", "index.html", "logo.svg"})
+        EXPECT_FALSE(shownTitles().contains(QLatin1String(title))) << title;
+    ASSERT_TRUE(set(QStringLiteral("album")));
+    EXPECT_EQ(set(QStringLiteral("album"))->children.size(), 2);
+    // Nothing counts what is no longer there to free; the album's files go with its folder.
+    const std::optional<FeatureInfo> f = feature();
+    ASSERT_TRUE(f);
+    const qint64 left = 2 * 40'000 + 30'000 + 20'000 + 18'000; // the song, the photo, the report, the album
+    EXPECT_EQ(f->categoryInfo.at(screen()->allFinder).size, left);
 }
 
 TEST_F(DuplicateRoad, AFolderCopyWithAFileOfTheOtherCopyLeavesOneCopyAndNoStaleSets)
