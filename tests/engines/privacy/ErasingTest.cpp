@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
+#include <thread>
 
 using namespace privacyfixtures;
 
@@ -534,6 +536,88 @@ TEST_P(ARunningBrowser, IsToldAtOnceForEveryKindAndNothingIsErased)
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, ARunningBrowser,
+                         ::testing::Values(RunningCase{"chrome", false}, RunningCase{"firefox", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// How many descriptors of this process have the file open.
+int openedHere(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    const QDir fds("/proc/self/fd");
+    for (const QString &name : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFileInfo(fds.filePath(name)).symLinkTarget() == target)
+            ++count;
+    return count;
+}
+
+class ABrowserStartingWhileTheEraseWaits : public ::testing::TestWithParam<RunningCase>
+{
+protected:
+    // Long enough that the erase waits for the database, not gives up on it.
+    void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::seconds(60)); }
+    void TearDown() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(2000)); }
+};
+
+// The browser starts while the erase waits for a database's write lock
+// (the browser itself holding it at its start): once the lock is taken the
+// browser is found running, and that kind is left whole and told, as every
+// kind after it; what was erased before it stays erased.
+TEST_P(ABrowserStartingWhileTheEraseWaits, LeavesTheWaitingKindWhole)
+{
+    Home home;
+    QString lockPath, target, cookies, history, cookieTable, visitTable;
+    if (GetParam().firefox) {
+        const FirefoxProfile p = makeFirefoxProfile(home);
+        lockPath = p.folder + "/lock";
+        target = QString("127.0.0.1:+%1").arg(getpid());
+        cookies = p.cookies;
+        history = p.places;
+        cookieTable = "moz_cookies";
+        visitTable = "moz_historyvisits";
+    } else {
+        const ChromeProfile p = makeChromeProfile(home);
+        lockPath = p.support + "/SingletonLock";
+        target = QString("somehost-%1").arg(getpid());
+        cookies = p.cookies;
+        history = p.history;
+        cookieTable = "cookies";
+        visitTable = "visits";
+    }
+    CategoryInfo c = GetParam().firefox ? listFirefox() : listChrome();
+    checkWhole(c, "Visit History");
+    checkWhole(c, "Cookies");
+    ASSERT_EQ(countRows(cookies, cookieTable), 3);
+    ASSERT_GT(countRows(history, visitTable), 0);
+
+    std::optional<Lock> held;
+    held.emplace(cookies);
+    ASSERT_EQ(openedHere(cookies), 1);
+    std::thread erase([&] {
+        if (GetParam().firefox)
+            PrivacyFolderInfo::cleanFirefox(c);
+        else
+            PrivacyFolderInfo::cleanChrome(c);
+    });
+    // The erase has opened the cookies to write them: it waits for the lock.
+    const bool waiting = testsupport::spinUntil([&] { return openedHere(cookies) == 2; }, std::chrono::seconds(30));
+    EXPECT_TRUE(waiting) << "the erase never reached the cookies";
+    if (waiting) {
+        EXPECT_EQ(symlink(target.toUtf8().constData(), lockPath.toUtf8().constData()), 0);
+    }
+    held.reset();
+    erase.join();
+
+    EXPECT_EQ(countRows(cookies, cookieTable), 3) << "the kind the erase waited on";
+    EXPECT_EQ(countRows(history, visitTable), 0) << "erased before the browser started";
+    const DetailInfoRef cookieGroup = listedGroup(c, "Cookies");
+    EXPECT_TRUE(PrivacyInfos::wasRunningAtErase(*cookieGroup));
+    EXPECT_EQ(cookieGroup->state, 1) << "still ticked";
+    EXPECT_EQ(cookieGroup->childCount(), 3);
+    EXPECT_FALSE(PrivacyInfos::isHeldByBrowser(*listedGroup(c, "Visit History")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, ABrowserStartingWhileTheEraseWaits,
                          ::testing::Values(RunningCase{"chrome", false}, RunningCase{"firefox", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
