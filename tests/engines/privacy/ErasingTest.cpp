@@ -551,6 +551,29 @@ int openedHere(const QString &path)
     return count;
 }
 
+// A profile, the mark its browser leaves when it starts, and the tables of
+// its cookies and visits.
+struct StartingBrowser {
+    QString lock, lockTarget, cookies, cookieTable, history, visitTable;
+
+    static StartingBrowser firefox(const Home &home)
+    {
+        const FirefoxProfile p = makeFirefoxProfile(home);
+        return {p.folder + "/lock", QString("127.0.0.1:+%1").arg(getpid()), p.cookies, "moz_cookies", p.places,
+                "moz_historyvisits"};
+    }
+    static StartingBrowser chrome(const Home &home)
+    {
+        const ChromeProfile p = makeChromeProfile(home);
+        return {p.support + "/SingletonLock",
+                QString("somehost-%1").arg(getpid()),
+                p.cookies,
+                "cookies",
+                p.history,
+                "visits"};
+    }
+};
+
 class ABrowserStartingWhileTheEraseWaits : public ::testing::TestWithParam<RunningCase>
 {
 protected:
@@ -566,33 +589,16 @@ protected:
 TEST_P(ABrowserStartingWhileTheEraseWaits, LeavesTheWaitingKindWhole)
 {
     Home home;
-    QString lockPath, target, cookies, history, cookieTable, visitTable;
-    if (GetParam().firefox) {
-        const FirefoxProfile p = makeFirefoxProfile(home);
-        lockPath = p.folder + "/lock";
-        target = QString("127.0.0.1:+%1").arg(getpid());
-        cookies = p.cookies;
-        history = p.places;
-        cookieTable = "moz_cookies";
-        visitTable = "moz_historyvisits";
-    } else {
-        const ChromeProfile p = makeChromeProfile(home);
-        lockPath = p.support + "/SingletonLock";
-        target = QString("somehost-%1").arg(getpid());
-        cookies = p.cookies;
-        history = p.history;
-        cookieTable = "cookies";
-        visitTable = "visits";
-    }
+    const StartingBrowser b = GetParam().firefox ? StartingBrowser::firefox(home) : StartingBrowser::chrome(home);
     CategoryInfo c = GetParam().firefox ? listFirefox() : listChrome();
     checkWhole(c, "Visit History");
     checkWhole(c, "Cookies");
-    ASSERT_EQ(countRows(cookies, cookieTable), 3);
-    ASSERT_GT(countRows(history, visitTable), 0);
+    ASSERT_EQ(countRows(b.cookies, b.cookieTable), 3);
+    ASSERT_GT(countRows(b.history, b.visitTable), 0);
 
     std::optional<Lock> held;
-    held.emplace(cookies);
-    ASSERT_EQ(openedHere(cookies), 1);
+    held.emplace(b.cookies);
+    ASSERT_EQ(openedHere(b.cookies), 1);
     std::thread erase([&] {
         if (GetParam().firefox)
             PrivacyFolderInfo::cleanFirefox(c);
@@ -600,16 +606,16 @@ TEST_P(ABrowserStartingWhileTheEraseWaits, LeavesTheWaitingKindWhole)
             PrivacyFolderInfo::cleanChrome(c);
     });
     // The erase has opened the cookies to write them: it waits for the lock.
-    const bool waiting = testsupport::spinUntil([&] { return openedHere(cookies) == 2; }, std::chrono::seconds(30));
+    const bool waiting = testsupport::spinUntil([&] { return openedHere(b.cookies) == 2; }, std::chrono::seconds(30));
     EXPECT_TRUE(waiting) << "the erase never reached the cookies";
     if (waiting) {
-        EXPECT_EQ(symlink(target.toUtf8().constData(), lockPath.toUtf8().constData()), 0);
+        EXPECT_EQ(symlink(b.lockTarget.toUtf8().constData(), b.lock.toUtf8().constData()), 0);
     }
     held.reset();
     erase.join();
 
-    EXPECT_EQ(countRows(cookies, cookieTable), 3) << "the kind the erase waited on";
-    EXPECT_EQ(countRows(history, visitTable), 0) << "erased before the browser started";
+    EXPECT_EQ(countRows(b.cookies, b.cookieTable), 3) << "the kind the erase waited on";
+    EXPECT_EQ(countRows(b.history, b.visitTable), 0) << "erased before the browser started";
     const DetailInfoRef cookieGroup = listedGroup(c, "Cookies");
     EXPECT_TRUE(PrivacyInfos::wasRunningAtErase(*cookieGroup));
     EXPECT_EQ(cookieGroup->state, 1) << "still ticked";
