@@ -403,17 +403,28 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
         }
         QList<qint64> sent; // requests of this connection that await an answer
         QList<RequestRef> unsent;
+        // The version call that follows the last requests without replies:
+        // until it is answered they may still wait for polkit.
+        qint64 barrier = 0;
+        std::chrono::steady_clock::time_point barrierDeadline;
         bool open = true;
         auto lastTraffic = std::chrono::steady_clock::now();
         while (open && !c->stopping.load()) {
             int timeout = -1;
             dropEnded(&sent);
-            if (sent.isEmpty()) {
-                const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now() - lastTraffic);
+            const auto now = std::chrono::steady_clock::now();
+            if (barrier && now >= barrierDeadline) {
+                print(QStringLiteral("the helper did not take up a request without replies in time"));
+                barrier = 0;
+            }
+            if (sent.isEmpty() && !barrier) {
+                const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTraffic);
                 if (quiet >= config.idleLimit)
                     break; // let go first; what comes later goes out on a new connection
                 timeout = int((config.idleLimit - quiet).count()) + 1;
+            } else if (barrier) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(barrierDeadline - now);
+                timeout = int(qMin<qint64>(left.count(), 1 << 30)) + 1;
             }
             pollfd fds[2] = {{socket->descriptor(), POLLIN, 0}, {c->wakeFd, POLLIN, 0}};
             const int ready = ::poll(fds, 2, timeout);
@@ -433,6 +444,7 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
                     std::lock_guard lock(c->mutex);
                     out.swap(c->outbox);
                 }
+                bool unanswered = false;
                 for (const RequestRef &request : out) {
                     if (!open) {
                         unsent.append(request);
@@ -454,6 +466,16 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
                         sent.append(request->id);
                     } else {
                         take(request->id); // nothing more comes for it
+                        unanswered = true;
+                    }
+                }
+                if (open && unanswered) {
+                    const qint64 id = newRequestId();
+                    if (socket->send(privileged::toJson(privileged::GetVersion{id}))) {
+                        barrier = id;
+                        barrierDeadline = std::chrono::steady_clock::now() + config.unansweredLimit;
+                    } else {
+                        open = false;
                     }
                 }
                 if (sent.size() > 256)
@@ -473,6 +495,9 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
                         open = false;
                         break;
                     }
+                    if (const auto *version = std::get_if<privileged::GetVersionReply>(&*reply);
+                        version && version->requestId == barrier)
+                        barrier = 0; // the helper is done with what was sent before it
                     route(*reply);
                 }
             }

@@ -48,6 +48,12 @@ public:
         // never sent into a connection the helper is closing; the next
         // request connects again.
         std::chrono::milliseconds idleLimit = std::chrono::seconds(4);
+        // A request without replies may wait on an administrator prompt, and
+        // the helper withdraws the prompt when the connection goes: the
+        // connection is held until a version call sent after the request is
+        // answered (calls of a connection run in order), at most this long.
+        // Past the helper's own limit on polkit's answer (5 min).
+        std::chrono::milliseconds unansweredLimit = std::chrono::minutes(6);
         // Lines the client prints (the debug log when empty).
         std::function<void(const QString &line)> print;
     };

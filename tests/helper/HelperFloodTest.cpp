@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -131,6 +132,15 @@ private:
     std::atomic<qint64> m_bytes{0};
 };
 
+// Frames of callers polkit never allowed anything may hold 32 MiB together:
+// with their prompts left open, the helper takes in this many of them and
+// no more.
+int framesHeldAtMost(const QByteArray &frame)
+{
+    constexpr qint64 kUnprovenBudget = 32 * 1024 * 1024;
+    return int(kUnprovenBudget / (frame.size() - 4));
+}
+
 std::vector<int> socketsOf(const ForeignPeer &peer, int count)
 {
     std::vector<int> sockets;
@@ -176,15 +186,15 @@ TEST_F(HelperFlood, AfterAFloodWhoseSenderLeftRootIsAnswered)
 {
     ForeignPeer attacker(helper.socketPath(), ForeignPeer::kNobody, kAttackConnections);
     ASSERT_TRUE(attacker.isReady());
-    Flood flood(socketsOf(attacker, kAttackConnections), manyIntegers());
+    const QByteArray frame = manyIntegers();
+    Flood flood(socketsOf(attacker, kAttackConnections), frame);
     flood.start(1);
-    // The flood goes on until the helper takes no more of it.
-    qint64 seen = -1;
-    QDeadlineTimer deadline(4000);
-    while (!flood.finished() && !deadline.hasExpired() && flood.bytes() != seen) {
-        seen = flood.bytes();
-        QThread::msleep(300);
-    }
+    // The flood goes on until the helper takes no more of it: it holds all
+    // the frames it may while their prompts stay open.
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return flood.finished() || polkit.openQuestions() >= framesHeldAtMost(frame); },
+                               std::chrono::seconds(60)))
+        << "the helper took in no more than " << polkit.openQuestions() << " frames";
     flood.stop();
     ASSERT_GT(flood.bytes(), kMaxPayload) << "the flood never started";
     attacker.exit();
@@ -210,15 +220,14 @@ TEST_P(HelperFloodMemory, LargestFramesWithPromptsLeftOpenKeepTheMemoryBounded)
 {
     ForeignPeer attacker(helper.socketPath(), ForeignPeer::kNobody, kAttackConnections);
     ASSERT_TRUE(attacker.isReady());
-    Flood flood(socketsOf(attacker, kAttackConnections), GetParam().frame());
+    const QByteArray frame = GetParam().frame();
+    Flood flood(socketsOf(attacker, kAttackConnections), frame);
     flood.start(1);
-    // Until every frame is sent or the helper has taken none for a while.
-    qint64 seen = -1;
-    QDeadlineTimer deadline(5000);
-    while (!flood.finished() && !deadline.hasExpired() && flood.bytes() != seen) {
-        seen = flood.bytes();
-        QThread::msleep(500);
-    }
+    // Until every frame is sent or the helper holds all the frames it may.
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return flood.finished() || polkit.openQuestions() >= framesHeldAtMost(frame); },
+                               std::chrono::seconds(60)))
+        << "the helper took in no more than " << polkit.openQuestions() << " frames";
     ASSERT_GT(flood.bytes(), 2 * kMaxPayload) << "the flood never started";
     EXPECT_TRUE(testsupport::spinUntil([&] { return polkit.hasOpenQuestions(); }, std::chrono::seconds(3)))
         << "no frame reached polkit";
@@ -273,14 +282,19 @@ TEST_P(HelperFloodOfThree, ThePeakHoldsAndTheMemoryGoesBack)
             bytes += flood->bytes();
         return bytes;
     };
-    // Until the helper takes no more of it, or more than every user's own
-    // budget together is sent.
-    qint64 seen = -1;
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired() && sent() != seen && sent() < 16 * kMaxPayload) {
-        seen = sent();
-        QThread::msleep(500);
-    }
+    const auto allFinished = [&] {
+        return std::all_of(floods.begin(), floods.end(), [](const auto &flood) { return flood->finished(); });
+    };
+    // Until more than every user's own budget together is sent (refused
+    // frames make room for the next), or, with the prompts left open, the
+    // helper holds all the frames it may.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            return sent() >= 16 * kMaxPayload || allFinished()
+                || (GetParam().promptsOpen && polkit.openQuestions() >= framesHeldAtMost(frame));
+        },
+        std::chrono::seconds(60)))
+        << sent() << " bytes sent, " << polkit.openQuestions() << " frames held";
     ASSERT_GT(sent(), 2 * kMaxPayload) << "the flood never started";
     EXPECT_TRUE(rootAnswered(helper.socketPath())) << "root got no answer";
     EXPECT_LT(helper.status("VmHWM"), 300 * 1024) << "kB at the peak";

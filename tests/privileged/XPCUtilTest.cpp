@@ -13,6 +13,12 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace clienttest;
 using namespace std::chrono_literals;
@@ -565,6 +571,104 @@ INSTANTIATE_TEST_SUITE_P(Sides, XPCUtilIdleTest,
                          ::testing::Values(IdleCase{"HelperFirst", 200, std::chrono::hours(1)},
                                            IdleCase{"ClientFirst", 60000, std::chrono::milliseconds(100)}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A request without replies, and what shows that the helper carried it out.
+struct UnansweredRequest {
+    Folders folders;
+    qint64 type = 0;
+    bool withReceiver = false;
+    std::function<bool()> carriedOut;
+};
+
+// The NTFS mount, with a stand-in ntfs-3g that logs its arguments; none
+// where no device node can be made.
+std::optional<UnansweredRequest> ntfsMount(helpertest::HelperProcess &helper)
+{
+    const QString device = helper.root() + QStringLiteral("/dev/sdz1");
+    testsupport::makeDir(helper.root() + QStringLiteral("/dev"));
+    if (::mknod(device.toUtf8().constData(), S_IFBLK | 0600, makedev(240, 77)) != 0)
+        return std::nullopt;
+    const QString volume = helper.folder() + QStringLiteral("/volumes/Disk");
+    testsupport::makeDir(volume);
+    testsupport::writeFile(helper.mountInfo(),
+                           "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+                           "98 22 8:33 / "
+                               + volume.toUtf8() + " rw,relatime shared:50 - ntfs3 " + device.toUtf8() + " rw\n");
+    for (const QString &tool : {QStringLiteral("umount"), QStringLiteral("mount"), QStringLiteral("ntfs-3g")})
+        helpertest::writeScript(helper.program(tool), helper.runLog(tool));
+    const QString log = helper.runLog(QStringLiteral("ntfs-3g"));
+    return UnansweredRequest{{{QStringLiteral("sdz1"), {-2, 0}},
+                              {volume + QLatin1Char('/'), {-3, 0}},
+                              {helper.folder() + QStringLiteral("/file.txt"), {0}}},
+                             HelperProtocol::code(OperationType::AddFileToNTFS),
+                             true,
+                             [log] { return helpertest::readLines(log).size() == 3; }};
+}
+
+// A delete sent without a receiver.
+std::optional<UnansweredRequest> deleteWithoutReceiver(helpertest::HelperProcess &helper)
+{
+    const QString item = helper.folder() + QStringLiteral("/files/item.log");
+    testsupport::writeFile(item, "data");
+    return UnansweredRequest{{{item, {0, 1}}}, kDelete, false, [item] { return !QFileInfo::exists(item); }};
+}
+
+struct UnansweredCase {
+    const char *name;
+    const char *action;
+    std::optional<UnansweredRequest> (*prepare)(helpertest::HelperProcess &);
+};
+
+class XPCUtilUnansweredTest : public XPCUtilTest, public ::testing::WithParamInterface<UnansweredCase>
+{};
+
+// The administrator takes longer to answer than the client's idle time: the
+// client holds its connection until the helper has taken the request up, so
+// the question is never withdrawn and the late yes is carried out; then it
+// lets go as it does of any idle connection.
+TEST_P(XPCUtilUnansweredTest, ALateYesIsCarriedOut)
+{
+    helpertest::MockPolkit polkit;
+    QString why;
+    if (!polkit.start(&why))
+        GTEST_SKIP() << why.toStdString();
+    const QString action = QString::fromLatin1(GetParam().action);
+    ASSERT_TRUE(polkit.allow({action}));
+    ASSERT_TRUE(polkit.leaveOpen({action}));
+    helpertest::HelperProcess helper;
+    const std::optional<UnansweredRequest> request = GetParam().prepare(helper);
+    if (!request)
+        GTEST_SKIP() << "device nodes cannot be made here";
+    helpertest::HelperProcess::Options options;
+    options.polkitBus = polkit.address();
+    ASSERT_TRUE(helper.start(options));
+    auto c = configuration(QStringLiteral("ZentidyPro"), helper.socketPath(), m_installer, m_printed);
+    c.idleLimit = 20ms;
+    auto xpc = XPCUtil::create(c);
+    auto receiver = request->withReceiver ? std::make_shared<RecordingReceiver>() : nullptr;
+
+    xpc->operation(request->folders, receiver, request->type, 4);
+
+    ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.openQuestions() == 1; })) << "no prompt";
+    // The helper's sockets, the client's connection among them.
+    const int held = socketsOf(helper.process().processId());
+    // The user types a password: many of the client's idle spells go by.
+    std::this_thread::sleep_for(c.idleLimit * 25);
+    EXPECT_EQ(polkit.openQuestions(), 1) << "the prompt was withdrawn";
+    ASSERT_TRUE(polkit.control(QStringLiteral("ReleaseHangingCalls"), {}));
+    EXPECT_TRUE(testsupport::spinUntil(request->carriedOut, 20s));
+    EXPECT_EQ(polkit.cancelledQuestions(), 0);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return socketsOf(helper.process().processId()) == held - 1; }, 20s))
+        << "the connection was held after the request was done";
+    EXPECT_EQ(m_installer->calls.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, XPCUtilUnansweredTest,
+    ::testing::Values(UnansweredCase{"NtfsMount", "com.quorvex.ZentidyPro.HelperTool.volumes", &ntfsMount},
+                      UnansweredCase{"DeleteWithoutReceiver", "com.quorvex.ZentidyPro.HelperTool.delete",
+                                     &deleteWithoutReceiver}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(XPCUtilTest, CallbacksOfNoRequestGoToTheSlotOrArePrinted)
 {

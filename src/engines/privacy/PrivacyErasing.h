@@ -105,9 +105,10 @@ struct KindPlan {
 
 // Runs the plans over the category's groups: fully checked groups whole,
 // mixed groups item by item; returns what was erased. `running` (when
-// given) is asked just before each group is written: once it says the
-// browser runs, that group and every checked one after it are left whole
-// and marked as running at the erase.
+// given) is asked just before each group is written, and for a database
+// again once its write lock is taken (the wait for it may be the browser
+// starting): once it says the browser runs, that group and every checked
+// one after it are left whole and marked as running at the erase.
 PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
                                         const std::function<KindPlan(PrivacyInfos::BowserList)> &planFor,
                                         const std::function<bool()> &running = {});

@@ -215,8 +215,10 @@ QString erasedKeyColumn(int keyIndex)
 // what the plan tidies after them, or none. The listed keys go into a
 // table of their own; a row is erased when its number and every guard are
 // still the listed ones, all compared at once inside the transaction.
-bool eraseRowsOf(const QString &path, const ListedRows &rows, const KindPlan &plan, QList<qsizetype> &erased,
-                 qint64 &freed)
+// `started` tells that the browser was found running once the write lock
+// was taken: nothing was erased then.
+bool eraseRowsOf(const QString &path, const ListedRows &rows, const KindPlan &plan,
+                 const std::function<bool()> &running, QList<qsizetype> &erased, qint64 &freed, bool &started)
 {
     QStringList written = databaseFiles(path);
     if (!plan.attachPath.isEmpty())
@@ -235,6 +237,12 @@ bool eraseRowsOf(const QString &path, const ListedRows &rows, const KindPlan &pl
         attached = db.run(QStringLiteral("attach database ? as %1;").arg(plan.attachName), {plan.attachPath}).ok;
     bool ok = db.run(QStringLiteral("begin immediate;")).ok;
     const bool began = ok;
+    // The wait for the write lock may have been the browser starting up:
+    // asked only now, when nothing else can write until the end.
+    if (began && running && running()) {
+        started = true;
+        ok = false;
+    }
     const browserrows::RowIdentity &identity = plan.identity;
     const qsizetype guards = identity.guards.size();
     QStringList listedColumns{QStringLiteral("n integer primary key"), QStringLiteral("pos integer not null")};
@@ -309,7 +317,10 @@ bool eraseRowsOf(const QString &path, const ListedRows &rows, const KindPlan &pl
     return ok;
 }
 
-void eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, Tally &tally)
+// True when the browser was found running at one of the kind's databases:
+// that one and those after it are left as they are.
+bool eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, const std::function<bool()> &running,
+                        Tally &tally)
 {
     // Every listed row of a whole group, else the checked ones; each names
     // its database, which must be one of the kind's. A whole group whose
@@ -364,20 +375,22 @@ void eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, Tal
         }
     }
     QList<qsizetype> erased;
-    for (qsizetype p = 0; p < plan.dbPaths.size(); ++p)
+    bool started = false;
+    for (qsizetype p = 0; p < plan.dbPaths.size() && !started; ++p)
         if (!byPath[std::size_t(p)].index.empty())
-            eraseRowsOf(plan.dbPaths[p], byPath[std::size_t(p)], plan, erased, tally.freed);
+            eraseRowsOf(plan.dbPaths[p], byPath[std::size_t(p)], plan, running, erased, tally.freed, started);
     if (unmade && erased.size() == count) {
         // Nothing stays: no record is needed.
         group.unmadeChildren.reset();
         group.children.clear();
         tally.size += PrivacyFolderInfo::defaultSize * count;
         tally.count += int(count);
-        return;
+        return started;
     }
     const QList<DetailInfoRef> &children = group.madeChildren();
     for (const qsizetype i : std::as_const(erased))
         tally.erased(*children.at(i), PrivacyFolderInfo::defaultSize);
+    return started;
 }
 
 } // namespace
@@ -416,7 +429,12 @@ PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
         Tally tally;
         switch (plan.store) {
         case KindPlan::Store::None: break;
-        case KindPlan::Store::Database: eraseDatabaseGroup(group, whole, plan, tally); break;
+        case KindPlan::Store::Database:
+            if (eraseDatabaseGroup(group, whole, plan, running, tally)) {
+                browserRuns = true;
+                PrivacyInfos::markRunningAtErase(group);
+            }
+            break;
         case KindPlan::Store::Files:
             for (const DetailInfoRef &child : std::as_const(group.children))
                 if ((whole || child->state == 1) && plan.removeItem(*child, tally.freed))

@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
+#include <thread>
 
 using namespace privacyfixtures;
 
@@ -534,6 +536,94 @@ TEST_P(ARunningBrowser, IsToldAtOnceForEveryKindAndNothingIsErased)
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, ARunningBrowser,
+                         ::testing::Values(RunningCase{"chrome", false}, RunningCase{"firefox", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// How many descriptors of this process have the file open.
+int openedHere(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    const QDir fds("/proc/self/fd");
+    for (const QString &name : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFileInfo(fds.filePath(name)).symLinkTarget() == target)
+            ++count;
+    return count;
+}
+
+// A profile, the mark its browser leaves when it starts, and the tables of
+// its cookies and visits.
+struct StartingBrowser {
+    QString lock, lockTarget, cookies, cookieTable, history, visitTable;
+
+    static StartingBrowser firefox(const Home &home)
+    {
+        const FirefoxProfile p = makeFirefoxProfile(home);
+        return {p.folder + "/lock", QString("127.0.0.1:+%1").arg(getpid()), p.cookies, "moz_cookies", p.places,
+                "moz_historyvisits"};
+    }
+    static StartingBrowser chrome(const Home &home)
+    {
+        const ChromeProfile p = makeChromeProfile(home);
+        return {p.support + "/SingletonLock",
+                QString("somehost-%1").arg(getpid()),
+                p.cookies,
+                "cookies",
+                p.history,
+                "visits"};
+    }
+};
+
+class ABrowserStartingWhileTheEraseWaits : public ::testing::TestWithParam<RunningCase>
+{
+protected:
+    // Long enough that the erase waits for the database, not gives up on it.
+    void SetUp() override { SQLiteUtil::setBusyTimeout(std::chrono::seconds(60)); }
+    void TearDown() override { SQLiteUtil::setBusyTimeout(std::chrono::milliseconds(2000)); }
+};
+
+// The browser starts while the erase waits for a database's write lock
+// (the browser itself holding it at its start): once the lock is taken the
+// browser is found running, and that kind is left whole and told, as every
+// kind after it; what was erased before it stays erased.
+TEST_P(ABrowserStartingWhileTheEraseWaits, LeavesTheWaitingKindWhole)
+{
+    Home home;
+    const StartingBrowser b = GetParam().firefox ? StartingBrowser::firefox(home) : StartingBrowser::chrome(home);
+    CategoryInfo c = GetParam().firefox ? listFirefox() : listChrome();
+    checkWhole(c, "Visit History");
+    checkWhole(c, "Cookies");
+    ASSERT_EQ(countRows(b.cookies, b.cookieTable), 3);
+    ASSERT_GT(countRows(b.history, b.visitTable), 0);
+
+    std::optional<Lock> held;
+    held.emplace(b.cookies);
+    ASSERT_EQ(openedHere(b.cookies), 1);
+    std::thread erase([&] {
+        if (GetParam().firefox)
+            PrivacyFolderInfo::cleanFirefox(c);
+        else
+            PrivacyFolderInfo::cleanChrome(c);
+    });
+    // The erase has opened the cookies to write them: it waits for the lock.
+    const bool waiting = testsupport::spinUntil([&] { return openedHere(b.cookies) == 2; }, std::chrono::seconds(30));
+    EXPECT_TRUE(waiting) << "the erase never reached the cookies";
+    if (waiting) {
+        EXPECT_EQ(symlink(b.lockTarget.toUtf8().constData(), b.lock.toUtf8().constData()), 0);
+    }
+    held.reset();
+    erase.join();
+
+    EXPECT_EQ(countRows(b.cookies, b.cookieTable), 3) << "the kind the erase waited on";
+    EXPECT_EQ(countRows(b.history, b.visitTable), 0) << "erased before the browser started";
+    const DetailInfoRef cookieGroup = listedGroup(c, "Cookies");
+    EXPECT_TRUE(PrivacyInfos::wasRunningAtErase(*cookieGroup));
+    EXPECT_EQ(cookieGroup->state, 1) << "still ticked";
+    EXPECT_EQ(cookieGroup->childCount(), 3);
+    EXPECT_FALSE(PrivacyInfos::isHeldByBrowser(*listedGroup(c, "Visit History")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, ABrowserStartingWhileTheEraseWaits,
                          ::testing::Values(RunningCase{"chrome", false}, RunningCase{"firefox", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
