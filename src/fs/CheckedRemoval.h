@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 // The one road by which a listed item is deleted. Just before the deed the
 // item's folder is opened one component at a time without following a link,
@@ -13,7 +16,11 @@
 // with what the scan saw; only then is it unlinked relative to that folder.
 // A folder is emptied from its own descriptor, never by path, and never
 // below a mount point: what another file system holds inside it stays
-// (as `rm --one-file-system` leaves it).
+// (as `rm --one-file-system` leaves it). Nothing is removed from a folder
+// that is a mount of another folder or a FUSE file system (see
+// LinkFreePath::isMountOfAFolder): its entries are that folder's. The
+// remover knows its own deeds: the link count and status-change time its
+// own unlink of one name gave the file's other names are no change.
 class CheckedRemoval
 {
 public:
@@ -44,6 +51,8 @@ public:
         // file with another name elsewhere frees nothing, a sparse file only
         // the blocks it holds.
         qint64 freed = 0;
+        // The deed was tried: a failure after this may have taken part of it.
+        bool begun = false;
 
         bool removed() const { return outcome == Outcome::Removed; }
         bool skipped() const { return outcome == Outcome::Skipped; }
@@ -61,6 +70,29 @@ public:
     static Result remove(const QByteArray &path, Expect expect);
     // Either, as a record has it.
     static Result remove(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect);
+
+    // What a caller adds to the checks, asked at the deed: the helper's
+    // folders a system cannot lose and the package manager's files.
+    struct Conditions {
+        // Refuses the item (status `item`) in its open folder `folder` (status
+        // `folderStatus`); the item stays, told as not permitted.
+        std::function<bool(int folder, const struct stat &item, const struct stat &folderStatus)> refusesItem;
+        // Refuses a folder met inside a tree: it stays with all it holds.
+        std::function<bool(const struct stat &folder)> refusesFolder;
+    };
+    static Result remove(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect,
+                         const Conditions &conditions);
+
+    // Moves the entry `name` of the open folder `from` into the open folder
+    // `to` under the same name, when it is still the item of status
+    // `expected` (device and inode) and no mount; never replaces an entry.
+    static Result moveAt(int from, const QByteArray &name, const struct stat &expected, int to);
+    // Removes the folder at `path` (bytes), reached without links, only when
+    // it is empty: what came into it since stays, and so does it.
+    static Result removeEmptyFolder(const QByteArray &path);
+    // Removes the folder `name` of the open folder `parent` when it is still
+    // the folder of status `expected` and empty.
+    static Result removeEmptyFolderAt(int parent, const QByteArray &name, const struct stat &expected);
 
     // The same checks without the deed, for an item another process is to
     // delete. Outcome Removed here means "still the listed item". A folder

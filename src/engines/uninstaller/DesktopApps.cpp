@@ -4,6 +4,7 @@
 
 #include "core/KeyFileText.h"
 #include "core/Service.h"
+#include "fs/LinkFreePath.h"
 #include "engines/uninstaller/UninstallFolderInfo.h"
 
 #include <QDir>
@@ -340,8 +341,11 @@ QString DesktopApps::ownProgram(const DesktopApp &app, const QList<DesktopApp> &
     if (app.removal != DesktopApp::Removal::Files || !app.program.startsWith(QLatin1Char('/'))
         || !program.startsWith(home))
         return {};
+    // The program file itself, reached from the home without a link.
     struct stat st;
-    if (::lstat(Service::encodeFileName(program).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!LinkFreePath::liesBelowWithoutLinks(Service::encodeFileName(QDir::cleanPath(paths.home())),
+                                             Service::encodeFileName(QDir::cleanPath(program)))
+        || ::lstat(Service::encodeFileName(program).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
     const QString folder = QFileInfo(program).path();
     // Another application's program, or one in the same folder: shared.

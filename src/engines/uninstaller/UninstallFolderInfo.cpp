@@ -4,6 +4,7 @@
 #include "engines/uninstaller/UninstallService.h"
 
 #include "core/Service.h"
+#include "fs/LinkFreePath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -198,22 +199,8 @@ QStringList UninstallFolderInfo::getChromeInfoList(const Paths &paths)
 
 bool UninstallFolderInfo::liesBelowWithoutLinks(const QString &root, const QString &path)
 {
-    const QString cleanRoot = QDir::cleanPath(root);
-    const QString cleanPath = QDir::cleanPath(path);
-    if (cleanRoot.isEmpty() || cleanPath.size() <= cleanRoot.size() + 1
-        || (!cleanPath.startsWith(cleanRoot + QLatin1Char('/')) && cleanRoot != QLatin1String("/")))
-        return false;
-    if (cleanPath.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return false;
-    QString at = cleanRoot == QLatin1String("/") ? QString() : cleanRoot;
-    const QStringList below = cleanPath.mid(at.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &component : below) {
-        at += QLatin1Char('/') + component;
-        struct stat st;
-        if (::lstat(Service::encodeFileName(at).constData(), &st) != 0 || S_ISLNK(st.st_mode))
-            return false;
-    }
-    return !below.isEmpty();
+    return LinkFreePath::liesBelowWithoutLinks(Service::encodeFileName(QDir::cleanPath(root)),
+                                               Service::encodeFileName(QDir::cleanPath(path)));
 }
 
 QString UninstallFolderInfo::rootOf(const QString &folder, const Paths &paths)
