@@ -1,11 +1,17 @@
 #include "fs/CheckedRemoval.h"
 
+#include "fs/LinkFreePath.h"
+
+#include <QHash>
+#include <QList>
+
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -15,6 +21,11 @@ using Result = CheckedRemoval::Result;
 using Outcome = CheckedRemoval::Outcome;
 using Reason = CheckedRemoval::Reason;
 using Expect = CheckedRemoval::Expect;
+using Conditions = CheckedRemoval::Conditions;
+using LinkFreePath::Fd;
+
+// Deep enough for any real tree; guards the stack against a crafted one.
+constexpr int kMaxDepth = 4096;
 
 Result skipped(Reason reason)
 {
@@ -29,92 +40,74 @@ Result done()
 {
     return {Outcome::Removed, Reason::None, 0};
 }
-
-class Fd
+Result heldMount()
 {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
-// The parent of an item, opened without following a link anywhere on the
-// way, and the item's own name in it.
-struct Place {
-    Fd parent;
-    QByteArray name;
-    std::optional<Result> problem;
-};
-
-void openPlace(const QByteArray &rawPath, Place &place)
-{
-    QByteArray path = rawPath;
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    if (!path.startsWith('/') || path == "/") {
-        place.problem = failed(EINVAL);
-        return;
-    }
-    const QList<QByteArray> parts = path.split('/');
-    for (const QByteArray &part : parts) {
-        if (part == "." || part == "..") {
-            place.problem = failed(EINVAL);
-            return;
-        }
-    }
-    place.parent.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (place.parent.get() < 0) {
-        place.problem = failed(errno);
-        return;
-    }
-    for (qsizetype i = 1; i + 1 < parts.size(); ++i) {
-        const QByteArray &part = parts.at(i);
-        if (part.isEmpty())
-            continue;
-        const int next = ::openat(place.parent.get(), part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            const int error = errno;
-            if (error == ENOENT) {
-                place.problem = skipped(Reason::Gone);
-            } else if (error == ENOTDIR || error == ELOOP) {
-                // A link (or a file) where a folder was.
-                place.problem = skipped(Reason::ThroughLink);
-            } else {
-                place.problem = failed(error);
-            }
-            return;
-        }
-        place.parent.reset(next);
-    }
-    place.name = parts.constLast();
+    return {Outcome::Failed, Reason::HoldsMount, EXDEV};
 }
 
-// The entry checked against the record; none when it may go.
-std::optional<Result> compare(const SeenStat &now, const std::optional<SeenStat> &seen, Expect expect)
+// --- Own deeds ---------------------------------------------------------
+// An unlink of one name of a file with several changes the others: one link
+// fewer and a new status-change time. What the remover did itself is
+// remembered, so another listed name of the same file is not taken for
+// changed by someone else. A state is only ever explained when it is exactly
+// the one the remover's own unlink left.
+
+using Identity = std::pair<quint64, quint64>; // SeenStat's device, inode
+using Time = std::pair<qint64, qint64>;
+
+struct Deeds {
+    QList<Time> times; // status-change times of the file since the first deed
+    quint64 links = 0; // link count after the last deed
+};
+
+std::mutex g_deedsMutex;
+QHash<Identity, Deeds> g_deeds;
+// Only files with names left are remembered; this bounds a long run anyway.
+constexpr qsizetype kMaxDeeds = 1 << 16;
+
+Identity identityOf(const struct stat &st)
 {
-    if (seen)
-        return seen->sameItemAs(now) ? std::nullopt : std::optional(skipped(Reason::Changed));
-    const bool folder = now.isFolder();
-    if ((expect == Expect::Folder && !folder) || (expect == Expect::NotFolder && folder))
-        return skipped(Reason::Changed);
-    return std::nullopt;
+    return {(quint64(major(st.st_dev)) << 32) | minor(st.st_dev), quint64(st.st_ino)};
+}
+
+Time changedAt(const struct stat &st)
+{
+    return {qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec)};
+}
+
+void remember(const struct stat &before, const struct stat &after)
+{
+    const std::lock_guard lock(g_deedsMutex);
+    const Identity id = identityOf(before);
+    if (after.st_nlink == 0) {
+        g_deeds.remove(id);
+        return;
+    }
+    if (g_deeds.size() >= kMaxDeeds)
+        g_deeds.clear();
+    Deeds &deeds = g_deeds[id];
+    // A chain goes on only from the state the last deed left.
+    if (deeds.times.isEmpty() || deeds.times.constLast() != changedAt(before) || deeds.links != before.st_nlink)
+        deeds.times = {changedAt(before)};
+    deeds.times.append(changedAt(after));
+    deeds.links = after.st_nlink;
+}
+
+// Whether `now` differs from `seen` only by what the remover's own unlinks
+// of other names did.
+bool ownDeedExplains(const SeenStat &seen, const SeenStat &now, const struct stat &nowStatus)
+{
+    if (seen.isFolder())
+        return false;
+    SeenStat expected = seen;
+    expected.ctimeSec = now.ctimeSec;
+    expected.ctimeNsec = now.ctimeNsec;
+    if (!expected.sameItemAs(now))
+        return false;
+    const std::lock_guard lock(g_deedsMutex);
+    const auto it = g_deeds.constFind({now.dev, now.ino});
+    return it != g_deeds.cend() && it->links == nowStatus.st_nlink && it->times.constLast() == changedAt(nowStatus)
+        && it->times.contains(Time{seen.ctimeSec, seen.ctimeNsec});
 }
 
 // The bytes an unlink of this entry gives back to its file system: the
@@ -124,6 +117,67 @@ qint64 freedBy(const struct stat &st)
 {
     const bool lastName = S_ISDIR(st.st_mode) || st.st_nlink == 1;
     return lastName ? qint64(st.st_blocks) * 512 : 0;
+}
+
+// Unlinks the entry (not a folder) of status `st`; 0 or the errno. A file
+// with other names is held meanwhile, to learn what the unlink left them.
+int unlinkEntry(int dirfd, const char *name, const struct stat &st, qint64 &freed)
+{
+    Fd held;
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+        held.reset(::openat(dirfd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened {};
+        if (held.valid()
+            && (::fstat(held.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev))
+            held.reset();
+    }
+    if (::unlinkat(dirfd, name, 0) != 0)
+        return errno;
+    freed += freedBy(st);
+    struct stat after {};
+    if (held.valid() && ::fstat(held.get(), &after) == 0)
+        remember(st, after);
+    return 0;
+}
+
+// The parent of an item, opened without following a link anywhere on the
+// way, and the item's own name in it.
+struct Place {
+    Fd parent;
+    QByteArray name;
+    std::optional<Result> problem;
+};
+
+void openPlace(const QByteArray &path, Place &place)
+{
+    place.parent.reset(LinkFreePath::openParent(path, place.name));
+    if (place.parent.valid())
+        return;
+    const int error = errno;
+    if (error == ENOENT)
+        place.problem = skipped(Reason::Gone);
+    else if (error == ENOTDIR || error == ELOOP)
+        place.problem = skipped(Reason::ThroughLink); // a link (or a file) where a folder was
+    else
+        place.problem = failed(error);
+}
+
+// The entry checked against the record; none when it may go.
+std::optional<Result> compare(const SeenStat &now, const std::optional<SeenStat> &seen, Expect expect, int parent,
+                              const char *name)
+{
+    if (seen) {
+        if (seen->sameItemAs(now))
+            return std::nullopt;
+        struct stat st {};
+        if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && ownDeedExplains(*seen, now, st))
+            return std::nullopt;
+        return skipped(Reason::Changed);
+    }
+    const bool folder = now.isFolder();
+    if ((expect == Expect::Folder && !folder) || (expect == Expect::NotFolder && folder))
+        return skipped(Reason::Changed);
+    return std::nullopt;
 }
 
 // Where a folder's own file system is: its device, and whether it is the
@@ -194,7 +248,7 @@ bool vouchedThroughout(int fd, const QByteArray &where, const Vouch &vouch)
 // Empties the folder open on `folder` (taken over and closed), working on
 // descriptors and names as bytes. Goes on past what cannot be removed; the
 // first error when anything stays, 0 otherwise.
-int removeBelow(int folder, qint64 &freed, const Vouch *vouch = nullptr, const QByteArray &where = {})
+int removeBelow(int folder, qint64 &freed, const Conditions &conditions, int depth, const QByteArray &where = {})
 {
     DIR *dir = ::fdopendir(folder);
     if (!dir) {
@@ -216,6 +270,7 @@ int removeBelow(int folder, qint64 &freed, const Vouch *vouch = nullptr, const Q
         ::closedir(dir);
         return error;
     }
+    errno = 0;
     while (const dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
@@ -224,32 +279,40 @@ int removeBelow(int folder, qint64 &freed, const Vouch *vouch = nullptr, const Q
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 note(errno);
+            errno = 0;
             continue;
         }
         // Another file system mounted here stays, with all it holds.
         const std::optional<Mounted> mounted = mountedAt(fd, name);
         if (st.st_dev != self.st_dev || (mounted && mounted->mountRoot)) {
             heldMount = true;
+            errno = 0;
             continue;
         }
-        const QByteArray path = vouch ? below(where, name) : QByteArray();
-        if (vouch) {
+        const QByteArray path = conditions.vouch ? below(where, name) : QByteArray();
+        if (conditions.vouch) {
             const std::optional<SeenStat> now = SeenStat::at(fd, name);
-            if (!now || !(*vouch)(path, *now)) {
+            if (!now || !conditions.vouch(path, *now)) {
                 refused = true;
+                errno = 0;
                 continue;
             }
         }
         if (!S_ISDIR(st.st_mode)) {
-            if (::unlinkat(fd, name, 0) == 0)
-                freed += freedBy(st);
-            else if (errno != ENOENT)
-                note(errno);
+            if (const int error = unlinkEntry(fd, name, st, freed); error && error != ENOENT)
+                note(error);
+            errno = 0;
+            continue;
+        }
+        if (depth >= kMaxDepth || (conditions.refusesFolder && conditions.refusesFolder(st))) {
+            note(EPERM);
+            errno = 0;
             continue;
         }
         const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child < 0) {
             note(errno);
+            errno = 0;
             continue;
         }
         // Mounted over between the look and the open: left as well.
@@ -257,29 +320,34 @@ int removeBelow(int folder, qint64 &freed, const Vouch *vouch = nullptr, const Q
         if (!opened || opened->dev != self.st_dev || opened->mountRoot) {
             ::close(child);
             heldMount = true;
+            errno = 0;
             continue;
         }
-        if (const int error = removeBelow(child, freed, vouch, path)) {
+        if (const int error = removeBelow(child, freed, conditions, depth + 1, path)) {
             if (error == kHeldMount)
                 heldMount = true;
             else if (error == kRefused)
                 refused = true;
             else
                 note(error);
+            errno = 0;
             continue;
         }
         if (::unlinkat(fd, name, AT_REMOVEDIR) == 0)
             freed += freedBy(st);
         else if (errno != ENOENT)
             note(errno);
+        errno = 0;
     }
+    if (errno != 0)
+        note(errno);
     ::closedir(dir);
     // The user hears of the mount first: it explains the rest that stayed.
     return heldMount ? kHeldMount : refused ? kRefused : firstError;
 }
 
 Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect, bool deed,
-           const Vouch *vouch = nullptr)
+           const Conditions &conditions = {})
 {
     Place place;
     openPlace(seen ? seen->path : path, place);
@@ -290,6 +358,9 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
             return done();
         return *place.problem;
     }
+    // The entries of a folder shown here from elsewhere are not this place's.
+    if (LinkFreePath::isMountOfAFolder(place.parent.get(), ""))
+        return heldMount();
     const char *name = place.name.constData();
     const std::optional<SeenStat> now = SeenStat::at(place.parent.get(), name);
     if (!now) {
@@ -300,23 +371,38 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
             return done();
         return failed(error);
     }
-    if (const auto differs = compare(*now, seen, expect))
+    if (const auto differs = compare(*now, seen, expect, place.parent.get(), name))
         return *differs;
     if (!deed)
         return done();
+    struct stat st {};
+    struct stat placeStatus {};
+    if (::fstatat(place.parent.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0
+        || ::fstat(place.parent.get(), &placeStatus) != 0)
+        return errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
+    if (st.st_ino != now->ino)
+        return skipped(Reason::Changed);
+    // A file mounted over the name is another file system's.
+    if (st.st_dev != placeStatus.st_dev)
+        return heldMount();
+    if (conditions.refusesItem && conditions.refusesItem(place.parent.get(), QByteArray(name), st, placeStatus))
+        return failed(EPERM);
     if (!now->isFolder()) {
-        if (vouch && !(*vouch)(QByteArray(), *now))
+        if (conditions.vouch && !conditions.vouch(QByteArray(), *now))
             return skipped(Reason::Changed);
-        struct stat st {};
-        const qint64 freed = ::fstatat(place.parent.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? freedBy(st) : 0;
-        if (::unlinkat(place.parent.get(), name, 0) != 0)
-            return errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
         Result result = done();
-        result.freed = freed;
+        result.begun = true;
+        if (const int error = unlinkEntry(place.parent.get(), name, st, result.freed)) {
+            Result gone = error == ENOENT ? skipped(Reason::Gone) : failed(error);
+            gone.begun = true;
+            return gone;
+        }
         return result;
     }
+    if (conditions.refusesFolder && conditions.refusesFolder(st))
+        return failed(EPERM);
     Fd folder(::openat(place.parent.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (folder.get() < 0) {
+    if (!folder.valid()) {
         const int error = errno;
         if (error == ENOENT)
             return skipped(Reason::Gone);
@@ -330,18 +416,18 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
         return skipped(Reason::Changed);
     // A folder that is itself a mount point is not the place's to empty.
     const std::optional<Mounted> itself = mountedAt(folder.get(), "");
-    struct stat placeStatus {};
-    if (!itself || ::fstat(place.parent.get(), &placeStatus) != 0)
+    if (!itself)
         return failed(errno);
     if (itself->mountRoot || itself->dev != placeStatus.st_dev)
-        return {Outcome::Failed, Reason::HoldsMount, kHeldMount};
-    if (vouch && (!(*vouch)(QByteArray(), *opened) || !vouchedThroughout(folder.get(), QByteArray(), *vouch)))
+        return heldMount();
+    if (conditions.vouch
+        && (!conditions.vouch(QByteArray(), *opened) || !vouchedThroughout(folder.get(), QByteArray(), conditions.vouch)))
         return skipped(Reason::Changed);
     struct stat own {};
     const bool measured = ::fstat(folder.get(), &own) == 0;
     qint64 freed = 0;
-    const int error = removeBelow(folder.release(), freed, vouch);
-    Result result = error == kHeldMount ? Result{Outcome::Failed, Reason::HoldsMount, kHeldMount}
+    const int error = removeBelow(folder.release(), freed, conditions, 1);
+    Result result = error == kHeldMount ? heldMount()
         : error == kRefused             ? Result{Outcome::Failed, Reason::Changed, 0}
         : error                         ? failed(error)
                                         : done();
@@ -353,7 +439,24 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
     }
     // What went before a failure is gone all the same.
     result.freed = freed;
+    result.begun = true;
     return result;
+}
+
+// The entry `name` of `folder` is still the item of status `expected`.
+std::optional<Result> stillThere(int folder, const QByteArray &name, const struct stat &expected, struct stat &st)
+{
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
+    if (st.st_dev != expected.st_dev || st.st_ino != expected.st_ino
+        || (st.st_mode & S_IFMT) != (expected.st_mode & S_IFMT))
+        return skipped(Reason::Changed);
+    if (S_ISDIR(st.st_mode)) {
+        const std::optional<Mounted> mounted = mountedAt(folder, name.constData());
+        if (!mounted || mounted->mountRoot)
+            return heldMount();
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -375,14 +478,59 @@ CheckedRemoval::Result CheckedRemoval::remove(const QByteArray &path, const std:
 }
 
 CheckedRemoval::Result CheckedRemoval::remove(const QByteArray &path, const std::optional<SeenStat> &seen,
-                                              Expect expect, const Vouch &vouch)
+                                              Expect expect, const Conditions &conditions)
 {
-    return run(path, seen, expect, true, vouch ? &vouch : nullptr);
+    return run(path, seen, expect, true, conditions);
 }
 
 CheckedRemoval::Result CheckedRemoval::check(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect)
 {
     return run(path, seen, expect, false);
+}
+
+CheckedRemoval::Result CheckedRemoval::moveAt(int from, const QByteArray &name, const struct stat &expected, int to)
+{
+    if (LinkFreePath::isMountOfAFolder(from, ""))
+        return heldMount();
+    struct stat st {};
+    if (const auto problem = stillThere(from, name, expected, st))
+        return *problem;
+    if (::renameat2(from, name.constData(), to, name.constData(), RENAME_NOREPLACE) != 0) {
+        Result result = failed(errno);
+        result.begun = true;
+        return result;
+    }
+    return done();
+}
+
+CheckedRemoval::Result CheckedRemoval::removeEmptyFolderAt(int parent, const QByteArray &name,
+                                                           const struct stat &expected)
+{
+    struct stat st {};
+    if (const auto problem = stillThere(parent, name, expected, st))
+        return *problem;
+    if (!S_ISDIR(st.st_mode))
+        return skipped(Reason::Changed);
+    // Fails while anything is in it.
+    if (::unlinkat(parent, name.constData(), AT_REMOVEDIR) != 0)
+        return failed(errno);
+    Result result = done();
+    result.freed = freedBy(st);
+    return result;
+}
+
+CheckedRemoval::Result CheckedRemoval::removeEmptyFolder(const QByteArray &path)
+{
+    Place place;
+    openPlace(path, place);
+    if (place.problem)
+        return *place.problem;
+    if (LinkFreePath::isMountOfAFolder(place.parent.get(), ""))
+        return heldMount();
+    struct stat st {};
+    if (::fstatat(place.parent.get(), place.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
+    return removeEmptyFolderAt(place.parent.get(), place.name, st);
 }
 
 QString CheckedRemoval::text(Reason reason)
@@ -401,11 +549,5 @@ QString CheckedRemoval::text(Reason reason)
 
 int CheckedRemoval::openFolder(const QByteArray &path)
 {
-    Place place;
-    openPlace(path, place);
-    if (place.problem) {
-        errno = place.problem->error ? place.problem->error : place.problem->reason == Reason::Gone ? ENOENT : ELOOP;
-        return -1;
-    }
-    return ::openat(place.parent.get(), place.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return LinkFreePath::openFolder(path);
 }

@@ -8,13 +8,19 @@
 #include <functional>
 #include <optional>
 
+#include <sys/stat.h>
+
 // The one road by which a listed item is deleted. Just before the deed the
 // item's folder is opened one component at a time without following a link,
 // the item is looked at there (not following a link either) and compared
 // with what the scan saw; only then is it unlinked relative to that folder.
 // A folder is emptied from its own descriptor, never by path, and never
 // below a mount point: what another file system holds inside it stays
-// (as `rm --one-file-system` leaves it).
+// (as `rm --one-file-system` leaves it). Nothing is removed from a folder
+// that is a mount of another folder or a FUSE file system (see
+// LinkFreePath::isMountOfAFolder): its entries are that folder's. The
+// remover knows its own deeds: the link count and status-change time its
+// own unlink of one name gave the file's other names are no change.
 class CheckedRemoval
 {
 public:
@@ -45,6 +51,8 @@ public:
         // file with another name elsewhere frees nothing, a sparse file only
         // the blocks it holds.
         qint64 freed = 0;
+        // The deed was tried: a failure after this may have taken part of it.
+        bool begun = false;
 
         bool removed() const { return outcome == Outcome::Removed; }
         bool skipped() const { return outcome == Outcome::Skipped; }
@@ -69,8 +77,33 @@ public:
     // is asked once before anything of it goes, so one refused then is left
     // whole (Skipped, Changed); a refusal later leaves the rest (Failed, Changed).
     using Vouch = std::function<bool(const QByteArray &below, const SeenStat &now)>;
+
+    // What a caller adds to the checks, asked at the deed: the helper's
+    // folders a system cannot lose and the package manager's files, or the
+    // duplicate clean's kept copy.
+    struct Conditions {
+        // Refuses the item `name` (status `item`) in its open folder `folder`
+        // (status `folderStatus`); the item stays, told as not permitted.
+        std::function<bool(int folder, const QByteArray &name, const struct stat &item,
+                           const struct stat &folderStatus)>
+            refusesItem;
+        // Refuses a folder met inside a tree: it stays with all it holds.
+        std::function<bool(const struct stat &folder)> refusesFolder;
+        Vouch vouch;
+    };
     static Result remove(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect,
-                         const Vouch &vouch);
+                         const Conditions &conditions);
+
+    // Moves the entry `name` of the open folder `from` into the open folder
+    // `to` under the same name, when it is still the item of status
+    // `expected` (device and inode) and no mount; never replaces an entry.
+    static Result moveAt(int from, const QByteArray &name, const struct stat &expected, int to);
+    // Removes the folder at `path` (bytes), reached without links, only when
+    // it is empty: what came into it since stays, and so does it.
+    static Result removeEmptyFolder(const QByteArray &path);
+    // Removes the folder `name` of the open folder `parent` when it is still
+    // the folder of status `expected` and empty.
+    static Result removeEmptyFolderAt(int parent, const QByteArray &name, const struct stat &expected);
 
     // The same checks without the deed, for an item another process is to
     // delete. Outcome Removed here means "still the listed item". A folder

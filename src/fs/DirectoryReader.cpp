@@ -2,6 +2,7 @@
 
 #include "core/FolderInfo.h"
 #include "core/Service.h"
+#include "fs/LinkFreePath.h"
 
 #include <QFile>
 
@@ -136,37 +137,20 @@ DirHandleRef openDirPath(const QString &path)
 
 namespace {
 
-// The components of an absolute path as bytes; none for a relative one or
-// one that climbs ("..").
-std::optional<std::vector<QByteArray>> componentsOf(const QByteArray &path)
-{
-    if (!path.startsWith('/'))
-        return std::nullopt;
-    std::vector<QByteArray> parts;
-    for (const QByteArray &part : path.split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..")
-            return std::nullopt;
-        parts.push_back(part);
-    }
-    return parts;
-}
-
 // The anchor a root is reached from (the home folder, or "/"), open, and
 // the components below it; none when the path names nothing reachable.
 struct Anchored {
     int fd = -1;
-    std::vector<QByteArray> below;
+    QList<QByteArray> below;
 };
 
 std::optional<Anchored> anchor(const QString &path)
 {
-    const auto parts = componentsOf(Service::encodeFileName(path));
+    const auto parts = LinkFreePath::componentsOf(Service::encodeFileName(path));
     if (!parts)
         return std::nullopt;
-    std::vector<QByteArray> homeParts;
-    if (const auto home = componentsOf(Service::encodeFileName(FolderInfo::getUserHomeDirectory())))
+    QList<QByteArray> homeParts;
+    if (const auto home = LinkFreePath::componentsOf(Service::encodeFileName(FolderInfo::getUserHomeDirectory())))
         homeParts = *home;
     const bool belowHome = !homeParts.empty() && parts->size() >= homeParts.size()
         && std::equal(homeParts.cbegin(), homeParts.cend(), parts->cbegin());
@@ -175,7 +159,7 @@ std::optional<Anchored> anchor(const QString &path)
     if (belowHome) {
         for (const QByteArray &part : homeParts)
             from += part + '/';
-        a.below.assign(parts->cbegin() + qsizetype(homeParts.size()), parts->cend());
+        a.below = parts->mid(homeParts.size());
     } else {
         a.below = *parts;
     }
@@ -190,15 +174,10 @@ std::optional<Anchored> anchor(const QString &path)
 // way is a link or missing.
 int folderOfLast(Anchored &a)
 {
-    int fd = a.fd;
+    const LinkFreePath::Fd anchor(a.fd);
     a.fd = -1;
-    for (size_t i = 0; fd >= 0 && i + 1 < a.below.size(); ++i) {
-        const int next = openRetrying(
-            [&] { return ::openat(fd, a.below[i].constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-        ::close(fd);
-        fd = next;
-    }
-    return fd;
+    const QList<QByteArray> above = a.below.mid(0, a.below.size() - 1);
+    return openRetrying([&] { return LinkFreePath::openBelow(anchor.get(), above, O_PATH | O_DIRECTORY); });
 }
 
 } // namespace
@@ -226,6 +205,9 @@ std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime)
     if (!item.folder || !statAt(item.folder->fd(), item.name.c_str(), false, wantBirthTime, item.st)
         || S_ISLNK(item.st.mode))
         return std::nullopt;
+    // Another folder shown here is that folder's, not this root's.
+    if (item.st.mountRoot && LinkFreePath::isMountOfAFolder(item.folder->fd(), item.name.c_str()))
+        return std::nullopt;
     return item;
 }
 
@@ -239,13 +221,13 @@ DirHandleRef openRootDir(const QString &path)
         ::close(a->fd);
         return wrap(fd);
     }
-    const QByteArray last = a->below.back();
-    const int folder = folderOfLast(*a);
-    if (folder < 0)
+    const LinkFreePath::Fd anchor(a->fd);
+    const int fd =
+        openRetrying([&] { return LinkFreePath::openBelow(anchor.get(), a->below, O_RDONLY | O_DIRECTORY); });
+    if (fd >= 0 && LinkFreePath::isMountOfAFolder(fd, "")) {
+        ::close(fd);
         return {};
-    const int fd = openRetrying(
-        [&] { return ::openat(folder, last.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-    ::close(folder);
+    }
     return wrap(fd);
 }
 

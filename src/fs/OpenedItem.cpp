@@ -1,5 +1,7 @@
 #include "fs/OpenedItem.h"
 
+#include "fs/LinkFreePath.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -15,56 +17,13 @@
 
 namespace {
 
-class OwnedFd
-{
-public:
-    explicit OwnedFd(int fd = -1) : m_fd(fd) {}
-    ~OwnedFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    OwnedFd(const OwnedFd &) = delete;
-    OwnedFd &operator=(const OwnedFd &) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
+using OwnedFd = LinkFreePath::Fd;
 
 QByteArray withoutFinalSlash(QByteArray path)
 {
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
     return path;
-}
-
-// The folder holding `path`, opened without following a link anywhere on
-// the way, and the item's own name in it; -1 when there is no such folder.
-int openParent(const QByteArray &rawPath, QByteArray &name)
-{
-    const QByteArray path = withoutFinalSlash(rawPath);
-    if (!path.startsWith('/') || path == "/")
-        return -1;
-    const QList<QByteArray> parts = path.split('/');
-    for (const QByteArray &part : parts)
-        if (part == "." || part == "..")
-            return -1;
-    OwnedFd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    for (qsizetype i = 1; folder.get() >= 0 && i + 1 < parts.size(); ++i) {
-        if (parts.at(i).isEmpty())
-            continue;
-        folder.reset(::openat(folder.get(), parts.at(i).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    }
-    name = parts.constLast();
-    return folder.release();
 }
 
 bool sameIdentity(const SeenStat &a, const SeenStat &b)
@@ -205,7 +164,7 @@ OpenedItem &OpenedItem::operator=(OpenedItem &&other) noexcept
 std::optional<OpenedItem> OpenedItem::open(const QByteArray &path)
 {
     QByteArray name;
-    OwnedFd parent(openParent(path, name));
+    OwnedFd parent(LinkFreePath::openParent(withoutFinalSlash(path), name));
     if (parent.get() < 0)
         return std::nullopt;
     std::optional<OpenedItem> item = OpenedItemAccess::openAt(parent.get(), name.constData());
@@ -219,7 +178,7 @@ bool OpenedItem::stillAt(const QByteArray &path) const
     if (m_fd < 0)
         return false;
     QByteArray name;
-    OwnedFd parent(openParent(path, name));
+    OwnedFd parent(LinkFreePath::openParent(withoutFinalSlash(path), name));
     if (parent.get() < 0)
         return false;
     const std::optional<SeenStat> now = SeenStat::at(parent.get(), name.constData());

@@ -20,9 +20,6 @@ namespace FileRemoval {
 
 namespace {
 
-// Deep enough for any real tree; guards the stack against a crafted one.
-constexpr int kMaxDepth = 4096;
-
 // Folders whose entries a system cannot do without.
 const char *const kSystemFolders[] = {"/etc",   "/usr",    "/bin",     "/sbin",  "/boot", "/lib",  "/lib32",
                                       "/lib64", "/libx32", "/libexec", "/var",   "/proc", "/sys",  "/dev",
@@ -31,116 +28,6 @@ const char *const kSystemFolders[] = {"/etc",   "/usr",    "/bin",     "/sbin", 
 bool isPlainName(const QByteArray &name)
 {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
-}
-
-// The components of an absolute path; none for a relative one or one with "..".
-std::optional<QList<QByteArray>> componentsOf(const QByteArray &path)
-{
-    if (!path.startsWith('/') || path.contains('\0'))
-        return std::nullopt;
-    QList<QByteArray> parts;
-    for (const QByteArray &part : path.split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..")
-            return std::nullopt;
-        parts.append(part);
-    }
-    return parts;
-}
-
-std::atomic<bool> g_noOpenat2{false};
-
-Fd openFolderOf(const QList<QByteArray> &parts)
-{
-    QByteArray joined = "/";
-    joined += parts.join('/');
-    if (!g_noOpenat2.load()) {
-        open_how how{};
-        how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        const long fd = ::syscall(SYS_openat2, AT_FDCWD, joined.constData(), &how, sizeof(how));
-        if (fd >= 0)
-            return Fd(int(fd));
-        if (errno != ENOSYS)
-            return Fd();
-        g_noOpenat2.store(true);
-    }
-    // An older kernel: one component at a time, none of them a link.
-    Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    for (qsizetype i = 0; current.valid() && i < parts.size(); ++i) {
-        const int flags = (i + 1 == parts.size() ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        current = Fd(::openat(current.get(), parts.at(i).constData(), flags));
-    }
-    if (current.valid() && parts.isEmpty())
-        current = Fd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return current;
-}
-
-struct MountIdentity {
-    dev_t device;
-    quint64 mount; // 0: unknown, the device decides
-    bool sameAs(const MountIdentity &other) const
-    {
-        return mount && other.mount ? mount == other.mount : device == other.device;
-    }
-};
-
-MountIdentity mountOf(int fd, const struct stat &st)
-{
-    return {st.st_dev, mountIdOf(fd)};
-}
-
-// The blocks an unlink of this entry gives back: all of a folder's, a
-// file's only when this is its last name.
-qint64 freedBy(const struct stat &st)
-{
-    return S_ISDIR(st.st_mode) || st.st_nlink == 1 ? qint64(st.st_blocks) * 512 : 0;
-}
-
-bool removeTree(int parent, const char *name, const MountIdentity &top, const Protection &protection, int depth,
-                qint64 &freed)
-{
-    struct stat st {};
-    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(parent, name, 0) != 0)
-            return false;
-        freed += freedBy(st);
-        return true;
-    }
-    if (depth > kMaxDepth || protection.forbidsFolder(st))
-        return false;
-    Fd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat opened {};
-    if (!folder.valid() || ::fstat(folder.get(), &opened) != 0 || opened.st_ino != st.st_ino
-        || opened.st_dev != st.st_dev)
-        return false;
-    // A mount below the item (a bind mount too) is left as it is.
-    if (!mountOf(folder.get(), opened).sameAs(top))
-        return false;
-    DIR *dir = ::fdopendir(folder.get());
-    if (!dir)
-        return false;
-    const int fd = folder.release();
-    bool ok = true;
-    errno = 0;
-    while (dirent *entry = ::readdir(dir)) {
-        const QByteArray child(entry->d_name);
-        if (child == "." || child == "..")
-            continue;
-        if (!removeTree(fd, entry->d_name, top, protection, depth + 1, freed))
-            ok = false;
-        errno = 0;
-    }
-    if (errno != 0)
-        ok = false;
-    ::closedir(dir);
-    if (!ok || ::unlinkat(parent, name, AT_REMOVEDIR) != 0)
-        return false;
-    freed += freedBy(opened);
-    return true;
 }
 
 std::mutex g_passwordDatabaseMutex;
@@ -160,13 +47,6 @@ QList<QByteArray> accountHomes()
 }
 
 } // namespace
-
-void Fd::reset()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-}
 
 Protection::Protection(const QString &root, const PackageDatabase *packages) : m_packages(packages)
 {
@@ -214,12 +94,8 @@ bool Protection::forbidsFolder(const struct stat &folder) const
 
 std::optional<Located> locate(const QByteArray &path)
 {
-    auto parts = componentsOf(path);
-    if (!parts || parts->isEmpty())
-        return std::nullopt;
     Located located;
-    located.name = parts->takeLast();
-    located.folder = openFolderOf(*parts);
+    located.folder = Fd(LinkFreePath::openParent(path, located.name));
     if (!located.folder.valid() || ::fstat(located.folder.get(), &located.folderStatus) != 0)
         return std::nullopt;
     return located;
@@ -227,72 +103,50 @@ std::optional<Located> locate(const QByteArray &path)
 
 void setResolveByComponent(bool byComponent)
 {
-    g_noOpenat2.store(byComponent);
+    LinkFreePath::setResolveByComponent(byComponent);
 }
 
 Fd openFolder(const QByteArray &path)
 {
-    const auto parts = componentsOf(path);
-    return parts ? openFolderOf(*parts) : Fd();
+    return Fd(LinkFreePath::openFolder(path));
 }
 
-quint64 mountIdOf(int fd)
+CheckedRemoval::Conditions conditionsOf(const Protection &protection)
 {
-    struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID))
-        return 0;
-    return sx.stx_mnt_id;
+    CheckedRemoval::Conditions conditions;
+    conditions.refusesItem = [&protection](int folder, const QByteArray &name, const struct stat &item,
+                                          const struct stat &folderStatus) {
+        // A read-only file system, or a folder the helper may not change.
+        return protection.forbidsAt(folder, name, item, folderStatus)
+            || ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
+    };
+    conditions.refusesFolder = [&protection](const struct stat &folder) { return protection.forbidsFolder(folder); };
+    return conditions;
 }
 
 Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *freedBytes)
 {
-    auto located = locate(path);
-    if (!located)
-        return Outcome::NotDeletable;
-    const int folder = located->folder.get();
-    const char *name = located->name.constData();
-    struct stat st {};
-    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0
-        || protection.forbidsAt(folder, located->name, st, located->folderStatus))
-        return Outcome::NotDeletable;
-    // A read-only file system, or a folder the helper may not change.
-    if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
-        return Outcome::NotDeletable;
-    const MountIdentity top = mountOf(folder, located->folderStatus);
-    if (S_ISDIR(st.st_mode)) {
-        // A mount point is not the folder's to remove.
-        Fd item(::openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat opened {};
-        if (!item.valid() || ::fstat(item.get(), &opened) != 0 || !mountOf(item.get(), opened).sameAs(top))
-            return Outcome::NotDeletable;
-    }
-    qint64 freed = 0;
-    const bool removed = removeTree(folder, name, top, protection, 0, freed);
+    const CheckedRemoval::Result result =
+        CheckedRemoval::remove(path, std::nullopt, CheckedRemoval::Expect::Any, conditionsOf(protection));
     if (freedBytes)
-        *freedBytes = freed;
-    return removed ? Outcome::Done : Outcome::Failed;
-}
-
-bool removeFileAt(int folder, const QByteArray &name, const struct stat &expected)
-{
-    struct stat st {};
-    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
-        || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino)
-        return false;
-    return ::unlinkat(folder, name.constData(), 0) == 0;
+        *freedBytes = result.freed;
+    if (result.removed())
+        return Outcome::Done;
+    return result.begun ? Outcome::Failed : Outcome::NotDeletable;
 }
 
 bool moveBeside(const QByteArray &path, const QString &targetName, bool create, const Protection &protection,
                 bool dropEmptied)
 {
-    auto parts = componentsOf(path);
+    auto parts = LinkFreePath::componentsOf(path);
     const QByteArray target = targetName.toUtf8();
     // The item, its folder and that folder's parent: at least two levels.
     if (!parts || parts->size() < 2 || !isPlainName(target))
         return false;
     const QByteArray name = parts->takeLast();
     const QByteArray folderName = parts->takeLast();
-    Fd common = openFolderOf(*parts);
+    const Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Fd common(root.valid() ? LinkFreePath::openBelow(root.get(), *parts, O_RDONLY | O_DIRECTORY) : -1);
     struct stat commonStatus {};
     if (!common.valid() || ::fstat(common.get(), &commonStatus) != 0)
         return false;
@@ -350,14 +204,12 @@ bool moveBeside(const QByteArray &path, const QString &targetName, bool create, 
     // With the item folder's rights too.
     if (made && toStatus.st_uid == fromStatus.st_uid && ::fchmod(to.get(), fromStatus.st_mode & 07777) != 0)
         return false;
-    if (::renameat2(from.get(), name.constData(), to.get(), name.constData(), RENAME_NOREPLACE) != 0)
+    if (!CheckedRemoval::moveAt(from.get(), name, item, to.get()).removed())
         return false;
     // Still the folder the item left (by identity); removing a folder fails
     // while anything is in it.
-    struct stat now {};
-    if (dropEmptied && ::fstatat(common.get(), folderName.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISDIR(now.st_mode) && now.st_dev == fromStatus.st_dev && now.st_ino == fromStatus.st_ino)
-        ::unlinkat(common.get(), folderName.constData(), AT_REMOVEDIR);
+    if (dropEmptied)
+        CheckedRemoval::removeEmptyFolderAt(common.get(), folderName, fromStatus);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "fs/CheckedRemoval.h"
+#include "fs/LinkFreePath.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -11,44 +14,14 @@
 
 class PackageDatabase;
 
-// Removal and moves of items as root. A key is resolved from "/" without
-// following any symbolic link on the way, and everything after that works on
-// the descriptor of the item's folder, so a folder swapped for a link while a
-// request runs leads nowhere. Nothing is done across a mount (told by mount
-// id, which also tells a bind mount on the same device), and the folders a
-// system cannot lose are refused.
+// Removal and moves of items as root, on the one deletion road
+// (fs/CheckedRemoval): a key is resolved from "/" without following any
+// symbolic link on the way (fs/LinkFreePath), nothing is done across a
+// mount, and the helper adds its own conditions at the deed: the folders a
+// system cannot lose and what the package manager looks after.
 namespace FileRemoval {
 
-// An owned descriptor.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd &&other) noexcept : m_fd(other.release()) {}
-    Fd &operator=(Fd &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = other.release();
-        }
-        return *this;
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset();
-
-private:
-    int m_fd;
-};
+using Fd = LinkFreePath::Fd;
 
 // The items no operation may remove or move, and the folders in which it may
 // not remove, move or create anything: "/" and every entry directly under it,
@@ -92,8 +65,8 @@ Fd openFolder(const QByteArray &path);
 // Resolves one component at a time, as on a kernel without openat2 (tests).
 void setResolveByComponent(bool byComponent);
 
-// The mount a descriptor is on; 0 when the kernel cannot tell.
-quint64 mountIdOf(int fd);
+// The conditions the helper adds to the remover's checks.
+CheckedRemoval::Conditions conditionsOf(const Protection &protection);
 
 enum class Outcome {
     Done,
@@ -107,9 +80,6 @@ enum class Outcome {
 // failed part way: the allocated blocks (st_blocks x 512) of every folder
 // removed and of every file whose last name went.
 Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *freedBytes = nullptr);
-
-// Removes `name` in `folder` when it is still the regular file `expected`.
-bool removeFileAt(int folder, const QByteArray &name, const struct stat &expected);
 
 // Moves `path` into the folder `targetName` beside the item's own folder,
 // under the same name; never replaces an item already there. With `create`,

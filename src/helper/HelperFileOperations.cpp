@@ -96,7 +96,14 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
         struct stat shredded {};
         if (Shredder::shredAt(located->folder.get(), located->name.constData(), item, &shredded) != 1)
             return ErrorKind::ShredFail;
-        if (!FileRemoval::removeFileAt(located->folder.get(), located->name, shredded))
+        // The unlink on the deletion road, as the file the passes left it.
+        std::optional<SeenStat> written = SeenStat::at(located->folder.get(), located->name.constData());
+        if (!written || written->ino != quint64(shredded.st_ino) || !S_ISREG(written->type))
+            return ErrorKind::Delete;
+        written->path = *path;
+        if (!CheckedRemoval::remove(*path, written, CheckedRemoval::Expect::NotFolder,
+                                    FileRemoval::conditionsOf(protection))
+                 .removed())
             return ErrorKind::Delete;
         *size = qint64(shredded.st_size);
         return ErrorKind::Success;

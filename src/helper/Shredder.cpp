@@ -1,5 +1,6 @@
 #include "helper/Shredder.h"
 
+#include "fs/LinkFreePath.h"
 #include "helper/HelperLog.h"
 
 #include <cerrno>
@@ -55,10 +56,14 @@ struct Descriptor {
 
 int shred_file(const char *path)
 {
+    // No link is followed on the way to the file either: as root it could
+    // lead anywhere.
+    QByteArray name;
+    const LinkFreePath::Fd folder(LinkFreePath::openParent(QByteArray(path), name));
     struct stat checked {};
-    if (::fstatat(AT_FDCWD, path, &checked, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!folder.valid() || ::fstatat(folder.get(), name.constData(), &checked, AT_SYMLINK_NOFOLLOW) != 0)
         return 0;
-    return Shredder::shredAt(AT_FDCWD, path, checked);
+    return Shredder::shredAt(folder.get(), name.constData(), checked);
 }
 
 int Shredder::shredAt(int folder, const char *name, const struct stat &checked, struct stat *shredded)

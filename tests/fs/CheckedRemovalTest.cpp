@@ -417,3 +417,141 @@ TEST_P(CheckedRemovalFreed, FreedIsWhatLeftTheDisk)
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckedRemovalFreed, ::testing::ValuesIn(kFreedCases),
                          [](const ::testing::TestParamInfo<FreedCase> &info) { return std::string(info.param.name); });
+
+// A folder that is a mount of another folder shows that folder's entries
+// under its own name: nothing is removed from it. A file system of its own
+// mounted there (a tmpfs, a partition) is that place's, and cleans as ever.
+namespace {
+
+struct MountedFolderCase {
+    const char *name;
+    bool bind;      // a bind mount of "Documents"; else a tmpfs
+    bool removable; // the entry goes
+};
+
+void PrintTo(const MountedFolderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CheckedRemovalMountedFolder : public ::testing::TestWithParam<MountedFolderCase>
+{};
+
+} // namespace
+
+TEST_P(CheckedRemovalMountedFolder, EntriesOfAMountOfAnotherFolderStay)
+{
+    const MountedFolderCase &c = GetParam();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const Tree t{tmp.path()};
+    writeFile(t.p("Documents/thesis.odt"), "years of work");
+    makeDir(t.p("Trash/files"));
+    Mounted mount(c.bind ? t.p("Documents") : QString(), t.p("Trash/files"));
+    if (!mount.mounted())
+        GTEST_SKIP() << "needs root and a mount";
+    if (!c.bind)
+        writeFile(t.p("Trash/files/thesis.odt"), "trashed");
+    const QByteArray entry = bytes(t.p("Trash/files/thesis.odt"));
+    const std::optional<SeenStat> seen = SeenStat::of(entry);
+    ASSERT_TRUE(seen.has_value());
+
+    const CheckedRemoval::Result checked = CheckedRemoval::check(entry, seen, Expect::Any);
+    const CheckedRemoval::Result result = CheckedRemoval::remove(*seen);
+
+    EXPECT_EQ(checked.removed(), c.removable);
+    EXPECT_EQ(result.removed(), c.removable);
+    EXPECT_EQ(present(t.p("Trash/files/thesis.odt")), !c.removable);
+    if (!c.removable) {
+        EXPECT_EQ(result.reason, Reason::HoldsMount) << CheckedRemoval::text(result.reason).toStdString();
+        EXPECT_EQ(contentOf(t.p("Trash/files/thesis.odt")), "years of work");
+    }
+    mount.release();
+    EXPECT_EQ(contentOf(t.p("Documents/thesis.odt")), "years of work");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckedRemovalMountedFolder,
+                         ::testing::Values(MountedFolderCase{"BindMountOfAnotherFolder", true, false},
+                                           MountedFolderCase{"TmpfsOfItsOwn", false, true}),
+                         [](const ::testing::TestParamInfo<MountedFolderCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Several names of one file, all listed: the unlink of one changes the link
+// count and status-change time of the others, and that change is the
+// remover's own, not the user's. Any change beside it still shows.
+namespace {
+
+struct NamesCase {
+    const char *name;
+    // After the first name went, before the others: what someone else does.
+    std::function<void(const QString &root)> meanwhile;
+    bool othersGo;
+};
+
+void PrintTo(const NamesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CheckedRemovalNamesOfOneFile : public ::testing::TestWithParam<NamesCase>
+{};
+
+} // namespace
+
+TEST_P(CheckedRemovalNamesOfOneFile, TheRemoversOwnUnlinkIsNoChange)
+{
+    const NamesCase &c = GetParam();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString root = tmp.path();
+    writeFile(root + "/a/blob", QByteArray(40'000, 'b'));
+    setModified(root + "/a/blob", kScanTime);
+    testsupport::hardLink(root + "/a/blob", root + "/b/blob");
+    testsupport::hardLink(root + "/a/blob", root + "/c/blob");
+    const qint64 blocks = testsupport::usedBytes(root + "/a/blob");
+    QList<SeenStat> seen;
+    for (const char *name : {"/a/blob", "/b/blob", "/c/blob"}) {
+        const std::optional<SeenStat> s = SeenStat::of(bytes(root + name));
+        ASSERT_TRUE(s.has_value());
+        seen.append(*s);
+    }
+    // The unlink's change must fall on a later tick than the scan's look.
+    testsupport::waitForChangeTimePast(root + "/a/blob");
+
+    const CheckedRemoval::Result first = CheckedRemoval::remove(seen.at(0));
+    ASSERT_TRUE(first.removed());
+    EXPECT_EQ(first.freed, 0) << "other names keep the blocks";
+    if (c.meanwhile)
+        c.meanwhile(root);
+    const CheckedRemoval::Result second = CheckedRemoval::remove(seen.at(1));
+    const CheckedRemoval::Result third = CheckedRemoval::remove(seen.at(2));
+
+    if (c.othersGo) {
+        EXPECT_TRUE(second.removed()) << CheckedRemoval::text(second.reason).toStdString();
+        EXPECT_TRUE(third.removed()) << CheckedRemoval::text(third.reason).toStdString();
+        EXPECT_EQ(first.freed + second.freed + third.freed, blocks) << "the blocks count once, with the last name";
+        EXPECT_FALSE(present(root + "/c/blob"));
+    } else {
+        EXPECT_EQ(second.reason, Reason::Changed);
+        EXPECT_EQ(third.reason, Reason::Changed);
+        EXPECT_TRUE(present(root + "/b/blob"));
+        EXPECT_TRUE(present(root + "/c/blob"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckedRemovalNamesOfOneFile,
+                         ::testing::Values(NamesCase{"NothingElseHappened", {}, true},
+                                           NamesCase{"WrittenToMeanwhile",
+                                                     [](const QString &root) {
+                                                         QFile f(root + "/b/blob");
+                                                         ASSERT_TRUE(f.open(QIODevice::Append));
+                                                         f.write("more");
+                                                     },
+                                                     false},
+                                           NamesCase{"AnotherNameMadeMeanwhile",
+                                                     [](const QString &root) {
+                                                         testsupport::hardLink(root + "/b/blob", root + "/d");
+                                                     },
+                                                     false}),
+                         [](const ::testing::TestParamInfo<NamesCase> &info) { return std::string(info.param.name); });

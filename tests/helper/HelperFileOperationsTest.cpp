@@ -2,6 +2,7 @@
 #include "HelperHarness.h"
 
 #include "support/DiskUsage.h"
+#include "support/Mounted.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,28 @@ TEST_F(HelperFiles, DeleteNeverFollowsLinks)
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_FALSE(QFileInfo(home + QStringLiteral("/link")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/precious")));
+}
+
+// A folder that is a mount of another folder shows that folder's files:
+// the helper removes none of them, and nothing beside it is harmed.
+TEST_F(HelperFiles, DeleteLeavesTheEntriesOfAFolderMountedFromElsewhere)
+{
+    const QString shown = home + QStringLiteral("/Trash/files");
+    testsupport::makeDir(shown);
+    const QString own = file(QStringLiteral("own.log"));
+    Mounted mount(outside, shown);
+    if (!mount.mounted())
+        GTEST_SKIP() << "needs root and a mount";
+    const QString borrowed = shown + QStringLiteral("/precious");
+    const auto outcome = run({{borrowed, {1, 1}}, {own, {1, 2}}}, OperationType::Delete);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->folders, (Folders{{borrowed, {1, 1, 3}}, {own, {1, 2, 1}}}));
+    EXPECT_EQ(urls(outcome), QStringList{own});
+    mount.release();
+    QFile kept(outside + QStringLiteral("/precious"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep me");
 }
 
 TEST_F(HelperFiles, DeleteOfMissingItemIsNotDeletable)

@@ -1,6 +1,7 @@
 // Key resolution in process, with openat2 and component by component as on
 // an older kernel: both refuse the same keys.
 #include "helper/FileRemoval.h"
+#include "helper/Shredder.h"
 
 #include "support/DiskUsage.h"
 #include "support/TestSupport.h"
@@ -69,6 +70,18 @@ TEST_P(KeyResolution, RemovesALinkInATreeNeverItsTarget)
     QFile kept(root + QStringLiteral("/target/file"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "keep me");
+}
+
+TEST_P(KeyResolution, ShredsNothingReachedThroughALinkAbove)
+{
+    EXPECT_EQ(shred_file(key("/real/link/file").constData()), 0);
+    QFile kept(root + QStringLiteral("/target/file"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep me");
+    EXPECT_EQ(shred_file(key("/real/sub/file").constData()), 1);
+    QFile shredded(root + QStringLiteral("/real/sub/file"));
+    ASSERT_TRUE(shredded.open(QIODevice::ReadOnly));
+    EXPECT_NE(shredded.readAll(), "mine");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, KeyResolution,

@@ -90,4 +90,24 @@ void hardLink(const QString &existing, const QString &newName)
         << newName.toStdString();
 }
 
+void waitForChangeTimePast(const QString &path)
+{
+    struct stat seen {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &seen), 0) << path.toStdString();
+    const QByteArray probe = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.clock-probe"));
+    const auto later = [&] {
+        struct stat now {};
+        ::unlink(probe.constData());
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const bool ok = fd >= 0 && ::fstat(fd, &now) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(probe.constData());
+        return ok
+            && (now.st_ctim.tv_sec > seen.st_ctim.tv_sec
+                || (now.st_ctim.tv_sec == seen.st_ctim.tv_sec && now.st_ctim.tv_nsec > seen.st_ctim.tv_nsec));
+    };
+    EXPECT_TRUE(spinUntil(later)) << "the clock never moved past " << path.toStdString();
+}
+
 } // namespace testsupport

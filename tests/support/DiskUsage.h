@@ -17,5 +17,9 @@ qint64 leavingBytes(const QString &path);
 void writeSparse(const QString &path, qint64 length, qint64 data);
 // A second name for the file at `existing`; fails the test on error.
 void hardLink(const QString &existing, const QString &newName);
+// Waits until a change made now gets a later status-change time than the
+// item at `path` has (the file system's clock is coarse), so that a change
+// right after the item was seen shows; fails the test if it never does.
+void waitForChangeTimePast(const QString &path);
 
 } // namespace testsupport

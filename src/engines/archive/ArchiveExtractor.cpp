@@ -1,6 +1,7 @@
 #include "engines/archive/ArchiveExtractor.h"
 
 #include "core/Service.h"
+#include "fs/CheckedRemoval.h"
 #include "engines/archive/Rar5Format.h"
 
 #include <archive.h>
@@ -413,7 +414,7 @@ public:
     void dropFile()
     {
         finishFile(false);
-        if (::unlink(m_filePath.constData()) == 0)
+        if (CheckedRemoval::remove(m_filePath, CheckedRemoval::Expect::NotFolder).removed())
             result.made.removeAll(m_filePath);
     }
 
@@ -485,7 +486,7 @@ public:
             const QByteArray rel = path.mid(root.size() + 1);
             if (resolveUnder(root, folderOf(rel), target))
                 continue;
-            if (::unlink(path.constData()) == 0)
+            if (CheckedRemoval::remove(path, CheckedRemoval::Expect::NotFolder).removed())
                 result.made.removeAll(path);
             result.skipped.append(
                 QStringLiteral("%1: its link points outside the folder").arg(Service::decodeFileName(rel)));
@@ -905,9 +906,9 @@ void removeMade(const QList<QByteArray> &made)
             continue;
         // A folder goes only when empty: whatever else came into it stays.
         if (S_ISDIR(st.st_mode))
-            ::rmdir(it->constData());
+            CheckedRemoval::removeEmptyFolder(*it);
         else
-            ::unlink(it->constData());
+            CheckedRemoval::remove(*it, CheckedRemoval::Expect::NotFolder);
     }
 }
 

@@ -57,8 +57,9 @@ CheckedRemoval::Result CleanServices::removeRecord(const DetailInfo &item, const
     if (!item.seen && !path.startsWith('/'))
         return {CheckedRemoval::Outcome::Skipped, CheckedRemoval::Reason::Gone, 0}; // names nothing
     const CheckedRemoval::Expect expect = expectOf(item.url, false, item.kind == DetailKind::File);
-    return vouch ? CheckedRemoval::remove(path, item.seen, expect, vouch)
-                 : CheckedRemoval::remove(path, item.seen, expect);
+    CheckedRemoval::Conditions conditions;
+    conditions.vouch = vouch;
+    return CheckedRemoval::remove(path, item.seen, expect, conditions);
 }
 
 CheckedRemoval::Result CleanServices::checkRecord(const DetailInfo &item)
@@ -99,19 +100,14 @@ bool CleanServices::removeTrashInfo(const QByteArray &entry)
     const std::optional<QByteArray> info = trashInfoOf(entry);
     if (!info)
         return true;
-    const qsizetype slash = info->lastIndexOf('/');
-    const QByteArray infoFolder = info->left(slash);
-    const QByteArray name = info->mid(slash + 1);
-    // The info folder and the file are both reached without following a link.
-    const int folder = CheckedRemoval::openFolder(infoFolder);
-    if (folder < 0)
-        return true;
-    struct stat st {};
-    bool kept = false;
-    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-        && ::unlinkat(folder, name.constData(), 0) != 0)
-        kept = errno == EACCES || errno == EPERM || errno == EROFS;
-    ::close(folder);
+    // The info file goes by the deletion road too: reached without a link,
+    // never from a folder shown here from elsewhere, and only a file.
+    CheckedRemoval::Conditions fileOnly;
+    fileOnly.refusesItem = [](int, const QByteArray &, const struct stat &st, const struct stat &) { return !S_ISREG(st.st_mode); };
+    const CheckedRemoval::Result result =
+        CheckedRemoval::remove(*info, std::nullopt, CheckedRemoval::Expect::NotFolder, fileOnly);
+    // Kept only where its unlink was refused for want of rights.
+    const bool kept = result.begun && result.reason == CheckedRemoval::Reason::NotPermitted;
     return !kept;
 }
 

@@ -1,6 +1,7 @@
 #include "engines/maintenance/AutostartSwitch.h"
 
 #include "core/Service.h"
+#include "fs/CheckedRemoval.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,6 +157,6 @@ bool AutostartSwitch::setOn(const QString &givenPath, bool on, const Paths &path
         return false;
     // Our own override goes; one the user made keeps all but Hidden.
     if (system && *own == withHidden(*system, true))
-        return QFile::remove(user);
+        return CheckedRemoval::remove(Service::encodeFileName(user), CheckedRemoval::Expect::NotFolder).removed();
     return writeEntry(user, withHidden(*own, false));
 }

@@ -2,6 +2,7 @@
 
 #include "core/Bundle.h"
 #include "core/Service.h"
+#include "fs/CheckedRemoval.h"
 #include "fs/DirectoryReader.h"
 #include "fs/FolderServices.h"
 
@@ -11,7 +12,6 @@
 #include <QMimeDatabase>
 #include <QTimeZone>
 
-#include <dirent.h>
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,70 +37,17 @@ std::optional<QByteArray> canonical(const QByteArray &path)
     return QByteArray(buffer);
 }
 
-// Whether the folder open on `fd` lies on another file system than the
-// folder open on `parent`: another device, or a mount of its own.
-bool mountedBelow(int parent, int fd)
+// Refuses all but a regular file at the deed.
+CheckedRemoval::Conditions regularFilesOnly()
 {
-    struct statx self {};
-    struct statx up {};
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &self) != 0 || statx(parent, "", AT_EMPTY_PATH, STATX_TYPE, &up) != 0)
-        return true;
-    return self.stx_dev_major != up.stx_dev_major || self.stx_dev_minor != up.stx_dev_minor
-        || (self.stx_attributes_mask & self.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    CheckedRemoval::Conditions conditions;
+    conditions.refusesItem = [](int, const QByteArray &, const struct stat &item, const struct stat &) { return !S_ISREG(item.st_mode); };
+    return conditions;
 }
 
-// What unlinking an entry gives back to its file system, counted as the
-// checked removal counts it: its blocks when this is its last name (a
-// folder's always), not its length.
-qint64 blocksFreedBy(const struct stat &st)
+QByteArray joined(const QByteArray &folder, const QByteArray &name)
 {
-    return S_ISDIR(st.st_mode) || st.st_nlink == 1 ? qint64(st.st_blocks) * 512 : 0;
-}
-
-// Removes `name` below the open folder `dirfd`, descending into folders by
-// descriptor so that no link on the way is ever followed, and never into
-// another file system mounted there (it stays, and so does its folder).
-// Adds what left the disk to `freed`, also when some of it stays.
-bool removeTreeAt(int dirfd, const char *name, qint64 &freed, int depth = 0)
-{
-    struct stat st;
-    if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode)) {
-        if (unlinkat(dirfd, name, 0) != 0)
-            return false;
-        freed += blocksFreedBy(st);
-        return true;
-    }
-    if (depth > 256)
-        return false;
-    const int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (mountedBelow(dirfd, fd)) {
-        close(fd);
-        return false;
-    }
-    DIR *dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
-        return false;
-    }
-    bool ok = true;
-    while (dirent *entry = readdir(dir)) {
-        const char *child = entry->d_name;
-        if ((child[0] == '.' && child[1] == 0) || (child[0] == '.' && child[1] == '.' && child[2] == 0))
-            continue;
-        ok = removeTreeAt(fd, child, freed, depth + 1) && ok;
-    }
-    // Measured once emptied: a folder's blocks may grow while it fills, not shrink.
-    struct stat own;
-    const bool measured = fstat(fd, &own) == 0;
-    closedir(dir);
-    if (!ok || unlinkat(dirfd, name, AT_REMOVEDIR) != 0)
-        return false;
-    freed += measured ? blocksFreedBy(own) : 0;
-    return true;
+    return folder == "/" ? "/" + name : folder + '/' + name;
 }
 
 // The canonical folder of an entry strictly inside `root`, and the entry's name.
@@ -128,22 +75,11 @@ bool removeInsideRoot(const QString &root, const QString &path, Missing missing,
     const auto place = placeInside(root, path);
     if (!place)
         return false;
-    const auto &[folder, name] = *place;
-    const int dirfd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd < 0)
-        return false;
-    struct stat st;
-    bool ok;
-    if (fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        ok = missing == Missing::Succeeds && errno == ENOENT;
-    else {
-        qint64 gone = 0;
-        ok = removeTreeAt(dirfd, name.constData(), gone);
-        if (freed)
-            *freed += gone;
-    }
-    close(dirfd);
-    return ok;
+    const CheckedRemoval::Result result =
+        CheckedRemoval::remove(joined(place->first, place->second), CheckedRemoval::Expect::Any);
+    if (freed)
+        *freed += result.freed;
+    return result.removed() || (missing == Missing::Succeeds && result.reason == CheckedRemoval::Reason::Gone);
 }
 
 } // namespace
@@ -188,11 +124,9 @@ bool TraceFiles::removeRegularFile(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    const QByteArray encoded = QFile::encodeName(path);
-    struct stat st;
-    if (lstat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    return unlink(encoded.constData()) == 0;
+    return CheckedRemoval::remove(QFile::encodeName(path), std::nullopt, CheckedRemoval::Expect::NotFolder,
+                                  regularFilesOnly())
+        .removed();
 }
 
 bool TraceFiles::isRealFolder(const QString &path)
@@ -225,7 +159,7 @@ bool TraceFiles::isRecordedFile(const QString &path)
     const auto place = recordedPlace(path);
     if (!place)
         return false;
-    const QByteArray full = place->first == "/" ? "/" + place->second : place->first + '/' + place->second;
+    const QByteArray full = joined(place->first, place->second);
     struct stat st;
     return lstat(full.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -235,16 +169,11 @@ bool TraceFiles::removeRecordedFile(const QString &path, qint64 *freed)
     const auto place = recordedPlace(path);
     if (!place)
         return false;
-    const int dirfd = open(place->first.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd < 0)
-        return false;
-    struct stat st;
-    const bool ok = fstatat(dirfd, place->second.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-        && unlinkat(dirfd, place->second.constData(), 0) == 0;
-    close(dirfd);
-    if (ok && freed)
-        *freed += blocksFreedBy(st);
-    return ok;
+    const CheckedRemoval::Result result = CheckedRemoval::remove(joined(place->first, place->second), std::nullopt,
+                                                                 CheckedRemoval::Expect::NotFolder, regularFilesOnly());
+    if (result.removed() && freed)
+        *freed += result.freed;
+    return result.removed();
 }
 
 bool TraceFiles::isInside(const QString &root, const QString &path)

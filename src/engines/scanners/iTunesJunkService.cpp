@@ -69,8 +69,8 @@ std::optional<QString> iTunesJunkService::backupDisplayName(const QUrl &backup)
     const QString copy = scratch.filePath(QFileInfo(folder).fileName() + QStringLiteral("Info.plist"));
     if (!QFile::copy(source, copy))
         return std::nullopt;
+    // The copy goes with its scratch folder.
     const std::optional<QVariantMap> plist = PlistFile::readDictionary(copy);
-    QFile::remove(copy);
     if (!plist)
         return std::nullopt;
     const QVariant name = plist->value(QStringLiteral("Display Name"));

@@ -4,6 +4,7 @@
 
 #include "core/KeyFileText.h"
 #include "core/Service.h"
+#include "fs/LinkFreePath.h"
 #include "engines/uninstaller/UninstallFolderInfo.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "engines/uninstaller/UninstallService.h"
 
 #include "core/Service.h"
-#include "fs/CheckedRemoval.h"
+#include "fs/LinkFreePath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -200,29 +200,20 @@ QStringList UninstallFolderInfo::getChromeInfoList(const Paths &paths)
 
 bool UninstallFolderInfo::liesBelowWithoutLinks(const QString &root, const QString &path)
 {
-    const QString cleanRoot = QDir::cleanPath(root);
-    const QString cleanPath = QDir::cleanPath(path);
-    if (cleanRoot.isEmpty() || cleanPath.size() <= cleanRoot.size() + 1
-        || (!cleanPath.startsWith(cleanRoot + QLatin1Char('/')) && cleanRoot != QLatin1String("/")))
-        return false;
-    if (path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return false;
-    const std::optional<SeenStat> seen = seenWithoutLinks(cleanPath);
-    return seen && !seen->isLink();
+    return LinkFreePath::liesBelowWithoutLinks(Service::encodeFileName(QDir::cleanPath(root)),
+                                               Service::encodeFileName(QDir::cleanPath(path)));
 }
 
 std::optional<SeenStat> UninstallFolderInfo::seenWithoutLinks(const QString &path)
 {
+    if (path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return std::nullopt;
     const QByteArray bytes = Service::encodeFileName(QDir::cleanPath(path));
-    const qsizetype slash = bytes.lastIndexOf('/');
-    if (!bytes.startsWith('/') || bytes.size() < 2 || path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+    QByteArray name;
+    const LinkFreePath::Fd folder(LinkFreePath::openParent(bytes, name));
+    if (!folder.valid())
         return std::nullopt;
-    const int folder =
-        slash == 0 ? ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : CheckedRemoval::openFolder(bytes.left(slash));
-    if (folder < 0)
-        return std::nullopt;
-    std::optional<SeenStat> seen = SeenStat::at(folder, bytes.constData() + slash + 1);
-    ::close(folder);
+    std::optional<SeenStat> seen = SeenStat::at(folder.get(), name.constData());
     if (seen)
         seen->path = bytes;
     return seen;

@@ -1,6 +1,7 @@
 #include "ui/filemanager/ShredPlan.h"
 
 #include "core/Service.h"
+#include "fs/CheckedRemoval.h"
 #include "engines/operations/HelperOperations.h"
 
 #include <QSet>
@@ -144,8 +145,8 @@ int ShredPlan::removeEmptiedFolders() const
 {
     int remaining = 0;
     for (auto it = m_folders.crbegin(); it != m_folders.crend(); ++it) {
-        // rmdir removes only an empty folder and never follows a link.
-        if (::rmdir(Service::encodeFileName(*it).constData()) != 0)
+        // Only an empty folder goes, reached without following a link.
+        if (!CheckedRemoval::removeEmptyFolder(Service::encodeFileName(*it)).removed())
             ++remaining;
     }
     return remaining;

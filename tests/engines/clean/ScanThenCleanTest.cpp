@@ -575,6 +575,185 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MountInsideJunk, ::testing::Values(true, false),
                              return std::string(info.param ? "BindMount" : "Tmpfs");
                          });
 
+// --- roots that are another folder mounted in place ---
+
+// A trash or cache folder that is a mount of another folder (a bind mount)
+// shows that folder's files: they are neither listed nor removed, and
+// neither is a file of theirs taken for a trash entry's info. A file system
+// of its own mounted there (a tmpfs) is walked and cleaned as ever.
+struct MountedRootCase {
+    const char *name;
+    const char *mounted; // below the home
+    bool bind;           // of "Documents"; else a tmpfs
+};
+
+void PrintTo(const MountedRootCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MountedTrashRoot : public TrashScanThenClean, public ::testing::WithParamInterface<MountedRootCase>
+{};
+
+TEST_P(MountedTrashRoot, AnotherFoldersFilesAreNeitherListedNorRemoved)
+{
+    const MountedRootCase &c = GetParam();
+    homeIsTheFixture();
+    writeFile(trash("files/report.txt"), "trashed");
+    writeFile(m_fixture.path("Documents/thesis.odt"), "years of work");
+    writeFile(m_fixture.path("Documents/report.txt.trashinfo"), "my own notes");
+    testsupport::makeDir(trash("info"));
+    Mounted mount(c.bind ? m_fixture.path("Documents") : QString(), m_fixture.path(c.mounted));
+    if (!mount.mounted())
+        GTEST_SKIP() << "needs root and a mount";
+    if (!c.bind)
+        trashed("on-its-own.txt", "trashed too");
+    FeatureInfo feature = scan();
+    ASSERT_EQ(feature.categoryInfo.size(), 1);
+    EXPECT_FALSE(listed(feature.categoryInfo, trash("files/thesis.odt")));
+    EXPECT_FALSE(listed(feature.categoryInfo, trash("files/report.txt.trashinfo")));
+    if (!c.bind) {
+        EXPECT_TRUE(listed(feature.categoryInfo, trash("files/on-its-own.txt")));
+    }
+    for (const DetailInfoRef &d : feature.categoryInfo.first().details)
+        d->state = 1;
+
+    CleanServices::cleanModule(feature.finder, feature.categoryInfo, m_screen);
+    finishClean();
+
+    if (!c.bind) {
+        EXPECT_FALSE(present(trash("files/on-its-own.txt")));
+        EXPECT_FALSE(present(trash("info/on-its-own.txt.trashinfo")));
+    }
+    mount.release();
+    EXPECT_EQ(bytesOf(m_fixture.path("Documents/thesis.odt")), "years of work");
+    EXPECT_EQ(bytesOf(m_fixture.path("Documents/report.txt.trashinfo")), "my own notes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MountedTrashRoot,
+                         ::testing::Values(MountedRootCase{"FilesIsABindMount", ".local/share/Trash/files", true},
+                                           MountedRootCase{"InfoIsABindMount", ".local/share/Trash/info", true},
+                                           MountedRootCase{"FilesIsATmpfs", ".local/share/Trash/files", false}),
+                         [](const ::testing::TestParamInfo<MountedRootCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+class MountedJunkRoot : public ScanThenCleanTest, public ::testing::WithParamInterface<MountedRootCase>
+{};
+
+TEST_P(MountedJunkRoot, AnotherFoldersFilesAreNeitherListedNorRemoved)
+{
+    const MountedRootCase &c = GetParam();
+    homeIsTheFixture();
+    writeFile(m_fixture.path("Documents/thesis.odt"), "years of work");
+    writeFile(m_fixture.path("Documents/photos/a.jpg"), "a");
+    testsupport::makeDir(m_fixture.path(c.mounted));
+    Mounted mount(c.bind ? m_fixture.path("Documents") : QString(), m_fixture.path(c.mounted));
+    if (!mount.mounted())
+        GTEST_SKIP() << "needs root and a mount";
+    if (!c.bind)
+        writeFile(m_fixture.path(c.mounted) + "/app/blob", "junk");
+    Service::ScanStatus::resetForTesting();
+    const FeatureInfo feature = junkfixtures::junkFeature(0, {{CategoryKind::Clean, 1, {m_fixture.path(c.mounted)}}});
+    const auto log =
+        runScan([](auto &&...args) { SystemJunkService::scanSystemJunk(args...); }, feature, QStringLiteral("pro"));
+    QList<CategoryInfo> categories = feature.categoryInfo;
+    for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
+        categories[it.key()].details = it.value().first;
+    EXPECT_EQ(listed(categories, m_fixture.path(c.mounted) + "/app"), !c.bind);
+    EXPECT_FALSE(listed(categories, m_fixture.path(c.mounted) + "/photos"));
+    for (const CategoryInfo &category : categories)
+        for (const DetailInfoRef &d : category.details)
+            d->state = 1;
+
+    CleanServices::cleanModule(feature.finder, categories, m_screen);
+    finishClean();
+
+    EXPECT_FALSE(present(m_fixture.path(c.mounted) + "/app"));
+    mount.release();
+    EXPECT_EQ(bytesOf(m_fixture.path("Documents/thesis.odt")), "years of work");
+    EXPECT_TRUE(present(m_fixture.path("Documents/photos/a.jpg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MountedJunkRoot,
+                         ::testing::Values(MountedRootCase{"CacheIsABindMount", ".cache", true},
+                                           MountedRootCase{"CacheIsATmpfs", ".cache", false}),
+                         [](const ::testing::TestParamInfo<MountedRootCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// --- two names of one file, both listed ---
+
+// The clean's own unlink of one name changes the other's link count and
+// status-change time: that is no change since the scan. Both go, nothing is
+// told as changed, and the file's blocks count once.
+class TwoNamesScanThenClean : public TrashScanThenClean
+{
+protected:
+    // Both names listed and ticked, then the clean and what it reports.
+    void cleanBoth(const QList<CategoryInfo> &categories, const QString &a, const QString &b,
+                   const std::function<void(const QList<CategoryInfo> &)> &clean)
+    {
+        ASSERT_TRUE(listed(categories, a));
+        ASSERT_TRUE(listed(categories, b));
+        for (const QString &name : {a, b}) {
+            const DetailInfoRef record = recordAt(categories, name);
+            ASSERT_TRUE(record);
+            record->state = 1;
+        }
+        const qint64 blocks = testsupport::usedBytes(a);
+        testsupport::waitForChangeTimePast(a);
+
+        clean(categories);
+        finishClean();
+
+        EXPECT_FALSE(present(a));
+        EXPECT_FALSE(present(b));
+        EXPECT_TRUE(m_screen->skippedCounts().isEmpty());
+        EXPECT_EQ(m_screen->freedReports(), QList<qint64>{blocks});
+    }
+};
+
+TEST_F(TwoNamesScanThenClean, InTheTrash)
+{
+    homeIsTheFixture();
+    trashed("a.bin", QByteArray(300'000, 'a'));
+    testsupport::hardLink(trash("files/a.bin"), trash("files/b.bin"));
+    writeFile(trash("info/b.bin.trashinfo"), "[Trash Info]\nPath=/y\nDeletionDate=2024-01-01T00:00:00\n");
+    const FeatureInfo feature = scan();
+    cleanBoth(feature.categoryInfo, trash("files/a.bin"), trash("files/b.bin"),
+              [&](const QList<CategoryInfo> &c) { CleanServices::cleanModule(feature.finder, c, m_screen); });
+}
+
+TEST_F(TwoNamesScanThenClean, InSystemJunk)
+{
+    homeIsTheFixture();
+    writeFile(m_fixture.path(".cache/a.bin"), QByteArray(300'000, 'a'));
+    testsupport::hardLink(m_fixture.path(".cache/a.bin"), m_fixture.path(".cache/b.bin"));
+    Service::ScanStatus::resetForTesting();
+    const FeatureInfo feature = junkfixtures::junkFeature(0, {{CategoryKind::Clean, 1, {m_fixture.path(".cache")}}});
+    const auto log =
+        runScan([](auto &&...args) { SystemJunkService::scanSystemJunk(args...); }, feature, QStringLiteral("pro"));
+    QList<CategoryInfo> categories = feature.categoryInfo;
+    for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
+        categories[it.key()].details = it.value().first;
+    cleanBoth(categories, m_fixture.path(".cache/a.bin"), m_fixture.path(".cache/b.bin"),
+              [&](const QList<CategoryInfo> &c) { CleanServices::cleanModule(feature.finder, c, m_screen); });
+}
+
+TEST_F(TwoNamesScanThenClean, InLargeAndOld)
+{
+    homeIsTheFixture();
+    writeSized(m_fixture.path("Documents/report.pdf"), 6 * MiB);
+    testsupport::hardLink(m_fixture.path("Documents/report.pdf"), m_fixture.path("Documents/copy.pdf"));
+    FeatureInfo feature = largeAndOldFeature();
+    feature.categoryInfo = scanLargeAndOld();
+    cleanBoth(feature.categoryInfo, m_fixture.path("Documents/report.pdf"), m_fixture.path("Documents/copy.pdf"),
+              [&](const QList<CategoryInfo> &c) {
+                  MultipleCleanService::LargeAndOldFilesCleanModel(feature.finder, c, m_screen);
+              });
+}
+
 // --- system junk ---
 
 TEST_F(ScanThenCleanTest, ACacheFolderThatIsALinkIsNeitherListedNorFollowed)

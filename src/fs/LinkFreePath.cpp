@@ -1,0 +1,165 @@
+#include "fs/LinkFreePath.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace LinkFreePath {
+
+namespace {
+
+std::atomic<bool> g_noOpenat2{false};
+
+int openByComponent(int anchor, const QList<QByteArray> &parts, int lastFlags)
+{
+    if (parts.isEmpty())
+        return ::openat(anchor, ".", lastFlags);
+    Fd current;
+    int from = anchor;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        const int flags = last ? lastFlags : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        const int next = ::openat(from, parts.at(i).constData(), flags);
+        if (next < 0)
+            return -1;
+        if (last)
+            return next;
+        current.reset(next);
+        from = current.get();
+    }
+    return -1;
+}
+
+// Splits a mountinfo line's fields at spaces; the optional fields end at "-".
+QList<QByteArray> fieldsOf(const QByteArray &line)
+{
+    return line.split(' ');
+}
+
+} // namespace
+
+void Fd::reset(int fd)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+}
+
+std::optional<QList<QByteArray>> componentsOf(const QByteArray &path)
+{
+    if (!path.startsWith('/') || path.contains('\0'))
+        return std::nullopt;
+    QList<QByteArray> parts;
+    for (const QByteArray &part : path.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..")
+            return std::nullopt;
+        parts.append(part);
+    }
+    return parts;
+}
+
+int openBelow(int anchor, const QList<QByteArray> &parts, int lastFlags)
+{
+    lastFlags |= O_NOFOLLOW | O_CLOEXEC;
+    if (!parts.isEmpty() && !g_noOpenat2.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = quint64(lastFlags);
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const QByteArray joined = parts.join('/');
+        const long fd = ::syscall(SYS_openat2, anchor, joined.constData(), &how, sizeof(how));
+        if (fd >= 0 || errno != ENOSYS)
+            return int(fd);
+        g_noOpenat2.store(true);
+    }
+    return openByComponent(anchor, parts, lastFlags);
+}
+
+int openFolder(const QByteArray &path, int flags)
+{
+    const auto parts = componentsOf(path);
+    if (!parts) {
+        errno = EINVAL;
+        return -1;
+    }
+    const Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid())
+        return -1;
+    return openBelow(root.get(), *parts, flags | O_DIRECTORY);
+}
+
+int openParent(const QByteArray &path, QByteArray &name)
+{
+    auto parts = componentsOf(path);
+    if (!parts || parts->isEmpty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    name = parts->takeLast();
+    const Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid())
+        return -1;
+    return openBelow(root.get(), *parts, O_PATH | O_DIRECTORY);
+}
+
+bool liesBelowWithoutLinks(const QByteArray &root, const QByteArray &path)
+{
+    const auto above = componentsOf(root);
+    const auto parts = componentsOf(path);
+    if (!above || !parts || parts->size() <= above->size() || parts->mid(0, above->size()) != *above)
+        return false;
+    const Fd anchor(::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!anchor.valid())
+        return false;
+    const Fd item(openBelow(anchor.get(), parts->mid(above->size()), O_PATH));
+    struct stat st {};
+    return item.valid() && ::fstat(item.get(), &st) == 0 && !S_ISLNK(st.st_mode);
+}
+
+bool isMountOfAFolder(int dirfd, const char *name)
+{
+    struct statx sx {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (name[0] ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirfd, name, flags, STATX_TYPE | STATX_MNT_ID, &sx) != 0 || !S_ISDIR(sx.stx_mode))
+        return false;
+    // Only the root of a mount can be one; most folders end here.
+    if (!(sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) || !(sx.stx_mask & STATX_MNT_ID))
+        return false;
+    FILE *table = std::fopen("/proc/self/mountinfo", "re");
+    if (!table)
+        return false;
+    const QByteArray id = QByteArray::number(quint64(sx.stx_mnt_id));
+    bool found = false;
+    char *line = nullptr;
+    size_t capacity = 0;
+    ssize_t length = 0;
+    while ((length = ::getline(&line, &capacity, table)) > 0) {
+        const QList<QByteArray> fields = fieldsOf(QByteArray(line, length).trimmed());
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        if (fields.size() < 7 || fields.at(0) != id)
+            continue;
+        const qsizetype dash = fields.indexOf("-", 6);
+        const QByteArray type = dash > 0 && dash + 1 < fields.size() ? fields.at(dash + 1) : QByteArray();
+        // A FUSE file system can show any folder (bindfs, sshfs); one on a
+        // block device of its own (fuseblk: ntfs-3g, exFAT) is a volume.
+        found = fields.at(3) != "/" || type == "fuse" || type.startsWith("fuse.");
+        break;
+    }
+    std::free(line);
+    std::fclose(table);
+    return found;
+}
+
+void setResolveByComponent(bool byComponent)
+{
+    g_noOpenat2.store(byComponent);
+}
+
+} // namespace LinkFreePath

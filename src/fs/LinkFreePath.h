@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+#include <fcntl.h>
+
+// Opening a path without following a symbolic link at any level: from an
+// anchor (an open folder, "/" by default) one component at a time, so a
+// folder swapped for a link on the way leads nowhere. The walkers, the
+// opened items, the remover and the helper all reach their items this way.
+namespace LinkFreePath {
+
+// An owned descriptor.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd &&other) noexcept : m_fd(other.release()) {}
+    Fd &operator=(Fd &&other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1);
+
+private:
+    int m_fd;
+};
+
+// The components of an absolute path ("." and empty ones dropped); none for
+// a relative path, one holding a NUL, or one that climbs with "..".
+std::optional<QList<QByteArray>> componentsOf(const QByteArray &path);
+
+// Opens `parts` below the open folder `anchor` (not taken over): the folders
+// on the way as places, the last with `lastFlags` (O_NOFOLLOW and O_CLOEXEC
+// added), none of them a link. No parts: the anchor itself, opened again
+// with `lastFlags`. -1 with errno set otherwise (ELOOP or ENOTDIR for a link
+// or a file on the way, ENOENT for a missing one).
+int openBelow(int anchor, const QList<QByteArray> &parts, int lastFlags);
+
+// The folder at the absolute `path`, opened from "/" that way.
+int openFolder(const QByteArray &path, int flags = O_RDONLY | O_DIRECTORY);
+
+// The folder holding the last component of the absolute `path`, opened from
+// "/" that way as a place (O_PATH | O_DIRECTORY), and that component's name;
+// -1 with errno set otherwise (EINVAL: not absolute, "/" itself, or "..").
+int openParent(const QByteArray &path, QByteArray &name);
+
+// Whether `path` lies strictly below the folder `root` and is reached from
+// it without a link at any level, itself included (the way to `root` is the
+// machine's own). None of the two may climb with "..".
+bool liesBelowWithoutLinks(const QByteArray &root, const QByteArray &path);
+
+// Whether the folder `name` of the open folder `dirfd` (an empty name: the
+// open folder itself; a link is not followed) is the root of a mount that
+// shows a folder of another file system (a bind mount: its root in the mount
+// table is not "/") or a FUSE file system that is no volume of its own
+// (bindfs and the like can show any folder; fuseblk, on a block device, is
+// a volume). Such a folder is another folder's content under a borrowed name:
+// it is neither listed nor emptied. A tmpfs or a partition of its own is not.
+bool isMountOfAFolder(int dirfd, const char *name);
+
+// Resolves one component at a time, as on a kernel without openat2 (tests).
+void setResolveByComponent(bool byComponent);
+
+} // namespace LinkFreePath
