@@ -23,8 +23,10 @@ allowed=(
   "src/engines/hider/VaultFiles.cpp|removeRecursively|the vault's own work folder"
   "src/engines/hider/VaultFiles.cpp|unlink|the vault's own files"
   "src/engines/hider/VaultFiles.cpp|rmdir|the vault's own folders"
-  "src/engines/hider/HideService.cpp|unlink|the hider's own index files"
-  "src/engines/hider/HideService.cpp|rename|the hider's own index put in place"
+  "src/engines/hider/VaultFiles.cpp|renameat2|a sealed copy swapped back out, the user's file back in its place"
+  "src/engines/hider/VaultFiles.cpp|unlinkat|that sealed copy of its own, once swapped back out"
+  "src/engines/hider/HideServiceIndex.cpp|unlink|the hider's own index files"
+  "src/engines/hider/HideServiceIndex.cpp|rename|the hider's own index put in place"
   "src/engines/hider/HideServiceFiles.cpp|unlink|the hider's own files"
   "src/engines/hider/HideServiceFiles.cpp|removeRecursively|the hider's own folders"
 )
