@@ -92,7 +92,7 @@ std::optional<QByteArray> CleanServices::trashInfoOf(const QByteArray &entry)
     return trashFolder + "/info/" + parts.constLast() + ".trashinfo";
 }
 
-bool CleanServices::removeTrashInfo(const QByteArray &entry)
+bool CleanServices::removeTrashInfo(const QByteArray &entry, qint64 *freed)
 {
     const std::optional<QByteArray> info = trashInfoOf(entry);
     if (!info)
@@ -104,12 +104,17 @@ bool CleanServices::removeTrashInfo(const QByteArray &entry)
     const int folder = CheckedRemoval::openFolder(infoFolder);
     if (folder < 0)
         return true;
-    struct stat st {};
-    bool kept = false;
-    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-        && ::unlinkat(folder, name.constData(), 0) != 0)
-        kept = errno == EACCES || errno == EPERM || errno == EROFS;
+    std::optional<SeenStat> seen = SeenStat::at(folder, name.constData());
     ::close(folder);
+    if (!seen || (seen->type & S_IFMT) != S_IFREG)
+        return true;
+    // The file just looked at, and no other, goes by the one road.
+    seen->path = *info;
+    const CheckedRemoval::Result result = CheckedRemoval::remove(*seen);
+    if (freed)
+        *freed += result.freed;
+    const bool kept = !result.removed() && !result.skipped()
+        && (result.error == EACCES || result.error == EPERM || result.error == EROFS);
     return !kept;
 }
 
@@ -118,9 +123,9 @@ QByteArray CleanServices::trashEntryPath(const DetailInfo &item)
     return item.seen ? item.seen->path : itemBytes(item.url);
 }
 
-bool CleanServices::removeTrashInfo(const DetailInfo &item)
+bool CleanServices::removeTrashInfo(const DetailInfo &item, qint64 *freed)
 {
-    return !item.trashEntry || removeTrashInfo(trashEntryPath(item));
+    return !item.trashEntry || removeTrashInfo(trashEntryPath(item), freed);
 }
 
 QString CleanServices::absoluteString(const QUrl &url)
@@ -180,11 +185,12 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
         }
         const CheckedRemoval::Result result = resolved ? removeRecord(*resolved->item) : CheckedRemoval::Result{};
         if (result.removed()) {
-            // The trash's bookkeeping goes with its entry; "cleaned" counts the entry alone.
-            removeTrashInfo(*resolved->item);
+            // The trash's bookkeeping goes with its entry, and its blocks count as cleaned too.
+            qint64 infoFreed = 0;
+            removeTrashInfo(*resolved->item, &infoFreed);
             resolved->item->removeFromCategory = true;
             removedHere.insert(resolved->item.get());
-            manager.addFreed(result.freed);
+            manager.addFreed(result.freed + infoFreed);
             manager.progress(resolved->item->size, absoluteString(resolved->item->url));
             manager.percent(step);
             continue;
@@ -198,6 +204,9 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             manager.itemSkipped();
         else if (resolved && !result.skipped())
             manager.inProcessItemStayed();
+        // Its row lists what it holds now, not what the scan saw.
+        if (resolved && (result.skippedAsChanged() || result.reason == CheckedRemoval::Reason::HoldsMount))
+            manager.itemLeft(resolved->record, resolved->item);
         if (resolved && result.reason == CheckedRemoval::Reason::HoldsMount) {
             QString path = localFilePath(resolved->item->url);
             while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
@@ -235,6 +244,7 @@ void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<Delete
         // (One already gone is still asked for, and answered as not removed.)
         if (checkRecord(*resolved->item).skippedAsChanged()) {
             manager.itemSkipped();
+            manager.itemLeft(resolved->record, resolved->item);
             continue;
         }
         if (condition && !condition(*resolved))

@@ -116,7 +116,7 @@ QWidget *DetailCategoryDD::viewFor(TableView *tableView, int row)
         zentidy::orderlyStop(QStringLiteral("the category list has no cell \"%1\" of its class").arg(cellName));
     if (!cell->stateBtn)
         zentidy::orderlyStop(QStringLiteral("the category cell \"%1\" lacks its check box").arg(cellName));
-    cell->stateBtn->setState(filterCategories.at(row).state);
+    cell->stateBtn->setState(shownState(filterCategories.at(row)));
     const auto clicked = m_clickedLooks.constFind(row);
     updateCellView(clicked != m_clickedLooks.constEnd() ? *clicked : row == currentIndex(), cell, row);
     return cell;

@@ -259,6 +259,8 @@ int TwoPaneResultFrame::layoutFrame(QWidget *screen, const Metrics &m)
         detailScrollView->setGeometry(left, top, rw, h - top - bottom);
     if (detailOutlineView)
         detailOutlineView->setGeometry(0, 0, rw, h - top - bottom);
+    if (emptyTextField)
+        emptyTextField->setGeometry(20, std::max(0, (h - top - bottom) / 2 - 40), std::max(100, rw - 40), 80);
     rightBottomCustomView->setGeometry(left, h - bottom, rw, bottom);
     cleanSizeTextField->setGeometry(24, 18, rw - 240, 36);
     cleanBtnBg->setGeometry(rw - 196, 11, 172, 50);
@@ -335,6 +337,49 @@ void TwoPaneResultFrame::resetRightHeader(const QString &text)
 void TwoPaneResultFrame::showCleaned(qint64 bytes)
 {
     showCleanedText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(bytes));
+}
+
+void TwoPaneResultFrame::tellOutcome(const CleanOutcome &outcome, const QStringList &more)
+{
+    if (cleanSizeTextField)
+        cleanSizeTextField->show();
+    showCleaned(outcome.freed);
+    // "Cleaned" alone would hide what stayed: say what and why.
+    const QStringList notes = more + outcome.notes();
+    if (!notes.isEmpty())
+        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
+}
+
+void TwoPaneResultFrame::showEmptyLine(const QString &why)
+{
+    // Empty panes alone would look like a failure: one line says why.
+    QWidget *pane = detailScrollView;
+    if (!pane)
+        return;
+    // A search that left the list empty is said by the list itself.
+    if (why.isEmpty() && searchField && !searchField->text().isEmpty()) {
+        hideEmptyLine();
+        return;
+    }
+    const QString text = why.isEmpty() ? L(QStringLiteral("There is nothing in this category.")) : why;
+    if (!emptyTextField) {
+        emptyTextField = new QLabel(pane);
+        emptyTextField->setObjectName(QStringLiteral("emptyTextField"));
+        emptyTextField->setWordWrap(true);
+        emptyTextField->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    emptyTextField->setText(text);
+    UIUtil::setTextAttribute(emptyTextField, UIInfo::nsMyUI(QStringLiteral("clean_detail_feature_desc_font")),
+                             Qt::AlignCenter);
+    emptyTextField->setGeometry(20, qMax(0, pane->height() / 2 - 40), qMax(100, pane->width() - 40), 80);
+    emptyTextField->show();
+    emptyTextField->raise();
+}
+
+void TwoPaneResultFrame::hideEmptyLine()
+{
+    if (emptyTextField)
+        emptyTextField->hide();
 }
 
 void TwoPaneResultFrame::showCleanedText(const QString &text)
