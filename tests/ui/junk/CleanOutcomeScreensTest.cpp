@@ -123,16 +123,6 @@ protected:
         settle();
         return dynamic_cast<TwoPaneResultFrame *>(tab(results));
     }
-
-    DetailInfoRef record(const QString &title) const
-    {
-        const std::optional<FeatureInfo> f = feature();
-        for (const CategoryInfo &c : f->categoryInfo)
-            for (const DetailInfoRef &d : c.details)
-                if (d->title == title)
-                    return d;
-        return nullptr;
-    }
 };
 
 TEST_P(CleanOutcomeScreens, TheEndTellsWhatWentWhatStayedAndWhy)
