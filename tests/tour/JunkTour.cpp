@@ -104,6 +104,15 @@ FeatureInfo withMailAttachments(FeatureInfo feature)
     return feature;
 }
 
+// Nothing in the first category the screen opens on: its list says so.
+FeatureInfo withMailInDownloadsOnly(FeatureInfo feature)
+{
+    feature = withMailAttachments(std::move(feature));
+    if (!feature.categoryInfo.isEmpty())
+        fill(feature.categoryInfo[0], {});
+    return feature;
+}
+
 FeatureInfo asFound(FeatureInfo feature)
 {
     return feature;
@@ -119,6 +128,17 @@ FeatureInfo withLargeAndOld(FeatureInfo feature)
     for (CategoryInfo &category : feature.categoryInfo)
         if (category.type == CategoryKind::LargeAndOldFilesOldThan1Year)
             fill(category, {film});
+    return feature;
+}
+
+// No file larger than 100 MB, the category the screen opens on.
+FeatureInfo withMediumFilesOnly(FeatureInfo feature)
+{
+    const QString h = QStringLiteral("/home/alex");
+    if (feature.categoryInfo.size() > 1)
+        fill(feature.categoryInfo[1],
+             {item(0, h + "/Music/live-set.flac", 48'000'000, 0),
+              item(1, h + "/Downloads/firmware.bin", 12'500'000, 0)});
     return feature;
 }
 
@@ -171,6 +191,10 @@ void registerJunkTourScenes()
         [] { return new MainWindowController(makeFeatureWindowContent); },
         [](QObject *scene) { prepare(scene, QStringLiteral("Email Junk"), withMailAttachments, 3); });
     SceneFactory::registerScene(
+        storyboard, QStringLiteral("MailAttachmentsFirstEmpty"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, QStringLiteral("Email Junk"), withMailInDownloadsOnly, 3); });
+    SceneFactory::registerScene(
         storyboard, QStringLiteral("DuplicateFinderReady"),
         [] { return new MainWindowController(makeFeatureWindowContent); },
         [](QObject *scene) { prepare(scene, QStringLiteral("Duplicate Finder"), asFound, -1, false); });
@@ -182,6 +206,10 @@ void registerJunkTourScenes()
         storyboard, QStringLiteral("LargeAndOldFilesResults"),
         [] { return new MainWindowController(makeFeatureWindowContent); },
         [](QObject *scene) { prepare(scene, QStringLiteral("Large & Old Files"), withLargeAndOld, 6); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("LargeAndOldFilesNoneLarge"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, QStringLiteral("Large & Old Files"), withMediumFilesOnly, 6); });
 }
 
 } // namespace junktour

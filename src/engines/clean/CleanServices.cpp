@@ -95,7 +95,7 @@ std::optional<QByteArray> CleanServices::trashInfoOf(const QByteArray &entry)
     return trashFolder + "/info/" + parts.constLast() + ".trashinfo";
 }
 
-bool CleanServices::removeTrashInfo(const QByteArray &entry)
+bool CleanServices::removeTrashInfo(const QByteArray &entry, qint64 *freed)
 {
     const std::optional<QByteArray> info = trashInfoOf(entry);
     if (!info)
@@ -108,6 +108,8 @@ bool CleanServices::removeTrashInfo(const QByteArray &entry)
         CheckedRemoval::remove(*info, std::nullopt, CheckedRemoval::Expect::NotFolder, fileOnly);
     // Kept only where its unlink was refused for want of rights.
     const bool kept = result.begun && result.reason == CheckedRemoval::Reason::NotPermitted;
+    if (freed)
+        *freed += result.freed;
     return !kept;
 }
 
@@ -116,9 +118,9 @@ QByteArray CleanServices::trashEntryPath(const DetailInfo &item)
     return item.seen ? item.seen->path : itemBytes(item.url);
 }
 
-bool CleanServices::removeTrashInfo(const DetailInfo &item)
+bool CleanServices::removeTrashInfo(const DetailInfo &item, qint64 *freed)
 {
-    return !item.trashEntry || removeTrashInfo(trashEntryPath(item));
+    return !item.trashEntry || removeTrashInfo(trashEntryPath(item), freed);
 }
 
 QString CleanServices::absoluteString(const QUrl &url)
@@ -197,11 +199,12 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             continue;
         }
         if (result.removed()) {
-            // The trash's bookkeeping goes with its entry; "cleaned" counts the entry alone.
-            removeTrashInfo(*resolved->item);
+            // The trash's bookkeeping goes with its entry, and its blocks count as cleaned too.
+            qint64 infoFreed = 0;
+            removeTrashInfo(*resolved->item, &infoFreed);
             resolved->item->removeFromCategory = true;
             removedHere.insert(resolved->item.get());
-            manager.addFreed(result.freed);
+            manager.addFreed(result.freed + infoFreed);
             manager.progress(resolved->item->size, absoluteString(resolved->item->url));
             manager.percent(step);
             continue;
@@ -215,6 +218,9 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             manager.itemSkipped();
         else if (resolved && !result.skipped())
             manager.inProcessItemStayed();
+        // Its row lists what it holds now, not what the scan saw.
+        if (resolved && (result.skippedAsChanged() || result.reason == CheckedRemoval::Reason::HoldsMount))
+            manager.itemLeft(resolved->record, resolved->item);
         if (resolved && result.reason == CheckedRemoval::Reason::HoldsMount) {
             QString path = localFilePath(resolved->item->url);
             while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
@@ -259,6 +265,7 @@ std::optional<QString> askFor(const DeleteInfo &info, HelpToolCleanManager &mana
     // (One already gone is still asked for, and answered as not removed.)
     if (CleanServices::checkRecord(*resolved->item).skippedAsChanged()) {
         manager.itemSkipped();
+        manager.itemLeft(resolved->record, resolved->item);
         return std::nullopt;
     }
     if (condition && !condition(*resolved))

@@ -4,6 +4,8 @@
 #include "core/DispatchQueue.h"
 #include "engines/clean/MultipleCleanService.h"
 #include "engines/operations/HelperOperations.h"
+#include "core/SeenStat.h"
+#include "fs/FolderServices.h"
 
 #include <QSet>
 
@@ -150,14 +152,17 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
     finished();
 }
 
-void HelpToolCleanManager::trashInfoLeft(const QString &key, const QList<qint64> &indices, Folders &left) const
+void HelpToolCleanManager::trashInfoLeft(const QString &key, const QList<qint64> &indices, Folders &left)
 {
     // Every entry under a key names the same path.
     for (const CleanServices::DeleteInfo &info : m_helperEntries.value(key)) {
         if (!info.item->trashEntry)
             return;
         const QByteArray entry = CleanServices::trashEntryPath(*info.item);
-        if (CleanServices::removeTrashInfo(entry))
+        qint64 infoFreed = 0;
+        const bool gone = CleanServices::removeTrashInfo(entry, &infoFreed);
+        addFreed(infoFreed);
+        if (gone)
             return;
         if (const auto trashInfo = CleanServices::trashInfoOf(entry))
             left.insert(HelperOperations::key(*trashInfo), indices);
@@ -181,40 +186,54 @@ void HelpToolCleanManager::halfEnded()
         MultipleCleanService::removeCategory(*this);
     else
         CleanServices::removeCategory(*this);
+    resizeLeftRows();
+    CleanOutcome outcome;
+    outcome.left = categoryInfo;
+    outcome.freed = m_freed.load();
+    outcome.changed = m_skipped.load();
+    outcome.heldMounts = m_heldMounts;
     // An item the user could not remove in process is told as one the helper could not.
-    const auto reason = HelperFailures::weightier(
+    outcome.helperFailure = HelperFailures::weightier(
         m_helperFailure, m_inProcessItemStayed ? std::optional(HelperFailure::NotRemoved) : std::nullopt);
-    if (reason)
-        helperFailed(*reason);
-    if (const qint64 skipped = m_skipped.load(); skipped > 0) {
-        if (const auto screen = cleanService.lock())
-            screen->skipped(skipped);
-    }
-    if (!m_heldMounts.isEmpty()) {
-        if (const auto screen = cleanService.lock())
-            screen->heldMounts(m_heldMounts);
-    }
-    freed(m_freed.load());
-    allFinish(categoryInfo);
+    allFinish(outcome);
     m_keepAlive.reset();
 }
 
-void HelpToolCleanManager::allFinish(const QList<CategoryInfo> &)
+void HelpToolCleanManager::itemLeft(const DetailInfoRef &record, const DetailInfoRef &item)
 {
-    if (const auto screen = cleanService.lock())
-        screen->allFinish(categoryInfo);
+    if (!item)
+        return;
+    // Whatever is there now, of whichever kind; nothing there holds nothing.
+    const std::optional<SeenStat> now = SeenStat::of(CleanServices::itemBytes(item->url));
+    const qint64 size =
+        now ? FolderServices::calculateSize(item->url, now->isFolder() ? DetailKind::Folder : DetailKind::File) : 0;
+    std::lock_guard lock(m_leftRowsMutex);
+    m_leftRows.append({record ? record : item, item, size});
 }
 
-void HelpToolCleanManager::freed(qint64 bytes)
+void HelpToolCleanManager::resizeLeftRows()
 {
-    if (const auto screen = cleanService.lock())
-        screen->freed(bytes);
+    QList<LeftRow> rows;
+    {
+        std::lock_guard lock(m_leftRowsMutex);
+        rows.swap(m_leftRows);
+    }
+    for (const LeftRow &row : std::as_const(rows)) {
+        row.item->size = row.size;
+        if (row.record == row.item)
+            continue;
+        // A group lists the sum of the children it still has.
+        qint64 total = 0;
+        for (const DetailInfoRef &child : std::as_const(row.record->children))
+            total += child->size;
+        row.record->size = total;
+    }
 }
 
-void HelpToolCleanManager::helperFailed(HelperFailure reason)
+void HelpToolCleanManager::allFinish(const CleanOutcome &outcome)
 {
     if (const auto screen = cleanService.lock())
-        screen->helperFailed(reason);
+        screen->allFinish(outcome);
 }
 
 std::optional<HelperFailure> HelpToolCleanManager::helperFailure() const

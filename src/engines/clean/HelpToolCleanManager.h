@@ -47,11 +47,9 @@ public:
     // Ends one half of the clean.
     void finished();
 
-    void allFinish(const QList<CategoryInfo> &finishCategory) override;
+    void allFinish(const CleanOutcome &outcome) override;
     void progress(qint64 size, const QString &path) override;
-    void freed(qint64 bytes) override;
     void percent(float percent) override;
-    void helperFailed(HelperFailure reason) override;
 
     // Why helper items stayed, once the helper half has ended; none when none did.
     std::optional<HelperFailure> helperFailure() const;
@@ -66,13 +64,20 @@ public:
     // Bytes an item's removal took off the disk.
     void addFreed(qint64 bytes) { m_freed += bytes; }
     qint64 freedBytes() const { return m_freed; }
+    // A listed item left in place (changed, or kept for a mount inside it):
+    // its row is to list what it holds now. `record` is its parent, or the
+    // item itself. Measured here, on the clean's thread; written to the row
+    // on the main queue at the end.
+    void itemLeft(const DetailInfoRef &record, const DetailInfoRef &item);
 
 private:
     HelpToolCleanManager(const CleanServiceRef &cleanService, QList<CategoryInfo> categoryInfo);
     void halfEnded();
     // After the helper removed the item under `key`: its .trashinfo, removed
     // here when the user may, else added to `left` for the helper.
-    void trashInfoLeft(const QString &key, const QList<qint64> &indices, Folders &left) const;
+    void trashInfoLeft(const QString &key, const QList<qint64> &indices, Folders &left);
+    // The rows of items left show what they hold now.
+    void resizeLeftRows();
     // The helper half ends once, whatever arrives.
     bool endHelperHalf() { return !m_helperHalfEnded.exchange(true); }
 
@@ -88,6 +93,12 @@ private:
     // What the helper counted as gone from the disk, per key it removed.
     std::mutex m_helperFreedMutex;
     QHash<QString, qint64> m_helperFreed;
+    struct LeftRow {
+        DetailInfoRef record, item;
+        qint64 size = 0;
+    };
+    std::mutex m_leftRowsMutex;
+    QList<LeftRow> m_leftRows;
     bool m_reported = false; // main queue only
     std::shared_ptr<HelpToolCleanManager> m_keepAlive;
 };

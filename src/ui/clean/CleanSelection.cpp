@@ -66,9 +66,11 @@ CleanSelection::Header CleanSelection::header(const QList<int> &marks)
 
 CleanSelection::Header CleanSelection::categoryHeader(const QList<CategoryInfo> &categories)
 {
+    // A category that lists nothing has no mark to add (its box shows none).
     QList<int> marks;
     for (const CategoryInfo &c : categories)
-        marks << c.state;
+        if (!c.details.isEmpty())
+            marks << c.state;
     return header(marks);
 }
 

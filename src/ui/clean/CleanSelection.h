@@ -32,7 +32,7 @@ public:
         QString title; // the English key: "Select All" or "Deselect All"
     };
     static Header header(const QList<int> &marks);
-    // Over every category of the feature, shown or not.
+    // Over every category of the feature that lists something, shown or not.
     static Header categoryHeader(const QList<CategoryInfo> &categories);
     // Over every item (not child) of the category at position `cateFinder`;
     // -1 or a position outside the list reads no marks.

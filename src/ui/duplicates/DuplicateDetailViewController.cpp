@@ -149,8 +149,6 @@ void DuplicateDetailViewController::cleanAction()
     }
     beginClean();
     m_skipped.clear();
-    m_changedSinceScan = 0;
-    m_freed = 0;
     QPointer<DuplicateDetailViewController> self(this);
     MultipleCleanService::multipleSameFileCleanModel(shownFeatureFinder(), categories, cleanReceiver(),
                                                      [self](const QList<MultipleCleanService::SkippedCopy> &copies) {
@@ -164,29 +162,26 @@ void DuplicateDetailViewController::skipped(const QList<MultipleCleanService::Sk
     m_skipped += copies;
 }
 
-void DuplicateDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
+void DuplicateDetailViewController::finishClean(const CleanOutcome &outcome)
 {
-    cleanFinsh(finishCategory);
+    cleanFinsh(outcome);
 }
 
-void DuplicateDetailViewController::cleanFinsh(const QList<CategoryInfo> &finishCategory)
+void DuplicateDetailViewController::cleanFinsh(const CleanOutcome &outcome)
 {
-    // What really left the disk, as the clean counted it: not the fall of
-    // the lists' totals, nor a name whose file keeps another one.
-    const qint64 cleaned = std::exchange(m_freed, 0);
     // The rebuild reads every set's kind from the disk: off the main thread.
     QPointer<DuplicateDetailViewController> self(this);
     const qint64 all = allFinder;
-    DispatchQueue::global()->async([self, finishCategory, all, cleaned] {
-        const QList<CategoryInfo> rebuilt = DuplicateService::filterAllFile(finishCategory, all);
-        DispatchQueue::main()->async([self, rebuilt, cleaned] {
+    DispatchQueue::global()->async([self, outcome, all] {
+        const QList<CategoryInfo> rebuilt = DuplicateService::filterAllFile(outcome.left, all);
+        DispatchQueue::main()->async([self, rebuilt, outcome] {
             if (self)
-                self->showCleaned(rebuilt, cleaned);
+                self->showCleaned(rebuilt, outcome);
         });
     });
 }
 
-void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebuilt, qint64 cleaned)
+void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebuilt, CleanOutcome outcome)
 {
     setProgressValue(0);
     // The sets keep the sizes the rebuild gave them: what each still frees.
@@ -196,12 +191,10 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
         for (CategoryInfo &category : categories)
             category.size = DuplicateService::reclaimableTotal(category.details);
     });
-    // What stayed, and why, in one alert.
-    QStringList notes = skippedNotes(m_skipped, std::exchange(m_changedSinceScan, 0));
-    notes << cleanscreens::heldMountNotes(std::exchange(m_heldMounts, {}));
-    if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
-        notes << L(HelperFailures::text(*failure));
-    endClean(cleaned, notes);
+    // Copies that changed between this screen's look and the deed itself
+    // are told in the copies' own words, beside the rest of the outcome.
+    const QStringList notes = skippedNotes(m_skipped, std::exchange(outcome.changed, 0));
+    endClean(outcome, notes);
 }
 
 QStringList DuplicateDetailViewController::skippedNotes(const QList<MultipleCleanService::SkippedCopy> &skipped,

@@ -28,7 +28,7 @@ public:
     void leftCategoryAction(QObject *sender) override;
     void rightDetailAction(QObject *sender) override;
     void cleanAction() override;
-    virtual void cleanFinsh(const QList<CategoryInfo> &finishCategory);
+    virtual void cleanFinsh(const CleanOutcome &outcome);
 
     // The copies the last clean left in place, and why (empty before one).
     const QList<MultipleCleanService::SkippedCopy> &skippedCopies() const { return m_skipped; }
@@ -40,12 +40,12 @@ public:
 protected:
     void buildViews() override;
     void refreshSelectedSize() override;
-    void finishClean(const QList<CategoryInfo> &finishCategory) override;
+    void finishClean(const CleanOutcome &outcome) override;
     void setSelectionEnabled(bool enabled) override;
     void showLeftAfterClean(bool any) override;
 
 private:
-    void showCleaned(const QList<CategoryInfo> &rebuilt, qint64 cleaned);
+    void showCleaned(const QList<CategoryInfo> &rebuilt, CleanOutcome outcome);
     void skipped(const QList<MultipleCleanService::SkippedCopy> &copies);
 
     QList<MultipleCleanService::SkippedCopy> m_skipped;

@@ -79,13 +79,7 @@ void showScanPanes(ViewController *screen)
 
 QStringList heldMountNotes(const QStringList &items)
 {
-    QStringList notes;
-    for (const QString &item : items)
-        notes << SwitchLanguageService::getLocalString(
-                     QStringLiteral(
-                         "%1 holds another file system mounted inside it: that mount and everything on it were left."))
-                     .arg(item);
-    return notes;
+    return CleanOutcome::heldMountNotes(items);
 }
 
 qint64 heldSize(const QList<CategoryInfo> &categories)

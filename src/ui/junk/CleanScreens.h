@@ -90,49 +90,14 @@ class MainQueueCleanReceiver final : public CleanServiceProtocol
 {
 public:
     explicit MainQueueCleanReceiver(Screen *screen) : m_screen(screen) {}
-    void allFinish(const QList<CategoryInfo> &finishCategory) override
+    void allFinish(const CleanOutcome &outcome) override
     {
-        DispatchQueue::main()->async([screen = m_screen, finishCategory] {
+        DispatchQueue::main()->async([screen = m_screen, outcome] {
             if (screen)
-                screen->allFinish(finishCategory);
+                screen->allFinish(outcome);
         });
     }
     void progress(qint64, const QString &) override {}
-    void helperFailed(HelperFailure reason) override
-    {
-        DispatchQueue::main()->async([screen = m_screen, reason] {
-            if (screen)
-                screen->helperFailed(reason);
-        });
-    }
-    void skipped(qint64 count) override
-    {
-        // Only screens that list what a clean may skip hear of it.
-        if constexpr (requires(Screen * s, qint64 n) { s->skipped(n); }) {
-            DispatchQueue::main()->async([screen = m_screen, count] {
-                if (screen)
-                    screen->skipped(count);
-            });
-        }
-    }
-    void heldMounts(const QStringList &items) override
-    {
-        if constexpr (requires(Screen * s, QStringList l) { s->heldMounts(l); }) {
-            DispatchQueue::main()->async([screen = m_screen, items] {
-                if (screen)
-                    screen->heldMounts(items);
-            });
-        }
-    }
-    void freed(qint64 bytes) override
-    {
-        if constexpr (requires(Screen * s, qint64 n) { s->freed(n); }) {
-            DispatchQueue::main()->async([screen = m_screen, bytes] {
-                if (screen)
-                    screen->freed(bytes);
-            });
-        }
-    }
     void percent(float percent) override
     {
         DispatchQueue::main()->async([screen = m_screen, percent] {

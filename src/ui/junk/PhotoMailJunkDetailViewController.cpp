@@ -23,17 +23,12 @@
 
 namespace {
 
-QColor grey(int n)
-{
-    return QColor(n, n, n);
-}
-
-void border(Layer *layer, int greyLevel)
+void border(Layer *layer)
 {
     layer->masksToBounds = true;
     layer->cornerRadius = 11;
     layer->borderWidth = 1;
-    layer->borderColor = grey(greyLevel);
+    layer->borderColor = QColor(228, 228, 228);
 }
 
 } // namespace
@@ -80,7 +75,6 @@ void PhotoMailJunkDetailViewController::viewDidLoad()
 void PhotoMailJunkDetailViewController::layoutViews(int, int)
 {
     Metrics m;
-    m.left = 280;
     m.top = 96;
     m.bottom = 64;
     m.navX = 18;
@@ -110,25 +104,24 @@ void PhotoMailJunkDetailViewController::viewWillAppear()
 
 void PhotoMailJunkDetailViewController::setView()
 {
-    const auto fill = [](View *v, int level) {
-        v->setWantsLayer(true);
-        v->layer()->backgroundColor = grey(level);
-        v->update();
-    };
-    fill(leftTopCustomView, 243);
-    fill(categoryScrollView, 243);
-    fill(rightBottomCustomView, 247);
-    fill(rightTopCustomView, 247);
-    fill(detailScrollView, 247);
-    cleanscreens::setBackground(this, grey(251));
-    searchField->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(216,216,216); border-radius: 11px; "
-                                              "padding-left: 8px; background: white; color: black; }"));
+    // The panes, the search and the list texts take the theme's colours,
+    // light or dark, as on every result screen.
+    const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
+    twopane::paintPanes(leftTopCustomView, {rightBottomCustomView.data(), rightTopCustomView.data()},
+                        categoryScrollView);
+    detailScrollView->setWantsLayer(true);
+    detailScrollView->layer()->backgroundColor = right;
+    detailScrollView->update();
+    cleanscreens::setBackground(this, right);
+    setSearchTitle(searchField);
+    UIUtil::setTextAttribute(rightDetailSelectTextField,
+                             UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
     backBtn->setWantsLayer(true);
-    border(backBtn->layer(), 228);
+    border(backBtn->layer());
     UIUtil::setBtnAttribute(backBtn, QStringLiteral("< Back"),
                             UIInfo::nsMyUI(QStringLiteral("detail_back_button_font")));
     cleanBtn->setWantsLayer(true);
-    border(cleanBtn->layer(), 228);
+    border(cleanBtn->layer());
     cleanBtn->setAttributedTitle(UIUtil::getStringAttribute(
         QStringLiteral("Clean"), UIInfo::nsMyUI(QStringLiteral("detail_clean_button_font")), Qt::AlignHCenter));
     cleanBtn->layer()->backgroundColor = QColor(116, 24, 116);
@@ -261,7 +254,6 @@ void PhotoMailJunkDetailViewController::cleanAction()
         return;
     setCleanProgress(0);
     cleanProgressIndicator->show();
-    m_freed = 0;
     m_cleaning = true;
     setSelectionEnabled(false);
     if (!m_receiver)
@@ -280,30 +272,20 @@ void PhotoMailJunkDetailViewController::percent(float percent)
 
 void PhotoMailJunkDetailViewController::progress(qint64, const QString &) {}
 
-void PhotoMailJunkDetailViewController::freed(qint64 bytes)
-{
-    m_freed += bytes;
-}
-
-void PhotoMailJunkDetailViewController::allFinish(const QList<CategoryInfo> &finishCategory)
+void PhotoMailJunkDetailViewController::allFinish(const CleanOutcome &outcome)
 {
     QPointer<PhotoMailJunkDetailViewController> self(this);
-    DispatchQueue::main()->async([self, finishCategory] {
+    DispatchQueue::main()->async([self, outcome] {
         if (self)
-            self->finishClean(finishCategory);
+            self->finishClean(outcome);
     });
 }
 
-void PhotoMailJunkDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
+void PhotoMailJunkDetailViewController::finishClean(const CleanOutcome &outcome)
 {
     setCleanProgress(0);
     cleanProgressIndicator->hide();
-    cleanSizeTextField->show();
-    keepCleanedCategories(finishCategory);
-    // What left the disk, whatever was checked or listed.
-    cleanSizeTextField->setText(QStringLiteral("Cleaned ") + ByteCount::string(std::exchange(m_freed, 0)));
-    UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_cleandone_title_font")),
-                             Qt::AlignRight | Qt::AlignVCenter);
+    keepCleanedCategories(outcome.left);
     reloadCategoryTableView();
     reloadDetailOutlineView();
     categoryTableView->selectRow(currentCategoryIndex);
@@ -311,6 +293,7 @@ void PhotoMailJunkDetailViewController::finishClean(const QList<CategoryInfo> &f
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, windowDelegate ? currentCategoryFinder() : 0);
     m_cleaning = false;
     setSelectionEnabled(true);
+    tellOutcome(outcome);
 }
 
 void PhotoMailJunkDetailViewController::backAction()

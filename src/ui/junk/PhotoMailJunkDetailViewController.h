@@ -16,9 +16,10 @@ class iPhotoJunkDetailDetailDD;
 
 // The smaller result screens of the Photos-cache and Mail-attachment
 // features: category list, item list, check boxes, search, sort and Clean,
-// in fixed colours and fixed English button texts, on the two-pane frame
-// without its title, home button, rule or button plate. The two screens
-// differ only in how they reload the category list.
+// in the theme's colours like every result screen and with fixed English
+// button texts, on the two-pane frame without its title, home button, rule
+// or button plate. The two screens differ only in how they reload the
+// category list.
 class PhotoMailJunkDetailViewController : public RelayoutOnResize<CleanSuperViewController, 720, 400>,
                                           public CleanServiceProtocol,
                                           public TwoPaneResultFrame
@@ -45,11 +46,9 @@ public:
     virtual void searchKeyAction(QObject *sender);
     virtual void sortByAction(QObject *sender);
 
-    void allFinish(const QList<CategoryInfo> &finishCategory) override;
+    void allFinish(const CleanOutcome &outcome) override;
     void progress(qint64 size, const QString &path) override;
     void percent(float percent) override;
-    // The bytes the clean took off the disk.
-    void freed(qint64 bytes) override;
     void installFail(const QString &error, qint64 moduleIndex);
     void processed(const QString &url, qint64 size, qint64 moduleIndex);
     void finished(bool result, const Folders &folders, qint64 moduleIndex);
@@ -69,13 +68,11 @@ private:
     qint64 currentCategoryFinder() const;
     // What both header boxes do after writing their marks.
     void redrawAfterHeaderBox();
-    void finishClean(const QList<CategoryInfo> &finishCategory);
+    void finishClean(const CleanOutcome &outcome);
     void setSelectionEnabled(bool enabled);
 
     const bool m_keepsCurrentRow;
     bool m_cleaning = false;
-    // What the running clean took off the disk so far.
-    qint64 m_freed = 0;
     std::shared_ptr<CleanServiceProtocol> m_receiver;
 };
 

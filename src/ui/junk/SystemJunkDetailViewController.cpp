@@ -11,7 +11,6 @@
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DetailDetailDD.h"
-#include "ui/kit/EmptyLine.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/OutlineView.h"
@@ -140,8 +139,6 @@ void SystemJunkDetailViewController::reloadCategoryTableView()
     const int index = m_currentCategoryIndex;
     categoryTableDD->reloadCategory(windowCategories());
     categoryTableView->reloadData();
-    if (!nothingListed(categoryTableDD->filterCategories))
-        emptyline::hide(emptyTextField);
     if (m_currentCategoryIndex < 0)
         return;
     m_currentCategoryIndex = index;
@@ -294,7 +291,6 @@ bool SystemJunkDetailViewController::confirmClean(const QList<CategoryInfo> &cat
 void SystemJunkDetailViewController::beginClean()
 {
     m_cleaning = true;
-    m_freed = 0;
     setSelectionEnabled(false);
     setProgressValue(0);
     cleanProgrss->show();
@@ -328,60 +324,25 @@ void SystemJunkDetailViewController::percent(float percent)
 
 void SystemJunkDetailViewController::progress(qint64, const QString &) {}
 
-void SystemJunkDetailViewController::helperFailed(HelperFailure reason)
-{
-    m_helperFailure = reason;
-}
-
-void SystemJunkDetailViewController::skipped(qint64 count)
-{
-    m_changedSinceScan += count;
-}
-
-void SystemJunkDetailViewController::heldMounts(const QStringList &items)
-{
-    m_heldMounts += items;
-}
-
-void SystemJunkDetailViewController::freed(qint64 bytes)
-{
-    m_freed += bytes;
-}
-
-QStringList SystemJunkDetailViewController::takeCleanNotes()
-{
-    QStringList notes;
-    if (const qint64 changed = std::exchange(m_changedSinceScan, 0))
-        notes << L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(changed);
-    notes << cleanscreens::heldMountNotes(std::exchange(m_heldMounts, {}));
-    if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
-        notes << L(HelperFailures::text(*failure));
-    return notes;
-}
-
-void SystemJunkDetailViewController::allFinish(const QList<CategoryInfo> &finishCategory)
+void SystemJunkDetailViewController::allFinish(const CleanOutcome &outcome)
 {
     QPointer<SystemJunkDetailViewController> self(this);
-    DispatchQueue::main()->async([self, finishCategory] {
+    DispatchQueue::main()->async([self, outcome] {
         if (self)
-            self->finishClean(finishCategory);
+            self->finishClean(outcome);
     });
 }
 
-void SystemJunkDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
+void SystemJunkDetailViewController::finishClean(const CleanOutcome &outcome)
 {
-    keepCleanedCategories(finishCategory);
-    // What left the disk, not what the lists lost: a file with another name
-    // or a sparse one frees less than its listed size.
-    endClean(std::exchange(m_freed, 0), takeCleanNotes());
+    keepCleanedCategories(outcome.left);
+    endClean(outcome);
 }
 
-void SystemJunkDetailViewController::endClean(qint64 freed, const QStringList &notes)
+void SystemJunkDetailViewController::endClean(const CleanOutcome &outcome, const QStringList &more)
 {
     rightHorizationLine->show();
     cleanProgrss->hide();
-    cleanSizeTextField->show();
-    showCleaned(freed);
     if (categoryTableDD)
         categoryTableDD->reloadCategory(windowCategories());
     const bool any = categoryTableDD && !categoryTableDD->filterCategories.isEmpty();
@@ -391,9 +352,7 @@ void SystemJunkDetailViewController::endClean(qint64 freed, const QStringList &n
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
     m_cleaning = false;
     setSelectionEnabled(true);
-    // "Cleaned" alone would hide what stayed: say what and why.
-    if (!notes.isEmpty())
-        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
+    tellOutcome(outcome, more);
 }
 
 void SystemJunkDetailViewController::showLeftAfterClean(bool any)
@@ -425,7 +384,7 @@ void SystemJunkDetailViewController::showNothingLeft()
 
 void SystemJunkDetailViewController::showNothingLeft(const QString &why)
 {
-    emptyline::show(emptyTextField, detailScrollView ? static_cast<QWidget *>(detailScrollView.data()) : this, why);
+    showEmptyLine(why);
 }
 
 void SystemJunkDetailViewController::backAction()

@@ -37,9 +37,8 @@ public:
     // Outlets beyond the frame's.
     QPointer<QLabel> detailNameTextField;
     QPointer<QLabel> detailDescTextField;
-    // Over the empty panes when nothing was found or a clean left nothing to list.
-    QPointer<QLabel> emptyTextField;
-    // Shows emptyTextField over the empty panes.
+    // The frame's empty line over the empty panes, saying that a clean left
+    // nothing to list, or `why`.
     void showNothingLeft();
     void showNothingLeft(const QString &why);
     bool m_cleanedToNothing = false;
@@ -67,18 +66,9 @@ public:
     virtual void backHomeAction();
 
     // The clean engine's reports (any thread; the work moves to the main queue).
-    void allFinish(const QList<CategoryInfo> &finishCategory) override;
+    void allFinish(const CleanOutcome &outcome) override;
     void progress(qint64 size, const QString &path) override;
     void percent(float percent) override;
-    // Why items meant for the helper stayed: said once the clean has ended.
-    void helperFailed(HelperFailure reason) override;
-    // How many listed items were left because they changed since the scan.
-    void skipped(qint64 count) override;
-    // Items left (in part) because another file system is mounted in them.
-    void heldMounts(const QStringList &items) override;
-
-    // The bytes the clean took off the disk, as the removal counted them.
-    void freed(qint64 bytes) override;
 
     // The helper's replies never reach this screen: the clean engine's own
     // manager receives them.
@@ -105,7 +95,7 @@ protected:
 
     // What the duplicate result screen, built on this one, replaces.
     virtual void refreshSelectedSize();
-    virtual void finishClean(const QList<CategoryInfo> &finishCategory);
+    virtual void finishClean(const CleanOutcome &outcome);
     virtual void setSelectionEnabled(bool enabled);
     // After a clean that leaves no category shown: both lists empty, the
     // item header off and reading `selectAllText`.
@@ -120,9 +110,9 @@ protected:
     // The finder of the feature shown; 0 without one.
     qint64 shownFeatureFinder() const;
     // The end of a clean once the window holds what it left: the rule back
-    // in place of the bar, "Cleaned <freed>", the lists over what is left,
-    // the controls back, and the `notes` (what stayed and why) said.
-    void endClean(qint64 freed, const QStringList &notes);
+    // in place of the bar, the lists over what is left, the controls back,
+    // and the outcome told (`more`: the screen's own lines on what stayed).
+    void endClean(const CleanOutcome &outcome, const QStringList &more = {});
     // How the lists show what a clean left; `any`: categories are left and
     // the current row is one of them.
     virtual void showLeftAfterClean(bool any);
@@ -142,15 +132,5 @@ protected:
 
     int m_currentCategoryIndex = 0;
     bool m_cleaning = false;
-    // What the running clean took off the disk so far: "Cleaned" shows
-    // this, never the listed sizes of what went.
-    qint64 m_freed = 0;
     std::shared_ptr<CleanServiceProtocol> m_receiver;
-    std::optional<HelperFailure> m_helperFailure;
-    qint64 m_changedSinceScan = 0;
-    QStringList m_heldMounts;
-    // The notes a clean's end owes the user: items that changed since the
-    // scan, items that hold a mount, and why the helper's items stayed.
-    // Empties all three.
-    QStringList takeCleanNotes();
 };

@@ -31,9 +31,16 @@ void layoutCategoryRow(QWidget *cell, View *bar, ImageView *image, QLabel *title
     const int w = cell->width();
     bar->setGeometry(0, 0, 4, h);
     image->setGeometry(frames.imageX, (h - 32) / 2, 32, 32);
-    if (size)
+    // The title takes the room the size's own text leaves, so a longer
+    // name beside a short size is not cut.
+    int sizeRoom = frames.sizeWidth;
+    if (size) {
         size->setGeometry(qMax(0, w - frames.sizeWidth - frames.sizeMargin), 0, frames.sizeWidth, h);
-    title->setGeometry(frames.titleX, 0, qMax(0, w - frames.titleX - frames.sizeWidth - frames.titleGap), h);
+        if (!size->text().isEmpty())
+            sizeRoom = qMin(frames.sizeWidth, size->fontMetrics().horizontalAdvance(size->text()));
+    }
+    const int gap = size ? 6 : frames.titleGap;
+    title->setGeometry(frames.titleX, 0, qMax(0, w - frames.titleX - sizeRoom - frames.sizeMargin - gap), h);
 }
 
 DetailCategoryDD::DetailCategoryDD(QList<CategoryInfo> categories, QString cellName,
@@ -90,6 +97,8 @@ void DetailCategoryDD::updateCellView(bool isSelect, DetailCategoryCellView *cel
 
     cell->sizeTextField->setText(byteString(category.size));
     styleSize(cell->sizeTextField, isSelect, Qt::AlignRight);
+    // The title's room follows the size's text and font.
+    cell->layoutSubviews();
 }
 
 int DetailCategoryDD::numberOfRows(TableView *) const
@@ -116,7 +125,7 @@ QWidget *DetailCategoryDD::viewFor(TableView *tableView, int row)
         zentidy::orderlyStop(QStringLiteral("the category list has no cell \"%1\" of its class").arg(cellName));
     if (!cell->stateBtn)
         zentidy::orderlyStop(QStringLiteral("the category cell \"%1\" lacks its check box").arg(cellName));
-    cell->stateBtn->setState(filterCategories.at(row).state);
+    cell->stateBtn->setState(shownState(filterCategories.at(row)));
     const auto clicked = m_clickedLooks.constFind(row);
     updateCellView(clicked != m_clickedLooks.constEnd() ? *clicked : row == currentIndex(), cell, row);
     return cell;

@@ -96,6 +96,9 @@ public:
     QString toolTipOfRow(int row) const override;
     QString identityOfRow(int row) const override;
 
+    // The mark a category's box shows: a category that lists nothing has
+    // nothing to tick, whatever mark it was given.
+    static int shownState(const CategoryInfo &category) { return category.details.isEmpty() ? 0 : category.state; }
     // The selection bar at a row's left edge: the theme's colour on the
     // current row, clear on the others.
     static void paintSelectionBar(View *bar, bool isSelect);

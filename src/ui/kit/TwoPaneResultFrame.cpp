@@ -6,6 +6,7 @@
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DetailCategoryDD.h"
 #include "ui/kit/DetailDetailDD.h"
+#include "ui/kit/EmptyLine.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/NamedViews.h"
@@ -259,6 +260,8 @@ int TwoPaneResultFrame::layoutFrame(QWidget *screen, const Metrics &m)
         detailScrollView->setGeometry(left, top, rw, h - top - bottom);
     if (detailOutlineView)
         detailOutlineView->setGeometry(0, 0, rw, h - top - bottom);
+    if (emptyTextField)
+        emptyTextField->setGeometry(20, std::max(0, (h - top - bottom) / 2 - 40), std::max(100, rw - 40), 80);
     rightBottomCustomView->setGeometry(left, h - bottom, rw, bottom);
     cleanSizeTextField->setGeometry(24, 18, rw - 240, 36);
     cleanBtnBg->setGeometry(rw - 196, 11, 172, 50);
@@ -335,6 +338,37 @@ void TwoPaneResultFrame::resetRightHeader(const QString &text)
 void TwoPaneResultFrame::showCleaned(qint64 bytes)
 {
     showCleanedText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(bytes));
+}
+
+void TwoPaneResultFrame::tellOutcome(const CleanOutcome &outcome, const QStringList &more)
+{
+    if (cleanSizeTextField)
+        cleanSizeTextField->show();
+    showCleaned(outcome.freed);
+    // "Cleaned" alone would hide what stayed: say what and why.
+    const QStringList notes = more + outcome.notes();
+    if (!notes.isEmpty())
+        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
+}
+
+void TwoPaneResultFrame::showEmptyLine(const QString &why)
+{
+    // Empty panes alone would look like a failure: one line says why.
+    QWidget *pane = detailScrollView;
+    if (!pane)
+        return;
+    // A search that left the list empty is said by the list itself.
+    if (why.isEmpty() && searchField && !searchField->text().isEmpty()) {
+        hideEmptyLine();
+        return;
+    }
+    emptyline::show(emptyTextField, pane,
+                    why.isEmpty() ? L(QStringLiteral("There is nothing in this category.")) : why);
+}
+
+void TwoPaneResultFrame::hideEmptyLine()
+{
+    emptyline::hide(emptyTextField);
 }
 
 void TwoPaneResultFrame::showCleanedText(const QString &text)

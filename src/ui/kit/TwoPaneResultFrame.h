@@ -2,6 +2,7 @@
 
 #include "core/DetailInfo.h"
 #include "core/FeatureInfo.h"
+#include "engines/clean/CleanOutcome.h"
 #include "ui/kit/Layer.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
@@ -68,6 +69,8 @@ public:
     QPointer<QLabel> cleanSizeTextField;
     QPointer<View> cleanBtnBg;
     QPointer<BtnView> cleanBtn;
+    // One line over the item pane when it lists nothing, saying why.
+    QPointer<QLabel> emptyTextField;
 
     // What a screen's boxes, buttons, search and menu call.
     struct Actions {
@@ -126,6 +129,15 @@ protected:
     void showCleaned(qint64 bytes);
     // The footer's own words after a clean, in the same style.
     void showCleanedText(const QString &text);
+    // The end of a clean, told the same way on every result screen:
+    // "Cleaned" and the bytes that left the disk in the footer and, when
+    // anything stayed, one alert saying what and why (`more`: the screen's
+    // own lines, before the outcome's).
+    void tellOutcome(const CleanOutcome &outcome, const QStringList &more = {});
+    // The line over the item pane reads `why` (the screen's reason: nothing
+    // at all is listed), or, with no reason, what an empty list means here.
+    void showEmptyLine(const QString &why = QString());
+    void hideEmptyLine();
     // The category at `row` of those `categories` shows, if any.
     static std::optional<CategoryInfo> shownCategory(const DetailCategoryDD *categories, int row);
     // The text of a search typed in `sender` (none: not a search field). The
@@ -147,6 +159,10 @@ protected:
         if (items)
             items->reloadDetails(details);
         detailOutlineView->reloadData();
+        if (details.isEmpty())
+            showEmptyLine();
+        else
+            hideEmptyLine();
     }
 
     QPointer<QWidget> m_darkTopShadowView;

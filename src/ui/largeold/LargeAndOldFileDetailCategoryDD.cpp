@@ -50,7 +50,7 @@ QWidget *LargeAndOldFileDetailCategoryDD::viewFor(TableView *tableView, int row)
     auto *cell = qobject_cast<LargeAndOldFileDetailCategoryCellView *>(tableView->makeView(cellName, this));
     if (!cell || !cell->stateBtn)
         zentidy::orderlyStop(QStringLiteral("the category list has no cell \"%1\" of its class").arg(cellName));
-    cell->stateBtn->setState(filterCategories.at(row).state);
+    cell->stateBtn->setState(shownState(filterCategories.at(row)));
     updateCellView(row == currentIndex(), cell, row);
     return cell;
 }

@@ -178,21 +178,20 @@ void LargeAndOldFileDetailViewController::cleanAction()
     MultipleCleanService::LargeAndOldFilesCleanModel(shownFeatureFinder(), categories, cleanReceiver());
 }
 
-void LargeAndOldFileDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
+void LargeAndOldFileDetailViewController::finishClean(const CleanOutcome &outcome)
 {
-    cleanFinsh(finishCategory);
+    cleanFinsh(outcome);
 }
 
-void LargeAndOldFileDetailViewController::cleanFinsh(const QList<CategoryInfo> &finishCategory)
+void LargeAndOldFileDetailViewController::cleanFinsh(const CleanOutcome &outcome)
 {
     // Runs on the main thread: the rebuild renumbers the records that the
     // lists and their boxes read, so nothing else may read them meanwhile.
-    const qint64 freed = std::exchange(m_freed, 0);
-    const QList<CategoryInfo> rebuilt = LargeAndOldFileService::filterAllFile(finishCategory);
+    const QList<CategoryInfo> rebuilt = LargeAndOldFileService::filterAllFile(outcome.left);
 
     setProgressValue(0);
     keepCleanedCategories(rebuilt);
-    endClean(freed, takeCleanNotes());
+    endClean(outcome);
 }
 
 void LargeAndOldFileDetailViewController::showLeftAfterClean(bool any)

@@ -26,7 +26,7 @@ public:
     void leftCategoryAction(QObject *sender) override;
     void rightDetailAction(QObject *sender) override;
     void cleanAction() override;
-    void cleanFinsh(const QList<CategoryInfo> &finishCategory) override;
+    void cleanFinsh(const CleanOutcome &outcome) override;
     void searchKeyAction(QObject *sender) override;
     virtual void updateEmptyView();
     virtual void homeBackAction();
@@ -34,6 +34,6 @@ public:
 protected:
     void buildViews() override;
     void refreshSelectedSize() override;
-    void finishClean(const QList<CategoryInfo> &finishCategory) override;
+    void finishClean(const CleanOutcome &outcome) override;
     void showLeftAfterClean(bool any) override;
 };

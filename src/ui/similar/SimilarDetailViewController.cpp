@@ -253,11 +253,11 @@ void SimilarDetailViewController::cleanAction()
     MultipleCleanService::SimilarCleanModel(shownFeatureFinder(), sent, cleanReceiver());
 }
 
-void SimilarDetailViewController::finishClean(const QList<CategoryInfo> &finishCategory)
+void SimilarDetailViewController::finishClean(const CleanOutcome &outcome)
 {
     // What is left of each group: what the engine kept, and what was never sent.
     QSet<const DetailInfo *> kept;
-    for (const CategoryInfo &group : finishCategory)
+    for (const CategoryInfo &group : outcome.left)
         for (const DetailInfoRef &picture : group.details)
             kept.insert(picture.get());
     QList<CategoryInfo> left = m_beforeClean;
@@ -268,7 +268,6 @@ void SimilarDetailViewController::finishClean(const QList<CategoryInfo> &finishC
                 pictures.append(picture);
         group.details = pictures;
     }
-    const qint64 freed = std::exchange(m_freed, 0);
     for (const CategoryInfo &group : m_beforeClean)
         for (const DetailInfoRef &picture : group.details)
             if (!kept.contains(picture.get()) && picture->canModify)
@@ -282,8 +281,7 @@ void SimilarDetailViewController::finishClean(const QList<CategoryInfo> &finishC
     QStringList notes;
     if (!m_withheld.isEmpty())
         notes << L(QStringLiteral("%1 picture(s) you may not delete were left in place.")).arg(m_withheld.size());
-    notes << takeCleanNotes();
-    endClean(freed, notes);
+    endClean(outcome, notes);
 }
 
 void SimilarDetailViewController::showLeftAfterClean(bool any)

@@ -53,7 +53,7 @@ public:
 protected:
     void buildViews() override;
     void resizeEvent(QResizeEvent *event) override;
-    void finishClean(const QList<CategoryInfo> &finishCategory) override;
+    void finishClean(const CleanOutcome &outcome) override;
     void setSelectionEnabled(bool enabled) override;
     void showLeftAfterClean(bool any) override;
 

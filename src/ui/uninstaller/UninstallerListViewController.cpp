@@ -316,7 +316,6 @@ void UninstallerListViewController::cleanAction()
     cleanProgressIndicator->show();
     rightHorizationLine->hide();
     const QList<CategoryInfo> categories = listCategories();
-    m_freed = 0;
     // From here until the finish has rebuilt the lists, the records are the
     // clean engine's: nothing may check, search or start another clean.
     m_cleaning = true;
@@ -377,44 +376,23 @@ void UninstallerListViewController::percent(float percent)
     setCleanProgress(m_progressValue + double(percent));
 }
 
-void UninstallerListViewController::helperFailed(HelperFailure reason)
+void UninstallerListViewController::allFinish(const CleanOutcome &outcome)
 {
-    m_helperFailure = reason;
+    finishClean(outcome);
 }
 
-void UninstallerListViewController::skipped(qint64 count)
-{
-    m_changedSinceScan += count;
-}
-
-void UninstallerListViewController::heldMounts(const QStringList &items)
-{
-    m_heldMounts += items;
-}
-
-void UninstallerListViewController::freed(qint64 bytes)
-{
-    m_freed += bytes;
-}
-
-void UninstallerListViewController::allFinish(const QList<CategoryInfo> &finishCategory)
-{
-    finishClean(finishCategory);
-}
-
-void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finishCategory)
+void UninstallerListViewController::finishClean(CleanOutcome outcome)
 {
     rightHorizationLine->show();
     setCleanProgress(0);
     cleanProgressIndicator->hide();
-    cleanSizeTextField->show();
     // What an installer removed leaves the lists with the files the clean
     // deleted. Its blocks are out of our sight: the package's own size counts.
-    qint64 freed = std::exchange(m_freed, 0);
+    const QList<CategoryInfo> &finishCategory = outcome.left;
     for (const CategoryInfo &category : finishCategory)
         for (const DetailInfoRef &record : category.details)
             if (m_installerRemoved.contains(record.get()))
-                freed += record->size;
+                outcome.freed += record->size;
     QList<CategoryInfo> remaining = finishCategory;
     for (CategoryInfo &category : remaining) {
         category.details.removeIf(
@@ -425,7 +403,6 @@ void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finis
     m_installerRemoved.clear();
     const QList<CategoryInfo> categories = updateLeftCategoryState(UninstallerService::updateCategory(remaining));
     setListCategories(categories);
-    showCleaned(freed);
     updateLeftHeader();
     categoryTableDD->reloadCategory(categories);
     if (!categoryTableDD->filterCategories.isEmpty()) {
@@ -441,15 +418,7 @@ void UninstallerListViewController::finishClean(const QList<CategoryInfo> &finis
     }
     m_cleaning = false;
     setControlsEnabled(true);
-    // "Cleaned" alone would hide what stayed: say what and why.
-    QStringList notes;
-    if (const qint64 changed = std::exchange(m_changedSinceScan, 0))
-        notes << L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(changed);
-    notes << cleanscreens::heldMountNotes(std::exchange(m_heldMounts, {}));
-    if (const std::optional<HelperFailure> failure = std::exchange(m_helperFailure, std::nullopt))
-        notes << L(HelperFailures::text(*failure));
-    if (!notes.isEmpty())
-        UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
+    tellOutcome(outcome);
     // An application its installer did not remove: the user hears what to do.
     if (const QStringList messages = std::exchange(m_installerMessages, {}); !messages.isEmpty())
         UIUtil::dialogAlert(L(QStringLiteral("Not everything was removed")), messages.join(QLatin1Char('\n')));

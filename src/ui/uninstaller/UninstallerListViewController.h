@@ -64,16 +64,8 @@ public:
     void cleanAction();
 
     // The clean engine's reports, on the main queue.
-    void allFinish(const QList<CategoryInfo> &finishCategory);
+    void allFinish(const CleanOutcome &outcome);
     void percent(float percent);
-    void helperFailed(HelperFailure reason);
-    // How many checked items the clean left because they changed since the scan.
-    void skipped(qint64 count);
-    // Items left (in part) because another file system is mounted in them.
-    void heldMounts(const QStringList &items);
-
-    // The bytes the clean took off the disk.
-    void freed(qint64 bytes);
 
     bool isCleaning() const { return m_cleaning; }
     double cleanProgressValue() const { return m_progressValue; }
@@ -99,15 +91,10 @@ protected:
     // (and no mark turned) while a clean runs.
     CheckBtn *takeClick(QObject *sender);
     void setControlsEnabled(bool enabled);
-    void finishClean(const QList<CategoryInfo> &finishCategory);
+    void finishClean(CleanOutcome outcome);
 
     int m_currentCategoryIndex = 0;
     bool m_cleaning = false;
-    // What the running clean took off the disk so far.
-    qint64 m_freed = 0;
-    std::optional<HelperFailure> m_helperFailure;
-    qint64 m_changedSinceScan = 0;
-    QStringList m_heldMounts;
     // Records of applications their installer removed during this clean, and
     // what the user must hear about the ones it did not.
     QSet<const DetailInfo *> m_installerRemoved;

@@ -581,6 +581,16 @@ TEST_P(FreedAroundAMountTest, WhatWentBesideTheMountIsCounted)
     EXPECT_FALSE(m_fixture.exists(QStringLiteral("Junk/item/blob")));
     EXPECT_TRUE(m_fixture.exists(QStringLiteral("Junk/item/share/remote.dat")));
     EXPECT_EQ(m_screen->freedReports(), QList<qint64>{leaving});
+    if (throughHelper)
+        return;
+    // The folder stays listed with what it still holds, not what went.
+    const QList<CategoryInfo> left = m_screen->finished();
+    ASSERT_EQ(left.size(), 1);
+    ASSERT_EQ(left.first().details.size(), 1);
+    EXPECT_EQ(left.first().details.first()->size,
+              FolderServices::calculateSize(QUrl::fromLocalFile(m_fixture.path(QStringLiteral("Junk/item"))),
+                                            DetailKind::Folder));
+    EXPECT_LT(left.first().details.first()->size, 70'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Halves, FreedAroundAMountTest, ::testing::Values(false, true),

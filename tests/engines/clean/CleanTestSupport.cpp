@@ -10,12 +10,21 @@
 
 namespace cleantest {
 
-void RecordingScreen::allFinish(const QList<CategoryInfo> &finishCategory)
+void RecordingScreen::allFinish(const CleanOutcome &outcome)
 {
+    // Each part of the outcome is recorded as a report of its own, the way
+    // the tests read them; they all come in this one call.
+    if (outcome.helperFailure)
+        helperFailed(*outcome.helperFailure);
+    if (outcome.changed > 0)
+        skipped(outcome.changed);
+    if (!outcome.heldMounts.isEmpty())
+        heldMounts(outcome.heldMounts);
+    freed(outcome.freed);
     std::lock_guard lock(m_mutex);
     ++m_allFinish;
     m_allFinishOnMain = m_allFinishOnMain && DispatchQueue::isMainThread();
-    m_finished = finishCategory;
+    m_finished = outcome.left;
 }
 
 void RecordingScreen::progress(qint64 size, const QString &path)

@@ -30,13 +30,9 @@ public:
         QString path;
     };
 
-    void allFinish(const QList<CategoryInfo> &finishCategory) override;
+    void allFinish(const CleanOutcome &outcome) override;
     void progress(qint64 size, const QString &path) override;
     void percent(float percent) override;
-    void helperFailed(HelperFailure reason) override;
-    void skipped(qint64 count) override;
-    void heldMounts(const QStringList &items) override;
-    void freed(qint64 bytes) override;
 
     // Called with each progress report's path, on the clean's thread, as
     // the report arrives: a test changes the disk from here between items.
@@ -67,6 +63,11 @@ public:
     bool freedInOrder() const;
 
 private:
+    void helperFailed(HelperFailure reason);
+    void skipped(qint64 count);
+    void heldMounts(const QStringList &items);
+    void freed(qint64 bytes);
+
     mutable std::mutex m_mutex;
     int m_allFinish = 0;
     bool m_allFinishOnMain = true;

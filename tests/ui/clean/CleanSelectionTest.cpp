@@ -76,6 +76,19 @@ TEST(CategoryHeader, CountsCategoriesASearchHides)
     EXPECT_EQ(CleanSelection::categoryHeader(cats).state, -1) << "the hidden category stays off";
 }
 
+// A category that lists nothing has nothing to tick: whatever mark it was
+// given, the header reads the others alone.
+TEST(CategoryHeader, LeavesOutCategoriesThatListNothing)
+{
+    for (int emptyMark : {0, 1}) {
+        SCOPED_TRACE(emptyMark);
+        const QList<CategoryInfo> cats{category(0, {}, emptyMark), category(1, {rec(0, 1, 1)}, 1)};
+        EXPECT_EQ(CleanSelection::categoryHeader(cats).state, 1);
+        EXPECT_EQ(CleanSelection::categoryHeader(cats).title, "Deselect All");
+    }
+    EXPECT_EQ(CleanSelection::categoryHeader({category(0, {}, 1)}).state, 0);
+}
+
 // --- plain rules ---
 
 TEST(CategoryClick, TheRowOfAFilteredTableActsOnTheCategoryItShows)

@@ -451,9 +451,10 @@ TEST_F(DuplicateRoad, CopiesTheDeedFoundChangedAreToldWithTheCopiesTheScreenFoun
     // The clean's report when two copies changed between the screen's look
     // and the deed itself (the checked road left them): told before the end.
     const auto receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(s);
-    receiver->skipped(2);
-    receiver->freed(0);
-    receiver->allFinish(f->categoryInfo);
+    CleanOutcome outcome;
+    outcome.left = f->categoryInfo;
+    outcome.changed = 2;
+    receiver->allFinish(outcome);
 
     ASSERT_TRUE(testsupport::spinUntil([this] { return !dialogTexts.isEmpty(); }));
     settle();

@@ -118,6 +118,18 @@ std::optional<FeatureInfo> JunkScreenTest::feature() const
     return window ? window->featureInfo() : std::nullopt;
 }
 
+DetailInfoRef JunkScreenTest::record(const QString &title) const
+{
+    const std::optional<FeatureInfo> f = feature();
+    if (!f)
+        return nullptr;
+    for (const CategoryInfo &c : f->categoryInfo)
+        for (const DetailInfoRef &d : c.details)
+            if (d->title == title)
+                return d;
+    return nullptr;
+}
+
 void JunkScreenTest::settle()
 {
     for (int i = 0; i < 6; ++i) {

@@ -43,6 +43,8 @@ protected:
     ConcisionScanViewController *scanScreen() const;
     SystemJunkDetailViewController *resultScreen() const;
     std::optional<FeatureInfo> feature() const;
+    // The window's record titled `title`, in whichever category; null when none.
+    DetailInfoRef record(const QString &title) const;
 
     // Lets queued work and zero-length transitions run.
     static void settle();

@@ -4,6 +4,7 @@
 #include "core/Service.h"
 #include "support/DiskUsage.h"
 #include "support/TestSupport.h"
+#include "platform/Appearance.h"
 #include "platform/FullDiskAccess.h"
 #include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/clean/CleanSuperViewController.h"
@@ -16,6 +17,7 @@
 #include "ui/kit/DetailCategoryDD.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
 #include "ui/kit/View.h"
 #include "ui/kit/iPhotoJunkDetailDetailDD.h"
 
@@ -163,14 +165,34 @@ TEST_F(PhotosScreen, TheQuestionCountsTheCheckedItemsTheSearchHides)
     EXPECT_TRUE(QFile::exists(home(QStringLiteral("mail/c0/file0.eml"))));
 }
 
-TEST_F(PhotosScreen, FixedLooksAndEnglishButtonsInEveryLanguageAndAppearance)
+// The panes take the theme's colours in light and dark, as on the other
+// result screens, with their search placeholder and left pane width; the
+// buttons keep their English titles.
+TEST_F(PhotosScreen, TheThemesLooksAndEnglishButtonsInEveryAppearance)
 {
     iPhotoJunkDetailViewController *screen = show(QStringLiteral("iPhoto Junk"));
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->backBtn->attributedTitle().string, "< Back");
-    EXPECT_EQ(screen->cleanBtn->attributedTitle().string, "Clean");
-    EXPECT_EQ(screen->cleanBtn->layer()->backgroundColor, QColor(116, 24, 116));
-    EXPECT_EQ(screen->leftTopCustomView->layer()->backgroundColor, QColor(243, 243, 243));
+    QList<QColor> panes;
+    for (const char *name : {"NSAppearanceNameDarkAqua", "NSAppearanceNameAqua"}) {
+        SCOPED_TRACE(name);
+        Appearance::shared().setForcedName(QString::fromLatin1(name));
+        settle();
+        screen->setView();
+        const QColor left = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color"));
+        const QColor right = UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color"));
+        EXPECT_EQ(screen->leftTopCustomView->layer()->backgroundColor, left);
+        EXPECT_EQ(screen->detailScrollView->layer()->backgroundColor, right);
+        EXPECT_EQ(screen->rightTopCustomView->layer()->backgroundColor, right);
+        panes << left;
+        EXPECT_EQ(screen->backBtn->attributedTitle().string, "< Back");
+        EXPECT_EQ(screen->cleanBtn->attributedTitle().string, "Clean");
+        EXPECT_EQ(screen->cleanBtn->layer()->backgroundColor, QColor(116, 24, 116));
+    }
+    Appearance::shared().setForcedName(std::nullopt);
+    settle();
+    EXPECT_NE(panes.value(0), panes.value(1));
+    EXPECT_EQ(screen->searchField->placeholderText(), "Search");
+    EXPECT_EQ(screen->leftTopCustomView->width(), TwoPaneResultFrame::Metrics().left);
     EXPECT_TRUE(screen->cleanSizeTextField->isHidden());
     EXPECT_TRUE(screen->cleanProgressIndicator->isHidden());
     EXPECT_EQ(screen->categoryTableDD->filterCategories.size(), 3);

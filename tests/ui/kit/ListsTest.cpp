@@ -461,7 +461,7 @@ TEST(ListPainting, CellsArePaintedInTheirRowsWhereverTheListSits)
     auto *view = new TableView(&window);
     view->setGeometry(40, 120, 320, 240);
     view->registerCellView("DetailCategoryCellView", [] { return new DetailCategoryCellView; });
-    const QList<CategoryInfo> categories{listCategory("Checked", "Trash", 1, {}, 1)};
+    const QList<CategoryInfo> categories{listCategory("Checked", "Trash", 1, {listItem("report.pdf", 1, 1)}, 1)};
     DetailCategoryDD dd(categories, "DetailCategoryCellView");
     view->setDataSource(&dd);
     dd.reloadCategory(categories);

@@ -97,15 +97,6 @@ public:
         titles.sort();
         return titles;
     }
-    DetailInfoRef record(const QString &title) const
-    {
-        const std::optional<FeatureInfo> f = feature();
-        for (const CategoryInfo &c : f->categoryInfo)
-            for (const DetailInfoRef &d : c.details)
-                if (d->title == title)
-                    return d;
-        return nullptr;
-    }
     QStringList shownTitles() const
     {
         QStringList titles;

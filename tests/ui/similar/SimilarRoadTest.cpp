@@ -125,15 +125,6 @@ public:
                     return g;
         return -1;
     }
-    DetailInfoRef record(const QString &title) const
-    {
-        const std::optional<FeatureInfo> f = feature();
-        for (const CategoryInfo &c : f->categoryInfo)
-            for (const DetailInfoRef &d : c.details)
-                if (d->title == title)
-                    return d;
-        return nullptr;
-    }
     QStringList blockTitles() const
     {
         QStringList titles;

@@ -1,0 +1,33 @@
+#include "engines/clean/CleanOutcome.h"
+
+#include "core/SwitchLanguageService.h"
+
+namespace {
+
+QString L(const QString &text)
+{
+    return SwitchLanguageService::getLocalString(text);
+}
+
+} // namespace
+
+QStringList CleanOutcome::notes() const
+{
+    QStringList notes;
+    if (changed > 0)
+        notes << L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(changed);
+    notes << heldMountNotes(heldMounts);
+    if (helperFailure)
+        notes << L(HelperFailures::text(*helperFailure));
+    return notes;
+}
+
+QStringList CleanOutcome::heldMountNotes(const QStringList &items)
+{
+    QStringList notes;
+    for (const QString &item : items)
+        notes << L(QStringLiteral(
+                       "%1 holds another file system mounted inside it: that mount and everything on it were left."))
+                     .arg(item);
+    return notes;
+}

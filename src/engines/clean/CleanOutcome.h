@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/FeatureInfo.h"
+#include "privileged/HelperFailure.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+// All a clean did, handed to its result screen once at its end: what is
+// left listed, the bytes that left the disk, and what stayed and why. A
+// screen tells it whole (TwoPaneResultFrame::tellOutcome), never in parts.
+struct CleanOutcome {
+    // The categories as the clean left them: what went is no longer listed,
+    // and a record left in place lists what it still holds.
+    QList<CategoryInfo> left;
+    // Bytes that left the disk (a file that keeps another name elsewhere
+    // frees nothing), the trash's bookkeeping of what went included.
+    qint64 freed = 0;
+    // Listed items left in place because they changed since the scan.
+    qint64 changed = 0;
+    // Items left (in part) because another file system is mounted at them or
+    // inside them; that mount and everything on it stayed.
+    QStringList heldMounts;
+    // Why items meant for the privileged helper stayed, when any did.
+    std::optional<HelperFailure> helperFailure;
+
+    // What stayed and why, one translated line each; empty when nothing did.
+    QStringList notes() const;
+    // One line per item left because another file system is mounted in it.
+    static QStringList heldMountNotes(const QStringList &items);
+};

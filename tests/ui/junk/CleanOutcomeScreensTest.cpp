@@ -1,0 +1,238 @@
+// Every result screen tells a clean's whole outcome the same way: a real
+// clean on a temporary home in which one ticked file changed after it was
+// listed. The file stays, its row lists what it holds now, the end says why
+// it stayed, and "Cleaned" is what left the disk as `du` sees it (the trash's
+// bookkeeping of what went included). Empty lists say that they are empty.
+#include "JunkScreenFixture.h"
+
+#include "core/ByteCount.h"
+#include "core/SeenStat.h"
+#include "core/Service.h"
+#include "support/DiskUsage.h"
+#include "support/TestSupport.h"
+#include "ui/clean/CleanBottomTabViewController.h"
+#include "ui/clean/MainWindowController.h"
+#include "ui/junk/ConcisionScanViewController.h"
+#include "ui/junk/PhotoMailJunkDetailViewController.h"
+#include "ui/junk/SystemJunkDetailViewController.h"
+#include "ui/kit/BtnView.h"
+#include "ui/kit/CheckBtn.h"
+#include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/TableView.h"
+#include "ui/largeold/LargeAndOldFileDetailViewController.h"
+#include "ui/largeold/LargeOldScenes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+using namespace junktest;
+
+namespace {
+
+constexpr qint64 MB = 1024 * 1024;
+
+struct OutcomeCase {
+    const char *name;
+    const char *feature;
+    enum Fill {
+        Listed,   // records written straight into the window, as a scan leaves them
+        Trash,    // the trash scanned, each entry with its .trashinfo
+        LargeOld, // the home scanned for large files
+    } fill;
+};
+
+class CleanOutcomeScreens : public JunkScreenTest, public ::testing::WithParamInterface<OutcomeCase>
+{
+protected:
+    void SetUp() override
+    {
+        JunkScreenTest::SetUp();
+        registerLargeOldScenes();
+    }
+
+    // Where the case's files live; what `du` measures.
+    QString root() const
+    {
+        switch (GetParam().fill) {
+        case OutcomeCase::Trash: return QFileInfo(trash()).path();
+        case OutcomeCase::LargeOld: return home(QStringLiteral("Downloads"));
+        case OutcomeCase::Listed: break;
+        }
+        return home(QStringLiteral("junk"));
+    }
+    QString file(const char *name) const
+    {
+        return GetParam().fill == OutcomeCase::Trash ? trash(QLatin1String(name))
+                                                     : root() + QLatin1Char('/') + QLatin1String(name);
+    }
+
+    // Two files that will go and one that will change, listed and ticked;
+    // the result screen in view.
+    TwoPaneResultFrame *listAndView()
+    {
+        const OutcomeCase &c = GetParam();
+        const qint64 size = c.fill == OutcomeCase::LargeOld ? 6 * MB : 40'000;
+        for (const char *name : {"gone-1.bin", "gone-2.bin", "changed.bin"}) {
+            testsupport::writeFile(file(name), QByteArray(size, 'x'));
+            if (c.fill == OutcomeCase::Trash)
+                testsupport::writeFile(root() + QStringLiteral("/info/%1.trashinfo").arg(QLatin1String(name)),
+                                       "[Trash Info]\nPath=/tmp/" + QByteArray(name)
+                                           + "\nDeletionDate=2026-01-01T10:00:00\n");
+        }
+        if (!open(QString::fromUtf8(c.feature)))
+            return nullptr;
+        if (c.fill == OutcomeCase::Listed)
+            return listed();
+        if (!scanToCompletion())
+            return nullptr;
+        scanScreen()->scanBtn->click(); // "View"
+        settle();
+        ViewController *shown = tab(tabs()->selectedTabViewItemIndex());
+        if (auto *largeOld = qobject_cast<LargeAndOldFileDetailViewController *>(shown)) {
+            largeOld->leftCategoryBtn->setState(1);
+            largeOld->leftCategoryAction(largeOld->leftCategoryBtn);
+        }
+        return dynamic_cast<TwoPaneResultFrame *>(shown);
+    }
+
+    TwoPaneResultFrame *listed()
+    {
+        std::optional<FeatureInfo> f = feature();
+        QList<DetailInfoRef> details;
+        int findex = 0;
+        for (const char *name : {"gone-1.bin", "gone-2.bin", "changed.bin"}) {
+            DetailInfo::Init init{.state = 1,
+                                  .findex = findex++,
+                                  .title = QLatin1String(name),
+                                  .size = 40'000,
+                                  .description = {},
+                                  .childrenInfos = {}};
+            init.url = QUrl::fromLocalFile(file(name));
+            init.kind = DetailKind::File;
+            DetailInfoRef record = DetailInfo::make(std::move(init));
+            record->seen = SeenStat::of(file(name));
+            details.append(record);
+        }
+        f->categoryInfo = {
+            CategoryInfo(1, 0, QStringLiteral("Caches"), {}, std::nullopt, 120'000, {}, CategoryKind::Clean, details)};
+        window->setFeatureInfo(f);
+        Service::ScanStatus::setValue(f->finder, ScanState::end);
+        const int results = CleanSuperViewController::tabFor(f->title, CleanSuperViewController::statusEnum::detail);
+        tabs()->transition(tabs()->selectedTabViewItemIndex(), results, TabViewController::Transition::SlideLeft);
+        settle();
+        return dynamic_cast<TwoPaneResultFrame *>(tab(results));
+    }
+};
+
+TEST_P(CleanOutcomeScreens, TheEndTellsWhatWentWhatStayedAndWhy)
+{
+    TwoPaneResultFrame *screen = listAndView();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(record(QStringLiteral("changed.bin")));
+    // Written to after it was listed: no longer the listed file.
+    testsupport::writeFile(file("changed.bin"),
+                           QByteArray(GetParam().fill == OutcomeCase::LargeOld ? 7 * MB : 50'000, 'y'));
+    const qint64 before = testsupport::usedBytes(root());
+    dialogTexts.clear();
+    dialogAnswer = 0;
+
+    screen->cleanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([this] { return dialogTexts.contains("Not everything was cleaned"); }));
+    settle();
+
+    EXPECT_FALSE(QFile::exists(file("gone-1.bin")));
+    EXPECT_FALSE(QFile::exists(file("gone-2.bin")));
+    ASSERT_TRUE(QFile::exists(file("changed.bin")));
+    if (GetParam().fill == OutcomeCase::Trash) {
+        EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/info/gone-1.bin.trashinfo")));
+        EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/info/changed.bin.trashinfo")));
+    }
+    const qint64 gone = before - testsupport::usedBytes(root());
+    EXPECT_GT(gone, 0);
+    EXPECT_EQ(screen->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(gone));
+    EXPECT_EQ(dialogTexts.mid(dialogTexts.indexOf("Not everything was cleaned")),
+              (QStringList{"Not everything was cleaned", "1 item(s) changed since the scan and were not deleted."}));
+    // The row left lists what the file holds now, not what the scan saw.
+    const DetailInfoRef changed = record(QStringLiteral("changed.bin"));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->size, QFileInfo(file("changed.bin")).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CleanOutcomeScreens,
+                         ::testing::Values(OutcomeCase{"Photos", "iPhoto Junk", OutcomeCase::Listed},
+                                           OutcomeCase{"Mail", "Email Junk", OutcomeCase::Listed},
+                                           OutcomeCase{"SystemJunk", "System Junk", OutcomeCase::Listed},
+                                           OutcomeCase{"Trash", "Trash Bins", OutcomeCase::Trash},
+                                           OutcomeCase{"LargeOld", "Large & Old Files", OutcomeCase::LargeOld}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class EmptyListScreens : public CleanOutcomeScreens
+{};
+
+// A category that lists nothing says so over its empty list, and its box is
+// not ticked while the categories that list something are.
+TEST_P(EmptyListScreens, AnEmptyCategorySaysSoAndIsNotTicked)
+{
+    TwoPaneResultFrame *screen = nullptr;
+    const OutcomeCase &c = GetParam();
+    testsupport::writeFile(home(QStringLiteral("Downloads/kept.bin")),
+                           QByteArray((c.fill == OutcomeCase::LargeOld) ? 6 * MB : 4'000, 'k'));
+    ASSERT_NE(open(QString::fromUtf8(c.feature)), nullptr);
+    if (c.fill == OutcomeCase::LargeOld) {
+        ASSERT_TRUE(scanToCompletion());
+        scanScreen()->scanBtn->click(); // "View"
+        settle();
+        screen = dynamic_cast<TwoPaneResultFrame *>(tab(tabs()->selectedTabViewItemIndex()));
+    } else {
+        std::optional<FeatureInfo> f = feature();
+        DetailInfo::Init init{.state = 1,
+                              .findex = 0,
+                              .title = QStringLiteral("kept.bin"),
+                              .size = 4'000,
+                              .description = {},
+                              .childrenInfos = {}};
+        init.url = QUrl::fromLocalFile(home(QStringLiteral("Downloads/kept.bin")));
+        init.kind = DetailKind::File;
+        // As a scan leaves them: every category ticked, the first one empty.
+        f->categoryInfo = {CategoryInfo(1, 0, QStringLiteral("Logs"), {}, std::nullopt, 0, {}, CategoryKind::Clean, {}),
+                           CategoryInfo(1, 1, QStringLiteral("Caches"), {}, std::nullopt, 4'000, {},
+                                        CategoryKind::Clean, {DetailInfo::make(std::move(init))})};
+        window->setFeatureInfo(f);
+        Service::ScanStatus::setValue(f->finder, ScanState::end);
+        const int results = CleanSuperViewController::tabFor(f->title, CleanSuperViewController::statusEnum::detail);
+        tabs()->transition(tabs()->selectedTabViewItemIndex(), results, TabViewController::Transition::SlideLeft);
+        settle();
+        screen = dynamic_cast<TwoPaneResultFrame *>(tab(results));
+    }
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(feature()->categoryInfo.first().details.isEmpty());
+    ASSERT_NE(screen->emptyTextField, nullptr);
+    EXPECT_TRUE(screen->emptyTextField->isVisible());
+    EXPECT_EQ(screen->emptyTextField->text(), "There is nothing in this category.");
+
+    auto *categories = dynamic_cast<DetailCategoryDD *>(screen->categoryTableView->dataSource());
+    ASSERT_NE(categories, nullptr);
+    const auto boxOf = [&](int row) {
+        QWidget *cell = categories->viewFor(screen->categoryTableView, row);
+        auto *box = cell ? cell->findChild<CheckBtn *>() : nullptr;
+        return box ? box->state() : -2;
+    };
+    EXPECT_EQ(boxOf(0), 0);
+    if (c.fill != OutcomeCase::LargeOld) {
+        EXPECT_EQ(boxOf(1), 1);
+        // A category with items hides the line again.
+        categories->shouldSelectRow(screen->categoryTableView, 1);
+        settle();
+        EXPECT_FALSE(screen->emptyTextField->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EmptyListScreens,
+                         ::testing::Values(OutcomeCase{"Photos", "iPhoto Junk", OutcomeCase::Listed},
+                                           OutcomeCase{"Mail", "Email Junk", OutcomeCase::Listed},
+                                           OutcomeCase{"SystemJunk", "System Junk", OutcomeCase::Listed},
+                                           OutcomeCase{"LargeOld", "Large & Old Files", OutcomeCase::LargeOld}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
