@@ -320,14 +320,15 @@ TEST_F(HelperFlood, AnotherUsersCallsAreAnsweredDuringAFlood)
         ASSERT_TRUE(testsupport::spinUntil([&] { return flood.bytes() > before + kMaxPayload; }))
             << "the flood stalled after call " << i;
     }
-    // A plain delete of another user still gets a worker and its answer (a
-    // refusal here) while the flood goes on.
+    // A plain delete of root (which needs no question) still gets a worker
+    // and is carried out while the flood goes on.
     const QString item = helper.folder() + QStringLiteral("/item");
+    testsupport::writeFile(item, "data");
     HelperClient victim(helper.socketPath());
     const auto outcome = victim.waitFinished(victim.operation({{item, {1, 2}}}, OperationType::Delete, 0), 30000);
     ASSERT_TRUE(outcome.finished);
     EXPECT_FALSE(flood.finished()) << "the delete was answered only after the flood";
-    EXPECT_EQ(outcome.finished->folders.value(item), (QList<qint64>{1, 2, 9}));
+    EXPECT_EQ(outcome.finished->folders.value(item), (QList<qint64>{1, 2, 1}));
     flood.stop();
     EXPECT_TRUE(helper.isRunning());
 }
