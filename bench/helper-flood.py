@@ -256,17 +256,20 @@ def as_user(uid, work):
     return json.loads(data) if data else None
 
 
-def newcomer_round_trip(path):
-    """An allowed user's fresh process: seconds to its version answer and to
-    its first 1 MB request's answer (None: none in 60 s). An earlier process
-    of the user was allowed a small request first."""
+def allow_earlier(path):
+    """An earlier process of the allowed user, before the attack, is allowed a small request."""
     def small():
         s = socket.socket(socket.AF_UNIX)
         s.connect(path)
         s.sendall(frame({'call': 'operationWithFolders', 'requestId': 1, 'folders': {'/nonexistent/a': [1, 2]},
                          'type': 1, 'moduleIndex': 0, 'reply': True}))
         return read_reply(s, 60) is not None
+    return as_user(ALLOWED_UID, small)
 
+
+def newcomer_round_trip(path):
+    """An allowed user's fresh process: seconds to its version answer and to
+    its first 1 MB request's answer (None: none in 60 s)."""
     def fresh():
         start = time.time()
         s = socket.socket(socket.AF_UNIX)
@@ -283,7 +286,6 @@ def newcomer_round_trip(path):
                 return [version, None]
             if reply['call'] == 'finishedWithResult':
                 return [version, time.time() - start]
-    as_user(ALLOWED_UID, small)
     return as_user(ALLOWED_UID, fresh) or [None, None]
 
 
@@ -295,6 +297,7 @@ def mock(bus, method, *args):
 
 ATTACKS = [
     # name, uids, connections each, mode, payload, questions left open, through a user namespace, attackers allowed
+    ('no attack', 0, 0, 'idle', '', False, False, False),
     ('three users x 32 connections, largest frames, refused', 3, 32, 'send', 'big', False, False, False),
     ('the same, prompts left open', 3, 32, 'send', 'big', True, False, False),
     ('three users x 32, largest frames with escaped keys, refused', 3, 32, 'send', 'escaped', False, False, False),
@@ -380,6 +383,7 @@ class Bench:
             str(u) for u in [0, ALLOWED_UID] + (attackers if allowed else [])))
         mock(self.address, 'SimulateHangUids', 'array:uint32:' + ','.join(
             str(u) for u in (attackers if prompts else [])))
+        allow_earlier(path)
         end = self.attackers(path, uids, connections, mode, kind, namespace)
         time.sleep(3)
         version, delete = root_round_trips(path, self.work, 10)

@@ -655,7 +655,8 @@ private:
     void flush(Connection &c);
     void sweepGone();
     std::vector<helpersharing::ConnectionSlots::Holder> holders();
-    void acceptNewcomers();
+    // Root's newcomers are listed: their first frame is read at once.
+    void acceptNewcomers(std::vector<quint64> &rootNewcomers);
     void takeEvents();
     void hungUp(Connection &c, short revents);
 
@@ -1148,12 +1149,19 @@ std::vector<helpersharing::ConnectionSlots::Holder> HelperListener::Loop::holder
 // anything else of its process is read: a crowd reconnecting as fast as it
 // is turned away costs a few calls each and keeps nobody waiting behind it
 // in the queue of new connections.
-void HelperListener::Loop::acceptNewcomers()
+void HelperListener::Loop::acceptNewcomers(std::vector<quint64> &rootNewcomers)
 {
     std::vector<helpersharing::ConnectionSlots::Holder> present = holders();
     bool swept = false;
+    // A crowd reconnecting is decided once per account while nothing changes.
+    std::map<std::pair<Account, bool>, helpersharing::ConnectionSlots::Decision> decided;
     const auto decide = [&](Account account, bool allowed) {
-        return m_slots.decide(present, account, allowed, Clock::now());
+        const auto it = decided.find({account, allowed});
+        if (it != decided.end())
+            return it->second;
+        const auto decision = m_slots.decide(present, account, allowed, Clock::now());
+        decided.emplace(std::pair{account, allowed}, decision);
+        return decision;
     };
     for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
         const int fd = ::accept4(m_listener.m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -1183,6 +1191,7 @@ void HelperListener::Loop::acceptNewcomers()
             swept = true;
             sweepGone();
             present = holders();
+            decided.clear();
             decision = decide(*account, allowed);
         }
         if (!decision.admit) {
@@ -1207,6 +1216,7 @@ void HelperListener::Loop::acceptNewcomers()
             }
             std::erase_if(present, [&](const auto &h) { return h.id == *decision.evict; });
         }
+        decided.clear();
         auto connection = std::make_shared<Connection>();
         connection->id = m_nextId++;
         connection->socket = std::move(socket);
@@ -1214,6 +1224,8 @@ void HelperListener::Loop::acceptNewcomers()
         connection->wakeFd = m_wake;
         connection->lastActive = Clock::now();
         present.push_back({connection->id, peer->account, peer->uid == 0, true, connection->lastActive});
+        if (peer->uid == 0)
+            rootNewcomers.push_back(connection->id);
         m_connections.emplace(connection->id, std::move(connection));
     }
 }
@@ -1357,6 +1369,20 @@ void HelperListener::Loop::run()
 
         if (polled[0].revents & POLLIN)
             takeEvents();
+        // Newcomers first: root's first frame, already sent, is read and
+        // answered before any other caller's.
+        if (polled[1].revents & POLLIN) {
+            std::vector<quint64> rootNewcomers;
+            acceptNewcomers(rootNewcomers);
+            Share share{kFramesPerTurn, kBytesPerTurn};
+            for (const quint64 id : rootNewcomers) {
+                const auto it = m_connections.find(id);
+                if (it != m_connections.end() && !readFrom(*it->second, share))
+                    drop(*it->second);
+                else if (it != m_connections.end())
+                    flush(*it->second);
+            }
+        }
         // Callers polkit has allowed something are read first, their answers
         // sent at once; the rest share a bounded part of each turn, taking
         // turns at being first.
@@ -1389,8 +1415,6 @@ void HelperListener::Loop::run()
                     flush(c);
             }
         }
-        if (polled[1].revents & POLLIN)
-            acceptNewcomers();
     }
 }
 

@@ -20,12 +20,12 @@ enum class Gate {
 
 struct OperationFacts {
     OperationType type;
-    bool answers;         // sends finishedWithResult
-    bool needsWorker;     // runs on a worker, not on the reading thread
-    Gate gate;            //
-    bool mayBeLarge;      // takes a key per item (up to the largest key count)
-    qsizetype leastInts;  // every list of a request holds at least this many integers
-    qsizetype rowInts;    // most integers of a request list a whole-request row keeps (-1: all)
+    bool answers;        // sends finishedWithResult
+    bool needsWorker;    // runs on a worker, not on the reading thread
+    Gate gate;           //
+    bool mayBeLarge;     // takes a key per item (up to the largest key count)
+    qsizetype leastInts; // every list of a request holds at least this many integers
+    qsizetype rowInts;   // most integers of a request list a whole-request row keeps (-1: all)
 };
 
 // None for a code no operation has.

@@ -219,7 +219,8 @@ TEST_P(HelperFloodMemory, LargestFramesWithPromptsLeftOpenKeepTheMemoryBounded)
         seen = flood.bytes();
         QThread::msleep(500);
     }
-    ASSERT_GT(flood.bytes(), 2 * kMaxPayload) << "the flood never started";
+    // One account's frames hold at most its share while their prompts are open.
+    ASSERT_GT(flood.bytes(), kMaxPayload) << "the flood never started";
     EXPECT_TRUE(testsupport::spinUntil([&] { return polkit.hasOpenQuestions(); }, std::chrono::seconds(3)))
         << "no frame reached polkit";
     EXPECT_LT(helper.status("VmHWM"), 300 * 1024) << "kB at the peak";

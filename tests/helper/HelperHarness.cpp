@@ -212,6 +212,24 @@ ForeignPeer::ForeignPeer(const QString &socketPath, uid_t uid, int count)
 
 namespace {
 
+// One byte with room for one descriptor: what the channel carries.
+struct DescriptorMessage {
+    DescriptorMessage()
+    {
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+    }
+    DescriptorMessage(const DescriptorMessage &) = delete;
+    DescriptorMessage &operator=(const DescriptorMessage &) = delete;
+
+    char byte = 0;
+    iovec io{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+};
+
 // Connects `count` times and hands each connection over `channel`; after
 // fork, so async-signal-safe calls only.
 bool connectAndHandOver(const sockaddr_un &address, int count, int channel)
@@ -220,20 +238,13 @@ bool connectAndHandOver(const sockaddr_un &address, int count, int channel)
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
             return false;
-        char byte = 0;
-        iovec io{&byte, 1};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message{};
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof(control);
-        cmsghdr *header = CMSG_FIRSTHDR(&message);
+        DescriptorMessage carrier;
+        cmsghdr *header = CMSG_FIRSTHDR(&carrier.message);
         header->cmsg_level = SOL_SOCKET;
         header->cmsg_type = SCM_RIGHTS;
         header->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
-        if (::sendmsg(channel, &message, 0) != 1)
+        if (::sendmsg(channel, &carrier.message, 0) != 1)
             return false;
         ::close(fd);
     }
@@ -316,17 +327,10 @@ ForeignPeer::ForeignPeer(const QString &socketPath, uid_t uid, int count, Namesp
         pollfd ready{channel[0], POLLIN, 0};
         if (::poll(&ready, 1, 30000) != 1)
             break;
-        char byte = 0;
-        iovec io{&byte, 1};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message{};
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof(control);
-        if (::recvmsg(channel[0], &message, MSG_CMSG_CLOEXEC) != 1)
+        DescriptorMessage carrier;
+        if (::recvmsg(channel[0], &carrier.message, MSG_CMSG_CLOEXEC) != 1)
             break;
-        const cmsghdr *header = CMSG_FIRSTHDR(&message);
+        const cmsghdr *header = CMSG_FIRSTHDR(&carrier.message);
         if (!header || header->cmsg_type != SCM_RIGHTS)
             break;
         int fd = -1;

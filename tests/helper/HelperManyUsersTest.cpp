@@ -533,7 +533,10 @@ TEST_P(HelperLargeFrameCrowd, ANewcomersFirstLargeRequestIsAnswered)
     ForeignPeer fresh(helper.socketPath(), uid);
     ASSERT_TRUE(fresh.isReady());
     HelperClient client(fresh.take(0));
-    ASSERT_TRUE(client.sendRaw(deleteOfSize(1024 * 1024, item)));
+    // A bound only against a hang: a helper that never reads the request fails the send.
+    const timeval bound{30, 0};
+    ::setsockopt(client.socket()->descriptor(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof(bound));
+    ASSERT_TRUE(client.sendRaw(deleteOfSize(1024 * 1024, item))) << "the newcomer's large request waited for the crowd";
     const auto reply = client.next(30000);
     ASSERT_TRUE(reply) << "the newcomer's large request waited for the crowd";
     const auto *finished = std::get_if<FinishedWithResult>(&*reply);

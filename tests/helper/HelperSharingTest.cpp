@@ -210,21 +210,26 @@ TEST_P(HelperDecode, TakesApartOnlyTheRoutingFields)
 INSTANTIATE_TEST_SUITE_P(
     Frames, HelperDecode,
     ::testing::Values(
-        DecodeCase{"Plain",
-                   R"({"call":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"reply":true,"folders":{"/a":[1,2]}})",
-                   true, 1, true},
-        DecodeCase{"EscapedKeys",
-                   R"({"c\u0061ll":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"reply":true,"fold\u0065rs":{"/a":[1,2]}})",
-                   true, 1, true},
-        DecodeCase{"UnknownMembersDropped",
-                   R"({"call":"operationWithFolders","junk":[[1,2],{"x":3}],"requestId":1,"type":2,"moduleIndex":0,"reply":true,"folders":{"/a":[1,2]}})",
-                   true, 2, true},
-        DecodeCase{"FoldersTwice",
-                   R"({"call":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"reply":true,"folders":{},"folders":{"/a":[1,2]}})",
-                   false, 0, false},
-        DecodeCase{"RoutingFieldAsList",
-                   R"({"call":"operationWithFolders","requestId":[1],"type":1,"moduleIndex":0,"reply":true,"folders":{}})",
-                   false, 0, false},
+        DecodeCase{
+            "Plain",
+            R"({"call":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"reply":true,"folders":{"/a":[1,2]}})",
+            true, 1, true},
+        DecodeCase{
+            "EscapedKeys",
+            R"({"c\u0061ll":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"reply":true,"fold\u0065rs":{"/a":[1,2]}})",
+            true, 1, true},
+        DecodeCase{
+            "UnknownMembersDropped",
+            R"({"call":"operationWithFolders","junk":[[1,2],{"x":3}],"requestId":1,"type":2,"moduleIndex":0,"reply":true,"folders":{"/a":[1,2]}})",
+            true, 2, true},
+        DecodeCase{
+            "FoldersTwice",
+            R"({"call":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"reply":true,"folders":{},"folders":{"/a":[1,2]}})",
+            false, 0, false},
+        DecodeCase{
+            "RoutingFieldAsList",
+            R"({"call":"operationWithFolders","requestId":[1],"type":1,"moduleIndex":0,"reply":true,"folders":{}})",
+            false, 0, false},
         DecodeCase{"NotAnObject", R"(["call"])", false, 0, false},
         DecodeCase{"Unfinished", R"({"call":"operationWithFolders","requestId":1)", false, 0, false}),
     [](const auto &info) { return std::string(info.param.name); });
