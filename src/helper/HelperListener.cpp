@@ -719,8 +719,10 @@ void HelperListener::Loop::logOften(LogKind kind, const QString &line)
 
 bool HelperListener::Loop::isProven(const Connection &c) const
 {
-    // Root may do all of this by itself.
-    return c.proven || c.peer.uid == 0 || m_provenPeers.count({c.peer.pid, c.peer.startTime}) > 0;
+    // Root may do all of this by itself; a process of an account polkit
+    // allowed before is read first and never makes room for a crowd.
+    return c.proven || c.peer.uid == 0 || accountAllowed(c.peer.account)
+        || m_provenPeers.count({c.peer.pid, c.peer.startTime}) > 0;
 }
 
 void HelperListener::Loop::release(Connection &c)
@@ -753,7 +755,7 @@ bool HelperListener::Loop::grantRoom(Connection &c)
     if (c.roomGranted || c.headerHave < 4)
         return true;
     if (!c.budget) {
-        c.budget = isProven(c) || accountAllowed(c.peer.account) ? &m_frames : &m_unprovenFrames;
+        c.budget = isProven(c) ? &m_frames : &m_unprovenFrames;
         c.budget->wait(c.id, c.peer.account, c.payloadWant);
         grantWaiting();
         if (!c.roomGranted && c.budget->isGranted(c.id)) {
@@ -1223,7 +1225,8 @@ void HelperListener::Loop::acceptNewcomers(std::vector<quint64> &rootNewcomers)
         connection->peer = *peer;
         connection->wakeFd = m_wake;
         connection->lastActive = Clock::now();
-        present.push_back({connection->id, peer->account, peer->uid == 0, true, connection->lastActive});
+        present.push_back({connection->id, peer->account, peer->uid == 0 || accountAllowed(peer->account), true,
+                           connection->lastActive});
         if (peer->uid == 0)
             rootNewcomers.push_back(connection->id);
         m_connections.emplace(connection->id, std::move(connection));
