@@ -1308,7 +1308,8 @@ void HelperListener::Loop::run()
                 continue;
             Clock::time_point oldest = Clock::time_point::max();
             const qint64 queued = outboxOf(c, &oldest);
-            const bool reading = c.headerHave > 0 && (c.headerHave < 4 || c.roomGranted);
+            // Root's payloads take what time they take: they hold nothing of anyone's.
+            const bool reading = c.headerHave > 0 && (c.headerHave < 4 || (c.roomGranted && c.peer.uid != 0));
             if (!c.busy() && reading && c.frameDeadline <= now) {
                 logOften(Slow,
                          QStringLiteral("frame not completed in time; connection of %1 closed").arg(c.peer.describe()));
@@ -1342,7 +1343,7 @@ void HelperListener::Loop::run()
                 events |= POLLRDHUP; // every connection is watched for its end, whatever it waits for
             if (!c.busy() && !c.ended && queued <= kRepliesHeld && grantRoom(c)) {
                 events |= POLLIN;
-                if (c.headerHave > 0)
+                if (reading)
                     until(c.frameDeadline);
             }
             if (queued > 0) {
