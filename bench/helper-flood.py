@@ -42,12 +42,13 @@ def frame(obj):
     return struct.pack('>I', len(data)) + data
 
 
-def largest_delete():
-    head = b'{"call":"operationWithFolders","requestId":1,"type":1,"moduleIndex":2,"reply":true,"folders":{'
-    keys = b','.join(b'"/nonexistent/%d":[1,2]' % i for i in range(99999))
+def largest_delete(size=MAX_PAYLOAD, folders=b'folders', keys=99999):
+    head = (b'{"call":"operationWithFolders","requestId":1,"type":1,"moduleIndex":2,"reply":true,"'
+            + folders + b'":{')
+    keys = b','.join(b'"/nonexistent/%d":[1,2]' % i for i in range(keys))
     tail = b'":[1,2]}}'
     body = head + keys + b',"/nonexistent/pad'
-    body += b'x' * (MAX_PAYLOAD - len(body) - len(tail)) + tail
+    body += b'x' * (size - len(body) - len(tail)) + tail
     return struct.pack('>I', len(body)) + body
 
 
@@ -94,12 +95,25 @@ def attacker(path, uid, connections, mode, payload):
     if mode == 'idle':
         while True:
             time.sleep(1)
+    if mode == 'quiet-never':
+        # A version call on every connection every half second, answers read.
+        ask = frame({'call': 'getVersion', 'requestId': 1})
+        while True:
+            for entry in socks:
+                try:
+                    entry[0].send(ask)
+                    entry[0].recv(65536)
+                except OSError:
+                    pass
+            time.sleep(0.5)
+    # Frames spread over 4.5 s: a slice every 50 ms.
+    slice_size = max(1, len(payload) // 90) if mode == 'slow' else len(payload)
     while True:
         moved = False
         for entry in socks:
             s, sent = entry
             try:
-                n = s.send(payload[sent:])
+                n = s.send(payload[sent:sent + slice_size])
             except BlockingIOError:
                 continue
             except OSError:
@@ -115,13 +129,23 @@ def attacker(path, uid, connections, mode, payload):
                 continue
             moved = True
             entry[1] = (sent + n) % len(payload)
-        if not moved:
+        if mode == 'slow':
+            time.sleep(0.05)
+        elif not moved:
             time.sleep(0.002)
 
 
 def payload_of(kind):
     if kind == 'big':
         return largest_delete()
+    if kind == 'escaped':
+        # The same, its keys spelled with JSON escapes.
+        return largest_delete(folders=b'fold\\u0065rs')
+    if kind == 'big14':
+        return largest_delete(14 * 1024 * 1024)
+    if kind == 'budget':
+        # Frames that fill the large-frame budget, sent slowly.
+        return largest_delete(4 * 1024 * 1024, keys=20000)
     if kind == 'versions':
         return frame({'call': 'getVersion', 'requestId': 1}) * 20000
     return b''
@@ -202,6 +226,69 @@ def root_round_trips(path, work, seconds):
     return worst_version, worst_delete
 
 
+ALLOWED_UID = FIRST_UID + 100
+
+
+def as_user(uid, work):
+    """Runs `work` in a fresh process of `uid`; its result, or None."""
+    read, write = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.close(read)
+        try:
+            os.setgroups([])
+            os.setresgid(uid, uid, uid)
+            os.setresuid(uid, uid, uid)
+            result = work()
+        except Exception:
+            result = None
+        os.write(write, json.dumps(result).encode())
+        os._exit(0)
+    os.close(write)
+    data = b''
+    while True:
+        chunk = os.read(read, 4096)
+        if not chunk:
+            break
+        data += chunk
+    os.close(read)
+    os.waitpid(pid, 0)
+    return json.loads(data) if data else None
+
+
+def allow_earlier(path):
+    """An earlier process of the allowed user, before the attack, is allowed a small request."""
+    def small():
+        s = socket.socket(socket.AF_UNIX)
+        s.connect(path)
+        s.sendall(frame({'call': 'operationWithFolders', 'requestId': 1, 'folders': {'/nonexistent/a': [1, 2]},
+                         'type': 1, 'moduleIndex': 0, 'reply': True}))
+        return read_reply(s, 60) is not None
+    return as_user(ALLOWED_UID, small)
+
+
+def newcomer_round_trip(path):
+    """An allowed user's fresh process: seconds to its version answer and to
+    its first 1 MB request's answer (None: none in 60 s)."""
+    def fresh():
+        start = time.time()
+        s = socket.socket(socket.AF_UNIX)
+        s.connect(path)
+        s.sendall(frame({'call': 'getVersion', 'requestId': 1}))
+        if read_reply(s, 60) is None:
+            return [None, None]
+        version = time.time() - start
+        start = time.time()
+        s.sendall(largest_delete(1024 * 1024, keys=30000))
+        while True:
+            reply = read_reply(s, 60)
+            if reply is None:
+                return [version, None]
+            if reply['call'] == 'finishedWithResult':
+                return [version, time.time() - start]
+    return as_user(ALLOWED_UID, fresh) or [None, None]
+
+
 def mock(bus, method, *args):
     subprocess.run(['dbus-send', '--bus=' + bus, '--print-reply', '--dest=org.freedesktop.PolicyKit1',
                     '/org/freedesktop/PolicyKit1/Authority', 'org.freedesktop.DBus.Mock.' + method] + list(args),
@@ -209,13 +296,23 @@ def mock(bus, method, *args):
 
 
 ATTACKS = [
-    # name, uids, connections each, mode, payload, questions left open, through a user namespace
-    ('three users x 32 connections, largest frames, refused', 3, 32, 'send', 'big', False, False),
-    ('the same, prompts left open', 3, 32, 'send', 'big', True, False),
-    ('three users x 32, version calls pipelined, never read', 3, 32, 'send', 'versions', False, False),
-    ('eight users x 32 idle connections', 8, 32, 'idle', '', False, False),
-    ('24 uids x 32, largest frames refused, reconnecting', 24, 32, 'send', 'big', False, False),
-    ('one account as 24 uids x 32 through a user namespace, largest frames', 24, 32, 'send', 'big', False, True),
+    # name, uids, connections each, mode, payload, questions left open, through a user namespace, attackers allowed
+    ('no attack', 0, 0, 'idle', '', False, False, False),
+    ('three users x 32 connections, largest frames, refused', 3, 32, 'send', 'big', False, False, False),
+    ('the same, prompts left open', 3, 32, 'send', 'big', True, False, False),
+    ('three users x 32, largest frames with escaped keys, refused', 3, 32, 'send', 'escaped', False, False, False),
+    ('three users x 32, version calls pipelined, never read', 3, 32, 'send', 'versions', False, False, False),
+    ('eight users x 32 idle connections', 8, 32, 'idle', '', False, False, False),
+    ('24 uids x 32, largest frames refused, reconnecting', 24, 32, 'send', 'big', False, False, False),
+    ('pool flood: two users x 4, 14 MB frames, refused', 2, 4, 'send', 'big14', False, False, False),
+    ('two allowed users x 4, 14 MB deletes', 2, 4, 'send', 'big14', False, False, True),
+    ('one account as 24 uids x 32 through a user namespace, largest frames', 24, 32, 'send', 'big', False, True,
+     False),
+    ('one account as 24 uids x 32, idle', 24, 32, 'idle', '', False, True, False),
+    ('one account as 24 uids x 32, never quiet', 24, 32, 'quiet-never', '', False, True, False),
+    ('one account as 24 uids x 32, frames spread over 4.5 s', 24, 32, 'slow', 'budget', False, True, False),
+    ('one account as 24 uids x 32, budget-filling frames, prompts left open', 24, 32, 'send', 'budget', True, True,
+     False),
 ]
 
 
@@ -232,7 +329,7 @@ class Bench:
                                        env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):
             try:
-                mock(self.address, 'SetAllowedUids', 'array:uint32:0')
+                mock(self.address, 'SetAllowedUids', 'array:uint32:0,%d' % ALLOWED_UID)
                 break
             except subprocess.CalledProcessError:
                 time.sleep(0.1)
@@ -278,14 +375,19 @@ class Bench:
         return end
 
     def run(self, program, attack):
-        name, uids, connections, mode, kind, prompts, namespace = attack
+        name, uids, connections, mode, kind, prompts, namespace, allowed = attack
         helper, path = self.start_helper(program)
         idle = status(helper.pid, 'VmRSS')
-        mock(self.address, 'SimulateHangUids',
-             'array:uint32:' + ','.join(str(FIRST_UID + i) for i in range(uids)) if prompts else 'array:uint32:')
+        attackers = self.hang_uids(uids, namespace)
+        mock(self.address, 'SetAllowedUids', 'array:uint32:' + ','.join(
+            str(u) for u in [0, ALLOWED_UID] + (attackers if allowed else [])))
+        mock(self.address, 'SimulateHangUids', 'array:uint32:' + ','.join(
+            str(u) for u in (attackers if prompts else [])))
+        allow_earlier(path)
         end = self.attackers(path, uids, connections, mode, kind, namespace)
         time.sleep(3)
         version, delete = root_round_trips(path, self.work, 10)
+        newcomer = newcomer_round_trip(path)
         peak = status(helper.pid, 'VmHWM')
         end()
         mock(self.address, 'ReleaseHangingCalls')
@@ -293,7 +395,24 @@ class Bench:
         after = status(helper.pid, 'VmRSS')
         helper.kill()
         helper.wait()
-        return version, delete, idle, peak, after
+        return version, delete, newcomer, idle, peak, after
+
+    def hang_uids(self, uids, namespace):
+        """The attackers' uids as polkit sees them."""
+        if not namespace:
+            return [FIRST_UID + i for i in range(uids)]
+        base = self.subordinate_base()
+        return [base + i for i in range(1, uids + 1)]
+
+    def subordinate_base(self):
+        if self.account is None:
+            self.account = Account()
+        with open('/etc/subuid') as f:
+            for line in f:
+                name, start, _ = line.strip().split(':')
+                if name == self.account.name:
+                    return int(start)
+        return 0
 
     def close(self):
         if self.account:
@@ -330,19 +449,20 @@ def main():
     os.chmod(scratch, 0o711)
     bench = Bench(scratch)
     try:
-        print('| attack | helper | load | root getVersion, worst | root delete, worst | at rest | peak (VmHWM) '
-              '| after (VmRSS) |')
-        print('|---|---|---|---|---|---|---|---|')
+        print('| attack | helper | load | root getVersion, worst | root delete, worst | allowed newcomer: in, '
+              '1 MB answered | at rest | peak (VmHWM) | after (VmRSS) |')
+        print('|---|---|---|---|---|---|---|---|---|')
         for attack in ATTACKS:
             if args.only and args.only not in attack[0]:
                 continue
             for label, program in helpers:
-                version, delete, idle, peak, after = bench.run(program, attack)
+                version, delete, newcomer, idle, peak, after = bench.run(program, attack)
 
                 def ms(value):
                     return 'no answer' if value is None else '%.0f ms' % (value * 1000)
-                print('| %s | %s | %s | %s | %s | %d MiB | %d MiB | %d MiB |' % (
-                    attack[0], label, load(), ms(version), ms(delete), idle, peak, after))
+                print('| %s | %s | %s | %s | %s | %s, %s | %d MiB | %d MiB | %d MiB |' % (
+                    attack[0], label, load(), ms(version), ms(delete), ms(newcomer[0]), ms(newcomer[1]), idle, peak,
+                    after))
                 sys.stdout.flush()
     finally:
         bench.close()

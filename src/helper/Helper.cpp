@@ -2,6 +2,7 @@
 
 #include "helper/FileRemoval.h"
 #include "helper/HelperLog.h"
+#include "privileged/OperationFacts.h"
 
 #include <QByteArrayView>
 #include <QRegularExpression>
@@ -12,35 +13,9 @@
 #include <unistd.h>
 
 namespace {
-
-struct OperationRule {
-    int minimumIntegers; // every list of the request holds at least this many
-    bool replies;
-};
-
-std::optional<OperationRule> ruleOf(qint64 type)
-{
-    switch (static_cast<OperationType>(type)) {
-    case OperationType::Delete:
-    case OperationType::Move: return OperationRule{2, true};
-    case OperationType::Shredder:
-    case OperationType::UsbTrashFile:
-    case OperationType::MoveFileToNTFS: return OperationRule{1, true};
-    case OperationType::GetWIFIInfo:
-    case OperationType::Dns: return OperationRule{0, true};
-    case OperationType::AddFileToNTFS: return OperationRule{1, false};
-    case OperationType::Usb:
-    case OperationType::HandleUSB: return OperationRule{0, true};
-    case OperationType::Stop:
-    case OperationType::Start: return OperationRule{0, false};
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-namespace {
 thread_local std::optional<uint> t_requester;
+thread_local const std::atomic<bool> *t_stop = nullptr;
+const std::atomic<bool> kNeverStopped{false};
 } // namespace
 
 std::optional<uint> Helper::requester()
@@ -48,14 +23,21 @@ std::optional<uint> Helper::requester()
     return t_requester;
 }
 
-Helper::RequesterScope::RequesterScope(uint uid)
+const std::atomic<bool> &Helper::stopFlag()
+{
+    return t_stop ? *t_stop : kNeverStopped;
+}
+
+Helper::RequesterScope::RequesterScope(uint uid, const std::atomic<bool> *stop)
 {
     t_requester = uid;
+    t_stop = stop;
 }
 
 Helper::RequesterScope::~RequesterScope()
 {
     t_requester.reset();
+    t_stop = nullptr;
 }
 
 Helper::Helper(QVariantMap info, HelperLocations locations)
@@ -76,15 +58,15 @@ QString Helper::version() const
 void Helper::operation(const Folders &folders, bool foldersValid, const DeleteFilesProgressRef &progress, qint64 type,
                        qint64 moduleIndex)
 {
-    const auto rule = ruleOf(type);
-    if (!rule)
+    const auto *facts = privileged::factsOf(type);
+    if (!facts)
         return;
     const bool complete = foldersValid && std::all_of(folders.cbegin(), folders.cend(), [&](const QList<qint64> &list) {
-                              return list.size() >= rule->minimumIntegers;
+                              return list.size() >= facts->leastInts;
                           });
     if (!complete) {
         // Nothing of a malformed request is carried out.
-        if (rule->replies && progress)
+        if (facts->answers && progress)
             progress->finishedWithResult(false, {}, moduleIndex);
         return;
     }
@@ -104,8 +86,8 @@ void Helper::operation(const Folders &folders, bool foldersValid, const DeleteFi
     case OperationType::MoveFileToNTFS: moveFileToNTFS(folders, progress, moduleIndex); break;
     case OperationType::Usb:
     case OperationType::HandleUSB: handleUSB(folders, progress, moduleIndex); break;
-    case OperationType::Start: m_stop.store(false); break;
-    case OperationType::Stop: m_stop.store(true); break;
+    case OperationType::Start:
+    case OperationType::Stop: break; // the listener's: they act on the caller's own requests
     }
 }
 

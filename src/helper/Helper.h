@@ -35,8 +35,6 @@ public:
     void uninstall();
     [[noreturn]] void exitWithCode(qint64 code);
 
-    bool isStopped() const { return m_stop.load(); }
-
     // A request key as a path: only a "file://" text is percent-decoded (once);
     // a plain path is taken literally. A URL text that does not decode gives "".
     static QString handleString(const QString &url);
@@ -61,10 +59,13 @@ public:
     // the operations that act with the requester's rights; none outside a
     // request.
     static std::optional<uint> requester();
+    // What ends the calling worker's delete or shred at its next key: its
+    // caller's stop. Never set outside a request.
+    static const std::atomic<bool> &stopFlag();
     class RequesterScope
     {
     public:
-        explicit RequesterScope(uint uid);
+        explicit RequesterScope(uint uid, const std::atomic<bool> *stop = nullptr);
         ~RequesterScope();
         RequesterScope(const RequesterScope &) = delete;
         RequesterScope &operator=(const RequesterScope &) = delete;
@@ -78,5 +79,4 @@ private:
     HelperLocations m_locations;
     // What the package manager owns is never removed, shredded or moved.
     std::unique_ptr<PackageDatabase> m_packages;
-    std::atomic<bool> m_stop{false};
 };

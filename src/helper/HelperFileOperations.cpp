@@ -66,7 +66,7 @@ void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &pr
     auto request = std::make_shared<WatchedRequest>(folder, progress, moduleIndex,
                                                     [](const QList<qint64> &list) { return list.size() > 2 ? 3 : 2; });
     const FileRemoval::Protection protection(m_locations.root(), m_packages.get());
-    request->run(m_stop, outTime, [this, &protection](const QString &key, qint64 *size) {
+    request->run(stopFlag(), outTime, [this, &protection](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
         if (!path || m_packages->holdsPackagedFiles(QFile::decodeName(*path)))
             return ErrorKind::Delete;
@@ -84,7 +84,7 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
     auto request =
         std::make_shared<WatchedRequest>(folder, progress, moduleIndex, [](const QList<qint64> &) { return 1; });
     const FileRemoval::Protection protection(m_locations.root(), m_packages.get());
-    request->run(m_stop, outTime, [this, &protection](const QString &key, qint64 *size) {
+    request->run(stopFlag(), outTime, [this, &protection](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
         if (path && m_packages->holdsPackagedFiles(QFile::decodeName(*path)))
             return ErrorKind::ShredFail;

@@ -2,6 +2,8 @@
 
 #include "helper/Helper.h"
 #include "helper/HelperLog.h"
+#include "helper/HelperSharing.h"
+#include "privileged/OperationFacts.h"
 #include "privileged/LinkSocket.h"
 
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/eventfd.h>
 #include <poll.h>
 #include <sys/time.h>
 
@@ -70,9 +74,10 @@ struct HelperListener::Connection {
     QByteArray payload;
     qsizetype payloadHave = 0;
     qint64 payloadWant = 0;
-    bool roomGranted = false;    // the frame may be read: a large one's size is held against the budgets
-    qint64 charge = 0;           // what it holds against them, until its call ends
-    bool chargeUnproven = false; // ... in the budget of callers not yet allowed anything
+    bool roomGranted = false;                    // the frame may be read: a large one's size is held in a budget
+    helpersharing::ByteBudget *budget = nullptr; // ... this one, from its header until its call ends
+    // Set by a stop of its account: its call ends at its next key.
+    std::shared_ptr<std::atomic<bool>> stop;
     Clock::time_point frameDeadline;
     Clock::time_point lastActive;
     bool hungUp = false;  // the peer sends no more; what it sent before is still read
@@ -94,7 +99,7 @@ struct HelperListener::Connection {
     bool gone = false;      // nobody takes replies any more: they are dropped
     QString question;       // the cancellation id of its open polkit question
     bool withdrawn = false; // ... which was cancelled: its answer is a no
-    int wakeFd = -1;
+    int wakeFd = -1;        // the reading loop's eventfd
 
     // Queues a reply and returns at once: no worker ever waits for a peer to read.
     void post(QByteArray frame)
@@ -111,8 +116,8 @@ struct HelperListener::Connection {
             outbox.push_back({std::move(frame), 0, Clock::now()});
         }
         if (first) {
-            const char byte = 1;
-            [[maybe_unused]] const ssize_t ignored = ::write(wakeFd, &byte, 1);
+            const quint64 one = 1;
+            [[maybe_unused]] const ssize_t ignored = ::write(wakeFd, &one, sizeof(one));
         }
     }
 };
@@ -191,110 +196,191 @@ struct HelperListener::Pool {
 namespace {
 
 // What a frame is made of, found without building anything: how many JSON
-// values it holds, and where its top-level "folders" value lies.
+// values it holds, its top-level members, and the keys of its "folders".
 struct FrameShape {
+    bool object = false; // a top-level object whose members could all be found
     qsizetype values = 0;
+    struct Member {
+        QByteArray name; // decoded; empty when too long to be any field's
+        qsizetype nameBegin = 0;
+        qsizetype valueBegin = 0;
+        qsizetype valueEnd = 0;
+    };
+    std::vector<Member> members;
     qsizetype foldersBegin = -1;
     qsizetype foldersEnd = -1;
     qsizetype foldersKeys = 0; // keys of the folders map
+    bool foldersTwice = false;
 };
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The text of a JSON string (its quotes included) as bytes; escapes are
+// decoded, whatever spelling a name takes.
+QByteArray nameOf(const char *p, qsizetype size)
+{
+    if (!QByteArrayView(p, size).contains('\\'))
+        return QByteArray(p + 1, size - 2);
+    const QJsonDocument document = QJsonDocument::fromJson("[" + QByteArray(p, size) + "]");
+    return document.array().first().toString().toUtf8();
+}
 
 FrameShape shapeOf(const QByteArray &json)
 {
+    // Names longer than this are no field's: they are never decoded.
+    constexpr qsizetype kLongestName = 64;
     FrameShape shape;
     const char *p = json.constData();
     const qsizetype n = json.size();
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    const auto skipSpace = [&](qsizetype at) {
-        while (at < n && isSpace(p[at]))
-            ++at;
-        return at;
-    };
-    int depth = 0;
-    bool inFolders = false; // from the start of the folders value to its end
-    bool twice = false;
-    const auto endFolders = [&](qsizetype at) {
-        while (at > shape.foldersBegin && isSpace(p[at - 1]))
-            --at;
-        shape.foldersEnd = at;
-        inFolders = false;
-    };
     qsizetype i = 0;
-    while (i < n) {
-        const char c = p[i];
-        if (c == '"') {
-            const qsizetype start = ++i;
-            while (i < n && p[i] != '"')
-                i += p[i] == '\\' ? 2 : 1;
-            const qsizetype end = qMin(i, n);
+    const auto skipSpace = [&] {
+        while (i < n && isSpace(p[i]))
             ++i;
-            ++shape.values;
-            if (depth == 2 && inFolders && p[shape.foldersBegin] == '{') {
-                const qsizetype colon = skipSpace(i);
-                shape.foldersKeys += colon < n && p[colon] == ':' ? 1 : 0;
-            } else if (depth == 1) {
-                const qsizetype colon = skipSpace(i);
-                if (colon < n && p[colon] == ':' && end - start == 7 && std::memcmp(p + start, "folders", 7) == 0) {
-                    twice = twice || shape.foldersBegin >= 0;
-                    shape.foldersBegin = skipSpace(colon + 1);
-                    shape.foldersKeys = 0;
-                    inFolders = true;
+    };
+    // Past a string whose opening quote is at i; false when it never ends.
+    const auto skipString = [&] {
+        ++i;
+        while (i < n && p[i] != '"')
+            i += p[i] == '\\' ? 2 : 1;
+        if (i >= n)
+            return false;
+        ++i;
+        return true;
+    };
+    // Past one value, counting what it holds; a map's keys counted when
+    // `keys` is given. Only brackets and quotes are matched: whether it is
+    // JSON is found out when (and if) it is taken apart.
+    const auto skipValue = [&](qsizetype *keys) {
+        int depth = 0;
+        while (i < n) {
+            const char c = p[i];
+            if (c == '"') {
+                ++shape.values;
+                if (!skipString())
+                    return false;
+                if (depth == 1 && keys) {
+                    qsizetype colon = i;
+                    while (colon < n && isSpace(p[colon]))
+                        ++colon;
+                    *keys += colon < n && p[colon] == ':' ? 1 : 0;
                 }
-            }
-        } else if (c == '{' || c == '[') {
-            ++depth;
-            ++shape.values;
-            ++i;
-        } else if (c == '}' || c == ']') {
-            if (depth == 1 && inFolders)
-                endFolders(i);
-            --depth;
-            ++i;
-        } else if (c == ',') {
-            if (depth == 1 && inFolders)
-                endFolders(i);
-            ++i;
-        } else if ((c >= '0' && c <= '9') || c == '-' || (c >= 'a' && c <= 'z')) {
-            while (i < n && !isSpace(p[i]) && p[i] != ',' && p[i] != ']' && p[i] != '}' && p[i] != '"')
+            } else if (c == '{' || c == '[') {
+                ++shape.values;
+                ++depth;
                 ++i;
-            ++shape.values;
-        } else {
-            ++i;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0)
+                    return true;
+                --depth;
+                ++i;
+            } else if (c == ',' || c == ':' || isSpace(c)) {
+                if (depth == 0)
+                    return true;
+                ++i;
+            } else {
+                ++shape.values;
+                while (i < n && !isSpace(p[i]) && p[i] != ',' && p[i] != ']' && p[i] != '}' && p[i] != '"'
+                       && p[i] != ':')
+                    ++i;
+            }
+            if (depth == 0)
+                return true;
         }
+        return depth == 0;
+    };
+    skipSpace();
+    if (i >= n || p[i] != '{')
+        return shape;
+    ++i;
+    ++shape.values;
+    for (;;) {
+        skipSpace();
+        if (i < n && p[i] == '}')
+            break;
+        if (i >= n || p[i] != '"')
+            return shape;
+        FrameShape::Member member;
+        member.nameBegin = i;
+        if (!skipString())
+            return shape;
+        ++shape.values;
+        if (i - member.nameBegin <= kLongestName + 2)
+            member.name = nameOf(p + member.nameBegin, i - member.nameBegin);
+        skipSpace();
+        if (i >= n || p[i] != ':')
+            return shape;
+        ++i;
+        skipSpace();
+        member.valueBegin = i;
+        const bool folders = member.name == "folders";
+        qsizetype keys = 0;
+        if (!skipValue(folders && i < n && p[i] == '{' ? &keys : nullptr) || i == member.valueBegin)
+            return shape;
+        member.valueEnd = i;
+        if (folders) {
+            shape.foldersTwice = shape.foldersTwice || shape.foldersBegin >= 0;
+            shape.foldersBegin = member.valueBegin;
+            shape.foldersEnd = member.valueEnd;
+            shape.foldersKeys = keys;
+        }
+        shape.members.push_back(std::move(member));
+        skipSpace();
+        if (i < n && p[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (i < n && p[i] == '}')
+            break;
+        return shape;
     }
-    if (inFolders || twice)
-        shape.foldersBegin = shape.foldersEnd = -1;
+    ++i;
+    skipSpace();
+    shape.object = i == n;
     return shape;
+}
+
+// The fields a frame is routed by: all that is taken apart of it before
+// polkit's answer. Its folders are left as text in the frame.
+QByteArray envelopeOf(const QByteArray &json, const FrameShape &shape)
+{
+    static const std::set<QByteArray> kRouting{"call", "requestId", "type", "moduleIndex", "reply", "code"};
+    constexpr qsizetype kLongestScalar = 256;
+    QByteArray envelope = "{";
+    for (const FrameShape::Member &m : shape.members) {
+        if (!kRouting.count(m.name))
+            continue;
+        const char first = json.at(m.valueBegin);
+        const bool scalar = first != '{' && first != '[' && m.valueEnd - m.valueBegin <= kLongestScalar;
+        if (envelope.size() > 1)
+            envelope += ',';
+        envelope += '"' + m.name + "\":";
+        // Anything else there makes the field ill-typed, as it is.
+        envelope += scalar ? json.mid(m.valueBegin, m.valueEnd - m.valueBegin) : QByteArray("null");
+    }
+    if (shape.foldersBegin >= 0)
+        envelope += envelope.size() > 1 ? ",\"folders\":{}" : "\"folders\":{}";
+    return envelope + '}';
 }
 
 // The most keys a request of an operation may hold: the file operations
 // take a key per item, the others a few at most.
 qsizetype maxKeysFor(qint64 type)
 {
-    switch (static_cast<OperationType>(type)) {
-    case OperationType::Delete:
-    case OperationType::Shredder:
-    case OperationType::Move:
-    case OperationType::UsbTrashFile: return HelperListener::kMaxKeys;
-    default: return HelperListener::kMaxKeysOfOthers;
-    }
+    const auto *facts = privileged::factsOf(type);
+    return facts && facts->mayBeLarge ? HelperListener::kMaxKeys : HelperListener::kMaxKeysOfOthers;
 }
 
-std::optional<QString> actionFor(qint64 type)
+std::optional<QString> actionFor(privileged::Gate gate)
 {
-    switch (static_cast<OperationType>(type)) {
-    case OperationType::Delete:
-    case OperationType::Move: return PolkitAuthority::deleteAction();
-    case OperationType::Shredder: return PolkitAuthority::shredAction();
-    case OperationType::Usb:
-    case OperationType::UsbTrashFile:
-    case OperationType::AddFileToNTFS:
-    case OperationType::MoveFileToNTFS:
-    case OperationType::HandleUSB: return PolkitAuthority::volumeAction();
-    case OperationType::GetWIFIInfo:
-    case OperationType::Dns: return PolkitAuthority::networkAction();
-    case OperationType::Stop:
-    case OperationType::Start: break;
+    switch (gate) {
+    case privileged::Gate::Delete: return PolkitAuthority::deleteAction();
+    case privileged::Gate::Shred: return PolkitAuthority::shredAction();
+    case privileged::Gate::Volumes: return PolkitAuthority::volumeAction();
+    case privileged::Gate::Network: return PolkitAuthority::networkAction();
+    case privileged::Gate::Already: break;
     }
     return std::nullopt;
 }
@@ -426,49 +512,44 @@ std::optional<HelperListener::Call> HelperListener::decode(QByteArray payload, Q
 {
     Call call;
     const FrameShape shape = shapeOf(payload);
-    const bool tooLarge = shape.values > kMaxValues;
-    QByteArray frame; // the frame, whose folders stay text in it
-    bool split = false;
-    if (shape.foldersBegin >= 0) {
-        // The scalar fields first; the folders are taken apart only once
-        // polkit has answered, and not at all when they would cost many
-        // times their size: a question left open holds no more than text.
-        QByteArray envelope = payload.left(shape.foldersBegin) + "{}" + payload.mid(shape.foldersEnd);
-        if (!tooLarge)
-            frame = std::move(payload);
-        payload = std::move(envelope);
-        split = true;
+    if (!shape.object) {
+        *why = QStringLiteral("not a JSON object");
+        return std::nullopt;
     }
-    if (tooLarge && (!split || payload.size() > kSmallFrame)) {
+    if (shape.foldersTwice) {
+        *why = QStringLiteral("folders given twice");
+        return std::nullopt;
+    }
+    const bool tooLarge = shape.values > kMaxValues;
+    const bool split = shape.foldersBegin >= 0;
+    if (tooLarge && !split) {
+        *why = QStringLiteral("too large for any call");
+        return std::nullopt;
+    }
+    // Only the fields a frame is routed by are taken apart here; the folders
+    // wait for polkit's answer, and are not taken apart at all when they
+    // would cost many times their size.
+    const QByteArray envelope = envelopeOf(payload, shape);
+    if (envelope.size() > kSmallFrame) {
         *why = QStringLiteral("too large for any call");
         return std::nullopt;
     }
     QJsonParseError parseError{};
-    QJsonDocument document = QJsonDocument::fromJson(payload, &parseError);
-    payload = QByteArray();
+    const QJsonDocument document = QJsonDocument::fromJson(envelope, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         *why = QStringLiteral("not a JSON object");
         return std::nullopt;
     }
-    QJsonObject object = document.object();
-    document = QJsonDocument();
-    // More keys than any screen sends is a request not carried out; it is
-    // answered without ever being taken apart.
-    const QString foldersKey = QStringLiteral("folders");
-    const bool tooMany = object.value(foldersKey).isObject() && object.value(foldersKey).toObject().size() > kMaxKeys;
-    if (tooMany)
-        object.insert(foldersKey, QJsonObject());
-    auto message = privileged::clientMessageFromJson(object, why);
-    object = QJsonObject();
+    auto message = privileged::clientMessageFromJson(document.object(), why);
     if (!message)
         return std::nullopt;
     if (auto *operation = std::get_if<privileged::OperationWithFolders>(&*message)) {
-        const qsizetype keys = split ? shape.foldersKeys : operation->folders.size();
-        if (tooLarge || tooMany || keys > maxKeysFor(operation->type)) {
+        if (tooLarge || shape.foldersKeys > maxKeysFor(operation->type)) {
+            // More keys than any screen sends: answered without being taken apart.
             operation->foldersValid = false;
             operation->folders.clear();
         } else if (split) {
-            call.frame = std::move(frame);
+            call.frame = std::move(payload);
             call.foldersBegin = shape.foldersBegin;
             call.foldersEnd = shape.foldersEnd;
         }
@@ -506,17 +587,6 @@ bool HelperListener::takeFolders(Call &call)
 
 namespace {
 
-// The operations that answer a request, and so are told of a refusal.
-bool answersRequests(qint64 type)
-{
-    switch (static_cast<OperationType>(type)) {
-    case OperationType::AddFileToNTFS:
-    case OperationType::Stop:
-    case OperationType::Start: return false;
-    default: return true;
-    }
-}
-
 // What the reading thread reads of one connection before it turns to the next.
 constexpr int kFramesPerTurn = 32;
 constexpr qint64 kBytesPerTurn = 1024 * 1024;
@@ -527,537 +597,694 @@ constexpr qint64 kOthersBytesPerTurn = 2 * 1024 * 1024;
 // Newcomers taken per turn: those turned away cost a few calls each.
 constexpr int kAcceptsPerTurn = 1024;
 
-bool isStopOrStart(qint64 type)
-{
-    return type == HelperProtocol::code(OperationType::Stop) || type == HelperProtocol::code(OperationType::Start);
-}
-
 } // namespace
 
-void HelperListener::run()
+// The reading thread: every connection's frames, polkit's answers, the
+// workers' ends and the replies, one turn of poll() at a time. Whatever
+// happens elsewhere wakes it through one eventfd.
+class HelperListener::Loop
 {
+public:
+    explicit Loop(HelperListener &listener);
+    [[noreturn]] void run();
+
+private:
     using State = Connection::State;
-    Pool pool(kWorkers);
-    int wakePipe[2];
-    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        std::abort();
+    using Account = helpersharing::Account;
+
     // What the workers and the polkit thread tell the reading thread.
     struct Event {
         quint64 id;
         bool decided; // polkit answered (`yes`), else a worker finished (`yes`: its frame was bad)
         bool yes;
     };
-    std::mutex eventMutex;
-    QList<Event> events;
-    const auto tell = [&eventMutex, &events, wakePipe](Event event) {
-        {
-            std::lock_guard lock(eventMutex);
-            events.append(event);
-        }
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
-    };
     // Lines a caller can make the helper write again and again: one a second
     // of each kind, with how many were left out.
+    enum LogKind { NotAuthorized, BadFrame, Slow, Refused, Crowded };
     struct Throttle {
         Clock::time_point quietUntil;
         qint64 leftOut = 0;
     };
-    enum LogKind { NotAuthorized, BadFrame, Slow, Refused, Crowded };
-    std::map<LogKind, Throttle> throttles;
-    const auto logOften = [&](LogKind kind, const QString &line) {
-        Throttle &t = throttles[kind];
-        const auto now = Clock::now();
-        if (now < t.quietUntil) {
-            ++t.leftOut;
-            return;
-        }
-        HelperLog::log(t.leftOut ? line + QStringLiteral(" (and %1 more like it)").arg(t.leftOut) : line);
-        t.leftOut = 0;
-        t.quietUntil = now + std::chrono::seconds(1);
-    };
-    // Newcomers are taken a batch at a time, never waiting for one.
-    ::fcntl(m_listenFd, F_SETFL, ::fcntl(m_listenFd, F_GETFL) | O_NONBLOCK);
-    std::map<quint64, std::shared_ptr<Connection>> connections;
-    quint64 nextId = 1;
-    quint64 nextQuestion = 1;
-    // Processes polkit allowed something: their large frames leave the
-    // budget of those not yet allowed anything.
-    std::set<std::pair<pid_t, quint64>> provenPeers;
-    const auto isProven = [&](const Connection &c) {
-        // Root may do all of this by itself.
-        return c.proven || c.peer.uid == 0 || provenPeers.count({c.peer.pid, c.peer.startTime}) > 0;
-    };
-
-    // Bytes of large frames, from their header until their call ends: in
-    // all, per user, and for every caller not yet allowed anything together,
-    // so no number of users or uids takes more than that.
-    qint64 held = 0;
-    qint64 heldUnproven = 0;
-    std::map<uid_t, qint64> heldBy;
-    const auto release = [&](Connection &c) {
-        if (c.charge == 0)
-            return;
-        held -= c.charge;
-        if (c.chargeUnproven)
-            heldUnproven -= c.charge;
-        if ((heldBy[c.peer.uid] -= c.charge) <= 0)
-            heldBy.erase(c.peer.uid);
-        c.charge = 0;
-        c.chargeUnproven = false;
-    };
-    // A large frame is read only once its whole size fits; until then it
-    // holds nothing, and its time to arrive starts when it may.
-    const auto grantRoom = [&](Connection &c) {
-        if (c.roomGranted || c.headerHave < 4)
-            return true;
-        const bool unproven = !isProven(c);
-        const auto it = heldBy.find(c.peer.uid);
-        const qint64 want = c.payloadWant;
-        if (held + want > kReadBudget || (it == heldBy.end() ? 0 : it->second) + want > kReadBudgetPerUser
-            || (unproven && heldUnproven + want > kReadBudgetUnproven))
-            return false;
-        held += want;
-        heldBy[c.peer.uid] += want;
-        if (unproven)
-            heldUnproven += want;
-        c.charge = want;
-        c.chargeUnproven = unproven;
-        c.roomGranted = true;
-        c.frameDeadline = Clock::now() + std::chrono::milliseconds(m_frameTimeoutMs);
-        return true;
-    };
-    const auto outboxOf = [](Connection &c, qint64 *bytes, Clock::time_point *oldest) {
-        std::lock_guard lock(c.mutex);
-        *bytes = c.gone ? 0 : c.outBytes;
-        if (oldest && !c.gone && !c.outbox.empty())
-            *oldest = c.outbox.front().queued;
-    };
-    // An open polkit question of a connection that goes is withdrawn:
-    // nobody is left to answer its prompt, and its request is not carried out.
-    const auto withdraw = [&](Connection &c) {
-        std::lock_guard lock(c.mutex);
-        if (!c.question.isEmpty() && !c.withdrawn) {
-            c.withdrawn = true;
-            m_authority.cancel(c.question);
-        }
-    };
-    const auto erase = [&](quint64 id) {
-        auto it = connections.find(id);
-        if (it == connections.end())
-            return;
-        release(*it->second);
-        {
-            std::lock_guard lock(it->second->mutex);
-            it->second->gone = true;
-            it->second->outbox.clear();
-            it->second->outBytes = 0;
-        }
-        // Replies of a running request may still hold the socket; it closes when the last lets go.
-        it->second->socket->shutdown();
-        connections.erase(it);
-    };
-    // Closes a connection now; one whose call is under way is let go when it ends.
-    const auto drop = [&](Connection &c) {
-        withdraw(c);
-        if (!c.busy()) {
-            erase(c.id);
-            return;
-        }
-        {
-            std::lock_guard lock(c.mutex);
-            c.gone = true;
-            c.outbox.clear();
-            c.outBytes = 0;
-        }
-        c.socket->shutdown();
-        c.dropped = true;
-        c.ended = true;
-    };
-    const auto endCall = [&](Connection &c) {
-        c.state = State::Idle;
-        c.call.reset();
-        release(c);
-        c.lastActive = Clock::now();
-        if (c.dropped)
-            erase(c.id);
-    };
-
-    std::map<uid_t, int> running; // each user's calls on the workers
-    // Hands authorized calls to the workers; one user's calls never take
-    // more than their share, the rest wait their turn.
-    const auto dispatch = [&](Connection &c) {
-        if (c.state != State::Waiting || running[c.peer.uid] >= kWorkersPerUser)
-            return;
-        ++running[c.peer.uid];
-        c.state = State::Running;
-        auto connection = connections.at(c.id);
-        const bool large = c.call->frame.size() > kSmallFrame;
-        pool.submit([this, connection, call = std::move(*c.call), large, &tell]() mutable {
-            bool bad = false;
-            try {
-                bad = !handle(call, connection);
-            } catch (const std::exception &e) {
-                HelperLog::log(QStringLiteral("request failed: ") + QString::fromLocal8Bit(e.what()));
-            } catch (...) {
-                HelperLog::log(QStringLiteral("request failed"));
-            }
-            call = Call();
-            // What a large request took apart goes back to the system.
-            if (large)
-                ::malloc_trim(0);
-            tell({connection->id, false, bad});
-        });
-        c.call.reset();
-    };
-
-    // Asks polkit about a connection's call; the answer comes as an event.
-    const auto ask = [&](Connection &c, const QStringList &actions, bool interactive) {
-        c.state = State::Asking;
-        if (!c.hungUp) {
-            // An end already there is taken into account before anyone is prompted.
-            pollfd p{c.socket->descriptor(), POLLRDHUP, 0};
-            c.hungUp = ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-        }
-        const QString id = QStringLiteral("zentidy-helper-%1").arg(nextQuestion++);
-        {
-            std::lock_guard lock(c.mutex);
-            c.question = id;
-            c.withdrawn = false;
-        }
-        auto connection = connections.at(c.id);
-        // A peer that has stopped sending is asked about without a prompt.
-        m_authority.ask(c.peer, actions, interactive && !c.hungUp, id, [connection, &tell](bool yes) {
-            bool withdrawn = false;
-            {
-                std::lock_guard lock(connection->mutex);
-                withdrawn = connection->withdrawn;
-                connection->question.clear();
-            }
-            tell({connection->id, true, yes && !withdrawn});
-        });
-    };
-
-    // A call read whole: answered at once, asked about, or given to a worker.
-    const auto begin = [&](Connection &c, Call call) {
-        const privileged::ClientMessage &message = call.message;
-        if (const auto *version = std::get_if<privileged::GetVersion>(&message)) {
-            c.post(MessageFraming::encode(
-                privileged::toJson(privileged::GetVersionReply{version->requestId, m_helper.version()})));
-            endCall(c);
-            return;
-        }
-        if (const auto *endpoint = std::get_if<privileged::ConnectWithEndpoint>(&message)) {
-            c.post(MessageFraming::encode(
-                privileged::toJson(privileged::ConnectWithEndpointReply{endpoint->requestId, m_endpoint})));
-            endCall(c);
-            return;
-        }
-        QStringList actions{PolkitAuthority::deleteAction()};
-        bool interactive = true;
-        if (const auto *operation = std::get_if<privileged::OperationWithFolders>(&message)) {
-            if (isStopOrStart(operation->type)) {
-                // Only a caller already allowed to delete or shred may stop
-                // or resume them: nobody is asked a password for it.
-                if (!m_admission.polkit) {
-                    m_helper.operation({}, true, nullptr, operation->type, 0);
-                    endCall(c);
-                    return;
-                }
-                actions.append(PolkitAuthority::shredAction());
-                interactive = false;
-            } else if (const auto action = actionFor(operation->type)) {
-                actions = {*action};
-            } else {
-                endCall(c); // any other code does nothing
-                return;
-            }
-        }
-        c.call = std::move(call);
-        if (!m_admission.polkit) {
-            c.state = State::Waiting;
-            dispatch(c);
-            return;
-        }
-        // No request runs before polkit's answer; while it waits, a large
-        // request holds no more than its text.
-        ask(c, actions, interactive);
-    };
-
-    const auto decided = [&](Connection &c, bool authorized) {
-        if (c.state != State::Asking || !c.call)
-            return;
-        const privileged::ClientMessage &message = c.call->message;
-        const auto *operation = std::get_if<privileged::OperationWithFolders>(&message);
-        if (authorized) {
-            c.proven = true;
-            if (provenPeers.size() > 4096)
-                provenPeers.clear();
-            provenPeers.insert({c.peer.pid, c.peer.startTime});
-            if (operation && isStopOrStart(operation->type)) {
-                m_helper.operation({}, true, nullptr, operation->type, 0);
-                endCall(c);
-                return;
-            }
-            c.state = State::Waiting;
-            dispatch(c);
-            return;
-        }
-        // Refused: answered in a few bytes, its keys never taken apart.
-        if (operation) {
-            logOften(NotAuthorized,
-                     QStringLiteral("operation %1 not authorized for %2").arg(operation->type).arg(c.peer.describe()));
-            if (operation->reply && answersRequests(operation->type)) {
-                c.post(MessageFraming::encode(privileged::toJson(
-                    privileged::FinishedWithResult{operation->requestId,
-                                                   false,
-                                                   {},
-                                                   operation->moduleIndex,
-                                                   HelperProtocol::code(ErrorKind::NotAuthorized)})));
-            }
-        } else if (std::holds_alternative<privileged::Uninstall>(message)) {
-            logOften(NotAuthorized, QStringLiteral("uninstall not authorized for ") + c.peer.describe());
-        } else {
-            logOften(NotAuthorized, QStringLiteral("exit not authorized for ") + c.peer.describe());
-        }
-        endCall(c);
-    };
-
-    // Reads what is there, frame after frame while nothing of the
-    // connection is under way; false when it is to be closed at once.
+    // What is left of a turn's reading for a kind of callers.
     struct Share {
         int frames;
         qint64 bytes;
     };
-    const auto readFrom = [&](Connection &c, Share &shared) -> bool {
-        // A share of the reading thread per turn, so every connection and
-        // every newcomer has its turn soon, whatever the others send; and
-        // what is left of the turn's share of its kind of callers.
-        int frames = 0;
-        qint64 bytes = 0;
-        for (;;) {
-            if (frames >= kFramesPerTurn || bytes >= kBytesPerTurn || shared.frames <= 0 || shared.bytes <= 0)
-                return true;
-            qint64 queued = 0;
-            outboxOf(c, &queued, nullptr);
-            if (c.busy() || c.ended || queued > kRepliesHeld)
-                return true;
-            if (c.headerHave < 4) {
-                const ssize_t n =
-                    ::recv(c.socket->descriptor(), c.header + c.headerHave, size_t(4 - c.headerHave), MSG_DONTWAIT);
-                if (n == 0) {
-                    // Whatever was sent before the end has been read; a frame
-                    // it began will never end.
-                    c.ended = true;
-                    c.headerHave = 0;
-                    return true;
-                }
-                if (n < 0)
-                    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-                if (c.headerHave == 0) {
-                    c.frameDeadline = Clock::now() + std::chrono::milliseconds(m_frameTimeoutMs);
-                    c.lastActive = Clock::now();
-                }
-                c.headerHave += int(n);
-                if (c.headerHave < 4)
-                    continue;
-                c.payloadWant = qFromBigEndian<quint32>(c.header);
-                if (c.payloadWant == 0 || c.payloadWant > MessageFraming::kMaxPayload) {
-                    logOften(BadFrame, QStringLiteral("bad frame; connection closed"));
-                    return false;
-                }
-                c.payloadHave = 0;
-                c.roomGranted = c.payloadWant <= kSmallFrame;
-            }
-            if (!grantRoom(c))
-                return true; // read on once there is room
-            if (c.payloadHave == c.payload.size()) {
-                // Memory grows with what arrives, within what was granted.
-                const qint64 size = qMin<qint64>(c.payloadWant, qMax<qint64>(64 * 1024, 2 * c.payload.size()));
-                c.payload.resize(qsizetype(size));
-            }
-            const ssize_t n = ::recv(c.socket->descriptor(), c.payload.data() + c.payloadHave,
-                                     size_t(c.payload.size() - c.payloadHave), MSG_DONTWAIT);
+
+    void tell(Event event);
+    void wake();
+    void logOften(LogKind kind, const QString &line);
+    bool isProven(const Connection &c) const;
+    bool accountAllowed(Account account) const { return account == helpersharing::kRoot || m_allowed.count(account); }
+
+    void release(Connection &c);
+    void grantWaiting();
+    bool grantRoom(Connection &c);
+    static qint64 outboxOf(Connection &c, Clock::time_point *oldest);
+    void withdraw(Connection &c);
+    void erase(quint64 id);
+    void drop(Connection &c);
+    void endCall(Connection &c);
+    void dispatch(Connection &c);
+    void stopAccount(Account account);
+    void ask(Connection &c, const QStringList &actions, bool interactive);
+    void begin(Connection &c, Call call);
+    void decided(Connection &c, bool authorized);
+    void refuse(Connection &c);
+    bool readFrom(Connection &c, Share &shared);
+    void flush(Connection &c);
+    void sweepGone();
+    std::vector<helpersharing::ConnectionSlots::Holder> holders();
+    // Root's newcomers are listed: their first frame is read at once.
+    void acceptNewcomers(std::vector<quint64> &rootNewcomers);
+    void takeEvents();
+    void hungUp(Connection &c, short revents);
+
+    HelperListener &m_listener;
+    Pool m_pool{kWorkers};
+    int m_wake = -1;
+    std::mutex m_eventMutex;
+    QList<Event> m_events;
+    std::map<LogKind, Throttle> m_throttles;
+    std::map<quint64, std::shared_ptr<Connection>> m_connections;
+    quint64 m_nextId = 1;
+    quint64 m_nextQuestion = 1;
+    // Processes polkit allowed something, and their accounts.
+    std::set<std::pair<pid_t, quint64>> m_provenPeers;
+    std::set<Account> m_allowed;
+    // Bytes of large frames: of accounts polkit allowed something, and of
+    // callers never allowed anything.
+    helpersharing::ByteBudget m_frames{kReadBudget, kReadBudgetPerAccount};
+    helpersharing::ByteBudget m_unprovenFrames{kReadBudgetUnproven, kReadBudgetUnprovenPerAccount};
+    helpersharing::WorkerShares m_workers{kWorkers, kWorkersPerAccount};
+    helpersharing::ConnectionSlots m_slots{kMaxConnections, kMaxConnectionsPerAccount};
+};
+
+HelperListener::Loop::Loop(HelperListener &listener) : m_listener(listener)
+{
+    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake < 0)
+        std::abort();
+    // Newcomers are taken a batch at a time, never waiting for one.
+    ::fcntl(m_listener.m_listenFd, F_SETFL, ::fcntl(m_listener.m_listenFd, F_GETFL) | O_NONBLOCK);
+}
+
+void HelperListener::Loop::wake()
+{
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(m_wake, &one, sizeof(one));
+}
+
+void HelperListener::Loop::tell(Event event)
+{
+    {
+        std::lock_guard lock(m_eventMutex);
+        m_events.append(event);
+    }
+    wake();
+}
+
+void HelperListener::Loop::logOften(LogKind kind, const QString &line)
+{
+    Throttle &t = m_throttles[kind];
+    const auto now = Clock::now();
+    if (now < t.quietUntil) {
+        ++t.leftOut;
+        return;
+    }
+    HelperLog::log(t.leftOut ? line + QStringLiteral(" (and %1 more like it)").arg(t.leftOut) : line);
+    t.leftOut = 0;
+    t.quietUntil = now + std::chrono::seconds(1);
+}
+
+bool HelperListener::Loop::isProven(const Connection &c) const
+{
+    // Root may do all of this by itself; a process of an account polkit
+    // allowed before is read first and never makes room for a crowd.
+    return c.proven || c.peer.uid == 0 || accountAllowed(c.peer.account)
+        || m_provenPeers.count({c.peer.pid, c.peer.startTime}) > 0;
+}
+
+void HelperListener::Loop::release(Connection &c)
+{
+    if (c.budget)
+        c.budget->release(c.id);
+    c.budget = nullptr;
+    c.roomGranted = c.headerHave >= 4 && c.payloadWant <= kSmallFrame;
+}
+
+void HelperListener::Loop::grantWaiting()
+{
+    const auto now = Clock::now();
+    for (helpersharing::ByteBudget *budget : {&m_frames, &m_unprovenFrames}) {
+        for (const quint64 id : budget->grant()) {
+            const auto it = m_connections.find(id);
+            if (it == m_connections.end())
+                continue;
+            it->second->roomGranted = true;
+            // Its time to arrive starts when it may.
+            it->second->frameDeadline = now + std::chrono::milliseconds(m_listener.m_frameTimeoutMs);
+        }
+    }
+}
+
+// A large frame is read only once its whole size fits its budget, in the
+// order frames waited; until then it holds nothing.
+bool HelperListener::Loop::grantRoom(Connection &c)
+{
+    if (c.roomGranted || c.headerHave < 4)
+        return true;
+    if (!c.budget) {
+        c.budget = isProven(c) ? &m_frames : &m_unprovenFrames;
+        c.budget->wait(c.id, c.peer.account, c.payloadWant);
+        grantWaiting();
+        if (!c.roomGranted && c.budget->isGranted(c.id)) {
+            // Root's, granted at once.
+            c.roomGranted = true;
+            c.frameDeadline = Clock::now() + std::chrono::milliseconds(m_listener.m_frameTimeoutMs);
+        }
+    }
+    return c.roomGranted;
+}
+
+qint64 HelperListener::Loop::outboxOf(Connection &c, Clock::time_point *oldest)
+{
+    std::lock_guard lock(c.mutex);
+    if (oldest && !c.gone && !c.outbox.empty())
+        *oldest = c.outbox.front().queued;
+    return c.gone ? 0 : c.outBytes;
+}
+
+// An open polkit question of a connection that goes is withdrawn: nobody
+// is left to answer its prompt, and its request is not carried out.
+void HelperListener::Loop::withdraw(Connection &c)
+{
+    std::lock_guard lock(c.mutex);
+    if (!c.question.isEmpty() && !c.withdrawn) {
+        c.withdrawn = true;
+        m_listener.m_authority.cancel(c.question);
+    }
+}
+
+void HelperListener::Loop::erase(quint64 id)
+{
+    auto it = m_connections.find(id);
+    if (it == m_connections.end())
+        return;
+    Connection &c = *it->second;
+    if (c.budget)
+        c.budget->release(c.id);
+    c.budget = nullptr;
+    {
+        std::lock_guard lock(c.mutex);
+        c.gone = true;
+        c.outbox.clear();
+        c.outBytes = 0;
+    }
+    // Replies of a running request may still hold the socket; it closes when the last lets go.
+    c.socket->shutdown();
+    m_connections.erase(it);
+}
+
+// Closes a connection now; one whose call is under way is let go when it ends.
+void HelperListener::Loop::drop(Connection &c)
+{
+    withdraw(c);
+    if (!c.busy()) {
+        erase(c.id);
+        return;
+    }
+    {
+        std::lock_guard lock(c.mutex);
+        c.gone = true;
+        c.outbox.clear();
+        c.outBytes = 0;
+    }
+    c.socket->shutdown();
+    c.dropped = true;
+    c.ended = true;
+}
+
+void HelperListener::Loop::endCall(Connection &c)
+{
+    c.state = State::Idle;
+    c.call.reset();
+    c.stop.reset();
+    release(c);
+    c.lastActive = Clock::now();
+    if (c.dropped)
+        erase(c.id);
+}
+
+// Hands an authorized call to a worker; one account's calls never take more
+// than its share, the rest wait their turn.
+void HelperListener::Loop::dispatch(Connection &c)
+{
+    if (c.state != State::Waiting || !m_workers.take(c.peer.account))
+        return;
+    c.state = State::Running;
+    auto connection = m_connections.at(c.id);
+    const bool large = c.call->frame.size() > kSmallFrame;
+    m_pool.submit([this, connection, call = std::move(*c.call), large, stop = c.stop]() mutable {
+        bool bad = false;
+        try {
+            bad = !m_listener.handle(call, connection, stop.get());
+        } catch (const std::exception &e) {
+            HelperLog::log(QStringLiteral("request failed: ") + QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            HelperLog::log(QStringLiteral("request failed"));
+        }
+        call = Call();
+        // What a large request took apart goes back to the system.
+        if (large)
+            ::malloc_trim(0);
+        tell({connection->id, false, bad});
+    });
+    c.call.reset();
+}
+
+// A stop ends the caller's own calls, waiting or running, and nothing else.
+void HelperListener::Loop::stopAccount(Account account)
+{
+    for (auto &[id, connection] : m_connections) {
+        if (connection->peer.account == account && connection->stop)
+            connection->stop->store(true);
+    }
+}
+
+// Asks polkit about a connection's call; the answer comes as an event.
+void HelperListener::Loop::ask(Connection &c, const QStringList &actions, bool interactive)
+{
+    c.state = State::Asking;
+    if (!c.hungUp) {
+        // An end already there is taken into account before anyone is asked.
+        pollfd p{c.socket->descriptor(), POLLRDHUP, 0};
+        c.hungUp = ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+    if (c.hungUp) {
+        // Nobody is left to answer a prompt: the question is withdrawn before it is asked.
+        decided(c, false);
+        return;
+    }
+    const QString id = QStringLiteral("zentidy-helper-%1").arg(m_nextQuestion++);
+    {
+        std::lock_guard lock(c.mutex);
+        c.question = id;
+        c.withdrawn = false;
+    }
+    auto connection = m_connections.at(c.id);
+    m_listener.m_authority.ask(c.peer, actions, interactive, id, [connection, this](bool yes) {
+        bool withdrawn = false;
+        {
+            std::lock_guard lock(connection->mutex);
+            withdrawn = connection->withdrawn;
+            connection->question.clear();
+        }
+        tell({connection->id, true, yes && !withdrawn});
+    });
+}
+
+// A call read whole: answered at once, asked about, or given to a worker.
+void HelperListener::Loop::begin(Connection &c, Call call)
+{
+    const privileged::ClientMessage &message = call.message;
+    if (const auto *version = std::get_if<privileged::GetVersion>(&message)) {
+        c.post(MessageFraming::encode(
+            privileged::toJson(privileged::GetVersionReply{version->requestId, m_listener.m_helper.version()})));
+        endCall(c);
+        return;
+    }
+    if (const auto *endpoint = std::get_if<privileged::ConnectWithEndpoint>(&message)) {
+        c.post(MessageFraming::encode(
+            privileged::toJson(privileged::ConnectWithEndpointReply{endpoint->requestId, m_listener.m_endpoint})));
+        endCall(c);
+        return;
+    }
+    QStringList actions{PolkitAuthority::deleteAction()};
+    bool interactive = true;
+    if (const auto *operation = std::get_if<privileged::OperationWithFolders>(&message)) {
+        const auto *facts = privileged::factsOf(operation->type);
+        if (!facts) {
+            endCall(c); // any other code does nothing
+            return;
+        }
+        if (facts->gate == privileged::Gate::Already) {
+            // Only a caller already allowed to delete or shred may stop: nobody
+            // is asked a password for it.
+            actions.append(PolkitAuthority::shredAction());
+            interactive = false;
+        } else {
+            actions = {*actionFor(facts->gate)};
+        }
+    }
+    c.call = std::move(call);
+    // Root may do all of this by itself: its calls need no question, so
+    // they are carried out even after it hung up.
+    if (!m_listener.m_admission.polkit || c.peer.uid == 0) {
+        c.state = State::Asking;
+        decided(c, true);
+        return;
+    }
+    // No request runs before polkit's answer; while it waits, a large
+    // request holds no more than its text.
+    ask(c, actions, interactive);
+}
+
+void HelperListener::Loop::decided(Connection &c, bool authorized)
+{
+    if (c.state != State::Asking || !c.call)
+        return;
+    if (!authorized) {
+        refuse(c);
+        return;
+    }
+    if (m_listener.m_admission.polkit) {
+        c.proven = true;
+        if (m_provenPeers.size() > 4096)
+            m_provenPeers.clear();
+        m_provenPeers.insert({c.peer.pid, c.peer.startTime});
+        m_allowed.insert(c.peer.account);
+    }
+    const auto *operation = std::get_if<privileged::OperationWithFolders>(&c.call->message);
+    const auto *facts = operation ? privileged::factsOf(operation->type) : nullptr;
+    if (facts && !facts->needsWorker) {
+        if (facts->type == OperationType::Stop)
+            stopAccount(c.peer.account);
+        // A start has nothing left to undo: no stop outlives the calls it stopped.
+        endCall(c);
+        return;
+    }
+    c.stop = std::make_shared<std::atomic<bool>>(false);
+    c.state = State::Waiting;
+    dispatch(c);
+}
+
+// Refused: answered in a few bytes, its keys never taken apart.
+void HelperListener::Loop::refuse(Connection &c)
+{
+    const privileged::ClientMessage &message = c.call->message;
+    if (const auto *operation = std::get_if<privileged::OperationWithFolders>(&message)) {
+        logOften(NotAuthorized,
+                 QStringLiteral("operation %1 not authorized for %2").arg(operation->type).arg(c.peer.describe()));
+        const auto *facts = privileged::factsOf(operation->type);
+        if (operation->reply && facts && facts->answers) {
+            c.post(MessageFraming::encode(
+                privileged::toJson(privileged::FinishedWithResult{operation->requestId,
+                                                                  false,
+                                                                  {},
+                                                                  operation->moduleIndex,
+                                                                  HelperProtocol::code(ErrorKind::NotAuthorized)})));
+        }
+    } else if (std::holds_alternative<privileged::Uninstall>(message)) {
+        logOften(NotAuthorized, QStringLiteral("uninstall not authorized for ") + c.peer.describe());
+    } else {
+        logOften(NotAuthorized, QStringLiteral("exit not authorized for ") + c.peer.describe());
+    }
+    endCall(c);
+}
+
+// Reads what is there, frame after frame while nothing of the connection
+// is under way; false when it is to be closed at once. A share of the
+// reading thread per turn, so every connection and every newcomer has its
+// turn soon, whatever the others send; and what is left of the turn's
+// share of its kind of callers.
+bool HelperListener::Loop::readFrom(Connection &c, Share &shared)
+{
+    int frames = 0;
+    qint64 bytes = 0;
+    for (;;) {
+        if (frames >= kFramesPerTurn || bytes >= kBytesPerTurn || shared.frames <= 0 || shared.bytes <= 0)
+            return true;
+        if (c.busy() || c.ended || outboxOf(c, nullptr) > kRepliesHeld)
+            return true;
+        if (c.headerHave < 4) {
+            const ssize_t n =
+                ::recv(c.socket->descriptor(), c.header + c.headerHave, size_t(4 - c.headerHave), MSG_DONTWAIT);
             if (n == 0) {
+                // Whatever was sent before the end has been read; a frame
+                // it began will never end.
                 c.ended = true;
                 c.headerHave = 0;
-                c.payload = QByteArray();
-                release(c);
                 return true;
             }
             if (n < 0)
                 return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-            bytes += n;
-            shared.bytes -= n;
-            c.payloadHave += n;
-            c.lastActive = Clock::now();
-            if (c.payloadHave < c.payloadWant)
-                continue;
-            QByteArray frame = std::move(c.payload);
-            c.payload = QByteArray();
-            c.payloadHave = 0;
-            c.headerHave = 0;
-            c.roomGranted = false;
-            c.lastActive = Clock::now();
-            // Only the scalar fields are taken apart here; a large frame's
-            // folders wait for polkit's yes.
-            QString why;
-            auto call = decode(std::move(frame), &why);
-            if (!call) {
-                logOften(BadFrame, QStringLiteral("bad message (%1); connection closed").arg(why));
-                release(c);
-                return false;
-            }
-            ++frames;
-            --shared.frames;
-            c.state = State::Asking; // until begin() says otherwise
-            begin(c, std::move(*call));
-        }
-    };
-
-    // Sends what the peer takes now; never waits for it.
-    const auto flush = [&](Connection &c) {
-        std::lock_guard lock(c.mutex);
-        while (!c.gone && !c.outbox.empty()) {
-            Connection::Outgoing &out = c.outbox.front();
-            const ssize_t n = ::send(c.socket->descriptor(), out.bytes.constData() + out.sent,
-                                     size_t(out.bytes.size() - out.sent), MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                    c.gone = true;
-                    c.outbox.clear();
-                    c.outBytes = 0;
-                }
-                return;
-            }
-            out.sent += n;
-            if (out.sent == out.bytes.size()) {
-                c.outBytes -= out.bytes.size();
-                c.outbox.pop_front();
+            if (c.headerHave == 0) {
+                c.frameDeadline = Clock::now() + std::chrono::milliseconds(m_listener.m_frameTimeoutMs);
                 c.lastActive = Clock::now();
             }
-        }
-    };
-
-    // Connections at the door: how many there are, each user's, and the one
-    // that makes room at the limit. Taken once per batch of newcomers.
-    struct Census {
-        qsizetype live = 0;
-        std::map<uid_t, qsizetype> perUser;
-        Connection *victim = nullptr;
-    };
-    const auto census = [&] {
-        Census counted;
-        for (auto &[id, connection] : connections) {
-            Connection &c = *connection;
-            if (c.dropped)
+            c.headerHave += int(n);
+            if (c.headerHave < 4)
                 continue;
-            ++counted.live;
-            ++counted.perUser[c.peer.uid];
-            // At the limit, the caller least recently heard from among
-            // those polkit allowed nothing and that hold no worker makes
-            // room: idle connections, whatever their uids, never lock
-            // anyone out.
-            if (!isProven(c) && (c.state == State::Idle || c.state == State::Asking)
-                && (!counted.victim || c.lastActive < counted.victim->lastActive))
-                counted.victim = &c;
-        }
-        return counted;
-    };
-    // Connections whose peers have gone with nothing left to read no longer count.
-    const auto sweepGone = [&] {
-        std::vector<quint64> gone;
-        for (auto &[id, connection] : connections) {
-            Connection &c = *connection;
-            pollfd p{c.socket->descriptor(), POLLRDHUP, 0};
-            char byte;
-            if (!c.dropped && !c.busy() && c.headerHave == 0 && ::poll(&p, 1, 0) == 1
-                && ::recv(p.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
-                gone.push_back(id);
-        }
-        for (const quint64 id : gone)
-            erase(id);
-    };
-    // Takes every newcomer waiting, up to a bound per turn. One that would
-    // be turned away anyway is closed on its credentials alone, before
-    // anything of its process is read: a crowd reconnecting as fast as it
-    // is turned away costs a few calls each and keeps nobody waiting behind
-    // it in the queue of new connections.
-    const auto acceptNewcomers = [&] {
-        Census counted = census();
-        bool swept = false;
-        const auto quietEnough = [&](bool newcomerProven) {
-            // A newcomer polkit allowed nothing yet takes the place only of
-            // one quiet for a while, so crowds do not merely churn.
-            return counted.victim
-                && (newcomerProven || Clock::now() - counted.victim->lastActive >= std::chrono::seconds(1));
-        };
-        const auto crowded = [&](uid_t uid, bool newcomerProven) {
-            if (counted.perUser[uid] < kMaxConnectionsPerUser && counted.live < kMaxConnections)
+            c.payloadWant = qFromBigEndian<quint32>(c.header);
+            if (c.payloadWant == 0 || c.payloadWant > MessageFraming::kMaxPayload) {
+                logOften(BadFrame, QStringLiteral("bad frame; connection closed"));
                 return false;
-            if (!swept) {
-                swept = true;
-                sweepGone();
-                counted = census();
             }
-            return counted.perUser[uid] >= kMaxConnectionsPerUser
-                || (counted.live >= kMaxConnections && !quietEnough(newcomerProven));
-        };
-        for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
-            const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) {
-                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (errno == EINTR || errno == ECONNABORTED)
-                    continue;
-                return;
-            }
-            auto socket = std::make_shared<LinkSocket>(fd);
-            ucred credentials{};
-            socklen_t size = sizeof(credentials);
-            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-                continue;
-            const auto provenPid = [&](pid_t pid) {
-                const auto it = provenPeers.lower_bound({pid, 0});
-                return it != provenPeers.end() && it->first == pid;
-            };
-            if (crowded(credentials.uid, credentials.uid == 0 || provenPid(credentials.pid))) {
-                logOften(Crowded, QStringLiteral("too many connections; refused uid %1").arg(credentials.uid));
-                continue;
-            }
-            const auto peer = PeerProcess::ofSocket(fd);
-            QString who = peer ? peer->describe() : QStringLiteral("an unknown peer");
-            if (!peer || !admits(*peer, m_admission, &who)) {
-                // Refused without an answer.
-                logOften(Refused, QStringLiteral("refused connection from ") + who);
-                continue;
-            }
-            const bool newcomerProven = peer->uid == 0 || provenPeers.count({peer->pid, peer->startTime}) > 0;
-            if (crowded(peer->uid, newcomerProven)) {
-                logOften(Crowded, QStringLiteral("too many connections; refused ") + who);
-                continue;
-            }
-            if (counted.live >= kMaxConnections) {
-                logOften(Crowded,
-                         QStringLiteral("connection limit reached; closed the least recent of ")
-                             + counted.victim->peer.describe());
-                drop(*counted.victim);
-                counted = census();
-            }
-            auto connection = std::make_shared<Connection>();
-            connection->id = nextId++;
-            connection->socket = std::move(socket);
-            connection->peer = *peer;
-            connection->wakeFd = wakePipe[1];
-            connection->lastActive = Clock::now();
-            ++counted.live;
-            ++counted.perUser[peer->uid];
-            connections.emplace(connection->id, std::move(connection));
+            c.payloadHave = 0;
+            c.roomGranted = c.payloadWant <= kSmallFrame;
         }
-    };
+        if (!grantRoom(c))
+            return true; // read on once there is room
+        if (c.payloadHave == c.payload.size()) {
+            // Memory grows with what arrives, within what was granted.
+            const qint64 size = qMin<qint64>(c.payloadWant, qMax<qint64>(64 * 1024, 2 * c.payload.size()));
+            c.payload.resize(qsizetype(size));
+        }
+        const ssize_t n = ::recv(c.socket->descriptor(), c.payload.data() + c.payloadHave,
+                                 size_t(c.payload.size() - c.payloadHave), MSG_DONTWAIT);
+        if (n == 0) {
+            c.ended = true;
+            c.headerHave = 0;
+            c.payload = QByteArray();
+            release(c);
+            return true;
+        }
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        bytes += n;
+        shared.bytes -= n;
+        c.payloadHave += n;
+        c.lastActive = Clock::now();
+        if (c.payloadHave < c.payloadWant)
+            continue;
+        QByteArray frame = std::move(c.payload);
+        c.payload = QByteArray();
+        c.payloadHave = 0;
+        c.headerHave = 0;
+        c.roomGranted = false;
+        c.lastActive = Clock::now();
+        QString why;
+        auto call = decode(std::move(frame), &why);
+        if (!call) {
+            logOften(BadFrame, QStringLiteral("bad message (%1); connection closed").arg(why));
+            release(c);
+            return false;
+        }
+        ++frames;
+        --shared.frames;
+        c.state = State::Asking; // until begin() says otherwise
+        begin(c, std::move(*call));
+    }
+}
 
+// Sends what the peer takes now; never waits for it.
+void HelperListener::Loop::flush(Connection &c)
+{
+    std::lock_guard lock(c.mutex);
+    while (!c.gone && !c.outbox.empty()) {
+        Connection::Outgoing &out = c.outbox.front();
+        const ssize_t n = ::send(c.socket->descriptor(), out.bytes.constData() + out.sent,
+                                 size_t(out.bytes.size() - out.sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                c.gone = true;
+                c.outbox.clear();
+                c.outBytes = 0;
+            }
+            return;
+        }
+        out.sent += n;
+        if (out.sent == out.bytes.size()) {
+            c.outBytes -= out.bytes.size();
+            c.outbox.pop_front();
+            c.lastActive = Clock::now();
+        }
+    }
+}
+
+// Connections whose peers have gone with nothing left to read no longer count.
+void HelperListener::Loop::sweepGone()
+{
+    std::vector<quint64> gone;
+    for (auto &[id, connection] : m_connections) {
+        Connection &c = *connection;
+        pollfd p{c.socket->descriptor(), POLLRDHUP, 0};
+        char byte;
+        if (!c.dropped && !c.busy() && c.headerHave == 0 && ::poll(&p, 1, 0) == 1
+            && ::recv(p.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+            gone.push_back(id);
+    }
+    for (const quint64 id : gone)
+        erase(id);
+}
+
+std::vector<helpersharing::ConnectionSlots::Holder> HelperListener::Loop::holders()
+{
+    std::vector<helpersharing::ConnectionSlots::Holder> all;
+    all.reserve(m_connections.size() + 1);
+    for (auto &[id, connection] : m_connections) {
+        const Connection &c = *connection;
+        if (c.dropped)
+            continue;
+        // One that holds no worker may make room; one polkit allowed never does.
+        all.push_back(
+            {id, c.peer.account, isProven(c), c.state == State::Idle || c.state == State::Asking, c.lastActive});
+    }
+    return all;
+}
+
+// Takes every newcomer waiting, up to a bound per turn. One that would be
+// turned away anyway is closed on its credentials and account alone, before
+// anything else of its process is read: a crowd reconnecting as fast as it
+// is turned away costs a few calls each and keeps nobody waiting behind it
+// in the queue of new connections.
+void HelperListener::Loop::acceptNewcomers(std::vector<quint64> &rootNewcomers)
+{
+    std::vector<helpersharing::ConnectionSlots::Holder> present = holders();
+    bool swept = false;
+    // A crowd reconnecting is decided once per account while nothing changes.
+    std::map<std::pair<Account, bool>, helpersharing::ConnectionSlots::Decision> decided;
+    const auto decide = [&](Account account, bool allowed) {
+        const auto it = decided.find({account, allowed});
+        if (it != decided.end())
+            return it->second;
+        const auto decision = m_slots.decide(present, account, allowed, Clock::now());
+        decided.emplace(std::pair{account, allowed}, decision);
+        return decision;
+    };
+    for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
+        const int fd = ::accept4(m_listener.m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        auto socket = std::make_shared<LinkSocket>(fd);
+        ucred credentials{};
+        socklen_t size = sizeof(credentials);
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+            continue;
+        const auto account = PeerProcess::accountOf(credentials.pid, credentials.uid);
+        if (!account)
+            continue;
+        const auto provenPid = [&](pid_t pid) {
+            const auto it = m_provenPeers.lower_bound({pid, 0});
+            return it != m_provenPeers.end() && it->first == pid;
+        };
+        const bool allowed = accountAllowed(*account) || provenPid(credentials.pid);
+        auto decision = decide(*account, allowed);
+        if (!decision.admit && !swept) {
+            // Peers gone with nothing left to read may be what fills the slots.
+            swept = true;
+            sweepGone();
+            present = holders();
+            decided.clear();
+            decision = decide(*account, allowed);
+        }
+        if (!decision.admit) {
+            logOften(Crowded,
+                     QStringLiteral("too many connections; refused uid %1 of account %2")
+                         .arg(credentials.uid)
+                         .arg(*account));
+            continue;
+        }
+        const auto peer = PeerProcess::ofSocket(fd);
+        QString who = peer ? peer->describe() : QStringLiteral("an unknown peer");
+        if (!peer || peer->account != *account || !admits(*peer, m_listener.m_admission, &who)) {
+            // Refused without an answer.
+            logOften(Refused, QStringLiteral("refused connection from ") + who);
+            continue;
+        }
+        if (decision.evict) {
+            if (const auto it = m_connections.find(*decision.evict); it != m_connections.end()) {
+                logOften(Crowded,
+                         QStringLiteral("connection limit reached; closed one of ") + it->second->peer.describe());
+                drop(*it->second);
+            }
+            std::erase_if(present, [&](const auto &h) { return h.id == *decision.evict; });
+        }
+        decided.clear();
+        auto connection = std::make_shared<Connection>();
+        connection->id = m_nextId++;
+        connection->socket = std::move(socket);
+        connection->peer = *peer;
+        connection->wakeFd = m_wake;
+        connection->lastActive = Clock::now();
+        present.push_back({connection->id, peer->account, peer->uid == 0 || accountAllowed(peer->account), true,
+                           connection->lastActive});
+        if (peer->uid == 0)
+            rootNewcomers.push_back(connection->id);
+        m_connections.emplace(connection->id, std::move(connection));
+    }
+}
+
+// What polkit and the workers told.
+void HelperListener::Loop::takeEvents()
+{
+    quint64 count = 0;
+    while (::read(m_wake, &count, sizeof(count)) > 0) {
+    }
+    QList<Event> happened;
+    {
+        std::lock_guard lock(m_eventMutex);
+        happened.swap(m_events);
+    }
+    for (const Event &event : happened) {
+        auto it = m_connections.find(event.id);
+        if (it == m_connections.end())
+            continue;
+        Connection &c = *it->second;
+        if (event.decided) {
+            decided(c, event.yes);
+            continue;
+        }
+        if (c.state == State::Running)
+            m_workers.give(c.peer.account);
+        const bool bad = event.yes;
+        endCall(c);
+        if (bad && m_connections.count(event.id))
+            drop(c);
+    }
+    // A worker's end may let a waiting call of another connection run.
+    for (auto &[id, c] : m_connections)
+        dispatch(*c);
+}
+
+void HelperListener::Loop::hungUp(Connection &c, short revents)
+{
+    c.hungUp = true;
+    if (revents & (POLLHUP | POLLERR)) {
+        // Nobody reads its replies any more.
+        std::lock_guard lock(c.mutex);
+        c.gone = true;
+        c.outbox.clear();
+        c.outBytes = 0;
+    }
+    withdraw(c);
+    if (c.headerHave >= 4 && !c.roomGranted) {
+        // A frame waiting for room whose sender went.
+        c.ended = true;
+        release(c);
+    }
+}
+
+void HelperListener::Loop::run()
+{
     std::vector<pollfd> polled;
     std::vector<quint64> polledIds;
     std::vector<quint64> closing;
@@ -1068,18 +1295,21 @@ void HelperListener::run()
         polled.clear();
         polledIds.clear();
         closing.clear();
-        polled.push_back({wakePipe[0], POLLIN, 0});
-        polled.push_back({m_listenFd, POLLIN, 0});
+        polled.push_back({m_wake, POLLIN, 0});
+        polled.push_back({m_listener.m_listenFd, POLLIN, 0});
+        grantWaiting();
         const auto now = Clock::now();
-        auto nextDeadline = now + std::chrono::seconds(1);
-        for (auto &[id, connection] : connections) {
+        std::optional<Clock::time_point> nextDeadline;
+        const auto until = [&](Clock::time_point t) { nextDeadline = nextDeadline ? std::min(*nextDeadline, t) : t; };
+        const int idleMs = m_listener.m_idleTimeoutMs;
+        for (auto &[id, connection] : m_connections) {
             Connection &c = *connection;
             if (c.dropped)
                 continue;
-            qint64 queued = 0;
             Clock::time_point oldest = Clock::time_point::max();
-            outboxOf(c, &queued, &oldest);
-            const bool reading = c.headerHave > 0 && (c.headerHave < 4 || c.roomGranted);
+            const qint64 queued = outboxOf(c, &oldest);
+            // Root's payloads take what time they take: they hold nothing of anyone's.
+            const bool reading = c.headerHave > 0 && (c.headerHave < 4 || (c.roomGranted && c.peer.uid != 0));
             if (!c.busy() && reading && c.frameDeadline <= now) {
                 logOften(Slow,
                          QStringLiteral("frame not completed in time; connection of %1 closed").arg(c.peer.describe()));
@@ -1099,7 +1329,7 @@ void HelperListener::run()
                 continue;
             }
             if (!c.busy() && queued == 0 && c.headerHave == 0
-                && c.lastActive + std::chrono::milliseconds(m_idleTimeoutMs) <= now) {
+                && c.lastActive + std::chrono::milliseconds(idleMs) <= now) {
                 // Idle: a client connects again when it needs to. One whose
                 // next frame has just arrived stays.
                 char byte;
@@ -1113,58 +1343,51 @@ void HelperListener::run()
                 events |= POLLRDHUP; // every connection is watched for its end, whatever it waits for
             if (!c.busy() && !c.ended && queued <= kRepliesHeld && grantRoom(c)) {
                 events |= POLLIN;
-                if (c.headerHave > 0)
-                    nextDeadline = std::min(nextDeadline, c.frameDeadline);
+                if (reading)
+                    until(c.frameDeadline);
             }
             if (queued > 0) {
                 events |= POLLOUT;
-                nextDeadline = std::min(nextDeadline, oldest + std::chrono::milliseconds(kReplyTimeoutMs));
+                until(oldest + std::chrono::milliseconds(kReplyTimeoutMs));
             }
-            if (!c.busy() && queued == 0)
-                nextDeadline = std::min(nextDeadline, c.lastActive + std::chrono::milliseconds(m_idleTimeoutMs));
+            if (!c.busy() && queued == 0 && c.headerHave == 0)
+                until(c.lastActive + std::chrono::milliseconds(idleMs));
             if (events == 0)
                 continue;
             polled.push_back({c.socket->descriptor(), events, 0});
             polledIds.push_back(id);
         }
         for (const quint64 id : closing) {
-            if (auto it = connections.find(id); it != connections.end())
+            if (auto it = m_connections.find(id); it != m_connections.end())
                 drop(*it->second);
         }
-        const qint64 left = std::chrono::duration_cast<std::chrono::milliseconds>(nextDeadline - now).count();
-        const int ready = ::poll(polled.data(), nfds_t(polled.size()), int(qBound(qint64(0), left + 1, qint64(1000))));
+        // Only a deadline or something that happens ends the wait.
+        int timeout = -1;
+        if (nextDeadline) {
+            const qint64 left = std::chrono::duration_cast<std::chrono::milliseconds>(*nextDeadline - now).count();
+            timeout = int(qBound(qint64(0), left + 1, qint64(60 * 1000)));
+        }
+        const int ready = ::poll(polled.data(), nfds_t(polled.size()), closing.empty() ? timeout : 0);
         if (ready < 0 && errno != EINTR)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-        if (polled[0].revents & POLLIN) {
-            char drain[256];
-            while (::read(wakePipe[0], drain, sizeof(drain)) > 0) {
+        if (polled[0].revents & POLLIN)
+            takeEvents();
+        // Newcomers first: root's first frame, already sent, is read and
+        // answered before any other caller's.
+        if (polled[1].revents & POLLIN) {
+            std::vector<quint64> rootNewcomers;
+            acceptNewcomers(rootNewcomers);
+            Share share{kFramesPerTurn, kBytesPerTurn};
+            for (const quint64 id : rootNewcomers) {
+                const auto it = m_connections.find(id);
+                if (it != m_connections.end() && !readFrom(*it->second, share))
+                    drop(*it->second);
+                else if (it != m_connections.end())
+                    flush(*it->second);
             }
-            QList<Event> happened;
-            {
-                std::lock_guard lock(eventMutex);
-                happened.swap(events);
-            }
-            for (const Event &event : happened) {
-                auto it = connections.find(event.id);
-                if (it == connections.end())
-                    continue;
-                Connection &c = *it->second;
-                if (event.decided) {
-                    decided(c, event.yes);
-                    continue;
-                }
-                if (c.state == State::Running && --running[c.peer.uid] <= 0)
-                    running.erase(c.peer.uid);
-                const bool bad = event.yes;
-                endCall(c);
-                if (bad && connections.count(event.id))
-                    drop(c);
-            }
-            for (auto &[id, c] : connections)
-                dispatch(*c);
         }
-        // Callers polkit allowed something are read first, their answers
+        // Callers polkit has allowed something are read first, their answers
         // sent at once; the rest share a bounded part of each turn, taking
         // turns at being first.
         const size_t first = polled.size() - polledIds.size();
@@ -1179,27 +1402,16 @@ void HelperListener::run()
                 const short revents = polled[i].revents;
                 if (!revents)
                     continue;
-                auto it = connections.find(polledIds[i - first]);
-                if (it == connections.end())
+                auto it = m_connections.find(polledIds[i - first]);
+                if (it == m_connections.end())
                     continue;
                 Connection &c = *it->second;
                 if (isProven(c) != provenPass)
                     continue;
                 if (revents & POLLOUT)
                     flush(c);
-                if (revents & (POLLRDHUP | POLLHUP | POLLERR)) {
-                    c.hungUp = true;
-                    if (revents & (POLLHUP | POLLERR)) {
-                        // Nobody reads its replies any more.
-                        std::lock_guard lock(c.mutex);
-                        c.gone = true;
-                        c.outbox.clear();
-                        c.outBytes = 0;
-                    }
-                    withdraw(c);
-                    if (c.headerHave >= 4 && !c.roomGranted)
-                        c.ended = true; // a frame waiting for room whose sender went
-                }
+                if (revents & (POLLRDHUP | POLLHUP | POLLERR))
+                    hungUp(c, revents);
                 // What was sent before an end is still read.
                 if ((revents & (POLLIN | POLLRDHUP | POLLHUP)) && !readFrom(c, share))
                     drop(c);
@@ -1207,12 +1419,16 @@ void HelperListener::run()
                     flush(c);
             }
         }
-        if (polled[1].revents & POLLIN)
-            acceptNewcomers();
     }
 }
 
-bool HelperListener::handle(Call &call, const std::shared_ptr<Connection> &connection)
+void HelperListener::run()
+{
+    Loop loop(*this);
+    loop.run();
+}
+
+bool HelperListener::handle(Call &call, const std::shared_ptr<Connection> &connection, const std::atomic<bool> *stop)
 {
     const privileged::ClientMessage &message = call.message;
     if (const auto *operation = std::get_if<privileged::OperationWithFolders>(&message)) {
@@ -1224,7 +1440,7 @@ bool HelperListener::handle(Call &call, const std::shared_ptr<Connection> &conne
         DeleteFilesProgressRef progress;
         if (operation->reply)
             progress = std::make_shared<ConnectionReplies>(connection, operation->requestId);
-        const Helper::RequesterScope requester(connection->peer.uid);
+        const Helper::RequesterScope requester(connection->peer.uid, stop);
         m_helper.operation(operation->folders, operation->foldersValid, progress, operation->type,
                            operation->moduleIndex);
     } else if (std::holds_alternative<privileged::Uninstall>(message)) {

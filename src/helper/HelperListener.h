@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class Helper;
@@ -30,24 +31,28 @@ public:
     };
 
     // Limits that keep callers, one or many, from taking the helper's memory
-    // or threads. Workers run authorized calls only: a polkit question holds
-    // no thread, and an unauthorized caller never reaches a worker.
-    static constexpr int kWorkers = 8;
-    static constexpr int kWorkersPerUser = 4; // of kWorkers, what one user's authorized calls may take
-    static constexpr int kMaxConnections = 256;
-    static constexpr int kMaxConnectionsPerUser = 32;
+    // or threads, shared by account (the owner of the caller's user
+    // namespace), root first and counted against no one. Workers run
+    // authorized calls only: a polkit question holds no thread, and an
+    // unauthorized caller never reaches a worker.
+    static constexpr int kWorkers = 8;           // one of them is always left for root
+    static constexpr int kWorkersPerAccount = 3; // what one account's authorized calls may take
+    static constexpr int kMaxConnections = 256;  // of every account but root
+    static constexpr int kMaxConnectionsPerAccount = 32;
     static constexpr int kFrameTimeoutMs = 5 * 1000;  // a frame read must not stall longer
     static constexpr int kReplyTimeoutMs = 5 * 1000;  // a reply not taken whole by then closes the connection
     static constexpr int kIdleTimeoutMs = 10 * 1000;  // a connection with nothing to do is closed then
     static constexpr qint64 kRepliesHeld = 64 * 1024; // replies waiting to go out before reading stops
     // Frames up to this size are read at once, outside the budgets.
     static constexpr qint64 kSmallFrame = 64 * 1024;
-    // Larger frames, from their header to the end of their call: across all
-    // callers, for one user, and for every caller polkit has not yet allowed
-    // anything (whatever uids they show) together.
-    static constexpr qint64 kReadBudget = 160 * 1024 * 1024;
-    static constexpr qint64 kReadBudgetPerUser = 64 * 1024 * 1024;
+    // Larger frames, from their header to the end of their call: of
+    // accounts polkit has allowed something, and of callers never allowed
+    // anything, each budget with a share per account. What a request costs
+    // once taken apart is several times its frame: these bound the memory.
+    static constexpr qint64 kReadBudget = 40 * 1024 * 1024;
+    static constexpr qint64 kReadBudgetPerAccount = 20 * 1024 * 1024;
     static constexpr qint64 kReadBudgetUnproven = 32 * 1024 * 1024;
+    static constexpr qint64 kReadBudgetUnprovenPerAccount = 16 * 1024 * 1024;
     static constexpr qsizetype kMaxKeys = 100000;     // keys of one delete, shred, move or listing
     static constexpr qsizetype kMaxKeysOfOthers = 64; // keys of a request of any other operation
     // JSON values (keys, lists, numbers, ...) of one frame taken apart; a
@@ -97,9 +102,10 @@ public:
 
 private:
     struct Pool;
+    class Loop;
     // Runs an authorized call on a worker; false when its frame turns out
     // bad: its connection closes.
-    bool handle(Call &call, const std::shared_ptr<Connection> &connection);
+    bool handle(Call &call, const std::shared_ptr<Connection> &connection, const std::atomic<bool> *stop);
 
     Helper &m_helper;
     Admission m_admission;

@@ -17,8 +17,12 @@
 #include <cerrno>
 #include <climits>
 
+#include <fcntl.h>
+#include <linux/nsfs.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef SO_PEERPIDFD
@@ -77,6 +81,49 @@ std::optional<quint64> startTimeOf(pid_t pid)
     return ok ? std::optional<quint64>(value) : std::nullopt;
 }
 
+// The uid in the helper's own user namespace that owns the namespace of
+// `pid` (the account that made it, whatever uids it maps), or `uid` when
+// the process lives in the helper's namespace; none when it cannot be told.
+std::optional<uid_t> accountOf(pid_t pid, uid_t uid)
+{
+    struct stat own {};
+    if (::stat("/proc/self/ns/user", &own) != 0)
+        return std::nullopt;
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/ns/user";
+    int ns = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (ns < 0)
+        return std::nullopt;
+    std::optional<uid_t> account;
+    // Up the chain of parents to the child of the helper's namespace.
+    for (int depth = 0; depth < 64; ++depth) {
+        struct stat st {};
+        if (::fstat(ns, &st) != 0)
+            break;
+        if (st.st_dev == own.st_dev && st.st_ino == own.st_ino) {
+            account = uid;
+            break;
+        }
+        const int parent = ::ioctl(ns, NS_GET_PARENT);
+        struct stat up {};
+        if (parent < 0 || ::fstat(parent, &up) != 0) {
+            if (parent >= 0)
+                ::close(parent);
+            break;
+        }
+        if (up.st_dev == own.st_dev && up.st_ino == own.st_ino) {
+            uid_t owner = 0;
+            if (::ioctl(ns, NS_GET_OWNER_UID, &owner) == 0)
+                account = owner;
+            ::close(parent);
+            break;
+        }
+        ::close(ns);
+        ns = parent;
+    }
+    ::close(ns);
+    return account;
+}
+
 QString executableOf(pid_t pid)
 {
     char target[PATH_MAX + 1];
@@ -88,6 +135,11 @@ QString executableOf(pid_t pid)
 } // namespace
 
 Q_DECLARE_METATYPE(PolkitSubject)
+
+std::optional<uid_t> PeerProcess::accountOf(pid_t pid, uid_t uid)
+{
+    return ::accountOf(pid, uid);
+}
 
 std::optional<PeerProcess> PeerProcess::ofSocket(int descriptor)
 {
@@ -103,6 +155,7 @@ std::optional<PeerProcess> PeerProcess::ofSocket(int descriptor)
     peer.pid = credentials.pid;
     peer.uid = credentials.uid;
     const auto start = startTimeOf(peer.pid);
+    const auto account = accountOf(peer.pid, peer.uid);
     peer.executable = executableOf(peer.pid);
     bool alive = true;
     if (pidfd >= 0) {
@@ -111,14 +164,17 @@ std::optional<PeerProcess> PeerProcess::ofSocket(int descriptor)
         alive = ::poll(&p, 1, 0) == 0;
         ::close(pidfd);
     }
-    if (!start || !alive)
+    if (!start || !account || !alive)
         return std::nullopt;
     peer.startTime = *start;
+    peer.account = *account;
     return peer;
 }
 
 QString PeerProcess::describe() const
 {
+    if (account != uid)
+        return QStringLiteral("pid %1 uid %2 of account %3 (%4)").arg(pid).arg(uid).arg(account).arg(executable);
     return QStringLiteral("pid %1 uid %2 (%3)").arg(pid).arg(uid).arg(executable);
 }
 

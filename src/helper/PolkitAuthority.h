@@ -15,6 +15,9 @@
 struct PeerProcess {
     pid_t pid = 0;
     uid_t uid = 0;
+    // The owner of its user namespace in the helper's: one person's
+    // namespace uids are all one account.
+    uid_t account = 0;
     quint64 startTime = 0; // clock ticks after boot, /proc/<pid>/stat field 22
     QString executable;    // /proc/<pid>/exe, for the second check and the log
 
@@ -23,6 +26,8 @@ struct PeerProcess {
     // descriptor of the peer, the record is known to belong to the process
     // that connected, not to a later one of the same pid.
     static std::optional<PeerProcess> ofSocket(int descriptor);
+    // The account of a process whose uid in the helper's namespace is `uid`.
+    static std::optional<uid_t> accountOf(pid_t pid, uid_t uid);
     QString describe() const;
 };
 

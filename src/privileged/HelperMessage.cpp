@@ -1,5 +1,7 @@
 #include "privileged/HelperMessage.h"
 
+#include "privileged/OperationFacts.h"
+
 #include <QJsonArray>
 
 namespace privileged {
@@ -250,28 +252,15 @@ std::optional<HelperReply> helperReplyFromJson(const QJsonObject &object, QStrin
 
 Folders wholeRequestRows(const Folders &request, qint64 type, ErrorKind kind)
 {
-    qsizetype least = 0;
-    switch (static_cast<OperationType>(type)) {
-    case OperationType::Delete:
-    case OperationType::Move: least = 2; break;
-    case OperationType::Shredder:
-    case OperationType::UsbTrashFile:
-    case OperationType::AddFileToNTFS:
-    case OperationType::MoveFileToNTFS: least = 1; break;
-    default: break;
-    }
+    const OperationFacts *facts = factsOf(type);
+    const qsizetype least = facts ? facts->leastInts : 0;
+    const qsizetype most = facts ? facts->rowInts : -1;
     Folders rows;
     for (auto it = request.cbegin(); it != request.cend(); ++it) {
         const QList<qint64> &list = it.value();
         if (list.size() < least)
             return {};
-        qsizetype kept = list.size();
-        switch (static_cast<OperationType>(type)) {
-        case OperationType::Delete: kept = list.size() > 2 ? 3 : 2; break;
-        case OperationType::Move: kept = 2; break;
-        case OperationType::Shredder: kept = 1; break;
-        default: break;
-        }
+        const qsizetype kept = most < 0 ? list.size() : qMin(list.size(), most);
         rows.insert(it.key(), list.first(kept) + QList<qint64>{HelperProtocol::code(kind)});
     }
     return rows;

@@ -594,35 +594,15 @@ QString XPCUtil::xpcServiceName(const QString &fileName)
 
 std::optional<OperationType> XPCUtil::operationTypeFromRaw(qint64 raw)
 {
-    switch (static_cast<OperationType>(raw)) {
-    case OperationType::Delete:
-    case OperationType::Shredder:
-    case OperationType::Move:
-    case OperationType::Usb:
-    case OperationType::GetWIFIInfo:
-    case OperationType::Dns:
-    case OperationType::UsbTrashFile:
-    case OperationType::AddFileToNTFS:
-    case OperationType::MoveFileToNTFS:
-    case OperationType::HandleUSB:
-    case OperationType::Stop:
-    case OperationType::Start: return static_cast<OperationType>(raw);
-    }
+    if (const auto *facts = privileged::factsOf(raw))
+        return facts->type;
     return std::nullopt;
 }
 
 bool XPCUtil::answers(qint64 type)
 {
-    switch (static_cast<OperationType>(type)) {
-    case OperationType::Delete:
-    case OperationType::Shredder:
-    case OperationType::Move:
-    case OperationType::GetWIFIInfo:
-    case OperationType::Dns:
-    case OperationType::UsbTrashFile:
-    case OperationType::MoveFileToNTFS: return true;
-    default: return false;
-    }
+    const auto *facts = privileged::factsOf(type);
+    return facts && facts->answers;
 }
 
 QString XPCUtil::key(const QByteArray &path)

@@ -5,6 +5,7 @@
 #include "HelperHarness.h"
 #include "MockPolkit.h"
 
+#include "helper/HelperListener.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -132,13 +133,12 @@ private:
     std::atomic<qint64> m_bytes{0};
 };
 
-// Frames of callers polkit never allowed anything may hold 32 MiB together:
-// with their prompts left open, the helper takes in this many of them and
-// no more.
+// Frames of an account polkit never allowed anything may hold 16 MiB: with
+// their prompts left open, the helper takes in this many of one attacker's
+// and no more.
 int framesHeldAtMost(const QByteArray &frame)
 {
-    constexpr qint64 kUnprovenBudget = 32 * 1024 * 1024;
-    return int(kUnprovenBudget / (frame.size() - 4));
+    return int(HelperListener::kReadBudgetUnprovenPerAccount / (frame.size() - 4));
 }
 
 std::vector<int> socketsOf(const ForeignPeer &peer, int count)
@@ -228,7 +228,7 @@ TEST_P(HelperFloodMemory, LargestFramesWithPromptsLeftOpenKeepTheMemoryBounded)
         testsupport::spinUntil([&] { return flood.finished() || polkit.openQuestions() >= framesHeldAtMost(frame); },
                                std::chrono::seconds(60)))
         << "the helper took in no more than " << polkit.openQuestions() << " frames";
-    ASSERT_GT(flood.bytes(), 2 * kMaxPayload) << "the flood never started";
+    ASSERT_GT(flood.bytes(), kMaxPayload) << "the flood never started";
     EXPECT_TRUE(testsupport::spinUntil([&] { return polkit.hasOpenQuestions(); }, std::chrono::seconds(3)))
         << "no frame reached polkit";
     EXPECT_LT(helper.status("VmHWM"), 300 * 1024) << "kB at the peak";
@@ -334,14 +334,15 @@ TEST_F(HelperFlood, AnotherUsersCallsAreAnsweredDuringAFlood)
         ASSERT_TRUE(testsupport::spinUntil([&] { return flood.bytes() > before + kMaxPayload; }))
             << "the flood stalled after call " << i;
     }
-    // A plain delete of another user still gets a worker and its answer (a
-    // refusal here) while the flood goes on.
+    // A plain delete of root (which needs no question) still gets a worker
+    // and is carried out while the flood goes on.
     const QString item = helper.folder() + QStringLiteral("/item");
+    testsupport::writeFile(item, "data");
     HelperClient victim(helper.socketPath());
     const auto outcome = victim.waitFinished(victim.operation({{item, {1, 2}}}, OperationType::Delete, 0), 30000);
     ASSERT_TRUE(outcome.finished);
     EXPECT_FALSE(flood.finished()) << "the delete was answered only after the flood";
-    EXPECT_EQ(outcome.finished->folders.value(item), (QList<qint64>{1, 2, 9}));
+    EXPECT_EQ(outcome.finished->folders.value(item), (QList<qint64>{1, 2, 1}));
     flood.stop();
     EXPECT_TRUE(helper.isRunning());
 }

@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -205,6 +207,67 @@ bool HelperClient::closedWithoutAnswer(int timeoutMs)
 }
 
 ForeignPeer::ForeignPeer(const QString &socketPath, uid_t uid, int count)
+    : ForeignPeer(socketPath, uid, count, Namespace{})
+{}
+
+namespace {
+
+// One byte with room for one descriptor: what the channel carries.
+struct DescriptorMessage {
+    DescriptorMessage()
+    {
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+    }
+    DescriptorMessage(const DescriptorMessage &) = delete;
+    DescriptorMessage &operator=(const DescriptorMessage &) = delete;
+
+    char byte = 0;
+    iovec io{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+};
+
+// Connects `count` times and hands each connection over `channel`; after
+// fork, so async-signal-safe calls only.
+bool connectAndHandOver(const sockaddr_un &address, int count, int channel)
+{
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
+            return false;
+        DescriptorMessage carrier;
+        cmsghdr *header = CMSG_FIRSTHDR(&carrier.message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
+        if (::sendmsg(channel, &carrier.message, 0) != 1)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+[[noreturn]] void liveUntilLetGo(int channel)
+{
+    char byte;
+    while (::read(channel, &byte, 1) > 0) {
+    }
+    ::_exit(0);
+}
+
+bool writeMap(pid_t pid, const char *file, const QByteArray &line)
+{
+    QFile map(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    return map.open(QIODevice::WriteOnly) && map.write(line) == line.size();
+}
+
+} // namespace
+
+ForeignPeer::ForeignPeer(const QString &socketPath, uid_t uid, int count, Namespace inNamespace)
 {
     // Everything is made ready here: after fork only async-signal-safe calls run.
     sockaddr_un address{};
@@ -216,56 +279,58 @@ ForeignPeer::ForeignPeer(const QString &socketPath, uid_t uid, int count)
     int channel[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0)
         return;
+    const int uids = inNamespace.uids;
     m_pid = ::fork();
     if (m_pid == 0) {
         ::close(channel[0]);
         const gid_t gid = gid_t(uid);
         if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
             ::_exit(2);
-        for (int i = 0; i < count; ++i) {
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
+        if (uids == 0) {
+            if (!connectAndHandOver(address, count, channel[1]))
                 ::_exit(3);
-            char byte = 0;
-            iovec io{&byte, 1};
-            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-            msghdr message{};
-            message.msg_iov = &io;
-            message.msg_iovlen = 1;
-            message.msg_control = control;
-            message.msg_controllen = sizeof(control);
-            cmsghdr *header = CMSG_FIRSTHDR(&message);
-            header->cmsg_level = SOL_SOCKET;
-            header->cmsg_type = SCM_RIGHTS;
-            header->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
-            if (::sendmsg(channel[1], &message, 0) != 1)
-                ::_exit(4);
-            ::close(fd);
+            liveUntilLetGo(channel[1]);
         }
-        // Alive until the test lets go of the channel.
-        char byte;
-        while (::read(channel[1], &byte, 1) != 0) {
+        // The namespace is this account's; the test maps its uids.
+        char byte = 0;
+        if (::unshare(CLONE_NEWUSER) != 0 || ::write(channel[1], &byte, 1) != 1 || ::read(channel[1], &byte, 1) != 1)
+            ::_exit(5);
+        for (int k = 1; k <= uids; ++k) {
+            const pid_t member = ::fork();
+            if (member == 0) {
+                if (::setresgid(gid_t(k), gid_t(k), gid_t(k)) != 0 || ::setresuid(uid_t(k), uid_t(k), uid_t(k)) != 0
+                    || !connectAndHandOver(address, count, channel[1]))
+                    ::_exit(3);
+                liveUntilLetGo(channel[1]);
+            }
         }
-        ::_exit(0);
+        liveUntilLetGo(channel[1]);
     }
     ::close(channel[1]);
     if (m_pid < 0) {
         ::close(channel[0]);
         return;
     }
-    for (int i = 0; i < count; ++i) {
+    if (uids > 0) {
         char byte = 0;
-        iovec io{&byte, 1};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message{};
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof(control);
-        if (::recvmsg(channel[0], &message, MSG_CMSG_CLOEXEC) != 1)
+        const QByteArray map = "0 " + QByteArray::number(kNamespaceBase) + " 65536\n";
+        if (::read(channel[0], &byte, 1) != 1 || !writeMap(m_pid, "uid_map", map) || !writeMap(m_pid, "gid_map", map)
+            || ::write(channel[0], &byte, 1) != 1) {
+            m_channel = channel[0];
+            exit();
+            return;
+        }
+    }
+    const int total = uids > 0 ? uids * count : count;
+    for (int i = 0; i < total; ++i) {
+        // A bound only against a hang: a member that failed sends nothing.
+        pollfd ready{channel[0], POLLIN, 0};
+        if (::poll(&ready, 1, 30000) != 1)
             break;
-        const cmsghdr *header = CMSG_FIRSTHDR(&message);
+        DescriptorMessage carrier;
+        if (::recvmsg(channel[0], &carrier.message, MSG_CMSG_CLOEXEC) != 1)
+            break;
+        const cmsghdr *header = CMSG_FIRSTHDR(&carrier.message);
         if (!header || header->cmsg_type != SCM_RIGHTS)
             break;
         int fd = -1;
@@ -274,7 +339,7 @@ ForeignPeer::ForeignPeer(const QString &socketPath, uid_t uid, int count)
     }
     // The channel's end stays open in the child's parent only through this descriptor.
     m_channel = channel[0];
-    if (int(m_sockets.size()) != count) {
+    if (int(m_sockets.size()) != total) {
         exit();
         m_sockets.clear();
     }

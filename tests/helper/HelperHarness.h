@@ -117,6 +117,13 @@ class ForeignPeer
 {
 public:
     ForeignPeer(const QString &socketPath, uid_t uid, int count = 1);
+    // One account as many uids: a process of `uid` makes a user namespace
+    // whose uids 1..`uids` are kNamespaceBase + 1.. outside, and a process
+    // of each connects `count` times (uids x count connections in all).
+    struct Namespace {
+        int uids = 0;
+    };
+    ForeignPeer(const QString &socketPath, uid_t uid, int count, Namespace inNamespace);
     ~ForeignPeer();
     ForeignPeer(const ForeignPeer &) = delete;
     ForeignPeer &operator=(const ForeignPeer &) = delete;
@@ -125,10 +132,12 @@ public:
     // Takes connection `index`; the caller owns it from then on.
     std::unique_ptr<LinkSocket> take(size_t index);
     int descriptor(size_t index) const { return m_sockets.at(index); }
+    pid_t pid() const { return m_pid; }
     // Ends the process and closes every connection not taken.
     void exit();
 
     static constexpr uid_t kNobody = 65534;
+    static constexpr uid_t kNamespaceBase = 300000;
 
 private:
     pid_t m_pid = -1;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <atomic>
@@ -409,6 +410,228 @@ TEST_F(HelperManyUsers, AtTheLimitOnlyAQuietCallerMakesRoomForANewcomer)
         testsupport::spinUntil([&] { return heard.rounds() > before + 1 || heard.lost(); }, std::chrono::seconds(30)));
     EXPECT_FALSE(heard.lost()) << "a caller just heard from was closed";
     EXPECT_FALSE(firstHeard.lost()) << "the newcomer just heard from was closed";
+}
+
+// Those of `fds` the helper kept: each answers a version call.
+std::vector<int> answering(const std::vector<int> &fds)
+{
+    std::vector<int> kept;
+    for (const int fd : fds) {
+        if (versionRoundOn({fd}))
+            kept.push_back(fd);
+    }
+    return kept;
+}
+
+std::vector<int> descriptorsOf(const ForeignPeer &peer, int count)
+{
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i)
+        fds.push_back(peer.descriptor(size_t(i)));
+    return fds;
+}
+
+// A delete of about `bytes` bytes: `item` and keys of nothing.
+QByteArray deleteOfSize(qint64 bytes, const QString &item)
+{
+    return manyKeyDelete(int(bytes / 36), item);
+}
+
+constexpr uid_t kCrowdAccount = 62000;
+
+// One account as many uids, every connection it was given kept heard from:
+// an allowed user's fresh process still gets in, and its first large
+// request is answered while the crowd goes on.
+TEST_F(HelperManyUsers, OneAccountOfManyUidsLocksNoAllowedUserOut)
+{
+    ASSERT_TRUE(polkit.allowUids({0, kFirstOtherUid}));
+    constexpr int kUids = 9;
+    ForeignPeer crowd(helper.socketPath(), kCrowdAccount, 32, ForeignPeer::Namespace{kUids});
+    ASSERT_TRUE(crowd.isReady()) << "no user namespace here";
+    const std::vector<int> kept = answering(descriptorsOf(crowd, kUids * 32));
+    ASSERT_FALSE(kept.empty());
+    KeptBusy heard(kept);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return heard.rounds() > 2 || heard.lost(); }, std::chrono::seconds(30)));
+
+    ForeignPeer fresh(helper.socketPath(), kFirstOtherUid);
+    ASSERT_TRUE(fresh.isReady());
+    HelperClient client(fresh.take(0));
+    ASSERT_TRUE(client.send(GetVersion{1}));
+    const auto version = client.next(15000);
+    ASSERT_TRUE(version && std::holds_alternative<GetVersionReply>(*version)) << "the allowed user was shut out";
+    ASSERT_TRUE(client.sendRaw(deleteOfSize(1024 * 1024, item)));
+    const auto reply = client.next(30000);
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(QFileInfo::exists(item)) << "the allowed delete was not carried out";
+    const int rounds = heard.rounds();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return heard.rounds() > rounds || heard.lost(); }));
+    EXPECT_FALSE(heard.lost()) << "the crowd's connections the helper kept were closed";
+    rootDeletes();
+}
+
+// One account fills the large-frame budget of callers never allowed, its
+// polkit questions left open: a newcomer's first large request is answered
+// while they stay open, whether its account was allowed before or never.
+struct BudgetCase {
+    const char *name;
+    bool allowedBefore;
+};
+
+class HelperLargeFrameCrowd : public HelperManyUsers, public ::testing::WithParamInterface<BudgetCase>
+{};
+
+TEST_P(HelperLargeFrameCrowd, ANewcomersFirstLargeRequestIsAnswered)
+{
+    constexpr int kUids = 12;
+    QList<uint> crowdUids;
+    for (int k = 1; k <= kUids; ++k)
+        crowdUids.append(ForeignPeer::kNamespaceBase + uint(k));
+    ASSERT_TRUE(polkit.leaveOpenFor(crowdUids));
+    ASSERT_TRUE(polkit.allowUids({0, kFirstOtherUid}));
+    ForeignPeer crowd(helper.socketPath(), kCrowdAccount, 1, ForeignPeer::Namespace{kUids});
+    ASSERT_TRUE(crowd.isReady()) << "no user namespace here";
+    const QByteArray large = deleteOfSize(3 * 1024 * 1024, helper.folder() + QStringLiteral("/nothing"));
+    // Sent as far as the helper takes them, until the test ends.
+    std::atomic<bool> done{false};
+    std::thread sender([&, fds = descriptorsOf(crowd, kUids)] {
+        std::vector<qint64> sent(fds.size(), 0);
+        while (!done) {
+            bool moved = false;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                const ssize_t n = sent[i] < large.size()
+                    ? ::send(fds[i], large.constData() + sent[i], size_t(large.size() - sent[i]),
+                             MSG_DONTWAIT | MSG_NOSIGNAL)
+                    : 0;
+                sent[i] += qMax<ssize_t>(n, 0);
+                moved = moved || n > 0;
+            }
+            if (!moved)
+                QThread::msleep(5);
+        }
+    });
+    const auto stopSending = qScopeGuard([&] {
+        done = true;
+        sender.join();
+    });
+    // Its frames hold what it may hold until polkit answers.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.openQuestions() >= 4; }, std::chrono::seconds(30)));
+
+    uid_t uid = kFirstOtherUid;
+    if (GetParam().allowedBefore) {
+        // An earlier process of the user was allowed something.
+        ForeignPeer earlier(helper.socketPath(), uid);
+        ASSERT_TRUE(earlier.isReady());
+        HelperClient client(earlier.take(0));
+        const QString mine = helper.folder() + QStringLiteral("/work/earlier");
+        testsupport::writeFile(mine, "x");
+        ASSERT_TRUE(client.waitFinished(client.operation({{mine, {1, 2}}}, OperationType::Delete, 0)).finished);
+        EXPECT_FALSE(QFileInfo::exists(mine));
+    } else {
+        uid = kFirstOtherUid + 1;
+    }
+    const qint64 open = polkit.openQuestions();
+    ForeignPeer fresh(helper.socketPath(), uid);
+    ASSERT_TRUE(fresh.isReady());
+    HelperClient client(fresh.take(0));
+    // A bound only against a hang: a helper that never reads the request fails the send.
+    const timeval bound{30, 0};
+    ::setsockopt(client.socket()->descriptor(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof(bound));
+    ASSERT_TRUE(client.sendRaw(deleteOfSize(1024 * 1024, item))) << "the newcomer's large request waited for the crowd";
+    const auto reply = client.next(30000);
+    ASSERT_TRUE(reply) << "the newcomer's large request waited for the crowd";
+    const auto *finished = std::get_if<FinishedWithResult>(&*reply);
+    if (GetParam().allowedBefore) {
+        EXPECT_FALSE(QFileInfo::exists(item));
+    } else {
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(finished->error, HelperProtocol::code(ErrorKind::NotAuthorized));
+        EXPECT_TRUE(QFileInfo::exists(item));
+    }
+    EXPECT_GE(polkit.openQuestions(), open) << "the crowd's questions ended before the newcomer was answered";
+}
+
+INSTANTIATE_TEST_SUITE_P(Newcomers, HelperLargeFrameCrowd,
+                         ::testing::Values(BudgetCase{"OfAnAccountAllowedBefore", true},
+                                           BudgetCase{"NeverAllowed", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Two allowed users' calls that run on and on leave root a worker.
+class HelperBusyWorkers : public HelperManyUsers
+{
+protected:
+    void SetUp() override
+    {
+        go = helper.folder() + QStringLiteral("/go");
+        testsupport::writeFile(helper.root() + QStringLiteral("/run/systemd/resolve/io.systemd.Resolve"), QByteArray());
+        writeScript(helper.program(QStringLiteral("resolvectl")), helper.runLog(QStringLiteral("resolvectl")),
+                    QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done").arg(go));
+        HelperManyUsers::SetUp();
+    }
+    void TearDown() override { testsupport::writeFile(go, ""); }
+
+    QString go;
+};
+
+TEST_F(HelperBusyWorkers, TwoAllowedUsersLeaveRootAWorker)
+{
+    ASSERT_TRUE(polkit.allowUids({0, kFirstOtherUid, kFirstOtherUid + 1}));
+    std::vector<std::unique_ptr<ForeignPeer>> users;
+    std::vector<std::unique_ptr<HelperClient>> clients;
+    for (uid_t uid : {kFirstOtherUid, kFirstOtherUid + 1}) {
+        users.push_back(std::make_unique<ForeignPeer>(helper.socketPath(), uid, 4));
+        ASSERT_TRUE(users.back()->isReady());
+        for (size_t i = 0; i < 4; ++i) {
+            clients.push_back(std::make_unique<HelperClient>(users.back()->take(i)));
+            clients.back()->operation({}, OperationType::Dns, 0);
+        }
+    }
+    // As many of them run as may.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return readLines(helper.runLog(QStringLiteral("resolvectl"))).size() >= 6; }, std::chrono::seconds(30)));
+    rootDeletes();
+    // They were still running meanwhile.
+    for (const auto &client : clients)
+        EXPECT_FALSE(client->next(0).has_value()) << "a user's call ended before root was answered";
+    testsupport::writeFile(go, "");
+    for (const auto &client : clients)
+        EXPECT_TRUE(client->next(30000).has_value());
+}
+
+// Root's requests need no question: sent whole before a hang-up, they are
+// carried out whatever polkit would have done with a question.
+TEST_F(HelperManyUsers, RootsRequestsSentBeforeAHangUpAreCarriedOut)
+{
+    ASSERT_TRUE(polkit.leaveOpenFor({0}));
+    std::vector<QString> items;
+    for (int i = 0; i < 5; ++i) {
+        items.push_back(helper.folder() + QStringLiteral("/work/root-item%1").arg(i));
+        testsupport::writeFile(items.back(), "data");
+        HelperClient root(helper.socketPath());
+        root.operation({{items.back(), {1, 2}}}, OperationType::Delete, 0);
+    }
+    for (const QString &path : items)
+        EXPECT_TRUE(testsupport::spinUntil([&] { return !QFileInfo::exists(path); })) << path.toStdString();
+    EXPECT_EQ(polkit.openQuestions(), 0);
+}
+
+// A stop ends its caller's own operations only: another user's delete and
+// root's after it work.
+TEST_F(HelperManyUsers, OneUsersStopLeavesEveryoneElsesDeletesWorking)
+{
+    ASSERT_TRUE(polkit.allowUids({0, kFirstOtherUid, kFirstOtherUid + 1}));
+    ForeignPeer stopper(helper.socketPath(), kFirstOtherUid);
+    ASSERT_TRUE(stopper.isReady());
+    HelperClient stopping(stopper.take(0));
+    stopping.operation({}, OperationType::Stop, 0, false);
+    stopping.barrier();
+    ForeignPeer other(helper.socketPath(), kFirstOtherUid + 1);
+    ASSERT_TRUE(other.isReady());
+    HelperClient client(other.take(0));
+    const auto outcome = client.waitFinished(client.operation({{item, {1, 2}}}, OperationType::Delete, 0));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.finished->folders.value(item), (QList<qint64>{1, 2, 1}));
+    EXPECT_FALSE(QFileInfo::exists(item));
+    rootDeletes();
 }
 
 // An unauthorized caller's small request is refused before any of its keys

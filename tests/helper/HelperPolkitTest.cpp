@@ -1,5 +1,6 @@
 // Polkit as the helper's boundary: the real helper asks a mock polkit
-// daemon on a private bus that stands in for the system bus.
+// daemon on a private bus that stands in for the system bus about another
+// user's calls (root's need no question).
 #include "HelperHarness.h"
 #include "MockPolkit.h"
 
@@ -13,7 +14,11 @@
 #include <QProcess>
 #include <QThread>
 
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace helpertest;
 using namespace privileged;
@@ -30,21 +35,35 @@ class HelperPolkit : public ::testing::Test
 protected:
     void SetUp() override
     {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "another user's process needs root";
         QString why;
         if (!polkit.start(&why))
             GTEST_SKIP() << why.toStdString();
         HelperProcess::Options options;
         options.polkitBus = polkit.address();
         ASSERT_TRUE(helper.start(options));
+        helper.openToAllUsers();
         item = helper.folder() + QStringLiteral("/work/item");
         testsupport::writeFile(item, "data");
     }
 
+    // A client of another user, its process alive until the test ends.
+    HelperClient user()
+    {
+        peers.push_back(std::make_unique<ForeignPeer>(helper.socketPath(), kUser));
+        EXPECT_TRUE(peers.back()->isReady());
+        return HelperClient(peers.back()->take(0));
+    }
+
     HelperClient::Outcome run(const Folders &folders, OperationType type)
     {
-        HelperClient client(helper.socketPath());
+        HelperClient client = user();
         return client.waitFinished(client.operation(folders, type, 4));
     }
+
+    static constexpr uid_t kUser = 61000;
+    std::vector<std::unique_ptr<ForeignPeer>> peers;
 
     MockPolkit polkit;
     HelperProcess helper;
@@ -117,7 +136,8 @@ TEST_F(HelperPolkit, AsksForTheCallingProcessWithItsStartTime)
 {
     ASSERT_TRUE(polkit.allow({kDelete}));
     ASSERT_TRUE(run({{item, {1, 2}}}, OperationType::Delete).finished);
-    QFile stat(QStringLiteral("/proc/self/stat"));
+    const pid_t pid = peers.back()->pid();
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
     const QByteArray text = stat.readAll();
     const QByteArray startTime = text.mid(text.lastIndexOf(')') + 2).split(' ').at(19);
@@ -127,7 +147,7 @@ TEST_F(HelperPolkit, AsksForTheCallingProcessWithItsStartTime)
     EXPECT_TRUE(line.contains("unix-process")) << line.toStdString();
     EXPECT_TRUE(line.contains(kDelete.toUtf8())) << line.toStdString();
     EXPECT_TRUE(line.contains("pid")) << line.toStdString();
-    EXPECT_TRUE(line.contains(QByteArray::number(::getpid()))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QByteArray::number(pid))) << line.toStdString();
     EXPECT_TRUE(line.contains("start-time")) << line.toStdString();
     EXPECT_TRUE(line.contains(startTime)) << line.toStdString();
     EXPECT_TRUE(line.contains("uid")) << line.toStdString();
@@ -136,7 +156,7 @@ TEST_F(HelperPolkit, AsksForTheCallingProcessWithItsStartTime)
 TEST_F(HelperPolkit, StopNeedsAnActionAlreadyAllowed)
 {
     // Refused: a stop from a caller who may not delete changes nothing.
-    HelperClient client(helper.socketPath());
+    HelperClient client = user();
     client.operation({}, OperationType::Stop, 0, false);
     client.barrier();
     ASSERT_TRUE(polkit.allow({kDelete}));
@@ -147,13 +167,18 @@ TEST_F(HelperPolkit, StopNeedsAnActionAlreadyAllowed)
 
 TEST(HelperPolkitAbsent, NoBusRefusesEveryRequest)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's process needs root";
     HelperProcess helper;
     HelperProcess::Options options;
     options.polkitBus = QStringLiteral("unix:path=") + helper.folder() + QStringLiteral("/no-bus");
     ASSERT_TRUE(helper.start(options));
+    helper.openToAllUsers();
     const QString item = helper.folder() + QStringLiteral("/item");
     testsupport::writeFile(item, "data");
-    HelperClient client(helper.socketPath());
+    ForeignPeer other(helper.socketPath(), 61000);
+    ASSERT_TRUE(other.isReady());
+    HelperClient client(other.take(0));
     const auto outcome = client.waitFinished(client.operation({{item, {1, 2}}}, OperationType::Delete, 0));
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.finished->folders.value(item), (QList<qint64>{1, 2, 9}));

@@ -76,12 +76,30 @@ TEST(HelperResources, HalfSentFramesNeitherStarveAClientNorHoldThreads)
 
 TEST(HelperResources, ConnectionsBeyondTheCapAreRefused)
 {
+    // Root is counted against no one: as root, the connections are another user's.
+    const bool asOther = ::geteuid() == 0;
     HelperProcess helper;
     ASSERT_TRUE(helper.start());
+    helper.openToAllUsers();
     constexpr int kExtra = 8;
+    // One process's connections: a process forked later would hold copies of them.
+    std::unique_ptr<ForeignPeer> crowd;
+    if (asOther) {
+        crowd = std::make_unique<ForeignPeer>(helper.socketPath(), 61000, kPerUser + kExtra);
+        ASSERT_TRUE(crowd->isReady());
+    }
+    std::unique_ptr<ForeignPeer> latecomer;
+    const auto connect = [&](int index) {
+        if (!asOther)
+            return std::make_unique<HelperClient>(helper.socketPath());
+        if (index < kPerUser + kExtra)
+            return std::make_unique<HelperClient>(crowd->take(size_t(index)));
+        latecomer = std::make_unique<ForeignPeer>(helper.socketPath(), 61000);
+        return std::make_unique<HelperClient>(latecomer->take(0));
+    };
     std::vector<std::unique_ptr<HelperClient>> clients;
     for (int i = 0; i < kPerUser + kExtra; ++i)
-        clients.push_back(std::make_unique<HelperClient>(helper.socketPath()));
+        clients.push_back(connect(i));
     const auto closedCount = [&] {
         return std::count_if(clients.cbegin(), clients.cend(), [](const auto &c) { return peerClosed(*c->socket()); });
     };
@@ -93,8 +111,8 @@ TEST(HelperResources, ConnectionsBeyondTheCapAreRefused)
         std::remove_if(clients.begin(), clients.end(), [](const auto &c) { return peerClosed(*c->socket()); }),
         clients.end());
     clients.pop_back();
-    HelperClient late(helper.socketPath());
-    EXPECT_TRUE(late.barrier().isEmpty());
+    const auto late = connect(kPerUser + kExtra);
+    EXPECT_TRUE(late->barrier().isEmpty());
 }
 
 TEST(HelperResources, LargestFramesAreAnsweredWithinBoundedMemory)

@@ -266,7 +266,8 @@ TEST_F(HelperService, MalformedRequestWithoutReceiverIsIgnored)
     EXPECT_TRUE(QFile::exists(file));
 }
 
-TEST_F(HelperService, StopHoldsEveryDeleteUntilStart)
+// A stop ends its caller's requests under way; nothing of it is left for later ones.
+TEST_F(HelperService, AStopOutlivesNothing)
 {
     const QString a = helper.folder() + QStringLiteral("/a");
     const QString b = helper.folder() + QStringLiteral("/b");
@@ -277,19 +278,11 @@ TEST_F(HelperService, StopHoldsEveryDeleteUntilStart)
 
     controller.operation({}, OperationType::Stop, 0);
     EXPECT_TRUE(controller.barrier().isEmpty()) << "stop sends no reply";
-    auto outcome = worker.waitFinished(worker.operation({{b, {0, 1}}, {a, {0, 0, 4}}}, OperationType::Delete, 3));
-    ASSERT_TRUE(outcome.finished);
-    EXPECT_FALSE(outcome.finished->result);
-    EXPECT_EQ(outcome.finished->folders, (Folders{{a, {0, 0, 4, 7}}, {b, {0, 1, 7}}}));
-    EXPECT_TRUE(outcome.processed.isEmpty());
-    EXPECT_TRUE(QFile::exists(a) && QFile::exists(b));
-
-    controller.operation({}, OperationType::Start, 0);
-    controller.barrier();
-    outcome = worker.waitFinished(worker.operation({{a, {0, 0}}}, OperationType::Delete, 3));
+    const auto outcome = worker.waitFinished(worker.operation({{b, {0, 1}}, {a, {0, 0, 4}}}, OperationType::Delete, 3));
     ASSERT_TRUE(outcome.finished);
     EXPECT_TRUE(outcome.finished->result);
-    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_EQ(outcome.finished->folders, (Folders{{a, {0, 0, 4, 1}}, {b, {0, 1, 1}}}));
+    EXPECT_FALSE(QFile::exists(a) || QFile::exists(b));
 }
 
 TEST_F(HelperService, RepliesCarryTheirOwnRequestsModuleIndex)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -19,6 +20,8 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+
+#include <unistd.h>
 
 using namespace clienttest;
 using namespace std::chrono_literals;
@@ -506,6 +509,12 @@ TEST_F(XPCUtilTest, ARefusalOfTheRealHelperGivesEveryKeyItsRow)
     const QString a = file(QStringLiteral("a"));
     const QString b = file(QStringLiteral("b"));
     auto receiver = std::make_shared<RecordingReceiver>();
+    // Polkit is asked about users other than root: the client connects as one.
+    if (::geteuid() == 0) {
+        helper.openToAllUsers();
+        ASSERT_EQ(::seteuid(61000), 0);
+    }
+    const auto asRoot = qScopeGuard([] { [[maybe_unused]] const int ignored = ::seteuid(0); });
     xpc->operation({{a, {0, 1}}, {b, {2, 3, 4, 5}}}, receiver, kDelete, 6);
     ASSERT_TRUE(receiver->waitForEnd());
     ASSERT_EQ(receiver->finishes().size(), 1);

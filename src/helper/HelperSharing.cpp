@@ -1,0 +1,134 @@
+#include "helper/HelperSharing.h"
+
+#include <algorithm>
+
+namespace helpersharing {
+
+ConnectionSlots::Decision ConnectionSlots::decide(const std::vector<Holder> &holders, Account account,
+                                                  bool accountAllowed, Clock::time_point now) const
+{
+    if (account == kRoot)
+        return {true, std::nullopt};
+    qsizetype live = 0;
+    std::map<Account, qsizetype> count;
+    for (const Holder &h : holders) {
+        if (h.account == kRoot)
+            continue;
+        ++live;
+        ++count[h.account];
+    }
+    if (count[account] >= m_perAccount)
+        return {};
+    if (live < m_total)
+        return {true, std::nullopt};
+    // Full: the crowd is the account holding the most slots it could give up.
+    std::map<Account, const Holder *> oldest;
+    const Holder *quietest = nullptr;
+    for (const Holder &h : holders) {
+        if (h.account == kRoot || h.allowed || !h.evictable)
+            continue;
+        const Holder *&o = oldest[h.account];
+        if (!o || h.lastActive < o->lastActive)
+            o = &h;
+        if (!quietest || h.lastActive < quietest->lastActive)
+            quietest = &h;
+    }
+    if (!quietest)
+        return {};
+    const Holder *crowd = nullptr;
+    for (const auto &[a, h] : oldest) {
+        if (!crowd || count[a] > count[crowd->account])
+            crowd = h;
+    }
+    const bool oneAccount = count.size() == 1 || (count.size() == 2 && count.count(account) && count[account] == 0);
+    if (accountAllowed || oneAccount)
+        return {true, crowd->id};
+    if (now - quietest->lastActive >= kQuiet)
+        return {true, quietest->id};
+    return {};
+}
+
+void ByteBudget::wait(quint64 id, Account account, qint64 bytes)
+{
+    if (m_granted.count(id))
+        return;
+    if (account == kRoot) {
+        m_granted.emplace(id, Request{id, account, 0});
+        return;
+    }
+    m_waiting.push_back({id, account, bytes});
+}
+
+std::vector<quint64> ByteBudget::grant()
+{
+    std::vector<quint64> granted;
+    std::map<Account, bool> passed; // accounts with an earlier request still waiting
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        const Request r = *it;
+        if (passed[r.account] || heldBy(r.account) + r.bytes > m_perAccount) {
+            passed[r.account] = true; // its own earlier request first
+            ++it;
+            continue;
+        }
+        if (m_held + r.bytes > m_total)
+            break; // the first in line waits for room, and so does everyone after it
+        m_held += r.bytes;
+        m_heldBy[r.account] += r.bytes;
+        m_granted.emplace(r.id, r);
+        granted.push_back(r.id);
+        it = m_waiting.erase(it);
+    }
+    return granted;
+}
+
+void ByteBudget::release(quint64 id)
+{
+    if (const auto it = m_granted.find(id); it != m_granted.end()) {
+        m_held -= it->second.bytes;
+        if ((m_heldBy[it->second.account] -= it->second.bytes) <= 0)
+            m_heldBy.erase(it->second.account);
+        m_granted.erase(it);
+        return;
+    }
+    const auto it = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Request &r) { return r.id == id; });
+    if (it != m_waiting.end())
+        m_waiting.erase(it);
+}
+
+qint64 ByteBudget::heldBy(Account account) const
+{
+    const auto it = m_heldBy.find(account);
+    return it == m_heldBy.end() ? 0 : it->second;
+}
+
+bool WorkerShares::take(Account account)
+{
+    if (m_busy >= m_workers)
+        return false;
+    // Root may take all but one, so no account is ever shut out by it;
+    // the others together leave one for root.
+    if (account == kRoot ? running(kRoot) >= m_workers - 1
+                         : m_busy - running(kRoot) >= m_workers - 1 || running(account) >= m_perAccount)
+        return false;
+    ++m_busy;
+    ++m_running[account];
+    return true;
+}
+
+void WorkerShares::give(Account account)
+{
+    const auto it = m_running.find(account);
+    if (it == m_running.end())
+        return;
+    --m_busy;
+    if (--it->second <= 0)
+        m_running.erase(it);
+}
+
+int WorkerShares::running(Account account) const
+{
+    const auto it = m_running.find(account);
+    return it == m_running.end() ? 0 : it->second;
+}
+
+} // namespace helpersharing

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <sys/types.h>
+
+// What the helper shares among the accounts that call it. An account is the
+// uid that owns the caller's user namespace, so one person with many
+// subordinate uids is one account. Root (account 0) comes first and is
+// counted against no one.
+namespace helpersharing {
+
+using Clock = std::chrono::steady_clock;
+using Account = uid_t;
+constexpr Account kRoot = 0;
+
+// Connection slots: a fixed number in all, a share per account.
+class ConnectionSlots
+{
+public:
+    struct Holder {
+        quint64 id = 0;
+        Account account = 0;
+        bool allowed = false;   // polkit allowed its process something
+        bool evictable = false; // holds no worker and no running call
+        Clock::time_point lastActive;
+    };
+    struct Decision {
+        bool admit = false;
+        std::optional<quint64> evict; // to close first
+    };
+
+    ConnectionSlots(qsizetype total, qsizetype perAccount) : m_total(total), m_perAccount(perAccount) {}
+
+    // Whether a newcomer of `account` gets a slot among `holders`.
+    // `accountAllowed`: polkit allowed a process of its account before.
+    Decision decide(const std::vector<Holder> &holders, Account account, bool accountAllowed,
+                    Clock::time_point now) const;
+
+    // A newcomer of an account never allowed takes the place only of a
+    // connection quiet this long, so crowds of many accounts do not churn.
+    static constexpr std::chrono::seconds kQuiet{1};
+
+private:
+    qsizetype m_total;
+    qsizetype m_perAccount;
+};
+
+// Bytes of large frames held from their header to the end of their call:
+// a total and a share per account. Room goes in the order requests waited;
+// one beyond its account's share waits without holding up other accounts.
+class ByteBudget
+{
+public:
+    ByteBudget(qint64 total, qint64 perAccount) : m_total(total), m_perAccount(perAccount) {}
+
+    // Queues a request (root's is granted at once and counted nowhere).
+    void wait(quint64 id, Account account, qint64 bytes);
+    // Grants what fits, in waiting order; the ids granted now.
+    std::vector<quint64> grant();
+    bool isGranted(quint64 id) const { return m_granted.count(id) > 0; }
+    // Ends a request, waiting or granted.
+    void release(quint64 id);
+
+    qint64 held() const { return m_held; }
+    qint64 heldBy(Account account) const;
+
+private:
+    struct Request {
+        quint64 id;
+        Account account;
+        qint64 bytes;
+    };
+    qint64 m_total;
+    qint64 m_perAccount;
+    qint64 m_held = 0;
+    std::deque<Request> m_waiting;
+    std::map<quint64, Request> m_granted;
+    std::map<Account, qint64> m_heldBy;
+};
+
+// Workers: one account takes at most its share, one worker is always left
+// for root, and root leaves one for the others.
+class WorkerShares
+{
+public:
+    WorkerShares(int workers, int perAccount) : m_workers(workers), m_perAccount(perAccount) {}
+
+    bool take(Account account);
+    void give(Account account);
+    int running(Account account) const;
+
+private:
+    int m_workers;
+    int m_perAccount;
+    int m_busy = 0;
+    std::map<Account, int> m_running;
+};
+
+} // namespace helpersharing

@@ -1,0 +1,237 @@
+// The helper's shared things, by account: connection door, byte budgets
+// and worker shares, each on its own.
+#include "helper/HelperListener.h"
+#include "helper/HelperSharing.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+using namespace helpersharing;
+
+namespace {
+
+using Holder = ConnectionSlots::Holder;
+
+const Clock::time_point kNow = Clock::now();
+
+std::vector<Holder> crowdOf(Account account, int count, quint64 firstId, Clock::duration age)
+{
+    std::vector<Holder> holders;
+    for (int i = 0; i < count; ++i)
+        holders.push_back({firstId + quint64(i), account, false, true, kNow - age - std::chrono::milliseconds(i)});
+    return holders;
+}
+
+TEST(ConnectionSlots, AnAccountHasItsShareWhateverItsUids)
+{
+    const ConnectionSlots door(256, 32);
+    const auto holders = crowdOf(1000, 32, 1, std::chrono::seconds(0));
+    EXPECT_FALSE(door.decide(holders, 1000, false, kNow).admit);
+    EXPECT_FALSE(door.decide(holders, 1000, true, kNow).admit) << "an allowed account is held to its share too";
+    const auto other = door.decide(holders, 1001, false, kNow);
+    EXPECT_TRUE(other.admit);
+    EXPECT_FALSE(other.evict);
+}
+
+TEST(ConnectionSlots, RootIsNeverCountedNorTurnedAway)
+{
+    const ConnectionSlots door(4, 4);
+    auto holders = crowdOf(kRoot, 10, 1, std::chrono::seconds(0));
+    EXPECT_TRUE(door.decide(holders, 1000, false, kNow).admit) << "root's connections took a slot";
+    for (const auto &h : crowdOf(1000, 4, 100, std::chrono::seconds(0)))
+        holders.push_back(h);
+    const auto root = door.decide(holders, kRoot, false, kNow);
+    EXPECT_TRUE(root.admit);
+    EXPECT_FALSE(root.evict);
+}
+
+// A full helper: who makes room for a newcomer, by the newcomer's account
+// and the crowd's make-up.
+struct FullCase {
+    const char *name;
+    int crowdAccounts;   // accounts sharing the full door equally
+    bool allowed;        // the newcomer's account was allowed before
+    Clock::duration age; // how long the crowd has been quiet
+    bool admit;
+    quint64 evicted; // the id closed for it (0: none)
+};
+
+class ConnectionSlotsFull : public ::testing::TestWithParam<FullCase>
+{};
+
+TEST_P(ConnectionSlotsFull, MakesRoomByTheRule)
+{
+    const FullCase &c = GetParam();
+    const int total = 8;
+    const ConnectionSlots door(total, total);
+    std::vector<Holder> holders;
+    for (int a = 0; a < c.crowdAccounts; ++a) {
+        const int share = total / c.crowdAccounts;
+        for (const auto &h : crowdOf(Account(2000 + a), share, quint64(100 * (a + 1)), c.age))
+            holders.push_back(h);
+    }
+    // An allowed connection is never the one closed, however old.
+    holders.front().allowed = true;
+    holders.front().lastActive = kNow - std::chrono::hours(1);
+    const auto decision = door.decide(holders, 1000, c.allowed, kNow);
+    EXPECT_EQ(decision.admit, c.admit);
+    EXPECT_EQ(decision.evict.value_or(0), c.evicted);
+}
+
+// Crowd ids: account 2000 holds 100.., account 2001 200..; the higher id
+// is older, 100 the oldest of all but allowed.
+INSTANTIATE_TEST_SUITE_P(
+    Newcomers, ConnectionSlotsFull,
+    ::testing::Values(FullCase{"AllowedAccountEvictsTheCrowdsOldestHoweverYoung", 2, true, {}, true, 103},
+                      FullCase{"AnyNewcomerEvictsFromACrowdOfOneAccount", 1, false, {}, true, 107},
+                      FullCase{"NeverAllowedFacingManyAccountsWaitsForTheQuiet", 2, false, {}, false, 0},
+                      FullCase{"NeverAllowedTakesAQuietPlace", 2, false, std::chrono::seconds(2), true, 103}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ByteBudget, RoomGoesInTheOrderRequestsWaited)
+{
+    ByteBudget budget(100, 100);
+    budget.wait(1, 1000, 60);
+    budget.wait(2, 1001, 60);
+    budget.wait(3, 1002, 30);
+    EXPECT_EQ(budget.grant(), std::vector<quint64>({1}))
+        << "a later, smaller request went before the one waiting first";
+    budget.release(1);
+    EXPECT_EQ(budget.grant(), std::vector<quint64>({2, 3}));
+    EXPECT_EQ(budget.held(), 90);
+    budget.release(2);
+    budget.release(3);
+    EXPECT_EQ(budget.held(), 0);
+}
+
+TEST(ByteBudget, AnAccountBeyondItsShareHoldsUpNoOtherAccount)
+{
+    ByteBudget budget(100, 40);
+    budget.wait(1, 1000, 40);
+    budget.wait(2, 1000, 40); // the crowd's second frame, beyond its share
+    budget.wait(3, 1001, 40);
+    EXPECT_EQ(budget.grant(), std::vector<quint64>({1, 3}));
+    EXPECT_FALSE(budget.isGranted(2));
+    EXPECT_EQ(budget.heldBy(1000), 40);
+    budget.release(1);
+    EXPECT_EQ(budget.grant(), std::vector<quint64>({2}));
+}
+
+TEST(ByteBudget, AnAccountsOwnRequestsKeepTheirOrder)
+{
+    ByteBudget budget(100, 50);
+    budget.wait(1, 1000, 40);
+    budget.wait(2, 1000, 40);
+    budget.wait(3, 1000, 5);
+    EXPECT_EQ(budget.grant(), std::vector<quint64>({1})) << "its small request passed its own waiting one";
+}
+
+TEST(ByteBudget, RootIsGrantedAtOnceAndHoldsNothing)
+{
+    ByteBudget budget(10, 10);
+    budget.wait(1, 1000, 10);
+    EXPECT_EQ(budget.grant().size(), 1u);
+    budget.wait(2, kRoot, 1000);
+    EXPECT_TRUE(budget.isGranted(2));
+    EXPECT_EQ(budget.held(), 10);
+    budget.release(2);
+    EXPECT_EQ(budget.held(), 10);
+}
+
+TEST(ByteBudget, AWithdrawnRequestLeavesTheQueue)
+{
+    ByteBudget budget(50, 50);
+    budget.wait(1, 1000, 50);
+    EXPECT_EQ(budget.grant().size(), 1u);
+    budget.wait(2, 1001, 50);
+    budget.wait(3, 1002, 50);
+    budget.release(2); // its sender went before it had room
+    budget.release(1);
+    EXPECT_EQ(budget.grant(), std::vector<quint64>({3}));
+}
+
+TEST(WorkerShares, AnAccountTakesItsShareAndRootAlwaysFindsOne)
+{
+    WorkerShares workers(4, 2);
+    EXPECT_TRUE(workers.take(1000));
+    EXPECT_TRUE(workers.take(1000));
+    EXPECT_FALSE(workers.take(1000)) << "beyond its share";
+    EXPECT_TRUE(workers.take(1001));
+    EXPECT_FALSE(workers.take(1002)) << "the last worker is root's";
+    EXPECT_TRUE(workers.take(kRoot));
+    EXPECT_FALSE(workers.take(kRoot)) << "every worker is busy";
+    workers.give(1000);
+    EXPECT_EQ(workers.running(1000), 1);
+    EXPECT_TRUE(workers.take(1002));
+}
+
+TEST(WorkerShares, RootLeavesOneForTheOthers)
+{
+    WorkerShares workers(4, 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(workers.take(kRoot)) << i;
+    EXPECT_FALSE(workers.take(kRoot));
+    EXPECT_TRUE(workers.take(1000));
+}
+
+// What is taken apart of a frame before polkit's answer: its routing fields
+// only, whatever their spelling; its folders stay text.
+struct DecodeCase {
+    const char *name;
+    QByteArray json;
+    bool good;
+    qint64 type;      // when good
+    bool foldersText; // the folders stay in the frame for later
+};
+
+class HelperDecode : public ::testing::TestWithParam<DecodeCase>
+{};
+
+TEST_P(HelperDecode, TakesApartOnlyTheRoutingFields)
+{
+    const DecodeCase &c = GetParam();
+    QString why;
+    auto call = HelperListener::decode(c.json, &why);
+    ASSERT_EQ(call.has_value(), c.good) << why.toStdString();
+    if (!c.good)
+        return;
+    const auto *operation = std::get_if<privileged::OperationWithFolders>(&call->message);
+    ASSERT_TRUE(operation);
+    EXPECT_EQ(operation->type, c.type);
+    EXPECT_TRUE(operation->folders.isEmpty()) << "folders taken apart before the answer";
+    EXPECT_EQ(!call->frame.isEmpty(), c.foldersText);
+    if (c.foldersText) {
+        ASSERT_TRUE(HelperListener::takeFolders(*call));
+        EXPECT_EQ(operation->folders.value(QStringLiteral("/a")), (QList<qint64>{1, 2}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, HelperDecode,
+    ::testing::Values(
+        DecodeCase{
+            "Plain",
+            R"({"call":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"reply":true,"folders":{"/a":[1,2]}})",
+            true, 1, true},
+        DecodeCase{
+            "EscapedKeys",
+            R"({"c\u0061ll":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"reply":true,"fold\u0065rs":{"/a":[1,2]}})",
+            true, 1, true},
+        DecodeCase{
+            "UnknownMembersDropped",
+            R"({"call":"operationWithFolders","junk":[[1,2],{"x":3}],"requestId":1,"type":2,"moduleIndex":0,"reply":true,"folders":{"/a":[1,2]}})",
+            true, 2, true},
+        DecodeCase{
+            "FoldersTwice",
+            R"({"call":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"reply":true,"folders":{},"folders":{"/a":[1,2]}})",
+            false, 0, false},
+        DecodeCase{
+            "RoutingFieldAsList",
+            R"({"call":"operationWithFolders","requestId":[1],"type":1,"moduleIndex":0,"reply":true,"folders":{}})",
+            false, 0, false},
+        DecodeCase{"NotAnObject", R"(["call"])", false, 0, false},
+        DecodeCase{"Unfinished", R"({"call":"operationWithFolders","requestId":1)", false, 0, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
