@@ -6,6 +6,7 @@
 #include "privileged/HelperInstaller.h"
 #include "privileged/HelperMessage.h"
 #include "privileged/LinkSocket.h"
+#include "privileged/OperationFacts.h"
 #include "privileged/PkexecHelperInstaller.h"
 
 #include <QDeadlineTimer>
