@@ -7,7 +7,6 @@
 
 #include "app/Scenes.h"
 #include "core/Modules.h"
-#include "core/PropertyList.h"
 #include "core/SwitchLanguageService.h"
 #include "core/UserDefaults.h"
 #include "platform/Appearance.h"
@@ -253,12 +252,6 @@ int main(int argc, char *argv[])
 
     // Everything the application would touch lives in temporary folders.
     testsupport::TestBundle bundle;
-    // The edition the build was configured for (ZENTIDY_EDITION), so each
-    // edition's build tours its own themes and windows.
-    if (const auto info =
-            PropertyList::readFile(testsupport::TestBundle::builtBundleDir() + QStringLiteral("/Info.plist"));
-        info && info->typeId() == QMetaType::QVariantMap)
-        bundle.setInfo(info->toMap());
     QTemporaryDir temp;
     UserDefaults::setDirectoryForTesting(temp.filePath(QStringLiteral("defaults")));
     const Paths paths = Paths::forRoot(temp.filePath(QStringLiteral("root")), Paths::Table::Linux);
