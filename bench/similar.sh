@@ -13,7 +13,10 @@
 # towards the corners. Such pictures share their brightness layout often,
 # so different ones meet within the threshold of the difference hash by
 # chance, more often the more pictures there are.
-# Usage: [STYLE=plasma|scenery] bench/similar.sh [BUILD_DIR] [PICTURES_DIR] [BASES]
+# Both tools use every processor they are given: with CPUS (a taskset list,
+# e.g. CPUS=0-2) both run pinned to the same processors, so the pairing
+# compares them on equal terms; note the machine's load beside the figures.
+# Usage: [STYLE=plasma|scenery] [CPUS=LIST] bench/similar.sh [BUILD_DIR] [PICTURES_DIR] [BASES]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -22,6 +25,8 @@ dir="${2:-$build/bench-similar-$style}"
 bases="${3:-500}"
 export style
 bench="$build/bin/zentidy-bench"
+pin=()
+if [ -n "${CPUS:-}" ]; then pin=(taskset -c "$CPUS"); fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -98,12 +103,13 @@ print("groups %d, mixed groups %d, recall %d/%d = %.1f %%"
 PY
 }
 
-echo "== zentidy-bench similar $dir"
-"$bench" similar "$dir" --groups "$work/zentidy.txt"
+echo "== zentidy-bench similar $dir ${CPUS:+(processors $CPUS)}"
+"${pin[@]}" "$bench" similar "$dir" --groups "$work/zentidy.txt"
 score "$work/zentidy.txt" tab
 echo "== findimagedupes -R $dir"
-findimagedupes -q -R "$dir" > "$work/findimagedupes.txt" 2>/dev/null || true
+"${pin[@]}" findimagedupes -q -R "$dir" > "$work/findimagedupes.txt" 2>/dev/null || true
 score "$work/findimagedupes.txt" space
 
-echo "== hyperfine (paired; RUNS=${RUNS:-3})"
-hyperfine --warmup 1 --runs "${RUNS:-3}" -N "$bench similar $dir" "findimagedupes -q -R $dir"
+echo "== hyperfine (paired; RUNS=${RUNS:-3}; load $(cut -d' ' -f1-3 /proc/loadavg))"
+hyperfine --warmup 1 --runs "${RUNS:-3}" -N "${pin[*]} $bench similar $dir" "${pin[*]} findimagedupes -q -R $dir"
+echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"

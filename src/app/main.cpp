@@ -1,6 +1,7 @@
 #include "app/Scenes.h"
 #include "core/Bundle.h"
 #include "core/FolderInfo.h"
+#include "core/QtMessages.h"
 #include "core/Service.h"
 #include "engines/hider/HideService.h"
 #include "engines/metrics/VolumeInfo.h"
@@ -11,9 +12,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -52,6 +55,74 @@ void describe(QCommandLineParser &parser)
     parser.addOption(createRarOption());
 }
 
+struct QtOption {
+    QByteArray name;
+    bool valueFollows = false;
+};
+
+// Qt's own options, which QApplication takes out of argv before ours are
+// read (those of its platforms and styles included).
+std::optional<QtOption> qtOption(QByteArray argument)
+{
+    if (argument.startsWith("--"))
+        argument.remove(0, 1);
+    if (!argument.startsWith('-'))
+        return std::nullopt;
+    argument.remove(0, 1);
+    const auto words = [](const char *list) {
+        const QList<QByteArray> split = QByteArray(list).split(' ');
+        return QSet<QByteArray>(split.begin(), split.end());
+    };
+    static const QSet<QByteArray> valued =
+        words("platform platformpluginpath platformtheme plugin qwindowgeometry geometry qwindowicon icon "
+              "qwindowtitle title display session style stylesheet qmljsdebugger name visual ncols cmap im inputstyle");
+    static const QSet<QByteArray> flags = words("reverse widgetcount nograb dograb sync testability");
+    const qsizetype equals = argument.indexOf('=');
+    if (equals > 0 && valued.contains(argument.left(equals)))
+        return QtOption{argument.left(equals), false};
+    if (valued.contains(argument))
+        return QtOption{argument, true};
+    if (flags.contains(argument))
+        return QtOption{argument, false};
+    return std::nullopt;
+}
+
+// The arguments as our parser sees them once Qt has taken its own; tells
+// whether they choose a platform or a display.
+QStringList withoutQtOptions(int argc, char *argv[], bool *namesDisplay)
+{
+    QStringList arguments{QString::fromLocal8Bit(argv[0])};
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--") {
+            for (; i < argc; ++i)
+                arguments << QString::fromLocal8Bit(argv[i]);
+            break;
+        }
+        if (const std::optional<QtOption> option = qtOption(argument)) {
+            if (option->name == "platform" || option->name == "display")
+                *namesDisplay = true;
+            if (option->valueFollows)
+                ++i;
+            continue;
+        }
+        arguments << QString::fromLocal8Bit(argument);
+    }
+    return arguments;
+}
+
+// Qt's platform plugin aborts the process when it finds no display: where
+// none is named anywhere, that is said before Qt is asked.
+bool hasDisplay(bool namedOnCommandLine)
+{
+    if (namedOnCommandLine)
+        return true;
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    return false;
+}
+
 // The usage is text: it is printed before any window system is reached, so
 // it needs no display.
 bool asksForUsage(int argc, char *argv[])
@@ -77,6 +148,21 @@ int main(int argc, char *argv[])
         describe(parser);
         parser.process(text); // prints the usage and ends the process
         return 0;
+    }
+    QtMessages::routeToDebugLog();
+    // An option we do not know is told as such with a display or without.
+    bool namesDisplay = false;
+    {
+        QCommandLineParser parser;
+        describe(parser);
+        if (!parser.parse(withoutQtOptions(argc, argv, &namesDisplay))) {
+            std::fprintf(stderr, "Zentidy: %s\n", qPrintable(parser.errorText()));
+            return 1;
+        }
+    }
+    if (!hasDisplay(namesDisplay)) {
+        std::fputs("Zentidy: no display to show a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+        return 1;
     }
 
     QApplication app(argc, argv);

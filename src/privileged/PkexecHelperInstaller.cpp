@@ -1,5 +1,6 @@
 #include "privileged/PkexecHelperInstaller.h"
 
+#include "core/DebugLog.h"
 #include "core/PropertyList.h"
 
 #include <QCoreApplication>
@@ -83,7 +84,15 @@ int PkexecHelperInstaller::installHelperTool()
     if (!QFileInfo(m_locations.pkexec).isExecutable())
         return InteractionNotAllowed;
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // What pkexec and the install step say goes to the debug log, never to
+    // the terminal the application was started from.
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const auto logOutput = [&process] {
+        const QList<QByteArray> lines = process.readAll().split('\n');
+        for (const QByteArray &line : lines)
+            if (!line.trimmed().isEmpty())
+                DebugLog::line(QStringLiteral("pkexec: ") + QString::fromLocal8Bit(line));
+    };
     // An argument vector: no shell ever sees the paths.
     process.start(m_locations.pkexec,
                   {m_locations.script, QStringLiteral("--helper"), m_locations.helperExecutable,
@@ -93,8 +102,10 @@ int PkexecHelperInstaller::installHelperTool()
     if (!process.waitForFinished(int(m_promptLimit.count()))) {
         process.kill();
         process.waitForFinished();
+        logOutput();
         return AuthorizationFailed;
     }
+    logOutput();
     if (process.exitStatus() != QProcess::NormalExit)
         return AuthorizationFailed;
     return failureOfExitStatus(process.exitCode());

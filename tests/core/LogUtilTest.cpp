@@ -1,4 +1,6 @@
+#include "core/DebugLog.h"
 #include "core/LogUtil.h"
+#include "core/QtMessages.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +76,22 @@ TEST(LogUtilTest, SystemStyleCallNamesItsOwnBranchLine)
     EXPECT_NE(info, debug);
     EXPECT_NE(info, error);
     EXPECT_NE(debug, error);
+}
+
+// Qt's own warnings land in the debug log, not on the terminal; the log's
+// own lines are not wrapped again.
+TEST(QtMessagesTest, QtsWarningsGoToTheDebugLogOnly)
+{
+    testsupport::LogCapture log;
+    QtMessages::routeToDebugLog();
+    ::testing::internal::CaptureStderr();
+    qWarning("This plugin does not support raise()");
+    QLoggingCategory platform("qt.qpa.xcb");
+    qCWarning(platform) << "could not connect to display";
+    DebugLog::line(QStringLiteral("our own line"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(log.lines(),
+              "Qt: This plugin does not support raise()\n"
+              "Qt: could not connect to display\n"
+              "our own line\n");
 }

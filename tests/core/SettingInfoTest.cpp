@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 namespace {
 
 class SettingInfoTest : public ::testing::Test
@@ -59,8 +61,17 @@ TEST(SettingInfoShippedTest, EveryEditionNamesItsProductAndPrefixesItsLinks)
         const auto all = SettingInfo::AllSettings();
         EXPECT_TRUE(all.contains("product_name")) << fileName;
         for (const char *link : {"support_link", "home_link", "product_link", "help_link", "feedback_link",
-                                 "facebook_link", "ntfs-guide_link", "update_link"})
-            EXPECT_TRUE(all.contains(QLatin1String(company) + QLatin1String(link))) << fileName << " " << link;
+                                 "facebook_link", "ntfs-guide_link", "update_link"}) {
+            const QString key = QLatin1String(company) + QLatin1String(link);
+            EXPECT_TRUE(all.contains(key)) << fileName << " " << link;
+            // The shipped editions name no real host: every address, a mail
+            // address too, is under ".example".
+            const QUrl url(all.value(key));
+            const QString host =
+                url.scheme() == QLatin1String("mailto") ? url.path().section(QLatin1Char('@'), -1) : url.host();
+            EXPECT_TRUE(host.endsWith(QLatin1String(".example")))
+                << fileName << " " << link << ": " << url.toString().toStdString();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "helper/HelperHarness.h"
 #include "privileged/PkexecHelperInstaller.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,24 @@ TEST_F(PkexecHelperInstallerTest, WithoutPkexecNobodyCanBeAsked)
 {
     PkexecHelperInstaller installer(m_locations);
     EXPECT_EQ(installer.installHelperTool(), HelperInstaller::InteractionNotAllowed);
+}
+
+// The application's terminal stays quiet: pkexec's words are diagnostics.
+TEST_F(PkexecHelperInstallerTest, WhatPkexecSaysGoesToTheDebugLogOnly)
+{
+    fakePkexec(QStringLiteral("echo 'Error executing command as another user: Not authorized' >&2\n"
+                              "echo 'This incident has been reported.'\nexit 127"));
+    PkexecHelperInstaller installer(m_locations);
+    testsupport::LogCapture log;
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(installer.installHelperTool(), HelperInstaller::AuthorizationDenied);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const std::string lines = log.lines();
+    EXPECT_NE(lines.find("pkexec: Error executing command as another user: Not authorized\n"), std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("pkexec: This incident has been reported.\n"), std::string::npos) << lines;
 }
 
 TEST_F(PkexecHelperInstallerTest, APromptLeftOpenTooLongFails)

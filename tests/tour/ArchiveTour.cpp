@@ -7,14 +7,19 @@
 #include "ui/archive/CompressWindowContoller.h"
 #include "ui/archive/DecompressionViewController.h"
 #include "ui/archive/DecompressionWindowController.h"
+#include "core/SwitchLanguageService.h"
 #include "ui/kit/UIUtil.h"
+#include "ui/shell/NeighbourScreens.h"
 #include "ui/shell/SceneFactory.h"
+#include "ui/shell/ViewController.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 #include "ui/toolkit/ToolKitMainWindowController.h"
 #include "ui/toolkit/ToolKitRootViewController.h"
 #include "ui/toolkit/ToolKitScenes.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -130,6 +135,26 @@ void registerArchiveTourScenes()
                 top += shot->height() + 4;
             }
         });
+    // A text file handed to the application: refused with one alert, before
+    // any window opens.
+    SceneFactory::registerScene(storyboard, QStringLiteral("NotAnArchiveRefused"), [] {
+        static QTemporaryDir files;
+        const QString notes = QDir(files.path()).filePath(QStringLiteral("shopping list.txt"));
+        testsupport::writeFile(notes, "milk\nbread\n");
+        auto *screen = new ViewController;
+        screen->setObjectName(QStringLiteral("NotAnArchiveRefused"));
+        UIUtil::Alert alert;
+        alert.style = UIUtil::Alert::Style::Informational;
+        alert.messageText = SwitchLanguageService::getLocalString(QStringLiteral("Decompress Failed"));
+        alert.informativeText = DecompressionSignleViewController::refusal(notes);
+        alert.buttons = {SwitchLanguageService::getLocalString(QStringLiteral("Confirmation"))};
+        const auto box = UIUtil::makeMessageBox(alert);
+        box->adjustSize();
+        auto *shot = new QLabel(screen);
+        shot->setPixmap(box->grab());
+        shot->setGeometry(QRect(QPoint(24, 24), shot->pixmap().size()));
+        return screen;
+    });
     // The compression window with a folder handed over.
     SceneFactory::registerScene(
         storyboard, QStringLiteral("CompressFolder"),

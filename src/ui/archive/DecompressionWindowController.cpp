@@ -59,6 +59,11 @@ void DecompressionWindowController::windowDidLoad()
 DecompressionWindowController *DecompressionWindowController::open(const QString &archive,
                                                                    std::function<void(bool)> done)
 {
+    if (DecompressionSignleViewController::refuse(archive)) {
+        if (done)
+            done(false);
+        return nullptr;
+    }
     DecompressionSignleViewController::decompressionFiles = archive;
     auto *controller = qobject_cast<DecompressionWindowController *>(SceneFactory::instantiateWindowController(
         QStringLiteral("proToolKitModel"), QStringLiteral("DecompressionWindowController")));
@@ -248,12 +253,18 @@ void DecompressionContentViewController::startExtraction()
         return;
     }
     if (!extension.contains(QLatin1String("rar"))) {
-        // Any file can be handed over on Linux; one of another kind must not
-        // leave the window waiting with an empty progress bar.
-        UIUtil::dialogAlert(
-            SwitchLanguageService::getLocalString(QStringLiteral("Decompress Failed")),
-            SwitchLanguageService::getLocalString(QStringLiteral("The archive could not be unpacked.")));
-        finish(false);
+        // Refused before the window on every road; should one still come,
+        // it is told and the window closes once its showing is over, as a
+        // window closed while it is being shown stays on screen unpainted.
+        m_finished = true;
+        QMetaObject::invokeMethod(
+            this,
+            [self, path] {
+                DecompressionSignleViewController::refuse(path);
+                if (self)
+                    self->finish(false);
+            },
+            Qt::QueuedConnection);
         return;
     }
     m_working = true;

@@ -36,7 +36,9 @@ public:
 
     // The window loaded last (the theme's fallback when there is no main window).
     // A new window for `archive`, shown; `done` hears the result (the
-    // caller guards its own lifetime).
+    // caller guards its own lifetime). A file that is no 7z or RAR archive
+    // gets no window: it is refused with the one alert (nullptr, `done`
+    // hears false).
     static DecompressionWindowController *open(const QString &archive, std::function<void(bool)> done = {});
 
 protected:

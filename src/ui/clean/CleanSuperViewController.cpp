@@ -29,8 +29,7 @@ QString loc(const QString &text)
 
 bool mainWindowIsDark()
 {
-    return RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController())
-        == QLatin1String("NSAppearanceNameDarkAqua");
+    return RootMainWindowController::mainAppearanceName() == QLatin1String("NSAppearanceNameDarkAqua");
 }
 
 using DetailOutline = OutlineDataSource<DetailInfo>;
@@ -180,12 +179,7 @@ void CleanSuperViewController::backToMainWindow(QWidget *window)
 {
     if (window)
         window->close();
-    if (WindowController *main = RootMainWindowController::rootMainWindowController()) {
-        main->showWindow();
-        return;
-    }
-    SceneFactory::instantiateWindowController(QStringLiteral("Main"), QStringLiteral("RootMainWindowController"))
-        ->showWindow();
+    RootMainWindowController::showEditionMainWindow();
 }
 
 void CleanSuperViewController::backToMainWindow(WindowController *featureWindow)

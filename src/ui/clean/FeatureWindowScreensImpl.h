@@ -180,8 +180,7 @@ void FeatureWindowTopBar<Super, Root>::updateWindowStyleView()
         return;
     productName->hide();
     logoBtn->hide();
-    const QString name =
-        RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
+    const QString name = RootMainWindowController::mainAppearanceName();
     if (name == QLatin1String("NSAppearanceNameDarkAqua")) {
         backgroundView->setLayer(UIUtil::getLayer(QRectF(this->rect()),
                                                   UIInfo::nsGradualColor(QStringLiteral("top_bg_gradual")), {0.0, 1.0},

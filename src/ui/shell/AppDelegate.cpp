@@ -247,7 +247,7 @@ void AppDelegate::applicationDidFinishLaunching()
     switch (editionGroup()) {
     case EditionGroup::Maker:
         if (showMainWindow)
-            showMakerMainWindow();
+            RootMainWindowController::showEditionMainWindow();
         else
             showMainWindow = true;
         if (AppModuleService::fileName() == QLatin1String("Zentidy"))
@@ -258,7 +258,7 @@ void AppDelegate::applicationDidFinishLaunching()
             item->setVisible(false);
         kestrove();
         if (showMainWindow)
-            showPartnerMainWindow();
+            RootMainWindowController::showEditionMainWindow();
         else
             showMainWindow = true;
         break;
@@ -283,37 +283,18 @@ void AppDelegate::checkFirstTimeLaunch()
     UsageReporter::logCustomEvent(QStringLiteral("First Launch"), {{QStringLiteral("model"), System::model()}});
 }
 
-void AppDelegate::showMakerMainWindow()
-{
-    if (WindowController *main = RootMainWindowController::rootMainWindowController()) {
-        main->showWindow();
-        return;
-    }
-    SceneFactory::instantiateWindowController(QStringLiteral("Main"), QStringLiteral("RootMainWindowController"))
-        ->showWindow();
-}
-
 void AppDelegate::showEditionMainWindow()
 {
-    if (editionGroup() == EditionGroup::Partner)
-        showPartnerMainWindow();
-    else if (editionGroup() == EditionGroup::Maker)
-        showMakerMainWindow();
-}
-
-void AppDelegate::showPartnerMainWindow()
-{
-    if (WindowController *main = KestroveRootMainWindowController::rootMainWindowController()) {
-        main->showWindow();
-        return;
-    }
-    SceneFactory::instantiateWindowController(AppModuleService::companyName() + QStringLiteral("Main"),
-                                              QStringLiteral("RootMainWindowController"))
-        ->showWindow();
+    if (editionGroup() != EditionGroup::Neither)
+        RootMainWindowController::showEditionMainWindow();
 }
 
 void AppDelegate::applicationOpenFiles(const QStringList &files)
 {
+    // A file that is no archive is refused before any window shows: the one
+    // alert, and a first launch goes on to the main window.
+    if (!files.isEmpty() && DecompressionSignleViewController::refuse(files.first()))
+        return;
     DecompressionSignleViewController::decompressionFiles =
         files.isEmpty() ? std::nullopt : std::optional<QString>(files.first());
     showMainWindow = false;
@@ -353,13 +334,11 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
     }
     if (found)
         return true;
-    if (group == EditionGroup::Maker) {
-        showMakerMainWindow();
-    } else if (showMainWindow) {
-        showPartnerMainWindow();
-    } else {
+    // A partner edition opened with an archive first waits for one more reopen.
+    if (group == EditionGroup::Maker || showMainWindow)
+        RootMainWindowController::showEditionMainWindow();
+    else
         showMainWindow = true;
-    }
     return true;
 }
 
@@ -408,12 +387,19 @@ void AppDelegate::openLink(const QString &suffix)
 {
     const QString key = AppModuleService::companyName() + suffix;
     const QString link = SwitchLanguageService::getLocalString(SettingInfo::valueOf(key)).trimmed();
-    if (!Workspace::isWebLink(QUrl(link, QUrl::StrictMode)) || Workspace::openWebLink(link))
+    const QUrl url(link, QUrl::StrictMode);
+    if (!Workspace::isWebLink(url) || Workspace::openWebLink(link))
         return;
-    // Nothing opened it: the address is there to be copied into a browser.
-    UIUtil::dialogAlert(SwitchLanguageService::getLocalString(QStringLiteral("No web browser")),
-                        SwitchLanguageService::getLocalString(QStringLiteral("No web browser could open this page:"))
-                            + QLatin1Char('\n') + link);
+    // Nothing opened it: the address is there to be copied, into a mail
+    // program or a browser.
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0) {
+        UIUtil::dialogAlert(tr_(QStringLiteral("No mail program")),
+                            tr_(QStringLiteral("No mail program could open this address:")) + QLatin1Char('\n')
+                                + url.path());
+        return;
+    }
+    UIUtil::dialogAlert(tr_(QStringLiteral("No web browser")),
+                        tr_(QStringLiteral("No web browser could open this page:")) + QLatin1Char('\n') + link);
 }
 
 void AppDelegate::supportAction(QObject *)

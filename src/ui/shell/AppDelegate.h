@@ -100,8 +100,6 @@ private:
     void retitleMenus();
     void openLink(const QString &suffix);
     QAction *addCommand(QMenu *menu, const QString &key, void (AppDelegate::*command)(QObject *));
-    static void showMakerMainWindow();
-    static void showPartnerMainWindow();
     // The edition's main window; nothing for a company of neither kind.
     static void showEditionMainWindow();
     static void showSettingsWindow(QPointer<class WindowController> &shared, const QString &scene);

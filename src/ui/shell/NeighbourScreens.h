@@ -17,6 +17,14 @@ class DecompressionSignleViewController
 public:
     // The archive the next extraction sheet opens.
     static inline std::optional<QString> decompressionFiles;
+
+    // Why the extraction window cannot take `path`, in the user's words
+    // (naming what the file is), or empty for a 7z or RAR archive. Judged
+    // by name and, for a file that is there, by its first bytes.
+    static QString refusal(const QString &path);
+    // Tells the refusal as the one "Decompress Failed" alert; false, and
+    // nothing said, for an archive.
+    static bool refuse(const QString &path);
 };
 
 // The Services-menu provider of the archive tool ("CreateRAR"). Linux has
@@ -27,7 +35,10 @@ public:
     RARService() = default;
 };
 
-// A window whose content a later part supplies; it takes its class's
+// A settings window whose content the duplicate finder
+// (DuplicateConfigureViewController) or the similar-image finder
+// (SimilarConfigureViewController) supplies, each registering it over the
+// shell's empty stand-in; it takes its class's
 // shared slot when its window loads, shows `title` (when given) and restyles
 // its content on every change of appearance while it exists.
 class SharedSettingsWindowController : public WindowController

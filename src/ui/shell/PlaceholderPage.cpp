@@ -29,8 +29,7 @@ void PlaceholderPage::viewWillAppear()
 
 void PlaceholderPage::setDrakTopShadowView()
 {
-    const QString name =
-        RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
+    const QString name = RootMainWindowController::mainAppearanceName();
     showTopShadow(m_shadow, name.contains(QLatin1String("NSAppearanceNameDarkAqua")));
 }
 

@@ -6,6 +6,7 @@
 #include "ui/shell/BottomTabViewController.h"
 #include "ui/shell/DarkBottomProtocol.h"
 #include "ui/shell/MainMenu.h"
+#include "ui/shell/SceneFactory.h"
 #include "ui/shell/TopMainViewController.h"
 
 QPointer<WindowController> RootMainWindowController::s_shared;
@@ -41,12 +42,44 @@ QString RootMainWindowController::appearanceNameOf(const WindowController *contr
     return Appearance::shared().effectiveAppearanceName(controller->window()->palette());
 }
 
+WindowController *RootMainWindowController::editionMainWindow()
+{
+    if (s_shared)
+        return s_shared;
+    return KestroveRootMainWindowController::rootMainWindowController();
+}
+
+void RootMainWindowController::showEditionMainWindow()
+{
+    if (WindowController *main = editionMainWindow()) {
+        main->showWindow();
+        return;
+    }
+    // The partner editions' storyboards are named by their "Company" value.
+    const QString company = AppModuleService::companyName();
+    const QString storyboard =
+        AppModuleService::isPartnerCompany(company) ? company + QStringLiteral("Main") : QStringLiteral("Main");
+    if (WindowController *made =
+            SceneFactory::instantiateWindowController(storyboard, QStringLiteral("RootMainWindowController")))
+        made->showWindow();
+}
+
+QString RootMainWindowController::mainAppearanceName()
+{
+    return appearanceNameOf(editionMainWindow());
+}
+
+void RootMainWindowController::registerShared()
+{
+    s_shared = this;
+}
+
 void RootMainWindowController::windowDidLoad()
 {
     WindowController::windowDidLoad();
     if (window())
         window()->setWindowOpacity(kAlpha);
-    s_shared = this;
+    registerShared();
     if (window()) {
         connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, this,
                 &RootMainWindowController::observeValue);
@@ -95,23 +128,13 @@ void RootMainWindowController::observeValue()
     }
 }
 
-KestroveRootMainWindowController::KestroveRootMainWindowController(ContentMaker content, QObject *parent)
-    : WindowController(QStringLiteral("RootMainWindowController"), std::move(content), QSize(980, 660), parent)
-{}
-
 void KestroveRootMainWindowController::resetForTesting()
 {
     delete s_shared.data();
     s_shared = nullptr;
 }
 
-void KestroveRootMainWindowController::windowDidLoad()
+void KestroveRootMainWindowController::registerShared()
 {
-    WindowController::windowDidLoad();
-    if (window()) {
-        window()->setWindowOpacity(RootMainWindowController::kAlpha);
-        window()->setMinimumSize(900, 560);
-        MainMenu::adopt(window());
-    }
     s_shared = this;
 }

@@ -17,6 +17,15 @@ public:
     static WindowController *rootMainWindowController() { return s_shared; }
     static void resetForTesting();
 
+    // The main window of whichever edition runs, maker's or partner's.
+    static WindowController *editionMainWindow();
+    // Shows that window, made from the edition's own scene when none has
+    // loaded, so there is never a second one.
+    static void showEditionMainWindow();
+    // The effective appearance name of that window, empty without one: what
+    // the main window's screens draw in.
+    static QString mainAppearanceName();
+
     // The window's effective appearance name, empty without a window.
     static QString appearanceNameOf(const WindowController *controller);
     // Sets the theme's colour model from the controller's window: "Dark"
@@ -32,24 +41,26 @@ public:
 
 protected:
     void windowDidLoad() override;
+    // Takes the shared slot of its kind of edition.
+    virtual void registerShared();
 
 private:
     static QPointer<WindowController> s_shared;
 };
 
 // The main window of the partner editions: shared in a slot of its own,
-// same transparency, no title and no appearance observation.
-class KestroveRootMainWindowController : public WindowController
+// otherwise the maker's main window, following the appearance the same way.
+class KestroveRootMainWindowController : public RootMainWindowController
 {
     Q_OBJECT
 public:
-    explicit KestroveRootMainWindowController(ContentMaker content, QObject *parent = nullptr);
+    using RootMainWindowController::RootMainWindowController;
 
     static WindowController *rootMainWindowController() { return s_shared; }
     static void resetForTesting();
 
 protected:
-    void windowDidLoad() override;
+    void registerShared() override;
 
 private:
     static QPointer<WindowController> s_shared;

@@ -57,7 +57,7 @@ ViewController *makeMainWindowContent()
 void registerShellScenes()
 {
     UIInfo::setAppearanceSource([]() -> std::optional<QString> {
-        WindowController *main = RootMainWindowController::rootMainWindowController();
+        WindowController *main = RootMainWindowController::editionMainWindow();
         if (!main || !main->window())
             return std::nullopt;
         return RootMainWindowController::appearanceNameOf(main);

@@ -181,8 +181,7 @@ void TopMainViewController::setTopBtn()
 
 void TopMainViewController::updateWindowStyleView()
 {
-    const QString name =
-        RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
+    const QString name = RootMainWindowController::mainAppearanceName();
     // Whole-name equality, unlike the colour model's substring test.
     if (name == Appearance::darkAqua) {
         m_darkBackground = true;

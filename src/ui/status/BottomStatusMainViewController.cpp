@@ -203,8 +203,7 @@ void BottomStatusMainViewController::setBattery()
 
 void BottomStatusMainViewController::setDrakTopShadowView()
 {
-    const QString name =
-        RootMainWindowController::appearanceNameOf(RootMainWindowController::rootMainWindowController());
+    const QString name = RootMainWindowController::mainAppearanceName();
     showTopShadow(m_darkTopShadowView, name == QLatin1String("NSAppearanceNameDarkAqua"));
 }
 

@@ -102,12 +102,8 @@ void StatusViewController::startTimer(const QString &tag)
 
 void StatusViewController::showMainWindow(QObject *)
 {
-    WindowController *main = RootMainWindowController::rootMainWindowController();
-    if (!main)
-        main = SceneFactory::instantiateWindowController(QStringLiteral("Main"),
-                                                         QStringLiteral("RootMainWindowController"));
-    if (main) {
-        main->showWindow();
+    RootMainWindowController::showEditionMainWindow();
+    if (WindowController *main = RootMainWindowController::editionMainWindow()) {
         if (QWidget *window = main->window()) {
             window->raise();
             window->activateWindow();

@@ -15,6 +15,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -205,18 +207,71 @@ TEST_F(ArchiveScreens, APlainRarIsExtractedBesideItInAFreeFolder)
     EXPECT_EQ(env.dialogs[0].text, "The files are in:\n" + at("out/x 0"));
 }
 
-TEST_F(ArchiveScreens, AFileOfAnotherKindSaysSoAndEndsTheWindow)
+TEST_F(ArchiveScreens, AFileOfAnotherKindSaysSoAndOpensNoWindow)
 {
     writeFile(at("out/notes.zip"), "not a rar or 7z");
-    DecompressionContentViewController *screen = extract(at("out/notes.zip"));
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(testsupport::spinUntil([this] { return !results.isEmpty(); }));
+    EXPECT_EQ(extract(at("out/notes.zip")), nullptr);
     EXPECT_EQ(results, QList<bool>{false});
-    ASSERT_FALSE(env.dialogs.isEmpty());
+    ASSERT_EQ(env.dialogs.size(), 1);
     EXPECT_EQ(env.dialogs.last().title, "Decompress Failed");
-    EXPECT_EQ(env.dialogs.last().text, "The archive could not be unpacked.");
+    EXPECT_EQ(env.dialogs.last().text,
+              "\"notes.zip\" is a text file, not an archive.\nOnly 7z and RAR archives can be unpacked.");
     EXPECT_EQ(readAll(at("out/notes.zip")), "not a rar or 7z");
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->windowTitle() == "Decompression");
 }
+
+// What the refusal calls a file: what it is, by its bytes, not its name.
+struct RefusalCase {
+    const char *label;
+    const char *name;
+    const char *kind; // "text", "folder", "png", "empty", "7z", "rar", "missing"
+    const char *said; // empty: an archive, taken
+};
+
+class ExtractionRefusal : public ArchiveScreens, public ::testing::WithParamInterface<RefusalCase>
+{};
+
+TEST_P(ExtractionRefusal, NamesWhatTheFileIs)
+{
+    const RefusalCase &c = GetParam();
+    const QString kind = QLatin1String(c.kind);
+    const QString path = at(QStringLiteral("in/") + QLatin1String(c.name));
+    makeDir(at("in"));
+    if (kind == "text")
+        writeFile(path, "line one\nline two\n");
+    else if (kind == "folder")
+        makeDir(path);
+    else if (kind == "png")
+        ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(path, "PNG"));
+    else if (kind == "empty")
+        writeFile(path, "");
+    else if (kind == "7z")
+        write7zForTest(path, "a.txt", "a");
+    else if (kind == "rar") {
+        writeFile(at("src/a.txt"), "a");
+        ASSERT_EQ(packed("a.txt", QStringLiteral("in/") + QLatin1String(c.name)), path);
+    }
+    const QString text = DecompressionSignleViewController::refusal(path);
+    if (QLatin1String(c.said).isEmpty()) {
+        EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+        return;
+    }
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.said))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\nOnly 7z and RAR archives can be unpacked.")) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtractionRefusal,
+    ::testing::Values(RefusalCase{"TextFile", "notes.txt", "text", "\"notes.txt\" is a text file, not an archive."},
+                      RefusalCase{"TextNamedRar", "notes.rar", "text", "\"notes.rar\" is a text file, not an archive."},
+                      RefusalCase{"Folder", "photos.rar", "folder", "\"photos.rar\" is a folder, not an archive."},
+                      RefusalCase{"Picture", "pic.7z", "png", "\"pic.7z\" is not a 7z or RAR archive ("},
+                      RefusalCase{"EmptyFile", "empty.7z", "empty", "\"empty.7z\" is not a 7z or RAR archive ("},
+                      RefusalCase{"MissingOtherName", "gone.doc", "missing", "\"gone.doc\" cannot be found."},
+                      RefusalCase{"SevenZip", "a.7z", "7z", ""}, RefusalCase{"Rar", "a.rar", "rar", ""},
+                      RefusalCase{"MissingArchiveName", "gone.rar", "missing", ""}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(ArchiveScreens, AProtectedRarAsksForThePassword)
 {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 using namespace shelltest;
@@ -141,3 +142,45 @@ TEST_F(FeatureWindowTest, BackToTheMainWindowClosesTheFeatureWindow)
     CleanSuperViewController::backToMainWindow(c);
     EXPECT_EQ(RootMainWindowController::rootMainWindowController(), main) << "the same main window again";
 }
+
+namespace {
+
+class HouseButton : public FeatureWindowTest, public ::testing::WithParamInterface<EditionCase>
+{
+protected:
+    static int shownMainWindows()
+    {
+        int shown = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("RootMainWindowController") && w->isVisible())
+                ++shown;
+        return shown;
+    }
+};
+
+} // namespace
+
+// The scan screens' house button brings back the one main window the
+// edition launched with, never a second one.
+TEST_P(HouseButton, ReturnsToTheEditionsOneMainWindow)
+{
+    const EditionCase &c = GetParam();
+    env.bundle.setEdition(c.fileName, c.company);
+    Modules::setModelInfo(makeModules(3, "regular"));
+    WindowController *main = SceneFactory::instantiateWindowController(c.storyboard, "RootMainWindowController");
+    ASSERT_NE(main, nullptr);
+    main->showWindow();
+    MainWindowController *feature = makeWindow();
+    feature->showWindow();
+    main->close();
+    CleanSuperViewController::backToMainWindow(feature);
+    EXPECT_FALSE(feature->window()->isVisible());
+    EXPECT_TRUE(main->window()->isVisible());
+    EXPECT_EQ(shownMainWindows(), 1);
+    // Pressed again with the main window in view: still the one.
+    feature->showWindow();
+    CleanSuperViewController::backToMainWindow(feature);
+    EXPECT_EQ(shownMainWindows(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, HouseButton, ::testing::ValuesIn(kEditions), editionName);

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -108,6 +109,24 @@ struct ListCase {
     const char *mode;
 };
 
+// Every edition's theme list, light and dark.
+constexpr ListCase kThemes[] = {{"ZentidyPro", "Light"},    {"ZentidyPro", "Dark"},   {"Zentidy", "Light"},
+                                {"Zentidy", "Dark"},        {"Sweepdale", "Light"},   {"Sweepdale", "Dark"},
+                                {"SweepdaleVorn", "Light"}, {"SweepdaleVorn", "Dark"}};
+
+std::string themeName(const ::testing::TestParamInfo<ListCase> &info)
+{
+    return std::string(info.param.edition) + info.param.mode;
+}
+
+QVariantMap themeList(const ListCase &c)
+{
+    const QString path = QStringLiteral(ZENTIDY_SOURCE_DIR "/resources/bundle/%1%2UI.plist")
+                             .arg(QLatin1String(c.edition), QLatin1String(c.mode));
+    const auto root = PropertyList::readFile(path);
+    return root && root->typeId() == QMetaType::QVariantMap ? root->toMap() : QVariantMap();
+}
+
 class ThemeListContents : public ::testing::TestWithParam<ListCase>
 {};
 
@@ -115,11 +134,8 @@ class ThemeListContents : public ::testing::TestWithParam<ListCase>
 
 TEST_P(ThemeListContents, HoldsEveryKeyInTheKindItsWordsAskFor)
 {
-    const QString path = QStringLiteral(ZENTIDY_SOURCE_DIR "/resources/bundle/%1%2UI.plist")
-                             .arg(QLatin1String(GetParam().edition), QLatin1String(GetParam().mode));
-    const auto root = PropertyList::readFile(path);
-    ASSERT_TRUE(root && root->typeId() == QMetaType::QVariantMap) << path.toStdString();
-    const QVariantMap map = root->toMap();
+    const QVariantMap map = themeList(GetParam());
+    ASSERT_FALSE(map.isEmpty()) << GetParam().edition << GetParam().mode;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         QString error;
         EXPECT_TRUE(UIInfo::convert(it.key(), it.value(), &error)) << error.toStdString();
@@ -140,12 +156,7 @@ TEST_P(ThemeListContents, HoldsEveryKeyInTheKindItsWordsAskFor)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, ThemeListContents,
-                         ::testing::Values(ListCase{"ZentidyPro", "Light"}, ListCase{"ZentidyPro", "Dark"},
-                                           ListCase{"Zentidy", "Light"}, ListCase{"Zentidy", "Dark"},
-                                           ListCase{"Sweepdale", "Light"}, ListCase{"Sweepdale", "Dark"},
-                                           ListCase{"SweepdaleVorn", "Light"}, ListCase{"SweepdaleVorn", "Dark"}),
-                         [](const auto &info) { return std::string(info.param.edition) + info.param.mode; });
+INSTANTIATE_TEST_SUITE_P(Editions, ThemeListContents, ::testing::ValuesIn(kThemes), themeName);
 
 namespace {
 
@@ -168,11 +179,8 @@ class ThemeContrast : public ::testing::TestWithParam<ListCase>
 // least 3:1, the floor for large or bold text.
 TEST_P(ThemeContrast, TextsOnGradientPanesAreReadable)
 {
-    const QString path = QStringLiteral(ZENTIDY_SOURCE_DIR "/resources/bundle/%1%2UI.plist")
-                             .arg(QLatin1String(GetParam().edition), QLatin1String(GetParam().mode));
-    const auto root = PropertyList::readFile(path);
-    ASSERT_TRUE(root);
-    const QVariantMap map = root->toMap();
+    const QVariantMap map = themeList(GetParam());
+    ASSERT_FALSE(map.isEmpty());
     const QList<std::pair<const char *, const char *>> pairs{
         {"hide_descTopCustomViewTextField_font", "hide_setpascode_topview_bg_gradual"},
         {"hide_enterPasswordTopCUstomViewTextFiled_font", "hide_setpascode_topview_bg_gradual"},
@@ -189,9 +197,102 @@ TEST_P(ThemeContrast, TextsOnGradientPanesAreReadable)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, ThemeContrast,
-                         ::testing::Values(ListCase{"ZentidyPro", "Light"}, ListCase{"ZentidyPro", "Dark"},
-                                           ListCase{"Zentidy", "Light"}, ListCase{"Zentidy", "Dark"},
-                                           ListCase{"Sweepdale", "Light"}, ListCase{"Sweepdale", "Dark"},
-                                           ListCase{"SweepdaleVorn", "Light"}, ListCase{"SweepdaleVorn", "Dark"}),
-                         [](const auto &info) { return std::string(info.param.edition) + info.param.mode; });
+INSTANTIATE_TEST_SUITE_P(Editions, ThemeContrast, ::testing::ValuesIn(kThemes), themeName);
+
+namespace {
+
+// CIELAB of an sRGB colour entry (D65 white).
+std::array<double, 3> lab(const QVariantMap &c)
+{
+    const auto linear = [](double v) {
+        v /= 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(c.value("red").toDouble()), g = linear(c.value("green").toDouble()),
+                 b = linear(c.value("blue").toDouble());
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    const auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+    return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+}
+
+double radians(double degrees)
+{
+    return degrees * M_PI / 180.0;
+}
+
+// The CIEDE2000 difference: about 1 is the least a viewer sees side by side.
+double colourDifference(const QVariantMap &first, const QVariantMap &second)
+{
+    const auto [l1, a1, b1] = lab(first);
+    const auto [l2, a2, b2] = lab(second);
+    const double meanC = (std::hypot(a1, b1) + std::hypot(a2, b2)) / 2.0;
+    const double g = 0.5 * (1.0 - std::sqrt(std::pow(meanC, 7) / (std::pow(meanC, 7) + std::pow(25.0, 7))));
+    const double a1p = (1.0 + g) * a1, a2p = (1.0 + g) * a2;
+    const double c1 = std::hypot(a1p, b1), c2 = std::hypot(a2p, b2);
+    const auto hue = [](double b, double a) {
+        const double h = std::atan2(b, a) * 180.0 / M_PI;
+        return h < 0 ? h + 360.0 : h;
+    };
+    const double h1 = hue(b1, a1p), h2 = hue(b2, a2p);
+    double dh = 0.0, meanH = h1 + h2;
+    if (c1 * c2 != 0.0) {
+        dh = h2 - h1;
+        if (dh > 180.0)
+            dh -= 360.0;
+        else if (dh < -180.0)
+            dh += 360.0;
+        meanH = std::abs(h1 - h2) <= 180.0 ? (h1 + h2) / 2.0
+                                           : (h1 + h2 < 360.0 ? (h1 + h2 + 360.0) / 2.0 : (h1 + h2 - 360.0) / 2.0);
+    }
+    const double dL = l2 - l1, dC = c2 - c1, dH = 2.0 * std::sqrt(c1 * c2) * std::sin(radians(dh / 2.0));
+    const double meanL = (l1 + l2) / 2.0, meanCp = (c1 + c2) / 2.0;
+    const double t = 1.0 - 0.17 * std::cos(radians(meanH - 30.0)) + 0.24 * std::cos(radians(2.0 * meanH))
+        + 0.32 * std::cos(radians(3.0 * meanH + 6.0)) - 0.20 * std::cos(radians(4.0 * meanH - 63.0));
+    const double rotation = 30.0 * std::exp(-std::pow((meanH - 275.0) / 25.0, 2));
+    const double rc = 2.0 * std::sqrt(std::pow(meanCp, 7) / (std::pow(meanCp, 7) + std::pow(25.0, 7)));
+    const double sl = 1.0 + 0.015 * std::pow(meanL - 50.0, 2) / std::sqrt(20.0 + std::pow(meanL - 50.0, 2));
+    const double sc = 1.0 + 0.045 * meanCp, sh = 1.0 + 0.015 * meanCp * t;
+    const double rt = -std::sin(radians(2.0 * rotation)) * rc;
+    return std::sqrt(std::pow(dL / sl, 2) + std::pow(dC / sc, 2) + std::pow(dH / sh, 2) + rt * (dC / sc) * (dH / sh));
+}
+
+class ThemeRingColours : public ::testing::TestWithParam<ListCase>
+{};
+
+} // namespace
+
+TEST(ColourDifference, MatchesPublishedPairs)
+{
+    const auto rgb = [](int r, int g, int b) { return QVariantMap{{"red", r}, {"green", g}, {"blue", b}}; };
+    EXPECT_DOUBLE_EQ(colourDifference(rgb(6, 182, 212), rgb(6, 182, 212)), 0.0);
+    // Black against white is 100 in CIEDE2000.
+    EXPECT_NEAR(colourDifference(rgb(0, 0, 0), rgb(255, 255, 255)), 100.0, 0.1);
+    // Close hues read close, far hues far.
+    EXPECT_LT(colourDifference(rgb(14, 165, 233), rgb(6, 182, 212)), 14.0);
+    EXPECT_GT(colourDifference(rgb(239, 68, 68), rgb(34, 197, 94)), 40.0);
+}
+
+// A ring's slices (and the table's swatches beside them) take the
+// "charts-color-" entries in turn, the last slice the base colour: any two
+// of them may lie side by side, so each pair must read as two colours.
+TEST_P(ThemeRingColours, AreToldApartPairwise)
+{
+    const QVariantMap map = themeList(GetParam());
+    ASSERT_FALSE(map.isEmpty());
+    QStringList keys;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (it.key().startsWith(QLatin1String("charts-color-")))
+            keys << it.key();
+    ASSERT_TRUE(keys.contains("charts-color-end"));
+    ASSERT_GE(keys.size(), 13) << "the disk ring's twelve kinds";
+    // Below about 14 neighbouring hues such as sky and cyan read as one.
+    constexpr double kClearly = 14.0;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        for (qsizetype j = i + 1; j < keys.size(); ++j)
+            EXPECT_GE(colourDifference(map.value(keys[i]).toMap(), map.value(keys[j]).toMap()), kClearly)
+                << keys[i].toStdString() << " and " << keys[j].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, ThemeRingColours, ::testing::ValuesIn(kThemes), themeName);

@@ -136,6 +136,31 @@ TEST_F(AppDelegateTest, LaunchingWithAnArchiveShowsOnlyTheExtractionWindow)
     EXPECT_FALSE(DecompressionSignleViewController::decompressionFiles.has_value());
 }
 
+// A file that is no archive is refused with the one alert before any window
+// shows: a first launch goes on to the main window, a hand-over to the
+// running application leaves its windows as they were.
+TEST_F(AppDelegateTest, AFileThatIsNoArchiveIsRefusedBeforeAnyWindow)
+{
+    const QString notes = env.temp.filePath("notes.txt");
+    testsupport::writeFile(notes, "shopping list\n");
+    auto delegate = std::make_unique<AppDelegate>();
+    delegate->applicationOpenFiles({notes});
+    ASSERT_EQ(env.dialogs.size(), 1);
+    EXPECT_EQ(env.dialogs[0].title, "Decompress Failed");
+    EXPECT_TRUE(env.dialogs[0].text.startsWith("\"notes.txt\" is a text file, not an archive."))
+        << env.dialogs[0].text.toStdString();
+    EXPECT_FALSE(env.dialogs[0].text.contains("the archive")) << env.dialogs[0].text.toStdString();
+    EXPECT_TRUE(windowsNamed("DecompressionWindowController").isEmpty());
+    delegate->applicationDidFinishLaunching();
+    ASSERT_NE(RootMainWindowController::rootMainWindowController(), nullptr);
+    EXPECT_TRUE(RootMainWindowController::rootMainWindowController()->window()->isVisible());
+
+    delegate->applicationOpenFiles({notes});
+    EXPECT_EQ(env.dialogs.size(), 2);
+    EXPECT_TRUE(windowsNamed("DecompressionWindowController").isEmpty());
+    EXPECT_TRUE(AppDelegate::showMainWindow);
+}
+
 TEST_F(AppDelegateTest, TheEditionZentidyStopsTheTrashWatch)
 {
     auto pro = launch();
@@ -462,6 +487,25 @@ TEST_F(AppDelegateTest, ALinkNoBrowserOpensIsToldWithItsAddress)
         << env.dialogs[0].text.toStdString();
     delegate->homeAction(nullptr); // "not a link"
     EXPECT_EQ(env.dialogs.size(), 1);
+}
+
+// "Send Feedback" is a mail address: it goes to the mail program, and
+// without one the address is told as one no mail program could open.
+TEST_F(AppDelegateTest, AFeedbackAddressGoesToTheMailProgram)
+{
+    env.writeSettings({{"quorvexfeedback_link", "mailto:feedback@quorvex.example"}, {"product_name", "Zentidy Pro"}});
+    auto delegate = launch();
+    env.opened.clear();
+    delegate->feedbackAction(nullptr);
+    ASSERT_EQ(env.opened.size(), 1);
+    EXPECT_EQ(env.opened[0], QUrl("mailto:feedback@quorvex.example"));
+    EXPECT_TRUE(env.dialogs.isEmpty());
+
+    env.browserOpens = false;
+    delegate->feedbackAction(nullptr);
+    ASSERT_EQ(env.dialogs.size(), 1);
+    EXPECT_EQ(env.dialogs[0].title, "No mail program");
+    EXPECT_EQ(env.dialogs[0].text, "No mail program could open this address:\nfeedback@quorvex.example");
 }
 
 TEST_F(AppDelegateTest, ASettingsWindowIsMadeOnceAndShownAgain)

@@ -103,7 +103,7 @@ TEST_F(MainWindowTest, WithoutProInTheNameTheShownLayoutIsRestyled)
     EXPECT_EQ(log, QStringList({"page1-regular:appear", "page1-regular:shadow"}));
 }
 
-TEST_F(MainWindowTest, ThePartnerMainWindowDoesNotFollowTheAppearance)
+TEST_F(MainWindowTest, ThePartnerMainWindowTakesItsOwnSlot)
 {
     env.bundle.setEdition("Sweepdale", "kestrove");
     Modules::setModelInfo(makeModules(3, "regular"));
@@ -113,9 +113,6 @@ TEST_F(MainWindowTest, ThePartnerMainWindowDoesNotFollowTheAppearance)
     EXPECT_EQ(RootMainWindowController::rootMainWindowController(), nullptr);
     EXPECT_NEAR(partner->window()->windowOpacity(), 0.988, 1.0 / 255);
     EXPECT_NE(partner->window()->windowTitle(), "Zentidy");
-    UIInfo::setColorModel("Light");
-    Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameDarkAqua"));
-    EXPECT_EQ(UIInfo::colorModel(), "Light");
 }
 
 TEST_F(MainWindowTest, TheShippedSceneShowsTheRegistrysModulesOverThreePages)
@@ -137,13 +134,6 @@ TEST_F(MainWindowTest, TheShippedSceneShowsTheRegistrysModulesOverThreePages)
 
 // The window manager draws the title: each edition's main window carries its
 // own product name from the shipped edition settings.
-struct EditionCase {
-    const char *fileName;
-    const char *company;
-    const char *storyboard;
-    const char *productName;
-};
-
 class MainWindowTitle : public ::testing::TestWithParam<EditionCase>
 {
 protected:
@@ -161,8 +151,37 @@ TEST_P(MainWindowTitle, IsTheEditionsProductName)
     EXPECT_EQ(main->window()->windowTitle(), QString::fromUtf8(c.productName));
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, MainWindowTitle,
-                         ::testing::Values(EditionCase{"ZentidyPro", "quorvex", "Main", "Zentidy Pro"},
-                                           EditionCase{"Zentidy", "moraxi", "Main", "Zentidy"},
-                                           EditionCase{"Sweepdale", "kestrove", "kestroveMain", "Sweepdale"},
-                                           EditionCase{"SweepdaleVorn", "ombrith", "ombrithMain", "Sweepdale Vorn"}));
+INSTANTIATE_TEST_SUITE_P(Editions, MainWindowTitle, ::testing::ValuesIn(kEditions), editionName);
+
+// Every edition's main window opens in the desktop's scheme and follows its
+// changes: the colour model and the top bar turn together.
+class MainWindowScheme : public ::testing::TestWithParam<EditionCase>
+{
+protected:
+    ShellEnvironment env;
+};
+
+TEST_P(MainWindowScheme, FollowsTheDesktopAtLaunchAndAfter)
+{
+    const EditionCase &c = GetParam();
+    env.bundle.setEdition(c.fileName, c.company);
+    Modules::setModelInfo(makeModules(3, "regular"));
+    UIInfo::setColorModel("Light");
+    Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameDarkAqua"));
+    WindowController *main = SceneFactory::instantiateWindowController(c.storyboard, "RootMainWindowController");
+    ASSERT_NE(main, nullptr);
+    main->showWindow();
+    auto *top = qobject_cast<TopMainViewController *>(RootMainViewController::topMainViewController.data());
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(UIInfo::colorModel(), "Dark") << "at launch";
+    EXPECT_TRUE(top->hasDarkBackground()) << "at launch";
+
+    Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameAqua"));
+    EXPECT_EQ(UIInfo::colorModel(), "Light");
+    EXPECT_FALSE(top->hasDarkBackground());
+    Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameDarkAqua"));
+    EXPECT_EQ(UIInfo::colorModel(), "Dark");
+    EXPECT_TRUE(top->hasDarkBackground());
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, MainWindowScheme, ::testing::ValuesIn(kEditions), editionName);

@@ -12,6 +12,10 @@
 #include "core/SwitchLanguageService.h"
 
 #include <QList>
+
+#include <gtest/gtest.h>
+
+#include <string>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
@@ -75,6 +79,23 @@ public:
 private:
     std::unique_ptr<Paths> m_paths;
 };
+
+// The four shipped editions: their "File Name" and "Company", the
+// storyboard of their main window and their product name.
+struct EditionCase {
+    const char *fileName;
+    const char *company;
+    const char *storyboard;
+    const char *productName;
+};
+inline constexpr EditionCase kEditions[] = {{"ZentidyPro", "quorvex", "Main", "Zentidy Pro"},
+                                            {"Zentidy", "moraxi", "Main", "Zentidy"},
+                                            {"Sweepdale", "kestrove", "kestroveMain", "Sweepdale"},
+                                            {"SweepdaleVorn", "ombrith", "ombrithMain", "Sweepdale Vorn"}};
+inline std::string editionName(const ::testing::TestParamInfo<EditionCase> &info)
+{
+    return info.param.fileName;
+}
 
 // A registry of `count` modules: status, cleaning, toolkit, then extra
 // toolkit-like modules, all of variant `version`.
