@@ -64,15 +64,15 @@ inline bool takeOptions(QStringList &arguments, Options &options, const char *co
 class Receiver final : public CleanServiceProtocol
 {
 public:
-    void allFinish(const QList<CategoryInfo> &finishCategory) override
+    void allFinish(const CleanOutcome &outcome) override
     {
-        finished = finishCategory;
+        finished = outcome.left;
+        failure = outcome.helperFailure;
+        freedBytes = outcome.freed;
         done = true;
     }
     void progress(qint64, const QString &) override {}
     void percent(float) override {}
-    void helperFailed(HelperFailure reason) override { failure = reason; }
-    void freed(qint64 bytes) override { freedBytes += bytes; }
 
     // Runs the main queue until the report has come.
     void wait() const

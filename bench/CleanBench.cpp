@@ -22,9 +22,9 @@ class Receiver : public CleanServiceProtocol
 {
 public:
     explicit Receiver(QEventLoop *loop) : m_loop(loop) {}
-    void allFinish(const QList<CategoryInfo> &finishCategory) override
+    void allFinish(const CleanOutcome &outcome) override
     {
-        left = finishCategory.isEmpty() ? 0 : finishCategory.first().details.size();
+        left = outcome.left.isEmpty() ? 0 : outcome.left.first().details.size();
         m_loop->quit();
     }
     void progress(qint64 size, const QString &) override
