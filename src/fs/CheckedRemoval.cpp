@@ -421,7 +421,8 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
     if (itself->mountRoot || itself->dev != placeStatus.st_dev)
         return heldMount();
     if (conditions.vouch
-        && (!conditions.vouch(QByteArray(), *opened) || !vouchedThroughout(folder.get(), QByteArray(), conditions.vouch)))
+        && (!conditions.vouch(QByteArray(), *opened)
+            || !vouchedThroughout(folder.get(), QByteArray(), conditions.vouch)))
         return skipped(Reason::Changed);
     struct stat own {};
     const bool measured = ::fstat(folder.get(), &own) == 0;

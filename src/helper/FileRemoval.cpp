@@ -115,7 +115,7 @@ CheckedRemoval::Conditions conditionsOf(const Protection &protection)
 {
     CheckedRemoval::Conditions conditions;
     conditions.refusesItem = [&protection](int folder, const QByteArray &name, const struct stat &item,
-                                          const struct stat &folderStatus) {
+                                           const struct stat &folderStatus) {
         // A read-only file system, or a folder the helper may not change.
         return protection.forbidsAt(folder, name, item, folderStatus)
             || ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;

@@ -103,7 +103,9 @@ bool CleanServices::removeTrashInfo(const QByteArray &entry, qint64 *freed)
     // The info file goes by the deletion road too: reached without a link,
     // never from a folder shown here from elsewhere, and only a file.
     CheckedRemoval::Conditions fileOnly;
-    fileOnly.refusesItem = [](int, const QByteArray &, const struct stat &st, const struct stat &) { return !S_ISREG(st.st_mode); };
+    fileOnly.refusesItem = [](int, const QByteArray &, const struct stat &st, const struct stat &) {
+        return !S_ISREG(st.st_mode);
+    };
     const CheckedRemoval::Result result =
         CheckedRemoval::remove(*info, std::nullopt, CheckedRemoval::Expect::NotFolder, fileOnly);
     // Kept only where its unlink was refused for want of rights.

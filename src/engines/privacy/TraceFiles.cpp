@@ -41,7 +41,9 @@ std::optional<QByteArray> canonical(const QByteArray &path)
 CheckedRemoval::Conditions regularFilesOnly()
 {
     CheckedRemoval::Conditions conditions;
-    conditions.refusesItem = [](int, const QByteArray &, const struct stat &item, const struct stat &) { return !S_ISREG(item.st_mode); };
+    conditions.refusesItem = [](int, const QByteArray &, const struct stat &item, const struct stat &) {
+        return !S_ISREG(item.st_mode);
+    };
     return conditions;
 }
 
