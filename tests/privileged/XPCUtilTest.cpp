@@ -656,9 +656,17 @@ TEST_P(XPCUtilUnansweredTest, ALateYesIsCarriedOut)
     auto xpc = XPCUtil::create(c);
     auto receiver = request->withReceiver ? std::make_shared<RecordingReceiver>() : nullptr;
 
+    // Root is never asked: the client connects as another user.
+    if (::geteuid() == 0) {
+        helper.openToAllUsers();
+        ASSERT_EQ(::seteuid(61000), 0);
+    }
+    auto asRoot = qScopeGuard([] { [[maybe_unused]] const int ignored = ::seteuid(0); });
     xpc->operation(request->folders, receiver, request->type, 4);
 
     ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.openQuestions() == 1; })) << "no prompt";
+    asRoot.dismiss();
+    ASSERT_EQ(::seteuid(0), 0);
     // The helper's sockets, the client's connection among them.
     const int held = socketsOf(helper.process().processId());
     // The user types a password: many of the client's idle spells go by.

@@ -89,10 +89,20 @@ bool AtomicFile::exchange(int folder, const QByteArray &name)
     if (!flushed())
         return false;
     const QByteArray temporary = QFile::encodeName(QFileInfo(m_tempPath).fileName());
-    if (::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_EXCHANGE) != 0)
+    // The temporary file may stand in another folder of the same file system.
+    const int own =
+        ::open(QFile::encodeName(QFileInfo(m_tempPath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0)
         return fail();
+    if (::renameat2(own, temporary.constData(), folder, name.constData(), RENAME_EXCHANGE) != 0) {
+        const bool failed = fail();
+        ::close(own);
+        return failed;
+    }
     forget();
     ::fsync(folder);
+    ::fsync(own);
+    ::close(own);
     return true;
 }
 

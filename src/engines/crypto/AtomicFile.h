@@ -28,7 +28,7 @@ public:
     // EEXIST in error(). The folder entry is flushed too.
     bool publish(const QString &target, bool replace);
     // Flushes and swaps the file, in one step, with the entry `name` of the
-    // folder open on `folder` (the temporary file's own folder). The
+    // folder open on `folder` (on the temporary file's file system). The
     // temporary name then holds what stood at `name`, which is the caller's
     // from here on: it is not removed when the object goes.
     bool exchange(int folder, const QByteArray &name);

@@ -4,6 +4,7 @@
 #include "engines/crypto/PasswordContainer.h"
 #include "engines/hider/HideInfo.h"
 #include "fs/CheckedRemoval.h"
+#include "fs/LinkFreePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,22 +40,7 @@ bool sameFileSystem(const QString &a, const QString &b)
         && sa.st_dev == sb.st_dev;
 }
 
-class HeldFd
-{
-public:
-    explicit HeldFd(int fd = -1) : m_fd(fd) {}
-    ~HeldFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    HeldFd(const HeldFd &) = delete;
-    HeldFd &operator=(const HeldFd &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using HeldFd = LinkFreePath::Fd;
 
 // A file held open while its bytes are read: its folder opened by the one
 // link-free opener, the file by descriptor in it, and what it was then.
@@ -104,7 +90,14 @@ VaultFiles::Outcome swapIn(AtomicFile &out, const HeldFile &held)
     const std::optional<SeenStat> folderHeld = SeenStat::at(held.folder->get(), "");
     if (!folderNow || !folderHeld || folderNow->dev != folderHeld->dev || folderNow->ino != folderHeld->ino)
         return Outcome::Changed;
-    const QByteArray temporary = QFile::encodeName(QFileInfo(out.temporaryPath()).fileName());
+    // The new file may wait in the vault's work folder: what comes out of the
+    // swap stands there under its temporary name.
+    const QFileInfo temporaryInfo(out.temporaryPath());
+    const QByteArray temporary = QFile::encodeName(temporaryInfo.fileName());
+    const QByteArray temporaryFolderPath = QFile::encodeName(temporaryInfo.absolutePath());
+    const HeldFd temporaryFolder(CheckedRemoval::openFolder(temporaryFolderPath));
+    if (!temporaryFolder.valid())
+        return Outcome::WriteFailed;
     if (!out.exchange(held.folder->get(), held.name)) {
         if (out.error() == ENOENT)
             return Outcome::Changed; // nothing stands there any more
@@ -117,7 +110,7 @@ VaultFiles::Outcome swapIn(AtomicFile &out, const HeldFile &held)
             return still.skipped() ? Outcome::Changed : Outcome::WriteFailed;
         return out.publish(QFile::decodeName(held.seen.path), true) ? Outcome::Ok : Outcome::WriteFailed;
     }
-    const std::optional<SeenStat> cameOut = SeenStat::at(held.folder->get(), temporary.constData());
+    const std::optional<SeenStat> cameOut = SeenStat::at(temporaryFolder.get(), temporary.constData());
     // The swap itself sets the status-change time; size and modification
     // time are what tell a change.
     const bool same = cameOut && cameOut->type == held.seen.type && cameOut->dev == held.seen.dev
@@ -125,15 +118,15 @@ VaultFiles::Outcome swapIn(AtomicFile &out, const HeldFile &held)
         && cameOut->mtimeNsec == held.seen.mtimeNsec;
     if (same) {
         SeenStat taken = *cameOut;
-        taken.path = (held.folderPath == "/" ? QByteArray() : held.folderPath) + '/' + temporary;
+        taken.path = (temporaryFolderPath == "/" ? QByteArray() : temporaryFolderPath) + '/' + temporary;
         if (CheckedRemoval::remove(taken).removed())
             return Outcome::Ok;
     }
     // Withdrawn: what stood there goes back, and the new file (ours) goes.
-    if (::renameat2(held.folder->get(), temporary.constData(), held.folder->get(), held.name.constData(),
+    if (::renameat2(temporaryFolder.get(), temporary.constData(), held.folder->get(), held.name.constData(),
                     RENAME_EXCHANGE)
         == 0)
-        ::unlinkat(held.folder->get(), temporary.constData(), 0);
+        ::unlinkat(temporaryFolder.get(), temporary.constData(), 0);
     return same ? Outcome::WriteFailed : Outcome::Changed;
 }
 
@@ -260,7 +253,8 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
     const QString targetFolder = QFileInfo(target).absolutePath();
     QString folder = targetFolder;
     bool inWorkFolder = false;
-    if (direction == Direction::Open && !inPlace) {
+    // Plain bytes wait in the vault's work folder, never beside the file.
+    if (direction == Direction::Open) {
         const QString work = plainWorkFolder();
         if (!work.isEmpty() && QFileInfo(target).absolutePath() != work && ensurePrivateFolder(work)) {
             if (sameFileSystem(work, targetFolder)) {

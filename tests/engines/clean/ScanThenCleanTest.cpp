@@ -690,9 +690,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, MountedJunkRoot,
 class TwoNamesScanThenClean : public TrashScanThenClean
 {
 protected:
-    // Both names listed and ticked, then the clean and what it reports.
+    // Both names listed and ticked, then the clean and what it reports;
+    // `alsoGoing` are files that go with them (the trash's bookkeeping).
     void cleanBoth(const QList<CategoryInfo> &categories, const QString &a, const QString &b,
-                   const std::function<void(const QList<CategoryInfo> &)> &clean)
+                   const std::function<void(const QList<CategoryInfo> &)> &clean, const QStringList &alsoGoing = {})
     {
         ASSERT_TRUE(listed(categories, a));
         ASSERT_TRUE(listed(categories, b));
@@ -701,7 +702,9 @@ protected:
             ASSERT_TRUE(record);
             record->state = 1;
         }
-        const qint64 blocks = testsupport::usedBytes(a);
+        qint64 blocks = testsupport::usedBytes(a);
+        for (const QString &file : alsoGoing)
+            blocks += testsupport::usedBytes(file);
         testsupport::waitForChangeTimePast(a);
 
         clean(categories);
@@ -709,6 +712,8 @@ protected:
 
         EXPECT_FALSE(present(a));
         EXPECT_FALSE(present(b));
+        for (const QString &file : alsoGoing)
+            EXPECT_FALSE(present(file)) << file.toStdString();
         EXPECT_TRUE(m_screen->skippedCounts().isEmpty());
         EXPECT_EQ(m_screen->freedReports(), QList<qint64>{blocks});
     }
@@ -722,7 +727,8 @@ TEST_F(TwoNamesScanThenClean, InTheTrash)
     writeFile(trash("info/b.bin.trashinfo"), "[Trash Info]\nPath=/y\nDeletionDate=2024-01-01T00:00:00\n");
     const FeatureInfo feature = scan();
     cleanBoth(feature.categoryInfo, trash("files/a.bin"), trash("files/b.bin"),
-              [&](const QList<CategoryInfo> &c) { CleanServices::cleanModule(feature.finder, c, m_screen); });
+              [&](const QList<CategoryInfo> &c) { CleanServices::cleanModule(feature.finder, c, m_screen); },
+              {trash("info/a.bin.trashinfo"), trash("info/b.bin.trashinfo")});
 }
 
 TEST_F(TwoNamesScanThenClean, InSystemJunk)
