@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace clienttest;
@@ -538,6 +539,21 @@ int socketsOf(qint64 pid)
     return count;
 }
 
+// This process's sockets connected to a peer.
+int ownConnections()
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        if (QFileInfo(fds.filePath(name)).symLinkTarget().contains(QLatin1String("socket:"))
+            && ::getpeername(name.toInt(), reinterpret_cast<sockaddr *>(&peer), &size) == 0)
+            ++count;
+    }
+    return count;
+}
+
 // The helper closes a connection left idle; the client's next request
 // connects again, whichever side let go first.
 struct IdleCase {
@@ -656,17 +672,21 @@ TEST_P(XPCUtilUnansweredTest, ALateYesIsCarriedOut)
     auto xpc = XPCUtil::create(c);
     auto receiver = request->withReceiver ? std::make_shared<RecordingReceiver>() : nullptr;
 
-    // Root is never asked: the client connects as another user.
+    // Root is never asked: the client connects as another user, and the
+    // test is root again once that connection stands.
+    const int connected = ownConnections();
     if (::geteuid() == 0) {
         helper.openToAllUsers();
-        ASSERT_EQ(::seteuid(61000), 0);
+        // A user the password database knows: a mount belongs to its asker.
+        ASSERT_EQ(::seteuid(65534), 0);
     }
     auto asRoot = qScopeGuard([] { [[maybe_unused]] const int ignored = ::seteuid(0); });
     xpc->operation(request->folders, receiver, request->type, 4);
-
-    ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.openQuestions() == 1; })) << "no prompt";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ownConnections() > connected; })) << "no connection";
     asRoot.dismiss();
     ASSERT_EQ(::seteuid(0), 0);
+
+    ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.openQuestions() == 1; })) << "no prompt";
     // The helper's sockets, the client's connection among them.
     const int held = socketsOf(helper.process().processId());
     // The user types a password: many of the client's idle spells go by.
