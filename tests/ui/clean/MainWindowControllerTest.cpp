@@ -165,11 +165,8 @@ protected:
 TEST_P(HouseButton, ReturnsToTheEditionsOneMainWindow)
 {
     const EditionCase &c = GetParam();
-    env.bundle.setEdition(c.fileName, c.company);
-    Modules::setModelInfo(makeModules(3, "regular"));
-    WindowController *main = SceneFactory::instantiateWindowController(c.storyboard, "RootMainWindowController");
+    WindowController *main = showEditionMainWindow(env, c);
     ASSERT_NE(main, nullptr);
-    main->showWindow();
     MainWindowController *feature = makeWindow();
     feature->showWindow();
     main->close();

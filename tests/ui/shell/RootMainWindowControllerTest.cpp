@@ -143,11 +143,8 @@ protected:
 TEST_P(MainWindowTitle, IsTheEditionsProductName)
 {
     const EditionCase &c = GetParam();
-    env.bundle.setEdition(c.fileName, c.company);
-    Modules::setModelInfo(makeModules(3, "regular"));
-    WindowController *main = SceneFactory::instantiateWindowController(c.storyboard, "RootMainWindowController");
+    WindowController *main = showEditionMainWindow(env, c);
     ASSERT_NE(main, nullptr);
-    main->showWindow();
     EXPECT_EQ(main->window()->windowTitle(), QString::fromUtf8(c.productName));
 }
 

@@ -193,4 +193,14 @@ TabViewController *makePages(const QList<ModuleInfoRef> &modules, QStringList *l
     return tabs;
 }
 
+WindowController *showEditionMainWindow(ShellEnvironment &env, const EditionCase &c)
+{
+    env.bundle.setEdition(c.fileName, c.company);
+    Modules::setModelInfo(makeModules(3, "regular"));
+    WindowController *main = SceneFactory::instantiateWindowController(c.storyboard, "RootMainWindowController");
+    if (main)
+        main->showWindow();
+    return main;
+}
+
 } // namespace shelltest

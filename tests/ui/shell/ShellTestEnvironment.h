@@ -101,6 +101,10 @@ inline std::string editionName(const ::testing::TestParamInfo<EditionCase> &info
 // toolkit-like modules, all of variant `version`.
 QList<ModuleInfoRef> makeModules(int count, const QString &version = QStringLiteral("pro"));
 
+// The edition `c` made current with three regular modules, and its main
+// window built from the edition's own scene and shown; null when none is.
+WindowController *showEditionMainWindow(ShellEnvironment &env, const EditionCase &c);
+
 // A page that writes down what the window asks of it.
 class RecordingPage : public SuperViewController, public DarkBottomProtocol, public SwitchLanguageProtocol
 {
