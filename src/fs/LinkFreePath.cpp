@@ -36,6 +36,14 @@ int openByComponent(int anchor, const QList<QByteArray> &parts, int lastFlags)
     return -1;
 }
 
+// "/" opened once for the whole process: every path is resolved from it,
+// and a descriptor per path would double the system calls of a large batch.
+int rootFolder()
+{
+    static const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return root;
+}
+
 // Splits a mountinfo line's fields at spaces; the optional fields end at "-".
 QList<QByteArray> fieldsOf(const QByteArray &line)
 {
@@ -89,10 +97,7 @@ int openFolder(const QByteArray &path, int flags)
         errno = EINVAL;
         return -1;
     }
-    const Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!root.valid())
-        return -1;
-    return openBelow(root.get(), *parts, flags | O_DIRECTORY);
+    return openBelow(rootFolder(), *parts, flags | O_DIRECTORY);
 }
 
 int openParent(const QByteArray &path, QByteArray &name)
@@ -103,10 +108,7 @@ int openParent(const QByteArray &path, QByteArray &name)
         return -1;
     }
     name = parts->takeLast();
-    const Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!root.valid())
-        return -1;
-    return openBelow(root.get(), *parts, O_PATH | O_DIRECTORY);
+    return openBelow(rootFolder(), *parts, O_PATH | O_DIRECTORY);
 }
 
 bool liesBelowWithoutLinks(const QByteArray &root, const QByteArray &path)

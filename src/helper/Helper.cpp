@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include <unistd.h>
@@ -135,6 +136,10 @@ std::optional<QByteArray> Helper::itemPath(const QString &key)
 {
     static const QString scheme = QStringLiteral("file://");
     static const QRegularExpression strayPercent(QStringLiteral("%(?![0-9A-Fa-f]{2})"));
+    // No path reaches PATH_MAX bytes: a longer key names nothing, and is
+    // not copied (percent-encoded, a byte takes at most three characters).
+    if (key.size() > scheme.size() + 3 * PATH_MAX)
+        return std::nullopt;
     QByteArray path;
     if (key.startsWith(scheme)) {
         // Decoded once, to the file system's own bytes: a name that is not
@@ -148,7 +153,7 @@ std::optional<QByteArray> Helper::itemPath(const QString &key)
     }
     // A relative path would name something below the helper's working folder,
     // and a NUL would cut the path short in the system calls.
-    if (!path.startsWith('/') || path.contains('\0'))
+    if (!path.startsWith('/') || path.contains('\0') || path.size() >= PATH_MAX)
         return std::nullopt;
     return path;
 }

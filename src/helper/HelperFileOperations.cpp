@@ -67,8 +67,9 @@ void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &pr
                                                     [](const QList<qint64> &list) { return list.size() > 2 ? 3 : 2; });
     const FileRemoval::Protection protection(m_locations.root(), m_packages.get());
     request->run(stopFlag(), outTime, [this, &protection](const QString &key, qint64 *size) {
+        // What the package manager looks after is refused at the deed, with the item as found.
         const auto path = itemPath(key);
-        if (!path || m_packages->holdsPackagedFiles(QFile::decodeName(*path)))
+        if (!path)
             return ErrorKind::Delete;
         switch (FileRemoval::removeItem(*path, protection, size)) {
         case FileRemoval::Outcome::Done: return ErrorKind::Success;
@@ -86,8 +87,6 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
     const FileRemoval::Protection protection(m_locations.root(), m_packages.get());
     request->run(stopFlag(), outTime, [this, &protection](const QString &key, qint64 *size) {
         const auto path = itemPath(key);
-        if (path && m_packages->holdsPackagedFiles(QFile::decodeName(*path)))
-            return ErrorKind::ShredFail;
         auto located = path ? FileRemoval::locate(*path) : std::nullopt;
         struct stat item {};
         if (!located || ::fstatat(located->folder.get(), located->name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
@@ -122,8 +121,6 @@ std::pair<bool, Folders> Helper::move(const Folders &folder, const DeleteFilesPr
         // The target folder is named from the item's folder name as text: a
         // path that is not UTF-8 would name another folder.
         if (path && QString::fromUtf8(*path).toUtf8() != *path)
-            path.reset();
-        if (path && m_packages->holdsPackagedFiles(QString::fromUtf8(*path)))
             path.reset();
         bool moved = false;
         QString newPath;

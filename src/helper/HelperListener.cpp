@@ -142,8 +142,8 @@ public:
 
     void finishedWithResult(bool result, const Folders &folders, qint64 moduleIndex) override
     {
-        QByteArray frame = MessageFraming::encode(
-            privileged::toJson(privileged::FinishedWithResult{m_requestId, result, folders, moduleIndex, {}}));
+        QByteArray frame =
+            privileged::frameOf(privileged::FinishedWithResult{m_requestId, result, folders, moduleIndex, {}});
         if (frame.isEmpty()) {
             // An answer beyond the largest frame still ends the request, as a failure.
             HelperLog::log(QStringLiteral("answer too large for one frame; sent as a failure"));

@@ -328,7 +328,7 @@ bool PackageDatabase::Stamp::operator==(const Stamp &other) const
         && states == other.states && files == other.files;
 }
 
-PackageDatabase::PackageDatabase(QString root) : m_root(QDir::cleanPath(root))
+PackageDatabase::PackageDatabase(QString root, Changes changes) : m_root(QDir::cleanPath(root)), m_changes(changes)
 {
     if (root.isEmpty() || m_root == QLatin1String("/"))
         m_root.clear();
@@ -390,15 +390,41 @@ PackageDatabase::Stamp PackageDatabase::stampNow() const
     return stamp;
 }
 
+std::vector<ChangeWatch::Target> PackageDatabase::watchTargets() const
+{
+    const QByteArray root = QFile::encodeName(m_root);
+    std::vector<ChangeWatch::Target> targets{{root + kInfo, QByteArrayLiteral(".list")}, {root + kStatus, {}}};
+    for (const QString &state : stateFolders())
+        targets.push_back({root + QFile::encodeName(state), {}});
+    return targets;
+}
+
 std::shared_ptr<const PackageDatabase::Snapshot> PackageDatabase::current() const
 {
     std::lock_guard lock(m_mutex);
+    if (m_changes == Changes::Watched && !m_watchRefused) {
+        if (m_snapshot && !m_watch.changed())
+            return m_snapshot;
+        // Watched before reading, so a change made during the reading is seen next time.
+        if (m_watch.watch(watchTargets())) {
+            m_snapshot = read();
+            return m_snapshot;
+        }
+        m_watchRefused = true;
+    }
     struct timespec started {};
     ::clock_gettime(CLOCK_REALTIME, &started);
     const Stamp stamp = stampNow();
     if (m_snapshot && !m_racy && stamp == m_stamp)
         return m_snapshot;
+    m_snapshot = read();
+    m_stamp = stamp;
+    m_racy = stamp.newest > nanoseconds(started) - kRacyNanoseconds;
+    return m_snapshot;
+}
 
+std::shared_ptr<const PackageDatabase::Snapshot> PackageDatabase::read() const
+{
     auto snapshot = std::make_shared<Snapshot>();
     DatabaseFd root(
         ::open(m_root.isEmpty() ? "/" : QFile::encodeName(m_root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -415,7 +441,9 @@ std::shared_ptr<const PackageDatabase::Snapshot> PackageDatabase::current() cons
     };
 
     const QString info = m_root + QString::fromLatin1(kInfo);
-    snapshot->available = stamp.present;
+    // A link in place of the info folder is no database.
+    struct stat infoStatus {};
+    snapshot->available = ::lstat(QFile::encodeName(info).constData(), &infoStatus) == 0 && S_ISDIR(infoStatus.st_mode);
     if (snapshot->available) {
         const QStringList lists = QDir(info).entryList({QStringLiteral("*.list")}, QDir::Files, QDir::Name);
         for (const QString &name : lists) {
@@ -484,10 +512,7 @@ std::shared_ptr<const PackageDatabase::Snapshot> PackageDatabase::current() cons
         }
     }
 
-    m_snapshot = std::move(snapshot);
-    m_stamp = stamp;
-    m_racy = stamp.newest > nanoseconds(started) - kRacyNanoseconds;
-    return m_snapshot;
+    return snapshot;
 }
 
 bool PackageDatabase::available() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ChangeWatch.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -26,17 +28,23 @@
 // inside the package managers' state trees is known by identity too, so a
 // bind mount of part of one is still state.
 //
-// The lists are read again whenever they change: each question first
-// compares the status (size, times, inode) of the info folder, of every list
-// in it and of the status file with the ones last read, so an append in
-// place shows as well as a list added or removed.
+// The lists are read again whenever they change, an append in place as well
+// as a list added or removed: each question first asks the kernel whether
+// anything on the way to the info folder, a list in it, the status file or
+// a state folder changed or was mounted over (ChangeWatch, one poll). Where
+// that cannot be watched (a link on the way, no inotify left), it compares
+// the status (size, times, inode) of the info folder, of every list in it
+// and of the status file with the ones last read instead.
 //
 // A path given below ROOT is asked about as the machine path it stands for,
 // so a fake database under a test root answers for its fake tree.
 class PackageDatabase
 {
 public:
-    explicit PackageDatabase(QString root = {});
+    // How a question learns that the lists changed: told by the kernel, or
+    // by comparing every list's status (what a watch falls back to).
+    enum class Changes { Watched, Stamped };
+    explicit PackageDatabase(QString root = {}, Changes changes = Changes::Watched);
     ~PackageDatabase();
     PackageDatabase(const PackageDatabase &) = delete;
     PackageDatabase &operator=(const PackageDatabase &) = delete;
@@ -87,11 +95,16 @@ private:
     };
     // The lists as they are now, read again when the info folder changed.
     std::shared_ptr<const Snapshot> current() const;
+    std::shared_ptr<const Snapshot> read() const;
     Stamp stampNow() const;
+    std::vector<ChangeWatch::Target> watchTargets() const;
     QByteArray machinePath(const QString &path) const;
 
     QString m_root;
+    Changes m_changes;
     mutable std::mutex m_mutex;
+    mutable ChangeWatch m_watch;
+    mutable bool m_watchRefused = false;
     mutable std::shared_ptr<const Snapshot> m_snapshot;
     mutable Stamp m_stamp;
     // Read too soon after a change to trust the stamp: read again next time.

@@ -1,8 +1,13 @@
 #include "privileged/HelperMessage.h"
 
+#include "privileged/MessageFraming.h"
 #include "privileged/OperationFacts.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QtEndian>
+
+#include <algorithm>
 
 namespace privileged {
 
@@ -80,6 +85,25 @@ std::optional<T> finish(Reader &reader, T value)
     return value;
 }
 
+// A string as Qt's JSON writer spells it. A path holds nothing to escape and
+// is copied as UTF-8; anything else is left to Qt's writer, one key at a
+// time ("[\"key\"]" without its brackets).
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u != u'"' && u != u'\\' && u != 0x7f && !QChar::isSurrogate(u);
+    });
+    if (plain) {
+        out.append('"');
+        out.append(text.toUtf8());
+        out.append('"');
+        return;
+    }
+    const QByteArray written = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    out.append(written.constData() + 1, written.size() - 2);
+}
+
 } // namespace
 
 QJsonObject foldersToJson(const Folders &folders)
@@ -92,6 +116,45 @@ QJsonObject foldersToJson(const Folders &folders)
         object.insert(it.key(), list);
     }
     return object;
+}
+
+QByteArray frameOf(const FinishedWithResult &reply)
+{
+    constexpr qsizetype kHeader = 4;
+    FinishedWithResult scalars = reply;
+    scalars.folders.clear();
+    // The fields as toJson writes them, the folders left empty to be filled in.
+    const QByteArray outline = QJsonDocument(toJson(HelperReply{scalars})).toJson(QJsonDocument::Compact);
+    const QByteArray emptyFolders = QByteArrayLiteral("\"folders\":{}");
+    const qsizetype found = outline.indexOf(emptyFolders);
+    if (found < 0)
+        return MessageFraming::encode(toJson(HelperReply{reply}));
+    const qsizetype at = found + emptyFolders.size() - 1;
+    qsizetype estimate = outline.size();
+    for (auto it = reply.folders.cbegin(); it != reply.folders.cend(); ++it)
+        estimate += it.key().size() + 8 + 8 * it.value().size();
+    QByteArray frame(kHeader, Qt::Uninitialized);
+    frame.reserve(kHeader + qMin<qsizetype>(estimate, MessageFraming::kMaxPayload) + 1);
+    frame.append(outline.constData(), at);
+    for (auto it = reply.folders.cbegin(); it != reply.folders.cend(); ++it) {
+        if (it != reply.folders.cbegin())
+            frame.append(',');
+        appendJsonString(frame, it.key());
+        frame.append(":[");
+        for (qsizetype i = 0; i < it.value().size(); ++i) {
+            if (i > 0)
+                frame.append(',');
+            frame.append(QByteArray::number(it.value().at(i)));
+        }
+        frame.append(']');
+        if (frame.size() - kHeader > MessageFraming::kMaxPayload)
+            return {};
+    }
+    frame.append(outline.constData() + at, outline.size() - at);
+    if (frame.size() - kHeader > MessageFraming::kMaxPayload)
+        return {};
+    qToBigEndian<quint32>(quint32(frame.size() - kHeader), frame.data());
+    return frame;
 }
 
 std::optional<Folders> foldersFromJson(const QJsonValue &value)

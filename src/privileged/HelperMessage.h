@@ -65,6 +65,10 @@ using HelperReply = std::variant<ProcessedWithUrl, FinishedWithResult, GetVersio
 
 QJsonObject toJson(const ClientMessage &message);
 QJsonObject toJson(const HelperReply &reply);
+// The answer's whole frame, as MessageFraming::encode(toJson(...)) makes it
+// (empty beyond the largest frame), written straight out: built as one JSON
+// object first, a large answer took several times its size at once.
+QByteArray frameOf(const FinishedWithResult &reply);
 
 std::optional<ClientMessage> clientMessageFromJson(const QJsonObject &object, QString *error = nullptr);
 std::optional<HelperReply> helperReplyFromJson(const QJsonObject &object, QString *error = nullptr);

@@ -11,7 +11,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <tuple>
+
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +170,118 @@ TEST_F(PackageDatabaseTest, AListAppendedToInPlaceIsReadAgain)
     list.close();
     EXPECT_TRUE(db.holdsPackagedFiles(r + QStringLiteral("/opt/tool/run")));
     EXPECT_EQ(db.owner(r + QStringLiteral("/opt/tool/run")), QStringLiteral("tool"));
+}
+
+// Each way the lists can change after a first question, seen by the next
+// question, whether the kernel tells it or every list's status is compared.
+// A change returns what must outlive the question (a mount), or null when it
+// could not be made.
+using Kept = std::shared_ptr<void>;
+
+struct ChangeCase {
+    const char *name;
+    Kept (*change)(const QString &root);
+    const char *held; // asked about after the change, below the root
+};
+
+void PrintTo(const ChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+Kept addToolList(const QString &r)
+{
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"), "/.\n/opt/tool\n/opt/tool/run\n");
+    return std::make_shared<int>();
+}
+
+// Puts a new tree at `path` in one step, the old one kept beside it.
+Kept swapIn(const QString &path, const QString &listInside)
+{
+    const QString next = path + QStringLiteral(".new");
+    testsupport::writeFile(next + listInside, "/.\n/opt/tool/run\n");
+    const bool swapped = ::renameat2(AT_FDCWD, QFile::encodeName(next).constData(), AT_FDCWD,
+                                     QFile::encodeName(path).constData(), RENAME_EXCHANGE)
+        == 0;
+    return swapped ? std::make_shared<int>() : nullptr;
+}
+
+const ChangeCase kChanges[] = {
+    {"ListAdded", addToolList, "/opt/tool/run"},
+    {"ListAppendedInPlace",
+     [](const QString &r) -> Kept {
+         QFile list(r + QStringLiteral("/var/lib/dpkg/info/vim-common.list"));
+         return list.open(QIODevice::Append) && list.write("/opt/tool/run\n") > 0 ? std::make_shared<int>() : nullptr;
+     },
+     "/opt/tool/run"},
+    {"InfoFolderSwapped",
+     [](const QString &r) { return swapIn(r + QStringLiteral("/var/lib/dpkg/info"), QStringLiteral("/tool.list")); },
+     "/opt/tool/run"},
+    {"VarSwapped",
+     [](const QString &r) { return swapIn(r + QStringLiteral("/var"), QStringLiteral("/lib/dpkg/info/tool.list")); },
+     "/opt/tool/run"},
+    {"StateFolderMade",
+     [](const QString &r) -> Kept {
+         testsupport::writeFile(r + QStringLiteral("/var/lib/flatpak/repo/config"), "x");
+         return std::make_shared<int>();
+     },
+     "/var/lib/flatpak/repo"},
+    {"InfoFolderMountedOver",
+     [](const QString &r) -> Kept {
+         const QString other = r + QStringLiteral("/elsewhere/info");
+         testsupport::writeFile(other + QStringLiteral("/tool.list"), "/.\n/opt/tool/run\n");
+         auto mounted = std::make_shared<Mounted>(other, r + QStringLiteral("/var/lib/dpkg/info"));
+         return mounted->mounted() ? mounted : nullptr;
+     },
+     "/opt/tool/run"},
+};
+
+class ChangesAfterAQuestion : public PackageDatabaseTest,
+                              public ::testing::WithParamInterface<std::tuple<ChangeCase, PackageDatabase::Changes>>
+{};
+
+TEST_P(ChangesAfterAQuestion, AreSeenByTheNextOne)
+{
+    const auto &[change, road] = GetParam();
+    const QString r = dir.path();
+    testsupport::writeFile(r + QStringLiteral("/opt/tool/run"), "packaged");
+    const PackageDatabase db(r, road);
+    if (road == PackageDatabase::Changes::Stamped)
+        packagelists::waitUntilChangesAreOld();
+    EXPECT_FALSE(db.holdsPackagedFiles(r + QLatin1String(change.held)));
+    const Kept kept = change.change(r);
+    if (!kept && QByteArray(change.name).contains("Mounted"))
+        GTEST_SKIP() << "bind mounts are not permitted here";
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(db.holdsPackagedFiles(r + QLatin1String(change.held)));
+    // Nothing changed since: the same answer.
+    EXPECT_TRUE(db.holdsPackagedFiles(r + QLatin1String(change.held)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ChangesAfterAQuestion,
+                         ::testing::Combine(::testing::ValuesIn(kChanges),
+                                            ::testing::Values(PackageDatabase::Changes::Watched,
+                                                              PackageDatabase::Changes::Stamped)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                 + (std::get<1>(info.param) == PackageDatabase::Changes::Watched ? "_Watched"
+                                                                                                 : "_Stamped");
+                         });
+
+// A link on the way to the lists cannot be watched: every question compares
+// the lists' status instead, and still sees a change.
+TEST_F(PackageDatabaseTest, ALinkOnTheWayFallsBackToComparingTheLists)
+{
+    const QString r = dir.path();
+    testsupport::writeFile(r + QStringLiteral("/opt/tool/run"), "packaged");
+    testsupport::makeDir(r + QStringLiteral("/real"));
+    ASSERT_TRUE(QFile::rename(r + QStringLiteral("/var"), r + QStringLiteral("/real/var")));
+    ASSERT_TRUE(QFile::link(r + QStringLiteral("/real/var"), r + QStringLiteral("/var")));
+    const PackageDatabase db(r);
+    packagelists::waitUntilChangesAreOld();
+    EXPECT_FALSE(db.holdsPackagedFiles(r + QStringLiteral("/opt/tool/run")));
+    addToolList(r + QStringLiteral("/real"));
+    EXPECT_TRUE(db.holdsPackagedFiles(r + QStringLiteral("/opt/tool/run")));
 }
 
 struct ReplacedCase {

@@ -1,4 +1,5 @@
 #include "privileged/HelperMessage.h"
+#include "privileged/MessageFraming.h"
 
 #include <gtest/gtest.h>
 
@@ -126,3 +127,76 @@ INSTANTIATE_TEST_SUITE_P(
             "TextType",
             R"({"call":"operationWithFolders","requestId":1,"type":"1","moduleIndex":0,"reply":true,"folders":{}})"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+struct AnswerCase {
+    const char *name;
+    FinishedWithResult reply;
+};
+
+void PrintTo(const AnswerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WrittenAnswer : public ::testing::TestWithParam<AnswerCase>
+{};
+
+// The answer written straight into its frame is byte for byte the frame of
+// its JSON object, whatever its keys hold.
+TEST_P(WrittenAnswer, IsTheFrameOfItsJsonObject)
+{
+    const FinishedWithResult &reply = GetParam().reply;
+    const QByteArray written = frameOf(reply);
+    EXPECT_EQ(written, MessageFraming::encode(toJson(HelperReply{reply})));
+    const QByteArray payload = written.mid(4);
+    const auto back = helperReplyFromJson(QJsonDocument::fromJson(payload).object());
+    ASSERT_TRUE(back);
+    const auto &m = std::get<FinishedWithResult>(*back);
+    EXPECT_EQ(m.folders, reply.folders);
+    EXPECT_EQ(m.error, reply.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WrittenAnswer,
+    ::testing::Values(AnswerCase{"Empty", FinishedWithResult{3, true, {}, 0, {}}},
+                      AnswerCase{"Plain", FinishedWithResult{7, false, {{QStringLiteral("/a/b"), {1, 2, 0}}}, 2, {}}},
+                      AnswerCase{"QuotesBackslashesControls",
+                                 FinishedWithResult{1,
+                                                    true,
+                                                    {{QStringLiteral("/q\"uo\\te"), {1}},
+                                                     {QStringLiteral("/tab\there\nnew\x01"), {-9, 4611686018427387904}},
+                                                     {QStringLiteral("/\"folders\":{}"), {}}},
+                                                    -1,
+                                                    {}}},
+                      AnswerCase{
+                          "NotAscii",
+                          FinishedWithResult{2,
+                                             true,
+                                             {{QString::fromUtf8("/caf\xc3\xa9 \xe6\x96\x87 \xf0\x9f\x98\x80"), {5, 6}},
+                                              {QStringLiteral("file:///x%20y"), {1, 2}}},
+                                             0,
+                                             {}}},
+                      AnswerCase{"Refusal", FinishedWithResult{4, false, {}, 1, 4}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HelperMessage, AWrittenAnswerBeyondTheLargestFrameIsNone)
+{
+    FinishedWithResult reply{1, true, {}, 0, {}};
+    reply.folders.insert(QString(int(MessageFraming::kMaxPayload), QLatin1Char('x')), {1});
+    EXPECT_TRUE(frameOf(reply).isEmpty());
+    EXPECT_TRUE(MessageFraming::encode(toJson(HelperReply{reply})).isEmpty());
+}
+
+// Strings no path is likely to hold still come out as Qt's writer spells them.
+TEST(HelperMessage, AWrittenAnswerSpellsOddKeysAsQtDoes)
+{
+    const QChar del(0x7f);
+    const QChar loneHigh(0xd800);
+    const QChar loneLow(0xdc00);
+    for (const QString &key : {QStringLiteral("/del") + del, QStringLiteral("/lone") + loneHigh,
+                               QStringLiteral("/low") + loneLow + QStringLiteral("x"), QString(QChar(0x1f)),
+                               QStringLiteral("/\u2028\u00a0\ufeff")}) {
+        const FinishedWithResult reply{1, true, {{key, {1, 2}}}, 0, {}};
+        EXPECT_EQ(frameOf(reply), MessageFraming::encode(toJson(HelperReply{reply}))) << key.toStdString();
+    }
+}
