@@ -14,7 +14,7 @@ class ChangeWatch
 {
 public:
     struct Target {
-        QByteArray path;           // absolute
+        QByteArray path;            // absolute
         QByteArray entriesEndingIn; // when set, the entries of that folder so named count too
     };
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <memory>
 
 struct KeyConversion {
@@ -50,6 +51,17 @@ TEST(HelperKeys, ItemPathNeedsAnAbsolutePathWithoutNul)
     EXPECT_FALSE(Helper::itemPath(QStringLiteral("file://tmp/a")));
     EXPECT_FALSE(Helper::itemPath(QStringLiteral("file:///etc%00/x")));
     EXPECT_FALSE(Helper::itemPath(QStringLiteral("/etc") + QChar(0) + QStringLiteral("/x")));
+}
+
+// No path reaches PATH_MAX bytes, however its key spells it.
+TEST(HelperKeys, AKeyLongerThanAnyPathNamesNothing)
+{
+    const QString longest = QStringLiteral("/") + QString(PATH_MAX - 2, QLatin1Char('a'));
+    EXPECT_EQ(Helper::itemPath(longest)->size(), PATH_MAX - 1);
+    EXPECT_FALSE(Helper::itemPath(longest + QLatin1Char('a')));
+    EXPECT_FALSE(Helper::itemPath(QStringLiteral("/") + QString(PATH_MAX - 2, QChar(0xe4)))); // two bytes each
+    EXPECT_FALSE(Helper::itemPath(QStringLiteral("file://") + longest + QStringLiteral("%61")));
+    EXPECT_FALSE(Helper::itemPath(QStringLiteral("/") + QString(64 * 1024 * 1024, QLatin1Char('a'))));
 }
 
 TEST(HelperKeys, SortIsOrdinalAfterCanonicalComposition)
