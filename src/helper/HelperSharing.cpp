@@ -131,4 +131,75 @@ int WorkerShares::running(Account account) const
     return it == m_running.end() ? 0 : it->second;
 }
 
+bool ReplyQueue::post(QByteArray frame, Clock::time_point now)
+{
+    if (frame.isEmpty())
+        return false;
+    std::lock_guard lock(m_mutex);
+    if (m_closed)
+        return false;
+    const bool first = m_frames.empty();
+    m_posted += frame.size();
+    m_frames.push_back({std::move(frame), 0, now});
+    return first;
+}
+
+qint64 ReplyQueue::send(const std::function<qint64(const char *, qint64)> &send)
+{
+    std::lock_guard lock(m_mutex);
+    qint64 total = 0;
+    while (!m_closed && !m_frames.empty()) {
+        Frame &out = m_frames.front();
+        const qint64 n = send(out.bytes.constData() + out.sent, out.bytes.size() - out.sent);
+        if (n < 0) {
+            m_closed = true;
+            m_frames.clear();
+            break;
+        }
+        if (n == 0)
+            break;
+        out.sent += n;
+        m_taken += n;
+        total += n;
+        if (out.sent == out.bytes.size())
+            m_frames.pop_front();
+    }
+    return total;
+}
+
+void ReplyQueue::close()
+{
+    std::lock_guard lock(m_mutex);
+    m_closed = true;
+    m_frames.clear();
+}
+
+bool ReplyQueue::closed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closed;
+}
+
+qint64 ReplyQueue::waiting(Clock::time_point *oldest) const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_closed)
+        return 0;
+    if (oldest && !m_frames.empty())
+        *oldest = m_frames.front().queued;
+    return m_posted - m_taken;
+}
+
+qint64 ReplyQueue::posted() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_posted;
+}
+
+qint64 ReplyQueue::taken() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_taken;
+}
+
 } // namespace helpersharing

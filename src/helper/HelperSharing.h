@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -101,6 +104,43 @@ private:
     int m_perAccount;
     int m_busy = 0;
     std::map<Account, int> m_running;
+};
+
+// One connection's replies not yet taken by its peer: queued by the workers
+// and the polkit thread, sent by the reading loop, none of them ever waiting
+// for the peer. What was ever queued and taken is counted, so the bytes of a
+// request's replies can be held in its account's share until its peer has
+// taken them whole.
+class ReplyQueue
+{
+public:
+    // Queues a frame; true when the queue was empty before (the loop is to
+    // be woken). Dropped once the queue is closed.
+    bool post(QByteArray frame, Clock::time_point now = Clock::now());
+    // Gives the peer what it takes now, oldest first. `send` returns the
+    // bytes taken, 0 when the peer takes no more for now, -1 when it is gone
+    // (the queue closes). The bytes taken by this call.
+    qint64 send(const std::function<qint64(const char *, qint64)> &send);
+    // Nobody takes replies any more: they are dropped, and so is whatever comes.
+    void close();
+
+    bool closed() const;
+    // Bytes waiting, and when the oldest of them was queued.
+    qint64 waiting(Clock::time_point *oldest = nullptr) const;
+    qint64 posted() const;
+    qint64 taken() const;
+
+private:
+    struct Frame {
+        QByteArray bytes;
+        qsizetype sent = 0;
+        Clock::time_point queued;
+    };
+    mutable std::mutex m_mutex;
+    std::deque<Frame> m_frames;
+    qint64 m_posted = 0;
+    qint64 m_taken = 0;
+    bool m_closed = false;
 };
 
 } // namespace helpersharing

@@ -177,6 +177,87 @@ TEST(WorkerShares, RootLeavesOneForTheOthers)
 
 // What is taken apart of a frame before polkit's answer: its routing fields
 // only, whatever their spelling; its folders stay text.
+// A peer that takes at most `room` bytes now, or is gone.
+struct Peer {
+    explicit Peer(qint64 room, bool gone = false) : room(room), gone(gone) {}
+    qint64 room;
+    bool gone;
+    QByteArray got;
+    qint64 operator()(const char *data, qint64 size)
+    {
+        if (gone)
+            return -1;
+        const qint64 n = qMin(size, room);
+        got.append(data, n);
+        room -= n;
+        return n;
+    }
+};
+
+TEST(ReplyQueue, SendsFramesWholeInOrderAsThePeerTakesThem)
+{
+    ReplyQueue queue;
+    const Clock::time_point first = kNow;
+    EXPECT_TRUE(queue.post("abc", first)) << "the first reply wakes the loop";
+    EXPECT_FALSE(queue.post("defg", first + std::chrono::seconds(1))) << "the loop is awake already";
+    EXPECT_FALSE(queue.post(QByteArray())) << "nothing to send";
+    Clock::time_point oldest;
+    EXPECT_EQ(queue.waiting(&oldest), 7);
+    EXPECT_EQ(oldest, first);
+
+    Peer peer(5);
+    EXPECT_EQ(queue.send(std::ref(peer)), 5);
+    EXPECT_EQ(peer.got, "abcde");
+    EXPECT_EQ(queue.waiting(&oldest), 2);
+    EXPECT_EQ(oldest, first + std::chrono::seconds(1)) << "the first frame went whole";
+    EXPECT_EQ(queue.send(std::ref(peer)), 0) << "the peer takes no more for now";
+    peer.room = 100;
+    EXPECT_EQ(queue.send(std::ref(peer)), 2);
+    EXPECT_EQ(peer.got, "abcdefg");
+    EXPECT_EQ(queue.waiting(), 0);
+    EXPECT_EQ(queue.posted(), 7);
+    EXPECT_EQ(queue.taken(), 7);
+    EXPECT_TRUE(queue.post("h")) << "empty again: the next reply wakes the loop";
+}
+
+// Bytes posted and taken only grow: a mark of what was posted tells when a
+// call's replies have been taken whole, whatever came after them.
+TEST(ReplyQueue, AMarkOfWhatWasPostedIsPassedOnlyWhenAllBeforeItIsTaken)
+{
+    ReplyQueue queue;
+    queue.post(QByteArray(1000, 'a'));
+    const qint64 mark = queue.posted();
+    queue.post(QByteArray(10, 'b'));
+    Peer peer(999);
+    queue.send(std::ref(peer));
+    EXPECT_LT(queue.taken(), mark);
+    peer.room = 1;
+    queue.send(std::ref(peer));
+    EXPECT_EQ(queue.taken(), mark);
+    EXPECT_EQ(queue.waiting(), 10);
+}
+
+TEST(ReplyQueue, AGonePeerOrACloseDropsEverythingAndWhatComes)
+{
+    for (const bool closedByLoop : {false, true}) {
+        ReplyQueue queue;
+        queue.post("abc");
+        if (closedByLoop) {
+            queue.close();
+        } else {
+            Peer peer(0, true);
+            EXPECT_EQ(queue.send(std::ref(peer)), 0);
+        }
+        EXPECT_TRUE(queue.closed());
+        EXPECT_EQ(queue.waiting(), 0);
+        EXPECT_FALSE(queue.post("def"));
+        EXPECT_EQ(queue.waiting(), 0);
+        Peer later(100);
+        EXPECT_EQ(queue.send(std::ref(later)), 0);
+        EXPECT_TRUE(later.got.isEmpty());
+    }
+}
+
 struct DecodeCase {
     const char *name;
     QByteArray json;
