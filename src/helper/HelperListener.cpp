@@ -581,6 +581,15 @@ constexpr int kOthersFramesPerTurn = 256;
 constexpr qint64 kOthersBytesPerTurn = 2 * 1024 * 1024;
 // Newcomers taken per turn: those turned away cost a few calls each.
 constexpr int kAcceptsPerTurn = 1024;
+// Turned-away connections are kept open, unread, for a while: closed at
+// once, a crowd comes back at once, as fast as it is turned away, and every
+// newcomer (root's among them) waits behind it in the queue of new
+// connections. Kept this long, this many per account and in all, and
+// closed a few a turn so their peers do not come back all together.
+constexpr auto kTurnedAwayFor = std::chrono::seconds(1);
+constexpr int kTurnedAwayPerAccount = HelperListener::kMaxConnectionsPerAccount;
+constexpr size_t kTurnedAwayHeld = 1024;
+constexpr int kTurnedAwayClosedPerTurn = 32;
 
 } // namespace
 
@@ -645,6 +654,8 @@ private:
     void acceptNewcomers(std::vector<quint64> &rootNewcomers);
     void takeEvents();
     void hungUp(Connection &c, short revents);
+    void turnAway(std::shared_ptr<LinkSocket> socket, Account account);
+    void closeTurnedAway(Clock::time_point now);
 
     HelperListener &m_listener;
     Pool m_pool{kWorkers};
@@ -664,6 +675,13 @@ private:
     helpersharing::ByteBudget m_unprovenFrames{kReadBudgetUnproven, kReadBudgetUnprovenPerAccount};
     helpersharing::WorkerShares m_workers{kWorkers, kWorkersPerAccount};
     helpersharing::ConnectionSlots m_slots{kMaxConnections, kMaxConnectionsPerAccount};
+    struct TurnedAway {
+        std::shared_ptr<LinkSocket> socket;
+        Account account;
+        Clock::time_point until;
+    };
+    std::deque<TurnedAway> m_turnedAway; // in the order they were turned away
+    std::map<Account, int> m_turnedAwayOf;
 };
 
 HelperListener::Loop::Loop(HelperListener &listener) : m_listener(listener)
@@ -1125,13 +1143,17 @@ std::vector<helpersharing::ConnectionSlots::Holder> HelperListener::Loop::holder
 {
     std::vector<helpersharing::ConnectionSlots::Holder> all;
     all.reserve(m_connections.size() + 1);
+    const auto now = Clock::now();
     for (auto &[id, connection] : m_connections) {
         const Connection &c = *connection;
         if (c.dropped)
             continue;
-        // One that holds no worker may make room; one polkit allowed never does.
-        all.push_back(
-            {id, c.peer.account, isProven(c), c.state == State::Idle || c.state == State::Asking, c.lastActive});
+        // One that holds no worker may make room; one polkit allowed never
+        // does. A frame waiting for room waits on the helper, not on its
+        // peer: its connection is not quiet.
+        const bool waitingForRoom = c.headerHave >= 4 && !c.roomGranted;
+        all.push_back({id, c.peer.account, isProven(c), c.state == State::Idle || c.state == State::Asking,
+                       waitingForRoom ? now : c.lastActive});
     }
     return all;
 }
@@ -1191,6 +1213,7 @@ void HelperListener::Loop::acceptNewcomers(std::vector<quint64> &rootNewcomers)
                      QStringLiteral("too many connections; refused uid %1 of account %2")
                          .arg(credentials.uid)
                          .arg(*account));
+            turnAway(std::move(socket), *account);
             continue;
         }
         const auto peer = PeerProcess::ofSocket(fd);
@@ -1198,6 +1221,7 @@ void HelperListener::Loop::acceptNewcomers(std::vector<quint64> &rootNewcomers)
         if (!peer || peer->account != *account || !admits(*peer, m_listener.m_admission, &who)) {
             // Refused without an answer.
             logOften(Refused, QStringLiteral("refused connection from ") + who);
+            turnAway(std::move(socket), *account);
             continue;
         }
         if (decision.evict) {
@@ -1217,9 +1241,37 @@ void HelperListener::Loop::acceptNewcomers(std::vector<quint64> &rootNewcomers)
         connection->lastActive = Clock::now();
         present.push_back({connection->id, peer->account, peer->uid == 0 || accountAllowed(peer->account), true,
                            connection->lastActive});
-        if (peer->uid == 0)
+        const bool root = peer->uid == 0;
+        if (root)
             rootNewcomers.push_back(connection->id);
         m_connections.emplace(connection->id, std::move(connection));
+        // Root's first frame is read now, not after the rest of the queue.
+        if (root)
+            return;
+    }
+}
+
+void HelperListener::Loop::turnAway(std::shared_ptr<LinkSocket> socket, Account account)
+{
+    int &held = m_turnedAwayOf[account];
+    if (held >= kTurnedAwayPerAccount || m_turnedAway.size() >= kTurnedAwayHeld) {
+        if (held == 0)
+            m_turnedAwayOf.erase(account);
+        return; // closed at once
+    }
+    ++held;
+    m_turnedAway.push_back({std::move(socket), account, Clock::now() + kTurnedAwayFor});
+}
+
+void HelperListener::Loop::closeTurnedAway(Clock::time_point now)
+{
+    for (int closed = 0; closed < kTurnedAwayClosedPerTurn && !m_turnedAway.empty(); ++closed) {
+        const TurnedAway &front = m_turnedAway.front();
+        if (front.until > now)
+            return;
+        if (const auto it = m_turnedAwayOf.find(front.account); it != m_turnedAwayOf.end() && --it->second <= 0)
+            m_turnedAwayOf.erase(it);
+        m_turnedAway.pop_front();
     }
 }
 
@@ -1289,6 +1341,9 @@ void HelperListener::Loop::run()
         const auto now = Clock::now();
         std::optional<Clock::time_point> nextDeadline;
         const auto until = [&](Clock::time_point t) { nextDeadline = nextDeadline ? std::min(*nextDeadline, t) : t; };
+        closeTurnedAway(now);
+        if (!m_turnedAway.empty())
+            until(m_turnedAway.front().until);
         const int idleMs = m_listener.m_idleTimeoutMs;
         for (auto &[id, connection] : m_connections) {
             Connection &c = *connection;
