@@ -689,6 +689,10 @@ HelperListener::Loop::Loop(HelperListener &listener) : m_listener(listener)
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wake < 0)
         std::abort();
+    // An account allowed while frames of it were held as a stranger's holds
+    // one share in both.
+    m_frames.countAlso(&m_unprovenFrames);
+    m_unprovenFrames.countAlso(&m_frames);
     // Newcomers are taken a batch at a time, never waiting for one.
     ::fcntl(m_listener.m_listenFd, F_SETFL, ::fcntl(m_listener.m_listenFd, F_GETFL) | O_NONBLOCK);
 }

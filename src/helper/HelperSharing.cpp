@@ -65,7 +65,8 @@ std::vector<quint64> ByteBudget::grant()
     std::map<Account, bool> passed; // accounts with an earlier request still waiting
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         const Request r = *it;
-        if (passed[r.account] || heldBy(r.account) + r.bytes > m_perAccount) {
+        const qint64 held = heldBy(r.account) + (m_other ? m_other->heldBy(r.account) : 0);
+        if (passed[r.account] || held + r.bytes > m_perAccount) {
             passed[r.account] = true; // its own earlier request first
             ++it;
             continue;

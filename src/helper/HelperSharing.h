@@ -62,6 +62,8 @@ class ByteBudget
 {
 public:
     ByteBudget(qint64 total, qint64 perAccount) : m_total(total), m_perAccount(perAccount) {}
+    // What an account holds in `other` counts in its share here too.
+    void countAlso(const ByteBudget *other) { m_other = other; }
 
     // Queues a request (root's is granted at once and counted nowhere).
     void wait(quint64 id, Account account, qint64 bytes);
@@ -82,6 +84,7 @@ private:
     };
     qint64 m_total;
     qint64 m_perAccount;
+    const ByteBudget *m_other = nullptr;
     qint64 m_held = 0;
     std::deque<Request> m_waiting;
     std::map<quint64, Request> m_granted;

@@ -622,12 +622,26 @@ qint64 unreadByHelper(int fd)
 
 // A large call's answer counts in its account's share until its peer has
 // taken it: while it waits, the account's next large frame stays unread,
-// and it is read once the helper has given up on the answer.
-TEST_F(HelperManyUsers, AnAccountsNextLargeFrameWaitsUnreadWhileItsLargeAnswerIsUntaken)
+// and it is read once the helper has given up on the answer. Whether the
+// account was allowed before or is allowed with this very call (its first
+// frame then held in the share of callers never allowed), it has one share.
+struct HeldAnswerCase {
+    const char *name;
+    bool allowedBefore;
+};
+
+void PrintTo(const HeldAnswerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperHeldAnswer : public HelperManyUsers, public ::testing::WithParamInterface<HeldAnswerCase>
+{};
+
+TEST_P(HelperHeldAnswer, TheAccountsNextLargeFrameWaitsUnreadWhileALargeAnswerIsUntaken)
 {
     ASSERT_TRUE(polkit.allowUids({0, kFirstOtherUid}));
-    {
-        // Allowed before: both frames are held in the share of allowed accounts.
+    if (GetParam().allowedBefore) {
         ForeignPeer earlier(helper.socketPath(), kFirstOtherUid);
         ASSERT_TRUE(earlier.isReady());
         HelperClient client(earlier.take(0));
@@ -639,6 +653,11 @@ TEST_F(HelperManyUsers, AnAccountsNextLargeFrameWaitsUnreadWhileItsLargeAnswerIs
     const int second = peer.descriptor(1);
     // With its answer, the first takes 15 of the account's 20 MiB; the second needs 6 more.
     ASSERT_TRUE(sendAll(first, paddedDelete(99999, 15 * 1024 * 1024)));
+    if (!GetParam().allowedBefore) {
+        // The account is allowed before its second frame comes.
+        ASSERT_TRUE(testsupport::spinUntil([&] { return checkCalls(polkit) >= 1; }));
+        ASSERT_TRUE(versionAnswered(helper.socketPath(), 30000));
+    }
     // The second frame lies whole in the socket, whether the helper reads it or not.
     const int room = 32 * 1024 * 1024;
     ASSERT_EQ(::setsockopt(second, SOL_SOCKET, SO_SNDBUFFORCE, &room, sizeof(room)), 0);
@@ -656,6 +675,11 @@ TEST_F(HelperManyUsers, AnAccountsNextLargeFrameWaitsUnreadWhileItsLargeAnswerIs
     EXPECT_EQ(finished->folders.size(), 11);
     rootDeletes();
 }
+
+INSTANTIATE_TEST_SUITE_P(Accounts, HelperHeldAnswer,
+                         ::testing::Values(HeldAnswerCase{"AllowedBefore", true},
+                                           HeldAnswerCase{"AllowedWithItsFirstFrame", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Root's requests need no question: sent whole before a hang-up, they are
 // carried out whatever polkit would have done with a question.

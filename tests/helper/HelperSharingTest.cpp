@@ -151,6 +151,28 @@ TEST(ByteBudget, AWithdrawnRequestLeavesTheQueue)
     EXPECT_EQ(budget.grant(), std::vector<quint64>({3}));
 }
 
+// An account allowed while a frame of it was held as a stranger's: what it
+// holds in either budget counts in its share in both.
+TEST(ByteBudget, AnAccountsShareCountsWhatItHoldsInTheOtherBudget)
+{
+    ByteBudget allowed(100, 20);
+    ByteBudget strangers(100, 16);
+    allowed.countAlso(&strangers);
+    strangers.countAlso(&allowed);
+    strangers.wait(1, 1000, 14);
+    EXPECT_EQ(strangers.grant(), (std::vector<quint64>{1}));
+    allowed.wait(2, 1000, 14);
+    allowed.wait(3, 1001, 14);
+    EXPECT_EQ(allowed.grant(), (std::vector<quint64>{3}))
+        << "what it holds as a stranger counts; no other account waits";
+    strangers.release(1);
+    EXPECT_EQ(allowed.grant(), (std::vector<quint64>{2}));
+    strangers.wait(4, 1000, 4);
+    EXPECT_TRUE(strangers.grant().empty()) << "what it holds as an allowed account counts too";
+    allowed.release(2);
+    EXPECT_EQ(strangers.grant(), (std::vector<quint64>{4}));
+}
+
 TEST(WorkerShares, AnAccountTakesItsShareAndRootAlwaysFindsOne)
 {
     WorkerShares workers(4, 2);
