@@ -581,13 +581,9 @@ constexpr int kOthersFramesPerTurn = 256;
 constexpr qint64 kOthersBytesPerTurn = 2 * 1024 * 1024;
 // Newcomers taken per turn: those turned away cost a few calls each.
 constexpr int kAcceptsPerTurn = 1024;
-// Turned-away connections are kept open, unread, for a while: closed at
-// once, a crowd comes back at once, as fast as it is turned away, and every
-// newcomer (root's among them) waits behind it in the queue of new
-// connections. Kept this long, this many per account and in all, and
-// closed a few a turn so their peers do not come back all together.
+// Connections turned away are kept this long, this many in all, and closed
+// a few a turn so their peers do not come back all together.
 constexpr auto kTurnedAwayFor = std::chrono::seconds(1);
-constexpr int kTurnedAwayPerAccount = HelperListener::kMaxConnectionsPerAccount;
 constexpr size_t kTurnedAwayHeld = 1024;
 constexpr int kTurnedAwayClosedPerTurn = 32;
 
@@ -675,13 +671,8 @@ private:
     helpersharing::ByteBudget m_unprovenFrames{kReadBudgetUnproven, kReadBudgetUnprovenPerAccount};
     helpersharing::WorkerShares m_workers{kWorkers, kWorkersPerAccount};
     helpersharing::ConnectionSlots m_slots{kMaxConnections, kMaxConnectionsPerAccount};
-    struct TurnedAway {
-        std::shared_ptr<LinkSocket> socket;
-        Account account;
-        Clock::time_point until;
-    };
-    std::deque<TurnedAway> m_turnedAway; // in the order they were turned away
-    std::map<Account, int> m_turnedAwayOf;
+    helpersharing::TurnedAway m_turnedAway{kTurnedAwayHeld, kTurnedAwayFor};
+    std::map<quint64, std::shared_ptr<LinkSocket>> m_turnedAwaySockets;
 };
 
 HelperListener::Loop::Loop(HelperListener &listener) : m_listener(listener)
@@ -1257,26 +1248,19 @@ void HelperListener::Loop::acceptNewcomers(std::vector<quint64> &rootNewcomers)
 
 void HelperListener::Loop::turnAway(std::shared_ptr<LinkSocket> socket, Account account)
 {
-    int &held = m_turnedAwayOf[account];
-    if (held >= kTurnedAwayPerAccount || m_turnedAway.size() >= kTurnedAwayHeld) {
-        if (held == 0)
-            m_turnedAwayOf.erase(account);
-        return; // closed at once
-    }
-    ++held;
-    m_turnedAway.push_back({std::move(socket), account, Clock::now() + kTurnedAwayFor});
+    const quint64 id = m_nextId++;
+    const auto closed = m_turnedAway.keep(id, account, Clock::now());
+    if (closed == id)
+        return;
+    m_turnedAwaySockets.emplace(id, std::move(socket));
+    if (closed)
+        m_turnedAwaySockets.erase(*closed);
 }
 
 void HelperListener::Loop::closeTurnedAway(Clock::time_point now)
 {
-    for (int closed = 0; closed < kTurnedAwayClosedPerTurn && !m_turnedAway.empty(); ++closed) {
-        const TurnedAway &front = m_turnedAway.front();
-        if (front.until > now)
-            return;
-        if (const auto it = m_turnedAwayOf.find(front.account); it != m_turnedAwayOf.end() && --it->second <= 0)
-            m_turnedAwayOf.erase(it);
-        m_turnedAway.pop_front();
-    }
+    for (const quint64 id : m_turnedAway.due(now, kTurnedAwayClosedPerTurn))
+        m_turnedAwaySockets.erase(id);
 }
 
 // What polkit and the workers told.
@@ -1346,8 +1330,8 @@ void HelperListener::Loop::run()
         std::optional<Clock::time_point> nextDeadline;
         const auto until = [&](Clock::time_point t) { nextDeadline = nextDeadline ? std::min(*nextDeadline, t) : t; };
         closeTurnedAway(now);
-        if (!m_turnedAway.empty())
-            until(m_turnedAway.front().until);
+        if (const auto due = m_turnedAway.next())
+            until(*due);
         const int idleMs = m_listener.m_idleTimeoutMs;
         for (auto &[id, connection] : m_connections) {
             Connection &c = *connection;

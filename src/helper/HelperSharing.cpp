@@ -132,6 +132,51 @@ int WorkerShares::running(Account account) const
     return it == m_running.end() ? 0 : it->second;
 }
 
+std::optional<quint64> TurnedAway::keep(quint64 id, Account account, Clock::time_point now)
+{
+    std::optional<quint64> closed;
+    if (m_kept.size() >= m_total) {
+        const auto most = std::max_element(m_keptBy.begin(), m_keptBy.end(),
+                                           [](const auto &a, const auto &b) { return a.second < b.second; });
+        if (most == m_keptBy.end() || most->second <= keptBy(account) + 1)
+            return id;
+        const Account crowd = most->first;
+        const auto oldest =
+            std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept &k) { return k.account == crowd; });
+        closed = oldest->id;
+        m_kept.erase(oldest);
+        if (--most->second <= 0)
+            m_keptBy.erase(most);
+    }
+    ++m_keptBy[account];
+    m_kept.push_back({id, account, now + m_keptFor});
+    return closed;
+}
+
+std::vector<quint64> TurnedAway::due(Clock::time_point now, int most)
+{
+    std::vector<quint64> ids;
+    while (int(ids.size()) < most && !m_kept.empty() && m_kept.front().until <= now) {
+        const Kept &k = m_kept.front();
+        ids.push_back(k.id);
+        if (const auto it = m_keptBy.find(k.account); it != m_keptBy.end() && --it->second <= 0)
+            m_keptBy.erase(it);
+        m_kept.pop_front();
+    }
+    return ids;
+}
+
+std::optional<Clock::time_point> TurnedAway::next() const
+{
+    return m_kept.empty() ? std::nullopt : std::optional(m_kept.front().until);
+}
+
+int TurnedAway::keptBy(Account account) const
+{
+    const auto it = m_keptBy.find(account);
+    return it == m_keptBy.end() ? 0 : it->second;
+}
+
 bool ReplyQueue::post(QByteArray frame, Clock::time_point now)
 {
     if (frame.isEmpty())

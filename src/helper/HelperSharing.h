@@ -109,6 +109,39 @@ private:
     std::map<Account, int> m_running;
 };
 
+// Connections turned away, kept open and unread for a while before they
+// are closed: closed at once, a crowd comes back at once, as fast as it is
+// turned away, and every newcomer waits behind it in the queue of new
+// connections. A fixed number in all; when full, the account keeping the
+// most gives up its oldest.
+class TurnedAway
+{
+public:
+    TurnedAway(size_t total, Clock::duration keptFor) : m_total(total), m_keptFor(keptFor) {}
+
+    // Keeps connection `id` of `account` until `now` plus the time kept;
+    // the connection to close at once instead: another's, or this one when
+    // no account keeps more than its own would.
+    std::optional<quint64> keep(quint64 id, Account account, Clock::time_point now);
+    // Up to `most` connections whose time is up, oldest first, let go.
+    std::vector<quint64> due(Clock::time_point now, int most);
+    // When the next one is due.
+    std::optional<Clock::time_point> next() const;
+    size_t size() const { return m_kept.size(); }
+    int keptBy(Account account) const;
+
+private:
+    struct Kept {
+        quint64 id;
+        Account account;
+        Clock::time_point until;
+    };
+    size_t m_total;
+    Clock::duration m_keptFor;
+    std::deque<Kept> m_kept; // in the order they were turned away
+    std::map<Account, int> m_keptBy;
+};
+
 // One connection's replies not yet taken by its peer: queued by the workers
 // and the polkit thread, sent by the reading loop, none of them ever waiting
 // for the peer. What was ever queued and taken is counted, so the bytes of a

@@ -199,6 +199,38 @@ TEST(WorkerShares, RootLeavesOneForTheOthers)
 
 // What is taken apart of a frame before polkit's answer: its routing fields
 // only, whatever their spelling; its folders stay text.
+TEST(TurnedAway, KeptForTheirTimeThenLetGoOldestFirstAFewAtATime)
+{
+    TurnedAway kept(10, std::chrono::seconds(1));
+    EXPECT_FALSE(kept.next());
+    for (quint64 id = 1; id <= 5; ++id)
+        EXPECT_FALSE(kept.keep(id, 1000 + Account(id % 2), kNow + std::chrono::milliseconds(id)));
+    EXPECT_EQ(kept.next(), kNow + std::chrono::seconds(1) + std::chrono::milliseconds(1));
+    EXPECT_TRUE(kept.due(kNow + std::chrono::milliseconds(999), 10).empty()) << "none is due yet";
+    const auto later = kNow + std::chrono::seconds(2);
+    EXPECT_EQ(kept.due(later, 2), (std::vector<quint64>{1, 2}));
+    EXPECT_EQ(kept.due(later, 10), (std::vector<quint64>{3, 4, 5}));
+    EXPECT_EQ(kept.size(), 0u);
+    EXPECT_EQ(kept.keptBy(1000), 0);
+    EXPECT_FALSE(kept.next());
+}
+
+TEST(TurnedAway, WhenFullTheAccountKeepingTheMostGivesUpItsOldest)
+{
+    TurnedAway kept(4, std::chrono::seconds(1));
+    for (quint64 id = 1; id <= 3; ++id)
+        kept.keep(id, 1000, kNow);
+    kept.keep(4, 1001, kNow);
+    EXPECT_EQ(kept.keep(5, 1002, kNow), 1u) << "the crowd's oldest makes room";
+    EXPECT_EQ(kept.keptBy(1000), 2);
+    EXPECT_EQ(kept.keptBy(1002), 1);
+    EXPECT_EQ(kept.keep(6, 1000, kNow), 6u) << "the crowd's newcomer is closed at once";
+    EXPECT_EQ(kept.keep(7, 1001, kNow), 7u) << "no account keeps more than this one would";
+    EXPECT_EQ(kept.keep(8, 1003, kNow), 2u);
+    EXPECT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept.due(kNow + std::chrono::seconds(1), 10), (std::vector<quint64>{3, 4, 5, 8}));
+}
+
 // A peer that takes at most `room` bytes now, or is gone.
 struct Peer {
     explicit Peer(qint64 room, bool gone = false) : room(room), gone(gone) {}
