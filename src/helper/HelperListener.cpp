@@ -76,6 +76,9 @@ struct HelperListener::Connection {
     qint64 payloadWant = 0;
     bool roomGranted = false;                    // the frame may be read: a large one's size is held in a budget
     helpersharing::ByteBudget *budget = nullptr; // ... this one, from its header until its call ends
+    // A large call's grant outlives the call until its peer has taken its
+    // replies up to here: they are about the size of its frame.
+    std::optional<qint64> heldUntilTaken;
     // Set by a stop of its account: its call ends at its next key.
     std::shared_ptr<std::atomic<bool>> stop;
     Clock::time_point frameDeadline;
@@ -88,15 +91,8 @@ struct HelperListener::Connection {
     bool busy() const { return state != State::Idle; }
 
     // Shared with the workers and the polkit thread.
-    struct Outgoing {
-        QByteArray bytes;
-        qsizetype sent = 0;
-        Clock::time_point queued;
-    };
+    helpersharing::ReplyQueue replies;
     std::mutex mutex;
-    std::deque<Outgoing> outbox; // replies not yet taken by the peer
-    qint64 outBytes = 0;
-    bool gone = false;      // nobody takes replies any more: they are dropped
     QString question;       // the cancellation id of its open polkit question
     bool withdrawn = false; // ... which was cancelled: its answer is a no
     int wakeFd = -1;        // the reading loop's eventfd
@@ -104,18 +100,7 @@ struct HelperListener::Connection {
     // Queues a reply and returns at once: no worker ever waits for a peer to read.
     void post(QByteArray frame)
     {
-        if (frame.isEmpty())
-            return;
-        bool first = false;
-        {
-            std::lock_guard lock(mutex);
-            if (gone)
-                return;
-            first = outbox.empty();
-            outBytes += frame.size();
-            outbox.push_back({std::move(frame), 0, Clock::now()});
-        }
-        if (first) {
+        if (replies.post(std::move(frame))) {
             const quint64 one = 1;
             [[maybe_unused]] const ssize_t ignored = ::write(wakeFd, &one, sizeof(one));
         }
@@ -596,6 +581,11 @@ constexpr int kOthersFramesPerTurn = 256;
 constexpr qint64 kOthersBytesPerTurn = 2 * 1024 * 1024;
 // Newcomers taken per turn: those turned away cost a few calls each.
 constexpr int kAcceptsPerTurn = 1024;
+// Connections turned away are kept this long, this many in all, and closed
+// a few a turn so their peers do not come back all together.
+constexpr auto kTurnedAwayFor = std::chrono::seconds(1);
+constexpr size_t kTurnedAwayHeld = 1024;
+constexpr int kTurnedAwayClosedPerTurn = 32;
 
 } // namespace
 
@@ -638,6 +628,7 @@ private:
     bool accountAllowed(Account account) const { return account == helpersharing::kRoot || m_allowed.count(account); }
 
     void release(Connection &c);
+    void releaseTakenReplies();
     void grantWaiting();
     bool grantRoom(Connection &c);
     static qint64 outboxOf(Connection &c, Clock::time_point *oldest);
@@ -659,6 +650,8 @@ private:
     void acceptNewcomers(std::vector<quint64> &rootNewcomers);
     void takeEvents();
     void hungUp(Connection &c, short revents);
+    void turnAway(std::shared_ptr<LinkSocket> socket, Account account);
+    void closeTurnedAway(Clock::time_point now);
 
     HelperListener &m_listener;
     Pool m_pool{kWorkers};
@@ -678,6 +671,8 @@ private:
     helpersharing::ByteBudget m_unprovenFrames{kReadBudgetUnproven, kReadBudgetUnprovenPerAccount};
     helpersharing::WorkerShares m_workers{kWorkers, kWorkersPerAccount};
     helpersharing::ConnectionSlots m_slots{kMaxConnections, kMaxConnectionsPerAccount};
+    helpersharing::TurnedAway m_turnedAway{kTurnedAwayHeld, kTurnedAwayFor};
+    std::map<quint64, std::shared_ptr<LinkSocket>> m_turnedAwaySockets;
 };
 
 HelperListener::Loop::Loop(HelperListener &listener) : m_listener(listener)
@@ -685,6 +680,10 @@ HelperListener::Loop::Loop(HelperListener &listener) : m_listener(listener)
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wake < 0)
         std::abort();
+    // An account allowed while frames of it were held as a stranger's holds
+    // one share in both.
+    m_frames.countAlso(&m_unprovenFrames);
+    m_unprovenFrames.countAlso(&m_frames);
     // Newcomers are taken a batch at a time, never waiting for one.
     ::fcntl(m_listener.m_listenFd, F_SETFL, ::fcntl(m_listener.m_listenFd, F_GETFL) | O_NONBLOCK);
 }
@@ -727,10 +726,29 @@ bool HelperListener::Loop::isProven(const Connection &c) const
 
 void HelperListener::Loop::release(Connection &c)
 {
-    if (c.budget)
+    // A grant kept for a call's replies ends only once they are taken.
+    if (c.budget && !c.heldUntilTaken) {
         c.budget->release(c.id);
-    c.budget = nullptr;
+        c.budget = nullptr;
+    }
     c.roomGranted = c.headerHave >= 4 && c.payloadWant <= kSmallFrame;
+}
+
+// Grants kept for replies the peers have now taken, or never will.
+void HelperListener::Loop::releaseTakenReplies()
+{
+    bool released = false;
+    for (auto &[id, connection] : m_connections) {
+        Connection &c = *connection;
+        if (c.heldUntilTaken && (c.replies.closed() || c.replies.taken() >= *c.heldUntilTaken)) {
+            c.heldUntilTaken.reset();
+            release(c);
+            released = true;
+        }
+    }
+    // What the replies took goes back to the system.
+    if (released)
+        ::malloc_trim(0);
 }
 
 void HelperListener::Loop::grantWaiting()
@@ -769,10 +787,7 @@ bool HelperListener::Loop::grantRoom(Connection &c)
 
 qint64 HelperListener::Loop::outboxOf(Connection &c, Clock::time_point *oldest)
 {
-    std::lock_guard lock(c.mutex);
-    if (oldest && !c.gone && !c.outbox.empty())
-        *oldest = c.outbox.front().queued;
-    return c.gone ? 0 : c.outBytes;
+    return c.replies.waiting(oldest);
 }
 
 // An open polkit question of a connection that goes is withdrawn: nobody
@@ -795,12 +810,7 @@ void HelperListener::Loop::erase(quint64 id)
     if (c.budget)
         c.budget->release(c.id);
     c.budget = nullptr;
-    {
-        std::lock_guard lock(c.mutex);
-        c.gone = true;
-        c.outbox.clear();
-        c.outBytes = 0;
-    }
+    c.replies.close();
     // Replies of a running request may still hold the socket; it closes when the last lets go.
     c.socket->shutdown();
     m_connections.erase(it);
@@ -814,12 +824,7 @@ void HelperListener::Loop::drop(Connection &c)
         erase(c.id);
         return;
     }
-    {
-        std::lock_guard lock(c.mutex);
-        c.gone = true;
-        c.outbox.clear();
-        c.outBytes = 0;
-    }
+    c.replies.close();
     c.socket->shutdown();
     c.dropped = true;
     c.ended = true;
@@ -830,6 +835,13 @@ void HelperListener::Loop::endCall(Connection &c)
     c.state = State::Idle;
     c.call.reset();
     c.stop.reset();
+    // A large call's answer is about the size of its frame: it stays counted
+    // in its account's share until the peer has taken it, so an account that
+    // reads none of its answers holds no more than its share. Replies up to
+    // what a connection may have waiting are counted nowhere, as small frames.
+    if (c.budget && !c.heldUntilTaken && c.peer.account != helpersharing::kRoot && c.budget->isGranted(c.id)
+        && c.replies.waiting() > kRepliesHeld)
+        c.heldUntilTaken = c.replies.posted();
     release(c);
     c.lastActive = Clock::now();
     if (c.dropped)
@@ -1091,28 +1103,19 @@ bool HelperListener::Loop::readFrom(Connection &c, Share &shared)
 // Sends what the peer takes now; never waits for it.
 void HelperListener::Loop::flush(Connection &c)
 {
-    std::lock_guard lock(c.mutex);
-    while (!c.gone && !c.outbox.empty()) {
-        Connection::Outgoing &out = c.outbox.front();
-        const ssize_t n = ::send(c.socket->descriptor(), out.bytes.constData() + out.sent,
-                                 size_t(out.bytes.size() - out.sent), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n < 0) {
+    const int fd = c.socket->descriptor();
+    const qint64 taken = c.replies.send([fd](const char *data, qint64 size) -> qint64 {
+        for (;;) {
+            const ssize_t n = ::send(fd, data, size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n >= 0)
+                return n;
             if (errno == EINTR)
                 continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                c.gone = true;
-                c.outbox.clear();
-                c.outBytes = 0;
-            }
-            return;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
         }
-        out.sent += n;
-        if (out.sent == out.bytes.size()) {
-            c.outBytes -= out.bytes.size();
-            c.outbox.pop_front();
-            c.lastActive = Clock::now();
-        }
-    }
+    });
+    if (taken > 0)
+        c.lastActive = Clock::now();
 }
 
 // Connections whose peers have gone with nothing left to read no longer count.
@@ -1135,13 +1138,17 @@ std::vector<helpersharing::ConnectionSlots::Holder> HelperListener::Loop::holder
 {
     std::vector<helpersharing::ConnectionSlots::Holder> all;
     all.reserve(m_connections.size() + 1);
+    const auto now = Clock::now();
     for (auto &[id, connection] : m_connections) {
         const Connection &c = *connection;
         if (c.dropped)
             continue;
-        // One that holds no worker may make room; one polkit allowed never does.
-        all.push_back(
-            {id, c.peer.account, isProven(c), c.state == State::Idle || c.state == State::Asking, c.lastActive});
+        // One that holds no worker may make room; one polkit allowed never
+        // does. A frame waiting for room waits on the helper, not on its
+        // peer: its connection is not quiet.
+        const bool waitingForRoom = c.headerHave >= 4 && !c.roomGranted;
+        all.push_back({id, c.peer.account, isProven(c), c.state == State::Idle || c.state == State::Asking,
+                       waitingForRoom ? now : c.lastActive});
     }
     return all;
 }
@@ -1201,6 +1208,7 @@ void HelperListener::Loop::acceptNewcomers(std::vector<quint64> &rootNewcomers)
                      QStringLiteral("too many connections; refused uid %1 of account %2")
                          .arg(credentials.uid)
                          .arg(*account));
+            turnAway(std::move(socket), *account);
             continue;
         }
         const auto peer = PeerProcess::ofSocket(fd);
@@ -1208,6 +1216,7 @@ void HelperListener::Loop::acceptNewcomers(std::vector<quint64> &rootNewcomers)
         if (!peer || peer->account != *account || !admits(*peer, m_listener.m_admission, &who)) {
             // Refused without an answer.
             logOften(Refused, QStringLiteral("refused connection from ") + who);
+            turnAway(std::move(socket), *account);
             continue;
         }
         if (decision.evict) {
@@ -1227,10 +1236,31 @@ void HelperListener::Loop::acceptNewcomers(std::vector<quint64> &rootNewcomers)
         connection->lastActive = Clock::now();
         present.push_back({connection->id, peer->account, peer->uid == 0 || accountAllowed(peer->account), true,
                            connection->lastActive});
-        if (peer->uid == 0)
+        const bool root = peer->uid == 0;
+        if (root)
             rootNewcomers.push_back(connection->id);
         m_connections.emplace(connection->id, std::move(connection));
+        // Root's first frame is read now, not after the rest of the queue.
+        if (root)
+            return;
     }
+}
+
+void HelperListener::Loop::turnAway(std::shared_ptr<LinkSocket> socket, Account account)
+{
+    const quint64 id = m_nextId++;
+    const auto closed = m_turnedAway.keep(id, account, Clock::now());
+    if (closed == id)
+        return;
+    m_turnedAwaySockets.emplace(id, std::move(socket));
+    if (closed)
+        m_turnedAwaySockets.erase(*closed);
+}
+
+void HelperListener::Loop::closeTurnedAway(Clock::time_point now)
+{
+    for (const quint64 id : m_turnedAway.due(now, kTurnedAwayClosedPerTurn))
+        m_turnedAwaySockets.erase(id);
 }
 
 // What polkit and the workers told.
@@ -1270,10 +1300,7 @@ void HelperListener::Loop::hungUp(Connection &c, short revents)
     c.hungUp = true;
     if (revents & (POLLHUP | POLLERR)) {
         // Nobody reads its replies any more.
-        std::lock_guard lock(c.mutex);
-        c.gone = true;
-        c.outbox.clear();
-        c.outBytes = 0;
+        c.replies.close();
     }
     withdraw(c);
     if (c.headerHave >= 4 && !c.roomGranted) {
@@ -1297,10 +1324,14 @@ void HelperListener::Loop::run()
         closing.clear();
         polled.push_back({m_wake, POLLIN, 0});
         polled.push_back({m_listener.m_listenFd, POLLIN, 0});
+        releaseTakenReplies();
         grantWaiting();
         const auto now = Clock::now();
         std::optional<Clock::time_point> nextDeadline;
         const auto until = [&](Clock::time_point t) { nextDeadline = nextDeadline ? std::min(*nextDeadline, t) : t; };
+        closeTurnedAway(now);
+        if (const auto due = m_turnedAway.next())
+            until(*due);
         const int idleMs = m_listener.m_idleTimeoutMs;
         for (auto &[id, connection] : m_connections) {
             Connection &c = *connection;

@@ -45,9 +45,10 @@ public:
     static constexpr qint64 kRepliesHeld = 64 * 1024; // replies waiting to go out before reading stops
     // Frames up to this size are read at once, outside the budgets.
     static constexpr qint64 kSmallFrame = 64 * 1024;
-    // Larger frames, from their header to the end of their call: of
+    // Larger frames, from their header to the end of their call, or until
+    // their peer has taken their answers when those pass kRepliesHeld: of
     // accounts polkit has allowed something, and of callers never allowed
-    // anything, each budget with a share per account. What a request costs
+    // anything, each budget with a share per account counting both. What a request costs
     // once taken apart is several times its frame: these bound the memory.
     static constexpr qint64 kReadBudget = 40 * 1024 * 1024;
     static constexpr qint64 kReadBudgetPerAccount = 20 * 1024 * 1024;

@@ -65,7 +65,8 @@ std::vector<quint64> ByteBudget::grant()
     std::map<Account, bool> passed; // accounts with an earlier request still waiting
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         const Request r = *it;
-        if (passed[r.account] || heldBy(r.account) + r.bytes > m_perAccount) {
+        const qint64 held = heldBy(r.account) + (m_other ? m_other->heldBy(r.account) : 0);
+        if (passed[r.account] || held + r.bytes > m_perAccount) {
             passed[r.account] = true; // its own earlier request first
             ++it;
             continue;
@@ -129,6 +130,122 @@ int WorkerShares::running(Account account) const
 {
     const auto it = m_running.find(account);
     return it == m_running.end() ? 0 : it->second;
+}
+
+std::optional<quint64> TurnedAway::keep(quint64 id, Account account, Clock::time_point now)
+{
+    std::optional<quint64> closed;
+    if (m_kept.size() >= m_total) {
+        const auto most = std::max_element(m_keptBy.begin(), m_keptBy.end(),
+                                           [](const auto &a, const auto &b) { return a.second < b.second; });
+        if (most == m_keptBy.end() || most->second <= keptBy(account) + 1)
+            return id;
+        const Account crowd = most->first;
+        const auto oldest =
+            std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept &k) { return k.account == crowd; });
+        closed = oldest->id;
+        m_kept.erase(oldest);
+        if (--most->second <= 0)
+            m_keptBy.erase(most);
+    }
+    ++m_keptBy[account];
+    m_kept.push_back({id, account, now + m_keptFor});
+    return closed;
+}
+
+std::vector<quint64> TurnedAway::due(Clock::time_point now, int most)
+{
+    std::vector<quint64> ids;
+    while (int(ids.size()) < most && !m_kept.empty() && m_kept.front().until <= now) {
+        const Kept &k = m_kept.front();
+        ids.push_back(k.id);
+        if (const auto it = m_keptBy.find(k.account); it != m_keptBy.end() && --it->second <= 0)
+            m_keptBy.erase(it);
+        m_kept.pop_front();
+    }
+    return ids;
+}
+
+std::optional<Clock::time_point> TurnedAway::next() const
+{
+    return m_kept.empty() ? std::nullopt : std::optional(m_kept.front().until);
+}
+
+int TurnedAway::keptBy(Account account) const
+{
+    const auto it = m_keptBy.find(account);
+    return it == m_keptBy.end() ? 0 : it->second;
+}
+
+bool ReplyQueue::post(QByteArray frame, Clock::time_point now)
+{
+    if (frame.isEmpty())
+        return false;
+    std::lock_guard lock(m_mutex);
+    if (m_closed)
+        return false;
+    const bool first = m_frames.empty();
+    m_posted += frame.size();
+    m_frames.push_back({std::move(frame), 0, now});
+    return first;
+}
+
+qint64 ReplyQueue::send(const std::function<qint64(const char *, qint64)> &send)
+{
+    std::lock_guard lock(m_mutex);
+    qint64 total = 0;
+    while (!m_closed && !m_frames.empty()) {
+        Frame &out = m_frames.front();
+        const qint64 n = send(out.bytes.constData() + out.sent, out.bytes.size() - out.sent);
+        if (n < 0) {
+            m_closed = true;
+            m_frames.clear();
+            break;
+        }
+        if (n == 0)
+            break;
+        out.sent += n;
+        m_taken += n;
+        total += n;
+        if (out.sent == out.bytes.size())
+            m_frames.pop_front();
+    }
+    return total;
+}
+
+void ReplyQueue::close()
+{
+    std::lock_guard lock(m_mutex);
+    m_closed = true;
+    m_frames.clear();
+}
+
+bool ReplyQueue::closed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closed;
+}
+
+qint64 ReplyQueue::waiting(Clock::time_point *oldest) const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_closed)
+        return 0;
+    if (oldest && !m_frames.empty())
+        *oldest = m_frames.front().queued;
+    return m_posted - m_taken;
+}
+
+qint64 ReplyQueue::posted() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_posted;
+}
+
+qint64 ReplyQueue::taken() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_taken;
 }
 
 } // namespace helpersharing

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -59,6 +62,8 @@ class ByteBudget
 {
 public:
     ByteBudget(qint64 total, qint64 perAccount) : m_total(total), m_perAccount(perAccount) {}
+    // What an account holds in `other` counts in its share here too.
+    void countAlso(const ByteBudget *other) { m_other = other; }
 
     // Queues a request (root's is granted at once and counted nowhere).
     void wait(quint64 id, Account account, qint64 bytes);
@@ -79,6 +84,7 @@ private:
     };
     qint64 m_total;
     qint64 m_perAccount;
+    const ByteBudget *m_other = nullptr;
     qint64 m_held = 0;
     std::deque<Request> m_waiting;
     std::map<quint64, Request> m_granted;
@@ -101,6 +107,76 @@ private:
     int m_perAccount;
     int m_busy = 0;
     std::map<Account, int> m_running;
+};
+
+// Connections turned away, kept open and unread for a while before they
+// are closed: closed at once, a crowd comes back at once, as fast as it is
+// turned away, and every newcomer waits behind it in the queue of new
+// connections. A fixed number in all; when full, the account keeping the
+// most gives up its oldest.
+class TurnedAway
+{
+public:
+    TurnedAway(size_t total, Clock::duration keptFor) : m_total(total), m_keptFor(keptFor) {}
+
+    // Keeps connection `id` of `account` until `now` plus the time kept;
+    // the connection to close at once instead: another's, or this one when
+    // no account keeps more than its own would.
+    std::optional<quint64> keep(quint64 id, Account account, Clock::time_point now);
+    // Up to `most` connections whose time is up, oldest first, let go.
+    std::vector<quint64> due(Clock::time_point now, int most);
+    // When the next one is due.
+    std::optional<Clock::time_point> next() const;
+    size_t size() const { return m_kept.size(); }
+    int keptBy(Account account) const;
+
+private:
+    struct Kept {
+        quint64 id;
+        Account account;
+        Clock::time_point until;
+    };
+    size_t m_total;
+    Clock::duration m_keptFor;
+    std::deque<Kept> m_kept; // in the order they were turned away
+    std::map<Account, int> m_keptBy;
+};
+
+// One connection's replies not yet taken by its peer: queued by the workers
+// and the polkit thread, sent by the reading loop, none of them ever waiting
+// for the peer. What was ever queued and taken is counted, so the bytes of a
+// request's replies can be held in its account's share until its peer has
+// taken them whole.
+class ReplyQueue
+{
+public:
+    // Queues a frame; true when the queue was empty before (the loop is to
+    // be woken). Dropped once the queue is closed.
+    bool post(QByteArray frame, Clock::time_point now = Clock::now());
+    // Gives the peer what it takes now, oldest first. `send` returns the
+    // bytes taken, 0 when the peer takes no more for now, -1 when it is gone
+    // (the queue closes). The bytes taken by this call.
+    qint64 send(const std::function<qint64(const char *, qint64)> &send);
+    // Nobody takes replies any more: they are dropped, and so is whatever comes.
+    void close();
+
+    bool closed() const;
+    // Bytes waiting, and when the oldest of them was queued.
+    qint64 waiting(Clock::time_point *oldest = nullptr) const;
+    qint64 posted() const;
+    qint64 taken() const;
+
+private:
+    struct Frame {
+        QByteArray bytes;
+        qsizetype sent = 0;
+        Clock::time_point queued;
+    };
+    mutable std::mutex m_mutex;
+    std::deque<Frame> m_frames;
+    qint64 m_posted = 0;
+    qint64 m_taken = 0;
+    bool m_closed = false;
 };
 
 } // namespace helpersharing

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -19,7 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <cstring>
+
+#include <grp.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace helpertest;
 using namespace privileged;
@@ -345,6 +354,117 @@ TEST_F(HelperFlood, AnotherUsersCallsAreAnsweredDuringAFlood)
     EXPECT_EQ(outcome.finished->folders.value(item), (QList<qint64>{1, 2, 1}));
     flood.stop();
     EXPECT_TRUE(helper.isRunning());
+}
+
+// Separate accounts, a process each, sending `frame` on `connections`
+// connections each and connecting again as soon as the helper closes one:
+// a crowd that comes back as fast as it is turned away. Counts the
+// connections the helper closed.
+class ReconnectingCrowd
+{
+public:
+    ReconnectingCrowd(const QString &socketPath, uid_t firstUid, int accounts, int connections, QByteArray frame)
+        : m_frame(std::move(frame))
+    {
+        m_closed = static_cast<std::atomic<qint64> *>(
+            ::mmap(nullptr, sizeof(std::atomic<qint64>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        new (m_closed) std::atomic<qint64>(0);
+        const QByteArray path = QFile::encodeName(socketPath);
+        std::memcpy(m_address.sun_path, path.constData(), size_t(path.size()));
+        for (int a = 0; a < accounts; ++a) {
+            const pid_t pid = ::fork();
+            if (pid == 0)
+                run(firstUid + uid_t(a), connections);
+            m_pids.push_back(pid);
+        }
+    }
+    ~ReconnectingCrowd()
+    {
+        for (const pid_t pid : m_pids) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ::munmap(m_closed, sizeof(std::atomic<qint64>));
+    }
+    qint64 closedByHelper() const { return m_closed->load(); }
+
+private:
+    // In the child: system calls only.
+    [[noreturn]] void run(uid_t uid, int connections)
+    {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(1);
+        std::vector<std::pair<int, qint64>> sockets(size_t(connections), {-1, 0});
+        for (;;) {
+            bool moved = false;
+            for (auto &[fd, sent] : sockets) {
+                if (fd < 0) {
+                    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                    sent = 0;
+                    if (::connect(fd, reinterpret_cast<const sockaddr *>(&m_address), sizeof(m_address)) != 0) {
+                        ::close(fd);
+                        fd = -1;
+                        continue;
+                    }
+                }
+                const ssize_t n = ::send(fd, m_frame.constData() + sent, size_t(m_frame.size() - sent), MSG_NOSIGNAL);
+                if (n > 0) {
+                    moved = true;
+                    sent = (sent + n) % m_frame.size();
+                } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    ::close(fd);
+                    fd = -1;
+                    m_closed->fetch_add(1);
+                }
+            }
+            if (!moved)
+                ::usleep(2000);
+        }
+    }
+
+    QByteArray m_frame;
+    sockaddr_un m_address{AF_UNIX, {}};
+    std::atomic<qint64> *m_closed = nullptr;
+    std::vector<pid_t> m_pids;
+};
+
+// Root's round trips while many accounts, each refused, come back as fast
+// as they are turned away. No bound on time: root's version call and
+// delete must each be answered before the crowd has been turned away twice
+// over (its refused connections each closed twice), which a helper that
+// lets root wait behind the crowd's reconnects does not do.
+TEST_F(HelperFlood, RootIsAnsweredBeforeACrowdOfAccountsReconnectingComesBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "other users' processes need root";
+    ASSERT_TRUE(polkit.leaveOpen({}));
+    constexpr int kAccounts = 24;
+    // Of their 768 connections, 512 find no slot.
+    constexpr qint64 kTurnedAway = kAccounts * kAttackConnections - HelperListener::kMaxConnections;
+    ReconnectingCrowd crowd(helper.socketPath(), 63000, kAccounts, kAttackConnections, oneLongKey());
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return crowd.closedByHelper() > 2 * kTurnedAway; }, std::chrono::seconds(60)))
+        << "the crowd was never turned away";
+    const QString item = helper.folder() + QStringLiteral("/item");
+    qint64 worst = 0;
+    for (int i = 0; i < 5; ++i) {
+        testsupport::writeFile(item, "data");
+        qint64 before = crowd.closedByHelper();
+        ASSERT_TRUE(rootAnswered(helper.socketPath())) << "call " << i;
+        worst = std::max(worst, crowd.closedByHelper() - before);
+        HelperClient root(helper.socketPath());
+        ASSERT_TRUE(root.send(GetVersion{1}));
+        ASSERT_TRUE(root.next(30000));
+        before = crowd.closedByHelper();
+        const auto outcome = root.waitFinished(root.operation({{item, {1, 2}}}, OperationType::Delete, 0), 30000);
+        ASSERT_TRUE(outcome.finished) << "delete " << i;
+        EXPECT_EQ(outcome.finished->folders.value(item), (QList<qint64>{1, 2, 1}));
+        worst = std::max(worst, crowd.closedByHelper() - before);
+    }
+    EXPECT_LT(worst, 2 * kTurnedAway) << "connections of the crowd turned away while root waited";
+    // The storm was still on.
+    const qint64 after = crowd.closedByHelper();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return crowd.closedByHelper() > after; }, std::chrono::seconds(30)));
 }
 
 TEST_F(HelperFlood, StopsWhosePolkitQuestionsHangNeverHoldEveryControlWorker)

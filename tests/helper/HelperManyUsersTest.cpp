@@ -22,7 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -596,6 +598,88 @@ TEST_F(HelperBusyWorkers, TwoAllowedUsersLeaveRootAWorker)
     for (const auto &client : clients)
         EXPECT_TRUE(client->next(30000).has_value());
 }
+
+// A delete of `keys` keys of nothing and one long key that makes the frame
+// `bytes` long: its answer echoes every key, so it is as long as the frame.
+QByteArray paddedDelete(int keys, qint64 bytes)
+{
+    QByteArray json = "{\"call\":\"operationWithFolders\",\"requestId\":1,\"type\":1,\"moduleIndex\":2,\"reply\":true,"
+                      "\"folders\":{";
+    for (int i = 0; i < keys; ++i)
+        json += "\"/nonexistent/" + QByteArray::number(i) + "\":[1,2],";
+    const QByteArray tail = "\":[1,2]}}";
+    json += "\"/nonexistent/pad";
+    json += QByteArray(bytes - 4 - json.size() - tail.size(), 'x');
+    return framedJson(json + tail);
+}
+
+// Bytes sent on `fd` that the helper has not read yet.
+qint64 unreadByHelper(int fd)
+{
+    int bytes = 0;
+    return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
+}
+
+// A large call's answer counts in its account's share until its peer has
+// taken it: while it waits, the account's next large frame stays unread,
+// and it is read once the helper has given up on the answer. Whether the
+// account was allowed before or is allowed with this very call (its first
+// frame then held in the share of callers never allowed), it has one share.
+struct HeldAnswerCase {
+    const char *name;
+    bool allowedBefore;
+};
+
+void PrintTo(const HeldAnswerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperHeldAnswer : public HelperManyUsers, public ::testing::WithParamInterface<HeldAnswerCase>
+{};
+
+TEST_P(HelperHeldAnswer, TheAccountsNextLargeFrameWaitsUnreadWhileALargeAnswerIsUntaken)
+{
+    ASSERT_TRUE(polkit.allowUids({0, kFirstOtherUid}));
+    if (GetParam().allowedBefore) {
+        ForeignPeer earlier(helper.socketPath(), kFirstOtherUid);
+        ASSERT_TRUE(earlier.isReady());
+        HelperClient client(earlier.take(0));
+        ASSERT_TRUE(client.waitFinished(client.operation({{item, {1, 2}}}, OperationType::Delete, 0)).finished);
+    }
+    ForeignPeer peer(helper.socketPath(), kFirstOtherUid, 2);
+    ASSERT_TRUE(peer.isReady());
+    const int first = peer.descriptor(0);
+    const int second = peer.descriptor(1);
+    // With its answer, the first takes 15 of the account's 20 MiB; the second needs 6 more.
+    ASSERT_TRUE(sendAll(first, paddedDelete(99999, 15 * 1024 * 1024)));
+    if (!GetParam().allowedBefore) {
+        // The account is allowed before its second frame comes.
+        ASSERT_TRUE(testsupport::spinUntil([&] { return checkCalls(polkit) >= 1; }));
+        ASSERT_TRUE(versionAnswered(helper.socketPath(), 30000));
+    }
+    // The second frame lies whole in the socket, whether the helper reads it or not.
+    const int room = 32 * 1024 * 1024;
+    ASSERT_EQ(::setsockopt(second, SOL_SOCKET, SO_SNDBUFFORCE, &room, sizeof(room)), 0);
+    const QByteArray next = paddedDelete(10, 6 * 1024 * 1024);
+    ASSERT_EQ(sendWhatFits(second, next), next.size());
+    // The first's peer reads nothing: the helper closes it once its answer is overdue.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return unreadByHelper(second) == 0; }, std::chrono::seconds(60)))
+        << "the second frame was never read";
+    EXPECT_TRUE(closedByHelper(first)) << "the second frame was read while the first's answer waited";
+    HelperClient client(peer.take(1));
+    const auto reply = client.next(60000);
+    ASSERT_TRUE(reply);
+    const auto *finished = std::get_if<FinishedWithResult>(&*reply);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->folders.size(), 11);
+    rootDeletes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, HelperHeldAnswer,
+                         ::testing::Values(HeldAnswerCase{"AllowedBefore", true},
+                                           HeldAnswerCase{"AllowedWithItsFirstFrame", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Root's requests need no question: sent whole before a hang-up, they are
 // carried out whatever polkit would have done with a question.

@@ -151,6 +151,28 @@ TEST(ByteBudget, AWithdrawnRequestLeavesTheQueue)
     EXPECT_EQ(budget.grant(), std::vector<quint64>({3}));
 }
 
+// An account allowed while a frame of it was held as a stranger's: what it
+// holds in either budget counts in its share in both.
+TEST(ByteBudget, AnAccountsShareCountsWhatItHoldsInTheOtherBudget)
+{
+    ByteBudget allowed(100, 20);
+    ByteBudget strangers(100, 16);
+    allowed.countAlso(&strangers);
+    strangers.countAlso(&allowed);
+    strangers.wait(1, 1000, 14);
+    EXPECT_EQ(strangers.grant(), (std::vector<quint64>{1}));
+    allowed.wait(2, 1000, 14);
+    allowed.wait(3, 1001, 14);
+    EXPECT_EQ(allowed.grant(), (std::vector<quint64>{3}))
+        << "what it holds as a stranger counts; no other account waits";
+    strangers.release(1);
+    EXPECT_EQ(allowed.grant(), (std::vector<quint64>{2}));
+    strangers.wait(4, 1000, 4);
+    EXPECT_TRUE(strangers.grant().empty()) << "what it holds as an allowed account counts too";
+    allowed.release(2);
+    EXPECT_EQ(strangers.grant(), (std::vector<quint64>{4}));
+}
+
 TEST(WorkerShares, AnAccountTakesItsShareAndRootAlwaysFindsOne)
 {
     WorkerShares workers(4, 2);
@@ -177,6 +199,119 @@ TEST(WorkerShares, RootLeavesOneForTheOthers)
 
 // What is taken apart of a frame before polkit's answer: its routing fields
 // only, whatever their spelling; its folders stay text.
+TEST(TurnedAway, KeptForTheirTimeThenLetGoOldestFirstAFewAtATime)
+{
+    TurnedAway kept(10, std::chrono::seconds(1));
+    EXPECT_FALSE(kept.next());
+    for (quint64 id = 1; id <= 5; ++id)
+        EXPECT_FALSE(kept.keep(id, 1000 + Account(id % 2), kNow + std::chrono::milliseconds(id)));
+    EXPECT_EQ(kept.next(), kNow + std::chrono::seconds(1) + std::chrono::milliseconds(1));
+    EXPECT_TRUE(kept.due(kNow + std::chrono::milliseconds(999), 10).empty()) << "none is due yet";
+    const auto later = kNow + std::chrono::seconds(2);
+    EXPECT_EQ(kept.due(later, 2), (std::vector<quint64>{1, 2}));
+    EXPECT_EQ(kept.due(later, 10), (std::vector<quint64>{3, 4, 5}));
+    EXPECT_EQ(kept.size(), 0u);
+    EXPECT_EQ(kept.keptBy(1000), 0);
+    EXPECT_FALSE(kept.next());
+}
+
+TEST(TurnedAway, WhenFullTheAccountKeepingTheMostGivesUpItsOldest)
+{
+    TurnedAway kept(4, std::chrono::seconds(1));
+    for (quint64 id = 1; id <= 3; ++id)
+        kept.keep(id, 1000, kNow);
+    kept.keep(4, 1001, kNow);
+    EXPECT_EQ(kept.keep(5, 1002, kNow), 1u) << "the crowd's oldest makes room";
+    EXPECT_EQ(kept.keptBy(1000), 2);
+    EXPECT_EQ(kept.keptBy(1002), 1);
+    EXPECT_EQ(kept.keep(6, 1000, kNow), 6u) << "the crowd's newcomer is closed at once";
+    EXPECT_EQ(kept.keep(7, 1001, kNow), 7u) << "no account keeps more than this one would";
+    EXPECT_EQ(kept.keep(8, 1003, kNow), 2u);
+    EXPECT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept.due(kNow + std::chrono::seconds(1), 10), (std::vector<quint64>{3, 4, 5, 8}));
+}
+
+// A peer that takes at most `room` bytes now, or is gone.
+struct Peer {
+    explicit Peer(qint64 room, bool gone = false) : room(room), gone(gone) {}
+    qint64 room;
+    bool gone;
+    QByteArray got;
+    qint64 operator()(const char *data, qint64 size)
+    {
+        if (gone)
+            return -1;
+        const qint64 n = qMin(size, room);
+        got.append(data, n);
+        room -= n;
+        return n;
+    }
+};
+
+TEST(ReplyQueue, SendsFramesWholeInOrderAsThePeerTakesThem)
+{
+    ReplyQueue queue;
+    const Clock::time_point first = kNow;
+    EXPECT_TRUE(queue.post("abc", first)) << "the first reply wakes the loop";
+    EXPECT_FALSE(queue.post("defg", first + std::chrono::seconds(1))) << "the loop is awake already";
+    EXPECT_FALSE(queue.post(QByteArray())) << "nothing to send";
+    Clock::time_point oldest;
+    EXPECT_EQ(queue.waiting(&oldest), 7);
+    EXPECT_EQ(oldest, first);
+
+    Peer peer(5);
+    EXPECT_EQ(queue.send(std::ref(peer)), 5);
+    EXPECT_EQ(peer.got, "abcde");
+    EXPECT_EQ(queue.waiting(&oldest), 2);
+    EXPECT_EQ(oldest, first + std::chrono::seconds(1)) << "the first frame went whole";
+    EXPECT_EQ(queue.send(std::ref(peer)), 0) << "the peer takes no more for now";
+    peer.room = 100;
+    EXPECT_EQ(queue.send(std::ref(peer)), 2);
+    EXPECT_EQ(peer.got, "abcdefg");
+    EXPECT_EQ(queue.waiting(), 0);
+    EXPECT_EQ(queue.posted(), 7);
+    EXPECT_EQ(queue.taken(), 7);
+    EXPECT_TRUE(queue.post("h")) << "empty again: the next reply wakes the loop";
+}
+
+// Bytes posted and taken only grow: a mark of what was posted tells when a
+// call's replies have been taken whole, whatever came after them.
+TEST(ReplyQueue, AMarkOfWhatWasPostedIsPassedOnlyWhenAllBeforeItIsTaken)
+{
+    ReplyQueue queue;
+    queue.post(QByteArray(1000, 'a'));
+    const qint64 mark = queue.posted();
+    queue.post(QByteArray(10, 'b'));
+    Peer peer(999);
+    queue.send(std::ref(peer));
+    EXPECT_LT(queue.taken(), mark);
+    peer.room = 1;
+    queue.send(std::ref(peer));
+    EXPECT_EQ(queue.taken(), mark);
+    EXPECT_EQ(queue.waiting(), 10);
+}
+
+TEST(ReplyQueue, AGonePeerOrACloseDropsEverythingAndWhatComes)
+{
+    for (const bool closedByLoop : {false, true}) {
+        ReplyQueue queue;
+        queue.post("abc");
+        if (closedByLoop) {
+            queue.close();
+        } else {
+            Peer peer(0, true);
+            EXPECT_EQ(queue.send(std::ref(peer)), 0);
+        }
+        EXPECT_TRUE(queue.closed());
+        EXPECT_EQ(queue.waiting(), 0);
+        EXPECT_FALSE(queue.post("def"));
+        EXPECT_EQ(queue.waiting(), 0);
+        Peer later(100);
+        EXPECT_EQ(queue.send(std::ref(later)), 0);
+        EXPECT_TRUE(later.got.isEmpty());
+    }
+}
+
 struct DecodeCase {
     const char *name;
     QByteArray json;
