@@ -1,5 +1,6 @@
 #include "app/Scenes.h"
 #include "core/Bundle.h"
+#include "core/DispatchQueue.h"
 #include "core/FolderInfo.h"
 #include "core/QtMessages.h"
 #include "core/Service.h"
@@ -218,5 +219,8 @@ int main(int argc, char *argv[])
         delegate.applicationOpenFiles(files);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     app.exec();
+    // A quit in the middle of background work waits a moment for it: it
+    // would crash the exit as Qt's statics go.
+    DispatchQueue::finishConcurrentWork(std::chrono::seconds(2));
     return 0;
 }

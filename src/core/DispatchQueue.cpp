@@ -1,6 +1,7 @@
 #include "core/DispatchQueue.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
@@ -236,6 +237,19 @@ DispatchQueueRef DispatchQueue::global(DispatchQoS qos)
         std::make_shared<ConcurrentQueue>(QStringLiteral("global.user-interactive"), DispatchQoS::UserInteractive),
     };
     return queues->at(size_t(qos));
+}
+
+bool DispatchQueue::finishConcurrentWork(std::chrono::milliseconds limit)
+{
+    const QDeadlineTimer deadline(limit);
+    while (!sharedPool().waitForDone(20)) {
+        if (deadline.hasExpired())
+            return false;
+        // An item may be waiting for the main queue.
+        if (QCoreApplication::instance() && isMainThread())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 bool DispatchQueue::isMainThread()

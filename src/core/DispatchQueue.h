@@ -27,6 +27,11 @@ public:
     static std::shared_ptr<DispatchQueue> main();
     static std::shared_ptr<DispatchQueue> global(DispatchQoS qos = DispatchQoS::Default);
     static bool isMainThread();
+    // At the end of the program, before its statics go: waits, running the
+    // main queue's items meanwhile, until no item of a concurrent queue runs
+    // or waits, for at most `limit`. Work still running as the exit handlers
+    // tear down Qt's registries crashes the process. False when some is left.
+    static bool finishConcurrentWork(std::chrono::milliseconds limit);
 
     virtual ~DispatchQueue() = default;
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -193,4 +194,26 @@ TEST(DispatchQueueDeathTest, TheMainQueueOutlivesTheProgramsEnd)
             std::exit(0);
         },
         ::testing::ExitedWithCode(7), "");
+}
+
+// At the program's end, concurrent work is waited for, the main queue's
+// items it waits on run meanwhile, and the wait is bounded.
+TEST(DispatchQueue, FinishingConcurrentWorkRunsWhatItWaitsOnAndIsBounded)
+{
+    std::atomic<bool> finished{false};
+    DispatchQueue::global()->async([&] {
+        std::this_thread::sleep_for(50ms);
+        int value = 0;
+        DispatchQueue::main()->sync([&] { value = 7; });
+        finished = value == 7;
+    });
+    EXPECT_TRUE(DispatchQueue::finishConcurrentWork(60s));
+    EXPECT_TRUE(finished.load());
+
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    DispatchQueue::global()->async([released] { released.wait(); });
+    EXPECT_FALSE(DispatchQueue::finishConcurrentWork(50ms));
+    release.set_value();
+    EXPECT_TRUE(DispatchQueue::finishConcurrentWork(60s));
 }

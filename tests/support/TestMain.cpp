@@ -1,3 +1,5 @@
+#include "core/DispatchQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
@@ -81,6 +83,8 @@ int main(int argc, char **argv)
     {
         TestApplication app(argc, argv);
         result = RUN_ALL_TESTS();
+        // A test's background work must not outlive the process's statics.
+        DispatchQueue::finishConcurrentWork(std::chrono::seconds(20));
     }
     return result;
 }
