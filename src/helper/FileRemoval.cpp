@@ -145,8 +145,7 @@ bool moveBeside(const QByteArray &path, const QString &targetName, bool create, 
         return false;
     const QByteArray name = parts->takeLast();
     const QByteArray folderName = parts->takeLast();
-    const Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    Fd common(root.valid() ? LinkFreePath::openBelow(root.get(), *parts, O_RDONLY | O_DIRECTORY) : -1);
+    Fd common(LinkFreePath::openFolder("/" + parts->join('/')));
     struct stat commonStatus {};
     if (!common.valid() || ::fstat(common.get(), &commonStatus) != 0)
         return false;
