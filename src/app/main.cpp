@@ -219,8 +219,6 @@ int main(int argc, char *argv[])
         delegate.applicationOpenFiles(files);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     app.exec();
-    // A quit in the middle of background work waits a moment for it: it
-    // would crash the exit as Qt's statics go.
-    DispatchQueue::finishConcurrentWork(std::chrono::seconds(2));
-    return 0;
+    // A quit in the middle of background work waits a moment for it.
+    return DispatchQueue::endProgram(0, std::chrono::seconds(2));
 }

@@ -6,7 +6,10 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -19,6 +22,51 @@ namespace {
 // Threads the concurrent queues may use at once. Generous, like the system
 // pool it stands in for, because items may block on I/O or on each other.
 constexpr int kConcurrentThreads = 64;
+
+// Items of every queue but the main one that are waiting or running. The end
+// of the program waits on it: a worker still running as the exit handlers
+// destroy the statics it uses crashes or hangs the process.
+struct BackgroundWork {
+    std::mutex mutex;
+    std::condition_variable cv;
+    long count = 0;
+
+    static BackgroundWork &instance()
+    {
+        static auto *work = new BackgroundWork; // lives for the whole run
+        return *work;
+    }
+    void enter()
+    {
+        std::lock_guard lock(mutex);
+        ++count;
+    }
+    void leave()
+    {
+        std::lock_guard lock(mutex);
+        if (--count == 0)
+            cv.notify_all();
+    }
+    bool waitForNone(std::chrono::milliseconds slice)
+    {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, slice, [&] { return count == 0; });
+    }
+};
+
+// Counts an item from its submission to its end.
+DispatchQueue::Work counted(DispatchQueue::Work work)
+{
+    BackgroundWork::instance().enter();
+    return [work = std::move(work)]() mutable {
+        struct Leave {
+            ~Leave() { BackgroundWork::instance().leave(); }
+        } leave;
+        // What the item holds goes before it counts as done.
+        const DispatchQueue::Work item = std::move(work);
+        item();
+    };
+}
 
 QThreadPool &sharedPool()
 {
@@ -60,7 +108,7 @@ public:
     {
         {
             std::lock_guard lock(m_state->mutex);
-            m_state->items.push_back(std::move(work));
+            m_state->items.push_back(counted(std::move(work)));
         }
         m_state->cv.notify_one();
     }
@@ -118,7 +166,7 @@ class ConcurrentQueue final : public DispatchQueue
 public:
     ConcurrentQueue(const QString &label, DispatchQoS qos) : DispatchQueue(label, qos) {}
     bool isSerial() const override { return false; }
-    void async(Work work) override { sharedPool().start(std::move(work)); }
+    void async(Work work) override { sharedPool().start(counted(std::move(work))); }
     void sync(Work work) override { work(); }
 };
 
@@ -239,17 +287,29 @@ DispatchQueueRef DispatchQueue::global(DispatchQoS qos)
     return queues->at(size_t(qos));
 }
 
-bool DispatchQueue::finishConcurrentWork(std::chrono::milliseconds limit)
+bool DispatchQueue::finishBackgroundWork(std::chrono::milliseconds limit)
 {
     const QDeadlineTimer deadline(limit);
-    while (!sharedPool().waitForDone(20)) {
+    while (!BackgroundWork::instance().waitForNone(std::chrono::milliseconds(20))) {
         if (deadline.hasExpired())
             return false;
         // An item may be waiting for the main queue.
         if (QCoreApplication::instance() && isMainThread())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    return true;
+    // The pool's idle threads go too, before the statics they live on.
+    return sharedPool().waitForDone(int(std::max<qint64>(deadline.remainingTime(), 0)));
+}
+
+int DispatchQueue::endProgram(int exitCode, std::chrono::milliseconds limit)
+{
+    if (finishBackgroundWork(limit))
+        return exitCode;
+    // What still runs would meet the statics as the exit handlers destroy
+    // them; the system frees what the process holds.
+    qWarning("DispatchQueue: background work still running at the end; leaving without the exit handlers");
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 bool DispatchQueue::isMainThread()

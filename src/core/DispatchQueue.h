@@ -28,10 +28,13 @@ public:
     static std::shared_ptr<DispatchQueue> global(DispatchQoS qos = DispatchQoS::Default);
     static bool isMainThread();
     // At the end of the program, before its statics go: waits, running the
-    // main queue's items meanwhile, until no item of a concurrent queue runs
-    // or waits, for at most `limit`. Work still running as the exit handlers
-    // tear down Qt's registries crashes the process. False when some is left.
-    static bool finishConcurrentWork(std::chrono::milliseconds limit);
+    // main queue's items meanwhile, until no item of any serial or concurrent
+    // queue runs or waits, for at most `limit`. False when some is left.
+    static bool finishBackgroundWork(std::chrono::milliseconds limit);
+    // The end of main: returns `exitCode` once the background work is
+    // finished; when it is not within `limit`, ends the process at once,
+    // without the exit handlers, which would destroy what that work uses.
+    static int endProgram(int exitCode, std::chrono::milliseconds limit);
 
     virtual ~DispatchQueue() = default;
 

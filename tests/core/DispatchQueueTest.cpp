@@ -196,24 +196,50 @@ TEST(DispatchQueueDeathTest, TheMainQueueOutlivesTheProgramsEnd)
         ::testing::ExitedWithCode(7), "");
 }
 
-// At the program's end, concurrent work is waited for, the main queue's
-// items it waits on run meanwhile, and the wait is bounded.
-TEST(DispatchQueue, FinishingConcurrentWorkRunsWhatItWaitsOnAndIsBounded)
+// At the program's end, the work of every serial and concurrent queue is
+// waited for, the main queue's items it waits on run meanwhile, and the wait
+// is bounded.
+class FinishingBackgroundWork : public ::testing::TestWithParam<DispatchQueue::Attribute>
+{};
+
+TEST_P(FinishingBackgroundWork, RunsWhatItWaitsOnAndIsBounded)
 {
+    const DispatchQueueRef queue = DispatchQueue::create(QStringLiteral("finishing"), GetParam());
     std::atomic<bool> finished{false};
-    DispatchQueue::global()->async([&] {
+    queue->async([&] {
         std::this_thread::sleep_for(50ms);
         int value = 0;
         DispatchQueue::main()->sync([&] { value = 7; });
         finished = value == 7;
     });
-    EXPECT_TRUE(DispatchQueue::finishConcurrentWork(60s));
+    EXPECT_TRUE(DispatchQueue::finishBackgroundWork(60s));
     EXPECT_TRUE(finished.load());
 
     std::promise<void> release;
     auto released = release.get_future().share();
-    DispatchQueue::global()->async([released] { released.wait(); });
-    EXPECT_FALSE(DispatchQueue::finishConcurrentWork(50ms));
+    queue->async([released] { released.wait(); });
+    EXPECT_FALSE(DispatchQueue::finishBackgroundWork(50ms));
     release.set_value();
-    EXPECT_TRUE(DispatchQueue::finishConcurrentWork(60s));
+    EXPECT_TRUE(DispatchQueue::finishBackgroundWork(60s));
+}
+
+INSTANTIATE_TEST_SUITE_P(DispatchQueue, FinishingBackgroundWork,
+                         ::testing::Values(DispatchQueue::Attribute::Serial, DispatchQueue::Attribute::Concurrent),
+                         [](const auto &info) {
+                             return info.param == DispatchQueue::Attribute::Serial ? "Serial" : "Concurrent";
+                         });
+
+// A static serial queue whose item still runs at the end: the program ends
+// with its code instead of waiting for ever on the worker as the statics go.
+TEST(DispatchQueueDeathTest, AProgramWhoseWorkOutlastsTheLimitEndsWithItsCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static const DispatchQueueRef queue = DispatchQueue::create(QStringLiteral("stuck"));
+            static std::promise<void> never;
+            queue->async([released = never.get_future().share()] { released.wait(); });
+            std::exit(DispatchQueue::endProgram(5, 50ms) + 1);
+        },
+        ::testing::ExitedWithCode(5), "");
 }

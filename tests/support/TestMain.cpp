@@ -84,7 +84,7 @@ int main(int argc, char **argv)
         TestApplication app(argc, argv);
         result = RUN_ALL_TESTS();
         // A test's background work must not outlive the process's statics.
-        DispatchQueue::finishConcurrentWork(std::chrono::seconds(20));
+        result = DispatchQueue::endProgram(result, std::chrono::seconds(20));
     }
     return result;
 }
