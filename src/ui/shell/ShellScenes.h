@@ -4,9 +4,10 @@ class ViewController;
 
 // Registers the shell's scenes: the main windows of both edition groups
 // with their top bar and page area, the cleaning feature windows, and empty
-// stand-ins for every scene a later part of the application supplies (each
-// part registers its own scene under the same names, which replaces the
-// stand-in). Also points the theme at the main window's appearance.
+// stand-ins for the scenes the feature libraries register under the same
+// names (registered later, theirs replace the stand-ins), so the shell runs
+// and is tested without them. Also points the theme at the main window's
+// appearance.
 void registerShellScenes();
 
 // The main window's content: top bar and the three pages, the pages made
