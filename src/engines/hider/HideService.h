@@ -151,6 +151,10 @@ public:
     // Told when a file changed after it was sealed into the vault: its entry
     // names the version sealed, and the new version stays in its place.
     static QString keptBothText();
+    // Told when a file got another name (renamed, moved or linked) while it
+    // was being protected: the sealed copy is kept, and the file is still
+    // readable under that name.
+    static QString livesOnText();
 
     // What the list screen does as one step each, keeping index and files in step.
     // A free vault place: a file name from 1 to 10000000 that is neither on
@@ -158,13 +162,13 @@ public:
     static QUrl newVaultPlace(const QVariantMap &dict);
     // Records the new item, then protects its file; when the file cannot be
     // protected the entry is taken out again ("Replace File Error", or
-    // changedText()); keptBothText() when the entry stays for the version
-    // sealed.
+    // changedText()); keptBothText() or livesOnText() when the entry stays
+    // for the version sealed.
     static HideResult protectFile(QVariantMap &dict, HideInfo &newFile);
     // Shows (protect false) or protects again (protect true) the item, then
     // records it; when the index cannot be stored the file step is undone.
     // The record changes only on success, and when hidden again with
-    // keptBothText().
+    // keptBothText() or livesOnText().
     static HideResult setShowOrHide(QVariantMap &dict, HideInfo &info, bool protect);
 
     // Preview copies: each item's plain copy in its own 0700 folder under

@@ -93,7 +93,8 @@ QString hardLinkRefusal()
 
 // Seals the user's file into the vault item and takes it away. KeptBoth
 // when it changed after it was sealed: the vault item holds the version
-// sealed, and the new version stays in its place.
+// sealed, and the new version stays in its place; LivesOn when it still
+// has another name.
 Outcome hideAway(const QString &original, const QString &vaultItem)
 {
     if (vaultItem.isEmpty() || VaultFiles::insideVault(original))
@@ -101,16 +102,16 @@ Outcome hideAway(const QString &original, const QString &vaultItem)
     const QString folder = QFileInfo(vaultItem).absolutePath();
     if (folder == HideService::vaultFolder() && !VaultFiles::ensurePrivateFolder(folder))
         return Outcome::WriteFailed;
-    SeenStat seen;
+    VaultFiles::Source read;
     mode_t mode = kPrivate;
     VaultFiles::isRegularFile(original, &mode);
     // Never over another vault item: a place may have been handed out twice.
     const Outcome sealed =
-        VaultFiles::transform(Direction::Seal, original, vaultItem, Publish::NoReplace, kPrivate, nullptr, &seen);
+        VaultFiles::transform(Direction::Seal, original, vaultItem, Publish::NoReplace, kPrivate, nullptr, &read);
     if (sealed != Outcome::Ok)
         return sealed;
     VaultFiles::keepMode(vaultItem, mode);
-    return VaultFiles::takeOriginal(seen, vaultItem);
+    return VaultFiles::takeOriginal(read, vaultItem);
 }
 
 Outcome encryptInPlace(const QString &file)
@@ -164,6 +165,35 @@ QString HideService::changedText()
     return QStringLiteral("The file changed meanwhile and was left as it is.");
 }
 
+QString HideService::livesOnText()
+{
+    return QStringLiteral("The file got another name while it was being protected: a sealed copy is kept, but the "
+                          "file lives on under the other name and is still readable there.");
+}
+
+namespace {
+
+// The sealed copy stands and its entry is recorded protected, with the
+// user told why the file may still be readable.
+bool keptSealed(const HideResult &done)
+{
+    return !done.first && (done.second == HideService::keptBothText() || done.second == HideService::livesOnText());
+}
+
+// What a step that protects (or opens) a file tells.
+HideResult toldOfProtecting(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Ok: return {true, QString()};
+    case Outcome::KeptBoth: return {false, HideService::keptBothText()};
+    case Outcome::LivesOn: return {false, HideService::livesOnText()};
+    case Outcome::Changed: return {false, HideService::changedText()};
+    default: return {false, QString()};
+    }
+}
+
+} // namespace
+
 QString HideService::keptBothText()
 {
     return QStringLiteral("The file changed while it was being hidden: the version from before is hidden, and the "
@@ -175,12 +205,7 @@ HideResult HideService::restoreHideFile(const QUrl &origianlPath, const QUrl &en
     if (isShow) {
         if (!readable(path(origianlPath)))
             return {false, QStringLiteral("encrypt file fail")};
-        switch (hideAway(path(origianlPath), path(encryptPath))) {
-        case Outcome::Ok: return {true, QString()};
-        case Outcome::KeptBoth: return {false, keptBothText()};
-        case Outcome::Changed: return {false, changedText()};
-        default: return {false, QString()};
-        }
+        return toldOfProtecting(hideAway(path(origianlPath), path(encryptPath)));
     }
     const QString vaultItem = path(encryptPath);
     QString placed;
@@ -192,7 +217,8 @@ HideResult HideService::restoreHideFile(const QUrl &origianlPath, const QUrl &en
     case Outcome::Sealed: return {false, QStringLiteral("get encrypt file fail")};
     case Outcome::WriteFailed:
     case Outcome::Taken:
-    case Outcome::KeptBoth: return {false, QStringLiteral("write data to file fail")};
+    case Outcome::KeptBoth:
+    case Outcome::LivesOn: return {false, QStringLiteral("write data to file fail")};
     case Outcome::Changed: return {false, changedText()};
     }
     // A plain copy beside a vault item the index still counts as protected
@@ -214,7 +240,7 @@ HideResult HideService::restoreEncryptFile(const QUrl &origianlPath, const QUrl 
         : VaultFiles::isRegularFile(file, &mode)
         ? VaultFiles::transform(Direction::Open, file, file, Publish::Replace, mode)
         : Outcome::Unreadable;
-    return {done == Outcome::Ok, done == Outcome::Changed ? changedText() : QString()};
+    return toldOfProtecting(done);
 }
 
 QUrl HideService::newVaultPlace(const QVariantMap &dict)
@@ -258,11 +284,14 @@ HideResult HideService::protectFile(QVariantMap &dict, HideInfo &newFile)
         return recorded;
     const Outcome sealed =
         newFile.kind == HideKind::hide ? hideAway(original, path(newFile.encryptPath)) : encryptInPlace(original);
-    if (sealed == Outcome::Ok || sealed == Outcome::KeptBoth) {
+    if (sealed == Outcome::Ok || sealed == Outcome::KeptBoth || sealed == Outcome::LivesOn) {
         applyTimes(path(newFile.kind == HideKind::hide ? newFile.encryptPath : newFile.originalPath), stamp);
         // Changed once sealed: the version sealed stays hidden under its
-        // entry, the new one in its place.
-        return sealed == Outcome::Ok ? HideResult(true, QString()) : HideResult(false, keptBothText());
+        // entry, the new one in its place. Named elsewhere: the sealed copy
+        // stays, and the user hears that the file is not hidden.
+        if (sealed == Outcome::Ok)
+            return {true, QString()};
+        return {false, sealed == Outcome::KeptBoth ? keptBothText() : livesOnText()};
     }
     // The file is as it was; its entry goes again.
     deleteFileOnPlist(dict, newFile, newFile.kind);
@@ -290,6 +319,7 @@ HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool pr
         info.mode = stamp.mode;
     QUrl shownAt;
     bool keptBoth = false;
+    QString told;
     if (!alreadyDone) {
         const HideResult done = info.kind == HideKind::hide
             ? restoreHideFile(info.originalPath, info.encryptPath, protect, &shownAt)
@@ -297,7 +327,8 @@ HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool pr
         // Hidden again, but the file changed once sealed: the vault item
         // holds the version sealed and is recorded as hidden; the new
         // version stays in its place.
-        keptBoth = !done.first && done.second == keptBothText();
+        keptBoth = keptSealed(done);
+        told = done.second;
         if (!done.first && !keptBoth) {
             info.mode = formerMode;
             return done;
@@ -324,7 +355,7 @@ HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool pr
             info.originalPath = formerPlace;
             info.mode = formerMode;
         }
-        return recorded.first && keptBoth ? HideResult(false, keptBothText()) : recorded;
+        return recorded.first && keptBoth ? HideResult(false, told) : recorded;
     }
 
     // The index still tells the former state: bring the file back to it.

@@ -132,6 +132,27 @@ VaultFiles::Outcome swapIn(AtomicFile &out, const HeldFile &held)
 
 constexpr char kModeAttribute[] = "user.zentidy.mode";
 
+// Whether the file open on `fd` still has a name anywhere: a name taken
+// says nothing of another made or moved to meanwhile.
+bool stillNamed(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) != 0 || st.st_nlink > 0;
+}
+
+// Whether the file read has a name other than its place: another file
+// stands there now, or it has more links than that one.
+bool namedElsewhere(const VaultFiles::Source &read)
+{
+    struct stat held {
+    }, there{};
+    if (::fstat(read.file.get(), &held) != 0)
+        return true;
+    const bool atItsPlace =
+        ::lstat(read.seen.path.constData(), &there) == 0 && there.st_dev == held.st_dev && there.st_ino == held.st_ino;
+    return held.st_nlink > (atItsPlace ? 1u : 0u);
+}
+
 } // namespace
 
 void VaultFiles::setHook(std::function<bool(HideService::Step, const QString &)> hook)
@@ -230,19 +251,17 @@ void VaultFiles::removeStale()
 }
 
 VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &source, const QString &target,
-                                          Publish publish, mode_t mode, QString *publishedAt, SeenStat *sourceSeen)
+                                          Publish publish, mode_t mode, QString *publishedAt, Source *read)
 {
     const QString passcode = HideService::hidePassword();
     if (passcode.isEmpty())
         return Outcome::NotOpened;
     if (target.isEmpty())
         return Outcome::WriteFailed;
-    const std::optional<HeldFile> held = hold(source);
+    std::optional<HeldFile> held = hold(source);
     QFile in;
     if (!held || !in.open(held->file->get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return Outcome::Unreadable;
-    if (sourceSeen)
-        *sourceSeen = held->seen;
     // Sealing twice would leave an item that opens to a container.
     if (direction == Direction::Seal && PasswordContainer::carriesHeader(in.peek(PasswordContainer::kHeaderSize)))
         return Outcome::Sealed;
@@ -301,6 +320,8 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
         const Outcome swapped = swapIn(out, *held);
         if (swapped != Outcome::Ok)
             return swapped;
+        if (direction == Direction::Seal && stillNamed(held->file->get()))
+            return Outcome::LivesOn;
     } else {
         for (qint64 n = 0;; ++n) {
             if (!allowed(HideService::Step::Publish, place))
@@ -320,18 +341,23 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
         ::utimensat(AT_FDCWD, QFile::encodeName(place).constData(), times, AT_SYMLINK_NOFOLLOW);
     if (publishedAt)
         *publishedAt = place;
+    if (read) {
+        read->seen = held->seen;
+        read->file = std::move(*held->file);
+    }
     return Outcome::Ok;
 }
 
-VaultFiles::Outcome VaultFiles::takeOriginal(const SeenStat &seen, const QString &sealedAt)
+VaultFiles::Outcome VaultFiles::takeOriginal(const Source &read, const QString &sealedAt)
 {
+    const SeenStat &seen = read.seen;
     const QString original = QFile::decodeName(seen.path);
     if (allowed(HideService::Step::RemoveSource, original)) {
         const CheckedRemoval::Result removed = CheckedRemoval::remove(seen);
         if (removed.removed() || removed.reason == CheckedRemoval::Reason::Gone)
-            return Outcome::Ok;
+            return stillNamed(read.file.get()) ? Outcome::LivesOn : Outcome::Ok;
         if (removed.skipped())
-            return Outcome::KeptBoth;
+            return namedElsewhere(read) ? Outcome::LivesOn : Outcome::KeptBoth;
     }
     // The vault item just made is the hider's own.
     ::unlink(QFile::encodeName(sealedAt).constData());

@@ -2,6 +2,7 @@
 
 #include "core/SeenStat.h"
 #include "engines/hider/HideService.h"
+#include "fs/LinkFreePath.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,8 +23,17 @@ public:
     // source changed after it was read (or is no longer at its place):
     // nothing was published and it was left as it is. KeptBoth: a user's
     // file changed after it was sealed: the sealed copy stands, and so does
-    // the file.
-    enum class Outcome { Ok, Unreadable, NotOpened, WriteFailed, Taken, Sealed, Changed, KeptBoth };
+    // the file. LivesOn: the user's file was sealed, but still has a name
+    // (renamed, moved or linked meanwhile): the sealed copy stands, and the
+    // plain file is still readable under that name.
+    enum class Outcome { Ok, Unreadable, NotOpened, WriteFailed, Taken, Sealed, Changed, KeptBoth, LivesOn };
+
+    // A user's file as it was read, and the descriptor it was read through:
+    // once its name is taken, the descriptor tells whether it has another.
+    struct Source {
+        SeenStat seen;
+        LinkFreePath::Fd file;
+    };
 
     static void setHook(std::function<bool(HideService::Step, const QString &)> hook);
     // False (errno EACCES) when the test hook refuses the step.
@@ -62,19 +72,21 @@ public:
     // no plain temporary file stands in the user's folder; only where the
     // target is on another file system are they written beside it.
     // The source is read through one descriptor, reached without a link, and
-    // must be unchanged once its bytes are written; `sourceSeen` receives
-    // what it was. In place (Replace on the source itself) the new file
-    // takes its place only if the very file read, unchanged, still stands
-    // there: what came out otherwise goes back.
+    // must be unchanged once its bytes are written; `read` receives what it
+    // was and keeps its descriptor. In place (Replace on the source itself)
+    // the new file takes its place only if the very file read, unchanged,
+    // still stands there: what came out otherwise goes back; sealed in
+    // place, LivesOn when the file read still has a name.
     static Outcome transform(Direction direction, const QString &source, const QString &target, Publish publish,
-                             mode_t mode, QString *publishedAt = nullptr, SeenStat *sourceSeen = nullptr);
+                             mode_t mode, QString *publishedAt = nullptr, Source *read = nullptr);
 
-    // Takes away the user's file `seen` describes, now sealed at `sealedAt`,
+    // Takes away the user's file `read` describes, now sealed at `sealedAt`,
     // through the one remover: only the very file sealed, unchanged and
-    // still at its place. Ok also when it is gone already (the sealed copy
-    // is then the only one); KeptBoth when it changed: both stay. On a
-    // failure the sealed copy is withdrawn and the file stays.
-    static Outcome takeOriginal(const SeenStat &seen, const QString &sealedAt);
+    // still at its place. Ok when no name of it is left (gone already too:
+    // the sealed copy is then the only one); LivesOn when it still has a
+    // name elsewhere; KeptBoth when it changed: both stay. On a failure the
+    // sealed copy is withdrawn and the file stays.
+    static Outcome takeOriginal(const Source &read, const QString &sealedAt);
 
     // The permissions of a hidden file ride on its vault item as well, for
     // an index that is lost: -1 when the item carries none.
