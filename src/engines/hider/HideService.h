@@ -77,17 +77,20 @@ public:
     // each in the home as "Recovered <number>". WrongPasscode: nothing of
     // the index opens, and neither does its previous version or a sealed
     // item; where one of those opens, the passcode is right and the index
-    // is damaged, wherever the damage lies.
+    // is damaged, wherever the damage lies. An index that is gone beside
+    // its previous version or sealed items is damaged, not Missing.
     enum class IndexState { Opened, OpenedPrevious, Recovered, WrongPasscode, Damaged, Missing };
     static IndexState indexState(const QString &passcode);
     // Takes the passcode when the index (or its previous version) opens with
     // it, in one opening, and tells how it went.
     static IndexState enterHidePassword(const QString &passcode);
 
-    // The index.
+    // The index, or what remains of one (its previous version, a sealed
+    // item): a passcode is then entered, never set anew.
     static bool hadHidePlist();
     // Makes the sealed index from the bundle's "Hide" template in one step,
-    // with the current passcode; an existing index is never replaced.
+    // with the current passcode; an existing index, or the remains of one,
+    // is never replaced.
     static HideResult createHidePlist();
     // Seals plain property-list bytes and puts them in the index's place;
     // bytes that are not a property-list dictionary are refused, and so is

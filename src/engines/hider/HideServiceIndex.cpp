@@ -263,6 +263,8 @@ constexpr quint32 kIndexChunk = PasswordContainer::kMinChunkSize;
 struct IndexFile {
     HideService::IndexState state = HideService::IndexState::Missing;
     std::optional<QVariantMap> dict;
+    // Damaged past what the passcode opened: the passcode is right.
+    bool passcodeOpenedPart = false;
 };
 
 IndexFile readIndexFile(const QString &path, const QString &passcode)
@@ -284,11 +286,11 @@ IndexFile readIndexFile(const QString &path, const QString &passcode)
     const auto plain = PasswordContainer::decrypt(sealed, passcode, &status, &opened);
     if (!plain) {
         const bool damaged = opened > 0 || status == PasswordContainer::Status::Truncated;
-        return {damaged ? State::Damaged : State::WrongPasscode, std::nullopt};
+        return {damaged ? State::Damaged : State::WrongPasscode, std::nullopt, opened > 0};
     }
     const auto parsed = PropertyList::fromData(*plain);
     if (!parsed || !isDictionary(*parsed))
-        return {State::Damaged, std::nullopt};
+        return {State::Damaged, std::nullopt, true};
     return {State::Opened, parsed->toMap()};
 }
 
@@ -453,25 +455,45 @@ int addUnlisted(QVariantMap &dict, const QString &passcode)
     return added;
 }
 
+// Whether the vault holds a sealed item (a file named by a number).
+bool holdsSealedItems()
+{
+    const QString vault = HideService::vaultFolder();
+    if (vault.isEmpty())
+        return false;
+    for (const QString &name : QDir(vault).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (itemName().match(name).hasMatch() && VaultFiles::isSealed(vault + QLatin1Char('/') + name))
+            return true;
+    return false;
+}
+
 // The index as this passcode opens it: the index itself, or, when that is
-// damaged, the version it replaced, or, with no version to fall back to,
-// an empty index. Either way short of the index itself, the sealed items
-// in the vault that it does not name are listed too.
+// damaged or gone, the version it replaced, or, with no version to fall
+// back to, an empty index. Either way short of the index itself, the
+// sealed items in the vault that it does not name are listed too.
 IndexFile openStored(const QString &passcode)
 {
     using State = HideService::IndexState;
     IndexFile current = readIndexFile(HideService::hidePath(), passcode);
-    if (current.state == State::Opened || current.state == State::Missing)
+    if (current.state == State::Opened)
+        return current;
+    // Gone beside a previous version or sealed items, the index is damage,
+    // not a first visit.
+    if (current.state == State::Missing && !VaultFiles::exists(HideService::hidePreviousPath()) && !holdsSealedItems())
         return current;
     IndexFile previous = readIndexFile(HideService::hidePreviousPath(), passcode);
-    // Damage in the header or the first chunk looks like a wrong passcode:
-    // the previous version or a sealed item that opens with it says the
-    // passcode is right.
-    if (current.state == State::WrongPasscode && previous.state != State::Opened && !anItemOpens(passcode))
-        return current;
     if (previous.state == State::Opened) {
         addUnlisted(*previous.dict, passcode);
         return {State::OpenedPrevious, previous.dict};
+    }
+    // Short of a part the passcode opened, nothing of the index judges the
+    // passcode (damage in its header or first chunk looks like a wrong
+    // one): a sealed item that opens says it is right, and a previous
+    // version that stands and does not open says it is wrong.
+    if (!current.passcodeOpenedPart && !anItemOpens(passcode)) {
+        if (current.state == State::WrongPasscode || previous.state == State::WrongPasscode)
+            return {State::WrongPasscode, std::nullopt};
+        return {State::Damaged, std::nullopt};
     }
     // Only the right passcode opens an item: nothing opened, nothing is known.
     std::optional<QVariantMap> empty = emptyIndex();
@@ -570,7 +592,7 @@ HideService::IndexState HideService::enterHidePassword(const QString &passcode)
 
 bool HideService::hadHidePlist()
 {
-    return VaultFiles::exists(hidePath());
+    return VaultFiles::exists(hidePath()) || VaultFiles::exists(hidePreviousPath()) || holdsSealedItems();
 }
 
 HideResult HideService::createHidePlist()
@@ -583,6 +605,9 @@ HideResult HideService::createHidePlist()
     const QString index = hidePath();
     if (index.isEmpty() || !VaultFiles::ensurePrivateFolder(vaultFolder()))
         return {false, kCreateFolderFail};
+    // An empty index beside a previous version would replace it at the next store.
+    if (!VaultFiles::exists(index) && hadHidePlist())
+        return {false, QStringLiteral("index file damaged")};
     // Sealed before it is placed: a plain index would open with no passcode
     // and lock the hider for good.
     const auto sealed =

@@ -401,3 +401,152 @@ TEST_P(IndexDamagedAnywhere, WithoutAPreviousVersionTheItemComesBackAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Damages, IndexDamagedAnywhere, ::testing::ValuesIn(kIndexDamages),
                          [](const auto &info) { return std::string(info.param.label); });
+
+// The index gone (a sync tool, a disk error, a user tidying) beside its
+// previous version or sealed items is damage, not a first visit: the
+// passcode is asked for, not set anew, every item it opens is listed, and
+// no store writes over the previous version.
+namespace {
+
+struct GoneCase {
+    const char *label;
+    bool previousStays;
+};
+
+void PrintTo(const GoneCase &c, std::ostream *out)
+{
+    *out << c.label;
+}
+
+class IndexGone : public HiderFixture, public ::testing::WithParamInterface<GoneCase>
+{
+protected:
+    // Two items hidden in two stores, so the previous version names only
+    // the first; then the index goes and the passcode is forgotten.
+    void SetUp() override
+    {
+        HiderFixture::SetUp();
+        createIndex();
+        QVariantMap dict = openIndex();
+        first = protect(userFile("Documents/first.txt", "the first"), HideKind::hide, dict);
+        ASSERT_TRUE(first);
+        last = protect(userFile("Documents/last.txt", "the last"), HideKind::hide, dict);
+        ASSERT_TRUE(last);
+        ASSERT_EQ(::unlink(QFile::encodeName(HideService::hidePath()).constData()), 0);
+        if (!GetParam().previousStays)
+            ASSERT_EQ(::unlink(QFile::encodeName(HideService::hidePreviousPath()).constData()), 0);
+        previous = read(HideService::hidePreviousPath());
+        HideService::setHidePassword(QString());
+    }
+
+    HideInfoRef first, last;
+    QByteArray previous;
+};
+
+} // namespace
+
+TEST_P(IndexGone, IsToldAsDamageAndListsEveryItemThePasscodeOpens)
+{
+    const bool withPrevious = GetParam().previousStays;
+    EXPECT_TRUE(HideService::hadHidePlist());
+    // An empty index would hide both items for good.
+    EXPECT_FALSE(HideService::createHidePlist().first);
+    EXPECT_FALSE(exists(HideService::hidePath()));
+    EXPECT_EQ(HideService::enterHidePassword("not it"), withPrevious ? State::WrongPasscode : State::Damaged);
+    EXPECT_TRUE(HideService::hidePassword().isEmpty());
+    EXPECT_FALSE(HideService::setHidePassword("not it"));
+
+    EXPECT_EQ(HideService::enterHidePassword(kPasscode), withPrevious ? State::OpenedPrevious : State::Recovered);
+    QVariantMap opened = openIndex();
+    QList<HideInfoRef> infos = HideService::getHideInfo(opened);
+    ASSERT_EQ(infos.size(), 2);
+    std::sort(infos.begin(), infos.end(), [](const auto &a, const auto &b) { return a->finder() < b->finder(); });
+    QList<QUrl> items{infos[0]->encryptPath, infos[1]->encryptPath};
+    std::sort(items.begin(), items.end());
+    QList<QUrl> hidden{first->encryptPath, last->encryptPath};
+    std::sort(hidden.begin(), hidden.end());
+    EXPECT_EQ(items, hidden);
+    if (withPrevious) {
+        EXPECT_EQ(infos[0]->originalPath, first->originalPath);
+        EXPECT_EQ(infos[1]->encryptPath, last->encryptPath);
+    }
+
+    // The next store writes a whole index again and leaves the previous
+    // version as it was.
+    ASSERT_TRUE(HideService::addLabelToHideLabel(opened, "Work").first);
+    EXPECT_EQ(HideService::indexState(kPasscode), State::Opened);
+    EXPECT_EQ(HideService::getHideInfo(openIndex()).size(), 2);
+    EXPECT_EQ(read(HideService::hidePreviousPath()), previous);
+    EXPECT_EQ(exists(HideService::hidePreviousPath()), withPrevious);
+}
+
+INSTANTIATE_TEST_SUITE_P(Remains, IndexGone,
+                         ::testing::Values(GoneCase{"beside_its_previous_version", true},
+                                           GoneCase{"beside_sealed_items_alone", false}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// With the index's header damaged, what opens with the passcode judges it:
+// the previous version a wrong passcode does not open tells it wrong.
+namespace {
+
+struct HeaderCase {
+    const char *label;
+    std::function<QByteArray(const QByteArray &)> apply; // none: the index stays whole
+    bool rightPasscode;
+    State expected;
+};
+
+QByteArray magicChanged(const QByteArray &b)
+{
+    QByteArray out = b;
+    out[0] = char(out[0] ^ 0x20);
+    return out;
+}
+
+const HeaderCase kHeaderCases[] = {
+    {"magic_changed_wrong_passcode", magicChanged, false, State::WrongPasscode},
+    {"magic_changed_right_passcode", magicChanged, true, State::OpenedPrevious},
+    {"cut_inside_the_header_wrong_passcode", [](const QByteArray &b) { return b.left(20); }, false,
+     State::WrongPasscode},
+    {"cut_inside_the_header_right_passcode", [](const QByteArray &b) { return b.left(20); }, true,
+     State::OpenedPrevious},
+    {"emptied_wrong_passcode", [](const QByteArray &) { return QByteArray(); }, false, State::WrongPasscode},
+    {"emptied_right_passcode", [](const QByteArray &) { return QByteArray(); }, true, State::OpenedPrevious},
+    {"whole_wrong_passcode", nullptr, false, State::WrongPasscode},
+    {"whole_right_passcode", nullptr, true, State::Opened},
+};
+
+void PrintTo(const HeaderCase &c, std::ostream *out)
+{
+    *out << c.label;
+}
+
+class IndexHeaderDamaged : public HiderFixture, public ::testing::WithParamInterface<HeaderCase>
+{};
+
+} // namespace
+
+TEST_P(IndexHeaderDamaged, ThePasscodeIsJudgedByWhatItOpens)
+{
+    const HeaderCase &c = GetParam();
+    createIndex();
+    QVariantMap dict = openIndex();
+    ASSERT_TRUE(protect(userFile("Documents/taxes.pdf", "the taxes"), HideKind::hide, dict));
+    ASSERT_TRUE(HideService::addLabelToHideLabel(dict, "Work").first);
+    if (c.apply)
+        testsupport::writeFile(HideService::hidePath(), c.apply(read(HideService::hidePath())));
+    const QByteArray stored = read(HideService::hidePath());
+    HideService::setHidePassword(QString());
+
+    const QString passcode = c.rightPasscode ? kPasscode : QStringLiteral("not it");
+    EXPECT_EQ(HideService::indexState(passcode), c.expected);
+    EXPECT_EQ(HideService::enterHidePassword(passcode), c.expected);
+    EXPECT_EQ(HideService::hidePassword(), c.rightPasscode ? kPasscode : QString());
+    if (c.rightPasscode) {
+        EXPECT_EQ(HideService::getHideInfo(openIndex()).size(), 1);
+    }
+    EXPECT_EQ(read(HideService::hidePath()), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passcodes, IndexHeaderDamaged, ::testing::ValuesIn(kHeaderCases),
+                         [](const auto &info) { return std::string(info.param.label); });

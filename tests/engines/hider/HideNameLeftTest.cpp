@@ -83,8 +83,7 @@ std::vector<NameCase> nameCases()
                 // An encrypted copy is put only where the very file read still
                 // stands: moved away, it is left as it is.
                 for (const Action &a : {kRename, kMove, kLink})
-                    cases.push_back(
-                        {kind, again, m, a, hide || a.keepsThePlace ? Told::LivesOn : Told::Changed});
+                    cases.push_back({kind, again, m, a, hide || a.keepsThePlace ? Told::LivesOn : Told::Changed});
             }
     }
     return cases;
@@ -167,7 +166,8 @@ TEST_P(NameLeft, IsNeverToldAsProtected)
         // The sealed copy stands as the entry's, which is listed protected.
         ASSERT_EQ(entries.size(), 1);
         EXPECT_TRUE(entries[0]->showOrHide);
-        const QString sealed = HideService::handleURLToString(hide ? entries[0]->encryptPath : entries[0]->originalPath);
+        const QString sealed =
+            HideService::handleURLToString(hide ? entries[0]->encryptPath : entries[0]->originalPath);
         EXPECT_EQ(PasswordContainer::decrypt(read(sealed), kPasscode), kPlain);
     } else if (c.again) {
         ASSERT_EQ(entries.size(), 1);

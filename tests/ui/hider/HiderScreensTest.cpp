@@ -355,6 +355,55 @@ TEST_F(HiderScreens, ADamagedIndexIsToldAsSuchAndOpensItsPreviousVersion)
     EXPECT_TRUE(HideService::hidePassword().isEmpty());
 }
 
+// The index gone beside its previous version is no first visit: the
+// window asks for the passcode (never a new one), tells a mistyped one as
+// wrong, opens the previous version with every item the passcode opens,
+// and the next hide leaves the previous version as it was.
+TEST_F(HiderScreens, AnIndexThatIsGoneIsToldAsDamageNotAsAFirstVisit)
+{
+    enter(Kind::hide);
+    for (const QString &file : {userFile("first.txt"), userFile("second.txt")}) {
+        choose(file);
+        list->hideAction();
+        pump();
+    }
+    ASSERT_EQ(listed().size(), 2) << dialogTexts().join('\n').toStdString();
+    list->backAction();
+    pump();
+    HideService::setHidePassword(QString());
+    ASSERT_TRUE(QFile::remove(HideService::hidePath()));
+    QFile previousFile(HideService::hidePreviousPath());
+    ASSERT_TRUE(previousFile.open(QIODevice::ReadOnly));
+    const QByteArray previous = previousFile.readAll();
+    previousFile.close();
+
+    HideSetPasscodeViewController *screen = openPasscode(0);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(HideSetPasscodeViewController::status, 1);
+    EXPECT_TRUE(screen->defaultView->isVisible());
+    env->dialogs.clear();
+    confirm(screen, QStringLiteral("wrong"));
+    EXPECT_EQ(dialogTexts(), QStringList{QStringLiteral("Enter Password Error / Please enter again")});
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 2);
+
+    env->dialogs.clear();
+    confirm(screen, kPasscode);
+    EXPECT_EQ(dialogTexts(),
+              QStringList{QStringLiteral("The index of hidden files is damaged / Its previous version "
+                                         "is shown; the last change may be missing.")});
+    EXPECT_EQ(tabs->selectedTabViewItemIndex(), 3);
+    EXPECT_EQ(listed().size(), 2);
+
+    env->dialogs.clear();
+    choose(userFile("third.txt"));
+    list->hideAction();
+    pump();
+    EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
+    EXPECT_EQ(listed().size(), 3);
+    ASSERT_TRUE(previousFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(previousFile.readAll(), previous);
+}
+
 // An index damaged in its first chunk, with no previous version: the right
 // passcode lists the item again, and Reset brings it back with its own
 // permissions and says where.
