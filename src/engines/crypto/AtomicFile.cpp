@@ -42,7 +42,8 @@ bool AtomicFile::open(const QString &folder, mode_t mode)
     if (m_fd < 0)
         return fail();
     m_tempPath = QFile::decodeName(pattern);
-    if (::fchmod(m_fd, mode) != 0 || !m_file.open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+    m_mode = mode;
+    if (::fchmod(m_fd, 0600) != 0 || !m_file.open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
         fail();
         discard();
         return false;
@@ -79,6 +80,8 @@ bool AtomicFile::publish(const QString &target, bool replace)
     }
     if (rc != 0)
         return fail();
+    // Bytes under a temporary name are nobody's business but the owner's.
+    ::fchmod(m_fd, m_mode);
     forget();
     syncFolder(QFile::encodeName(QFileInfo(target).absolutePath()));
     return true;
@@ -99,6 +102,7 @@ bool AtomicFile::exchange(int folder, const QByteArray &name)
         ::close(own);
         return failed;
     }
+    ::fchmod(m_fd, m_mode);
     forget();
     ::fsync(folder);
     ::fsync(own);

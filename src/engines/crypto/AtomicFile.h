@@ -17,7 +17,8 @@ public:
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
 
-    // Creates the temporary file in `folder` with `mode` (0600 unless told).
+    // Creates the temporary file in `folder`, private (0600) while it is
+    // written; it takes `mode` once it stands at its destination.
     bool open(const QString &folder, mode_t mode = 0600);
     QIODevice &device() { return m_file; }
     const QString &temporaryPath() const { return m_tempPath; }
@@ -48,6 +49,7 @@ private:
     QFile m_file;
     QString m_tempPath;
     int m_fd = -1;
+    mode_t m_mode = 0600;
     bool m_synced = false;
     int m_error = 0;
 };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <QScopeGuard>
 
@@ -132,6 +133,93 @@ VaultFiles::Outcome swapIn(AtomicFile &out, const HeldFile &held)
 
 constexpr char kModeAttribute[] = "user.zentidy.mode";
 
+// Where plain bytes are written outside the vault (beside a file on another
+// file system), each place noted in the vault before its first byte: what
+// a crash leaves there is found at the next start.
+QString outsideRecords()
+{
+    const QString vault = HideService::vaultFolder();
+    return vault.isEmpty() ? QString() : vault + QStringLiteral("/tempShowOutside");
+}
+
+// One note: "<device> <inode>\n<path>" of a temporary file of ours.
+struct OutsideNote {
+    quint64 dev = 0;
+    quint64 ino = 0;
+    QByteArray path;
+};
+
+std::optional<OutsideNote> parseNote(const QByteArray &bytes)
+{
+    const qsizetype end = bytes.indexOf('\n');
+    const QList<QByteArray> numbers = bytes.left(end).split(' ');
+    OutsideNote note;
+    bool devOk = false, inoOk = false;
+    if (end < 0 || numbers.size() != 2)
+        return std::nullopt;
+    note.dev = numbers[0].toULongLong(&devOk);
+    note.ino = numbers[1].toULongLong(&inoOk);
+    note.path = bytes.mid(end + 1);
+    if (!devOk || !inoOk || !note.path.startsWith('/')
+        || !QFileInfo(QFile::decodeName(note.path)).fileName().startsWith(QLatin1String(".zentidy-")))
+        return std::nullopt;
+    return note;
+}
+
+// The note of one temporary file outside the vault, kept while it may
+// hold plain bytes and dropped once it stands in place or is gone.
+class OutsidePlace
+{
+public:
+    OutsidePlace() = default;
+    ~OutsidePlace()
+    {
+        if (!m_record.isEmpty())
+            ::unlink(QFile::encodeName(m_record).constData());
+    }
+    OutsidePlace(const OutsidePlace &) = delete;
+    OutsidePlace &operator=(const OutsidePlace &) = delete;
+
+    // Notes the (still empty) temporary file, flushed to the disk.
+    bool note(const QString &temporary)
+    {
+        const QString folder = outsideRecords();
+        const std::optional<SeenStat> seen = SeenStat::of(temporary);
+        if (folder.isEmpty() || !seen || !VaultFiles::ensurePrivateFolder(folder))
+            return false;
+        const QByteArray bytes =
+            QByteArray::number(seen->dev) + ' ' + QByteArray::number(seen->ino) + '\n' + seen->path;
+        const QString record = folder + QLatin1Char('/') + QString::number(seen->ino, 16) + QLatin1Char('-')
+            + QString::number(QRandomGenerator::system()->generate64(), 16);
+        AtomicFile out;
+        if (!out.open(folder) || out.device().write(bytes) != bytes.size() || !out.publish(record, false))
+            return false;
+        m_record = record;
+        return true;
+    }
+
+private:
+    QString m_record;
+};
+
+// Removes what a noted place still holds of ours, through the one remover
+// and only the very file noted. False keeps the note: its file system is
+// not there now (a stick taken out), or the removal failed.
+bool sweepNoted(const OutsideNote &note)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(note.path)).absolutePath());
+    const std::optional<SeenStat> there = SeenStat::of(folder);
+    if (!there || there->dev != note.dev)
+        return false;
+    CheckedRemoval::Conditions ours;
+    ours.vouch = [&note](const QByteArray &, const SeenStat &now) {
+        return now.type == S_IFREG && now.dev == note.dev && now.ino == note.ino;
+    };
+    const CheckedRemoval::Result removed =
+        CheckedRemoval::remove(note.path, std::nullopt, CheckedRemoval::Expect::NotFolder, ours);
+    return removed.removed() || removed.skipped();
+}
+
 // Whether the file open on `fd` still has a name anywhere: a name taken
 // says nothing of another made or moved to meanwhile.
 bool stillNamed(int fd)
@@ -240,6 +328,19 @@ void VaultFiles::removeStale()
     const QString work = plainWorkFolder();
     if (!work.isEmpty())
         QDir(work).removeRecursively();
+    // Plain temporary files a crash left outside the vault.
+    const QString records = outsideRecords();
+    if (!records.isEmpty()) {
+        for (const QString &name : QDir(records).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const QString record = records + QLatin1Char('/') + name;
+            QFile file(record);
+            const std::optional<OutsideNote> note =
+                file.open(QIODevice::ReadOnly) ? parseNote(file.read(4096)) : std::nullopt;
+            if (!note || sweepNoted(*note))
+                ::unlink(QFile::encodeName(record).constData());
+        }
+        ::rmdir(QFile::encodeName(records).constData());
+    }
     const QString vault = HideService::vaultFolder();
     if (vault.isEmpty())
         return;
@@ -289,8 +390,14 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
         if (inWorkFolder)
             ::rmdir(QFile::encodeName(folder).constData());
     });
+    // Gone after the temporary file: its note outlives it.
+    OutsidePlace outside;
     AtomicFile out;
     if (!allowed(HideService::Step::WriteTemporary, folder) || !out.open(folder, mode))
+        return Outcome::WriteFailed;
+    // Plain bytes outside the vault: their place is known before the first.
+    if (direction == Direction::Open && !inWorkFolder && !insideVault(out.temporaryPath())
+        && !outside.note(out.temporaryPath()))
         return Outcome::WriteFailed;
 
     using Status = PasswordContainer::Status;

@@ -61,8 +61,9 @@ public:
     // Where plain bytes are written before they are moved out in one rename:
     // a 0700 folder of the vault ("" without a vault).
     static QString plainWorkFolder();
-    // Removes what an interrupted step left in the vault: plain work files
-    // and temporary files.
+    // Removes what an interrupted step left in the vault (plain work files
+    // and temporary files) and the plain temporary files it noted outside,
+    // each through the one remover and only while it is the very file noted.
     static void removeStale();
 
     // Seals or opens `source` into a new file published at `target` (for
@@ -70,7 +71,9 @@ public:
     // place. On failure nothing but the temporary file was written, and that is gone.
     // Opened bytes are written in the vault's work folder and renamed out, so
     // no plain temporary file stands in the user's folder; only where the
-    // target is on another file system are they written beside it.
+    // target is on another file system are they written beside it, private
+    // (0600) until in place, and that place is noted in the vault before
+    // the first byte, for removeStale().
     // The source is read through one descriptor, reached without a link, and
     // must be unchanged once its bytes are written; `read` receives what it
     // was and keeps its descriptor. In place (Replace on the source itself)

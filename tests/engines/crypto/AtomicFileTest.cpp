@@ -6,9 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +48,38 @@ TEST(AtomicFile, PublishesWholeWithPrivateModeAndReplacesOnlyWhenAsked)
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(entries(dir.path()), QStringList{"item"});
+}
+
+// Bytes under a temporary name are the owner's alone; the file takes the
+// mode asked for once it stands at its place, published or swapped in.
+TEST(AtomicFile, IsPrivateWhileWrittenAndTakesItsModeInPlace)
+{
+    QTemporaryDir dir;
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+    };
+    for (const bool swap : {false, true}) {
+        const QString target = dir.filePath(swap ? "swapped" : "published");
+        testsupport::writeFile(target, "old");
+        AtomicFile file;
+        ASSERT_TRUE(file.open(dir.path(), 0644));
+        file.device().write("new");
+        const QString temporary = file.temporaryPath();
+        EXPECT_EQ(modeOf(temporary), 0600u);
+        if (swap) {
+            const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+            ASSERT_GE(folder, 0);
+            ASSERT_TRUE(file.exchange(folder, QFile::encodeName(QFileInfo(target).fileName())));
+            ::close(folder);
+            EXPECT_EQ(contents(temporary), "old");
+            ::unlink(QFile::encodeName(temporary).constData());
+        } else {
+            ASSERT_TRUE(file.publish(target, true));
+        }
+        EXPECT_EQ(contents(target), "new");
+        EXPECT_EQ(modeOf(target), 0644u);
+    }
 }
 
 TEST(AtomicFile, LeavesNothingBehindWhenNotPublished)
