@@ -122,19 +122,11 @@ TEST_P(ChangedAfterSealing, TheNewVersionStaysAndTheUserIsTold)
 {
     const ChangedCase c = GetParam();
     const bool hide = c.kind == HideKind::hide;
-    HideInfoRef info;
-    if (c.again) {
-        info = protect(file, c.kind, dict);
-        ASSERT_TRUE(info);
-        ASSERT_EQ(HideService::setShowOrHide(dict, *info, false), HideResult(true, QString()));
-        ASSERT_EQ(read(file), kBefore);
-    } else {
-        info = newRecord(file, c.kind, dict);
-    }
+    const HideInfoRef info = toProtect(file, c.kind, c.again, kBefore, dict);
+    ASSERT_TRUE(info);
     changeOnceSealed();
 
-    const HideResult done =
-        c.again ? HideService::setShowOrHide(dict, *info, true) : HideService::protectFile(dict, *info);
+    const HideResult done = protectStep(dict, *info, c.again);
     ASSERT_TRUE(changed);
 
     // A vault item takes nothing from the new version: it stays, named by

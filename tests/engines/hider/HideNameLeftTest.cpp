@@ -138,19 +138,11 @@ TEST_P(NameLeft, IsNeverToldAsProtected)
 {
     const NameCase c = GetParam();
     const bool hide = c.kind == HideKind::hide;
-    HideInfoRef info;
-    if (c.again) {
-        info = protect(file, c.kind, dict);
-        ASSERT_TRUE(info);
-        ASSERT_EQ(HideService::setShowOrHide(dict, *info, false), HideResult(true, QString()));
-        ASSERT_EQ(read(file), kPlain);
-    } else {
-        info = newRecord(file, c.kind, dict);
-    }
+    const HideInfoRef info = toProtect(file, c.kind, c.again, kPlain, dict);
+    ASSERT_TRUE(info);
     nameItThen();
 
-    const HideResult done =
-        c.again ? HideService::setShowOrHide(dict, *info, true) : HideService::protectFile(dict, *info);
+    const HideResult done = protectStep(dict, *info, c.again);
     ASSERT_TRUE(named);
 
     // The plain bytes are the user's, under the other name, whatever is told.

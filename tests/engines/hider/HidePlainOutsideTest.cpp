@@ -16,6 +16,7 @@
 #include <csignal>
 #include <map>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -110,9 +111,10 @@ QByteArray killedMidShow(const QString &outside, HideKind kind, QVariantMap dict
             struct stat st {};
             const bool one =
                 beside.size() == 1 && ::stat(QFile::encodeName(outside + '/' + beside.first()).constData(), &st) == 0;
-            writeAll(channel[1], "temporary=" + QByteArray(one ? "1" : "0")
-                                     + " mode=" + QByteArray::number(one ? st.st_mode & 07777 : 0, 8)
-                                     + " plain=" + QByteArray(plainBytesIn(outside) ? "1" : "0") + "\n");
+            writeAll(channel[1],
+                     "temporary=" + QByteArray(one ? "1" : "0")
+                         + " mode=" + QByteArray::number(one ? st.st_mode & 07777 : 0, 8)
+                         + " plain=" + QByteArray(plainBytesIn(outside) ? "1" : "0") + "\n");
             for (;;)
                 ::pause();
         });
@@ -187,8 +189,7 @@ TEST_P(PlainOutsideTheVault, AKilledShowLeavesNoPlainBytesAfterTheStartUpCleanUp
         QByteArray place = QFile::encodeName(shm.path());
         // Only this child and what it runs see the mount.
         if (root && ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-            && ::mount("zentidy-test", QFile::encodeName(stick).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                       "size=4m")
+            && ::mount("zentidy-test", QFile::encodeName(stick).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m")
                 == 0) {
             where = "tmpfs";
             place = QFile::encodeName(stick);
@@ -197,6 +198,10 @@ TEST_P(PlainOutsideTheVault, AKilledShowLeavesNoPlainBytesAfterTheStartUpCleanUp
             ::_exit(0);
         }
         writeAll(channel[1], "where=" + where + ' ');
+        // The stage speaks through its report alone.
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            ::dup2(quiet, STDOUT_FILENO);
         ::setenv(kStageOutside, place.constData(), 1);
         ::setenv(kStageKind, GetParam() == HideKind::hide ? "hide" : "encrypt", 1);
         ::setenv(kStageReport, QByteArray::number(channel[1]).constData(), 1);
@@ -228,7 +233,9 @@ TEST_P(PlainOutsideTheVault, AKilledShowLeavesNoPlainBytesAfterTheStartUpCleanUp
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PlainOutsideTheVault, ::testing::Values(HideKind::hide, HideKind::encrypt),
-                         [](const auto &info) { return std::string(info.param == HideKind::hide ? "Hide" : "Encrypt"); });
+                         [](const auto &info) {
+                             return std::string(info.param == HideKind::hide ? "Hide" : "Encrypt");
+                         });
 
 // A noted place is removed only while it holds the very file noted: a file
 // that stands there now in its stead is the user's and stays.

@@ -148,3 +148,21 @@ HideInfoRef HiderFixture::stored(HideService::HideKind kind, qint64 finder) cons
             return info;
     return nullptr;
 }
+
+HideInfoRef HiderFixture::toProtect(const QString &file, HideService::HideKind kind, bool again,
+                                    const QByteArray &content, QVariantMap &dict) const
+{
+    if (!again)
+        return newRecord(file, kind, dict);
+    const HideInfoRef info = protect(file, kind, dict);
+    if (!info)
+        return nullptr;
+    EXPECT_EQ(HideService::setShowOrHide(dict, *info, false), HideResult(true, QString()));
+    EXPECT_EQ(read(file), content);
+    return info;
+}
+
+HideResult HiderFixture::protectStep(QVariantMap &dict, HideInfo &info, bool again)
+{
+    return again ? HideService::setShowOrHide(dict, info, true) : HideService::protectFile(dict, info);
+}

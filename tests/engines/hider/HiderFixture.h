@@ -43,6 +43,12 @@ protected:
     HideInfoRef newRecord(const QString &file, HideService::HideKind kind, const QVariantMap &dict) const;
     // Protects `file` through the list screen's step and returns the record read back from the index.
     HideInfoRef protect(const QString &file, HideService::HideKind kind, QVariantMap &dict) const;
+    // A record of `file` to protect: new, or (`again`) protected once and
+    // shown since, the file's content checked to be `content`.
+    HideInfoRef toProtect(const QString &file, HideService::HideKind kind, bool again, const QByteArray &content,
+                          QVariantMap &dict) const;
+    // The list screen's step that protects it: the first, or again.
+    static HideResult protectStep(QVariantMap &dict, HideInfo &info, bool again);
     // The stored index (and its previous version) sealed anew under
     // `passcode`, as a vault copied back from elsewhere would be: the held
     // passcode no longer opens it.

@@ -152,6 +152,24 @@ protected:
         pump();
     }
 
+    // Hides each file through the list page.
+    void hide(const QStringList &files)
+    {
+        for (const QString &file : files) {
+            choose(file);
+            list->hideAction();
+            pump();
+        }
+    }
+
+    // Back on the entry page with the passcode forgotten, as at a later start.
+    void leaveAndForget()
+    {
+        list->backAction();
+        pump();
+        HideService::setHidePassword(QString());
+    }
+
     QList<HideInfoRef> listed() const
     {
         QList<HideInfoRef> all;
@@ -159,6 +177,13 @@ protected:
             for (const HideTypeInfoRef &type : list->hiddenService->typeInfos)
                 all += type->hideInfo;
         return all;
+    }
+
+    // What the window says when it opens the index's previous version.
+    static QString previousShownText()
+    {
+        return QStringLiteral("The index of hidden files is damaged / Its previous version is shown; the last "
+                              "change may be missing.");
     }
 
     QStringList dialogTexts() const
@@ -302,9 +327,7 @@ TEST_F(HiderScreens, ADamagedIndexIsToldAsSuchAndOpensItsPreviousVersion)
     ASSERT_TRUE(screen);
     env->dialogs.clear();
     confirm(screen, kPasscode);
-    EXPECT_EQ(dialogTexts(),
-              QStringList{QStringLiteral("The index of hidden files is damaged / Its previous version "
-                                         "is shown; the last change may be missing.")});
+    EXPECT_EQ(dialogTexts(), QStringList{previousShownText()});
     EXPECT_EQ(tabs->selectedTabViewItemIndex(), 3);
     ASSERT_EQ(listed().size(), 2);
     QStringList fallback{QStringLiteral("first"), recoveredSecond};
@@ -362,15 +385,9 @@ TEST_F(HiderScreens, ADamagedIndexIsToldAsSuchAndOpensItsPreviousVersion)
 TEST_F(HiderScreens, AnIndexThatIsGoneIsToldAsDamageNotAsAFirstVisit)
 {
     enter(Kind::hide);
-    for (const QString &file : {userFile("first.txt"), userFile("second.txt")}) {
-        choose(file);
-        list->hideAction();
-        pump();
-    }
+    hide({userFile("first.txt"), userFile("second.txt")});
     ASSERT_EQ(listed().size(), 2) << dialogTexts().join('\n').toStdString();
-    list->backAction();
-    pump();
-    HideService::setHidePassword(QString());
+    leaveAndForget();
     ASSERT_TRUE(QFile::remove(HideService::hidePath()));
     QFile previousFile(HideService::hidePreviousPath());
     ASSERT_TRUE(previousFile.open(QIODevice::ReadOnly));
@@ -388,16 +405,12 @@ TEST_F(HiderScreens, AnIndexThatIsGoneIsToldAsDamageNotAsAFirstVisit)
 
     env->dialogs.clear();
     confirm(screen, kPasscode);
-    EXPECT_EQ(dialogTexts(),
-              QStringList{QStringLiteral("The index of hidden files is damaged / Its previous version "
-                                         "is shown; the last change may be missing.")});
+    EXPECT_EQ(dialogTexts(), QStringList{previousShownText()});
     EXPECT_EQ(tabs->selectedTabViewItemIndex(), 3);
     EXPECT_EQ(listed().size(), 2);
 
     env->dialogs.clear();
-    choose(userFile("third.txt"));
-    list->hideAction();
-    pump();
+    hide({userFile("third.txt")});
     EXPECT_TRUE(env->dialogs.isEmpty()) << dialogTexts().join('\n').toStdString();
     EXPECT_EQ(listed().size(), 3);
     ASSERT_TRUE(previousFile.open(QIODevice::ReadOnly));
@@ -412,13 +425,9 @@ TEST_F(HiderScreens, ARecoveredItemComesBackAsItWasAndTheScreenSaysWhere)
     enter(Kind::hide);
     const QString file = userFile("taxes.txt");
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
-    choose(file);
-    list->hideAction();
-    pump();
+    hide({file});
     ASSERT_EQ(listed().size(), 1) << dialogTexts().join('\n').toStdString();
-    list->backAction();
-    pump();
-    HideService::setHidePassword(QString());
+    leaveAndForget();
     QFile index(HideService::hidePath());
     ASSERT_TRUE(index.open(QIODevice::ReadWrite));
     ASSERT_TRUE(index.resize(PasswordContainer::kHeaderSize + 20));
