@@ -238,25 +238,29 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PlainOutsideTheVault, ::testing::Values(HideKind
                          });
 
 // A noted place is removed only while it holds the very file noted: a file
-// that stands there now in its stead is the user's and stays.
+// that stands there now in its stead is the user's and stays. A note of a
+// file system that is not there now (a stick taken out) waits for it.
 TEST_F(HiderFixture, TheStartUpCleanUpRemovesOnlyTheFileNoted)
 {
     createIndex();
     const QString ours = userFile("Documents/.zentidy-Ab12Cd", "plain bytes of a killed step");
     const QString theirs = userFile("Documents/.zentidy-Xy34Zw", "a file of the user's");
-    const auto noteOf = [](const QString &path, qint64 inodeShift) {
+    const QString away = userFile("Documents/.zentidy-Qr56St", "on a stick taken out");
+    const auto noteOf = [](const QString &path, quint64 devShift, quint64 inodeShift) {
         const std::optional<SeenStat> seen = SeenStat::of(path);
         EXPECT_TRUE(seen.has_value());
-        return QByteArray::number(seen->dev) + ' ' + QByteArray::number(qint64(seen->ino) + inodeShift) + '\n'
+        return QByteArray::number(seen->dev + devShift) + ' ' + QByteArray::number(seen->ino + inodeShift) + '\n'
             + seen->path;
     };
     const QString notes = HideService::vaultFolder() + "/tempShowOutside";
-    testsupport::writeFile(notes + "/1", noteOf(ours, 0));
-    testsupport::writeFile(notes + "/2", noteOf(theirs, 1));
+    testsupport::writeFile(notes + "/1", noteOf(ours, 0, 0));
+    testsupport::writeFile(notes + "/2", noteOf(theirs, 0, 1));
     testsupport::writeFile(notes + "/3", "not a note");
+    testsupport::writeFile(notes + "/4", noteOf(away, 1, 0));
 
     HideService::removeStaleFiles();
     EXPECT_FALSE(exists(ours));
     EXPECT_EQ(read(theirs), "a file of the user's");
-    EXPECT_FALSE(exists(notes));
+    EXPECT_EQ(read(away), "on a stick taken out");
+    EXPECT_EQ(QDir(notes).entryList(QDir::Files), QStringList{"4"});
 }
