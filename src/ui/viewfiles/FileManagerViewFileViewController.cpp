@@ -278,6 +278,11 @@ void FileManagerViewFileViewController::reloadRightInfoView()
         value->setText(getInfo(baseInfo.at(i), value));
         UIUtil::setTextAttribute(value, UIInfo::nsMyUI(QStringLiteral("filemanager_view_filedesc_font")),
                                  Qt::AlignLeft | Qt::AlignVCenter);
+        // A path too long for its field keeps its start and its name in
+        // sight, cut in the middle; the tool tip holds it whole.
+        if (baseInfo.at(i) == QLatin1String("Path"))
+            value->setText(
+                value->fontMetrics().elidedText(value->text(), Qt::ElideMiddle, value->contentsRect().width()));
     }
     auto *line = namedviews::makePanel(rightDetailCustomView, "separator");
     line->setWantsLayer(true);
@@ -318,7 +323,7 @@ QString FileManagerViewFileViewController::getInfo(const QString &title, QLabel 
     if (title == QLatin1String("Path")) {
         const QString shown = QString::fromUtf8(bytes);
         textView->setToolTip(shown);
-        return ItemFigures::shortPath(shown);
+        return shown;
     }
     if (title == QLatin1String("Size")) {
         if (S_ISDIR(item.stx_mode)) {
