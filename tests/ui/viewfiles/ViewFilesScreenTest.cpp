@@ -204,6 +204,10 @@ TEST_F(ViewFilesScreen, ALongPathKeepsItsStartAndNameAndIsWholeInTheToolTip)
     EXPECT_TRUE(shown.endsWith(QStringLiteral("the last notes.txt"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->contentsRect().width());
+    // The name above it likewise.
+    QLabel *name = page->fileNameTextField;
+    EXPECT_EQ(name->toolTip(), QStringLiteral("the last notes.txt"));
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
 }
 
 TEST_F(ViewFilesScreen, AFolderIsSizedAndDigestedInTheBackground)
@@ -241,7 +245,7 @@ TEST_F(ViewFilesScreen, HistoryKeepsEachItemOnceAndTheRunsOrder)
     pump();
     EXPECT_EQ(history().size(), 3);
     EXPECT_EQ(page->currentCategoryIndex(), 1);
-    EXPECT_EQ(page->fileNameTextField->text(), QStringLiteral("a name longer than twenty units.txt"));
+    EXPECT_EQ(page->fileNameTextField->toolTip(), QStringLiteral("a name longer than twenty units.txt"));
     EXPECT_EQ(page->historyDD->textOfRow(1), QStringLiteral("a name longer than t..."));
     EXPECT_EQ(page->historyDD->toolTipOfRow(1), two);
     // A click on another row shows that item.
