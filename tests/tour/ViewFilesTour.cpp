@@ -58,6 +58,16 @@ QStringList samples()
     return {photo, notes};
 }
 
+// A report kept deep in folders with long names.
+QString deepReport()
+{
+    const QString deep = Paths::current().home()
+        + QStringLiteral("/Documents/Projects of the year/Quarterly reports and their drafts/Final versions kept for "
+                         "the record/Board meeting minutes of the fourth quarter.txt");
+    testsupport::writeFile(deep, "Minutes of the board meeting.\n");
+    return deep;
+}
+
 } // namespace
 
 void registerViewFilesTourScenes()
@@ -83,6 +93,17 @@ void registerViewFilesTourScenes()
             const QStringList items = samples();
             page->processURL({QUrl::fromLocalFile(items.at(1))});
             page->processURL({QUrl::fromLocalFile(items.at(0))});
+        });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("ViewFilesLongPath"),
+        [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+        [](QObject *scene) {
+            FileManagerViewFileViewController::historyURL().clear();
+            ToolKitBottomViewTabViewController *tabs = showViewFiles(scene);
+            auto *page =
+                tabs ? qobject_cast<FileManagerViewFileViewController *>(tabs->childViewController(11)) : nullptr;
+            if (page)
+                page->processURL({QUrl::fromLocalFile(deepReport())});
         });
 }
 
