@@ -6,6 +6,7 @@
 #include "core/Service.h"
 #include "engines/hider/HideService.h"
 #include "engines/metrics/VolumeInfo.h"
+#include "platform/Appearance.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "ui/archive/CompressWindowContoller.h"
@@ -138,6 +139,13 @@ bool asksForUsage(int argc, char *argv[])
     return false;
 }
 
+// The desktop's scheme is known before the first window or alert: a refusal
+// of the files given at launch shows before the loop would take the answer.
+void settleAppearance()
+{
+    Appearance::shared().awaitDesktopSetting(std::chrono::seconds(1));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -182,6 +190,7 @@ int main(int argc, char *argv[])
     // The desktop's "CreateRAR" action: the compression window on its own,
     // never handed to a running Zentidy (which would take it for an archive to open).
     if (parser.isSet(createRar)) {
+        settleAppearance();
         registerAllScenes();
         return CompressWindowContoller::runOnItems(files);
     }
@@ -210,6 +219,7 @@ int main(int argc, char *argv[])
     // in the vault's work folder; nothing else may see them.
     HideService::removeStaleFiles();
 
+    settleAppearance();
     registerAllScenes();
     AppDelegate delegate;
     delegate.attach(&guard);

@@ -34,6 +34,14 @@ int schemeOf(const QVariant &value)
     return ok && scheme <= 2 ? int(scheme) : 0;
 }
 
+QDBusMessage readMessage()
+{
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
+    read << kAppearanceNamespace << kColorSchemeKey;
+    return read;
+}
+
 } // namespace
 
 const QString Appearance::darkAqua = QStringLiteral("NSAppearanceNameDarkAqua");
@@ -74,12 +82,10 @@ void Appearance::followDesktopSetting(const QDBusConnection &bus)
     if (!QDBusConnection(bus).connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"),
                                       this, SLOT(portalSettingChanged(QString, QString, QDBusVariant))))
         DebugLog::line(QStringLiteral("Appearance: cannot follow the desktop portal's settings"));
-    QDBusMessage read =
-        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
-    read << kAppearanceNamespace << kColorSchemeKey;
     // Asked without waiting: a desktop with no portal must not hold up the
     // first window.
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(read), this);
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(readMessage()), this);
+    m_read = watcher;
     const QString busName = bus.name();
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, busName](QDBusPendingCallWatcher *call) {
         call->deleteLater();
@@ -88,6 +94,22 @@ void Appearance::followDesktopSetting(const QDBusConnection &bus)
             return;
         setPortalScheme(schemeOf(reply.value()));
     });
+}
+
+void Appearance::awaitDesktopSetting(std::chrono::milliseconds limit)
+{
+    if (!m_read || m_portalBus.isEmpty())
+        return;
+    if (m_read->isFinished()) {
+        // An answer that has come is taken now rather than from the loop.
+        m_read->waitForFinished();
+        return;
+    }
+    // The pending read cannot be waited on with a bound: the same question
+    // is asked again, blocking for at most `limit`.
+    const QDBusMessage reply = QDBusConnection(m_portalBus).call(readMessage(), QDBus::Block, int(limit.count()));
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        setPortalScheme(schemeOf(reply.arguments().constFirst()));
 }
 
 void Appearance::portalSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value)

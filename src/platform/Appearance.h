@@ -2,10 +2,13 @@
 
 #include <QDBusConnection>
 #include <QDBusVariant>
+#include <QDBusPendingCallWatcher>
 #include <QObject>
 #include <QPalette>
+#include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 // The effective appearance of the application's windows, named as the
@@ -40,6 +43,10 @@ public:
     void followDesktopSetting(const QDBusConnection &bus);
     // The portal's last word: 1 dark, 2 light, 0 none (or no portal).
     int desktopColorScheme() const { return m_portalScheme; }
+    // Waits, at most `limit`, for the portal's answer to the first read, so
+    // the first window or alert of a launch is drawn in the desktop's scheme.
+    // A portal slower than that is still followed when it answers.
+    void awaitDesktopSetting(std::chrono::milliseconds limit);
 
 signals:
     // After every change of the application palette and of the forced name.
@@ -52,6 +59,7 @@ private slots:
     void portalSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
 
 private:
+    void readDesktopSetting(const QDBusConnection &bus, int timeoutMs);
     void setPortalScheme(int scheme);
     std::optional<QString> portalName() const;
 
@@ -62,4 +70,5 @@ private:
     bool m_watching = false;
     int m_portalScheme = 0;
     QString m_portalBus;
+    QPointer<QDBusPendingCallWatcher> m_read;
 };

@@ -142,3 +142,28 @@ TEST_F(PortalTest, ChangesOfTheSettingAreFollowed)
     Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameAqua"));
     EXPECT_EQ(Appearance::shared().currentName(), "NSAppearanceNameAqua");
 }
+
+// A launch asks for the scheme before its first window or alert, without
+// going through the event loop.
+TEST_F(PortalTest, TheFirstAnswerIsAwaitedWithoutTheLoop)
+{
+    QApplication::setPalette(paletteWith(QColor(240, 240, 240), QColor(20, 20, 20)));
+    answerRead(1);
+    Appearance::shared().followDesktopSetting(bus.bus());
+    Appearance::shared().awaitDesktopSetting(std::chrono::seconds(10));
+    EXPECT_EQ(Appearance::shared().desktopColorScheme(), 1);
+    EXPECT_EQ(Appearance::shared().currentName(), "NSAppearanceNameDarkAqua");
+}
+
+// Without a portal the wait ends at once and the palette decides.
+TEST_F(AppearanceTest, WithoutAPortalTheWaitEndsAndThePaletteDecides)
+{
+    PrivateSessionBus empty;
+    ASSERT_TRUE(empty.isUp()) << "dbus-daemon did not start";
+    QApplication::setPalette(paletteWith(QColor(240, 240, 240), QColor(20, 20, 20)));
+    Appearance::shared().followDesktopSetting(empty.bus());
+    Appearance::shared().awaitDesktopSetting(std::chrono::seconds(10));
+    EXPECT_EQ(Appearance::shared().desktopColorScheme(), 0);
+    EXPECT_EQ(Appearance::shared().currentName(), "NSAppearanceNameAqua");
+    Appearance::shared().followDesktopSetting(QDBusConnection(QString()));
+}

@@ -22,6 +22,8 @@ void useFixtureBattery()
 {
     static QTemporaryDir root;
     static BatteryRegistry registry(root.path());
+    // Taken again by every scene that wants it: a scene may have left none.
+    BatteryRegistry::setCurrentForTesting(&registry);
     static bool done = false;
     if (done)
         return;
@@ -37,6 +39,13 @@ void useFixtureBattery()
         if (file.open(QIODevice::WriteOnly))
             file.write(QByteArray(value) + '\n');
     }
+}
+
+// A desktop machine: no power supply at all.
+void useNoBattery()
+{
+    static QTemporaryDir root;
+    static BatteryRegistry registry(root.path());
     BatteryRegistry::setCurrentForTesting(&registry);
 }
 
@@ -50,6 +59,11 @@ void registerStatusTourScenes()
     SceneFactory::registerScene(storyboard, QStringLiteral("MenuBarPopover"), [] {
         useFixtureBattery();
         // An earlier scene on this battery-less machine put the battery graph to rest.
+        UsageGraphView::resetBatteryForTesting();
+        return new StatusViewController;
+    });
+    SceneFactory::registerScene(storyboard, QStringLiteral("MenuBarPopoverWithoutBattery"), [] {
+        useNoBattery();
         UsageGraphView::resetBatteryForTesting();
         return new StatusViewController;
     });

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <functional>
+
 namespace viewfilestour {
 
 namespace {
@@ -58,32 +60,42 @@ QStringList samples()
     return {photo, notes};
 }
 
+// A report kept deep in folders with long names.
+QString deepReport()
+{
+    const QString deep = Paths::current().home()
+        + QStringLiteral("/Documents/Projects of the year/Quarterly reports and their drafts/Final versions kept for "
+                         "the record/Board meeting minutes of the fourth quarter.txt");
+    testsupport::writeFile(deep, "Minutes of the board meeting.\n");
+    return deep;
+}
+
 } // namespace
 
 void registerViewFilesTourScenes()
 {
     const QString storyboard = QStringLiteral("ViewFilesScreens");
-    SceneFactory::registerScene(
-        storyboard, QStringLiteral("ViewFilesEmpty"),
-        [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
-        [](QObject *scene) {
-            FileManagerViewFileViewController::historyURL().clear();
-            showViewFiles(scene);
-        });
-    SceneFactory::registerScene(
-        storyboard, QStringLiteral("ViewFilesPicture"),
-        [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
-        [](QObject *scene) {
-            FileManagerViewFileViewController::historyURL().clear();
-            ToolKitBottomViewTabViewController *tabs = showViewFiles(scene);
-            auto *page =
-                tabs ? qobject_cast<FileManagerViewFileViewController *>(tabs->childViewController(11)) : nullptr;
-            if (!page)
-                return;
-            const QStringList items = samples();
-            page->processURL({QUrl::fromLocalFile(items.at(1))});
-            page->processURL({QUrl::fromLocalFile(items.at(0))});
-        });
+    // A View Files page with an empty history, shown with `items` dropped on it in turn.
+    const auto scene = [&storyboard](const char *name, std::function<QStringList()> items) {
+        SceneFactory::registerScene(
+            storyboard, QLatin1String(name), [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+            [items](QObject *made) {
+                FileManagerViewFileViewController::historyURL().clear();
+                ToolKitBottomViewTabViewController *tabs = showViewFiles(made);
+                auto *page =
+                    tabs ? qobject_cast<FileManagerViewFileViewController *>(tabs->childViewController(11)) : nullptr;
+                if (!page || !items)
+                    return;
+                for (const QString &item : items())
+                    page->processURL({QUrl::fromLocalFile(item)});
+            });
+    };
+    scene("ViewFilesEmpty", {});
+    scene("ViewFilesPicture", [] {
+        const QStringList items = samples();
+        return QStringList{items.at(1), items.at(0)};
+    });
+    scene("ViewFilesLongPath", [] { return QStringList{deepReport()}; });
 }
 
 } // namespace viewfilestour

@@ -625,8 +625,10 @@ QList<std::optional<quint32>> rar5Checksums(const Rar5::Reader *reader)
     return out;
 }
 
+// `rar5` when our reader read the archive's headers; `rar5Damaged` when it
+// found a RAR 5 signature and could not read what follows.
 Result extractWithLibarchive(const QString &path, const QString &destination, const Progress &progress,
-                             bool allowHighRatio, const Rar5::Reader *rar5 = nullptr)
+                             bool allowHighRatio, const Rar5::Reader *rar5 = nullptr, bool rar5Damaged = false)
 {
     const QList<std::optional<quint32>> checksums = rar5Checksums(rar5);
     qsizetype entryIndex = -1;
@@ -758,6 +760,12 @@ Result extractWithLibarchive(const QString &path, const QString &destination, co
         }
         if (progress)
             progress(qMin(0.99, double(archive_filter_bytes(in.get(), -1)) / total));
+    }
+    // libarchive ends some damaged RAR 5 archives at their first header as
+    // if they held nothing: an archive is empty only when its headers say so.
+    if (entryIndex < 0 && rar5Damaged && result.ok) {
+        result.damaged = true;
+        session.fail(QStringLiteral("no header of the archive can be read"));
     }
     session.close();
     if (result.ok && progress)
@@ -895,7 +903,8 @@ Result extract(const QString &archive, const QString &destination, const QByteAr
         }
         return extractWithOwnReader(reader, archive, destination, password, progress, allowHighRatio);
     }
-    return extractWithLibarchive(archive, destination, progress, allowHighRatio, rar5 ? &reader : nullptr);
+    return extractWithLibarchive(archive, destination, progress, allowHighRatio, rar5 ? &reader : nullptr,
+                                 !rar5 && reader.signatureFound());
 }
 
 void removeMade(const QList<QByteArray> &made)

@@ -249,6 +249,7 @@ bool Reader::open(const QString &path)
     m_path = path;
     m_entries.clear();
     m_error.clear();
+    m_signatureFound = false;
     m_headersEncrypted = false;
     if (m_fd >= 0)
         ::close(m_fd);
@@ -266,6 +267,7 @@ bool Reader::open(const QString &path)
         m_error = QStringLiteral("not a RAR 5 archive");
         return false;
     }
+    m_signatureFound = true;
     const qint64 fileSize = st.st_size;
     qint64 offset = 8;
     bool ended = false;

@@ -108,6 +108,9 @@ public:
     // when it is not a RAR 5 archive or a header is damaged.
     bool open(const QString &path);
     QString errorString() const { return m_error; }
+    // The last open found the RAR 5 signature (whether or not what follows
+    // it could be read).
+    bool signatureFound() const { return m_signatureFound; }
 
     const QList<Entry> &entries() const { return m_entries; }
     bool headersEncrypted() const { return m_headersEncrypted; }
@@ -138,6 +141,7 @@ private:
     int m_fd = -1;
     QString m_error;
     QList<Entry> m_entries;
+    bool m_signatureFound = false;
     bool m_headersEncrypted = false;
     struct CachedKeys {
         QByteArray salt;

@@ -486,35 +486,52 @@ int run(const Options &options, const Print &out, const Print &err)
     if (!writer.begin())
         return failed(writer.errorString());
 
-    auto addItem = [&](const Item &item) -> bool {
+    // A pipe, a device or a socket has no contents to store, and the archive
+    // is never stored in itself: those are told as skipped, not added.
+    enum class Added { Yes, Skipped, Failed };
+    QByteArray skippedWhy;
+    auto addItem = [&](const Item &item) -> Added {
+        const auto done = [](bool ok) { return ok ? Added::Yes : Added::Failed; };
         const quint32 mtime = quint32(qMax<qint64>(0, item.st.st_mtime));
         const quint32 mode = quint32(item.st.st_mode);
         if (S_ISDIR(item.st.st_mode))
-            return writer.addDirectory(item.name, mtime, mode);
+            return done(writer.addDirectory(item.name, mtime, mode));
         if (S_ISLNK(item.st.st_mode)) {
             QByteArray target(4096, '\0');
             const ssize_t n = ::readlink(toBytes(item.path).constData(), target.data(), size_t(target.size()));
             if (n < 0)
-                return false;
+                return Added::Failed;
             target.resize(n);
-            return writer.addSymlink(item.name, target, mtime, mode);
+            return done(writer.addSymlink(item.name, target, mtime, mode));
         }
-        if (!S_ISREG(item.st.st_mode))
-            return true; // devices, sockets and pipes have no contents to store
+        if (!S_ISREG(item.st.st_mode)) {
+            skippedWhy = S_ISFIFO(item.st.st_mode) ? "a pipe"
+                : S_ISSOCK(item.st.st_mode)        ? "a socket"
+                : S_ISCHR(item.st.st_mode)         ? "a character device"
+                : S_ISBLK(item.st.st_mode)         ? "a block device"
+                                                   : "not a file";
+            skippedWhy += ": no contents to store";
+            return Added::Skipped;
+        }
         // By the name's bytes, and never through a link put there meanwhile.
         const int fd = ::open(toBytes(item.path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
-            return false;
+            return Added::Failed;
         DescriptorSource source(fd);
         struct stat st;
         if (::fstat(fd, &st) != 0)
-            return false;
-        if (exists && st.st_dev == archiveSt.st_dev && st.st_ino == archiveSt.st_ino)
-            return true; // the archive itself is never stored in itself
-        return writer.addFile(item.name, mtime, mode, &source, qint64(st.st_size));
+            return Added::Failed;
+        if (exists && st.st_dev == archiveSt.st_dev && st.st_ino == archiveSt.st_ino) {
+            skippedWhy = "the archive itself: not stored in itself";
+            return Added::Skipped;
+        }
+        return done(writer.addFile(item.name, mtime, mode, &source, qint64(st.st_size)));
     };
-    auto report = [&](const Item &item, bool ok) {
-        out("Adding    " + item.name + (ok ? "    OK \n" : "    FAILED\n"));
+    auto report = [&](const Item &item, Added added) {
+        if (added == Added::Skipped)
+            out("Skipping  " + item.name + "    " + skippedWhy + "\n");
+        else
+            out("Adding    " + item.name + (added == Added::Yes ? "    OK \n" : "    FAILED\n"));
     };
 
     // Stored entries keep their places; a new item of the same name takes the
@@ -525,11 +542,13 @@ int run(const Options &options, const Print &out, const Print &err)
             const Item &item = *listing.at(*it);
             handled[*it] = true;
             if (!options.update || isNewer(item.st, e)) {
-                const bool ok = addItem(item);
-                report(item, ok);
-                if (!ok)
+                const Added added = addItem(item);
+                report(item, added);
+                if (added == Added::Failed)
                     return failed(QStringLiteral("Cannot add %1 %2").arg(item.path, writer.errorString()));
-                continue;
+                // One skipped takes no stored entry's place.
+                if (added == Added::Yes)
+                    continue;
             }
         } else if (e.headerType == Rar5::ServiceHeader && (e.name == "QO" || e.name == "RR")) {
             continue; // quick-open data and recovery records describe the old layout
@@ -544,9 +563,9 @@ int run(const Options &options, const Print &out, const Print &err)
         // into a folder that is being packed.
         if (item->st.st_dev == temporarySt.st_dev && item->st.st_ino == temporarySt.st_ino)
             continue;
-        const bool ok = addItem(*item);
-        report(*item, ok);
-        if (!ok)
+        const Added added = addItem(*item);
+        report(*item, added);
+        if (added == Added::Failed)
             return failed(QStringLiteral("Cannot add %1 %2").arg(item->path, writer.errorString()));
     }
     if (unlisted())

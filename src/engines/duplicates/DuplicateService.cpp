@@ -5,6 +5,7 @@
 #include "engines/duplicates/ContentMatcher.h"
 #include "engines/duplicates/FileHash.h"
 #include "engines/metrics/System.h"
+#include "fs/CheckedRemoval.h"
 #include "fs/DirectoryReader.h"
 #include "platform/Paths.h"
 
@@ -97,6 +98,18 @@ bool folderResized(const DetailInfoRef &record)
     if (::lstat(Service::encodeFileName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     return bytesBelow(path) != record->size;
+}
+
+// A file copy is the content the scan compared only while it is the file
+// the scan saw: one written, resized or replaced since (as the clean's own
+// look at it finds) is no copy of the others.
+bool fileChanged(const DetailInfoRef &record)
+{
+    if (record->kind == DetailKind::Folder || record->url.path().endsWith(QLatin1Char('/')))
+        return false;
+    return CheckedRemoval::check(Service::encodeFileName(pathOf(record)), record->seen,
+                                 CheckedRemoval::Expect::NotFolder)
+        .skippedAsChanged();
 }
 
 QString withoutTrailingSlash(QString path)
@@ -495,10 +508,13 @@ QList<CategoryInfo> DuplicateService::filterAllFile(QList<CategoryInfo> category
         if (i != allFinder)
             categoryInfo[i].details.clear();
     QList<DetailInfoRef> &sets = categoryInfo[allFinder].details;
-    // A copy gone from the disk, by itself or with a folder that held it, or
-    // a folder emptied of what made it a copy, is no copy any more: left
-    // listed, the one beside it would look spare.
-    const auto noCopy = [](const DetailInfoRef &copy) { return isGone(copy) || folderResized(copy); };
+    // A copy gone from the disk, by itself or with a folder that held it, a
+    // folder emptied of what made it a copy, or a file changed since the
+    // scan, is no copy any more: left listed, the one beside it would look
+    // spare.
+    const auto noCopy = [](const DetailInfoRef &copy) {
+        return isGone(copy) || folderResized(copy) || fileChanged(copy);
+    };
     for (const DetailInfoRef &set : std::as_const(sets)) {
         if (std::any_of(set->children.cbegin(), set->children.cend(), noCopy)) {
             QList<DetailInfoRef> present = set->children;

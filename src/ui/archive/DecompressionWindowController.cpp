@@ -316,13 +316,7 @@ void DecompressionContentViewController::extract7z(bool allowHighRatio)
                 self->extract7z(true);
                 return;
             }
-            if (self->delegate)
-                self->delegate(false);
-            self->delegate = nullptr;
-            if (!(r.tooLarge && !allowHighRatio))
-                UIUtil::dialogOKCancel(SwitchLanguageService::getLocalString(QStringLiteral("Decompress Failed")),
-                                       failureText(r, false));
-            self->finish(false);
+            self->failed(r, allowHighRatio, false);
         });
     });
 }
@@ -362,20 +356,23 @@ void DecompressionContentViewController::extractRar(const QString &password, boo
                 self->extractRar(password, true);
                 return;
             }
-            if (result.tooLarge && !allowHighRatio) {
-                self->finish(false);
-                return;
-            }
-            const bool confirmed = UIUtil::dialogOKCancel(
-                SwitchLanguageService::getLocalString(QStringLiteral("Decompress Failed")), failureText(result, true));
-            if (confirmed) {
-                self->finish(false);
-            } else {
-                self->passcode.reset();
-                self->setView(false);
-            }
+            self->failed(result, allowHighRatio, true);
         });
     });
+}
+
+void DecompressionContentViewController::failed(const ArchiveExtractor::Result &result, bool allowHighRatio, bool rar)
+{
+    // Whoever opened the window hears first; the alert, however it is
+    // answered, then ends the window: there is nothing left to do in it.
+    if (delegate)
+        delegate(false);
+    delegate = nullptr;
+    // An unpacking too large that the user declined needs no second word.
+    if (!(result.tooLarge && !allowHighRatio))
+        UIUtil::dialogOKCancel(SwitchLanguageService::getLocalString(QStringLiteral("Decompress Failed")),
+                               failureText(result, rar));
+    finish(false);
 }
 
 void DecompressionContentViewController::progress(double fraction)

@@ -97,6 +97,7 @@ private:
     void finish(bool result);
     void extractRar(const QString &password, bool allowHighRatio = false);
     void extract7z(bool allowHighRatio);
+    void failed(const ArchiveExtractor::Result &result, bool allowHighRatio, bool rar);
     // After an extraction: true when it is over (the window closes),
     // false when it runs again with the user's consent to a large one. A
     // success says where the files went (`destination`).

@@ -10,11 +10,13 @@
 #include "engines/metrics/System.h"
 #include "engines/usage/TelvaneController.h"
 #include "engines/usage/TelvaneEvent.h"
+#include "platform/Appearance.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "platform/UpdateChecker.h"
 #include "platform/UsageReporter.h"
 #include "platform/Workspace.h"
+#include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/shell/EventMonitor.h"
 #include "ui/shell/FolderEventMonitor.h"
@@ -63,6 +65,9 @@ AppDelegate::AppDelegate(QObject *parent)
 {
     // Qt's own widgets follow the desktop's dark request as the screens do.
     new AppearancePalette(this);
+    // No window chooses the screens' scheme yet, and an alert may come first
+    // (a file given at launch that is no archive).
+    UIInfo::setColorModel(UIInfo::modelForAppearance(Appearance::shared().currentName()));
     buildMainMenu();
     QPointer<AppDelegate> self(this);
     m_languageToken = NotificationCenter::defaultCenter().addObserver(

@@ -1,5 +1,6 @@
 #include "ui/status/StatusDetailMemoryView.h"
 
+#include "core/SwitchLanguageService.h"
 #include "engines/metrics/BatteryFigures.h"
 #include "ui/status/StatusTimers.h"
 
@@ -116,47 +117,61 @@ void StatusDetailMemoryView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const double side = qMin(width(), height());
     const QRectF square((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    QPainterPath circle;
-    circle.addEllipse(square.adjusted(0.5, 0.5, -0.5, -0.5));
-    const BandColors &colors = bandColors(m_batteryOpen ? band() : 3);
-    if (m_batteryOpen) {
-        painter.setClipPath(circle);
-        const double waveWidth = 2.0 * side;
-        const double waterLine = (m_level - 25.0) * side / 100.0;
-        const auto wave = [&](double offset) {
-            QPainterPath path;
-            path.moveTo(square.left(), square.bottom());
-            for (double x = 0; x <= side; x += 1.0) {
-                const double y =
-                    20.0 * side / 100.0 * std::sin((300.0 / waveWidth) * (x * M_PI / 180.0) - offset * M_PI / 270.0)
-                    + waterLine;
-                path.lineTo(square.left() + x, square.bottom() - y);
-            }
-            path.lineTo(square.right(), square.bottom());
-            path.closeSubpath();
-            return path;
-        };
-        // The back wave lies on the popover's plain background only: laid on
-        // that colour beforehand it is opaque, and an opaque fill is one Qt
-        // paints itself instead of handing it to its thread pool twenty
-        // times a second.
-        painter.fillPath(wave(m_offset), over(colors.main, palette().color(QPalette::Window)));
-        QLinearGradient gradient(square.bottomLeft(), square.topLeft());
-        gradient.setColorAt(0.3, colors.stops[0]);
-        gradient.setColorAt(0.5, colors.stops[1]);
-        gradient.setColorAt(1.0, colors.stops[2]);
-        painter.fillPath(wave(m_offsetT), gradient);
-        painter.setClipping(false);
-    }
-    painter.setPen(QPen(m_batteryOpen ? colors.main : QColor(249, 205, 173, 230), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(circle);
-    if (m_batteryOpen) {
+    if (!m_batteryOpen) {
+        // An empty gauge would read as a flat battery: it says there is none,
+        // as the Maintenance pane does.
         QFont font = painter.font();
         font.setBold(true);
-        font.setPixelSize(qMax(10, int(side / 6)));
+        font.setPixelSize(qMax(10, int(side / 7)));
         painter.setFont(font);
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(square, Qt::AlignCenter, BatteryFigures::percentText(BatteryFigures::chargeRatio(m_battery)));
+        painter.drawText(square, Qt::AlignCenter | Qt::TextWordWrap, shownText());
+        return;
     }
+    QPainterPath circle;
+    circle.addEllipse(square.adjusted(0.5, 0.5, -0.5, -0.5));
+    const BandColors &colors = bandColors(band());
+    painter.setClipPath(circle);
+    const double waveWidth = 2.0 * side;
+    const double waterLine = (m_level - 25.0) * side / 100.0;
+    const auto wave = [&](double offset) {
+        QPainterPath path;
+        path.moveTo(square.left(), square.bottom());
+        for (double x = 0; x <= side; x += 1.0) {
+            const double y =
+                20.0 * side / 100.0 * std::sin((300.0 / waveWidth) * (x * M_PI / 180.0) - offset * M_PI / 270.0)
+                + waterLine;
+            path.lineTo(square.left() + x, square.bottom() - y);
+        }
+        path.lineTo(square.right(), square.bottom());
+        path.closeSubpath();
+        return path;
+    };
+    // The back wave lies on the popover's plain background only: laid on
+    // that colour beforehand it is opaque, and an opaque fill is one Qt
+    // paints itself instead of handing it to its thread pool twenty
+    // times a second.
+    painter.fillPath(wave(m_offset), over(colors.main, palette().color(QPalette::Window)));
+    QLinearGradient gradient(square.bottomLeft(), square.topLeft());
+    gradient.setColorAt(0.3, colors.stops[0]);
+    gradient.setColorAt(0.5, colors.stops[1]);
+    gradient.setColorAt(1.0, colors.stops[2]);
+    painter.fillPath(wave(m_offsetT), gradient);
+    painter.setClipping(false);
+    painter.setPen(QPen(colors.main, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(circle);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(qMax(10, int(side / 6)));
+    painter.setFont(font);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(square, Qt::AlignCenter, shownText());
+}
+
+QString StatusDetailMemoryView::shownText() const
+{
+    if (!m_batteryOpen)
+        return SwitchLanguageService::getLocalString(QStringLiteral("No battery"));
+    return BatteryFigures::percentText(BatteryFigures::chargeRatio(m_battery));
 }

@@ -27,6 +27,8 @@ public:
     void getCurrentWave();
     double level() const { return m_level; }
     int band() const { return bandFor(m_level); }
+    // The words in the gauge: the charge, or that there is no battery.
+    QString shownText() const;
     QTimer *waveTime() const { return m_waveTime; }
     QTimer *batteryTimer() const { return m_batteryTimer; }
 

@@ -54,6 +54,15 @@ QLabel *makeField(QWidget *parent, const QRect &frame, const QString &text, cons
     return field;
 }
 
+// A text too long for its field keeps its start and its end in sight, cut
+// in the middle; the tool tip holds it whole.
+void fitInto(QLabel *field)
+{
+    const QString whole = field->text();
+    field->setToolTip(whole);
+    field->setText(field->fontMetrics().elidedText(whole, Qt::ElideMiddle, field->contentsRect().width()));
+}
+
 // A digest value: selectable so it can be copied, wrapped anywhere (hexadecimal has no spaces).
 class DigestField : public QPlainTextEdit
 {
@@ -261,6 +270,7 @@ void FileManagerViewFileViewController::reloadRightInfoView()
                                                  : shownName(history.value(m_currentCategoryIndex)));
     UIUtil::setTextAttribute(fileNameTextField, UIInfo::nsMyUI(QStringLiteral("filemanager_view_filename_font")),
                              Qt::AlignLeft | Qt::AlignVCenter);
+    fitInto(fileNameTextField);
     if (history.isEmpty())
         return;
     for (QWidget *child : rightDetailCustomView->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
@@ -278,6 +288,8 @@ void FileManagerViewFileViewController::reloadRightInfoView()
         value->setText(getInfo(baseInfo.at(i), value));
         UIUtil::setTextAttribute(value, UIInfo::nsMyUI(QStringLiteral("filemanager_view_filedesc_font")),
                                  Qt::AlignLeft | Qt::AlignVCenter);
+        if (baseInfo.at(i) == QLatin1String("Path"))
+            fitInto(value);
     }
     auto *line = namedviews::makePanel(rightDetailCustomView, "separator");
     line->setWantsLayer(true);
@@ -316,9 +328,7 @@ QString FileManagerViewFileViewController::getInfo(const QString &title, QLabel 
             item = target;
     }
     if (title == QLatin1String("Path")) {
-        const QString shown = QString::fromUtf8(bytes);
-        textView->setToolTip(shown);
-        return ItemFigures::shortPath(shown);
+        return QString::fromUtf8(bytes);
     }
     if (title == QLatin1String("Size")) {
         if (S_ISDIR(item.stx_mode)) {

@@ -10,6 +10,7 @@
 #include "engines/archive/ArchiveExtractor.h"
 #include "engines/archive/DecompressionService.h"
 #include "engines/archive/Rar5Format.h"
+#include "engines/archive/RarCommand.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -683,6 +685,33 @@ TEST_F(ToolEnvironment, WithoutAThreadTheArchiveIsWrittenAllTheSame)
     EXPECT_EQ(listing.entries.value("F/big.bin"), kHuge);
     EXPECT_EQ(listing.entries.value("F/bigger.bin"), kHuge + kHuge + kHuge);
     EXPECT_EQ(listing.entries.value("F/small.txt"), "small");
+}
+
+// What has no contents to store (a pipe, a device) is told as skipped, never
+// as added; the files beside it are added.
+TEST_F(ToolEnvironment, AnItemWithoutContentsIsToldSkippedNotAdded)
+{
+    writeFile(at("in/notes.txt"), "notes");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("in/pipe")).constData(), 0600), 0);
+    const bool device = ::mknod(QFile::encodeName(at("in/null")).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    QByteArray out, errors;
+    const int status = RarCommand::main(
+        {"a", "-ep1", at("in.rar"), at("in")}, [&](const QByteArray &text) { out += text; },
+        [&](const QByteArray &text) { errors += text; });
+    ASSERT_EQ(status, 0) << errors.toStdString();
+    EXPECT_TRUE(out.contains("Adding    in/notes.txt    OK")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Skipping  in/pipe    a pipe: no contents to store\n")) << out.toStdString();
+    EXPECT_FALSE(out.contains("Adding    in/pipe")) << out.toStdString();
+    if (device) {
+        EXPECT_TRUE(out.contains("Skipping  in/null    a character device: no contents to store\n"))
+            << out.toStdString();
+        EXPECT_FALSE(out.contains("Adding    in/null")) << out.toStdString();
+    }
+    const OracleListing listing = oracleRead(at("in.rar"));
+    ASSERT_TRUE(listing.ok) << listing.error.toStdString();
+    EXPECT_EQ(listing.entries, (QMap<QByteArray, QByteArray>{{"in", "/"}, {"in/notes.txt", "notes"}}));
+    if (!device)
+        GTEST_SKIP() << "no device node could be made here (needs root): only the pipe was tried";
 }
 
 // An archive written into a folder that is being packed is not stored in

@@ -128,3 +128,23 @@ TEST(DamagedEntries, UndamagedTwinsExtractWhole)
         EXPECT_EQ(testsupport::readFileBytes(QFile::encodeName(out + "/bad.bin")), data);
     }
 }
+
+// An archive signature followed by what no reader can make an entry of is a
+// damaged archive, never an empty one extracted "successfully".
+TEST(DamagedArchives, ASignatureWithNothingReadableAfterItIsDamaged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QRandomGenerator random(70);
+    for (int round = 0; round < 16; ++round) {
+        QByteArray bytes("Rar!\x1a\x07\x01\x00", 8);
+        for (int i = 0; i < 300; ++i)
+            bytes.append(char(random.bounded(256)));
+        const QString archive = dir.filePath(QStringLiteral("junk%1.rar").arg(round));
+        testsupport::writeFileBytes(QFile::encodeName(archive), bytes);
+        const QString out = dir.filePath(QStringLiteral("out%1").arg(round));
+        const ArchiveExtractor::Result r = ArchiveExtractor::extract(archive, out, {});
+        EXPECT_FALSE(r.ok) << round << " " << bytes.mid(8, 16).toHex().toStdString();
+        EXPECT_TRUE(r.damaged) << round;
+    }
+}

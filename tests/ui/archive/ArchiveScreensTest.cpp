@@ -11,6 +11,7 @@
 #include "ui/archive/DecompressionViewController.h"
 #include "ui/archive/DecompressionWindowController.h"
 #include "ui/kit/BtnView.h"
+#include "ui/kit/UIUtil.h"
 #include "ui/shell/NeighbourScreens.h"
 
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -478,6 +480,28 @@ TEST_P(ExtractionReasons, AreToldInTheWindowsOwnWords)
     ASSERT_FALSE(env.dialogs.isEmpty());
     EXPECT_EQ(env.dialogs.last().title, "Decompress Failed");
     EXPECT_EQ(env.dialogs.last().text, "The archive is damaged.");
+}
+
+// Return on the failure's alert ends the window, RAR and 7z alike: nothing
+// is left open on a finished bar.
+TEST_P(ExtractionReasons, ReturnOnTheAlertClosesTheWindow)
+{
+    QList<int> returnKeys;
+    UIUtil::setDialogPresenterForTesting([&](const UIUtil::Alert &alert) {
+        returnKeys << alert.returnKeyButton;
+        return alert.returnKeyButton;
+    });
+    makeDir(at("out"));
+    writeFile(at("out/") + GetParam().name, GetParam().bytes);
+    DecompressionContentViewController *screen = extract(at("out/") + GetParam().name);
+    ASSERT_NE(screen, nullptr);
+    QPointer<QWidget> window = screen->window();
+    ASSERT_TRUE(window && window->isVisible());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !returnKeys.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(results, QList<bool>{false});
+    EXPECT_EQ(returnKeys.size(), 1);
+    EXPECT_TRUE(!window || !window->isVisible()) << "the window stays open after the alert";
 }
 
 INSTANTIATE_TEST_SUITE_P(Damaged, ExtractionReasons,

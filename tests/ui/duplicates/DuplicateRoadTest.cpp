@@ -283,9 +283,36 @@ TEST_F(DuplicateRoad, ACopyChangedAfterTheScanIsNotDeletedAndIsReported)
     ASSERT_EQ(dialogTexts.size(), 2);
     EXPECT_TRUE(dialogTexts.at(1).contains(QLatin1String("changed since the scan"))) << dialogTexts.at(1).toStdString();
     EXPECT_EQ(screen()->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
-    // Still two copies: the set frees one.
-    ASSERT_TRUE(set(QStringLiteral("report.pdf")));
-    EXPECT_EQ(set(QStringLiteral("report.pdf"))->size, 20'000);
+    // Told changed, it is no copy of the other any more: the set of one leaves the list.
+    EXPECT_FALSE(shownTitles().contains(QStringLiteral("report.pdf")));
+    EXPECT_TRUE(shownTitles().contains(QStringLiteral("song.mp3")));
+}
+
+// A copy grown since the scan leaves its set; the set keeps the copies that
+// are still as compared, and frees what they free.
+TEST_F(DuplicateRoad, ACopyResizedAfterTheScanLeavesItsSet)
+{
+    ASSERT_TRUE(scanAndView());
+    const QString changed = home(QStringLiteral("Downloads/song (1).mp3"));
+    clickCopy(QStringLiteral("song.mp3"), changed);
+    testsupport::writeFile(changed, pattern(40'005, 'a'));
+    dialogTexts.clear();
+
+    ASSERT_TRUE(cleanAndWait());
+
+    EXPECT_EQ(QFileInfo(changed).size(), 40'005);
+    ASSERT_EQ(dialogTexts.size(), 2);
+    EXPECT_TRUE(dialogTexts.at(1).contains(QLatin1String("changed since the scan"))) << dialogTexts.at(1).toStdString();
+    const DetailInfoRef song = set(QStringLiteral("song.mp3"));
+    ASSERT_TRUE(song);
+    QStringList copies;
+    for (const DetailInfoRef &copy : song->children)
+        copies << copy->url.toLocalFile();
+    EXPECT_EQ(copies, QStringList({home(QStringLiteral("Backup/song.mp3")), home(QStringLiteral("Music/song.mp3"))}));
+    EXPECT_EQ(song->size, 40'000);
+    const std::optional<FeatureInfo> f = feature();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->categoryInfo.at(screen()->allFinder).size, 40'000 + 30'000 + 20'000);
 }
 
 TEST_F(DuplicateRoad, ACopyWhoseKeptTwinChangedIsToldAsSuch)

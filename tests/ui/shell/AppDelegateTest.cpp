@@ -8,6 +8,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 #include "ui/kit/UIInfo.h"
+#include "ui/kit/UIUtil.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/EventMonitor.h"
 #include "ui/shell/FolderEventMonitor.h"
@@ -24,9 +25,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <thread>
 
@@ -159,6 +163,40 @@ TEST_F(AppDelegateTest, AFileThatIsNoArchiveIsRefusedBeforeAnyWindow)
     EXPECT_EQ(env.dialogs.size(), 2);
     EXPECT_TRUE(windowsNamed("DecompressionWindowController").isEmpty());
     EXPECT_TRUE(AppDelegate::showMainWindow);
+}
+
+// On a dark desktop the refusal of a file given at a cold launch is the
+// first thing shown: it is drawn dark, as the main window after it is.
+TEST_F(AppDelegateTest, TheFirstAlertOfALaunchOnADarkDesktopIsDark)
+{
+    const QString notes = env.temp.filePath("notes.rar");
+    testsupport::writeFile(notes, "shopping list\n");
+    Appearance::shared().setForcedName(Appearance::darkAqua);
+    UIUtil::setDialogPresenterForTesting({});
+    int panelLightness = -1;
+    int textLightness = -1;
+    bool shown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        watch.stop();
+        shown = true;
+        const QImage image = box->grab().toImage();
+        panelLightness = image.pixelColor(image.width() / 2, 4).lightness();
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            textLightness = label->palette().color(label->foregroundRole()).lightness();
+        box->done(0);
+    });
+    watch.start(10);
+    auto delegate = std::make_unique<AppDelegate>();
+    delegate->applicationOpenFiles({notes});
+    ASSERT_TRUE(shown);
+    EXPECT_LT(panelLightness, 100) << "the alert's panel is light";
+    EXPECT_GT(textLightness, 150) << "the alert's text is dark";
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(UIInfo::colorModel(), "Dark");
 }
 
 TEST_F(AppDelegateTest, TheEditionZentidyStopsTheTrashWatch)

@@ -306,6 +306,33 @@ TEST_F(StatusPopoverTest, WithoutABatteryTheWaveNeverStarts)
     EXPECT_FALSE(wave.batteryTimer());
 }
 
+// Without a battery the gauge says so, as the Maintenance pane does, rather
+// than showing an empty ring that reads as a flat battery.
+TEST_F(StatusPopoverTest, WithoutABatteryTheGaugeSaysThereIsNone)
+{
+    for (const bool battery : {false, true}) {
+        if (battery)
+            machine.addBattery(3000, 6000);
+        StatusDetailMemoryView gauge;
+        gauge.resize(100, 100);
+        gauge.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(gauge.shownText(), battery ? QStringLiteral("50%") : QStringLiteral("No battery")) << battery;
+        const QImage image = gauge.grab().toImage();
+        // The ring's rim, at the top middle: drawn only for a battery.
+        int rim = 0;
+        for (int y = 0; y < 3; ++y)
+            rim += image.pixelColor(50, y).alpha() > 0;
+        EXPECT_EQ(rim > 0, battery) << battery;
+        // Words across the middle either way.
+        int inked = 0;
+        for (int x = 10; x < 90; ++x)
+            for (int y = 40; y < 60; ++y)
+                inked += image.pixelColor(x, y).alpha() > 0;
+        EXPECT_GT(inked, 0) << battery;
+    }
+}
+
 } // namespace
 
 namespace {

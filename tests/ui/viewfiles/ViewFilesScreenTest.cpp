@@ -176,13 +176,38 @@ TEST_F(ViewFilesScreen, AFileShowsItsPreviewFiguresAndDigestsAsTheToolsGiveThem)
     EXPECT_EQ(page->pView->shownKind(), MyQLPreviewView::Kind::Text);
     EXPECT_EQ(page->pView->shownTitle(), QStringLiteral("notes.txt"));
     EXPECT_EQ(page->fileNameTextField->text(), QStringLiteral("notes.txt"));
-    // The path is cut after 25 units; the tool tip holds it whole.
-    EXPECT_EQ(baseValue(0), file.left(25) + QStringLiteral("..."));
+    // The tool tip holds the path whole, however it is shown.
+    EXPECT_TRUE(baseValue(0).endsWith(QStringLiteral("notes.txt"))) << baseValue(0).toStdString();
     EXPECT_EQ(baseField(0)->toolTip(), file);
     EXPECT_EQ(baseValue(1), QStringLiteral("28 bytes"));
     ASSERT_TRUE(digestsDone());
     EXPECT_EQ(digest(QStringLiteral("MD5")), toolDigest("md5sum", file, QCryptographicHash::Md5));
     EXPECT_EQ(digest(QStringLiteral("SHA 512")), toolDigest("sha512sum", file, QCryptographicHash::Sha512));
+}
+
+// A path longer than its field is cut in the middle: where it starts and
+// the item's name stay readable, and the tool tip holds it whole.
+TEST_F(ViewFilesScreen, ALongPathKeepsItsStartAndNameAndIsWholeInTheToolTip)
+{
+    QString deep;
+    for (int i = 0; i < 12; ++i)
+        deep += QStringLiteral("a folder with a long name %1/").arg(i);
+    const QString file = item(deep + QStringLiteral("the last notes.txt"), "notes\n");
+    drop(file);
+    pump();
+    QLabel *field = baseField(0);
+    ASSERT_TRUE(field);
+    const QString shown = field->text();
+    EXPECT_EQ(field->toolTip(), file);
+    EXPECT_NE(shown, file);
+    EXPECT_TRUE(shown.startsWith(folder.left(10))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("the last notes.txt"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->contentsRect().width());
+    // The name above it likewise.
+    QLabel *name = page->fileNameTextField;
+    EXPECT_EQ(name->toolTip(), QStringLiteral("the last notes.txt"));
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
 }
 
 TEST_F(ViewFilesScreen, AFolderIsSizedAndDigestedInTheBackground)
@@ -220,7 +245,7 @@ TEST_F(ViewFilesScreen, HistoryKeepsEachItemOnceAndTheRunsOrder)
     pump();
     EXPECT_EQ(history().size(), 3);
     EXPECT_EQ(page->currentCategoryIndex(), 1);
-    EXPECT_EQ(page->fileNameTextField->text(), QStringLiteral("a name longer than twenty units.txt"));
+    EXPECT_EQ(page->fileNameTextField->toolTip(), QStringLiteral("a name longer than twenty units.txt"));
     EXPECT_EQ(page->historyDD->textOfRow(1), QStringLiteral("a name longer than t..."));
     EXPECT_EQ(page->historyDD->toolTipOfRow(1), two);
     // A click on another row shows that item.
