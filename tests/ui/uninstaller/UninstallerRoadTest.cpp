@@ -282,6 +282,32 @@ TEST_F(UninstallerRoad, AProgramReachedThroughALinkIsNeitherOfferedNorDeleted)
     EXPECT_EQ(sizeOf(elsewhere), 16'000);
 }
 
+// A launcher the user made for a tool (git's own window) is no owner of
+// the tool's settings: only the launcher is offered, and git's identity,
+// aliases and ignore rules stay.
+TEST_F(UninstallerRoad, ALauncherOfAToolOffersOnlyItself)
+{
+    installer->result = 1010; // no helper: the user's own files go in process
+    useHelper(home("no-helper.sock"));
+    testsupport::writeFile(root("usr/bin/git"), "#!/bin/sh\n");
+    testsupport::writeFile(root("var/lib/dpkg/info/git.list"), "/.\n/usr/bin/git\n");
+    const QString gitConfig = home(".config/git/config");
+    testsupport::writeFile(gitConfig, "[user]\n\tname = Someone\n");
+    const QString launcher = home(".local/share/applications/git-gui.desktop");
+    testsupport::writeFile(launcher, "[Desktop Entry]\nType=Application\nName=Git GUI\nExec=/usr/bin/git gui\n");
+    openUninstaller();
+    ASSERT_TRUE(scanToCompletion());
+    UninstallerDetailViewController *result = view();
+    ASSERT_TRUE(result);
+    chooseApplication(result, "Git GUI");
+    EXPECT_EQ(shownItems(result), QStringList{"~/.local/share/applications/git-gui.desktop"});
+    clickApplication(result, "Git GUI");
+    ASSERT_TRUE(cleanAndWait(result));
+    EXPECT_FALSE(QFileInfo::exists(launcher));
+    EXPECT_TRUE(QFileInfo::exists(gitConfig));
+    EXPECT_FALSE(shownApplications(result).contains("Git GUI"));
+}
+
 // A package's row shows what dpkg says the package takes.
 TEST_F(UninstallerRoad, APackagesRowShowsItsInstalledSize)
 {
