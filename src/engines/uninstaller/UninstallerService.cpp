@@ -1,6 +1,7 @@
 #include "engines/uninstaller/UninstallerService.h"
 
 #include "engines/uninstaller/AppBundle.h"
+#include "engines/uninstaller/AppRemoval.h"
 #include "engines/uninstaller/DesktopApps.h"
 #include "engines/uninstaller/UninstallFolderInfo.h"
 #include "core/SeenStat.h"
@@ -249,7 +250,6 @@ FeatureInfo UninstallerService::groupDesktopApps(const FeatureInfo &featureInfo,
     FeatureInfo result = featureInfo;
     result.categoryInfo.clear();
     result.categoryURL.clear();
-    qint64 sum = 0;
     for (const DesktopApp &app : apps) {
         const qint64 finder = result.categoryInfo.size();
         CategoryInfo category =
@@ -258,10 +258,9 @@ FeatureInfo UninstallerService::groupDesktopApps(const FeatureInfo &featureInfo,
             continue; // nothing of it reached without a link
         result.categoryInfo.append(category);
         result.categoryURL.append(CategoryURL(finder, {urlInfo(0, scanrecords::emptyPathURL(), QString())}, QString()));
-        sum += result.categoryInfo.constLast().size;
     }
     if (total)
-        *total = sum;
+        *total = removalSize(result.categoryInfo, false);
     return result;
 }
 
@@ -419,6 +418,32 @@ QList<CategoryInfo> UninstallerService::getAppList(const QList<QUrl> &appURL, co
     }
     // The Trash road matches with the full folder list whatever the edition.
     return groupApplications(FeatureInfo(), applications, QStringLiteral("pro"), paths, nullptr, true).categoryInfo;
+}
+
+qint64 UninstallerService::removalSize(const QList<DetailInfoRef> &records)
+{
+    QSet<QString> counted;
+    qint64 size = 0;
+    for (const DetailInfoRef &record : records) {
+        const QString key = record->id && AppRemoval::isInstallerRemoval(*record->id) ? *record->id
+            : record->url.isEmpty() ? QStringLiteral("@%1").arg(quintptr(record.get()))
+                                    : record->url.toString(QUrl::StripTrailingSlash);
+        if (!counted.contains(key)) {
+            counted.insert(key);
+            size += record->size;
+        }
+    }
+    return size;
+}
+
+qint64 UninstallerService::removalSize(const QList<CategoryInfo> &categories, bool checkedOnly)
+{
+    QList<DetailInfoRef> records;
+    for (const CategoryInfo &category : categories)
+        for (const DetailInfoRef &record : category.details)
+            if (!checkedOnly || record->state == 1)
+                records.append(record);
+    return removalSize(records);
 }
 
 QList<CategoryInfo> UninstallerService::updateCategory(const QList<CategoryInfo> &finishCategory)

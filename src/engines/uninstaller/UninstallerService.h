@@ -51,6 +51,14 @@ public:
     // to the Trash): its bundles, then the leftovers found for the first one.
     static QList<CategoryInfo> getAppList(const QList<QUrl> &appURL, const Paths &paths = Paths::current());
 
+    // The bytes `records` stand for, each thing to remove once: the records
+    // of one package or Flatpak (one per launcher of it) are one removal,
+    // two records of one path one file.
+    static qint64 removalSize(const QList<DetailInfoRef> &records);
+    // The same over the categories' records; with `checkedOnly`, only the
+    // checked ones (the selection).
+    static qint64 removalSize(const QList<CategoryInfo> &categories, bool checkedOnly);
+
     // The categories that still hold a record, numbered afresh.
     static QList<CategoryInfo> updateCategory(const QList<CategoryInfo> &finishCategory);
 

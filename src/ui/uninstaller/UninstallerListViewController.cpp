@@ -177,7 +177,8 @@ void UninstallerListViewController::updateRightHeader()
 
 void UninstallerListViewController::updateSelectionLabel()
 {
-    updateSelectSizeTextFieldInCategory(listCategories(), cleanSizeTextField);
+    // A package ticked under two of its launchers is one removal.
+    writeSelectionSize(UninstallerService::removalSize(listCategories(), true), cleanSizeTextField);
 }
 
 void UninstallerListViewController::storeMarks(const QList<CategoryInfo> &categories)
@@ -324,7 +325,9 @@ void UninstallerListViewController::cleanAction()
         m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<UninstallerListViewController>>(this);
 
     // An application a package or Flatpak installed goes through its
-    // installer first; its record is never a file for the clean to delete.
+    // installer first, once however many of its launchers are ticked; its
+    // records are never files for the clean to delete, and every launcher's
+    // record of it leaves the lists with it.
     QStringList removals;
     QHash<QString, QList<DetailInfoRef>> byRemoval;
     for (const CategoryInfo &category : categories) {
@@ -333,13 +336,11 @@ void UninstallerListViewController::cleanAction()
                 continue;
             const bool checked = record->state == 1;
             record->state = 0;
-            if (!checked)
-                continue;
             QString removal = *record->id;
             if (removal.startsWith(QLatin1String("flatpak:"))
                 && record->url.toLocalFile().startsWith(Paths::current().home() + QLatin1Char('/')))
                 removal += QStringLiteral(":user");
-            if (!byRemoval.contains(removal))
+            if (checked && !removals.contains(removal))
                 removals.append(removal);
             byRemoval[removal].append(record);
         }
@@ -387,12 +388,15 @@ void UninstallerListViewController::finishClean(CleanOutcome outcome)
     setCleanProgress(0);
     cleanProgressIndicator->hide();
     // What an installer removed leaves the lists with the files the clean
-    // deleted. Its blocks are out of our sight: the package's own size counts.
+    // deleted. Its blocks are out of our sight: the package's own size
+    // counts, once.
     const QList<CategoryInfo> &finishCategory = outcome.left;
+    QList<DetailInfoRef> removedByInstaller;
     for (const CategoryInfo &category : finishCategory)
         for (const DetailInfoRef &record : category.details)
             if (m_installerRemoved.contains(record.get()))
-                outcome.freed += record->size;
+                removedByInstaller.append(record);
+    outcome.freed += UninstallerService::removalSize(removedByInstaller);
     QList<CategoryInfo> remaining = finishCategory;
     for (CategoryInfo &category : remaining) {
         category.details.removeIf(

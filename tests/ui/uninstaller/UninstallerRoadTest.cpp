@@ -526,6 +526,83 @@ INSTANTIATE_TEST_SUITE_P(Installers, UninstallerPackages,
                                                "Remove the package \"maps\" with the system's package manager."}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// One package with two launchers ("BleachBit" and its "as root" one) is
+// one thing to remove: found, selected, removed and cleaned once, and both
+// launchers leave the lists with it whichever of them was ticked.
+struct TickedCase {
+    const char *name;
+    QStringList ticked;
+};
+
+void PrintTo(const TickedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OnePackageTwoLaunchers : public UninstallerRoad, public ::testing::WithParamInterface<TickedCase>
+{
+protected:
+    void TearDown() override
+    {
+        AppRemoval::setBusForTesting({});
+        UninstallerRoad::TearDown();
+    }
+};
+
+TEST_P(OnePackageTwoLaunchers, APackageIsCountedAndRemovedOnce)
+{
+    const QStringList &ticked = GetParam().ticked;
+    testsupport::MockPackageKit packagekit;
+    QString why;
+    if (!packagekit.start({QStringLiteral("bleachbit")}, {}, &why))
+        GTEST_SKIP() << why.toStdString();
+    AppRemoval::setBusForTesting(packagekit.address());
+    testsupport::writeFile(root("var/lib/dpkg/info/bleachbit.list"),
+                           "/.\n/usr/share/applications/org.bleachbit.BleachBit.desktop\n"
+                           "/usr/share/applications/bleachbit-root.desktop\n");
+    testsupport::writeFile(root("var/lib/dpkg/status"),
+                           "Package: bleachbit\nStatus: install ok installed\nArchitecture: all\n"
+                           "Installed-Size: 2797\n");
+    makeEntry(root("usr/share/applications/org.bleachbit.BleachBit.desktop"), "BleachBit");
+    makeEntry(root("usr/share/applications/bleachbit-root.desktop"), "BleachBit (as root)");
+    const qint64 package = 2797 * 1024;
+    ASSERT_TRUE(helper.start());
+    useHelper(helper.socketPath());
+    openUninstaller();
+    UninstallerScanOverViewController *page = scanPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(scanToCompletion());
+    const qint64 found = sizeOf(home(".local/share/applications/org.example.Editor.desktop")) + 12'000 + 30'000
+        + sizeOf(root("usr/share/applications/org.example.Maps.desktop")) + 5'000 + package;
+    EXPECT_EQ(qobject_cast<QLabel *>(page->cateArray.value(0).at(2))->text(), ByteCount::string(found));
+
+    UninstallerDetailViewController *result = view();
+    ASSERT_TRUE(result);
+    // Each launcher's row shows what removing it takes: the package.
+    chooseApplication(result, "BleachBit (as root)");
+    EXPECT_EQ(shownItems(result), QStringList{"Package bleachbit"});
+    for (const QString &title : ticked) {
+        clickApplication(result, title);
+        EXPECT_EQ(result->cleanSizeTextField->text(), "Selection " + ByteCount::string(package)) << title.toStdString();
+    }
+
+    ASSERT_TRUE(cleanAndWait(result));
+    EXPECT_EQ(packagekit.removed(), QStringList{"bleachbit"});
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(package));
+    EXPECT_EQ(shownApplications(result), (QStringList{"Editor", "Maps"}));
+
+    // Back on the scan page, the figure is what is left to remove.
+    result->backBtn->click();
+    settle();
+    page->setView();
+    EXPECT_EQ(qobject_cast<QLabel *>(page->cateArray.value(0).at(2))->text(), ByteCount::string(found - package));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticked, OnePackageTwoLaunchers,
+                         ::testing::Values(TickedCase{"Both", {"BleachBit", "BleachBit (as root)"}},
+                                           TickedCase{"OneOfThem", {"BleachBit (as root)"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // Every edition numbers its toolkit its own way; in each the uninstaller
 // opened from the toolkit scans and lists the menu's applications by name.
 struct EditionCase {
