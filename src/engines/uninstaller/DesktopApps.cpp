@@ -23,6 +23,7 @@
 namespace {
 
 const QString kExt = QStringLiteral(".desktop");
+const QString kAppImageSuffix = QStringLiteral(".AppImage");
 
 // Names of the shared XDG folders themselves: never one application's.
 const QSet<QString> &sharedNames()
@@ -265,6 +266,26 @@ void collectLaunchers(const QString &folder, const QString &prefix, int depth, Q
     }
 }
 
+bool isAppImage(const QString &program)
+{
+    return QFileInfo(program).fileName().endsWith(kAppImageSuffix, Qt::CaseInsensitive);
+}
+
+// A folder of the application's own: named after it (its id, name or
+// window class, or an AppImage's name), never the home itself.
+bool isNamedAfter(const QString &folder, const DesktopApp &app, const Paths &paths)
+{
+    const QString folderName = QFileInfo(folder).fileName();
+    if (folder == paths.home() || folderName.isEmpty())
+        return false;
+    const QString file = QFileInfo(app.executable).fileName();
+    const QString appImage = isAppImage(file) ? file.chopped(kAppImageSuffix.size()) : QString();
+    for (const QString &name : {app.id, app.name, app.wmClass, appImage})
+        if (!name.isEmpty() && folderName.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QString withoutSettingsSuffix(const QString &name)
 {
     for (const QString &suffix : settingsSuffixes())
@@ -333,16 +354,21 @@ bool DesktopApps::isOwnProgram(const DesktopApp &app, const QList<DesktopApp> &i
         if (other.executable == program || QFileInfo(other.executable).path() == folder)
             return false;
     }
-    if (QFileInfo(program).fileName().endsWith(QLatin1String(".AppImage"), Qt::CaseInsensitive))
+    if (isAppImage(program))
         return true;
-    // A folder of the application's own, named after it.
-    const QString folderName = QFileInfo(folder).fileName();
-    if (folder == paths.home() || folderName.isEmpty())
-        return false;
-    for (const QString &name : {app.id, app.name, app.wmClass})
-        if (!name.isEmpty() && folderName.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return isNamedAfter(folder, app, paths);
+}
+
+QString DesktopApps::ownFolder(const DesktopApp &app, const QString &ownProgram, const Paths &paths)
+{
+    if (ownProgram.isEmpty())
+        return {};
+    const QString folder = QFileInfo(ownProgram).path();
+    if (!isNamedAfter(folder, app, paths) || !UninstallFolderInfo::seenWithoutLinks(folder))
+        return {};
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return entries == QStringList{QFileInfo(ownProgram).fileName()} ? folder : QString();
 }
 
 QString DesktopApps::ownProgram(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths)

@@ -67,6 +67,10 @@ public:
     // The program to offer with the application's launcher, or empty: its
     // own program (isOwnProgram) when that lies in the home.
     static QString ownProgram(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths);
+    // The folder of `ownProgram` (as ownProgram gave it) when that folder is
+    // the program's own: named after the application and holding nothing
+    // else. Empty otherwise (a shared ~/Applications, ~/Downloads, ...).
+    static QString ownFolder(const DesktopApp &app, const QString &ownProgram, const Paths &paths);
 
     // The names the application's own files may carry, as whole names: its
     // desktop id, window class and Flatpak id, and its program's file name

@@ -20,6 +20,12 @@
 
 namespace {
 
+// The tag of a program's own folder's record.
+QString ownFolderId()
+{
+    return QStringLiteral("own-folder");
+}
+
 QString lastComponent(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
@@ -183,12 +189,22 @@ CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers
         DetailInfoRef record = desktopRecord(path, title, kind, details.size(), paths);
         if (record->seen)
             details.append(record);
+        return record->seen ? record : nullptr;
     };
     if (app.removal == DesktopApp::Removal::Files) {
         offer(app.launcher, DesktopApps::displayPath(app.launcher, paths), DetailKind::Package);
-        // A program the user put in the home (an AppImage) goes with its launcher.
-        if (!ownProgram.isEmpty())
-            offer(ownProgram, DesktopApps::displayPath(ownProgram, paths), DetailKind::File);
+        // A program the user put in the home (an AppImage) goes with its
+        // launcher, and so does a folder of its own once it is empty.
+        if (!ownProgram.isEmpty() && offer(ownProgram, DesktopApps::displayPath(ownProgram, paths), DetailKind::File)) {
+            const QString folder = DesktopApps::ownFolder(app, ownProgram, paths);
+            if (!folder.isEmpty() && userMayDelete(folder, paths)) {
+                if (const DetailInfoRef record =
+                        offer(folder, DesktopApps::displayPath(folder, paths), DetailKind::Folder)) {
+                    record->size = 0; // its bytes are the program's, counted there
+                    record->id = ownFolderId();
+                }
+            }
+        }
     } else {
         // Removed by its installer: the record stands for the package or the
         // Flatpak application, never for the launcher's file.
@@ -418,6 +434,13 @@ QList<CategoryInfo> UninstallerService::getAppList(const QList<QUrl> &appURL, co
     }
     // The Trash road matches with the full folder list whatever the edition.
     return groupApplications(FeatureInfo(), applications, QStringLiteral("pro"), paths, nullptr, true).categoryInfo;
+}
+
+CheckedRemoval::Vouch UninstallerService::deedVouch(const DetailInfo &record)
+{
+    if (record.id != ownFolderId() || record.kind != DetailKind::Folder)
+        return {};
+    return [](const QByteArray &below, const SeenStat &) { return below.isEmpty(); };
 }
 
 qint64 UninstallerService::removalSize(const QList<DetailInfoRef> &records)

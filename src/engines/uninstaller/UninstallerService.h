@@ -3,6 +3,7 @@
 #include "core/DispatchQueue.h"
 #include "core/FeatureInfo.h"
 #include "core/Service.h"
+#include "fs/CheckedRemoval.h"
 #include "platform/Paths.h"
 
 #include <QList>
@@ -58,6 +59,12 @@ public:
     // The same over the categories' records; with `checkedOnly`, only the
     // checked ones (the selection).
     static qint64 removalSize(const QList<CategoryInfo> &categories, bool checkedOnly);
+
+    // What the clean vouches for at each unlink of `record`'s removal: a
+    // program's own folder (listed after the program) goes only once
+    // nothing is left in it, so whatever came into it since the scan stays
+    // with it and is told. Nothing more for any other record.
+    static CheckedRemoval::Vouch deedVouch(const DetailInfo &record);
 
     // The categories that still hold a record, numbered afresh.
     static QList<CategoryInfo> updateCategory(const QList<CategoryInfo> &finishCategory);

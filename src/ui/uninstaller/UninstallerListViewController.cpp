@@ -347,27 +347,31 @@ void UninstallerListViewController::cleanAction()
     }
     m_installerRemoved.clear();
     m_installerMessages.clear();
+    const CleanServices::DeedCondition condition = [](const CleanServices::Resolved &entry) {
+        return std::optional(UninstallerService::deedVouch(*entry.item));
+    };
     if (removals.isEmpty()) {
-        CleanServices::cleanModule(cleanFeatureIndex(), categories, m_receiver);
+        CleanServices::cleanModule(cleanFeatureIndex(), categories, m_receiver, condition);
         return;
     }
     QPointer<UninstallerListViewController> self(this);
     const qint64 index = cleanFeatureIndex();
     const auto receiver = m_receiver;
-    AppRemoval::remove(removals,
-                       [self, byRemoval, categories, index, receiver](const QList<AppRemoval::Outcome> &outcomes) {
-                           if (self) {
-                               for (const AppRemoval::Outcome &outcome : outcomes) {
-                                   if (outcome.removed) {
-                                       for (const DetailInfoRef &record : byRemoval.value(outcome.removal))
-                                           self->m_installerRemoved.insert(record.get());
-                                   } else if (!outcome.message.isEmpty()) {
-                                       self->m_installerMessages.append(outcome.message);
-                                   }
-                               }
-                           }
-                           CleanServices::cleanModule(index, categories, receiver);
-                       });
+    AppRemoval::remove(
+        removals,
+        [self, byRemoval, categories, index, receiver, condition](const QList<AppRemoval::Outcome> &outcomes) {
+            if (self) {
+                for (const AppRemoval::Outcome &outcome : outcomes) {
+                    if (outcome.removed) {
+                        for (const DetailInfoRef &record : byRemoval.value(outcome.removal))
+                            self->m_installerRemoved.insert(record.get());
+                    } else if (!outcome.message.isEmpty()) {
+                        self->m_installerMessages.append(outcome.message);
+                    }
+                }
+            }
+            CleanServices::cleanModule(index, categories, receiver, condition);
+        });
 }
 
 void UninstallerListViewController::percent(float percent)

@@ -601,7 +601,7 @@ TEST_P(ProgramNames, OnlyTheApplicationsOwnProgramLendsItsName)
     ASSERT_EQ(list.size(), 1);
     QStringList want{launcher};
     if (program.startsWith(f.home() + "/") && program.contains("/Applications/"))
-        want.append(program); // its own program goes with it
+        want << program << QFileInfo(program).path(); // its own program goes with it, and its folder
     for (const QString &path : c.offered)
         want.append(desktopPlace(f, path));
     EXPECT_EQ(pathsOf(list.first()), want);
@@ -668,6 +668,68 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramNames,
                                                     {"~/.config/foo-bin", "var/lib/foo-bin"},
                                                     {}}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+struct OwnFolderCase {
+    const char *name;
+    const char *program; // below the home
+    QStringList beside;  // other files in its folder
+    bool folderOffered;
+};
+
+void PrintTo(const OwnFolderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OwnFolders : public ::testing::TestWithParam<OwnFolderCase>
+{};
+
+// The folder a program lies in alone, named after the application, is the
+// program's own: it is offered after the program, sizeless (its bytes are
+// the program's) and tagged to go only once empty.
+TEST_P(OwnFolders, OnlyAFolderOfTheProgramsOwnIsOffered)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    const OwnFolderCase &c = GetParam();
+    const QString program = f.inHome(QString::fromUtf8(c.program));
+    writeFile(program, QByteArray(4000, 'A'));
+    for (const QString &other : c.beside)
+        writeFile(QFileInfo(program).path() + "/" + other, "mine");
+    const QString launcher = f.inHome(".local/share/applications/notemaker.desktop");
+    entry(launcher, "Type=Application\nName=NoteMaker\nExec=\"" + program.mid(f.root().size()) + "\" %U\n");
+    const QList<CategoryInfo> list = scan(f, "pro");
+    ASSERT_EQ(list.size(), 1);
+    const QString folder = QFileInfo(program).path();
+    QStringList want{launcher, program};
+    if (c.folderOffered)
+        want.append(folder);
+    EXPECT_EQ(pathsOf(list.first()), want);
+    if (c.folderOffered) {
+        const DetailInfoRef &record = list.first().details.last();
+        EXPECT_EQ(record->kind, DetailKind::Folder);
+        EXPECT_EQ(record->size, 0);
+        EXPECT_TRUE(record->canModify);
+        EXPECT_TRUE(UninstallerService::deedVouch(*record));
+    }
+    for (const DetailInfoRef &record : list.first().details)
+        if (record->url.toLocalFile() != folder) {
+            EXPECT_FALSE(UninstallerService::deedVouch(*record)) << record->title.toStdString();
+        }
+    EXPECT_EQ(list.first().size, 4000 + QFileInfo(launcher).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, OwnFolders,
+    ::testing::Values(
+        OwnFolderCase{"AppImageAlone", "Applications/NoteMaker/NoteMaker.AppImage", {}, true},
+        OwnFolderCase{"VersionedAppImage", "Applications/NoteMaker/NoteMaker-1.2-x86_64.AppImage", {}, true},
+        OwnFolderCase{"NamedAfterTheAppImage", "Apps/notes-tool/notes-tool.AppImage", {}, true},
+        OwnFolderCase{"ProgramInItsFolder", "Applications/NoteMaker/notemaker", {}, true},
+        OwnFolderCase{"FolderHoldsMore", "Applications/NoteMaker/NoteMaker.AppImage", {"notes.txt"}, false},
+        OwnFolderCase{"FolderHoldsAHiddenFile", "Applications/NoteMaker/NoteMaker.AppImage", {".settings"}, false},
+        OwnFolderCase{"SharedFolder", "Applications/NoteMaker.AppImage", {}, false},
+        OwnFolderCase{"Downloads", "Downloads/NoteMaker.AppImage", {}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A record keeps what the scan saw of its item, reached without a link at
 // any level: a launcher found through a linked folder of the home is not

@@ -308,6 +308,60 @@ TEST_F(UninstallerRoad, ALauncherOfAToolOffersOnlyItself)
     EXPECT_FALSE(shownApplications(result).contains("Git GUI"));
 }
 
+// An AppImage in a folder of its own: uninstalling it takes the folder
+// too, and a file that came into the folder after the scan keeps it.
+struct AppImageCase {
+    const char *name;
+    bool fileArrivesAfterTheScan;
+};
+
+void PrintTo(const AppImageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UninstallerAppImage : public UninstallerRoad, public ::testing::WithParamInterface<AppImageCase>
+{};
+
+TEST_P(UninstallerAppImage, ItsOwnFolderGoesWithItOnceEmpty)
+{
+    installer->result = 1010; // no helper: the user's own files go in process
+    useHelper(home("no-helper.sock"));
+    const QString folder = home("Applications/NoteMaker");
+    const QString appImage = folder + "/NoteMaker.AppImage";
+    testsupport::writeFile(appImage, QByteArray(20'000, 'A'));
+    testsupport::writeFile(home("Applications/Other.AppImage"), "other");
+    const QString launcher = home(".local/share/applications/notemaker.desktop");
+    testsupport::writeFile(launcher,
+                           "[Desktop Entry]\nType=Application\nName=NoteMaker\nExec=\""
+                               + QFile::encodeName(appImage.mid(root().size() - 1)) + "\" %U\n");
+    openUninstaller();
+    ASSERT_TRUE(scanToCompletion());
+    UninstallerDetailViewController *result = view();
+    ASSERT_TRUE(result);
+    chooseApplication(result, "NoteMaker");
+    EXPECT_EQ(shownItems(result),
+              (QStringList{"~/.local/share/applications/notemaker.desktop",
+                           "~/Applications/NoteMaker/NoteMaker.AppImage", "~/Applications/NoteMaker"}));
+    clickApplication(result, "NoteMaker");
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Selection " + ByteCount::string(sizeOf(launcher) + 20'000));
+    const QString arrived = folder + "/notes.txt";
+    if (GetParam().fileArrivesAfterTheScan)
+        testsupport::writeFile(arrived, "written since");
+    ASSERT_TRUE(cleanAndWait(result));
+    EXPECT_FALSE(QFileInfo::exists(launcher));
+    EXPECT_FALSE(QFileInfo::exists(appImage));
+    EXPECT_EQ(QFileInfo::exists(folder), GetParam().fileArrivesAfterTheScan);
+    EXPECT_EQ(QFileInfo::exists(arrived), GetParam().fileArrivesAfterTheScan);
+    EXPECT_TRUE(QFileInfo::exists(home("Applications/Other.AppImage")));
+    EXPECT_EQ(shownApplications(result).contains("NoteMaker"), GetParam().fileArrivesAfterTheScan);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UninstallerAppImage,
+                         ::testing::Values(AppImageCase{"AloneInItsFolder", false},
+                                           AppImageCase{"AFileArrivesAfterTheScan", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A package's row shows what dpkg says the package takes.
 TEST_F(UninstallerRoad, APackagesRowShowsItsInstalledSize)
 {
