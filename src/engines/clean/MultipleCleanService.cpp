@@ -341,8 +341,9 @@ private:
         // A removal may ask many times; the copy is told once.
         auto told = std::make_shared<bool>(false);
         return [path = pathOf(copy), twins, told, skip = m_skip](const QByteArray &below, const SeenStat &now) {
-            atStep(MultipleCleanService::DeedStep::Unlinking,
-                   below.isEmpty() ? path : path + QLatin1Char('/') + Service::decodeFileName(below));
+            if (deedHook())
+                atStep(MultipleCleanService::DeedStep::Unlinking,
+                       below.isEmpty() ? path : path + QLatin1Char('/') + Service::decodeFileName(below));
             const ComparedTwins::Verdict verdict = twins->entry(below, now);
             if (verdict == ComparedTwins::Verdict::Holds)
                 return true;
