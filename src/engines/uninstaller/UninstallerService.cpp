@@ -436,11 +436,31 @@ QList<CategoryInfo> UninstallerService::getAppList(const QList<QUrl> &appURL, co
     return groupApplications(FeatureInfo(), applications, QStringLiteral("pro"), paths, nullptr, true).categoryInfo;
 }
 
-CheckedRemoval::Vouch UninstallerService::deedVouch(const DetailInfo &record)
+CheckedRemoval::Vouch UninstallerService::deedVouch(const DetailInfo &record, const QList<CategoryInfo> &categories,
+                                                    const std::function<void()> &changed)
 {
-    if (record.id != ownFolderId() || record.kind != DetailKind::Folder)
+    if (record.id != ownFolderId() || record.kind != DetailKind::Folder || !record.seen)
         return {};
-    return [](const QByteArray &below, const SeenStat &) { return below.isEmpty(); };
+    // The program the folder held at the scan: the record of the file in it.
+    std::optional<SeenStat> program;
+    QByteArray programName;
+    for (const CategoryInfo &category : categories)
+        for (const DetailInfoRef &other : category.details) {
+            const qsizetype slash = other->seen ? other->seen->path.lastIndexOf('/') : -1;
+            if (slash > 0 && !other->seen->isFolder() && other->seen->path.left(slash) == record.seen->path) {
+                program = *other->seen;
+                programName = other->seen->path.mid(slash + 1);
+            }
+        }
+    auto told = std::make_shared<bool>(false);
+    return [program, programName, changed, told](const QByteArray &below, const SeenStat &now) {
+        if (below.isEmpty())
+            return true;
+        const bool asScanned = program && below == programName && program->sameItemAs(now);
+        if (!asScanned && changed && !std::exchange(*told, true))
+            changed();
+        return false;
+    };
 }
 
 qint64 UninstallerService::removalSize(const QList<DetailInfoRef> &records)

@@ -60,11 +60,15 @@ public:
     // checked ones (the selection).
     static qint64 removalSize(const QList<CategoryInfo> &categories, bool checkedOnly);
 
-    // What the clean vouches for at each unlink of `record`'s removal: a
-    // program's own folder (listed after the program) goes only once
-    // nothing is left in it, so whatever came into it since the scan stays
-    // with it and is told. Nothing more for any other record.
-    static CheckedRemoval::Vouch deedVouch(const DetailInfo &record);
+    // What the clean vouches for at each unlink of `record`'s removal, of
+    // `categories` as the clean takes them: a program's own folder (listed
+    // after the program) goes only once nothing is left in it, so whatever
+    // came into it since the scan stays with it, and `changed` hears of such
+    // a folder once (its own program still there as the scan saw it, not
+    // ticked or not as listed, is no change of the folder's). Nothing more
+    // for any other record.
+    static CheckedRemoval::Vouch deedVouch(const DetailInfo &record, const QList<CategoryInfo> &categories,
+                                           const std::function<void()> &changed = {});
 
     // The categories that still hold a record, numbered afresh.
     static QList<CategoryInfo> updateCategory(const QList<CategoryInfo> &finishCategory);

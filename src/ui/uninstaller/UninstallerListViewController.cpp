@@ -347,8 +347,12 @@ void UninstallerListViewController::cleanAction()
     }
     m_installerRemoved.clear();
     m_installerMessages.clear();
-    const CleanServices::DeedCondition condition = [](const CleanServices::Resolved &entry) {
-        return std::optional(UninstallerService::deedVouch(*entry.item));
+    // A folder that stays because something came into it since the scan is
+    // told with the items that changed.
+    m_folderChanges = std::make_shared<std::atomic<qint64>>(0);
+    const CleanServices::DeedCondition condition = [categories,
+                                                    changes = m_folderChanges](const CleanServices::Resolved &entry) {
+        return std::optional(UninstallerService::deedVouch(*entry.item, categories, [changes] { ++*changes; }));
     };
     if (removals.isEmpty()) {
         CleanServices::cleanModule(cleanFeatureIndex(), categories, m_receiver, condition);
@@ -401,6 +405,8 @@ void UninstallerListViewController::finishClean(CleanOutcome outcome)
             if (m_installerRemoved.contains(record.get()))
                 removedByInstaller.append(record);
     outcome.freed += UninstallerService::removalSize(removedByInstaller);
+    if (m_folderChanges)
+        outcome.changed += std::exchange(m_folderChanges, nullptr)->load();
     QList<CategoryInfo> remaining = finishCategory;
     for (CategoryInfo &category : remaining) {
         category.details.removeIf(

@@ -709,11 +709,11 @@ TEST_P(OwnFolders, OnlyAFolderOfTheProgramsOwnIsOffered)
         EXPECT_EQ(record->kind, DetailKind::Folder);
         EXPECT_EQ(record->size, 0);
         EXPECT_TRUE(record->canModify);
-        EXPECT_TRUE(UninstallerService::deedVouch(*record));
+        EXPECT_TRUE(UninstallerService::deedVouch(*record, list));
     }
     for (const DetailInfoRef &record : list.first().details)
         if (record->url.toLocalFile() != folder) {
-            EXPECT_FALSE(UninstallerService::deedVouch(*record)) << record->title.toStdString();
+            EXPECT_FALSE(UninstallerService::deedVouch(*record, list)) << record->title.toStdString();
         }
     EXPECT_EQ(list.first().size, 4000 + QFileInfo(launcher).size());
 }

@@ -309,10 +309,13 @@ TEST_F(UninstallerRoad, ALauncherOfAToolOffersOnlyItself)
 }
 
 // An AppImage in a folder of its own: uninstalling it takes the folder
-// too, and a file that came into the folder after the scan keeps it.
+// too; a file that came into the folder after the scan keeps it, and the
+// user hears of the change. Left unticked, the AppImage keeps its folder
+// with nothing to tell.
 struct AppImageCase {
     const char *name;
     bool fileArrivesAfterTheScan;
+    bool appImageTicked;
 };
 
 void PrintTo(const AppImageCase &c, std::ostream *os)
@@ -325,6 +328,7 @@ class UninstallerAppImage : public UninstallerRoad, public ::testing::WithParamI
 
 TEST_P(UninstallerAppImage, ItsOwnFolderGoesWithItOnceEmpty)
 {
+    const AppImageCase &c = GetParam();
     installer->result = 1010; // no helper: the user's own files go in process
     useHelper(home("no-helper.sock"));
     const QString folder = home("Applications/NoteMaker");
@@ -344,22 +348,30 @@ TEST_P(UninstallerAppImage, ItsOwnFolderGoesWithItOnceEmpty)
               (QStringList{"~/.local/share/applications/notemaker.desktop",
                            "~/Applications/NoteMaker/NoteMaker.AppImage", "~/Applications/NoteMaker"}));
     clickApplication(result, "NoteMaker");
-    EXPECT_EQ(result->cleanSizeTextField->text(), "Selection " + ByteCount::string(sizeOf(launcher) + 20'000));
+    if (!c.appImageTicked)
+        clickItem(result, "~/Applications/NoteMaker/NoteMaker.AppImage");
+    EXPECT_EQ(result->cleanSizeTextField->text(),
+              "Selection " + ByteCount::string(sizeOf(launcher) + (c.appImageTicked ? 20'000 : 0)));
     const QString arrived = folder + "/notes.txt";
-    if (GetParam().fileArrivesAfterTheScan)
+    if (c.fileArrivesAfterTheScan)
         testsupport::writeFile(arrived, "written since");
+    dialogTexts.clear();
     ASSERT_TRUE(cleanAndWait(result));
+    const bool folderStays = c.fileArrivesAfterTheScan || !c.appImageTicked;
     EXPECT_FALSE(QFileInfo::exists(launcher));
-    EXPECT_FALSE(QFileInfo::exists(appImage));
-    EXPECT_EQ(QFileInfo::exists(folder), GetParam().fileArrivesAfterTheScan);
-    EXPECT_EQ(QFileInfo::exists(arrived), GetParam().fileArrivesAfterTheScan);
+    EXPECT_EQ(QFileInfo::exists(appImage), !c.appImageTicked);
+    EXPECT_EQ(QFileInfo::exists(folder), folderStays);
+    EXPECT_EQ(QFileInfo::exists(arrived), c.fileArrivesAfterTheScan);
     EXPECT_TRUE(QFileInfo::exists(home("Applications/Other.AppImage")));
-    EXPECT_EQ(shownApplications(result).contains("NoteMaker"), GetParam().fileArrivesAfterTheScan);
+    EXPECT_EQ(shownApplications(result).contains("NoteMaker"), folderStays);
+    const bool told = dialogTexts.join(" | ").contains(QLatin1String("1 item(s) changed since the scan"));
+    EXPECT_EQ(told, c.fileArrivesAfterTheScan) << dialogTexts.join(" | ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, UninstallerAppImage,
-                         ::testing::Values(AppImageCase{"AloneInItsFolder", false},
-                                           AppImageCase{"AFileArrivesAfterTheScan", true}),
+                         ::testing::Values(AppImageCase{"AloneInItsFolder", false, true},
+                                           AppImageCase{"AFileArrivesAfterTheScan", true, true},
+                                           AppImageCase{"AppImageNotTicked", false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A package's row shows what dpkg says the package takes.
