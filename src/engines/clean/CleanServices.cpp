@@ -131,9 +131,9 @@ QString CleanServices::absoluteString(const QUrl &url)
 }
 
 void CleanServices::cleanModule(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
-                                const CleanServiceRef &cleanService)
+                                const CleanServiceRef &cleanService, const DeedCondition &condition)
 {
-    DispatchQueue::global()->async([featureI, categoryInfo, cleanService] {
+    DispatchQueue::global()->async([featureI, categoryInfo, cleanService, condition] {
         QList<DeleteInfo> inProcess;
         QList<DeleteInfo> helper;
         auto manager = HelpToolCleanManager::create(cleanService, categoryInfo);
@@ -152,7 +152,7 @@ void CleanServices::cleanModule(qint64 featureI, const QList<CategoryInfo> &cate
                     queue(child, category.finder, record->findex, child->findex);
             }
         }
-        cleanHalves(featureI, inProcess, helper, manager);
+        cleanHalves(featureI, inProcess, helper, manager, condition);
     });
 }
 

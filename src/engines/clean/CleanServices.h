@@ -59,8 +59,9 @@ public:
     // Returns at once; the clean runs on the global queue. `featureI` is the
     // module index of the helper request. The screen hears progress and
     // percent on the clean's thread and one allFinish on the main queue.
+    // `condition` as for deleteDetailInfo.
     static void cleanModule(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
-                            const CleanServiceRef &cleanService);
+                            const CleanServiceRef &cleanService, const DeedCondition &condition = {});
 
     // The in-process half, to its end on the calling thread.
     static void deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,

@@ -209,8 +209,8 @@ void atStep(MultipleCleanService::DeedStep step, const QString &ticked)
         hook(step, ticked);
 }
 
-// A kept copy held open, and where it was found.
-struct Kept {
+// A copy held open, and where it was found.
+struct Held {
     QByteArray place;
     OpenedItem item;
 };
@@ -218,15 +218,17 @@ struct Kept {
 // What a checked copy's removal relies on once it was compared with a kept
 // copy: every entry of it is one that was compared (the same file, not
 // written since), and its twin in the kept copy is still as it was compared,
-// the kept copy itself still at its place. Asked after the comparison and
-// at each unlink.
+// both copies still at their places. Asked after the comparison and at each
+// unlink, where both copies are looked at again, together, on the
+// descriptors held: the removal's own look at the entry was taken before.
 class ComparedTwins
 {
 public:
     enum class Verdict { Holds, TickedChanged, KeptChanged };
 
-    ComparedTwins(std::shared_ptr<const Kept> kept, const QList<OpenedItem::Compared> &compared)
-        : m_kept(std::move(kept))
+    ComparedTwins(std::shared_ptr<const Held> kept, std::shared_ptr<const Held> ticked,
+                  const QList<OpenedItem::Compared> &compared)
+        : m_kept(std::move(kept)), m_ticked(std::move(ticked))
     {
         for (const OpenedItem::Compared &pair : compared)
             m_pairs.insert(pair.below, pair);
@@ -247,7 +249,7 @@ public:
     Verdict entry(const QByteArray &below, const SeenStat &now) const
     {
         const auto pair = m_pairs.constFind(below);
-        if (pair == m_pairs.cend() || !pair->a.sameItemAs(now))
+        if (pair == m_pairs.cend() || !pair->a.sameItemAs(now) || !tickedAsCompared(*pair))
             return Verdict::TickedChanged;
         if (!m_kept->item.stillAt(m_kept->place) || !keptAsCompared(*pair))
             return Verdict::KeptChanged;
@@ -260,8 +262,16 @@ private:
         const std::optional<SeenStat> now = m_kept->item.statBelow(pair.below);
         return now && pair.b.sameItemAs(*now);
     }
+    bool tickedAsCompared(const OpenedItem::Compared &pair) const
+    {
+        if (!m_ticked->item.stillAt(m_ticked->place))
+            return false;
+        const std::optional<SeenStat> now = m_ticked->item.statBelow(pair.below);
+        return now && pair.a.sameItemAs(*now);
+    }
 
-    std::shared_ptr<const Kept> m_kept;
+    std::shared_ptr<const Held> m_kept;
+    std::shared_ptr<const Held> m_ticked;
     QHash<QByteArray, OpenedItem::Compared> m_pairs;
 };
 
@@ -294,25 +304,26 @@ public:
         // A set checked throughout was asked about before the clean.
         if (m_everyCopyChecked || goneNow(pathOf(copy)))
             return CheckedRemoval::Vouch{}; // one already gone: the clean reports it as failed
-        const std::optional<OpenedItem> going = OpenedItem::open(placeOf(copy));
+        std::optional<OpenedItem> opened = OpenedItem::open(placeOf(copy));
+        const auto going = opened ? std::make_shared<const Held>(Held{placeOf(copy), std::move(*opened)}) : nullptr;
         bool anyStill = false;
         bool keptChanged = false;
         for (std::size_t i = 0; i < m_kept.size() || holdAnother(); ++i) {
-            const std::shared_ptr<const Kept> kept = m_kept[i];
+            const std::shared_ptr<const Held> kept = m_kept[i];
             // One deleted or replaced meanwhile holds nothing for anyone.
             if (!kept->item.stillAt(kept->place))
                 continue;
             anyStill = true;
             // The bytes as they are now, not as they were hashed at the scan.
             QList<OpenedItem::Compared> compared;
-            if (!going || !OpenedItem::sameContent(*going, kept->item, compared)) {
+            if (!going || !OpenedItem::sameContent(going->item, kept->item, compared)) {
                 // Other bytes: told of the side that shows a change.
                 const std::optional<SeenStat> now = kept->item.statBelow(QByteArray());
                 keptChanged = keptChanged || !now || !kept->item.stat().sameItemAs(*now);
                 continue;
             }
             atStep(MultipleCleanService::DeedStep::Compared, pathOf(copy));
-            auto twins = std::make_shared<const ComparedTwins>(kept, compared);
+            auto twins = std::make_shared<const ComparedTwins>(kept, going, compared);
             // The comparison takes its time: the kept copy is looked at after it.
             if (twins->keptThroughout() != ComparedTwins::Verdict::Holds)
                 return refuse(copy, SkippedCopy::Reason::KeptChanged);
@@ -330,7 +341,9 @@ private:
         // A removal may ask many times; the copy is told once.
         auto told = std::make_shared<bool>(false);
         return [path = pathOf(copy), twins, told, skip = m_skip](const QByteArray &below, const SeenStat &now) {
-            atStep(MultipleCleanService::DeedStep::Unlinking, path);
+            if (deedHook())
+                atStep(MultipleCleanService::DeedStep::Unlinking,
+                       below.isEmpty() ? path : path + QLatin1Char('/') + Service::decodeFileName(below));
             const ComparedTwins::Verdict verdict = twins->entry(below, now);
             if (verdict == ComparedTwins::Verdict::Holds)
                 return true;
@@ -365,7 +378,7 @@ private:
             const DetailInfoRef copy = m_candidates.takeFirst();
             std::optional<OpenedItem> opened = OpenedItem::open(placeOf(copy));
             if (opened && stillAsScanned(copy, *opened)) {
-                m_kept.push_back(std::make_shared<const Kept>(Kept{placeOf(copy), std::move(*opened)}));
+                m_kept.push_back(std::make_shared<const Held>(Held{placeOf(copy), std::move(*opened)}));
                 return true;
             }
             // There, but not as the scan saw it (a gone one is no news).
@@ -403,7 +416,7 @@ private:
     const DetailInfo *m_set = nullptr;
     bool m_everyCopyChecked = false;
     bool m_keptChanged = false; // a copy meant to stay was found changed
-    std::vector<std::shared_ptr<const Kept>> m_kept;
+    std::vector<std::shared_ptr<const Held>> m_kept;
     QList<DetailInfoRef> m_candidates; // not opened yet, in the set's order
 };
 

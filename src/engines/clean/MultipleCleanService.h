@@ -40,8 +40,9 @@ public:
     // against the scan (size, date) and, byte for byte, against a copy of its
     // set that stays, held open from the set's first removal to its last; a
     // copy that fails is left in place. The kept copy is looked at again
-    // after that comparison and at each unlink of the copy's removal (still
-    // at its place, and each file of it as it was compared), and a folder
+    // after that comparison, and both copies together at each unlink of the
+    // copy's removal, last, on the descriptors held (each still at its
+    // place, and each file of either as it was compared), and a folder
     // copy loses only what was compared: anything else found in it, or any
     // change, leaves it and is told. A set with an unchecked copy keeps
     // all its copies when none of its unchecked ones is still there as the
@@ -52,8 +53,10 @@ public:
     // queue, in one or more calls, before allFinish (not at all when there
     // are none).
     // Tests only: called on the clean's thread right after a checked copy
-    // (at `ticked`) was compared with a kept one, and at each unlink its
-    // removal makes, so a test can change the disk at exactly that step.
+    // (at `ticked`) was compared with a kept one, and before the last look
+    // at each unlink its removal makes (`ticked` is then the entry about to
+    // go: the copy or a path inside it), so a test can change the disk at
+    // exactly that step.
     enum class DeedStep { Compared, Unlinking };
     using DeedHook = std::function<void(DeedStep step, const QString &ticked)>;
     static void setDeedHookForTesting(DeedHook hook);

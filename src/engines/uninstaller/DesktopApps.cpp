@@ -23,35 +23,7 @@
 namespace {
 
 const QString kExt = QStringLiteral(".desktop");
-
-// Programs that only start another one: their name says nothing about the application.
-const QSet<QString> &launcherPrograms()
-{
-    static const QSet<QString> names{
-        QStringLiteral("env"),
-        QStringLiteral("sh"),
-        QStringLiteral("bash"),
-        QStringLiteral("dash"),
-        QStringLiteral("python"),
-        QStringLiteral("python3"),
-        QStringLiteral("perl"),
-        QStringLiteral("ruby"),
-        QStringLiteral("node"),
-        QStringLiteral("java"),
-        QStringLiteral("wine"),
-        QStringLiteral("flatpak"),
-        QStringLiteral("snap"),
-        QStringLiteral("xdg-open"),
-        QStringLiteral("gio"),
-        QStringLiteral("gtk-launch"),
-        QStringLiteral("sudo"),
-        QStringLiteral("pkexec"),
-        QStringLiteral("x-terminal-emulator"),
-        QStringLiteral("kioclient5"),
-        QStringLiteral("exo-open"),
-    };
-    return names;
-}
+const QString kAppImageSuffix = QStringLiteral(".AppImage");
 
 // Names of the shared XDG folders themselves: never one application's.
 const QSet<QString> &sharedNames()
@@ -294,6 +266,26 @@ void collectLaunchers(const QString &folder, const QString &prefix, int depth, Q
     }
 }
 
+bool isAppImage(const QString &program)
+{
+    return QFileInfo(program).fileName().endsWith(kAppImageSuffix, Qt::CaseInsensitive);
+}
+
+// A folder of the application's own: named after it (its id, name or
+// window class, or an AppImage's name), never the home itself.
+bool isNamedAfter(const QString &folder, const DesktopApp &app, const Paths &paths)
+{
+    const QString folderName = QFileInfo(folder).fileName();
+    if (folder == paths.home() || folderName.isEmpty())
+        return false;
+    const QString file = QFileInfo(app.executable).fileName();
+    const QString appImage = isAppImage(file) ? file.chopped(kAppImageSuffix.size()) : QString();
+    for (const QString &name : {app.id, app.name, app.wmClass, appImage})
+        if (!name.isEmpty() && folderName.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QString withoutSettingsSuffix(const QString &name)
 {
     for (const QString &suffix : settingsSuffixes())
@@ -303,17 +295,6 @@ QString withoutSettingsSuffix(const QString &name)
 }
 
 } // namespace
-
-QStringList DesktopApp::identifiers() const
-{
-    QStringList ids;
-    const QString program = QFileInfo(this->program).fileName();
-    for (const QString &name : {id, wmClass, launcherPrograms().contains(program) ? QString() : program, flatpakId})
-        if (name.size() >= UninstallFolderInfo::minimumTermLength && !ids.contains(name)
-            && !sharedNames().contains(name))
-            ids.append(name);
-    return ids;
-}
 
 QString DesktopApp::removalText() const
 {
@@ -353,38 +334,62 @@ bool DesktopApps::isHomeLauncher(const DesktopApp &app, const Paths &paths)
     return app.launcher.startsWith(paths.home() + QLatin1Char('/'));
 }
 
-QString DesktopApps::ownProgram(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths)
+bool DesktopApps::isOwnProgram(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths)
 {
-    const QString home = paths.home() + QLatin1Char('/');
     const QString program = app.executable;
-    if (app.removal != DesktopApp::Removal::Files || !app.program.startsWith(QLatin1Char('/'))
-        || !program.startsWith(home))
-        return {};
+    if (app.removal != DesktopApp::Removal::Files || !app.program.startsWith(QLatin1Char('/')) || program.isEmpty())
+        return false;
     // Reached through a link, it may be anyone's file anywhere.
     const std::optional<SeenStat> seen = UninstallFolderInfo::seenWithoutLinks(program);
     if (!seen || (seen->type & S_IFMT) != S_IFREG || packages(paths).holdsPackagedFiles(program))
-        return {};
+        return false;
     const QString folder = QFileInfo(program).path();
     // A folder on PATH holds programs for everyone who types their names.
     if (isProgramFolder(folder, paths))
-        return {};
+        return false;
     // Another application's program, or one in the same folder: shared.
     for (const DesktopApp &other : installed) {
         if (other.id == app.id || other.executable.isEmpty())
             continue;
         if (other.executable == program || QFileInfo(other.executable).path() == folder)
-            return {};
+            return false;
     }
-    if (QFileInfo(program).fileName().endsWith(QLatin1String(".AppImage"), Qt::CaseInsensitive))
-        return program;
-    // A folder of the application's own, named after it.
-    const QString folderName = QFileInfo(folder).fileName();
-    if (folder + QLatin1Char('/') == home || folderName.isEmpty())
+    if (isAppImage(program))
+        return true;
+    return isNamedAfter(folder, app, paths);
+}
+
+QString DesktopApps::ownFolder(const DesktopApp &app, const QString &ownProgram, const Paths &paths)
+{
+    if (ownProgram.isEmpty())
         return {};
-    for (const QString &name : {app.id, app.name, app.wmClass})
-        if (!name.isEmpty() && folderName.compare(name, Qt::CaseInsensitive) == 0)
-            return program;
-    return {};
+    const QString folder = QFileInfo(ownProgram).path();
+    if (!isNamedAfter(folder, app, paths) || !UninstallFolderInfo::seenWithoutLinks(folder))
+        return {};
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return entries == QStringList{QFileInfo(ownProgram).fileName()} ? folder : QString();
+}
+
+QString DesktopApps::ownProgram(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths)
+{
+    // Outside the home, a program is left to whoever put it there.
+    if (!app.executable.startsWith(paths.home() + QLatin1Char('/')) || !isOwnProgram(app, installed, paths))
+        return {};
+    return app.executable;
+}
+
+QStringList DesktopApps::identifiers(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths)
+{
+    // A tool the application only runs (git, rsync, a packaged or PATH
+    // program) lends it nothing: its settings are the tool's.
+    const QString program = isOwnProgram(app, installed, paths) ? QFileInfo(app.executable).fileName() : QString();
+    QStringList ids;
+    for (const QString &name : {app.id, app.wmClass, program, app.flatpakId})
+        if (name.size() >= UninstallFolderInfo::minimumTermLength && !ids.contains(name)
+            && !sharedNames().contains(name))
+            ids.append(name);
+    return ids;
 }
 
 QStringList DesktopApps::applicationFolders(const Paths &paths)
@@ -516,7 +521,7 @@ QHash<QString, QStringList> DesktopApps::leftovers(const QList<DesktopApp> &apps
     QHash<QString, QSet<QString>> claims;
     for (const QList<DesktopApp> *list : {&apps, &installed})
         for (const DesktopApp &app : *list)
-            for (const QString &id : app.identifiers())
+            for (const QString &id : identifiers(app, installed, paths))
                 claims[id].insert(app.id);
     QHash<QString, QString> launcherOf;
     for (const DesktopApp &app : apps)

@@ -30,9 +30,6 @@ struct DesktopApp {
     // menu shows instead: it goes with the application's home leftovers.
     QString userCopy;
 
-    // The names the application's own files may carry, as whole names:
-    // its desktop id, window class, program name and Flatpak id.
-    QStringList identifiers() const;
     // "package:NAME", "flatpak:ID" or "files".
     QString removalText() const;
 };
@@ -60,12 +57,25 @@ public:
     // Whether the launcher is the user's own (in the home).
     static bool isHomeLauncher(const DesktopApp &app, const Paths &paths);
 
-    // The program to offer with the application's launcher, or empty: only
-    // one the launcher names by absolute path, in the home, that is the
-    // application's own (an AppImage, or a file in a folder named after the
-    // application that no other launcher starts a program from). Never one
-    // found through PATH, a shim or a toolchain's folder.
+    // Whether the launcher's program is the application's own: one the
+    // launcher names by absolute path, reached without a link, a file no
+    // package lists, in no folder on PATH and started by no other launcher
+    // (nor any other program of its folder), and an AppImage or in a folder
+    // named after the application. Never one found through PATH, a shim or
+    // a toolchain's folder.
+    static bool isOwnProgram(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths);
+    // The program to offer with the application's launcher, or empty: its
+    // own program (isOwnProgram) when that lies in the home.
     static QString ownProgram(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths);
+    // The folder of `ownProgram` (as ownProgram gave it) when that folder is
+    // the program's own: named after the application and holding nothing
+    // else. Empty otherwise (a shared ~/Applications, ~/Downloads, ...).
+    static QString ownFolder(const DesktopApp &app, const QString &ownProgram, const Paths &paths);
+
+    // The names the application's own files may carry, as whole names: its
+    // desktop id, window class and Flatpak id, and its program's file name
+    // only when that program is its own (isOwnProgram).
+    static QStringList identifiers(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths);
 
     // Every launcher, the first of an id winning; with `visibleOnly`, only the
     // ones the menu shows (no Hidden or NoDisplay entry, TryExec present).

@@ -1,6 +1,7 @@
 #include "engines/uninstaller/UninstallerService.h"
 
 #include "engines/uninstaller/AppBundle.h"
+#include "engines/uninstaller/AppRemoval.h"
 #include "engines/uninstaller/DesktopApps.h"
 #include "engines/uninstaller/UninstallFolderInfo.h"
 #include "core/SeenStat.h"
@@ -18,6 +19,12 @@
 #include <memory>
 
 namespace {
+
+// The tag of a program's own folder's record.
+QString ownFolderId()
+{
+    return QStringLiteral("own-folder");
+}
 
 QString lastComponent(QString path)
 {
@@ -182,12 +189,22 @@ CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers
         DetailInfoRef record = desktopRecord(path, title, kind, details.size(), paths);
         if (record->seen)
             details.append(record);
+        return record->seen ? record : nullptr;
     };
     if (app.removal == DesktopApp::Removal::Files) {
         offer(app.launcher, DesktopApps::displayPath(app.launcher, paths), DetailKind::Package);
-        // A program the user put in the home (an AppImage) goes with its launcher.
-        if (!ownProgram.isEmpty())
-            offer(ownProgram, DesktopApps::displayPath(ownProgram, paths), DetailKind::File);
+        // A program the user put in the home (an AppImage) goes with its
+        // launcher, and so does a folder of its own once it is empty.
+        if (!ownProgram.isEmpty() && offer(ownProgram, DesktopApps::displayPath(ownProgram, paths), DetailKind::File)) {
+            const QString folder = DesktopApps::ownFolder(app, ownProgram, paths);
+            if (!folder.isEmpty() && userMayDelete(folder, paths)) {
+                if (const DetailInfoRef record =
+                        offer(folder, DesktopApps::displayPath(folder, paths), DetailKind::Folder)) {
+                    record->size = 0; // its bytes are the program's, counted there
+                    record->id = ownFolderId();
+                }
+            }
+        }
     } else {
         // Removed by its installer: the record stands for the package or the
         // Flatpak application, never for the launcher's file.
@@ -249,7 +266,6 @@ FeatureInfo UninstallerService::groupDesktopApps(const FeatureInfo &featureInfo,
     FeatureInfo result = featureInfo;
     result.categoryInfo.clear();
     result.categoryURL.clear();
-    qint64 sum = 0;
     for (const DesktopApp &app : apps) {
         const qint64 finder = result.categoryInfo.size();
         CategoryInfo category =
@@ -258,10 +274,9 @@ FeatureInfo UninstallerService::groupDesktopApps(const FeatureInfo &featureInfo,
             continue; // nothing of it reached without a link
         result.categoryInfo.append(category);
         result.categoryURL.append(CategoryURL(finder, {urlInfo(0, scanrecords::emptyPathURL(), QString())}, QString()));
-        sum += result.categoryInfo.constLast().size;
     }
     if (total)
-        *total = sum;
+        *total = removalSize(result.categoryInfo, false);
     return result;
 }
 
@@ -419,6 +434,59 @@ QList<CategoryInfo> UninstallerService::getAppList(const QList<QUrl> &appURL, co
     }
     // The Trash road matches with the full folder list whatever the edition.
     return groupApplications(FeatureInfo(), applications, QStringLiteral("pro"), paths, nullptr, true).categoryInfo;
+}
+
+CheckedRemoval::Vouch UninstallerService::deedVouch(const DetailInfo &record, const QList<CategoryInfo> &categories,
+                                                    const std::function<void()> &changed)
+{
+    if (record.id != ownFolderId() || record.kind != DetailKind::Folder || !record.seen)
+        return {};
+    // The program the folder held at the scan: the record of the file in it.
+    std::optional<SeenStat> program;
+    QByteArray programName;
+    for (const CategoryInfo &category : categories)
+        for (const DetailInfoRef &other : category.details) {
+            const qsizetype slash = other->seen ? other->seen->path.lastIndexOf('/') : -1;
+            if (slash > 0 && !other->seen->isFolder() && other->seen->path.left(slash) == record.seen->path) {
+                program = *other->seen;
+                programName = other->seen->path.mid(slash + 1);
+            }
+        }
+    auto told = std::make_shared<bool>(false);
+    return [program, programName, changed, told](const QByteArray &below, const SeenStat &now) {
+        if (below.isEmpty())
+            return true;
+        const bool asScanned = program && below == programName && program->sameItemAs(now);
+        if (!asScanned && changed && !std::exchange(*told, true))
+            changed();
+        return false;
+    };
+}
+
+qint64 UninstallerService::removalSize(const QList<DetailInfoRef> &records)
+{
+    QSet<QString> counted;
+    qint64 size = 0;
+    for (const DetailInfoRef &record : records) {
+        const QString key = record->id && AppRemoval::isInstallerRemoval(*record->id) ? *record->id
+            : record->url.isEmpty() ? QStringLiteral("@%1").arg(quintptr(record.get()))
+                                    : record->url.toString(QUrl::StripTrailingSlash);
+        if (!counted.contains(key)) {
+            counted.insert(key);
+            size += record->size;
+        }
+    }
+    return size;
+}
+
+qint64 UninstallerService::removalSize(const QList<CategoryInfo> &categories, bool checkedOnly)
+{
+    QList<DetailInfoRef> records;
+    for (const CategoryInfo &category : categories)
+        for (const DetailInfoRef &record : category.details)
+            if (!checkedOnly || record->state == 1)
+                records.append(record);
+    return removalSize(records);
 }
 
 QList<CategoryInfo> UninstallerService::updateCategory(const QList<CategoryInfo> &finishCategory)

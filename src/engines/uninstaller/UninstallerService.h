@@ -3,6 +3,7 @@
 #include "core/DispatchQueue.h"
 #include "core/FeatureInfo.h"
 #include "core/Service.h"
+#include "fs/CheckedRemoval.h"
 #include "platform/Paths.h"
 
 #include <QList>
@@ -50,6 +51,24 @@ public:
     // One category per distinct identifier of `appURL` (applications just moved
     // to the Trash): its bundles, then the leftovers found for the first one.
     static QList<CategoryInfo> getAppList(const QList<QUrl> &appURL, const Paths &paths = Paths::current());
+
+    // The bytes `records` stand for, each thing to remove once: the records
+    // of one package or Flatpak (one per launcher of it) are one removal,
+    // two records of one path one file.
+    static qint64 removalSize(const QList<DetailInfoRef> &records);
+    // The same over the categories' records; with `checkedOnly`, only the
+    // checked ones (the selection).
+    static qint64 removalSize(const QList<CategoryInfo> &categories, bool checkedOnly);
+
+    // What the clean vouches for at each unlink of `record`'s removal, of
+    // `categories` as the clean takes them: a program's own folder (listed
+    // after the program) goes only once nothing is left in it, so whatever
+    // came into it since the scan stays with it, and `changed` hears of such
+    // a folder once (its own program still there as the scan saw it, not
+    // ticked or not as listed, is no change of the folder's). Nothing more
+    // for any other record.
+    static CheckedRemoval::Vouch deedVouch(const DetailInfo &record, const QList<CategoryInfo> &categories,
+                                           const std::function<void()> &changed = {});
 
     // The categories that still hold a record, numbered afresh.
     static QList<CategoryInfo> updateCategory(const QList<CategoryInfo> &finishCategory);

@@ -119,16 +119,20 @@ void ToolKitScanLandingViewController::setView()
         singleDone(-1, -1);
         applyLook(Look::fresh);
     } else {
-        qint64 sum = 0;
-        if (feature)
-            for (const CategoryInfo &c : feature->categoryInfo)
-                sum += c.size;
         totalSize = 0;
-        singleDone(-1, sum);
+        singleDone(-1, feature ? foundSize(*feature) : 0);
         applyLook(Look::done);
     }
     scanBtn->setEnabled(true);
     showHomeButton();
+}
+
+qint64 ToolKitScanLandingViewController::foundSize(const FeatureInfo &feature) const
+{
+    qint64 sum = 0;
+    for (const CategoryInfo &c : feature.categoryInfo)
+        sum += c.size;
+    return sum;
 }
 
 // --- rings ---

@@ -87,6 +87,9 @@ protected:
     virtual std::optional<QString> rescanTitle(Look look) const;
     virtual QString plateGradient(Look look) const;
     virtual QString rowTitle() const { return QStringLiteral("Found Files"); }
+    // The row's figure for a finished scan's results: by default the sum
+    // of the categories' sizes.
+    virtual qint64 foundSize(const FeatureInfo &feature) const;
     // Whether the page shows a run going on (the scanning look, "Stop");
     // by default only this screen's own run.
     virtual bool showsRunningScan() const { return m_running; }

@@ -275,9 +275,14 @@ QList<CategoryInfo> ToolKitSuperViewController::updateLeftCategoryState(const QL
 void ToolKitSuperViewController::updateSelectSizeTextFieldInCategory(const QList<CategoryInfo> &category,
                                                                      QLabel *updateTextField)
 {
+    writeSelectionSize(ToolKitSelection::getSelectSizeInCategory(category).first, updateTextField);
+}
+
+void ToolKitSuperViewController::writeSelectionSize(qint64 size, QLabel *updateTextField)
+{
     if (!updateTextField)
         return;
-    updateTextField->setText(CleanSelection::selectionText(ToolKitSelection::getSelectSizeInCategory(category).first));
+    updateTextField->setText(CleanSelection::selectionText(size));
     UIUtil::setTextAttribute(updateTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),
                              Qt::AlignRight | Qt::AlignVCenter);
 }

@@ -119,6 +119,7 @@ public:
     static QList<CategoryInfo> updateLeftCategoryState(const QList<CategoryInfo> &finishCategory);
     // The "Selection" label under a list, right-aligned in the theme's look.
     static void updateSelectSizeTextFieldInCategory(const QList<CategoryInfo> &category, QLabel *updateTextField);
+    static void writeSelectionSize(qint64 size, QLabel *updateTextField);
 
 protected:
     QList<CategoryInfo> windowCategories() const;

@@ -177,7 +177,8 @@ void UninstallerListViewController::updateRightHeader()
 
 void UninstallerListViewController::updateSelectionLabel()
 {
-    updateSelectSizeTextFieldInCategory(listCategories(), cleanSizeTextField);
+    // A package ticked under two of its launchers is one removal.
+    writeSelectionSize(UninstallerService::removalSize(listCategories(), true), cleanSizeTextField);
 }
 
 void UninstallerListViewController::storeMarks(const QList<CategoryInfo> &categories)
@@ -324,7 +325,9 @@ void UninstallerListViewController::cleanAction()
         m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<UninstallerListViewController>>(this);
 
     // An application a package or Flatpak installed goes through its
-    // installer first; its record is never a file for the clean to delete.
+    // installer first, once however many of its launchers are ticked; its
+    // records are never files for the clean to delete, and every launcher's
+    // record of it leaves the lists with it.
     QStringList removals;
     QHash<QString, QList<DetailInfoRef>> byRemoval;
     for (const CategoryInfo &category : categories) {
@@ -333,40 +336,46 @@ void UninstallerListViewController::cleanAction()
                 continue;
             const bool checked = record->state == 1;
             record->state = 0;
-            if (!checked)
-                continue;
             QString removal = *record->id;
             if (removal.startsWith(QLatin1String("flatpak:"))
                 && record->url.toLocalFile().startsWith(Paths::current().home() + QLatin1Char('/')))
                 removal += QStringLiteral(":user");
-            if (!byRemoval.contains(removal))
+            if (checked && !removals.contains(removal))
                 removals.append(removal);
             byRemoval[removal].append(record);
         }
     }
     m_installerRemoved.clear();
     m_installerMessages.clear();
+    // A folder that stays because something came into it since the scan is
+    // told with the items that changed.
+    m_folderChanges = std::make_shared<std::atomic<qint64>>(0);
+    const CleanServices::DeedCondition condition = [categories,
+                                                    changes = m_folderChanges](const CleanServices::Resolved &entry) {
+        return std::optional(UninstallerService::deedVouch(*entry.item, categories, [changes] { ++*changes; }));
+    };
     if (removals.isEmpty()) {
-        CleanServices::cleanModule(cleanFeatureIndex(), categories, m_receiver);
+        CleanServices::cleanModule(cleanFeatureIndex(), categories, m_receiver, condition);
         return;
     }
     QPointer<UninstallerListViewController> self(this);
     const qint64 index = cleanFeatureIndex();
     const auto receiver = m_receiver;
-    AppRemoval::remove(removals,
-                       [self, byRemoval, categories, index, receiver](const QList<AppRemoval::Outcome> &outcomes) {
-                           if (self) {
-                               for (const AppRemoval::Outcome &outcome : outcomes) {
-                                   if (outcome.removed) {
-                                       for (const DetailInfoRef &record : byRemoval.value(outcome.removal))
-                                           self->m_installerRemoved.insert(record.get());
-                                   } else if (!outcome.message.isEmpty()) {
-                                       self->m_installerMessages.append(outcome.message);
-                                   }
-                               }
-                           }
-                           CleanServices::cleanModule(index, categories, receiver);
-                       });
+    AppRemoval::remove(
+        removals,
+        [self, byRemoval, categories, index, receiver, condition](const QList<AppRemoval::Outcome> &outcomes) {
+            if (self) {
+                for (const AppRemoval::Outcome &outcome : outcomes) {
+                    if (outcome.removed) {
+                        for (const DetailInfoRef &record : byRemoval.value(outcome.removal))
+                            self->m_installerRemoved.insert(record.get());
+                    } else if (!outcome.message.isEmpty()) {
+                        self->m_installerMessages.append(outcome.message);
+                    }
+                }
+            }
+            CleanServices::cleanModule(index, categories, receiver, condition);
+        });
 }
 
 void UninstallerListViewController::percent(float percent)
@@ -387,12 +396,17 @@ void UninstallerListViewController::finishClean(CleanOutcome outcome)
     setCleanProgress(0);
     cleanProgressIndicator->hide();
     // What an installer removed leaves the lists with the files the clean
-    // deleted. Its blocks are out of our sight: the package's own size counts.
+    // deleted. Its blocks are out of our sight: the package's own size
+    // counts, once.
     const QList<CategoryInfo> &finishCategory = outcome.left;
+    QList<DetailInfoRef> removedByInstaller;
     for (const CategoryInfo &category : finishCategory)
         for (const DetailInfoRef &record : category.details)
             if (m_installerRemoved.contains(record.get()))
-                outcome.freed += record->size;
+                removedByInstaller.append(record);
+    outcome.freed += UninstallerService::removalSize(removedByInstaller);
+    if (m_folderChanges)
+        outcome.changed += std::exchange(m_folderChanges, nullptr)->load();
     QList<CategoryInfo> remaining = finishCategory;
     for (CategoryInfo &category : remaining) {
         category.details.removeIf(

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -99,5 +100,7 @@ protected:
     // what the user must hear about the ones it did not.
     QSet<const DetailInfo *> m_installerRemoved;
     QStringList m_installerMessages;
+    // Folders of a program's own this clean left because something came into them.
+    std::shared_ptr<std::atomic<qint64>> m_folderChanges;
     std::shared_ptr<CleanServiceProtocol> m_receiver;
 };

@@ -54,6 +54,11 @@ bool UninstallerScanOverViewController::showsRunningScan() const
         || (state && (*state == ::rawValue(ScanState::start) || *state == ::rawValue(ScanState::suspend)));
 }
 
+qint64 UninstallerScanOverViewController::foundSize(const FeatureInfo &feature) const
+{
+    return UninstallerService::removalSize(feature.categoryInfo, false);
+}
+
 void UninstallerScanOverViewController::startScan(const FeatureInfo &feature, const ModuleInfoRef &module)
 {
     // Marked started now, before the work is queued, so that a second press

@@ -24,6 +24,8 @@ public:
 protected:
     void startScan(const FeatureInfo &feature, const ModuleInfoRef &module) override;
     bool showsRunningScan() const override;
+    // Each thing to remove once: a package two launchers stand for counts once.
+    qint64 foundSize(const FeatureInfo &feature) const override;
 
 private:
     void updateFeatureDone(const FeatureInfo &feature, qint64 total);

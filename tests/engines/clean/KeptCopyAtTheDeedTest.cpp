@@ -330,6 +330,105 @@ INSTANTIATE_TEST_SUITE_P(Changes, KeptCopyLateTest,
                                            KeptLateCase{"OverwrittenInPlaceAtTheUnlink", 2, overwritten}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The ticked copy itself changed in the last moment before its unlink,
+// after the removal had looked at it: the user's edit stays.
+struct TickedLateCase {
+    const char *name;
+    std::function<void(const Fixture &)> change;
+    SkippedCopy::Reason reason;
+};
+
+void PrintTo(const TickedLateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TickedCopyLateTest : public LateChangeTest, public ::testing::WithParamInterface<TickedLateCase>
+{};
+
+TEST_P(TickedCopyLateTest, ACopyChangedAtItsUnlinkStaysWithTheChange)
+{
+    const QByteArray bytes(8192, 'k');
+    auto set = Fixture::parent(QStringLiteral("k"), 0,
+                               {file(QStringLiteral("a/k"), bytes, 0, 0), file(QStringLiteral("b/k"), bytes, 1, 1)});
+    std::optional<DeedStep> changedAt;
+    QByteArray changed;
+    changeAtStep(2, [&](DeedStep step) {
+        changedAt = step;
+        GetParam().change(m_fixture);
+        QFile ticked(m_fixture.path(QStringLiteral("b/k")));
+        ASSERT_TRUE(ticked.open(QIODevice::ReadOnly));
+        changed = ticked.readAll();
+    });
+
+    clean({set});
+
+    ASSERT_EQ(changedAt, std::optional(DeedStep::Unlinking));
+    QFile ticked(m_fixture.path(QStringLiteral("b/k")));
+    ASSERT_TRUE(ticked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ticked.readAll(), changed);
+    EXPECT_NE(changed, bytes);
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("a/k")));
+    EXPECT_EQ(reasons(), QList<SkippedCopy::Reason>{GetParam().reason});
+    EXPECT_EQ(m_screen->skippedCounts(), QList<qint64>{}) << "told once, by the duplicate clean";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TickedCopyLateTest,
+    ::testing::Values(TickedLateCase{"EditedInPlace",
+                                     [](const Fixture &f) {
+                                         QFile file(f.path(QStringLiteral("b/k")));
+                                         ASSERT_TRUE(file.open(QIODevice::Append));
+                                         ASSERT_EQ(file.write("an edit"), 7);
+                                     },
+                                     SkippedCopy::Reason::Changed},
+                      TickedLateCase{"OverwrittenUnderItsSizeAndDate",
+                                     [](const Fixture &f) { rewriteUnderSizeAndDate(f.path(QStringLiteral("b/k"))); },
+                                     SkippedCopy::Reason::Changed},
+                      TickedLateCase{"RenamedOver",
+                                     [](const Fixture &f) { renamedOverWithOtherBytes(f.path(QStringLiteral("b/k"))); },
+                                     SkippedCopy::Reason::Changed},
+                      TickedLateCase{"BothCopiesOverwritten",
+                                     [](const Fixture &f) {
+                                         rewriteUnderSizeAndDate(f.path(QStringLiteral("b/k")));
+                                         rewriteUnderSizeAndDate(f.path(QStringLiteral("a/k")));
+                                     },
+                                     SkippedCopy::Reason::Changed}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A file inside a ticked folder copy edited at its own unlink, after the
+// removal's look at it: it stays, with the edit, and the folder with it.
+TEST_F(LateChangeTest, AFileOfAFolderCopyEditedAtItsOwnUnlinkStays)
+{
+    for (const char *folder : {"F", "G"}) {
+        testsupport::writeFile(m_fixture.path(QStringLiteral("%1/f").arg(QLatin1String(folder))), QByteArray(300, 'f'));
+        testsupport::writeFile(m_fixture.path(QStringLiteral("%1/in/g").arg(QLatin1String(folder))),
+                               QByteArray(200, 'g'));
+    }
+    auto folders = Fixture::parent(QStringLiteral("F"), 0,
+                                   {listed(QStringLiteral("F"), DetailKind::Folder, 500, 0, 1),
+                                    listed(QStringLiteral("G"), DetailKind::Folder, 500, 1, 0)});
+    // Every entry is vouched for once before anything goes, then again at
+    // its own unlink: the second look at "in/g" is its last.
+    int looks = 0;
+    MultipleCleanService::setDeedHookForTesting([&](DeedStep step, const QString &entry) {
+        if (step == DeedStep::Unlinking && entry.endsWith(QLatin1String("/F/in/g")) && ++looks == 2) {
+            QFile file(entry);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            ASSERT_EQ(file.write("an edit"), 7);
+        }
+    });
+
+    clean({folders});
+
+    ASSERT_EQ(looks, 2);
+    QFile edited(m_fixture.path(QStringLiteral("F/in/g")));
+    ASSERT_TRUE(edited.open(QIODevice::ReadOnly));
+    EXPECT_EQ(edited.readAll(), QByteArray(200, 'g') + "an edit");
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("G/in/g")));
+    EXPECT_EQ(reasons(), QList<SkippedCopy::Reason>{SkippedCopy::Reason::Changed});
+}
+
 TEST_F(LateChangeTest, WithNothingChangedTheCopyGoesAfterItsComparison)
 {
     auto set = Fixture::parent(QStringLiteral("k"), 0,

@@ -241,31 +241,35 @@ TEST_P(Leftovers, MatchedByTheApplicationsOwnIdentifiersAsWholeNames)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, Leftovers,
-    ::testing::Values(
-        LeftoverCase{"~/.config/org.example.Editor", true, true, true},
-        LeftoverCase{"~/.config/editor-bin", true, true, true}, LeftoverCase{"~/.cache/EditorWin", true, true, true},
-        LeftoverCase{"~/.local/state/org.example.Editor", true, true, true},
-        LeftoverCase{"~/.config/org.example.Editor.conf", false, true, true},
-        LeftoverCase{"~/.config/autostart/org.example.Editor.desktop", false, true, true},
-        LeftoverCase{"var/lib/editor-bin", true, true, false}, LeftoverCase{"etc/xdg/EditorWin", true, true, false},
-        // Not a whole name, not an identifier, or claimed by two.
-        LeftoverCase{"~/.config/EditorWin-extra", true, false, false},
-        LeftoverCase{"~/.config/editor-bin.bak", false, false, false},
-        LeftoverCase{"~/.config/Editor", true, false, false}, LeftoverCase{"~/.config/editor", true, false, false},
-        LeftoverCase{"~/.config/SharedClass", true, false, false}, LeftoverCase{"~/.config/env", true, false, false},
-        LeftoverCase{"~/.config/Google", true, false, false},
-        LeftoverCase{"~/.local/share/applications", true, false, false},
-        // The package database's are never offered.
-        LeftoverCase{"var/lib/org.example.Editor", true, false, false},
-        LeftoverCase{"usr/share/editor-bin", true, false, false}),
-    [](const auto &info) {
-        std::string name;
-        for (const char ch : std::string(info.param.path))
-            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Paths, Leftovers,
+                         ::testing::Values(LeftoverCase{"~/.config/org.example.Editor", true, true, true},
+                                           LeftoverCase{"~/.cache/EditorWin", true, true, true},
+                                           LeftoverCase{"~/.local/state/org.example.Editor", true, true, true},
+                                           LeftoverCase{"~/.config/org.example.Editor.conf", false, true, true},
+                                           LeftoverCase{"~/.config/autostart/org.example.Editor.desktop", false, true,
+                                                        true},
+                                           LeftoverCase{"etc/xdg/EditorWin", true, true, false},
+                                           // Not a whole name, not an identifier, or claimed by two; the
+                                           // program found on PATH is a tool the launcher runs, not its own.
+                                           LeftoverCase{"~/.config/editor-bin", true, false, false},
+                                           LeftoverCase{"var/lib/editor-bin", true, false, false},
+                                           LeftoverCase{"~/.config/EditorWin-extra", true, false, false},
+                                           LeftoverCase{"~/.config/editor-bin.bak", false, false, false},
+                                           LeftoverCase{"~/.config/Editor", true, false, false},
+                                           LeftoverCase{"~/.config/editor", true, false, false},
+                                           LeftoverCase{"~/.config/SharedClass", true, false, false},
+                                           LeftoverCase{"~/.config/env", true, false, false},
+                                           LeftoverCase{"~/.config/Google", true, false, false},
+                                           LeftoverCase{"~/.local/share/applications", true, false, false},
+                                           // The package database's are never offered.
+                                           LeftoverCase{"var/lib/org.example.Editor", true, false, false},
+                                           LeftoverCase{"usr/share/editor-bin", true, false, false}),
+                         [](const auto &info) {
+                             std::string name;
+                             for (const char ch : std::string(info.param.path))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
 
 // A crafted launcher of the user's may name the package manager's own
 // folders: they belong to packages, and are never offered.
@@ -411,8 +415,10 @@ TEST(DesktopApps, TrashedLauncherOffersHomeLeftoversOnlyOnceTheApplicationIsGone
     // Editor's launcher and program are gone.
     const QString editor = f.inHome(".local/share/Trash/files/org.example.Editor.desktop");
     entry(editor, "Type=Application\nName=Editor\nExec=editor-bin\nIcon=accessories-text-editor\n");
+    UninstallerFixture::makeFolderWithFile(f.inHome(".config/org.example.Editor"));
+    UninstallerFixture::makeFolderWithFile(f.at("var/lib/org.example.Editor"));
+    // A program it ran from PATH was never its own: the name is no claim.
     UninstallerFixture::makeFolderWithFile(f.inHome(".config/editor-bin"));
-    UninstallerFixture::makeFolderWithFile(f.at("var/lib/editor-bin"));
     // A program still on the machine keeps the application installed.
     const QString kept = f.inHome(".local/share/Trash/files/kept.desktop");
     writeFile(f.at("usr/bin/kept-bin"), "#!/bin/sh\n");
@@ -422,7 +428,7 @@ TEST(DesktopApps, TrashedLauncherOffersHomeLeftoversOnlyOnceTheApplicationIsGone
         {QUrl::fromLocalFile(vimCopy), QUrl::fromLocalFile(editor), QUrl::fromLocalFile(kept)}, f.paths);
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list.first().title, "Editor");
-    EXPECT_EQ(pathsOf(list.first()), (QStringList{editor, f.inHome(".config/editor-bin")}));
+    EXPECT_EQ(pathsOf(list.first()), (QStringList{editor, f.inHome(".config/org.example.Editor")}));
     EXPECT_EQ(list.first().details.at(0)->icon, ImageRef::themeIcon("accessories-text-editor"));
 }
 
@@ -552,6 +558,178 @@ INSTANTIATE_TEST_SUITE_P(Programs, OwnPrograms,
                                            ProgramCase{"OwnFolderOnPath", "MyGame/mygame", "@", false, nullptr, nullptr,
                                                        false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --- whose names a launcher's program lends ---------------------------------
+
+struct ToolCase {
+    const char *name;
+    const char *launcher; // "~/..." in the home, else below the root
+    const char *exec;     // "~" stands for the home's machine path
+    const char *program;  // the program's file, "~/..." or below the root
+    bool packaged;        // a package lists the program
+    QStringList offered;  // besides the launcher, in the full scan
+    QStringList kept;     // the tool's own, never offered
+};
+
+void PrintTo(const ToolCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ProgramNames : public ::testing::TestWithParam<ToolCase>
+{};
+
+// An application is named by its launcher's id, its window class and its
+// Flatpak id; its program's name counts only when the program is its own.
+// A tool it merely runs keeps its settings, in the home and machine-wide.
+TEST_P(ProgramNames, OnlyTheApplicationsOwnProgramLendsItsName)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    const ToolCase &c = GetParam();
+    const QString program = desktopPlace(f, QString::fromUtf8(c.program));
+    writeFile(program, "#!/bin/sh\n");
+    if (c.packaged)
+        writeFile(f.at("var/lib/dpkg/info/tool.list"), "/.\n" + program.mid(f.root().size()).toUtf8() + "\n");
+    const QString launcher = desktopPlace(f, QString::fromUtf8(c.launcher));
+    const QString exec = QString::fromUtf8(c.exec).replace(QLatin1Char('~'), f.home().mid(f.root().size()));
+    entry(launcher, "Type=Application\nName=Foo\nExec=" + exec + "\n");
+    for (const QStringList *list : {&c.offered, &c.kept})
+        for (const QString &path : *list)
+            UninstallerFixture::makeFolderWithFile(desktopPlace(f, path));
+
+    const QList<CategoryInfo> list = scan(f, "pro");
+    ASSERT_EQ(list.size(), 1);
+    QStringList want{launcher};
+    if (program.startsWith(f.home() + "/") && program.contains("/Applications/"))
+        want << program << QFileInfo(program).path(); // its own program goes with it, and its folder
+    for (const QString &path : c.offered)
+        want.append(desktopPlace(f, path));
+    EXPECT_EQ(pathsOf(list.first()), want);
+    for (const QString &path : c.kept)
+        EXPECT_TRUE(QFileInfo::exists(desktopPlace(f, path) + "/data")) << path.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramNames,
+                         ::testing::Values(ToolCase{"GitGui",
+                                                    "~/.local/share/applications/git-gui.desktop",
+                                                    "/usr/bin/git gui",
+                                                    "usr/bin/git",
+                                                    true,
+                                                    {"~/.config/git-gui"},
+                                                    {"~/.config/git", "~/.cache/git"}},
+                                           ToolCase{"GitGuiUnpackaged",
+                                                    "~/.local/share/applications/git-gui.desktop",
+                                                    "/usr/bin/git gui",
+                                                    "usr/bin/git",
+                                                    false,
+                                                    {},
+                                                    {"~/.config/git"}},
+                                           ToolCase{"Rsync",
+                                                    "~/.local/share/applications/backup.desktop",
+                                                    "/usr/bin/rsync -a ~/Documents /media/backup",
+                                                    "usr/bin/rsync",
+                                                    true,
+                                                    {},
+                                                    {"~/.config/rsync"}},
+                                           ToolCase{"RcloneFromPath",
+                                                    "~/.local/share/applications/cloud-mount.desktop",
+                                                    "rclone mount remote: ~/Cloud",
+                                                    "usr/bin/rclone",
+                                                    false,
+                                                    {},
+                                                    {"~/.config/rclone", "~/.cache/rclone"}},
+                                           ToolCase{"PsqlMachineWide",
+                                                    "usr/local/share/applications/db-shell.desktop",
+                                                    "/usr/bin/psql",
+                                                    "usr/bin/psql",
+                                                    true,
+                                                    {},
+                                                    {"var/lib/psql", "~/.config/psql"}},
+                                           ToolCase{"HandInstalledDocker",
+                                                    "usr/local/share/applications/containers.desktop",
+                                                    "/usr/local/bin/docker run --rm -it box",
+                                                    "usr/local/bin/docker",
+                                                    false,
+                                                    {"~/.config/containers"},
+                                                    {"var/lib/docker", "~/.config/docker"}},
+                                           // A program in a folder of the application's own names it.
+                                           ToolCase{"OwnFolderInTheHome",
+                                                    "~/.local/share/applications/org.example.Foo.desktop",
+                                                    "~/Applications/Foo/foo-bin %F",
+                                                    "~/Applications/Foo/foo-bin",
+                                                    false,
+                                                    {"~/.cache/foo-bin", "~/.config/foo-bin"},
+                                                    {}},
+                                           ToolCase{"OwnFolderMachineWide",
+                                                    "usr/local/share/applications/org.example.Foo.desktop",
+                                                    "/opt/Foo/foo-bin",
+                                                    "opt/Foo/foo-bin",
+                                                    false,
+                                                    {"~/.config/foo-bin", "var/lib/foo-bin"},
+                                                    {}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct OwnFolderCase {
+    const char *name;
+    const char *program; // below the home
+    QStringList beside;  // other files in its folder
+    bool folderOffered;
+};
+
+void PrintTo(const OwnFolderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OwnFolders : public ::testing::TestWithParam<OwnFolderCase>
+{};
+
+// The folder a program lies in alone, named after the application, is the
+// program's own: it is offered after the program, sizeless (its bytes are
+// the program's) and tagged to go only once empty.
+TEST_P(OwnFolders, OnlyAFolderOfTheProgramsOwnIsOffered)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    const OwnFolderCase &c = GetParam();
+    const QString program = f.inHome(QString::fromUtf8(c.program));
+    writeFile(program, QByteArray(4000, 'A'));
+    for (const QString &other : c.beside)
+        writeFile(QFileInfo(program).path() + "/" + other, "mine");
+    const QString launcher = f.inHome(".local/share/applications/notemaker.desktop");
+    entry(launcher, "Type=Application\nName=NoteMaker\nExec=\"" + program.mid(f.root().size()) + "\" %U\n");
+    const QList<CategoryInfo> list = scan(f, "pro");
+    ASSERT_EQ(list.size(), 1);
+    const QString folder = QFileInfo(program).path();
+    QStringList want{launcher, program};
+    if (c.folderOffered)
+        want.append(folder);
+    EXPECT_EQ(pathsOf(list.first()), want);
+    if (c.folderOffered) {
+        const DetailInfoRef &record = list.first().details.last();
+        EXPECT_EQ(record->kind, DetailKind::Folder);
+        EXPECT_EQ(record->size, 0);
+        EXPECT_TRUE(record->canModify);
+        EXPECT_TRUE(UninstallerService::deedVouch(*record, list));
+    }
+    for (const DetailInfoRef &record : list.first().details)
+        if (record->url.toLocalFile() != folder) {
+            EXPECT_FALSE(UninstallerService::deedVouch(*record, list)) << record->title.toStdString();
+        }
+    EXPECT_EQ(list.first().size, 4000 + QFileInfo(launcher).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, OwnFolders,
+    ::testing::Values(
+        OwnFolderCase{"AppImageAlone", "Applications/NoteMaker/NoteMaker.AppImage", {}, true},
+        OwnFolderCase{"VersionedAppImage", "Applications/NoteMaker/NoteMaker-1.2-x86_64.AppImage", {}, true},
+        OwnFolderCase{"NamedAfterTheAppImage", "Apps/notes-tool/notes-tool.AppImage", {}, true},
+        OwnFolderCase{"ProgramInItsFolder", "Applications/NoteMaker/notemaker", {}, true},
+        OwnFolderCase{"FolderHoldsMore", "Applications/NoteMaker/NoteMaker.AppImage", {"notes.txt"}, false},
+        OwnFolderCase{"FolderHoldsAHiddenFile", "Applications/NoteMaker/NoteMaker.AppImage", {".settings"}, false},
+        OwnFolderCase{"SharedFolder", "Applications/NoteMaker.AppImage", {}, false},
+        OwnFolderCase{"Downloads", "Downloads/NoteMaker.AppImage", {}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A record keeps what the scan saw of its item, reached without a link at
 // any level: a launcher found through a linked folder of the home is not

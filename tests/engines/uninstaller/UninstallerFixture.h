@@ -37,11 +37,13 @@ struct UninstallerFixture {
         return path;
     }
 
+    // Its window class is its name, which its leftovers carry.
     static QString makeDesktopEntry(const QString &path, const QString &name, const QString &extra = {})
     {
         testsupport::writeFile(
             path,
-            QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nName[de]=Anders\nExec=%1\n%2")
+            QStringLiteral(
+                "[Desktop Entry]\nType=Application\nName=%1\nName[de]=Anders\nExec=%1\nStartupWMClass=%1\n%2")
                 .arg(name, extra)
                 .toUtf8());
         return path;

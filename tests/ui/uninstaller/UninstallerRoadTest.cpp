@@ -282,6 +282,98 @@ TEST_F(UninstallerRoad, AProgramReachedThroughALinkIsNeitherOfferedNorDeleted)
     EXPECT_EQ(sizeOf(elsewhere), 16'000);
 }
 
+// A launcher the user made for a tool (git's own window) is no owner of
+// the tool's settings: only the launcher is offered, and git's identity,
+// aliases and ignore rules stay.
+TEST_F(UninstallerRoad, ALauncherOfAToolOffersOnlyItself)
+{
+    installer->result = 1010; // no helper: the user's own files go in process
+    useHelper(home("no-helper.sock"));
+    testsupport::writeFile(root("usr/bin/git"), "#!/bin/sh\n");
+    testsupport::writeFile(root("var/lib/dpkg/info/git.list"), "/.\n/usr/bin/git\n");
+    const QString gitConfig = home(".config/git/config");
+    testsupport::writeFile(gitConfig, "[user]\n\tname = Someone\n");
+    const QString launcher = home(".local/share/applications/git-gui.desktop");
+    testsupport::writeFile(launcher, "[Desktop Entry]\nType=Application\nName=Git GUI\nExec=/usr/bin/git gui\n");
+    openUninstaller();
+    ASSERT_TRUE(scanToCompletion());
+    UninstallerDetailViewController *result = view();
+    ASSERT_TRUE(result);
+    chooseApplication(result, "Git GUI");
+    EXPECT_EQ(shownItems(result), QStringList{"~/.local/share/applications/git-gui.desktop"});
+    clickApplication(result, "Git GUI");
+    ASSERT_TRUE(cleanAndWait(result));
+    EXPECT_FALSE(QFileInfo::exists(launcher));
+    EXPECT_TRUE(QFileInfo::exists(gitConfig));
+    EXPECT_FALSE(shownApplications(result).contains("Git GUI"));
+}
+
+// An AppImage in a folder of its own: uninstalling it takes the folder
+// too; a file that came into the folder after the scan keeps it, and the
+// user hears of the change. Left unticked, the AppImage keeps its folder
+// with nothing to tell.
+struct AppImageCase {
+    const char *name;
+    bool fileArrivesAfterTheScan;
+    bool appImageTicked;
+};
+
+void PrintTo(const AppImageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UninstallerAppImage : public UninstallerRoad, public ::testing::WithParamInterface<AppImageCase>
+{};
+
+TEST_P(UninstallerAppImage, ItsOwnFolderGoesWithItOnceEmpty)
+{
+    const AppImageCase &c = GetParam();
+    installer->result = 1010; // no helper: the user's own files go in process
+    useHelper(home("no-helper.sock"));
+    const QString folder = home("Applications/NoteMaker");
+    const QString appImage = folder + "/NoteMaker.AppImage";
+    testsupport::writeFile(appImage, QByteArray(20'000, 'A'));
+    testsupport::writeFile(home("Applications/Other.AppImage"), "other");
+    const QString launcher = home(".local/share/applications/notemaker.desktop");
+    testsupport::writeFile(launcher,
+                           "[Desktop Entry]\nType=Application\nName=NoteMaker\nExec=\""
+                               + QFile::encodeName(appImage.mid(root().size() - 1)) + "\" %U\n");
+    openUninstaller();
+    ASSERT_TRUE(scanToCompletion());
+    UninstallerDetailViewController *result = view();
+    ASSERT_TRUE(result);
+    chooseApplication(result, "NoteMaker");
+    EXPECT_EQ(shownItems(result),
+              (QStringList{"~/.local/share/applications/notemaker.desktop",
+                           "~/Applications/NoteMaker/NoteMaker.AppImage", "~/Applications/NoteMaker"}));
+    clickApplication(result, "NoteMaker");
+    if (!c.appImageTicked)
+        clickItem(result, "~/Applications/NoteMaker/NoteMaker.AppImage");
+    EXPECT_EQ(result->cleanSizeTextField->text(),
+              "Selection " + ByteCount::string(sizeOf(launcher) + (c.appImageTicked ? 20'000 : 0)));
+    const QString arrived = folder + "/notes.txt";
+    if (c.fileArrivesAfterTheScan)
+        testsupport::writeFile(arrived, "written since");
+    dialogTexts.clear();
+    ASSERT_TRUE(cleanAndWait(result));
+    const bool folderStays = c.fileArrivesAfterTheScan || !c.appImageTicked;
+    EXPECT_FALSE(QFileInfo::exists(launcher));
+    EXPECT_EQ(QFileInfo::exists(appImage), !c.appImageTicked);
+    EXPECT_EQ(QFileInfo::exists(folder), folderStays);
+    EXPECT_EQ(QFileInfo::exists(arrived), c.fileArrivesAfterTheScan);
+    EXPECT_TRUE(QFileInfo::exists(home("Applications/Other.AppImage")));
+    EXPECT_EQ(shownApplications(result).contains("NoteMaker"), folderStays);
+    const bool told = dialogTexts.join(" | ").contains(QLatin1String("1 item(s) changed since the scan"));
+    EXPECT_EQ(told, c.fileArrivesAfterTheScan) << dialogTexts.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UninstallerAppImage,
+                         ::testing::Values(AppImageCase{"AloneInItsFolder", false, true},
+                                           AppImageCase{"AFileArrivesAfterTheScan", true, true},
+                                           AppImageCase{"AppImageNotTicked", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A package's row shows what dpkg says the package takes.
 TEST_F(UninstallerRoad, APackagesRowShowsItsInstalledSize)
 {
@@ -498,6 +590,83 @@ INSTANTIATE_TEST_SUITE_P(Installers, UninstallerPackages,
                                                {},
                                                {"Editor", "Maps"},
                                                "Remove the package \"maps\" with the system's package manager."}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// One package with two launchers ("BleachBit" and its "as root" one) is
+// one thing to remove: found, selected, removed and cleaned once, and both
+// launchers leave the lists with it whichever of them was ticked.
+struct TickedCase {
+    const char *name;
+    QStringList ticked;
+};
+
+void PrintTo(const TickedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OnePackageTwoLaunchers : public UninstallerRoad, public ::testing::WithParamInterface<TickedCase>
+{
+protected:
+    void TearDown() override
+    {
+        AppRemoval::setBusForTesting({});
+        UninstallerRoad::TearDown();
+    }
+};
+
+TEST_P(OnePackageTwoLaunchers, APackageIsCountedAndRemovedOnce)
+{
+    const QStringList &ticked = GetParam().ticked;
+    testsupport::MockPackageKit packagekit;
+    QString why;
+    if (!packagekit.start({QStringLiteral("bleachbit")}, {}, &why))
+        GTEST_SKIP() << why.toStdString();
+    AppRemoval::setBusForTesting(packagekit.address());
+    testsupport::writeFile(root("var/lib/dpkg/info/bleachbit.list"),
+                           "/.\n/usr/share/applications/org.bleachbit.BleachBit.desktop\n"
+                           "/usr/share/applications/bleachbit-root.desktop\n");
+    testsupport::writeFile(root("var/lib/dpkg/status"),
+                           "Package: bleachbit\nStatus: install ok installed\nArchitecture: all\n"
+                           "Installed-Size: 2797\n");
+    makeEntry(root("usr/share/applications/org.bleachbit.BleachBit.desktop"), "BleachBit");
+    makeEntry(root("usr/share/applications/bleachbit-root.desktop"), "BleachBit (as root)");
+    const qint64 package = 2797 * 1024;
+    ASSERT_TRUE(helper.start());
+    useHelper(helper.socketPath());
+    openUninstaller();
+    UninstallerScanOverViewController *page = scanPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(scanToCompletion());
+    const qint64 found = sizeOf(home(".local/share/applications/org.example.Editor.desktop")) + 12'000 + 30'000
+        + sizeOf(root("usr/share/applications/org.example.Maps.desktop")) + 5'000 + package;
+    EXPECT_EQ(qobject_cast<QLabel *>(page->cateArray.value(0).at(2))->text(), ByteCount::string(found));
+
+    UninstallerDetailViewController *result = view();
+    ASSERT_TRUE(result);
+    // Each launcher's row shows what removing it takes: the package.
+    chooseApplication(result, "BleachBit (as root)");
+    EXPECT_EQ(shownItems(result), QStringList{"Package bleachbit"});
+    for (const QString &title : ticked) {
+        clickApplication(result, title);
+        EXPECT_EQ(result->cleanSizeTextField->text(), "Selection " + ByteCount::string(package)) << title.toStdString();
+    }
+
+    ASSERT_TRUE(cleanAndWait(result));
+    EXPECT_EQ(packagekit.removed(), QStringList{"bleachbit"});
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(package));
+    EXPECT_EQ(shownApplications(result), (QStringList{"Editor", "Maps"}));
+
+    // Back on the scan page, the figure is what is left to remove.
+    result->backBtn->click();
+    settle();
+    page->setView();
+    EXPECT_EQ(qobject_cast<QLabel *>(page->cateArray.value(0).at(2))->text(), ByteCount::string(found - package));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticked, OnePackageTwoLaunchers,
+                         ::testing::Values(TickedCase{"Both", {"BleachBit", "BleachBit (as root)"}},
+                                           TickedCase{"OneOfThem", {"BleachBit (as root)"}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Every edition numbers its toolkit its own way; in each the uninstaller

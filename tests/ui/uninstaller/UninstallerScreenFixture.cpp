@@ -55,8 +55,9 @@ QString UninstallerScreenTest::root(const QString &relative) const
 
 void UninstallerScreenTest::makeEntry(const QString &path, const QString &name)
 {
-    testsupport::writeFile(path,
-                           QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%1\n").arg(name).toUtf8());
+    testsupport::writeFile(
+        path,
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%1\nStartupWMClass=%1\n").arg(name).toUtf8());
 }
 
 void UninstallerScreenTest::makeLeftover(const QString &folder, qint64 bytes)

@@ -29,8 +29,8 @@ protected:
     QString home(const QString &relative = {}) const;
     QString root(const QString &relative = {}) const;
 
-    // A desktop entry named `name` at `path`, and a leftover folder with a
-    // file of `bytes` bytes.
+    // A desktop entry named `name` at `path` (its window class too, which
+    // its leftovers carry), and a leftover folder with a file of `bytes` bytes.
     static void makeEntry(const QString &path, const QString &name);
     static void makeLeftover(const QString &folder, qint64 bytes);
 
