@@ -334,6 +334,27 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const QString &, const QString &) { return QString(); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A file the deletion road would leave (here in a folder that shows another
+// folder) is judged so before the first write: its bytes stay as they were.
+TEST_F(HelperFiles, ShredWritesNothingTheRemoverWouldLeave)
+{
+    const QString shown = home + QStringLiteral("/view");
+    testsupport::makeDir(shown);
+    Mounted mount(outside, shown);
+    if (!mount.mounted())
+        GTEST_SKIP() << "needs root and a mount";
+    const QString key = shown + QStringLiteral("/precious");
+    const auto outcome = run({{key, {6, 1}}}, OperationType::Shredder);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->folders, (Folders{{key, {6, HelperProtocol::code(ErrorKind::ShredFail)}}}));
+    EXPECT_TRUE(outcome.processed.isEmpty());
+    mount.release();
+    QFile kept(outside + QStringLiteral("/precious"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep me");
+}
+
 TEST_F(HelperFiles, ShredOfMissingFileCreatesNothing)
 {
     const QString missing = home + QStringLiteral("/missing");
