@@ -558,8 +558,3 @@ QString CheckedRemoval::text(Reason reason)
     }
     return {};
 }
-
-int CheckedRemoval::openFolder(const QByteArray &path)
-{
-    return LinkFreePath::openFolder(path);
-}

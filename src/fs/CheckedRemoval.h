@@ -121,8 +121,4 @@ public:
 
     // Short English text for a reason, for logs and lists of skipped items.
     static QString text(Reason reason);
-
-    // The folder at `path` (bytes), opened from "/" without following a link
-    // at any level (O_RDONLY | O_DIRECTORY); -1 with errno set otherwise.
-    static int openFolder(const QByteArray &path);
 };
