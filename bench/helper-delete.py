@@ -19,11 +19,11 @@ With --before, each run also has OTHER_HELPER (e.g. a build of an older
 commit) delete a third copy, right before BUILD_DIR's helper does.
 """
 import argparse
+import importlib.util
 import json
 import os
 import shutil
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -32,26 +32,11 @@ import time
 PER_FOLDER = 300
 
 
-def frame(obj):
-    data = json.dumps(obj).encode()
-    return struct.pack('>I', len(data)) + data
-
-
-def read_reply(sock):
-    head = b''
-    while len(head) < 4:
-        chunk = sock.recv(4 - len(head))
-        if not chunk:
-            return None
-        head += chunk
-    size = struct.unpack('>I', head)[0]
-    data = bytearray()
-    while len(data) < size:
-        chunk = sock.recv(min(size - len(data), 1 << 20))
-        if not chunk:
-            return None
-        data += chunk
-    return json.loads(data)
+# The helper's framing, as the flood bench speaks it.
+_spec = importlib.util.spec_from_file_location('helper_flood', os.path.join(os.path.dirname(os.path.abspath(
+    __file__)), 'helper-flood.py'))
+flood = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(flood)
 
 
 def make_tree(root, files):
@@ -77,12 +62,12 @@ def cpu_seconds(pid):
 def delete(path, keys):
     s = socket.socket(socket.AF_UNIX)
     s.connect(path)
-    s.sendall(frame({'call': 'operationWithFolders', 'requestId': 1, 'folders': {k: [1, i] for i, k in
+    s.sendall(flood.frame({'call': 'operationWithFolders', 'requestId': 1, 'folders': {k: [1, i] for i, k in
                                                                                   enumerate(keys)},
                      'type': 1, 'moduleIndex': 0, 'reply': True}))
     processed = 0
     while True:
-        reply = read_reply(s)
+        reply = flood.read_reply(s, None)
         if reply is None:
             raise RuntimeError('the helper hung up')
         if reply.get('call') == 'finishedWithResult':
