@@ -1,55 +1,99 @@
 #!/bin/bash
 # Every deletion of a user's or the system's file goes one road: the remover
-# in src/fs (CheckedRemoval). Fails on a removing call anywhere else in src,
-# but for the places below, each of which removes only its own files.
+# in src/fs (CheckedRemoval). Asks every object file of the build what it
+# imports (`nm -u -C`), so no spelling of a removing call in the source
+# passes: only the files in src/own-removals.txt may import one, each only
+# the calls listed for it. Those files are compiled on their own; an object
+# of a unity batch may import none.
 set -u
-src="${1:?usage: no-other-remover.sh SOURCE_DIR}/src"
-cd "$src/.." || exit 2
+source_dir=$(realpath "${1:?usage: no-other-remover.sh SOURCE_DIR BUILD_DIR}")
+build_dir=$(realpath "${2:?usage: no-other-remover.sh SOURCE_DIR BUILD_DIR}")
+list="$source_dir/src/own-removals.txt"
 
-# file|call|why
-allowed=(
-  "src/fs/CheckedRemoval.cpp|unlinkat|the remover itself"
-  "src/fs/CheckedRemoval.cpp|renameat2|the remover's checked move"
-  "src/helper/FileRemoval.cpp|renameat2|the helper's own new folder, made under a private name"
-  "src/helper/FileRemoval.cpp|unlinkat|that private folder, when it could not be put in place"
-  "src/helper/HelperListener.cpp|unlink|the helper's own socket"
-  "src/engines/crypto/AtomicFile.cpp|renameat2|its own temporary file put in place"
-  "src/engines/crypto/AtomicFile.cpp|unlink|its own temporary file"
-  "src/engines/archive/RarCommand.cpp|unlink|its own temporary file"
-  "src/engines/archive/RarCommand.cpp|rename|its own new archive put in place"
-  "src/engines/archive/RarCommand.cpp|renameat2|its own new archive put in place"
-  "src/engines/wifi/WIFIService.cpp|QFile::remove|the module's own key and info files"
-  "src/engines/wifi/WIFIService.cpp|rename|the module's own info file put in place"
-  "src/engines/hider/VaultFiles.cpp|removeRecursively|the vault's own work folder"
-  "src/engines/hider/VaultFiles.cpp|unlink|the vault's own files"
-  "src/engines/hider/VaultFiles.cpp|rmdir|the vault's own folders"
-  "src/engines/hider/VaultFiles.cpp|renameat2|a sealed copy swapped back out, the user's file back in its place"
-  "src/engines/hider/VaultFiles.cpp|unlinkat|that sealed copy of its own, once swapped back out"
-  "src/engines/hider/HideServiceIndex.cpp|unlink|the hider's own index files"
-  "src/engines/hider/HideServiceIndex.cpp|rename|the hider's own index put in place"
-  "src/engines/hider/HideServiceFiles.cpp|unlink|the hider's own files"
-  "src/engines/hider/HideServiceFiles.cpp|removeRecursively|the hider's own folders"
-)
+# Whatever can remove or replace a name: the C calls, a raw system call, and
+# the C++ and Qt ones by their demangled names.
+removing='^(unlink|unlinkat|rmdir|rename|renameat|renameat2|remove|syscall)$'
+removing+='|^std::filesystem::(__cxx11::)?(remove|remove_all|rename)\('
+removing+='|^QFile::(remove|moveToTrash|rename)\('
+removing+='|^QDir::(remove|removeRecursively|rmdir|rmpath|rename)\('
 
-pattern='(^|[^[:alnum:]_.>])(::)?(unlink|unlinkat|rmdir|rename|renameat|renameat2)[[:space:]]*\(|(^|[^[:alnum:]_.>])::remove[[:space:]]*\(|QFile::(remove|rename)[[:space:]]*\(|removeRecursively[[:space:]]*\(|\.remove[[:space:]]*\(\)|QDir[^;]*\.(remove|rmdir|rmpath|rename)[[:space:]]*\('
+declare -A allowed numbers
+if [[ -f $list ]]; then
+    while IFS='|' read -r file call _; do
+        [[ -z $file || $file == \#* ]] && continue
+        if [[ $call =~ ^syscall\((.*)\)$ ]]; then
+            allowed["$file|syscall"]=1
+            numbers["$file"]=${BASH_REMATCH[1]}
+        else
+            allowed["$file|$call"]=1
+        fi
+    done <"$list"
+fi
+
+# The system-call numbers the source names, one a line; a number that is not
+# a SYS_ name (a variable) is given as "?".
+syscalls_in() {
+    perl -0777 -ne 'while (/\bsyscall\s*\(\s*([^,)]*)/g) { my $n = $1; $n =~ s/\s+//g; print(($n =~ /^SYS_\w+$/ ? $n : "?"), "\n") }' "$1"
+}
+
+# Each object the build makes now (stale ones of an earlier build are not
+# asked), with the source it is compiled from.
+objects_of_build() {
+    python3 - "$build_dir" <<'PY'
+import json, os, shlex, sys
+build = sys.argv[1]
+with open(os.path.join(build, "compile_commands.json")) as f:
+    for entry in json.load(f):
+        args = entry.get("arguments") or shlex.split(entry["command"])
+        if "-o" not in args:
+            continue
+        output = os.path.normpath(os.path.join(entry["directory"], args[args.index("-o") + 1]))
+        if output.startswith(os.path.join(build, "src") + os.sep) and output.endswith(".o"):
+            print(output + "\t" + os.path.normpath(os.path.join(entry["directory"], entry["file"])))
+PY
+}
 
 status=0
-while IFS= read -r hit; do
-    file=${hit%%:*}
-    text=${hit#*:*:}
-    # Comments name calls without making them.
-    [[ $text =~ ^[[:space:]]*// ]] && continue
-    ok=0
-    for entry in "${allowed[@]}"; do
-        IFS='|' read -r where call _ <<<"$entry"
-        if [[ $file == "$where" && $text =~ (^|[^[:alnum:]_])$call[[:space:]]*\( ]]; then
-            ok=1
-            break
-        fi
-    done
-    if ((!ok)); then
-        echo "a removal outside the remover: $hit"
+objects=0
+while IFS=$'\t' read -r object compiled; do
+    objects=$((objects + 1))
+    if [[ ! -f $object ]]; then
+        echo "not built: $object"
         status=1
+        continue
     fi
-done < <(grep -rnE "$pattern" src --include='*.cpp' --include='*.h')
+    imports=$(nm -u -C "$object" 2>/dev/null | sed -E 's/^[[:space:]]*U[[:space:]]+//' | grep -E "$removing" | sort -u)
+    [[ -z $imports ]] && continue
+    if [[ $compiled == */Unity/unity_*.cxx ]]; then
+        files=$(sed -nE 's|^#include "(.*)"$|\1|p' "$compiled" | sed "s|^$source_dir/||" | tr '\n' ' ')
+        while IFS= read -r symbol; do
+            echo "a removal outside the remover: ${symbol%%(*} imported by a batch of: $files"
+        done <<<"$imports"
+        status=1
+        continue
+    fi
+    source=$(realpath -m --relative-to="$source_dir" "$compiled")
+    while IFS= read -r symbol; do
+        call=${symbol%%(*}
+        call=${call/__cxx11::/}
+        if [[ -z ${allowed["$source|$call"]:-} ]]; then
+            echo "a removal outside the remover: $call imported by $source"
+            status=1
+        elif [[ $call == syscall ]]; then
+            # A raw system call could remove as well as open: only the numbers
+            # listed, named as such, pass.
+            while IFS= read -r number; do
+                if [[ $number == "?" || " ${numbers[$source]//,/ } " != *" $number "* ]]; then
+                    echo "a system call outside the remover: syscall(${number}) in $source"
+                    status=1
+                fi
+            done < <(syscalls_in "$source_dir/$source")
+        fi
+    done <<<"$imports"
+done < <(objects_of_build)
+
+if ((objects == 0)); then
+    echo "no objects of $build_dir/src in its compile_commands.json"
+    exit 2
+fi
 exit $status

@@ -358,9 +358,6 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
             return done();
         return *place.problem;
     }
-    // The entries of a folder shown here from elsewhere are not this place's.
-    if (LinkFreePath::isMountOfAFolder(place.parent.get(), ""))
-        return heldMount();
     const char *name = place.name.constData();
     const std::optional<SeenStat> now = SeenStat::at(place.parent.get(), name);
     if (!now) {
@@ -373,8 +370,6 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
     }
     if (const auto differs = compare(*now, seen, expect, place.parent.get(), name))
         return *differs;
-    if (!deed)
-        return done();
     struct stat st {};
     struct stat placeStatus {};
     if (::fstatat(place.parent.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0
@@ -382,11 +377,11 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
         return errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
     if (st.st_ino != now->ino)
         return skipped(Reason::Changed);
-    // A file mounted over the name is another file system's.
-    if (st.st_dev != placeStatus.st_dev)
-        return heldMount();
-    if (conditions.refusesItem && conditions.refusesItem(place.parent.get(), QByteArray(name), st, placeStatus))
-        return failed(EPERM);
+    if (const auto refused = CheckedRemoval::refusalAt(place.parent.get(), place.name, st, placeStatus,
+                                                       deed ? conditions : Conditions{}))
+        return *refused;
+    if (!deed)
+        return done();
     if (!now->isFolder()) {
         if (conditions.vouch && !conditions.vouch(QByteArray(), *now))
             return skipped(Reason::Changed);
@@ -489,6 +484,22 @@ CheckedRemoval::Result CheckedRemoval::check(const QByteArray &path, const std::
     return run(path, seen, expect, false);
 }
 
+std::optional<CheckedRemoval::Result> CheckedRemoval::refusalAt(int parent, const QByteArray &name,
+                                                                const struct stat &item,
+                                                                const struct stat &parentStatus,
+                                                                const Conditions &conditions)
+{
+    // The entries of a folder shown here from elsewhere are not this place's.
+    if (LinkFreePath::isMountOfAFolder(parent, ""))
+        return heldMount();
+    // A file mounted over the name is another file system's.
+    if (item.st_dev != parentStatus.st_dev)
+        return heldMount();
+    if (conditions.refusesItem && conditions.refusesItem(parent, name, item, parentStatus))
+        return failed(EPERM);
+    return std::nullopt;
+}
+
 CheckedRemoval::Result CheckedRemoval::moveAt(int from, const QByteArray &name, const struct stat &expected, int to)
 {
     if (LinkFreePath::isMountOfAFolder(from, ""))
@@ -546,9 +557,4 @@ QString CheckedRemoval::text(Reason reason)
     case Reason::HoldsMount: return QStringLiteral("another file system is mounted there; it was left as it is");
     }
     return {};
-}
-
-int CheckedRemoval::openFolder(const QByteArray &path)
-{
-    return LinkFreePath::openFolder(path);
 }

@@ -94,6 +94,14 @@ public:
     static Result remove(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect,
                          const Conditions &conditions);
 
+    // What the road judges of the entry `name` of the open folder `parent`
+    // (status `parentStatus`) at the deed, once the entry is known to be the
+    // listed item (status `item`): the place it lies in and the caller's
+    // conditions. None when it may go. Whoever destroys an item's content
+    // before its unlink asks this first.
+    static std::optional<Result> refusalAt(int parent, const QByteArray &name, const struct stat &item,
+                                           const struct stat &parentStatus, const Conditions &conditions);
+
     // Moves the entry `name` of the open folder `from` into the open folder
     // `to` under the same name, when it is still the item of status
     // `expected` (device and inode) and no mount; never replaces an entry.
@@ -113,8 +121,4 @@ public:
 
     // Short English text for a reason, for logs and lists of skipped items.
     static QString text(Reason reason);
-
-    // The folder at `path` (bytes), opened from "/" without following a link
-    // at any level (O_RDONLY | O_DIRECTORY); -1 with errno set otherwise.
-    static int openFolder(const QByteArray &path);
 };

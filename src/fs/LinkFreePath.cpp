@@ -74,20 +74,42 @@ std::optional<QList<QByteArray>> componentsOf(const QByteArray &path)
     return parts;
 }
 
-int openBelow(int anchor, const QList<QByteArray> &parts, int lastFlags)
+namespace {
+
+// `joined`: components joined by single slashes, none empty, "." or "..";
+// empty for the anchor itself. `parts`, when given, are the same split.
+int openJoined(int anchor, const QByteArray &joined, const QList<QByteArray> *parts, int lastFlags)
 {
     lastFlags |= O_NOFOLLOW | O_CLOEXEC;
-    if (!parts.isEmpty() && !g_noOpenat2.load(std::memory_order_relaxed)) {
+    if (!joined.isEmpty() && !g_noOpenat2.load(std::memory_order_relaxed)) {
         open_how how{};
         how.flags = quint64(lastFlags);
         how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        const QByteArray joined = parts.join('/');
         const long fd = ::syscall(SYS_openat2, anchor, joined.constData(), &how, sizeof(how));
         if (fd >= 0 || errno != ENOSYS)
             return int(fd);
         g_noOpenat2.store(true);
     }
-    return openByComponent(anchor, parts, lastFlags);
+    if (parts)
+        return openByComponent(anchor, *parts, lastFlags);
+    return openByComponent(anchor, joined.isEmpty() ? QList<QByteArray>() : joined.split('/'), lastFlags);
+}
+
+// Whether the absolute `path` is already as componentsOf would join it: no
+// empty, "." or ".." component and no slash at its end. A large batch's
+// paths are, and need not be split and joined again for each item.
+bool isPlain(const QByteArray &path)
+{
+    return path.size() > 1 && path.startsWith('/') && !path.endsWith('/') && !path.contains('\0')
+        && !path.contains("//") && !path.contains("/./") && !path.endsWith("/.") && !path.contains("/../")
+        && !path.endsWith("/..");
+}
+
+} // namespace
+
+int openBelow(int anchor, const QList<QByteArray> &parts, int lastFlags)
+{
+    return openJoined(anchor, parts.join('/'), &parts, lastFlags);
 }
 
 int openFolder(const QByteArray &path, int flags)
@@ -102,6 +124,12 @@ int openFolder(const QByteArray &path, int flags)
 
 int openParent(const QByteArray &path, QByteArray &name)
 {
+    if (isPlain(path)) {
+        const qsizetype slash = path.lastIndexOf('/');
+        name = path.mid(slash + 1);
+        return openJoined(rootFolder(), slash > 0 ? path.mid(1, slash - 1) : QByteArray(), nullptr,
+                          O_PATH | O_DIRECTORY);
+    }
     auto parts = componentsOf(path);
     if (!parts || parts->isEmpty()) {
         errno = EINVAL;

@@ -4,16 +4,12 @@
 
 #include <QList>
 
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <pwd.h>
 #include <sys/fsuid.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace FileRemoval {
@@ -99,16 +95,6 @@ std::optional<Located> locate(const QByteArray &path)
     if (!located.folder.valid() || ::fstat(located.folder.get(), &located.folderStatus) != 0)
         return std::nullopt;
     return located;
-}
-
-void setResolveByComponent(bool byComponent)
-{
-    LinkFreePath::setResolveByComponent(byComponent);
-}
-
-Fd openFolder(const QByteArray &path)
-{
-    return Fd(LinkFreePath::openFolder(path));
 }
 
 CheckedRemoval::Conditions conditionsOf(const Protection &protection)

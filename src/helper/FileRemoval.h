@@ -60,10 +60,6 @@ struct Located {
 // None when the path is not absolute, names "/" itself, holds a ".." or
 // leads through a link or to a missing folder.
 std::optional<Located> locate(const QByteArray &path);
-// The folder at `path` itself, opened the same way (O_RDONLY | O_DIRECTORY).
-Fd openFolder(const QByteArray &path);
-// Resolves one component at a time, as on a kernel without openat2 (tests).
-void setResolveByComponent(bool byComponent);
 
 // The conditions the helper adds to the remover's checks.
 CheckedRemoval::Conditions conditionsOf(const Protection &protection);

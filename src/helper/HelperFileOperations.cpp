@@ -89,20 +89,18 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
         const auto path = itemPath(key);
         auto located = path ? FileRemoval::locate(*path) : std::nullopt;
         struct stat item {};
-        if (!located || ::fstatat(located->folder.get(), located->name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
-            || protection.forbidsAt(located->folder.get(), located->name, item, located->folderStatus))
+        if (!located || ::fstatat(located->folder.get(), located->name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
             return ErrorKind::ShredFail;
+        const CheckedRemoval::Conditions conditions = FileRemoval::conditionsOf(protection);
         struct stat shredded {};
-        if (Shredder::shredAt(located->folder.get(), located->name.constData(), item, &shredded) != 1)
+        if (Shredder::shredAt(located->folder.get(), located->name.constData(), item, conditions, &shredded) != 1)
             return ErrorKind::ShredFail;
         // The unlink on the deletion road, as the file the passes left it.
         std::optional<SeenStat> written = SeenStat::at(located->folder.get(), located->name.constData());
         if (!written || written->ino != quint64(shredded.st_ino) || !S_ISREG(written->type))
             return ErrorKind::Delete;
         written->path = *path;
-        if (!CheckedRemoval::remove(*path, written, CheckedRemoval::Expect::NotFolder,
-                                    FileRemoval::conditionsOf(protection))
-                 .removed())
+        if (!CheckedRemoval::remove(*path, written, CheckedRemoval::Expect::NotFolder, conditions).removed())
             return ErrorKind::Delete;
         *size = qint64(shredded.st_size);
         return ErrorKind::Success;

@@ -121,8 +121,7 @@ public:
 
     void processedWithUrl(const QString &url, qint64 size, qint64 moduleIndex) override
     {
-        m_connection->post(MessageFraming::encode(
-            privileged::toJson(privileged::ProcessedWithUrl{m_requestId, url, size, moduleIndex})));
+        m_connection->post(privileged::frameOf(privileged::ProcessedWithUrl{m_requestId, url, size, moduleIndex}));
     }
 
     void finishedWithResult(bool result, const Folders &folders, qint64 moduleIndex) override

@@ -63,10 +63,11 @@ int shred_file(const char *path)
     struct stat checked {};
     if (!folder.valid() || ::fstatat(folder.get(), name.constData(), &checked, AT_SYMLINK_NOFOLLOW) != 0)
         return 0;
-    return Shredder::shredAt(folder.get(), name.constData(), checked);
+    return Shredder::shredAt(folder.get(), name.constData(), checked, {});
 }
 
-int Shredder::shredAt(int folder, const char *name, const struct stat &checked, struct stat *shredded)
+int Shredder::shredAt(int folder, const char *name, const struct stat &checked,
+                      const CheckedRemoval::Conditions &conditions, struct stat *shredded)
 {
     // Only a lone regular file: never a link (as root it could lead anywhere),
     // a device, a pipe, or a file whose other names would keep the data.
@@ -94,6 +95,11 @@ int Shredder::shredAt(int folder, const char *name, const struct stat &checked, 
             && (folderSx.stx_mask & STATX_MNT_ID) && folderSx.stx_mnt_id != sx.stx_mnt_id)
             return 0;
     }
+    // What the remover would refuse to unlink is not overwritten either.
+    struct stat folderStatus {};
+    if (::fstat(folder, &folderStatus) != 0
+        || CheckedRemoval::refusalAt(folder, QByteArray(name), st, folderStatus, conditions))
+        return 0;
     // Then that very file for writing, not truncated: the old blocks are the
     // ones to overwrite. A lease on it is waited out (the kernel bounds that).
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(item.fd);

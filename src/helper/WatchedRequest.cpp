@@ -24,26 +24,37 @@ void WatchedRequest::run(const std::atomic<bool> &stop, qint64 outTime, const It
         m_watchdog->beginItem(p);
         qint64 size = 0;
         const ErrorKind kind = work(key, &size);
-        setRow(key, kind);
-        if (kind != ErrorKind::Success) {
+        if (kind != ErrorKind::Success)
             success = false;
-            // A folder left for a mount inside it lost the rest all the same.
-            if (size > 0 && m_progress)
-                m_progress->processedWithUrl(key, size, m_moduleIndex);
-            continue;
-        }
-        if (m_progress)
-            m_progress->processedWithUrl(key, size, m_moduleIndex);
+        // A folder left for a mount inside it lost the rest all the same.
+        itemDone(key, kind, kind == ErrorKind::Success || size > 0, size);
     }
     // Its work done, the request needs its watchdog no longer.
     m_watchdog->cancel();
     answer(success);
 }
 
-void WatchedRequest::setRow(const QString &key, ErrorKind kind)
+void WatchedRequest::itemDone(const QString &key, ErrorKind kind, bool reported, qint64 size)
 {
     std::lock_guard lock(m_mutex);
     writeRow(key, kind);
+    if (!reported || !m_progress)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_held.empty())
+        m_heldSince = now;
+    m_held.emplace_back(key, size);
+    // Once answered (the watchdog's doing), nothing is held for a finish to come.
+    if (m_answered || qsizetype(m_held.size()) >= kHeldItems || now - m_heldSince >= kHoldFor)
+        postHeld();
+}
+
+void WatchedRequest::postHeld()
+{
+    // Posting only queues a frame: the lock keeps the order without waiting on the peer.
+    for (const auto &[key, size] : m_held)
+        m_progress->processedWithUrl(key, size, m_moduleIndex);
+    m_held.clear();
 }
 
 void WatchedRequest::writeRow(const QString &key, ErrorKind kind)
@@ -74,6 +85,8 @@ void WatchedRequest::answer(bool result)
 
 void WatchedRequest::finish(bool result)
 {
+    if (m_progress)
+        postHeld();
     m_answered = true;
     const Folders rows = m_rows;
     if (m_progress) {

@@ -118,6 +118,27 @@ QJsonObject foldersToJson(const Folders &folders)
     return object;
 }
 
+QByteArray frameOf(const ProcessedWithUrl &reply)
+{
+    constexpr qsizetype kHeader = 4;
+    // Qt's writer gives an object's keys in order of their names.
+    QByteArray frame(kHeader, Qt::Uninitialized);
+    frame.reserve(kHeader + 96 + reply.url.size() * 3);
+    frame.append("{\"call\":\"processedWithUrl\",\"moduleIndex\":");
+    frame.append(QByteArray::number(reply.moduleIndex));
+    frame.append(",\"requestId\":");
+    frame.append(QByteArray::number(reply.requestId));
+    frame.append(",\"size\":");
+    frame.append(QByteArray::number(reply.size));
+    frame.append(",\"url\":");
+    appendJsonString(frame, reply.url);
+    frame.append('}');
+    if (frame.size() - kHeader > MessageFraming::kMaxPayload)
+        return {};
+    qToBigEndian<quint32>(quint32(frame.size() - kHeader), frame.data());
+    return frame;
+}
+
 QByteArray frameOf(const FinishedWithResult &reply)
 {
     constexpr qsizetype kHeader = 4;

@@ -69,6 +69,9 @@ QJsonObject toJson(const HelperReply &reply);
 // (empty beyond the largest frame), written straight out: built as one JSON
 // object first, a large answer took several times its size at once.
 QByteArray frameOf(const FinishedWithResult &reply);
+// The same for one item's progress: a large delete sends one per item, and
+// the JSON objects took more of the helper's time than the item's checks.
+QByteArray frameOf(const ProcessedWithUrl &reply);
 
 std::optional<ClientMessage> clientMessageFromJson(const QJsonObject &object, QString *error = nullptr);
 std::optional<HelperReply> helperReplyFromJson(const QJsonObject &object, QString *error = nullptr);

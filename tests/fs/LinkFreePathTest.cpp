@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -115,3 +118,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkFreeMountKind,
                          [](const ::testing::TestParamInfo<MountKindCase> &info) {
                              return std::string(info.param.name);
                          });
+
+namespace {
+
+// A path's folder and last name, however the path is spelt, both with
+// openat2 and one component at a time; nothing through a link or "..".
+struct ParentCase {
+    const char *name;
+    const char *path;   // below the temporary folder
+    const char *folder; // below it too; none: refused
+    const char *last;
+};
+
+void PrintTo(const ParentCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LinkFreeParent : public ::testing::TestWithParam<std::tuple<ParentCase, bool>>
+{
+protected:
+    void TearDown() override { LinkFreePath::setResolveByComponent(false); }
+};
+
+} // namespace
+
+TEST_P(LinkFreeParent, OpensTheFolderThePathNames)
+{
+    const auto &[c, byComponent] = GetParam();
+    LinkFreePath::setResolveByComponent(byComponent);
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString r = tmp.path();
+    testsupport::writeFile(r + "/a/b/file", "f");
+    testsupport::writeFile(r + "/elsewhere/file", "e");
+    ASSERT_TRUE(QFile::link(r + "/elsewhere", r + "/a/linked"));
+
+    QByteArray name;
+    const LinkFreePath::Fd folder(LinkFreePath::openParent(pathBytes(r) + c.path, name));
+    if (!c.folder) {
+        EXPECT_FALSE(folder.valid());
+        return;
+    }
+    ASSERT_TRUE(folder.valid()) << std::strerror(errno);
+    EXPECT_EQ(name, QByteArray(c.last));
+    struct stat opened {};
+    struct stat expected {};
+    ASSERT_EQ(::fstat(folder.get(), &opened), 0);
+    ASSERT_EQ(::stat(pathBytes(r + "/" + c.folder).constData(), &expected), 0);
+    EXPECT_EQ(opened.st_ino, expected.st_ino);
+    EXPECT_EQ(opened.st_dev, expected.st_dev);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, LinkFreeParent,
+    ::testing::Combine(::testing::Values(ParentCase{"Plain", "/a/b/file", "a/b", "file"},
+                                         ParentCase{"DoubleSlashes", "//a//b/file", "a/b", "file"},
+                                         ParentCase{"Dots", "/a/./b/./file", "a/b", "file"},
+                                         ParentCase{"TrailingSlash", "/a/b/", "a", "b"},
+                                         ParentCase{"TrailingDot", "/a/b/.", "a", "b"},
+                                         ParentCase{"ThroughALink", "/a/linked/file", nullptr, nullptr},
+                                         ParentCase{"Climbing", "/a/b/../b/file", nullptr, nullptr},
+                                         ParentCase{"EndingInClimb", "/a/b/..", nullptr, nullptr},
+                                         ParentCase{"Missing", "/a/none/file", nullptr, nullptr}),
+                       ::testing::Bool()),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "ByComponent" : "Openat2");
+    });
+
+TEST(LinkFreePath, OpensNoParentOfNothingOrOfARelativePath)
+{
+    QByteArray name;
+    for (const QByteArray &path :
+         {QByteArray("/"), QByteArray("relative/file"), QByteArray(), QByteArray("///"), QByteArray("/a\0b", 4)}) {
+        const LinkFreePath::Fd folder(LinkFreePath::openParent(path, name));
+        EXPECT_FALSE(folder.valid()) << path.toStdString();
+    }
+}

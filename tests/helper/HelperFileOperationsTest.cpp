@@ -88,6 +88,25 @@ TEST_F(HelperFiles, DeleteRemovesItemsInOrderWithRowsOfTheirOwnShape)
     EXPECT_FALSE(QFileInfo::exists(single));
 }
 
+// A large delete reports its items in groups: every item once, in order,
+// and all of them before the finish.
+TEST_F(HelperFiles, DeleteReportsEveryItemInOrderBeforeItsFinish)
+{
+    Folders request;
+    QStringList expected;
+    for (int i = 0; i < 3 * 64 + 5; ++i) {
+        const QString path = file(QStringLiteral("f%1").arg(i, 4, 10, QLatin1Char('0')), "x");
+        request.insert(path, {0, i});
+        expected.append(path);
+    }
+    HelperClient client(helper.socketPath());
+    const auto outcome = client.waitFinished(client.operation(request, OperationType::Delete, 3));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.finished->result);
+    EXPECT_EQ(urls(outcome), expected);
+    EXPECT_TRUE(client.barrier().isEmpty()) << "nothing after the finish";
+}
+
 // The size a delete reports is what left the disk: a name whose file has
 // another one frees nothing, a sparse file only the blocks it holds, a
 // folder what it held but for files named elsewhere too.
@@ -333,6 +352,27 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const QString &home, const QString &) { return home + QStringLiteral("/missing"); },
                      [](const QString &, const QString &) { return QString(); }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A file the deletion road would leave (here in a folder that shows another
+// folder) is judged so before the first write: its bytes stay as they were.
+TEST_F(HelperFiles, ShredWritesNothingTheRemoverWouldLeave)
+{
+    const QString shown = home + QStringLiteral("/view");
+    testsupport::makeDir(shown);
+    Mounted mount(outside, shown);
+    if (!mount.mounted())
+        GTEST_SKIP() << "needs root and a mount";
+    const QString key = shown + QStringLiteral("/precious");
+    const auto outcome = run({{key, {6, 1}}}, OperationType::Shredder);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.finished->result);
+    EXPECT_EQ(outcome.finished->folders, (Folders{{key, {6, HelperProtocol::code(ErrorKind::ShredFail)}}}));
+    EXPECT_TRUE(outcome.processed.isEmpty());
+    mount.release();
+    QFile kept(outside + QStringLiteral("/precious"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep me");
+}
 
 TEST_F(HelperFiles, ShredOfMissingFileCreatesNothing)
 {

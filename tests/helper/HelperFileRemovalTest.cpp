@@ -27,13 +27,13 @@ class KeyResolution : public ::testing::TestWithParam<Resolution>
 protected:
     void SetUp() override
     {
-        setResolveByComponent(GetParam().byComponent);
+        LinkFreePath::setResolveByComponent(GetParam().byComponent);
         root = dir.path();
         testsupport::writeFile(root + QStringLiteral("/real/sub/file"), "mine");
         testsupport::writeFile(root + QStringLiteral("/target/file"), "keep me");
         ASSERT_TRUE(QFile::link(root + QStringLiteral("/target"), root + QStringLiteral("/real/link")));
     }
-    void TearDown() override { setResolveByComponent(false); }
+    void TearDown() override { LinkFreePath::setResolveByComponent(false); }
 
     QByteArray key(const char *relative) const { return QFile::encodeName(root + QLatin1String(relative)); }
 
@@ -53,8 +53,8 @@ TEST_P(KeyResolution, FindsPlainFoldersAndNothingThroughLinks)
         EXPECT_FALSE(locate(key(refused)).has_value()) << refused;
     EXPECT_FALSE(locate("/").has_value());
     EXPECT_FALSE(locate("relative/file").has_value());
-    EXPECT_FALSE(openFolder(key("/real/link")).valid());
-    EXPECT_TRUE(openFolder(key("/real/sub")).valid());
+    EXPECT_FALSE(Fd(LinkFreePath::openFolder(key("/real/link"))).valid());
+    EXPECT_TRUE(Fd(LinkFreePath::openFolder(key("/real/sub"))).valid());
 }
 
 TEST_P(KeyResolution, RemovesALinkInATreeNeverItsTarget)

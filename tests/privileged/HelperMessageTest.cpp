@@ -179,12 +179,26 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"Refusal", FinishedWithResult{4, false, {}, 1, 4}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// An item's progress written straight into its frame is the frame of its
+// JSON object too, whatever its path holds.
+TEST_P(WrittenAnswer, ItsItemsProgressIsTheFrameOfItsJsonObject)
+{
+    const FinishedWithResult &reply = GetParam().reply;
+    for (auto it = reply.folders.cbegin(); it != reply.folders.cend(); ++it) {
+        const ProcessedWithUrl progress{reply.requestId, it.key(), it.value().value(1, -7), reply.moduleIndex};
+        EXPECT_EQ(frameOf(progress), MessageFraming::encode(toJson(HelperReply{progress}))) << it.key().toStdString();
+    }
+}
+
 TEST(HelperMessage, AWrittenAnswerBeyondTheLargestFrameIsNone)
 {
     FinishedWithResult reply{1, true, {}, 0, {}};
     reply.folders.insert(QString(int(MessageFraming::kMaxPayload), QLatin1Char('x')), {1});
     EXPECT_TRUE(frameOf(reply).isEmpty());
     EXPECT_TRUE(MessageFraming::encode(toJson(HelperReply{reply})).isEmpty());
+    const ProcessedWithUrl progress{1, reply.folders.firstKey(), 1, 0};
+    EXPECT_TRUE(frameOf(progress).isEmpty());
+    EXPECT_TRUE(MessageFraming::encode(toJson(HelperReply{progress})).isEmpty());
 }
 
 // Strings no path is likely to hold still come out as Qt's writer spells them.
@@ -198,5 +212,7 @@ TEST(HelperMessage, AWrittenAnswerSpellsOddKeysAsQtDoes)
                                QStringLiteral("/\u2028\u00a0\ufeff")}) {
         const FinishedWithResult reply{1, true, {{key, {1, 2}}}, 0, {}};
         EXPECT_EQ(frameOf(reply), MessageFraming::encode(toJson(HelperReply{reply}))) << key.toStdString();
+        const ProcessedWithUrl progress{1, key, 2, 3};
+        EXPECT_EQ(frameOf(progress), MessageFraming::encode(toJson(HelperReply{progress}))) << key.toStdString();
     }
 }

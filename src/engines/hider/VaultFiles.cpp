@@ -64,7 +64,7 @@ std::optional<HeldFile> hold(const QString &path)
     HeldFile held;
     held.folderPath = buffer;
     held.name = QFile::encodeName(info.fileName());
-    held.folder = std::make_unique<HeldFd>(CheckedRemoval::openFolder(held.folderPath));
+    held.folder = std::make_unique<HeldFd>(LinkFreePath::openFolder(held.folderPath));
     if (held.folder->get() < 0)
         return std::nullopt;
     held.file = std::make_unique<HeldFd>(
@@ -86,7 +86,7 @@ VaultFiles::Outcome swapIn(AtomicFile &out, const HeldFile &held)
 {
     using Outcome = VaultFiles::Outcome;
     // The folder held is still the one its path reaches without a link.
-    const HeldFd again(CheckedRemoval::openFolder(held.folderPath));
+    const HeldFd again(LinkFreePath::openFolder(held.folderPath));
     const std::optional<SeenStat> folderNow = again.get() >= 0 ? SeenStat::at(again.get(), "") : std::nullopt;
     const std::optional<SeenStat> folderHeld = SeenStat::at(held.folder->get(), "");
     if (!folderNow || !folderHeld || folderNow->dev != folderHeld->dev || folderNow->ino != folderHeld->ino)
@@ -96,7 +96,7 @@ VaultFiles::Outcome swapIn(AtomicFile &out, const HeldFile &held)
     const QFileInfo temporaryInfo(out.temporaryPath());
     const QByteArray temporary = QFile::encodeName(temporaryInfo.fileName());
     const QByteArray temporaryFolderPath = QFile::encodeName(temporaryInfo.absolutePath());
-    const HeldFd temporaryFolder(CheckedRemoval::openFolder(temporaryFolderPath));
+    const HeldFd temporaryFolder(LinkFreePath::openFolder(temporaryFolderPath));
     if (!temporaryFolder.valid())
         return Outcome::WriteFailed;
     if (!out.exchange(held.folder->get(), held.name)) {

@@ -2,6 +2,7 @@
 
 #include "core/Service.h"
 #include "fs/CheckedRemoval.h"
+#include "fs/DirectoryReader.h"
 #include "engines/operations/HelperOperations.h"
 
 #include <QSet>
@@ -46,23 +47,31 @@ QStringList namesIn(const QString &dir)
     return names;
 }
 
-void walk(const QString &dir, QStringList &files, QStringList &folders, QList<ShredPlan::Left> &refused)
+// Every regular file below the open folder `dir` (at `dirPath`), read by
+// descriptor without following a link. Another file system mounted inside
+// (a bind mount of another folder too) is not the chosen folder's: it is
+// neither listed nor entered, as the deletion road never enters one.
+void walk(const fsinternal::DirHandleRef &dir, const QString &dirPath, QStringList &files, QStringList &folders,
+          QList<ShredPlan::Left> &refused)
 {
-    for (const QString &name : namesIn(dir)) {
-        if (name.startsWith(QLatin1Char('.')))
+    fsinternal::Listing listing;
+    if (!fsinternal::readListing(dir, listing, false))
+        return;
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const fsinternal::Entry &a, const fsinternal::Entry &b) { return a.name < b.name; });
+    for (const fsinternal::Entry &entry : listing.entries) {
+        if (entry.name.front() == '.' || !entry.statOk || fsinternal::onAnotherFileSystem(entry.st, listing.self))
             continue;
-        const QString path = dir + QLatin1Char('/') + name;
-        struct stat st;
-        if (!lstatOf(path, st))
-            continue;
-        if (S_ISREG(st.st_mode)) {
-            if (st.st_nlink > 1)
+        const QString path =
+            dirPath + QLatin1Char('/') + Service::decodeFileName(QByteArray::fromStdString(entry.name));
+        if (S_ISREG(entry.st.mode)) {
+            if (entry.st.nlink > 1)
                 refused.append({path, ShredPlan::hardLinkReason()});
             else
                 files.append(path);
-        } else if (S_ISDIR(st.st_mode)) {
+        } else if (S_ISDIR(entry.st.mode)) {
             folders.append(path);
-            walk(path, files, folders, refused);
+            walk(fsinternal::openDirAt(dir, entry.name), path, files, folders, refused);
         }
     }
 }
@@ -102,7 +111,9 @@ bool ShredPlan::build(const QString &path)
     m_path = p;
     if (S_ISDIR(st.st_mode)) {
         m_folders.append(p);
-        walk(p, m_files, m_folders, m_refused);
+        const int fd = ::open(Service::encodeFileName(p).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0)
+            walk(std::make_shared<fsinternal::DirHandle>(fd), p, m_files, m_folders, m_refused);
     } else if (S_ISREG(st.st_mode)) {
         if (st.st_nlink > 1)
             m_refused.append({p, hardLinkReason()});

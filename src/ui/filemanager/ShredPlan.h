@@ -11,7 +11,9 @@
 // has done it. The chosen file, or every regular, visible file below the
 // chosen folder (hidden items and everything inside hidden folders left
 // out), found by the file system's bytes without following any symbolic
-// link: a link is never sent, so its target is never touched. A file with
+// link: a link is never sent, so its target is never touched. Nothing on
+// another file system mounted below the chosen folder (a bind mount of a
+// folder elsewhere too) is sent: the walk does not enter it. A file with
 // other hard links is never sent either: overwriting it would destroy the
 // data the other names still show. After the shred only folders the walk
 // saw and that are now empty are removed, deepest first; a file that

@@ -1,6 +1,7 @@
 // What a shred request holds, and what is tidied up after it.
 
 #include "support/ByteNames.h"
+#include "support/Mounted.h"
 #include "support/TestSupport.h"
 
 #include "core/Service.h"
@@ -77,6 +78,41 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"chosen_link_sends_nothing", {"target.txt", "link->target.txt"}, "link", {}, {}},
         PlanCase{"empty_folder", {"E/"}, "E", {}, {"E"}}, PlanCase{"trailing_slash", {"F/a"}, "F/", {"F/a"}, {"F"}}),
     [](const auto &info) { return std::string(info.param.label); });
+
+namespace {
+class ShredPlanMount : public ::testing::TestWithParam<bool>
+{};
+} // namespace
+
+// Another file system mounted inside the chosen folder (a bind mount of a
+// folder elsewhere, or a volume of its own) is not the folder's: nothing
+// on it is sent. Chosen itself, it is walked like any folder.
+TEST_P(ShredPlanMount, LeavesWhatIsMountedInsideTheChosenFolder)
+{
+    const bool bind = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    writeFile(root + "/elsewhere/precious", "x");
+    writeFile(root + "/F/own", "x");
+    makeDir(root + "/F/sub/view");
+    Mounted mount(bind ? root + "/elsewhere" : QString(), root + "/F/sub/view");
+    if (!mount.mounted())
+        GTEST_SKIP() << "needs root and a mount";
+    if (!bind)
+        writeFile(root + "/F/sub/view/precious", "x");
+    ShredPlan plan;
+    ASSERT_TRUE(plan.build(root + "/F"));
+    EXPECT_EQ(plan.files(), QStringList{root + "/F/own"});
+    EXPECT_EQ(plan.folders(), (QStringList{root + "/F", root + "/F/sub"}));
+
+    ShredPlan chosen;
+    ASSERT_TRUE(chosen.build(root + "/F/sub/view"));
+    EXPECT_EQ(chosen.files(), QStringList{root + "/F/sub/view/precious"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Mounts, ShredPlanMount, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "BindMountOfAFolder" : "VolumeOfItsOwn"; });
 
 TEST(ShredPlan, AnItemThatIsGoneCannotBeExamined)
 {
