@@ -485,4 +485,78 @@ TEST_F(HelperFlood, StopsWhosePolkitQuestionsHangNeverHoldEveryControlWorker)
     EXPECT_TRUE(polkit.hasOpenQuestions()) << "the stops' questions ended before root was answered";
 }
 
+// A large request of root's (which needs no question), carried out: what
+// it took is given back soon after its answer, and the same request again
+// takes no more than the first time.
+class HelperLargeRequestMemory : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(helper.start()); }
+
+    // A delete of nothing, as large as the largest frame: keys of the
+    // helper's own folder, padded with one long key.
+    QByteArray largeDelete() const
+    {
+        const QByteArray under = QFile::encodeName(helper.folder()) + "/nothing/";
+        QByteArray json = kHead;
+        for (int i = 0; i < 99999; ++i)
+            json += "\"" + under + QByteArray::number(i) + "\":[1,2],";
+        const QByteArray tail = "\":[1,2]}}";
+        json += "\"" + under + "pad";
+        json += QByteArray(kMaxPayload - json.size() - tail.size(), 'x');
+        return framed(json + tail);
+    }
+
+    // Sends `frame` and reads until its finish.
+    void answered(const QByteArray &frame)
+    {
+        HelperClient client(helper.socketPath());
+        ASSERT_TRUE(client.sendRaw(frame));
+        for (;;) {
+            const auto reply = client.next(60000);
+            ASSERT_TRUE(reply) << "the large request got no answer";
+            if (std::holds_alternative<FinishedWithResult>(*reply))
+                return;
+        }
+    }
+
+    // The peak from now on is counted afresh.
+    void resetPeak()
+    {
+        QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(helper.process().processId()));
+        ASSERT_TRUE(refs.open(QIODevice::WriteOnly) && refs.write("5") == 1);
+    }
+
+    HelperProcess helper;
+};
+
+TEST_F(HelperLargeRequestMemory, WhatALargeRequestTookIsGivenBackSoonAfter)
+{
+    const qint64 atRest = helper.status("VmRSS");
+    ASSERT_GT(atRest, 0);
+    answered(largeDelete());
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(testsupport::spinUntil([&] { return helper.status("VmRSS") < 2 * atRest; }, std::chrono::seconds(20)))
+        << helper.status("VmRSS") << " kB kept, " << atRest << " kB at rest";
+}
+
+TEST_F(HelperLargeRequestMemory, TheSameLargeRequestAgainTakesNoMoreThanTheFirstTime)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "resetting the helper's peak needs root";
+    const QByteArray frame = largeDelete();
+    std::vector<qint64> peaks;
+    for (int round = 0; round < 4; ++round) {
+        resetPeak();
+        answered(frame);
+        if (HasFatalFailure())
+            return;
+        peaks.push_back(helper.status("VmHWM"));
+    }
+    for (size_t round = 1; round < peaks.size(); ++round)
+        EXPECT_LT(peaks[round], peaks.front() * 13 / 10)
+            << "kB at the peak of round " << round << ", " << peaks.front() << " kB the first time";
+}
+
 } // namespace
