@@ -607,6 +607,7 @@ private:
         quint64 id;
         bool decided; // polkit answered (`yes`), else a worker finished (`yes`: its frame was bad)
         bool yes;
+        bool withdrawn = false; // decided: the question was withdrawn, never answered
     };
     // Lines a caller can make the helper write again and again: one a second
     // of each kind, with how many were left out.
@@ -626,6 +627,8 @@ private:
     void logOften(LogKind kind, const QString &line);
     bool isProven(const Connection &c) const;
     bool accountAllowed(Account account) const { return account == helpersharing::kRoot || m_allowed.count(account); }
+    // Polkit has answered no request of the account yet.
+    bool asksFirst(Account account) const { return !accountAllowed(account) && !m_refused.count(account); }
 
     void release(Connection &c);
     void releaseTakenReplies();
@@ -665,10 +668,13 @@ private:
     // Processes polkit allowed something, and their accounts.
     std::set<std::pair<pid_t, quint64>> m_provenPeers;
     std::set<Account> m_allowed;
+    // Accounts polkit refused something (and allowed nothing).
+    std::set<Account> m_refused;
     // Bytes of large frames: of accounts polkit allowed something, and of
     // callers never allowed anything.
     helpersharing::ByteBudget m_frames{kReadBudget, kReadBudgetPerAccount};
-    helpersharing::ByteBudget m_unprovenFrames{kReadBudgetUnproven, kReadBudgetUnprovenPerAccount};
+    helpersharing::ByteBudget m_unprovenFrames{kReadBudgetUnproven, kReadBudgetUnprovenPerAccount,
+                                               kReadBudgetFirstRequests};
     helpersharing::WorkerShares m_workers{kWorkers, kWorkersPerAccount};
     helpersharing::ConnectionSlots m_slots{kMaxConnections, kMaxConnectionsPerAccount};
     helpersharing::TurnedAway m_turnedAway{kTurnedAwayHeld, kTurnedAwayFor};
@@ -754,8 +760,9 @@ void HelperListener::Loop::releaseTakenReplies()
 void HelperListener::Loop::grantWaiting()
 {
     const auto now = Clock::now();
+    const auto first = [this](Account account) { return asksFirst(account); };
     for (helpersharing::ByteBudget *budget : {&m_frames, &m_unprovenFrames}) {
-        for (const quint64 id : budget->grant()) {
+        for (const quint64 id : budget->grant(first)) {
             const auto it = m_connections.find(id);
             if (it == m_connections.end())
                 continue;
@@ -912,7 +919,7 @@ void HelperListener::Loop::ask(Connection &c, const QStringList &actions, bool i
             withdrawn = connection->withdrawn;
             connection->question.clear();
         }
-        tell({connection->id, true, yes && !withdrawn});
+        tell({connection->id, true, yes && !withdrawn, withdrawn});
     });
 }
 
@@ -1280,6 +1287,11 @@ void HelperListener::Loop::takeEvents()
             continue;
         Connection &c = *it->second;
         if (event.decided) {
+            if (!event.yes && !event.withdrawn && !accountAllowed(c.peer.account)) {
+                if (m_refused.size() > 4096)
+                    m_refused.clear();
+                m_refused.insert(c.peer.account);
+            }
             decided(c, event.yes);
             continue;
         }
