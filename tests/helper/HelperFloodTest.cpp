@@ -491,7 +491,13 @@ TEST_F(HelperFlood, StopsWhosePolkitQuestionsHangNeverHoldEveryControlWorker)
 class HelperLargeRequestMemory : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(helper.start()); }
+    void SetUp() override
+    {
+        // The watchdog ticks as installed: what it holds, it holds that long.
+        HelperProcess::Options options;
+        options.tickMs = 1000;
+        ASSERT_TRUE(helper.start(options));
+    }
 
     // A delete of nothing, as large as the largest frame: keys of the
     // helper's own folder, padded with one long key.
