@@ -12,6 +12,9 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -81,6 +84,17 @@ QByteArray manyIntegers()
     json += QByteArray("1,").repeated(pairs);
     return framed(json + tail);
 }
+
+// A delete of about `bytes` bytes: `item` and keys of nothing.
+QByteArray deleteOf(qint64 bytes, const QString &item)
+{
+    QByteArray json = kHead + "\"" + item.toUtf8() + "\":[1,2]";
+    for (int i = 0; json.size() < bytes - 2; ++i)
+        json += ",\"/nonexistent/key-number-" + QByteArray::number(i) + "\":[1,2]";
+    return framed(json + "}}");
+}
+
+constexpr uid_t kAllowedUid = 61000;
 
 // Writes `frame` on every connection again and again, as far as the helper
 // takes it, until stopped or until every connection has sent `rounds` frames.
@@ -465,6 +479,85 @@ TEST_F(HelperFlood, RootIsAnsweredBeforeACrowdOfAccountsReconnectingComesBack)
     // The storm was still on.
     const qint64 after = crowd.closedByHelper();
     EXPECT_TRUE(testsupport::spinUntil([&] { return crowd.closedByHelper() > after; }, std::chrono::seconds(30)));
+}
+
+// Accounts polkit refuses, each as many uids, dribble large frames, each
+// over about 4 s, so their queue of frames waiting for room never empties:
+// an allowed user's first large request (its first clean) passes that queue
+// and is answered while the crowd still dribbles. A helper that lets it wait
+// its turn answers only once most of the frames queued before it are in.
+TEST_F(HelperFlood, AFirstLargeRequestPassesACrowdOfRefusedFrames)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "other users' processes need root";
+    // Refused at once: the crowd's frames keep coming.
+    ASSERT_TRUE(polkit.leaveOpen({}));
+    ASSERT_TRUE(polkit.allowUids({0, kAllowedUid}));
+    const QString item = helper.folder() + QStringLiteral("/work/item");
+    testsupport::writeFile(item, "data");
+    constexpr int kAccounts = 3;
+    constexpr int kUids = 9;
+    constexpr int kConnections = 4;
+    std::vector<std::unique_ptr<ForeignPeer>> crowd;
+    std::vector<int> fds;
+    for (int a = 0; a < kAccounts; ++a) {
+        crowd.push_back(std::make_unique<ForeignPeer>(helper.socketPath(), 62000 + uid_t(a), kConnections,
+                                                      ForeignPeer::Namespace{kUids}));
+        ASSERT_TRUE(crowd.back()->isReady()) << "no user namespace here";
+        for (const int fd : socketsOf(*crowd.back(), kUids * kConnections))
+            fds.push_back(fd);
+    }
+    const QByteArray large = deleteOf(4 * 1024 * 1024, helper.folder() + QStringLiteral("/nothing"));
+    constexpr int kSlices = 80;
+    const qsizetype slice = large.size() / kSlices + 1;
+    std::atomic<bool> done{false};
+    std::atomic<int> completed{0}; // frames the crowd sent whole
+    std::thread sender([&] {
+        std::vector<qsizetype> sent(fds.size(), 0);
+        std::vector<bool> gone(fds.size(), false);
+        while (!done) {
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (gone[i])
+                    continue;
+                const ssize_t n = ::send(fds[i], large.constData() + sent[i],
+                                         size_t(qMin(slice, large.size() - sent[i])), MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    gone[i] = true; // closed by the helper
+                } else if (n > 0 && (sent[i] += n) == large.size()) {
+                    sent[i] = 0;
+                    ++completed;
+                }
+            }
+            QThread::msleep(50);
+        }
+    });
+    const auto stopSending = qScopeGuard([&] {
+        done = true;
+        sender.join();
+    });
+    // The crowd's first frames are in and refused; the rest wait in line.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return completed >= 2 * kAccounts; }, std::chrono::seconds(60)))
+        << "the crowd's frames never went in";
+
+    ForeignPeer fresh(helper.socketPath(), kAllowedUid);
+    ASSERT_TRUE(fresh.isReady());
+    HelperClient client(fresh.take(0));
+    ASSERT_TRUE(client.send(GetVersion{1}));
+    const auto version = client.next(30000);
+    ASSERT_TRUE(version && std::holds_alternative<GetVersionReply>(*version)) << "the allowed user was shut out";
+    // A bound only against a hang.
+    const timeval bound{120, 0};
+    ::setsockopt(client.socket()->descriptor(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof(bound));
+    const int before = completed;
+    ASSERT_TRUE(client.sendRaw(deleteOf(1024 * 1024, item))) << "the first large request was never read";
+    auto reply = client.next(120000);
+    while (reply && !std::holds_alternative<FinishedWithResult>(*reply))
+        reply = client.next(120000);
+    const int meanwhile = completed - before;
+    ASSERT_TRUE(reply) << "the first large request got no answer";
+    EXPECT_FALSE(QFileInfo::exists(item)) << "the allowed delete was not carried out";
+    EXPECT_LT(meanwhile, kAccounts * HelperListener::kMaxConnectionsPerAccount / 2)
+        << "frames of the crowd went in before the first large request was answered";
 }
 
 TEST_F(HelperFlood, StopsWhosePolkitQuestionsHangNeverHoldEveryControlWorker)

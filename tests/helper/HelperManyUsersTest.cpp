@@ -4,8 +4,6 @@
 #include "HelperHarness.h"
 #include "MockPolkit.h"
 
-#include "helper/HelperListener.h"
-
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -558,79 +556,6 @@ INSTANTIATE_TEST_SUITE_P(Newcomers, HelperLargeFrameCrowd,
                          ::testing::Values(BudgetCase{"OfAnAccountAllowedBefore", true},
                                            BudgetCase{"NeverAllowed", false}),
                          [](const auto &info) { return std::string(info.param.name); });
-
-// Accounts polkit refuses, each as many uids, dribble large frames, each
-// over about 4 s, so their queue of frames waiting for room never empties:
-// an allowed user's first large request (its first clean) passes that queue
-// and is answered while the crowd still dribbles. A helper that lets it wait
-// its turn answers only once most of the frames queued before it are in.
-TEST_F(HelperManyUsers, AFirstLargeRequestPassesACrowdOfRefusedFrames)
-{
-    ASSERT_TRUE(polkit.allowUids({0, kFirstOtherUid}));
-    constexpr int kAccounts = 3;
-    constexpr int kUids = 9;
-    constexpr int kConnections = 4;
-    std::vector<std::unique_ptr<ForeignPeer>> crowd;
-    std::vector<int> fds;
-    for (int a = 0; a < kAccounts; ++a) {
-        crowd.push_back(std::make_unique<ForeignPeer>(helper.socketPath(), kCrowdAccount + uid_t(a), kConnections,
-                                                      ForeignPeer::Namespace{kUids}));
-        ASSERT_TRUE(crowd.back()->isReady()) << "no user namespace here";
-        for (const int fd : descriptorsOf(*crowd.back(), kUids * kConnections))
-            fds.push_back(fd);
-    }
-    const QByteArray large = deleteOfSize(4 * 1024 * 1024, helper.folder() + QStringLiteral("/nothing"));
-    constexpr int kSlices = 80;
-    const qsizetype slice = large.size() / kSlices + 1;
-    std::atomic<bool> done{false};
-    std::atomic<int> completed{0}; // frames the crowd sent whole
-    std::thread sender([&] {
-        std::vector<qsizetype> sent(fds.size(), 0);
-        std::vector<bool> gone(fds.size(), false);
-        while (!done) {
-            for (size_t i = 0; i < fds.size(); ++i) {
-                if (gone[i])
-                    continue;
-                const ssize_t n = ::send(fds[i], large.constData() + sent[i],
-                                         size_t(qMin(slice, large.size() - sent[i])), MSG_DONTWAIT | MSG_NOSIGNAL);
-                if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-                    gone[i] = true; // closed by the helper
-                } else if (n > 0 && (sent[i] += n) == large.size()) {
-                    sent[i] = 0;
-                    ++completed;
-                }
-            }
-            QThread::msleep(50);
-        }
-    });
-    const auto stopSending = qScopeGuard([&] {
-        done = true;
-        sender.join();
-    });
-    // The crowd's first frames are in and refused; the rest wait in line.
-    ASSERT_TRUE(testsupport::spinUntil([&] { return completed >= 2 * kAccounts; }, std::chrono::seconds(60)))
-        << "the crowd's frames never went in";
-
-    ForeignPeer fresh(helper.socketPath(), kFirstOtherUid);
-    ASSERT_TRUE(fresh.isReady());
-    HelperClient client(fresh.take(0));
-    ASSERT_TRUE(client.send(GetVersion{1}));
-    const auto version = client.next(30000);
-    ASSERT_TRUE(version && std::holds_alternative<GetVersionReply>(*version)) << "the allowed user was shut out";
-    // A bound only against a hang.
-    const timeval bound{120, 0};
-    ::setsockopt(client.socket()->descriptor(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof(bound));
-    const int before = completed;
-    ASSERT_TRUE(client.sendRaw(deleteOfSize(1024 * 1024, item))) << "the first large request was never read";
-    auto reply = client.next(120000);
-    while (reply && !std::holds_alternative<FinishedWithResult>(*reply))
-        reply = client.next(120000);
-    const int meanwhile = completed - before;
-    ASSERT_TRUE(reply) << "the first large request got no answer";
-    EXPECT_FALSE(QFileInfo::exists(item)) << "the allowed delete was not carried out";
-    EXPECT_LT(meanwhile, kAccounts * HelperListener::kMaxConnectionsPerAccount / 2)
-        << "frames of the crowd went in before the first large request was answered";
-}
 
 // Two allowed users' calls that run on and on leave root a worker.
 class HelperBusyWorkers : public HelperManyUsers
