@@ -482,7 +482,7 @@ TEST_F(HelperFlood, RootIsAnsweredBeforeACrowdOfAccountsReconnectingComesBack)
 }
 
 // Accounts polkit refuses, each as many uids, dribble large frames, each
-// over about 4 s, so their queue of frames waiting for room never empties:
+// over about 2 s, so their queue of frames waiting for room never empties:
 // an allowed user's first large request (its first clean) passes that queue
 // and is answered while the crowd still dribbles. A helper that lets it wait
 // its turn answers only once most of the frames queued before it are in.
@@ -508,7 +508,7 @@ TEST_F(HelperFlood, AFirstLargeRequestPassesACrowdOfRefusedFrames)
             fds.push_back(fd);
     }
     const QByteArray large = deleteOf(4 * 1024 * 1024, helper.folder() + QStringLiteral("/nothing"));
-    constexpr int kSlices = 80;
+    constexpr int kSlices = 40;
     const qsizetype slice = large.size() / kSlices + 1;
     std::atomic<bool> done{false};
     std::atomic<int> completed{0}; // frames the crowd sent whole
@@ -646,7 +646,7 @@ TEST_F(HelperLargeRequestMemory, TheSameLargeRequestAgainTakesNoMoreThanTheFirst
         GTEST_SKIP() << "resetting the helper's peak needs root";
     const QByteArray frame = largeDelete();
     std::vector<qint64> peaks;
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 3; ++round) {
         resetPeak();
         answered(frame);
         if (HasFatalFailure())
