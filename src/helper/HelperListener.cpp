@@ -30,6 +30,7 @@
 #include <set>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <malloc.h>
@@ -79,6 +80,10 @@ struct HelperListener::Connection {
     // A large call's grant outlives the call until its peer has taken its
     // replies up to here: they are about the size of its frame.
     std::optional<qint64> heldUntilTaken;
+    bool largeCall = false; // its call under way is a large one
+    // A large call's replies are freed as they go out, after its worker
+    // trimmed: what they took is given back once the last is gone.
+    bool trimWhenSent = false;
     // Set by a stop of its account: its call ends at its next key.
     std::shared_ptr<std::atomic<bool>> stop;
     Clock::time_point frameDeadline;
@@ -647,6 +652,7 @@ private:
     void refuse(Connection &c);
     bool readFrom(Connection &c, Share &shared);
     void flush(Connection &c);
+    void trimIfSent(Connection &c);
     void sweepGone();
     std::vector<helpersharing::ConnectionSlots::Holder> holders();
     // Root's newcomers are listed: their first frame is read at once.
@@ -818,6 +824,7 @@ void HelperListener::Loop::erase(quint64 id)
         c.budget->release(c.id);
     c.budget = nullptr;
     c.replies.close();
+    trimIfSent(c);
     // Replies of a running request may still hold the socket; it closes when the last lets go.
     c.socket->shutdown();
     m_connections.erase(it);
@@ -864,6 +871,7 @@ void HelperListener::Loop::dispatch(Connection &c)
     c.state = State::Running;
     auto connection = m_connections.at(c.id);
     const bool large = c.call->frame.size() > kSmallFrame;
+    c.largeCall = large;
     m_pool.submit([this, connection, call = std::move(*c.call), large, stop = c.stop]() mutable {
         bool bad = false;
         try {
@@ -1123,6 +1131,15 @@ void HelperListener::Loop::flush(Connection &c)
     });
     if (taken > 0)
         c.lastActive = Clock::now();
+    trimIfSent(c);
+}
+
+void HelperListener::Loop::trimIfSent(Connection &c)
+{
+    if (c.trimWhenSent && !c.busy() && (c.replies.closed() || c.replies.waiting() == 0)) {
+        c.trimWhenSent = false;
+        ::malloc_trim(0);
+    }
 }
 
 // Connections whose peers have gone with nothing left to read no longer count.
@@ -1297,9 +1314,13 @@ void HelperListener::Loop::takeEvents()
         }
         if (c.state == State::Running)
             m_workers.give(c.peer.account);
+        c.trimWhenSent = c.trimWhenSent || std::exchange(c.largeCall, false);
         const bool bad = event.yes;
         endCall(c);
-        if (bad && m_connections.count(event.id))
+        if (!m_connections.count(event.id))
+            continue;
+        trimIfSent(c);
+        if (bad)
             drop(c);
     }
     // A worker's end may let a waiting call of another connection run.

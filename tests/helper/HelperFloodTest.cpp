@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -636,6 +637,31 @@ TEST_F(HelperLargeRequestMemory, WhatALargeRequestTookIsGivenBackSoonAfter)
     answered(largeDelete());
     if (HasFatalFailure())
         return;
+    EXPECT_TRUE(testsupport::spinUntil([&] { return helper.status("VmRSS") < 2 * atRest; }, std::chrono::seconds(20)))
+        << helper.status("VmRSS") << " kB kept, " << atRest << " kB at rest";
+}
+
+// A delete of many real files whose replies are read only once it is done:
+// they were freed as they went out, after the worker had trimmed.
+TEST_F(HelperLargeRequestMemory, WhatTheRepliesOfALargeDeleteTookIsGivenBackOnceTheyAreRead)
+{
+    const qint64 atRest = helper.status("VmRSS");
+    ASSERT_GT(atRest, 0);
+    const QString folder = helper.folder() + QStringLiteral("/many");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Folders request;
+    for (int i = 0; i < 80000; ++i) {
+        const QString file = folder + QStringLiteral("/file-with-a-longish-name-%1").arg(i);
+        QFile(file).open(QIODevice::WriteOnly);
+        request.insert(file, {1, 2});
+    }
+    HelperClient client(helper.socketPath());
+    const qint64 id = client.operation(request, OperationType::Delete, 0);
+    // Nothing is read until the last file has gone: the replies wait in the helper.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return QDir(folder).isEmpty(); }, std::chrono::seconds(120)));
+    const auto outcome = client.waitFinished(id, 60000);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.processed.size(), request.size());
     EXPECT_TRUE(testsupport::spinUntil([&] { return helper.status("VmRSS") < 2 * atRest; }, std::chrono::seconds(20)))
         << helper.status("VmRSS") << " kB kept, " << atRest << " kB at rest";
 }
