@@ -106,6 +106,18 @@ def attacker(path, uid, connections, mode, payload):
                 except OSError:
                     pass
             time.sleep(0.5)
+    if mode == 'send-read':
+        # Each connection sends its frame and reads its replies to the end, again and again.
+        for entry in socks:
+            entry[0].setblocking(True)
+        while True:
+            for entry in socks:
+                try:
+                    entry[0].sendall(payload)
+                    while read_reply(entry[0], 60)['call'] != 'finishedWithResult':
+                        pass
+                except (OSError, TypeError):
+                    pass
     # Frames spread over 4.5 s: a slice every 50 ms.
     slice_size = max(1, len(payload) // 90) if mode == 'slow' else len(payload)
     while True:
@@ -179,8 +191,11 @@ class Account:
     """A throwaway account with its range of subordinate uids (useradd gives
     one), removed with its ranges when the bench ends."""
 
+    made = 0
+
     def __init__(self):
-        self.name = 'zflood%d' % os.getpid()
+        Account.made += 1
+        self.name = 'zflood%d-%d' % (os.getpid(), Account.made)
         subprocess.run(['useradd', '--no-create-home', '--shell', '/usr/sbin/nologin', self.name], check=True)
 
     def remove(self):
@@ -313,6 +328,10 @@ ATTACKS = [
     ('one account as 24 uids x 32, frames spread over 4.5 s', 24, 32, 'slow', 'budget', False, True, False),
     ('one account as 24 uids x 32, budget-filling frames, prompts left open', 24, 32, 'send', 'budget', True, True,
      False),
+    # The allowed newcomer's 1 MB delete is its first gated call (no earlier process of it was allowed).
+    ('three accounts as 9 uids x 4, frames spread over 4.5 s, refused; the newcomer asks first', 9, 4, 'slow',
+     'budget', False, True, False, {'accounts': 3, 'first': True}),
+    ('two allowed users x 4, 14 MB deletes, replies read', 2, 4, 'send-read', 'big14', False, False, True),
 ]
 
 
@@ -337,7 +356,12 @@ class Bench:
         self.script = os.path.join(scratch, 'helper-flood.py')
         shutil.copy(os.path.abspath(__file__), self.script)
         os.chmod(self.script, 0o644)
-        self.account = None
+        self.accounts = []
+
+    def account(self, i):
+        while len(self.accounts) <= i:
+            self.accounts.append(Account())
+        return self.accounts[i]
 
     def start_helper(self, program):
         path = os.path.join(self.scratch, 'helper.sock')
@@ -352,19 +376,20 @@ class Bench:
         time.sleep(0.5)
         return helper, path
 
-    def attackers(self, path, uids, connections, mode, kind, namespace):
+    def attackers(self, path, uids, connections, mode, kind, namespace, accounts=1):
         """Starts the attackers; returns a function that ends them."""
         if namespace:
-            if self.account is None:
-                self.account = Account()
-            process = subprocess.Popen(['runuser', '-u', self.account.name, '--', 'unshare', '--user', '--map-auto',
-                                        '--setuid', '0', '--setgid', '0', PYTHON, self.script, '--attack-from-namespace', path,
-                                        str(uids), str(connections),
-                                        mode, kind], start_new_session=True)
+            # Every account is made before any attacker starts, so a failure leaves none running.
+            names = [self.account(i).name for i in range(accounts)]
+            processes = [subprocess.Popen(['runuser', '-u', name, '--', 'unshare', '--user',
+                                           '--map-auto', '--setuid', '0', '--setgid', '0', PYTHON, self.script,
+                                           '--attack-from-namespace', path, str(uids), str(connections), mode, kind],
+                                          start_new_session=True) for name in names]
 
             def end():
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
+                for process in processes:
+                    os.killpg(process.pid, signal.SIGKILL)
+                    process.wait()
             return end
         children = fork_attackers(path, FIRST_UID, uids, connections, mode, kind)
 
@@ -375,7 +400,8 @@ class Bench:
         return end
 
     def run(self, program, attack):
-        name, uids, connections, mode, kind, prompts, namespace, allowed = attack
+        name, uids, connections, mode, kind, prompts, namespace, allowed = attack[:8]
+        options = attack[8] if len(attack) > 8 else {}
         helper, path = self.start_helper(program)
         idle = status(helper.pid, 'VmRSS')
         attackers = self.hang_uids(uids, namespace)
@@ -383,8 +409,9 @@ class Bench:
             str(u) for u in [0, ALLOWED_UID] + (attackers if allowed else [])))
         mock(self.address, 'SimulateHangUids', 'array:uint32:' + ','.join(
             str(u) for u in (attackers if prompts else [])))
-        allow_earlier(path)
-        end = self.attackers(path, uids, connections, mode, kind, namespace)
+        if not options.get('first'):
+            allow_earlier(path)
+        end = self.attackers(path, uids, connections, mode, kind, namespace, options.get('accounts', 1))
         time.sleep(3)
         version, delete = root_round_trips(path, self.work, 10)
         newcomer = newcomer_round_trip(path)
@@ -405,18 +432,16 @@ class Bench:
         return [base + i for i in range(1, uids + 1)]
 
     def subordinate_base(self):
-        if self.account is None:
-            self.account = Account()
         with open('/etc/subuid') as f:
             for line in f:
                 name, start, _ = line.strip().split(':')
-                if name == self.account.name:
+                if name == self.account(0).name:
                     return int(start)
         return 0
 
     def close(self):
-        if self.account:
-            self.account.remove()
+        for account in self.accounts:
+            account.remove()
         for process in (self.polkit, self.bus):
             process.kill()
             process.wait()

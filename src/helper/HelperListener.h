@@ -54,6 +54,10 @@ public:
     static constexpr qint64 kReadBudgetPerAccount = 20 * 1024 * 1024;
     static constexpr qint64 kReadBudgetUnproven = 32 * 1024 * 1024;
     static constexpr qint64 kReadBudgetUnprovenPerAccount = 16 * 1024 * 1024;
+    // Of the latter, kept for first requests: a frame of an account polkit
+    // has not answered yet that holds none, so a crowd of refused accounts'
+    // frames never makes a user's first clean wait.
+    static constexpr qint64 kReadBudgetFirstRequests = 16 * 1024 * 1024;
     static constexpr qsizetype kMaxKeys = 100000;     // keys of one delete, shred, move or listing
     static constexpr qsizetype kMaxKeysOfOthers = 64; // keys of a request of any other operation
     // JSON values (keys, lists, numbers, ...) of one frame taken apart; a

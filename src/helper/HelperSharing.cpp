@@ -59,10 +59,11 @@ void ByteBudget::wait(quint64 id, Account account, qint64 bytes)
     m_waiting.push_back({id, account, bytes});
 }
 
-std::vector<quint64> ByteBudget::grant()
+std::vector<quint64> ByteBudget::grant(const std::function<bool(Account)> &asksFirst)
 {
     std::vector<quint64> granted;
     std::map<Account, bool> passed; // accounts with an earlier request still waiting
+    bool full = false;              // the first in line waits for room, and so does everyone after it
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         const Request r = *it;
         const qint64 held = heldBy(r.account) + (m_other ? m_other->heldBy(r.account) : 0);
@@ -71,8 +72,14 @@ std::vector<quint64> ByteBudget::grant()
             ++it;
             continue;
         }
-        if (m_held + r.bytes > m_total)
-            break; // the first in line waits for room, and so does everyone after it
+        // ... but a first request, which may take what is kept for those.
+        const bool first = m_kept > 0 && held == 0 && asksFirst && asksFirst(r.account);
+        if ((full && !first) || m_held + r.bytes > (first ? m_total : m_total - m_kept)) {
+            full = full || !first;
+            passed[r.account] = true;
+            ++it;
+            continue;
+        }
         m_held += r.bytes;
         m_heldBy[r.account] += r.bytes;
         m_granted.emplace(r.id, r);

@@ -58,17 +58,24 @@ private:
 // Bytes of large frames held from their header to the end of their call:
 // a total and a share per account. Room goes in the order requests waited;
 // one beyond its account's share waits without holding up other accounts.
+// A part of the total may be kept for first requests: those of an account
+// that holds nothing and that the caller of grant() says is asking for the
+// first time. They pass the line, so a crowd's queue never makes them wait.
 class ByteBudget
 {
 public:
-    ByteBudget(qint64 total, qint64 perAccount) : m_total(total), m_perAccount(perAccount) {}
+    ByteBudget(qint64 total, qint64 perAccount, qint64 keptForFirst = 0)
+        : m_total(total), m_perAccount(perAccount), m_kept(keptForFirst)
+    {}
     // What an account holds in `other` counts in its share here too.
     void countAlso(const ByteBudget *other) { m_other = other; }
 
     // Queues a request (root's is granted at once and counted nowhere).
     void wait(quint64 id, Account account, qint64 bytes);
-    // Grants what fits, in waiting order; the ids granted now.
-    std::vector<quint64> grant();
+    // Grants what fits, in waiting order, first requests first; the ids
+    // granted now. `asksFirst` tells the accounts whose requests are first
+    // ones (none without it).
+    std::vector<quint64> grant(const std::function<bool(Account)> &asksFirst = {});
     bool isGranted(quint64 id) const { return m_granted.count(id) > 0; }
     // Ends a request, waiting or granted.
     void release(quint64 id);
@@ -84,6 +91,7 @@ private:
     };
     qint64 m_total;
     qint64 m_perAccount;
+    qint64 m_kept;
     const ByteBudget *m_other = nullptr;
     qint64 m_held = 0;
     std::deque<Request> m_waiting;

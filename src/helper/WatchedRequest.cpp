@@ -10,9 +10,13 @@ WatchedRequest::WatchedRequest(const Folders &request, DeleteFilesProgressRef pr
 
 void WatchedRequest::run(const std::atomic<bool> &stop, qint64 outTime, const ItemWork &work)
 {
-    // The watchdog may outlive the operation; it holds the request, not the caller.
-    m_watchdog->startTimeOut(
-        outTime, [self = shared_from_this()](qint64 position) { self->answerFrom(position, ErrorKind::OverTime); });
+    // The watchdog's thread may let go of its handler only at its next tick:
+    // it must not keep the request's keys and rows alive until then, to be
+    // freed where nothing gives them back to the system.
+    m_watchdog->startTimeOut(outTime, [weak = weak_from_this()](qint64 position) {
+        if (const auto self = weak.lock())
+            self->answerFrom(position, ErrorKind::OverTime);
+    });
     bool success = true;
     for (qint64 p = 0; p < m_keys.size(); ++p) {
         const QString &key = m_keys.at(p);

@@ -44,10 +44,11 @@ void raiseDescriptorLimit()
 int main(int argc, char **argv)
 {
     // Memory taken by a burst of large frames goes back to the system: large
-    // buffers are mapped on their own, whatever came before, and few arenas
-    // hold the rest.
+    // buffers are mapped on their own, whatever came before, and one arena
+    // holds the rest, so what a large request takes does not depend on
+    // which worker's arena it lands in, nor stay behind in another's.
     ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    ::mallopt(M_ARENA_MAX, 4);
+    ::mallopt(M_ARENA_MAX, 1);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zentidy-helper"));
 

@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -81,6 +85,17 @@ QByteArray manyIntegers()
     json += QByteArray("1,").repeated(pairs);
     return framed(json + tail);
 }
+
+// A delete of about `bytes` bytes: `item` and keys of nothing.
+QByteArray deleteOf(qint64 bytes, const QString &item)
+{
+    QByteArray json = kHead + "\"" + item.toUtf8() + "\":[1,2]";
+    for (int i = 0; json.size() < bytes - 2; ++i)
+        json += ",\"/nonexistent/key-number-" + QByteArray::number(i) + "\":[1,2]";
+    return framed(json + "}}");
+}
+
+constexpr uid_t kAllowedUid = 61000;
 
 // Writes `frame` on every connection again and again, as far as the helper
 // takes it, until stopped or until every connection has sent `rounds` frames.
@@ -467,6 +482,85 @@ TEST_F(HelperFlood, RootIsAnsweredBeforeACrowdOfAccountsReconnectingComesBack)
     EXPECT_TRUE(testsupport::spinUntil([&] { return crowd.closedByHelper() > after; }, std::chrono::seconds(30)));
 }
 
+// Accounts polkit refuses, each as many uids, dribble large frames, each
+// over about 2 s, so their queue of frames waiting for room never empties:
+// an allowed user's first large request (its first clean) passes that queue
+// and is answered while the crowd still dribbles. A helper that lets it wait
+// its turn answers only once most of the frames queued before it are in.
+TEST_F(HelperFlood, AFirstLargeRequestPassesACrowdOfRefusedFrames)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "other users' processes need root";
+    // Refused at once: the crowd's frames keep coming.
+    ASSERT_TRUE(polkit.leaveOpen({}));
+    ASSERT_TRUE(polkit.allowUids({0, kAllowedUid}));
+    const QString item = helper.folder() + QStringLiteral("/work/item");
+    testsupport::writeFile(item, "data");
+    constexpr int kAccounts = 3;
+    constexpr int kUids = 9;
+    constexpr int kConnections = 4;
+    std::vector<std::unique_ptr<ForeignPeer>> crowd;
+    std::vector<int> fds;
+    for (int a = 0; a < kAccounts; ++a) {
+        crowd.push_back(std::make_unique<ForeignPeer>(helper.socketPath(), 62000 + uid_t(a), kConnections,
+                                                      ForeignPeer::Namespace{kUids}));
+        ASSERT_TRUE(crowd.back()->isReady()) << "no user namespace here";
+        for (const int fd : socketsOf(*crowd.back(), kUids * kConnections))
+            fds.push_back(fd);
+    }
+    const QByteArray large = deleteOf(4 * 1024 * 1024, helper.folder() + QStringLiteral("/nothing"));
+    constexpr int kSlices = 40;
+    const qsizetype slice = large.size() / kSlices + 1;
+    std::atomic<bool> done{false};
+    std::atomic<int> completed{0}; // frames the crowd sent whole
+    std::thread sender([&] {
+        std::vector<qsizetype> sent(fds.size(), 0);
+        std::vector<bool> gone(fds.size(), false);
+        while (!done) {
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (gone[i])
+                    continue;
+                const ssize_t n = ::send(fds[i], large.constData() + sent[i],
+                                         size_t(qMin(slice, large.size() - sent[i])), MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    gone[i] = true; // closed by the helper
+                } else if (n > 0 && (sent[i] += n) == large.size()) {
+                    sent[i] = 0;
+                    ++completed;
+                }
+            }
+            QThread::msleep(50);
+        }
+    });
+    const auto stopSending = qScopeGuard([&] {
+        done = true;
+        sender.join();
+    });
+    // The crowd's first frames are in and refused; the rest wait in line.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return completed >= 2 * kAccounts; }, std::chrono::seconds(60)))
+        << "the crowd's frames never went in";
+
+    ForeignPeer fresh(helper.socketPath(), kAllowedUid);
+    ASSERT_TRUE(fresh.isReady());
+    HelperClient client(fresh.take(0));
+    ASSERT_TRUE(client.send(GetVersion{1}));
+    const auto version = client.next(30000);
+    ASSERT_TRUE(version && std::holds_alternative<GetVersionReply>(*version)) << "the allowed user was shut out";
+    // A bound only against a hang.
+    const timeval bound{120, 0};
+    ::setsockopt(client.socket()->descriptor(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof(bound));
+    const int before = completed;
+    ASSERT_TRUE(client.sendRaw(deleteOf(1024 * 1024, item))) << "the first large request was never read";
+    auto reply = client.next(120000);
+    while (reply && !std::holds_alternative<FinishedWithResult>(*reply))
+        reply = client.next(120000);
+    const int meanwhile = completed - before;
+    ASSERT_TRUE(reply) << "the first large request got no answer";
+    EXPECT_FALSE(QFileInfo::exists(item)) << "the allowed delete was not carried out";
+    EXPECT_LT(meanwhile, kAccounts * HelperListener::kMaxConnectionsPerAccount / 2)
+        << "frames of the crowd went in before the first large request was answered";
+}
+
 TEST_F(HelperFlood, StopsWhosePolkitQuestionsHangNeverHoldEveryControlWorker)
 {
     // A stop asks polkit whether the caller may already delete or shred;
@@ -483,6 +577,111 @@ TEST_F(HelperFlood, StopsWhosePolkitQuestionsHangNeverHoldEveryControlWorker)
     ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.hasOpenQuestions(); }));
     EXPECT_TRUE(rootAnswered(helper.socketPath())) << "root got no answer";
     EXPECT_TRUE(polkit.hasOpenQuestions()) << "the stops' questions ended before root was answered";
+}
+
+// A large request of root's (which needs no question), carried out: what
+// it took is given back soon after its answer, and the same request again
+// takes no more than the first time.
+class HelperLargeRequestMemory : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The watchdog ticks as installed: what it holds, it holds that long.
+        HelperProcess::Options options;
+        options.tickMs = 1000;
+        ASSERT_TRUE(helper.start(options));
+    }
+
+    // A delete of nothing, as large as the largest frame: keys of the
+    // helper's own folder, padded with one long key.
+    QByteArray largeDelete() const
+    {
+        const QByteArray under = QFile::encodeName(helper.folder()) + "/nothing/";
+        QByteArray json = kHead;
+        for (int i = 0; i < 99999; ++i)
+            json += "\"" + under + QByteArray::number(i) + "\":[1,2],";
+        const QByteArray tail = "\":[1,2]}}";
+        json += "\"" + under + "pad";
+        json += QByteArray(kMaxPayload - json.size() - tail.size(), 'x');
+        return framed(json + tail);
+    }
+
+    // Sends `frame` and reads until its finish.
+    void answered(const QByteArray &frame)
+    {
+        HelperClient client(helper.socketPath());
+        ASSERT_TRUE(client.sendRaw(frame));
+        for (;;) {
+            const auto reply = client.next(60000);
+            ASSERT_TRUE(reply) << "the large request got no answer";
+            if (std::holds_alternative<FinishedWithResult>(*reply))
+                return;
+        }
+    }
+
+    // The peak from now on is counted afresh.
+    void resetPeak()
+    {
+        QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(helper.process().processId()));
+        ASSERT_TRUE(refs.open(QIODevice::WriteOnly) && refs.write("5") == 1);
+    }
+
+    HelperProcess helper;
+};
+
+TEST_F(HelperLargeRequestMemory, WhatALargeRequestTookIsGivenBackSoonAfter)
+{
+    const qint64 atRest = helper.status("VmRSS");
+    ASSERT_GT(atRest, 0);
+    answered(largeDelete());
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(testsupport::spinUntil([&] { return helper.status("VmRSS") < 2 * atRest; }, std::chrono::seconds(20)))
+        << helper.status("VmRSS") << " kB kept, " << atRest << " kB at rest";
+}
+
+// A delete of many real files whose replies are read only once it is done:
+// they were freed as they went out, after the worker had trimmed.
+TEST_F(HelperLargeRequestMemory, WhatTheRepliesOfALargeDeleteTookIsGivenBackOnceTheyAreRead)
+{
+    const qint64 atRest = helper.status("VmRSS");
+    ASSERT_GT(atRest, 0);
+    const QString folder = helper.folder() + QStringLiteral("/many");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Folders request;
+    for (int i = 0; i < 80000; ++i) {
+        const QString file = folder + QStringLiteral("/file-with-a-longish-name-%1").arg(i);
+        QFile(file).open(QIODevice::WriteOnly);
+        request.insert(file, {1, 2});
+    }
+    HelperClient client(helper.socketPath());
+    const qint64 id = client.operation(request, OperationType::Delete, 0);
+    // Nothing is read until the last file has gone: the replies wait in the helper.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return QDir(folder).isEmpty(); }, std::chrono::seconds(120)));
+    const auto outcome = client.waitFinished(id, 60000);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.processed.size(), request.size());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return helper.status("VmRSS") < 2 * atRest; }, std::chrono::seconds(20)))
+        << helper.status("VmRSS") << " kB kept, " << atRest << " kB at rest";
+}
+
+TEST_F(HelperLargeRequestMemory, TheSameLargeRequestAgainTakesNoMoreThanTheFirstTime)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "resetting the helper's peak needs root";
+    const QByteArray frame = largeDelete();
+    std::vector<qint64> peaks;
+    for (int round = 0; round < 3; ++round) {
+        resetPeak();
+        answered(frame);
+        if (HasFatalFailure())
+            return;
+        peaks.push_back(helper.status("VmHWM"));
+    }
+    for (size_t round = 1; round < peaks.size(); ++round)
+        EXPECT_LT(peaks[round], peaks.front() * 13 / 10)
+            << "kB at the peak of round " << round << ", " << peaks.front() << " kB the first time";
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QJsonDocument>
 
 using namespace helpersharing;
@@ -172,6 +174,67 @@ TEST(ByteBudget, AnAccountsShareCountsWhatItHoldsInTheOtherBudget)
     allowed.release(2);
     EXPECT_EQ(strangers.grant(), (std::vector<quint64>{4}));
 }
+
+// A crowd of refused accounts fills the queue; the first request of an
+// account polkit has not answered passes it, into the part kept for such.
+TEST(ByteBudget, AFirstRequestPassesTheCrowdIntoTheKeptPart)
+{
+    ByteBudget budget(100, 50, 40);
+    const std::set<Account> refused{1000, 1001};
+    const auto asksFirst = [&](Account account) { return !refused.count(account); };
+    budget.wait(1, 1000, 30);
+    budget.wait(2, 1001, 30);
+    budget.wait(3, 1000, 20);
+    budget.wait(4, 1002, 10); // a newcomer's first request, behind the crowd
+    EXPECT_EQ(budget.grant(asksFirst), (std::vector<quint64>{1, 2, 4}))
+        << "the crowd took the kept part, or the newcomer waited behind it";
+    EXPECT_EQ(budget.held(), 70);
+    budget.wait(5, 1002, 10); // its second: it holds one already, and waits its turn
+    EXPECT_TRUE(budget.grant(asksFirst).empty());
+    budget.release(1);
+    EXPECT_EQ(budget.grant(asksFirst), (std::vector<quint64>{3}));
+    budget.release(4);
+    EXPECT_EQ(budget.grant(asksFirst), (std::vector<quint64>{5})) << "holding nothing again, it asks first";
+}
+
+struct KeptCase {
+    const char *name;
+    std::vector<qint64> crowd; // requests of a refused account, granted first
+    qint64 first;              // then a first request, or one of a refused account
+    bool asksFirst;
+    bool granted;
+};
+
+void PrintTo(const KeptCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ByteBudgetKept : public ::testing::TestWithParam<KeptCase>
+{};
+
+TEST_P(ByteBudgetKept, OnlyAFirstRequestTakesTheKeptPart)
+{
+    const KeptCase &c = GetParam();
+    ByteBudget budget(100, 100, 40);
+    const auto asksFirst = [&](Account account) { return account == 2000 && c.asksFirst; };
+    quint64 id = 1;
+    for (const qint64 bytes : c.crowd)
+        budget.wait(id++, 1000, bytes);
+    budget.grant(asksFirst);
+    budget.wait(id, 2000, c.first);
+    budget.grant(asksFirst);
+    EXPECT_EQ(budget.isGranted(id), c.granted);
+    EXPECT_LE(budget.held(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, ByteBudgetKept,
+                         ::testing::Values(KeptCase{"FirstIntoTheKeptPart", {60}, 40, true, true},
+                                           KeptCase{"FirstBeyondTheTotal", {60}, 41, true, false},
+                                           KeptCase{"RefusedKeptOut", {60}, 10, false, false},
+                                           KeptCase{"RefusedInTheRest", {30}, 30, false, true},
+                                           KeptCase{"TheCrowdNeverTakesTheKeptPart", {30, 30, 30}, 40, true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WorkerShares, AnAccountTakesItsShareAndRootAlwaysFindsOne)
 {
