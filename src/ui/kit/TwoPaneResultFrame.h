@@ -72,6 +72,13 @@ public:
     // One line over the item pane when it lists nothing, saying why.
     QPointer<QLabel> emptyTextField;
 
+    // From the start of a clean until its end was told.
+    bool isCleaning() const { return m_cleaning; }
+    // The bar moves on by a share of the clean (the shares add up to 1).
+    void advanceClean(double share);
+    // A tick changed the selection: the footer tells it from now on.
+    void selectionChanged() { m_told.reset(); }
+
     // What a screen's boxes, buttons, search and menu call.
     struct Actions {
         std::function<void(CheckBtn *)> categoryBox; // a category row's box
@@ -109,7 +116,7 @@ public:
     };
 
 protected:
-    ~TwoPaneResultFrame();
+    virtual ~TwoPaneResultFrame();
 
     void buildFrame(QWidget *screen, const Views &views, const Actions &actions);
     // Lays out every view built; returns the right pane's width.
@@ -125,15 +132,28 @@ protected:
     void setCleanProgress(double fraction);
     // The item header off and reading `text`.
     void resetRightHeader(const QString &text);
-    // "Cleaned <size>" in the footer.
-    void showCleaned(qint64 bytes);
-    // The footer's own words after a clean, in the same style.
-    void showCleanedText(const QString &text);
+    // The start of a clean: the controls off, the bar at 0 in place of the rule.
+    void beginClean();
+    // The end of a clean, once, on the main queue, after the screen has put
+    // what it left in the lists: the rule back in place of the bar, the
+    // outcome told, then the controls back.
+    void endClean(const CleanOutcome &outcome, const QStringList &more = {});
+    // What a clean turns off and its end turns on again: the frame's boxes,
+    // lists, search, menu, action and ways back (the item header also
+    // follows the search); a screen adds its own.
+    virtual void setControlsEnabled(bool enabled);
     // The end of a clean, told the same way on every result screen:
     // "Cleaned" and the bytes that left the disk in the footer and, when
     // anything stayed, one alert saying what and why (`more`: the screen's
     // own lines, before the outcome's).
     void tellOutcome(const CleanOutcome &outcome, const QStringList &more = {});
+    // The footer: the last clean's outcome while it stands, else the
+    // selection `writeSelection` writes. An outcome stands until the next
+    // clean, a scan of the feature shown or a tick (the selection is news
+    // then): a new appearance, a language or a return to the screen keep it.
+    void showFooter(const std::function<void()> &writeSelection);
+    // The feature whose scans end what the footer tells, if any.
+    virtual std::optional<qint64> footerFeature() const { return std::nullopt; }
     // The line over the item pane reads `why` (the screen's reason: nothing
     // at all is listed), or, with no reason, what an empty list means here.
     void showEmptyLine(const QString &why = QString());
@@ -167,6 +187,20 @@ protected:
 
     QPointer<QWidget> m_darkTopShadowView;
     double m_progressValue = 0;
+
+private:
+    void showFooterText(const QString &text);
+
+    // What the footer tells of the last clean, and the scans started before it.
+    struct ToldOutcome {
+        qint64 freed = 0;
+        int erased = 0;
+        std::optional<qint64> feature;
+        quint64 scans = 0; // the feature's scans started before the tell
+    };
+    std::optional<ToldOutcome> m_told;
+    bool m_cleaning = false;
+    bool m_ruleShown = true;
 };
 
 // The frame's helpers, for screens whose frame differs.

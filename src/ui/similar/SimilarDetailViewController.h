@@ -54,7 +54,7 @@ protected:
     void buildViews() override;
     void resizeEvent(QResizeEvent *event) override;
     void finishClean(const CleanOutcome &outcome) override;
-    void setSelectionEnabled(bool enabled) override;
+    void setControlsEnabled(bool enabled) override;
     void showLeftAfterClean(bool any) override;
 
 private:

@@ -11,10 +11,10 @@
 #include "ui/duplicates/DuplicateDetailDD.h"
 #include "ui/duplicates/DuplicateDetailViewController.h"
 #include "ui/duplicates/DuplicateScenes.h"
-#include "ui/junk/CleanScreens.h"
 #include "ui/junk/ConcisionScanViewController.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
+#include "ui/kit/MainQueueCleanReceiver.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIUtil.h"
@@ -450,7 +450,7 @@ TEST_F(DuplicateRoad, CopiesTheDeedFoundChangedAreToldWithTheCopiesTheScreenFoun
     dialogTexts.clear();
     // The clean's report when two copies changed between the screen's look
     // and the deed itself (the checked road left them): told before the end.
-    const auto receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(s);
+    const auto receiver = std::make_shared<MainQueueCleanReceiver<SystemJunkDetailViewController>>(s);
     CleanOutcome outcome;
     outcome.left = f->categoryInfo;
     outcome.changed = 2;

@@ -8,6 +8,7 @@
 #include "core/ByteCount.h"
 #include "core/SeenStat.h"
 #include "core/Service.h"
+#include "platform/Appearance.h"
 #include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 #include "ui/clean/CleanBottomTabViewController.h"
@@ -157,6 +158,39 @@ TEST_P(CleanOutcomeScreens, TheEndTellsWhatWentWhatStayedAndWhy)
     const DetailInfoRef changed = record(QStringLiteral("changed.bin"));
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->size, QFileInfo(file("changed.bin")).size());
+}
+
+// The outcome is what the footer says until the next scan or clean: a live
+// switch between light and dark repaints the screen and keeps it; a tick,
+// then, makes the selection the news.
+TEST_P(CleanOutcomeScreens, TheOutcomeOutlivesALightDarkSwitch)
+{
+    TwoPaneResultFrame *screen = listAndView();
+    ASSERT_NE(screen, nullptr);
+    dialogAnswer = 0;
+    screen->cleanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([screen] { return !screen->isCleaning(); }));
+    settle();
+    const QString told = screen->cleanSizeTextField->text();
+    ASSERT_TRUE(told.startsWith(QLatin1String("Cleaned "))) << told.toStdString();
+    ASSERT_NE(told, "Cleaned " + ByteCount::string(0));
+
+    for (const char *name : {"NSAppearanceNameDarkAqua", "NSAppearanceNameAqua", "NSAppearanceNameDarkAqua"}) {
+        SCOPED_TRACE(name);
+        Appearance::shared().setForcedName(QString::fromLatin1(name));
+        settle();
+        EXPECT_TRUE(screen->cleanSizeTextField->isVisible());
+        EXPECT_EQ(screen->cleanSizeTextField->text(), told);
+    }
+
+    // A scan started since: its results are the news, not the last clean.
+    const qint64 finder = feature()->finder;
+    Service::ScanStatus::setValue(finder, ScanState::start);
+    Service::ScanStatus::setValue(finder, ScanState::end);
+    Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameAqua"));
+    settle();
+    EXPECT_FALSE(screen->cleanSizeTextField->isVisible() && screen->cleanSizeTextField->text() == told);
+    Appearance::shared().setForcedName(std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CleanOutcomeScreens,
