@@ -5,6 +5,7 @@
 
 #include "core/ByteCount.h"
 #include "engines/duplicates/DuplicateService.h"
+#include "platform/Appearance.h"
 #include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 #include "ui/clean/CleanBottomTabViewController.h"
@@ -237,6 +238,15 @@ TEST_F(DuplicateRoad, FromScanToCleanedWithOneCopyOfEveryContentLeft)
               1);
     // Sets left with one copy are gone from the lists; the report stays.
     EXPECT_EQ(shownTitles(), QStringList{"report.pdf"});
+
+    // A live switch between dark and light keeps the outcome.
+    for (const char *name : {"NSAppearanceNameDarkAqua", "NSAppearanceNameAqua"}) {
+        SCOPED_TRACE(name);
+        Appearance::shared().setForcedName(QString::fromLatin1(name));
+        settle();
+        EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(gone));
+    }
+    Appearance::shared().setForcedName(std::nullopt);
 }
 
 // A set is listed under "All", "File" and its kind: "Found Files" is what
