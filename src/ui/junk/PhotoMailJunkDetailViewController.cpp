@@ -180,12 +180,12 @@ void PhotoMailJunkDetailViewController::categoryClick(int row)
 
 void PhotoMailJunkDetailViewController::reloadDetailOutlineView()
 {
-    QList<DetailInfoRef> records;
-    if (categoryTableDD && currentCategoryIndex >= 0 && currentCategoryIndex < categoryTableDD->filterCategories.size())
-        records = categoryTableDD->filterCategories.at(currentCategoryIndex).details;
+    const std::optional<CategoryInfo> current = shownCategory(categoryTableDD, currentCategoryIndex);
+    const QList<DetailInfoRef> records = current ? current->details : QList<DetailInfoRef>();
     twopane::attachItems<iPhotoJunkDetailDetailDD>(detailOutlineView, detailOutlineDD, records,
                                                    QStringLiteral("iPhotoJunkDetailCellView"), this, this);
     reloadDetailOutlineViewFromDetail(records);
+    showEmptyCategoryLine(current);
 }
 
 void PhotoMailJunkDetailViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
@@ -259,6 +259,7 @@ void PhotoMailJunkDetailViewController::cleanAction()
 void PhotoMailJunkDetailViewController::finishClean(const CleanOutcome &outcome)
 {
     keepCleanedCategories(outcome.left);
+    noteWhatTheCleanEmptied();
     reloadCategoryTableView();
     reloadDetailOutlineView();
     categoryTableView->selectRow(currentCategoryIndex);

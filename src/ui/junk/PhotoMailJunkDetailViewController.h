@@ -66,6 +66,7 @@ private:
     // What both header boxes do after writing their marks.
     void redrawAfterHeaderBox();
     std::optional<qint64> footerFeature() const override;
+    QList<CategoryInfo> listedCategories() const override { return windowCategories(); }
 
     const bool m_keepsCurrentRow;
     std::shared_ptr<CleanServiceProtocol> m_receiver;

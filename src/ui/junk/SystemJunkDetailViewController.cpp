@@ -122,12 +122,13 @@ void SystemJunkDetailViewController::initData()
         categoryTableView->selectRow(m_currentCategoryIndex);
     else
         categoryTableView->clearSelection();
-    if (!nothingListed(categoryTableDD->filterCategories))
-        m_cleanedToNothing = false;
-    else if (m_cleanedToNothing)
+    const std::optional<CategoryInfo> current = currentShownCategory();
+    if (!anyEmptiedByClean() && nothingListed(categoryTableDD->filterCategories))
+        showNothingLeft(L(QStringLiteral("Nothing was found here: the scan listed nothing to clean.")));
+    else if (!current)
         showNothingLeft();
     else
-        showNothingLeft(L(QStringLiteral("Nothing was found here: the scan listed nothing to clean.")));
+        showEmptyCategoryLine(current);
 }
 
 void SystemJunkDetailViewController::reloadCategoryTableView()
@@ -176,6 +177,7 @@ void SystemJunkDetailViewController::reloadDetailOutlineView()
     twopane::attachItems<DetailDetailDD>(detailOutlineView, detailOutlineDD, current->details,
                                          QStringLiteral("DetailDetailCellView"), this, this);
     showItems(detailOutlineDD, current->details);
+    showEmptyCategoryLine(current);
 }
 
 void SystemJunkDetailViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
@@ -305,6 +307,7 @@ void SystemJunkDetailViewController::finishClean(const CleanOutcome &outcome)
 
 void SystemJunkDetailViewController::endCleanShowingLeft(const CleanOutcome &outcome, const QStringList &more)
 {
+    noteWhatTheCleanEmptied();
     if (categoryTableDD)
         categoryTableDD->reloadCategory(windowCategories());
     const bool any = categoryTableDD && !categoryTableDD->filterCategories.isEmpty();
@@ -323,8 +326,7 @@ void SystemJunkDetailViewController::showLeftAfterClean(bool any)
     }
     reloadCategoryTableView();
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
-    if (nothingListed(categoryTableDD->filterCategories))
-        showNothingLeft();
+    showEmptyCategoryLine(currentShownCategory());
 }
 
 void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAllText)
@@ -338,8 +340,7 @@ void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAll
 
 void SystemJunkDetailViewController::showNothingLeft()
 {
-    m_cleanedToNothing = true;
-    showNothingLeft(L(QStringLiteral("Nothing is left here: everything listed was cleaned.")));
+    showNothingLeft(nothingLeftLine());
 }
 
 void SystemJunkDetailViewController::showNothingLeft(const QString &why)

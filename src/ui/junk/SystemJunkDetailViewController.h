@@ -40,7 +40,6 @@ public:
     // nothing to list, or `why`.
     void showNothingLeft();
     void showNothingLeft(const QString &why);
-    bool m_cleanedToNothing = false;
     // The frame's progress bar under this screen's name for it.
     QPointer<QProgressBar> cleanProgrss;
     DetailCategoryDD *categoryTableDD = nullptr;
@@ -125,6 +124,8 @@ protected:
     void redrawAfterItemBox();
     std::optional<CategoryInfo> currentShownCategory() const;
     qint64 currentCategoryFinder() const;
+
+    QList<CategoryInfo> listedCategories() const override { return windowCategories(); }
 
     int m_currentCategoryIndex = 0;
     std::shared_ptr<CleanServiceProtocol> m_receiver;

@@ -358,6 +358,10 @@ void TwoPaneResultFrame::beginClean()
     m_cleaning = true;
     m_told.reset();
     setControlsEnabled(false);
+    m_listedBeforeClean.clear();
+    for (const CategoryInfo &category : listedCategories())
+        if (!category.details.isEmpty())
+            m_listedBeforeClean.insert(category.finder);
     setCleanProgress(0);
     if (cleanProgressIndicator)
         cleanProgressIndicator->show();
@@ -374,6 +378,7 @@ void TwoPaneResultFrame::advanceClean(double share)
 
 void TwoPaneResultFrame::endClean(const CleanOutcome &outcome, const QStringList &more)
 {
+    noteWhatTheCleanEmptied();
     if (cleanProgressIndicator)
         cleanProgressIndicator->hide();
     setCleanProgress(0);
@@ -443,6 +448,56 @@ void TwoPaneResultFrame::showEmptyLine(const QString &why)
 void TwoPaneResultFrame::hideEmptyLine()
 {
     emptyline::hide(emptyTextField);
+}
+
+void TwoPaneResultFrame::noteWhatTheCleanEmptied()
+{
+    if (!m_cleaning)
+        return;
+    // What listed items at the start and lists none now, the clean emptied.
+    if (m_emptiedAtScans != scansStarted())
+        m_emptiedByClean.clear();
+    m_emptiedAtScans = scansStarted();
+    QSet<qint64> stillListed;
+    for (const CategoryInfo &category : listedCategories())
+        if (!category.details.isEmpty())
+            stillListed.insert(category.finder);
+    for (const qint64 finder : std::as_const(m_listedBeforeClean))
+        if (!stillListed.contains(finder))
+            m_emptiedByClean.insert(finder);
+    m_listedBeforeClean.clear();
+}
+
+std::optional<quint64> TwoPaneResultFrame::scansStarted() const
+{
+    const std::optional<qint64> feature = footerFeature();
+    return feature ? std::optional<quint64>(Service::ScanStatus::starts(*feature)) : std::nullopt;
+}
+
+bool TwoPaneResultFrame::emptiedByClean(qint64 finder) const
+{
+    return m_emptiedAtScans == scansStarted() && m_emptiedByClean.contains(finder);
+}
+
+bool TwoPaneResultFrame::anyEmptiedByClean() const
+{
+    return m_emptiedAtScans == scansStarted() && !m_emptiedByClean.isEmpty();
+}
+
+QString TwoPaneResultFrame::nothingLeftLine()
+{
+    return L(QStringLiteral("Nothing is left here: everything listed was cleaned."));
+}
+
+void TwoPaneResultFrame::showEmptyCategoryLine(const std::optional<CategoryInfo> &current)
+{
+    if (!current || !current->details.isEmpty())
+        return;
+    // A category the scan found empty never held anything to clean.
+    if (emptiedByClean(current->finder))
+        showEmptyLine(nothingLeftLine());
+    else
+        showEmptyLine();
 }
 
 void TwoPaneResultFrame::showFooterText(const QString &text)

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -158,6 +159,20 @@ protected:
     // at all is listed), or, with no reason, what an empty list means here.
     void showEmptyLine(const QString &why = QString());
     void hideEmptyLine();
+    // The line over the empty item list of the category shown: that nothing
+    // is left when a clean emptied it, else that it holds nothing (the scan
+    // found it empty). Nothing when it lists items.
+    void showEmptyCategoryLine(const std::optional<CategoryInfo> &current);
+    static QString nothingLeftLine();
+    // Whether a clean emptied the category `finder`, or any, since the last
+    // scan of the feature.
+    bool emptiedByClean(qint64 finder) const;
+    bool anyEmptiedByClean() const;
+    // The categories a clean works on, as the screen lists them.
+    virtual QList<CategoryInfo> listedCategories() const { return {}; }
+    // Once the window holds what a clean left, before the lists show it:
+    // which categories it emptied (endClean does it when not done yet).
+    void noteWhatTheCleanEmptied();
     // The category at `row` of those `categories` shows, if any.
     static std::optional<CategoryInfo> shownCategory(const DetailCategoryDD *categories, int row);
     // The text of a search typed in `sender` (none: not a search field). The
@@ -199,6 +214,13 @@ private:
         quint64 scans = 0; // the feature's scans started before the tell
     };
     std::optional<ToldOutcome> m_told;
+    // Categories that listed items when the clean started; those a clean
+    // emptied, and the scans of the feature started before it did.
+    QSet<qint64> m_listedBeforeClean;
+    QSet<qint64> m_emptiedByClean;
+    std::optional<quint64> m_emptiedAtScans;
+    // The feature's scans started, when it has any.
+    std::optional<quint64> scansStarted() const;
     bool m_cleaning = false;
     bool m_ruleShown = true;
 };

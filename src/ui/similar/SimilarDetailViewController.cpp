@@ -140,6 +140,10 @@ void SimilarDetailViewController::reloadCategoryTableView()
 
 void SimilarDetailViewController::reloadDetailOutlineView()
 {
+    // A group shown fills the pane; with none, initData or the clean's end
+    // says why it is empty.
+    if (m_currentCategoryIndex >= 0)
+        hideEmptyLine();
     if (currentDetailStyleID == 0)
         changeBlockAction();
     else
@@ -293,6 +297,8 @@ void SimilarDetailViewController::showLeftAfterClean(bool any)
         categoryTableView->reloadData();
         reloadDetailOutlineView();
         resetRightHeader(L(QStringLiteral("Select All")));
+        // Two blank panes alone would look like a failure.
+        showNothingLeft();
         return;
     }
     m_currentCategoryIndex = 0;

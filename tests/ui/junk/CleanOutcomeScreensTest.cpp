@@ -262,6 +262,78 @@ TEST_P(EmptyListScreens, AnEmptyCategorySaysSoAndIsNotTicked)
     }
 }
 
+// After a clean each empty category says what is true of it: the one the
+// clean emptied that nothing is left, the one the scan found empty that it
+// holds nothing.
+TEST_P(EmptyListScreens, AfterACleanEachEmptyCategorySaysItsOwnLine)
+{
+    TwoPaneResultFrame *screen = nullptr;
+    const OutcomeCase &c = GetParam();
+    testsupport::writeFile(home(QStringLiteral("Downloads/kept.bin")),
+                           QByteArray((c.fill == OutcomeCase::LargeOld) ? 6 * MB : 4'000, 'k'));
+    ASSERT_NE(open(QString::fromUtf8(c.feature)), nullptr);
+    if (c.fill == OutcomeCase::LargeOld) {
+        ASSERT_TRUE(scanToCompletion());
+        scanScreen()->scanBtn->click(); // "View"
+        settle();
+        screen = dynamic_cast<TwoPaneResultFrame *>(tab(tabs()->selectedTabViewItemIndex()));
+        ASSERT_NE(screen, nullptr);
+        screen->leftCategoryBtn->setState(1);
+        emit screen->leftCategoryBtn->clicked();
+        settle();
+    } else {
+        std::optional<FeatureInfo> f = feature();
+        DetailInfo::Init init{.state = 1,
+                              .findex = 0,
+                              .title = QStringLiteral("kept.bin"),
+                              .size = 4'000,
+                              .description = {},
+                              .childrenInfos = {}};
+        init.url = QUrl::fromLocalFile(home(QStringLiteral("Downloads/kept.bin")));
+        init.kind = DetailKind::File;
+        DetailInfoRef kept = DetailInfo::make(std::move(init));
+        kept->seen = SeenStat::of(home(QStringLiteral("Downloads/kept.bin")));
+        f->categoryInfo = {
+            CategoryInfo(1, 0, QStringLiteral("Logs"), {}, std::nullopt, 0, {}, CategoryKind::Clean, {}),
+            CategoryInfo(1, 1, QStringLiteral("Caches"), {}, std::nullopt, 4'000, {}, CategoryKind::Clean, {kept})};
+        window->setFeatureInfo(f);
+        Service::ScanStatus::setValue(f->finder, ScanState::end);
+        const int results = CleanSuperViewController::tabFor(f->title, CleanSuperViewController::statusEnum::detail);
+        tabs()->transition(tabs()->selectedTabViewItemIndex(), results, TabViewController::Transition::SlideLeft);
+        settle();
+        screen = dynamic_cast<TwoPaneResultFrame *>(tab(results));
+    }
+    ASSERT_NE(screen, nullptr);
+    QSet<QString> held;
+    const QList<CategoryInfo> listed = feature()->categoryInfo;
+    for (const CategoryInfo &category : listed)
+        if (!category.details.isEmpty())
+            held.insert(category.title);
+    ASSERT_FALSE(held.isEmpty());
+    ASSERT_LT(held.size(), listed.size());
+
+    dialogAnswer = 0;
+    screen->cleanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([screen] { return !screen->isCleaning(); }));
+    settle();
+    ASSERT_FALSE(QFile::exists(home(QStringLiteral("Downloads/kept.bin"))));
+
+    auto *categories = dynamic_cast<DetailCategoryDD *>(screen->categoryTableView->dataSource());
+    ASSERT_NE(categories, nullptr);
+    const QList<CategoryInfo> rows = categories->filterCategories;
+    ASSERT_EQ(rows.size(), feature()->categoryInfo.size());
+    for (int row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(rows.at(row).title.toStdString());
+        categories->shouldSelectRow(screen->categoryTableView, row);
+        settle();
+        ASSERT_TRUE(screen->emptyTextField);
+        EXPECT_TRUE(screen->emptyTextField->isVisible());
+        EXPECT_EQ(screen->emptyTextField->text(),
+                  held.contains(rows.at(row).title) ? "Nothing is left here: everything listed was cleaned."
+                                                    : "There is nothing in this category.");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, EmptyListScreens,
                          ::testing::Values(OutcomeCase{"Photos", "iPhoto Junk", OutcomeCase::Listed},
                                            OutcomeCase{"Mail", "Email Junk", OutcomeCase::Listed},

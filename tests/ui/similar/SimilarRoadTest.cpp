@@ -368,6 +368,31 @@ TEST_F(SimilarRoad, CleanedIsWhatLeftTheDiskAndGroupsOfOneAreDropped)
     EXPECT_TRUE(s->cleanBtn->isEnabled());
 }
 
+// Once the last group is cleaned away, the empty panes say why.
+TEST_F(SimilarRoad, TheLastGroupCleanedAwaySaysNothingIsLeft)
+{
+    ASSERT_TRUE(scanAndView());
+    SimilarDetailViewController *s = screen();
+    EXPECT_FALSE(s->emptyTextField && s->emptyTextField->isVisible());
+    tickACopyInEachGroup();
+    ASSERT_TRUE(cleanAndWait());
+    EXPECT_FALSE(s->emptyTextField && s->emptyTextField->isVisible());
+    const QStringList left = blockTitles();
+    ASSERT_EQ(left.size(), 2);
+    clickBlock(left.at(left.at(0) == QLatin1String("beach.jpg") ? 1 : 0));
+
+    ASSERT_TRUE(cleanAndWait());
+    ASSERT_TRUE(feature()->categoryInfo.isEmpty());
+    ASSERT_TRUE(s->emptyTextField);
+    EXPECT_TRUE(s->emptyTextField->isVisible());
+    EXPECT_EQ(s->emptyTextField->text(), "Nothing is left here: everything listed was cleaned.");
+    // Shown again (a new appearance, a return), it still says so.
+    s->viewWillAppear();
+    settle();
+    EXPECT_TRUE(s->emptyTextField->isVisible());
+    EXPECT_EQ(s->emptyTextField->text(), "Nothing is left here: everything listed was cleaned.");
+}
+
 // A picture that keeps another name frees nothing when one name goes:
 // "Cleaned" counts what left the disk, not the picture's listed size.
 TEST_F(SimilarRoad, APictureWithAnotherNameFreesNothing)
