@@ -90,11 +90,11 @@ qint64 SystemJunkDetailViewController::currentCategoryFinder() const
 
 void SystemJunkDetailViewController::setView()
 {
-    if (categoryTableDD && categoryTableDD->filterCategories.isEmpty())
-        return;
+    // Painted with no category left too: an emptied list follows the
+    // appearance like a full one.
     loadViewIfNeeded();
     paintFrame(this, L(QStringLiteral("Clean")));
-    cleanProgrss->hide();
+    cleanProgrss->setVisible(isCleaning());
 
     CleanWindowControllerProtocol *window = featureWindow();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;

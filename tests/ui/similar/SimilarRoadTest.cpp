@@ -6,6 +6,7 @@
 
 #include "core/ByteCount.h"
 #include "engines/similar/SimilarService.h"
+#include "platform/Appearance.h"
 #include "platform/Workspace.h"
 #include "ui/kit/PreviewPanel.h"
 #include "support/DiskUsage.h"
@@ -17,7 +18,9 @@
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
 #include "ui/similar/SimilarConfigureViewController.h"
 #include "ui/similar/SimilarDetailBlockStyleViewController.h"
 #include "ui/similar/SimilarDetailCategoryDD.h"
@@ -386,11 +389,18 @@ TEST_F(SimilarRoad, TheLastGroupCleanedAwaySaysNothingIsLeft)
     ASSERT_TRUE(s->emptyTextField);
     EXPECT_TRUE(s->emptyTextField->isVisible());
     EXPECT_EQ(s->emptyTextField->text(), "Nothing is left here: everything listed was cleaned.");
-    // Shown again (a new appearance, a return), it still says so.
-    s->viewWillAppear();
-    settle();
-    EXPECT_TRUE(s->emptyTextField->isVisible());
-    EXPECT_EQ(s->emptyTextField->text(), "Nothing is left here: everything listed was cleaned.");
+    // A switch between dark and light repaints the emptied screen too, and
+    // it still says so.
+    for (const char *name : {"NSAppearanceNameDarkAqua", "NSAppearanceNameAqua"}) {
+        SCOPED_TRACE(name);
+        Appearance::shared().setForcedName(QString::fromLatin1(name));
+        settle();
+        EXPECT_EQ(s->leftTopCustomView->layer()->backgroundColor,
+                  UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
+        EXPECT_TRUE(s->emptyTextField->isVisible());
+        EXPECT_EQ(s->emptyTextField->text(), "Nothing is left here: everything listed was cleaned.");
+    }
+    Appearance::shared().setForcedName(std::nullopt);
 }
 
 // A picture that keeps another name frees nothing when one name goes:
