@@ -108,6 +108,18 @@ void SimilarDetailViewController::styleButtons()
     }
 }
 
+void SimilarDetailViewController::setView()
+{
+    SystemJunkDetailViewController::setView();
+    // The pages follow the appearance while one of them is shown.
+    if (!childrenTabView)
+        return;
+    if (auto *blocks = qobject_cast<SimilarDetailBlockStyleViewController *>(childrenTabView->childViewController(0)))
+        blocks->paintPage();
+    if (auto *list = qobject_cast<SimilarDetailListStyleViewController *>(childrenTabView->childViewController(1)))
+        list->setView();
+}
+
 void SimilarDetailViewController::initData()
 {
     // The pages open on the first group.

@@ -33,6 +33,7 @@ public:
 
     SimilarDetailCategoryDD *groupList() const;
 
+    void setView() override;
     void initData() override;
     void reloadCategoryTableView() override;
     void reloadDetailOutlineView() override;

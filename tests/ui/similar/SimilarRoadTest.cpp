@@ -397,6 +397,8 @@ TEST_F(SimilarRoad, TheLastGroupCleanedAwaySaysNothingIsLeft)
         settle();
         EXPECT_EQ(s->leftTopCustomView->layer()->backgroundColor,
                   UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
+        EXPECT_EQ(blocks()->palette().color(QPalette::Window),
+                  UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color")));
         EXPECT_TRUE(s->emptyTextField->isVisible());
         EXPECT_EQ(s->emptyTextField->text(), "Nothing is left here: everything listed was cleaned.");
     }
