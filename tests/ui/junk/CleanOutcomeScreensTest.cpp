@@ -202,23 +202,24 @@ INSTANTIATE_TEST_SUITE_P(Screens, CleanOutcomeScreens,
                          [](const auto &info) { return std::string(info.param.name); });
 
 class EmptyListScreens : public CleanOutcomeScreens
-{};
-
-// A category that lists nothing says so over its empty list, and its box is
-// not ticked while the categories that list something are.
-TEST_P(EmptyListScreens, AnEmptyCategorySaysSoAndIsNotTicked)
 {
-    TwoPaneResultFrame *screen = nullptr;
-    const OutcomeCase &c = GetParam();
-    testsupport::writeFile(home(QStringLiteral("Downloads/kept.bin")),
-                           QByteArray((c.fill == OutcomeCase::LargeOld) ? 6 * MB : 4'000, 'k'));
-    ASSERT_NE(open(QString::fromUtf8(c.feature)), nullptr);
-    if (c.fill == OutcomeCase::LargeOld) {
-        ASSERT_TRUE(scanToCompletion());
-        scanScreen()->scanBtn->click(); // "View"
-        settle();
-        screen = dynamic_cast<TwoPaneResultFrame *>(tab(tabs()->selectedTabViewItemIndex()));
-    } else {
+protected:
+    // The result screen over an empty category and one that lists a file
+    // (kept.bin in Downloads, ticked), as a scan leaves them.
+    TwoPaneResultFrame *viewAnEmptyAndAFullCategory()
+    {
+        const OutcomeCase &c = GetParam();
+        testsupport::writeFile(home(QStringLiteral("Downloads/kept.bin")),
+                               QByteArray((c.fill == OutcomeCase::LargeOld) ? 6 * MB : 4'000, 'k'));
+        if (!open(QString::fromUtf8(c.feature)))
+            return nullptr;
+        if (c.fill == OutcomeCase::LargeOld) {
+            if (!scanToCompletion())
+                return nullptr;
+            scanScreen()->scanBtn->click(); // "View"
+            settle();
+            return dynamic_cast<TwoPaneResultFrame *>(tab(tabs()->selectedTabViewItemIndex()));
+        }
         std::optional<FeatureInfo> f = feature();
         DetailInfo::Init init{.state = 1,
                               .findex = 0,
@@ -228,17 +229,26 @@ TEST_P(EmptyListScreens, AnEmptyCategorySaysSoAndIsNotTicked)
                               .childrenInfos = {}};
         init.url = QUrl::fromLocalFile(home(QStringLiteral("Downloads/kept.bin")));
         init.kind = DetailKind::File;
+        DetailInfoRef kept = DetailInfo::make(std::move(init));
+        kept->seen = SeenStat::of(home(QStringLiteral("Downloads/kept.bin")));
         // As a scan leaves them: every category ticked, the first one empty.
-        f->categoryInfo = {CategoryInfo(1, 0, QStringLiteral("Logs"), {}, std::nullopt, 0, {}, CategoryKind::Clean, {}),
-                           CategoryInfo(1, 1, QStringLiteral("Caches"), {}, std::nullopt, 4'000, {},
-                                        CategoryKind::Clean, {DetailInfo::make(std::move(init))})};
+        f->categoryInfo = {
+            CategoryInfo(1, 0, QStringLiteral("Logs"), {}, std::nullopt, 0, {}, CategoryKind::Clean, {}),
+            CategoryInfo(1, 1, QStringLiteral("Caches"), {}, std::nullopt, 4'000, {}, CategoryKind::Clean, {kept})};
         window->setFeatureInfo(f);
         Service::ScanStatus::setValue(f->finder, ScanState::end);
         const int results = CleanSuperViewController::tabFor(f->title, CleanSuperViewController::statusEnum::detail);
         tabs()->transition(tabs()->selectedTabViewItemIndex(), results, TabViewController::Transition::SlideLeft);
         settle();
-        screen = dynamic_cast<TwoPaneResultFrame *>(tab(results));
+        return dynamic_cast<TwoPaneResultFrame *>(tab(results));
     }
+};
+
+// A category that lists nothing says so over its empty list, and its box is
+// not ticked while the categories that list something are.
+TEST_P(EmptyListScreens, AnEmptyCategorySaysSoAndIsNotTicked)
+{
+    TwoPaneResultFrame *screen = viewAnEmptyAndAFullCategory();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(feature()->categoryInfo.first().details.isEmpty());
     ASSERT_NE(screen->emptyTextField, nullptr);
@@ -253,7 +263,7 @@ TEST_P(EmptyListScreens, AnEmptyCategorySaysSoAndIsNotTicked)
         return box ? box->state() : -2;
     };
     EXPECT_EQ(boxOf(0), 0);
-    if (c.fill != OutcomeCase::LargeOld) {
+    if (GetParam().fill != OutcomeCase::LargeOld) {
         EXPECT_EQ(boxOf(1), 1);
         // A category with items hides the line again.
         categories->shouldSelectRow(screen->categoryTableView, 1);
@@ -267,43 +277,13 @@ TEST_P(EmptyListScreens, AnEmptyCategorySaysSoAndIsNotTicked)
 // holds nothing.
 TEST_P(EmptyListScreens, AfterACleanEachEmptyCategorySaysItsOwnLine)
 {
-    TwoPaneResultFrame *screen = nullptr;
-    const OutcomeCase &c = GetParam();
-    testsupport::writeFile(home(QStringLiteral("Downloads/kept.bin")),
-                           QByteArray((c.fill == OutcomeCase::LargeOld) ? 6 * MB : 4'000, 'k'));
-    ASSERT_NE(open(QString::fromUtf8(c.feature)), nullptr);
-    if (c.fill == OutcomeCase::LargeOld) {
-        ASSERT_TRUE(scanToCompletion());
-        scanScreen()->scanBtn->click(); // "View"
-        settle();
-        screen = dynamic_cast<TwoPaneResultFrame *>(tab(tabs()->selectedTabViewItemIndex()));
-        ASSERT_NE(screen, nullptr);
+    TwoPaneResultFrame *screen = viewAnEmptyAndAFullCategory();
+    ASSERT_NE(screen, nullptr);
+    if (GetParam().fill == OutcomeCase::LargeOld) {
         screen->leftCategoryBtn->setState(1);
         emit screen->leftCategoryBtn->clicked();
         settle();
-    } else {
-        std::optional<FeatureInfo> f = feature();
-        DetailInfo::Init init{.state = 1,
-                              .findex = 0,
-                              .title = QStringLiteral("kept.bin"),
-                              .size = 4'000,
-                              .description = {},
-                              .childrenInfos = {}};
-        init.url = QUrl::fromLocalFile(home(QStringLiteral("Downloads/kept.bin")));
-        init.kind = DetailKind::File;
-        DetailInfoRef kept = DetailInfo::make(std::move(init));
-        kept->seen = SeenStat::of(home(QStringLiteral("Downloads/kept.bin")));
-        f->categoryInfo = {
-            CategoryInfo(1, 0, QStringLiteral("Logs"), {}, std::nullopt, 0, {}, CategoryKind::Clean, {}),
-            CategoryInfo(1, 1, QStringLiteral("Caches"), {}, std::nullopt, 4'000, {}, CategoryKind::Clean, {kept})};
-        window->setFeatureInfo(f);
-        Service::ScanStatus::setValue(f->finder, ScanState::end);
-        const int results = CleanSuperViewController::tabFor(f->title, CleanSuperViewController::statusEnum::detail);
-        tabs()->transition(tabs()->selectedTabViewItemIndex(), results, TabViewController::Transition::SlideLeft);
-        settle();
-        screen = dynamic_cast<TwoPaneResultFrame *>(tab(results));
     }
-    ASSERT_NE(screen, nullptr);
     QSet<QString> held;
     const QList<CategoryInfo> listed = feature()->categoryInfo;
     for (const CategoryInfo &category : listed)
