@@ -11,6 +11,8 @@ namespace {
 struct Table {
     std::mutex mutex;
     QHash<qint64, int> entries;
+    // Never emptied, not even for tests: a count read once is never read again.
+    QHash<qint64, quint64> starts;
     // Bumped under the lock on every write, so readers can tell that nothing changed.
     std::atomic<quint64> generation{0};
 };
@@ -138,7 +140,16 @@ void Service::ScanStatus::setValue(qint64 feature, int raw)
     Table &t = table();
     std::lock_guard lock(t.mutex);
     t.entries.insert(feature, raw);
+    if (raw == rawValue(ScanState::start))
+        ++t.starts[feature];
     t.generation.fetch_add(1, std::memory_order_release);
+}
+
+quint64 Service::ScanStatus::starts(qint64 feature)
+{
+    Table &t = table();
+    std::lock_guard lock(t.mutex);
+    return t.starts.value(feature);
 }
 
 bool Service::ScanStatus::contains(qint64 feature)

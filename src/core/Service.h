@@ -29,6 +29,9 @@ public:
         static void setValue(qint64 feature, int raw);
         static void setValue(qint64 feature, ScanState state) { setValue(feature, rawValue(state)); }
         static bool contains(qint64 feature);
+        // How many scans of the feature have started (writes of start): what
+        // a screen tells of the last scan's results holds while this stays.
+        static quint64 starts(qint64 feature);
 
         // A reader for one walking thread: tells whether the feature's entry
         // reads suspend, taking the lock only after a write to the table, so

@@ -134,7 +134,9 @@ void warmThumbnails(const FeatureInfo &feature)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-void prepare(QObject *scene, bool asList)
+enum class Shown { Blocks, List, CleanedAway };
+
+void prepare(QObject *scene, Shown shown)
 {
     auto *window = qobject_cast<MainWindowController *>(scene);
     if (!window || !pictureFolder().isValid())
@@ -149,7 +151,7 @@ void prepare(QObject *scene, bool asList)
             window->setModelInfo(module);
             Service::ScanStatus::setValue(feature.finder, ScanState::end);
             QPointer<MainWindowController> w(window);
-            QTimer::singleShot(0, window, [w, asList] {
+            QTimer::singleShot(0, window, [w, shown, feature] {
                 ViewController *root = w ? w->contentViewController() : nullptr;
                 auto *tabs =
                     root ? qobject_cast<CleanBottomTabViewController *>(root->childViewController(1)) : nullptr;
@@ -157,10 +159,20 @@ void prepare(QObject *scene, bool asList)
                     return;
                 tabs->transition(tabs->selectedTabViewItemIndex(), 7, TabViewController::Transition::SlideLeft);
                 auto *screen = qobject_cast<SimilarDetailViewController *>(tabs->childViewController(7));
-                if (screen && asList)
+                if (!screen)
+                    return;
+                if (shown == Shown::List)
                     screen->changeListAction();
-                else if (screen)
+                else
                     screen->changeBlockAction();
+                if (shown != Shown::CleanedAway)
+                    return;
+                // The end of a clean that took every group away, as the
+                // engine reports it; the pictures themselves stay.
+                CleanOutcome outcome;
+                for (const CategoryInfo &group : feature.categoryInfo)
+                    outcome.freed += group.size;
+                static_cast<SystemJunkDetailViewController *>(screen)->finishClean(outcome);
             });
             return;
         }
@@ -174,11 +186,15 @@ void registerSimilarTourScenes()
     SceneFactory::registerScene(
         QStringLiteral("SimilarScreens"), QStringLiteral("SimilarPhotoBlocks"),
         [] { return new MainWindowController(makeFeatureWindowContent); },
-        [](QObject *scene) { prepare(scene, false); });
+        [](QObject *scene) { prepare(scene, Shown::Blocks); });
     SceneFactory::registerScene(
         QStringLiteral("SimilarScreens"), QStringLiteral("SimilarPhotoList"),
         [] { return new MainWindowController(makeFeatureWindowContent); },
-        [](QObject *scene) { prepare(scene, true); });
+        [](QObject *scene) { prepare(scene, Shown::List); });
+    SceneFactory::registerScene(
+        QStringLiteral("SimilarScreens"), QStringLiteral("SimilarPhotoCleanedAway"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, Shown::CleanedAway); });
 }
 
 } // namespace similartour

@@ -18,6 +18,9 @@ struct CleanOutcome {
     // Bytes that left the disk (a file that keeps another name elsewhere
     // frees nothing), the trash's bookkeeping of what went included.
     qint64 freed = 0;
+    // Traces erased inside files that stay (a browser's database rows): they
+    // free no block, so their number says what went.
+    int erased = 0;
     // Listed items left in place because they changed since the scan.
     qint64 changed = 0;
     // Items left (in part) because another file system is mounted at them or

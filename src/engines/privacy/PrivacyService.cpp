@@ -125,6 +125,24 @@ void PrivacyService::cleanBrowser(std::shared_ptr<FeatureInfo> feature, CleanPro
     });
 }
 
+qint64 PrivacyService::changedSinceListing(const FeatureInfo &cleaned)
+{
+    qint64 changed = 0;
+    for (const CategoryInfo &browser : cleaned.categoryInfo) {
+        for (const DetailInfoRef &group : browser.details) {
+            if (group->state == 0 || PrivacyInfos::isHeldByBrowser(*group) || PrivacyInfos::wasRunningAtErase(*group))
+                continue;
+            if (group->state == 1) {
+                changed += group->childCount();
+                continue;
+            }
+            for (const DetailInfoRef &trace : group->children)
+                changed += trace->state == 1 ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
 void PrivacyService::cleanBrowser(FeatureInfo &feature, CleanProgress progress, CleanDone done)
 {
     ++g_runs;

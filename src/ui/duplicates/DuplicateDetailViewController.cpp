@@ -5,7 +5,6 @@
 #include "core/SwitchLanguageService.h"
 #include "engines/duplicates/DuplicateService.h"
 #include "ui/duplicates/DuplicateDetailDD.h"
-#include "ui/junk/CleanScreens.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/OutlineView.h"
@@ -79,7 +78,7 @@ void DuplicateDetailViewController::reloadDetailOutlineView()
     SystemJunkDetailViewController::reloadDetailOutlineView();
 }
 
-void DuplicateDetailViewController::refreshSelectedSize()
+void DuplicateDetailViewController::writeSelectedSize()
 {
     updateDuplicateSelectSizeTextFieldInCategory(windowCategories(), cleanSizeTextField);
 }
@@ -124,17 +123,9 @@ void DuplicateDetailViewController::rightDetailAction(QObject *sender)
     redrawAfterHeaderBox();
 }
 
-void DuplicateDetailViewController::setSelectionEnabled(bool enabled)
-{
-    SystemJunkDetailViewController::setSelectionEnabled(enabled);
-    // Nothing that rebuilds or rewrites the lists runs while the engine reads them.
-    for (QWidget *w : {static_cast<QWidget *>(searchField), static_cast<QWidget *>(sortBtn)})
-        w->setEnabled(enabled);
-}
-
 void DuplicateDetailViewController::cleanAction()
 {
-    if (m_cleaning)
+    if (isCleaning())
         return;
     const QList<CategoryInfo> categories = windowCategories();
     if (!confirmClean(categories))
@@ -183,7 +174,6 @@ void DuplicateDetailViewController::cleanFinsh(const CleanOutcome &outcome)
 
 void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebuilt, CleanOutcome outcome)
 {
-    setProgressValue(0);
     // The sets keep the sizes the rebuild gave them: what each still frees.
     keepCleanedCategories(rebuilt, CleanedMarks::perSet);
     // A folder set and the file sets inside it free the same bytes once.
@@ -194,7 +184,7 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
     // Copies that changed between this screen's look and the deed itself
     // are told in the copies' own words, beside the rest of the outcome.
     const QStringList notes = skippedNotes(m_skipped, std::exchange(outcome.changed, 0));
-    endClean(outcome, notes);
+    endCleanShowingLeft(outcome, notes);
 }
 
 QStringList DuplicateDetailViewController::skippedNotes(const QList<MultipleCleanService::SkippedCopy> &skipped,

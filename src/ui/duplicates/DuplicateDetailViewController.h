@@ -39,9 +39,8 @@ public:
 
 protected:
     void buildViews() override;
-    void refreshSelectedSize() override;
+    void writeSelectedSize() override;
     void finishClean(const CleanOutcome &outcome) override;
-    void setSelectionEnabled(bool enabled) override;
     void showLeftAfterClean(bool any) override;
 
 private:

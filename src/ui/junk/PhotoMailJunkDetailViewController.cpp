@@ -7,7 +7,9 @@
 #include "ui/kit/ButtonCell.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/DetailCategoryDD.h"
+#include "ui/kit/MainQueueCleanReceiver.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/SortMenu.h"
 #include "ui/kit/TwoPaneScreenActions.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
@@ -55,7 +57,7 @@ void PhotoMailJunkDetailViewController::buildViews()
     views.itemCell = QStringLiteral("iPhotoJunkDetailCellView");
     views.logo = false;
     views.searchClears = false;
-    views.sortMenu = cleanscreens::makeSortMenu;
+    views.sortMenu = sortmenu::makeSortMenu;
     views.ruleInFooter = true;
     buildFrame(this, views, twopane::screenActions(this, [this](CheckBtn *box) { rightDetailClickAction(box); }));
     // Back and Clean are titles in framed boxes, without the title, home,
@@ -126,9 +128,15 @@ void PhotoMailJunkDetailViewController::setView()
         QStringLiteral("Clean"), UIInfo::nsMyUI(QStringLiteral("detail_clean_button_font")), Qt::AlignHCenter));
     cleanBtn->layer()->backgroundColor = QColor(116, 24, 116);
     cleanBtn->update();
-    cleanSizeTextField->hide();
-    setCleanProgress(0);
-    cleanProgressIndicator->hide();
+    // The footer is empty until a clean has something to tell.
+    showFooter([this] { cleanSizeTextField->hide(); });
+    cleanProgressIndicator->setVisible(isCleaning());
+}
+
+std::optional<qint64> PhotoMailJunkDetailViewController::footerFeature() const
+{
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    return feature ? std::optional<qint64>(feature->finder) : std::nullopt;
 }
 
 void PhotoMailJunkDetailViewController::initData()
@@ -172,12 +180,12 @@ void PhotoMailJunkDetailViewController::categoryClick(int row)
 
 void PhotoMailJunkDetailViewController::reloadDetailOutlineView()
 {
-    QList<DetailInfoRef> records;
-    if (categoryTableDD && currentCategoryIndex >= 0 && currentCategoryIndex < categoryTableDD->filterCategories.size())
-        records = categoryTableDD->filterCategories.at(currentCategoryIndex).details;
+    const std::optional<CategoryInfo> current = shownCategory(categoryTableDD, currentCategoryIndex);
+    const QList<DetailInfoRef> records = current ? current->details : QList<DetailInfoRef>();
     twopane::attachItems<iPhotoJunkDetailDetailDD>(detailOutlineView, detailOutlineDD, records,
                                                    QStringLiteral("iPhotoJunkDetailCellView"), this, this);
     reloadDetailOutlineViewFromDetail(records);
+    showEmptyCategoryLine(current);
 }
 
 void PhotoMailJunkDetailViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
@@ -230,19 +238,9 @@ void PhotoMailJunkDetailViewController::rightDetailAction(QObject *sender)
     redrawAfterHeaderBox();
 }
 
-void PhotoMailJunkDetailViewController::setSelectionEnabled(bool enabled)
-{
-    for (QWidget *w : {static_cast<QWidget *>(cleanBtn), static_cast<QWidget *>(categoryTableView),
-                       static_cast<QWidget *>(detailOutlineView), static_cast<QWidget *>(leftCategoryBtn),
-                       static_cast<QWidget *>(rightDetailBtn)})
-        w->setEnabled(enabled);
-    // The item header stays off while a search narrows the list.
-    rightDetailBtn->setEnabled(enabled && searchField->text().isEmpty());
-}
-
 void PhotoMailJunkDetailViewController::cleanAction()
 {
-    if (m_cleaning)
+    if (isCleaning())
         return;
     const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
     const QList<CategoryInfo> categories = feature ? feature->categoryInfo : QList<CategoryInfo>();
@@ -252,48 +250,22 @@ void PhotoMailJunkDetailViewController::cleanAction()
             cleanscreens::confirmationText(QStringLiteral("You will delete this file and cannot recover this file"),
                                            categories, searchField->text())))
         return;
-    setCleanProgress(0);
-    cleanProgressIndicator->show();
-    m_cleaning = true;
-    setSelectionEnabled(false);
+    beginClean();
     if (!m_receiver)
-        m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<PhotoMailJunkDetailViewController>>(this);
+        m_receiver = std::make_shared<MainQueueCleanReceiver<PhotoMailJunkDetailViewController>>(this);
     CleanServices::cleanModule(feature ? feature->finder : 0, categories, m_receiver);
-}
-
-void PhotoMailJunkDetailViewController::percent(float percent)
-{
-    QPointer<PhotoMailJunkDetailViewController> self(this);
-    DispatchQueue::main()->async([self, percent] {
-        if (self)
-            self->setCleanProgress(self->m_progressValue + double(percent));
-    });
-}
-
-void PhotoMailJunkDetailViewController::progress(qint64, const QString &) {}
-
-void PhotoMailJunkDetailViewController::allFinish(const CleanOutcome &outcome)
-{
-    QPointer<PhotoMailJunkDetailViewController> self(this);
-    DispatchQueue::main()->async([self, outcome] {
-        if (self)
-            self->finishClean(outcome);
-    });
 }
 
 void PhotoMailJunkDetailViewController::finishClean(const CleanOutcome &outcome)
 {
-    setCleanProgress(0);
-    cleanProgressIndicator->hide();
     keepCleanedCategories(outcome.left);
+    noteWhatTheCleanEmptied();
     reloadCategoryTableView();
     reloadDetailOutlineView();
     categoryTableView->selectRow(currentCategoryIndex);
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, windowDelegate ? currentCategoryFinder() : 0);
-    m_cleaning = false;
-    setSelectionEnabled(true);
-    tellOutcome(outcome);
+    endClean(outcome);
 }
 
 void PhotoMailJunkDetailViewController::backAction()
@@ -303,7 +275,7 @@ void PhotoMailJunkDetailViewController::backAction()
 
 void PhotoMailJunkDetailViewController::searchKeyAction(QObject *sender)
 {
-    const std::optional<QString> keyword = searchTyped(sender, m_cleaning);
+    const std::optional<QString> keyword = searchTyped(sender, isCleaning());
     if (!keyword)
         return;
     if (categoryTableDD)
@@ -323,7 +295,7 @@ void PhotoMailJunkDetailViewController::searchKeyAction(QObject *sender)
 void PhotoMailJunkDetailViewController::sortByAction(QObject *sender)
 {
     // The menu's own titles, as shown, name the sort.
-    cleanscreens::sortItems(sender, detailOutlineDD, detailOutlineView, [](const QString &title) { return title; });
+    sortmenu::sortItems(sender, detailOutlineDD, detailOutlineView, [](const QString &title) { return title; });
 }
 
 void PhotoMailJunkDetailViewController::installFail(const QString &, qint64) {}

@@ -21,7 +21,6 @@ class iPhotoJunkDetailDetailDD;
 // or button plate. The two screens differ only in how they reload the
 // category list.
 class PhotoMailJunkDetailViewController : public RelayoutOnResize<CleanSuperViewController, 720, 400>,
-                                          public CleanServiceProtocol,
                                           public TwoPaneResultFrame
 {
     Q_OBJECT
@@ -46,16 +45,14 @@ public:
     virtual void searchKeyAction(QObject *sender);
     virtual void sortByAction(QObject *sender);
 
-    void allFinish(const CleanOutcome &outcome) override;
-    void progress(qint64 size, const QString &path) override;
-    void percent(float percent) override;
+    // The end of a clean on the main queue (see MainQueueCleanReceiver).
+    void finishClean(const CleanOutcome &outcome);
     void installFail(const QString &error, qint64 moduleIndex);
     void processed(const QString &url, qint64 size, qint64 moduleIndex);
     void finished(bool result, const Folders &folders, qint64 moduleIndex);
 
     void viewWillAppear() override;
     double cleanProgressValue() const { return m_progressValue; }
-    bool isCleaning() const { return m_cleaning; }
 
 protected:
     PhotoMailJunkDetailViewController(const QString &name, bool keepsCurrentRow, QWidget *parent);
@@ -68,11 +65,10 @@ private:
     qint64 currentCategoryFinder() const;
     // What both header boxes do after writing their marks.
     void redrawAfterHeaderBox();
-    void finishClean(const CleanOutcome &outcome);
-    void setSelectionEnabled(bool enabled);
+    std::optional<qint64> footerFeature() const override;
+    QList<CategoryInfo> listedCategories() const override { return windowCategories(); }
 
     const bool m_keepsCurrentRow;
-    bool m_cleaning = false;
     std::shared_ptr<CleanServiceProtocol> m_receiver;
 };
 

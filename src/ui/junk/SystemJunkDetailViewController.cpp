@@ -10,10 +10,12 @@
 #include "ui/junk/CleanScreens.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
+#include "ui/kit/MainQueueCleanReceiver.h"
 #include "ui/kit/DetailDetailDD.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/SortMenu.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/TwoPaneScreenActions.h"
 #include "ui/kit/UIInfo.h"
@@ -56,7 +58,7 @@ void SystemJunkDetailViewController::buildViews()
 {
     Views views;
     views.itemCell = QStringLiteral("DetailDetailCellView");
-    views.sortMenu = cleanscreens::makeSortMenu;
+    views.sortMenu = sortmenu::makeSortMenu;
     views.progressName = "cleanProgrss";
     buildFrame(this, views, twopane::screenActions(this, [this](CheckBtn *box) { rightDetailClickAction(box); }));
     cleanProgrss = cleanProgressIndicator;
@@ -88,11 +90,11 @@ qint64 SystemJunkDetailViewController::currentCategoryFinder() const
 
 void SystemJunkDetailViewController::setView()
 {
-    if (categoryTableDD && categoryTableDD->filterCategories.isEmpty())
-        return;
+    // Painted with no category left too: an emptied list follows the
+    // appearance like a full one.
     loadViewIfNeeded();
     paintFrame(this, L(QStringLiteral("Clean")));
-    cleanProgrss->hide();
+    cleanProgrss->setVisible(isCleaning());
 
     CleanWindowControllerProtocol *window = featureWindow();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
@@ -106,10 +108,7 @@ void SystemJunkDetailViewController::setView()
     setSearchTitle(searchField);
     setSortTitle(sortBtn, popUpItemName);
     setPopup(sortBtn);
-    updateSelectSizeTextFieldInCategory(windowDelegate && windowDelegate->featureInfo()
-                                            ? windowDelegate->featureInfo()->categoryInfo
-                                            : QList<CategoryInfo>(),
-                                        cleanSizeTextField);
+    refreshSelectedSize();
 }
 
 void SystemJunkDetailViewController::initData()
@@ -123,12 +122,13 @@ void SystemJunkDetailViewController::initData()
         categoryTableView->selectRow(m_currentCategoryIndex);
     else
         categoryTableView->clearSelection();
-    if (!nothingListed(categoryTableDD->filterCategories))
-        m_cleanedToNothing = false;
-    else if (m_cleanedToNothing)
+    const std::optional<CategoryInfo> current = currentShownCategory();
+    if (!anyEmptiedByClean() && nothingListed(categoryTableDD->filterCategories))
+        showNothingLeft(L(QStringLiteral("Nothing was found here: the scan listed nothing to clean.")));
+    else if (!current)
         showNothingLeft();
     else
-        showNothingLeft(L(QStringLiteral("Nothing was found here: the scan listed nothing to clean.")));
+        showEmptyCategoryLine(current);
 }
 
 void SystemJunkDetailViewController::reloadCategoryTableView()
@@ -177,6 +177,7 @@ void SystemJunkDetailViewController::reloadDetailOutlineView()
     twopane::attachItems<DetailDetailDD>(detailOutlineView, detailOutlineDD, current->details,
                                          QStringLiteral("DetailDetailCellView"), this, this);
     showItems(detailOutlineDD, current->details);
+    showEmptyCategoryLine(current);
 }
 
 void SystemJunkDetailViewController::reloadDetailOutlineViewFromDetail(const QList<DetailInfoRef> &details)
@@ -184,9 +185,14 @@ void SystemJunkDetailViewController::reloadDetailOutlineViewFromDetail(const QLi
     showItems(detailOutlineDD, details);
 }
 
-void SystemJunkDetailViewController::refreshSelectedSize()
+void SystemJunkDetailViewController::writeSelectedSize()
 {
     updateSelectSizeTextFieldInCategory(windowCategories(), cleanSizeTextField);
+}
+
+void SystemJunkDetailViewController::refreshSelectedSize()
+{
+    showFooter([this] { writeSelectedSize(); });
 }
 
 void SystemJunkDetailViewController::leftCategoryClickAction(QObject *sender)
@@ -253,23 +259,9 @@ void SystemJunkDetailViewController::rightDetailAction(QObject *sender)
     redrawAfterHeaderBox();
 }
 
-void SystemJunkDetailViewController::setProgressValue(double value)
-{
-    setCleanProgress(value);
-}
-
-void SystemJunkDetailViewController::setSelectionEnabled(bool enabled)
-{
-    for (QWidget *w : {static_cast<QWidget *>(cleanBtn), static_cast<QWidget *>(categoryTableView),
-                       static_cast<QWidget *>(detailOutlineView), static_cast<QWidget *>(leftCategoryBtn)})
-        w->setEnabled(enabled);
-    // The item header also follows the search (it works on the whole category).
-    rightDetailBtn->setEnabled(enabled && searchField->text().isEmpty());
-}
-
 void SystemJunkDetailViewController::cleanAction()
 {
-    if (m_cleaning)
+    if (isCleaning())
         return;
     const std::optional<FeatureInfo> shown = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
     if (!confirmClean(shown ? shown->categoryInfo : QList<CategoryInfo>()))
@@ -288,20 +280,17 @@ bool SystemJunkDetailViewController::confirmClean(const QList<CategoryInfo> &cat
                                        searchField->text()));
 }
 
-void SystemJunkDetailViewController::beginClean()
-{
-    m_cleaning = true;
-    setSelectionEnabled(false);
-    setProgressValue(0);
-    cleanProgrss->show();
-    rightHorizationLine->hide();
-}
-
 std::shared_ptr<CleanServiceProtocol> SystemJunkDetailViewController::cleanReceiver()
 {
     if (!m_receiver)
-        m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(this);
+        m_receiver = std::make_shared<MainQueueCleanReceiver<SystemJunkDetailViewController>>(this);
     return m_receiver;
+}
+
+std::optional<qint64> SystemJunkDetailViewController::footerFeature() const
+{
+    const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+    return feature ? std::optional<qint64>(feature->finder) : std::nullopt;
 }
 
 qint64 SystemJunkDetailViewController::shownFeatureFinder() const
@@ -310,39 +299,15 @@ qint64 SystemJunkDetailViewController::shownFeatureFinder() const
     return feature ? feature->finder : 0;
 }
 
-void SystemJunkDetailViewController::percent(float percent)
-{
-    QPointer<SystemJunkDetailViewController> self(this);
-    DispatchQueue::main()->async([self, percent] {
-        if (!self)
-            return;
-        self->rightHorizationLine->hide();
-        self->cleanProgrss->show();
-        self->setProgressValue(self->m_progressValue + double(percent));
-    });
-}
-
-void SystemJunkDetailViewController::progress(qint64, const QString &) {}
-
-void SystemJunkDetailViewController::allFinish(const CleanOutcome &outcome)
-{
-    QPointer<SystemJunkDetailViewController> self(this);
-    DispatchQueue::main()->async([self, outcome] {
-        if (self)
-            self->finishClean(outcome);
-    });
-}
-
 void SystemJunkDetailViewController::finishClean(const CleanOutcome &outcome)
 {
     keepCleanedCategories(outcome.left);
-    endClean(outcome);
+    endCleanShowingLeft(outcome);
 }
 
-void SystemJunkDetailViewController::endClean(const CleanOutcome &outcome, const QStringList &more)
+void SystemJunkDetailViewController::endCleanShowingLeft(const CleanOutcome &outcome, const QStringList &more)
 {
-    rightHorizationLine->show();
-    cleanProgrss->hide();
+    noteWhatTheCleanEmptied();
     if (categoryTableDD)
         categoryTableDD->reloadCategory(windowCategories());
     const bool any = categoryTableDD && !categoryTableDD->filterCategories.isEmpty();
@@ -350,9 +315,7 @@ void SystemJunkDetailViewController::endClean(const CleanOutcome &outcome, const
         m_currentCategoryIndex = 0;
     showLeftAfterClean(any);
     updateLaftSelectAll(leftCategoryBtn, leftCategorySelectTextField);
-    m_cleaning = false;
-    setSelectionEnabled(true);
-    tellOutcome(outcome, more);
+    endClean(outcome, more);
 }
 
 void SystemJunkDetailViewController::showLeftAfterClean(bool any)
@@ -363,8 +326,7 @@ void SystemJunkDetailViewController::showLeftAfterClean(bool any)
     }
     reloadCategoryTableView();
     updateRightSelectAll(rightDetailBtn, rightDetailSelectTextField, currentCategoryFinder());
-    if (nothingListed(categoryTableDD->filterCategories))
-        showNothingLeft();
+    showEmptyCategoryLine(currentShownCategory());
 }
 
 void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAllText)
@@ -378,8 +340,7 @@ void SystemJunkDetailViewController::showNoCategoryLeft(const QString &selectAll
 
 void SystemJunkDetailViewController::showNothingLeft()
 {
-    m_cleanedToNothing = true;
-    showNothingLeft(L(QStringLiteral("Nothing is left here: everything listed was cleaned.")));
+    showNothingLeft(nothingLeftLine());
 }
 
 void SystemJunkDetailViewController::showNothingLeft(const QString &why)
@@ -399,7 +360,7 @@ void SystemJunkDetailViewController::backHomeAction()
 
 void SystemJunkDetailViewController::searchKeyAction(QObject *sender)
 {
-    const std::optional<QString> typed = searchTyped(sender, m_cleaning);
+    const std::optional<QString> typed = searchTyped(sender, isCleaning());
     if (!typed || !categoryTableDD)
         return;
     const QString text = *typed;
@@ -424,8 +385,8 @@ void SystemJunkDetailViewController::sortByAction(QObject *sender)
 {
     if (!detailOutlineDD)
         return;
-    cleanscreens::sortItems(sender, detailOutlineDD, detailOutlineView,
-                            [this](const QString &title) { return popUpItemName.value(title, title); });
+    sortmenu::sortItems(sender, detailOutlineDD, detailOutlineView,
+                        [this](const QString &title) { return popUpItemName.value(title, title); });
 }
 
 void SystemJunkDetailViewController::installFail(const QString &, qint64) {}

@@ -25,7 +25,6 @@ class QProgressBar;
 class SystemJunkDetailViewController : public RelayoutOnResize<CleanSuperViewController>,
                                        public TwoPaneResultFrame,
                                        public DetailCategoryDDProtocol,
-                                       public CleanServiceProtocol,
                                        public SwitchLanguageProtocol,
                                        public DarkBottomProtocol
 {
@@ -41,7 +40,6 @@ public:
     // nothing to list, or `why`.
     void showNothingLeft();
     void showNothingLeft(const QString &why);
-    bool m_cleanedToNothing = false;
     // The frame's progress bar under this screen's name for it.
     QPointer<QProgressBar> cleanProgrss;
     DetailCategoryDD *categoryTableDD = nullptr;
@@ -65,10 +63,11 @@ public:
     virtual void sortByAction(QObject *sender);
     virtual void backHomeAction();
 
-    // The clean engine's reports (any thread; the work moves to the main queue).
-    void allFinish(const CleanOutcome &outcome) override;
-    void progress(qint64 size, const QString &path) override;
-    void percent(float percent) override;
+    // The end of a clean on the main queue (see MainQueueCleanReceiver): the
+    // lists over what it left, then the frame's end.
+    virtual void finishClean(const CleanOutcome &outcome);
+    // The footer after a tick or an appearance (see showFooter).
+    void refreshSelectedSize();
 
     // The helper's replies never reach this screen: the clean engine's own
     // manager receives them.
@@ -87,32 +86,29 @@ public:
 
     // The bar's value (the engine's fractions add up to at most 1).
     double cleanProgressValue() const { return m_progressValue; }
-    bool isCleaning() const { return m_cleaning; }
 
 protected:
     void buildViews() override;
     void layoutViews(int w, int h) override;
 
-    // What the duplicate result screen, built on this one, replaces.
-    virtual void refreshSelectedSize();
-    virtual void finishClean(const CleanOutcome &outcome);
-    virtual void setSelectionEnabled(bool enabled);
+    // What the duplicate result screen, built on this one, replaces: the
+    // footer's selection.
+    virtual void writeSelectedSize();
+    std::optional<qint64> footerFeature() const override;
     // After a clean that leaves no category shown: both lists empty, the
     // item header off and reading `selectAllText`.
     void showNoCategoryLeft(const QString &selectAllText);
     // "Confirmation" of a clean of `categories`, naming the checked items
     // the search hides (the clean removes them all the same).
     bool confirmClean(const QList<CategoryInfo> &categories);
-    // The start of a clean: the controls off, the bar in place of the rule.
-    void beginClean();
     // What the clean engine reports to, for this screen's life.
     std::shared_ptr<CleanServiceProtocol> cleanReceiver();
     // The finder of the feature shown; 0 without one.
     qint64 shownFeatureFinder() const;
-    // The end of a clean once the window holds what it left: the rule back
-    // in place of the bar, the lists over what is left, the controls back,
-    // and the outcome told (`more`: the screen's own lines on what stayed).
-    void endClean(const CleanOutcome &outcome, const QStringList &more = {});
+    // The end of a clean once the window holds what it left: the lists over
+    // what is left, then the frame's end (`more`: the screen's own lines on
+    // what stayed).
+    void endCleanShowingLeft(const CleanOutcome &outcome, const QStringList &more = {});
     // How the lists show what a clean left; `any`: categories are left and
     // the current row is one of them.
     virtual void showLeftAfterClean(bool any);
@@ -126,11 +122,11 @@ protected:
     void redrawAfterCategoryBox();
     // The headers and the category list after an item's box wrote its marks.
     void redrawAfterItemBox();
-    void setProgressValue(double value);
     std::optional<CategoryInfo> currentShownCategory() const;
     qint64 currentCategoryFinder() const;
 
+    QList<CategoryInfo> listedCategories() const override { return windowCategories(); }
+
     int m_currentCategoryIndex = 0;
-    bool m_cleaning = false;
     std::shared_ptr<CleanServiceProtocol> m_receiver;
 };

@@ -1,6 +1,7 @@
 #include "ui/kit/TwoPaneResultFrame.h"
 
 #include "core/ByteCount.h"
+#include "core/Service.h"
 #include "core/SwitchLanguageService.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
@@ -162,9 +163,26 @@ void TwoPaneResultFrame::buildFrame(QWidget *screen, const Views &views, const A
         rightGapCustomView = makePanel(screen, "rightGapCustomView");
     if (views.itemPane)
         detailScrollView = makePanel(screen, "detailScrollView");
-    categoryTableView = twopane::makeCategoryTable(categoryScrollView, actions.categoryBox);
+    // A tick makes the selection the footer's news again.
+    const auto ticks = [this](const std::function<void(CheckBtn *)> &box) -> std::function<void(CheckBtn *)> {
+        if (!box)
+            return {};
+        return [this, box](CheckBtn *b) {
+            selectionChanged();
+            box(b);
+        };
+    };
+    const auto ticksAll = [this](const std::function<void()> &box) -> std::function<void()> {
+        if (!box)
+            return {};
+        return [this, box] {
+            selectionChanged();
+            box();
+        };
+    };
+    categoryTableView = twopane::makeCategoryTable(categoryScrollView, ticks(actions.categoryBox));
     if (!views.itemCell.isEmpty())
-        detailOutlineView = twopane::makeItemOutline(detailScrollView, views.itemCell, actions.itemBox);
+        detailOutlineView = twopane::makeItemOutline(detailScrollView, views.itemCell, ticks(actions.itemBox));
 
     twopane::makeNavButtons(leftTopCustomView, backBtn, homeBtn, views.navIconSize);
     if (views.logo)
@@ -213,8 +231,8 @@ void TwoPaneResultFrame::buildFrame(QWidget *screen, const Views &views, const A
         if (b && f)
             QObject::connect(b, &QAbstractButton::clicked, screen, f);
     };
-    connectClick(leftCategoryBtn, actions.leftHeaderBox);
-    connectClick(rightDetailBtn, actions.rightHeaderBox);
+    connectClick(leftCategoryBtn, ticksAll(actions.leftHeaderBox));
+    connectClick(rightDetailBtn, ticksAll(actions.rightHeaderBox));
     connectClick(cleanBtn, actions.clean);
     connectClick(backBtn, actions.back);
     connectClick(homeBtn, actions.home);
@@ -335,20 +353,81 @@ void TwoPaneResultFrame::resetRightHeader(const QString &text)
                              UIInfo::nsMyUI(QStringLiteral("detail_junkfile_right_top_selectall_font")));
 }
 
-void TwoPaneResultFrame::showCleaned(qint64 bytes)
+void TwoPaneResultFrame::beginClean()
 {
-    showCleanedText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(bytes));
+    m_cleaning = true;
+    m_told.reset();
+    setControlsEnabled(false);
+    m_listedBeforeClean.clear();
+    for (const CategoryInfo &category : listedCategories())
+        if (!category.details.isEmpty())
+            m_listedBeforeClean.insert(category.finder);
+    setCleanProgress(0);
+    if (cleanProgressIndicator)
+        cleanProgressIndicator->show();
+    // A screen that shows no rule gets none back at the end.
+    m_ruleShown = !rightHorizationLine->isHidden();
+    rightHorizationLine->hide();
+}
+
+void TwoPaneResultFrame::advanceClean(double share)
+{
+    if (m_cleaning && cleanProgressIndicator)
+        setCleanProgress(m_progressValue + share);
+}
+
+void TwoPaneResultFrame::endClean(const CleanOutcome &outcome, const QStringList &more)
+{
+    noteWhatTheCleanEmptied();
+    if (cleanProgressIndicator)
+        cleanProgressIndicator->hide();
+    setCleanProgress(0);
+    rightHorizationLine->setVisible(m_ruleShown);
+    tellOutcome(outcome, more);
+    m_cleaning = false;
+    setControlsEnabled(true);
+}
+
+void TwoPaneResultFrame::setControlsEnabled(bool enabled)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{cleanBtn, categoryTableView, detailOutlineView, leftCategoryBtn,
+                                                       searchField, sortBtn, backBtn, homeBtn})
+        if (w)
+            w->setEnabled(enabled);
+    // The item header works on a whole category, which a search hides part of.
+    rightDetailBtn->setEnabled(enabled && searchField->text().isEmpty());
 }
 
 void TwoPaneResultFrame::tellOutcome(const CleanOutcome &outcome, const QStringList &more)
 {
-    if (cleanSizeTextField)
-        cleanSizeTextField->show();
-    showCleaned(outcome.freed);
+    const std::optional<qint64> feature = footerFeature();
+    m_told = ToldOutcome{outcome.freed, outcome.erased, feature, feature ? Service::ScanStatus::starts(*feature) : 0};
+    showFooter({});
     // "Cleaned" alone would hide what stayed: say what and why.
     const QStringList notes = more + outcome.notes();
     if (!notes.isEmpty())
         UIUtil::dialogAlert(L(QStringLiteral("Not everything was cleaned")), notes.join(QLatin1Char('\n')));
+}
+
+void TwoPaneResultFrame::showFooter(const std::function<void()> &writeSelection)
+{
+    if (m_told && m_told->feature
+        && (m_told->feature != footerFeature() || Service::ScanStatus::starts(*m_told->feature) != m_told->scans))
+        m_told.reset();
+    if (!m_told) {
+        if (writeSelection)
+            writeSelection();
+        return;
+    }
+    if (cleanSizeTextField)
+        cleanSizeTextField->show();
+    // An erased row frees nothing the disk sees (the database keeps its
+    // pages): "Cleaned Zero KB" alone would read as nothing done.
+    if (m_told->erased > 0)
+        showFooterText(L(QStringLiteral("Erased %1 trace(s), %2 freed"))
+                           .arg(QString::number(m_told->erased), ByteCount::string(m_told->freed)));
+    else
+        showFooterText(L(QStringLiteral("Cleaned")) + QLatin1Char(' ') + ByteCount::string(m_told->freed));
 }
 
 void TwoPaneResultFrame::showEmptyLine(const QString &why)
@@ -371,7 +450,57 @@ void TwoPaneResultFrame::hideEmptyLine()
     emptyline::hide(emptyTextField);
 }
 
-void TwoPaneResultFrame::showCleanedText(const QString &text)
+void TwoPaneResultFrame::noteWhatTheCleanEmptied()
+{
+    if (!m_cleaning)
+        return;
+    // What listed items at the start and lists none now, the clean emptied.
+    if (m_emptiedAtScans != scansStarted())
+        m_emptiedByClean.clear();
+    m_emptiedAtScans = scansStarted();
+    QSet<qint64> stillListed;
+    for (const CategoryInfo &category : listedCategories())
+        if (!category.details.isEmpty())
+            stillListed.insert(category.finder);
+    for (const qint64 finder : std::as_const(m_listedBeforeClean))
+        if (!stillListed.contains(finder))
+            m_emptiedByClean.insert(finder);
+    m_listedBeforeClean.clear();
+}
+
+std::optional<quint64> TwoPaneResultFrame::scansStarted() const
+{
+    const std::optional<qint64> feature = footerFeature();
+    return feature ? std::optional<quint64>(Service::ScanStatus::starts(*feature)) : std::nullopt;
+}
+
+bool TwoPaneResultFrame::emptiedByClean(qint64 finder) const
+{
+    return m_emptiedAtScans == scansStarted() && m_emptiedByClean.contains(finder);
+}
+
+bool TwoPaneResultFrame::anyEmptiedByClean() const
+{
+    return m_emptiedAtScans == scansStarted() && !m_emptiedByClean.isEmpty();
+}
+
+QString TwoPaneResultFrame::nothingLeftLine()
+{
+    return L(QStringLiteral("Nothing is left here: everything listed was cleaned."));
+}
+
+void TwoPaneResultFrame::showEmptyCategoryLine(const std::optional<CategoryInfo> &current)
+{
+    if (!current || !current->details.isEmpty())
+        return;
+    // A category the scan found empty never held anything to clean.
+    if (emptiedByClean(current->finder))
+        showEmptyLine(nothingLeftLine());
+    else
+        showEmptyLine();
+}
+
+void TwoPaneResultFrame::showFooterText(const QString &text)
 {
     cleanSizeTextField->setText(text);
     UIUtil::setTextAttribute(cleanSizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_textfiled_font")),

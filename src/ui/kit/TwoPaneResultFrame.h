@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -72,6 +73,13 @@ public:
     // One line over the item pane when it lists nothing, saying why.
     QPointer<QLabel> emptyTextField;
 
+    // From the start of a clean until its end was told.
+    bool isCleaning() const { return m_cleaning; }
+    // The bar moves on by a share of the clean (the shares add up to 1).
+    void advanceClean(double share);
+    // A tick changed the selection: the footer tells it from now on.
+    void selectionChanged() { m_told.reset(); }
+
     // What a screen's boxes, buttons, search and menu call.
     struct Actions {
         std::function<void(CheckBtn *)> categoryBox; // a category row's box
@@ -109,7 +117,7 @@ public:
     };
 
 protected:
-    ~TwoPaneResultFrame();
+    virtual ~TwoPaneResultFrame();
 
     void buildFrame(QWidget *screen, const Views &views, const Actions &actions);
     // Lays out every view built; returns the right pane's width.
@@ -125,19 +133,46 @@ protected:
     void setCleanProgress(double fraction);
     // The item header off and reading `text`.
     void resetRightHeader(const QString &text);
-    // "Cleaned <size>" in the footer.
-    void showCleaned(qint64 bytes);
-    // The footer's own words after a clean, in the same style.
-    void showCleanedText(const QString &text);
+    // The start of a clean: the controls off, the bar at 0 in place of the rule.
+    void beginClean();
+    // The end of a clean, once, on the main queue, after the screen has put
+    // what it left in the lists: the rule back in place of the bar, the
+    // outcome told, then the controls back.
+    void endClean(const CleanOutcome &outcome, const QStringList &more = {});
+    // What a clean turns off and its end turns on again: the frame's boxes,
+    // lists, search, menu, action and ways back (the item header also
+    // follows the search); a screen adds its own.
+    virtual void setControlsEnabled(bool enabled);
     // The end of a clean, told the same way on every result screen:
     // "Cleaned" and the bytes that left the disk in the footer and, when
     // anything stayed, one alert saying what and why (`more`: the screen's
     // own lines, before the outcome's).
     void tellOutcome(const CleanOutcome &outcome, const QStringList &more = {});
+    // The footer: the last clean's outcome while it stands, else the
+    // selection `writeSelection` writes. An outcome stands until the next
+    // clean, a scan of the feature shown or a tick (the selection is news
+    // then): a new appearance, a language or a return to the screen keep it.
+    void showFooter(const std::function<void()> &writeSelection);
+    // The feature whose scans end what the footer tells, if any.
+    virtual std::optional<qint64> footerFeature() const { return std::nullopt; }
     // The line over the item pane reads `why` (the screen's reason: nothing
     // at all is listed), or, with no reason, what an empty list means here.
     void showEmptyLine(const QString &why = QString());
     void hideEmptyLine();
+    // The line over the empty item list of the category shown: that nothing
+    // is left when a clean emptied it, else that it holds nothing (the scan
+    // found it empty). Nothing when it lists items.
+    void showEmptyCategoryLine(const std::optional<CategoryInfo> &current);
+    static QString nothingLeftLine();
+    // Whether a clean emptied the category `finder`, or any, since the last
+    // scan of the feature.
+    bool emptiedByClean(qint64 finder) const;
+    bool anyEmptiedByClean() const;
+    // The categories a clean works on, as the screen lists them.
+    virtual QList<CategoryInfo> listedCategories() const { return {}; }
+    // Once the window holds what a clean left, before the lists show it:
+    // which categories it emptied (endClean does it when not done yet).
+    void noteWhatTheCleanEmptied();
     // The category at `row` of those `categories` shows, if any.
     static std::optional<CategoryInfo> shownCategory(const DetailCategoryDD *categories, int row);
     // The text of a search typed in `sender` (none: not a search field). The
@@ -167,6 +202,27 @@ protected:
 
     QPointer<QWidget> m_darkTopShadowView;
     double m_progressValue = 0;
+
+private:
+    void showFooterText(const QString &text);
+
+    // What the footer tells of the last clean, and the scans started before it.
+    struct ToldOutcome {
+        qint64 freed = 0;
+        int erased = 0;
+        std::optional<qint64> feature;
+        quint64 scans = 0; // the feature's scans started before the tell
+    };
+    std::optional<ToldOutcome> m_told;
+    // Categories that listed items when the clean started; those a clean
+    // emptied, and the scans of the feature started before it did.
+    QSet<qint64> m_listedBeforeClean;
+    QSet<qint64> m_emptiedByClean;
+    std::optional<quint64> m_emptiedAtScans;
+    // The feature's scans started, when it has any.
+    std::optional<quint64> scansStarted() const;
+    bool m_cleaning = false;
+    bool m_ruleShown = true;
 };
 
 // The frame's helpers, for screens whose frame differs.

@@ -3,7 +3,6 @@
 #include "core/Modules.h"
 #include "engines/clean/MultipleCleanService.h"
 #include "engines/scanners/LargeAndOldFileService.h"
-#include "ui/junk/CleanScreens.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/OutlineView.h"
@@ -39,8 +38,11 @@ void LargeAndOldFileDetailViewController::buildViews()
     DuplicateDetailViewController::buildViews();
     // Each category has its own description here.
     detailDescTextField->show();
-    twopane::registerCategoryCells<LargeAndOldFileDetailCategoryCellView>(
-        categoryTableView, kCategoryCell, [this](CheckBtn *box) { leftCategoryClickAction(box); });
+    twopane::registerCategoryCells<LargeAndOldFileDetailCategoryCellView>(categoryTableView, kCategoryCell,
+                                                                          [this](CheckBtn *box) {
+                                                                              selectionChanged();
+                                                                              leftCategoryClickAction(box);
+                                                                          });
 }
 
 void LargeAndOldFileDetailViewController::initData()
@@ -76,7 +78,7 @@ void LargeAndOldFileDetailViewController::reloadDetailOutlineViewFromDetail(cons
     SystemJunkDetailViewController::reloadDetailOutlineViewFromDetail(details);
 }
 
-void LargeAndOldFileDetailViewController::refreshSelectedSize()
+void LargeAndOldFileDetailViewController::writeSelectedSize()
 {
     updateLargeAndOldFileSelectSizeTextFieldInCategory(windowCategories(), cleanSizeTextField);
 }
@@ -169,7 +171,7 @@ void LargeAndOldFileDetailViewController::homeBackAction()
 
 void LargeAndOldFileDetailViewController::cleanAction()
 {
-    if (m_cleaning)
+    if (isCleaning())
         return;
     const QList<CategoryInfo> categories = windowCategories();
     if (!confirmClean(categories))
@@ -189,9 +191,8 @@ void LargeAndOldFileDetailViewController::cleanFinsh(const CleanOutcome &outcome
     // lists and their boxes read, so nothing else may read them meanwhile.
     const QList<CategoryInfo> rebuilt = LargeAndOldFileService::filterAllFile(outcome.left);
 
-    setProgressValue(0);
     keepCleanedCategories(rebuilt);
-    endClean(outcome);
+    endCleanShowingLeft(outcome);
 }
 
 void LargeAndOldFileDetailViewController::showLeftAfterClean(bool any)

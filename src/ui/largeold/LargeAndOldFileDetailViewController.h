@@ -33,7 +33,7 @@ public:
 
 protected:
     void buildViews() override;
-    void refreshSelectedSize() override;
+    void writeSelectedSize() override;
     void finishClean(const CleanOutcome &outcome) override;
     void showLeftAfterClean(bool any) override;
 };

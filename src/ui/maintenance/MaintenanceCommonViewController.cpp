@@ -9,6 +9,7 @@
 #include "privileged/HelperFailure.h"
 #include "core/SwitchLanguageService.h"
 #include "ui/junk/CleanScreens.h"
+#include "ui/kit/SortMenu.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
@@ -295,7 +296,7 @@ void MaintenanceCommonViewController::sortByAction(QObject *sender)
     auto *menu = qobject_cast<QComboBox *>(sender);
     if (!menu)
         return;
-    const cleanscreens::SortChoice choice = cleanscreens::pickSortItem(
+    const sortmenu::SortChoice choice = sortmenu::pickSortItem(
         menu, menu->currentIndex(), [this](const QString &title) { return popUpItemName.value(title, title); });
     if (choice.sorts && detailDD)
         detailDD->sortData(choice.direction, choice.key);

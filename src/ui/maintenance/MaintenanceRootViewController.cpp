@@ -2,7 +2,7 @@
 
 #include "core/ByteCount.h"
 #include "core/DispatchQueue.h"
-#include "ui/junk/CleanScreens.h"
+#include "ui/kit/SortMenu.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/ImageView.h"
@@ -56,7 +56,7 @@ void MaintenanceRootViewController::loadView()
     Views views;
     views.itemPane = false;
     views.rightGap = true;
-    views.sortMenu = cleanscreens::makeSortMenu;
+    views.sortMenu = sortmenu::makeSortMenu;
     views.progressScaled = false;
     views.beforeFooter = [this] {
         m_tabs = new MaintenanceTabViewController;

@@ -13,6 +13,7 @@
 #include "ui/kit/Images.h"
 #include "ui/kit/NamedViews.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/SortMenu.h"
 #include "ui/kit/RelayoutOnResize.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/TwoPaneScreenActions.h"
@@ -96,7 +97,7 @@ void PrivateDetailViewController::loadView()
     views.navIconSize = 22;
     views.logo = false;
     views.searchClears = false;
-    views.sortMenu = cleanscreens::makeSortMenu;
+    views.sortMenu = sortmenu::makeSortMenu;
     views.ruleInFooter = true;
     buildFrame(this, views, twopane::screenActions(this));
     detailOutlineView = namedviews::make<OutlineView>(detailScrollView, "detailOutlineView");
@@ -214,14 +215,23 @@ void PrivateDetailViewController::setView()
     logoImageView->setPixmap(Images::named(QStringLiteral("logo")).pixmap(28, 28));
     UIUtil::setTextAttribute(rightDetailSelectTextField, theme("detail_junkfile_right_top_selectall_font"));
     refreshSelectionSize();
-    cleanProgressIndicator->setVisible(m_cleaning);
+    cleanProgressIndicator->setVisible(isCleaning());
     twopane::paintNavButtons(backBtn, homeBtn);
 }
 
 void PrivateDetailViewController::refreshSelectionSize()
 {
+    showFooter([this] {
+        const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
+        updateSelectSizeTextFieldInCategory(feature ? feature->categoryInfo : QList<CategoryInfo>(),
+                                            cleanSizeTextField);
+    });
+}
+
+std::optional<qint64> PrivateDetailViewController::footerFeature() const
+{
     const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
-    updateSelectSizeTextFieldInCategory(feature ? feature->categoryInfo : QList<CategoryInfo>(), cleanSizeTextField);
+    return feature ? std::optional<qint64>(feature->finder) : std::nullopt;
 }
 
 // --- data ---
@@ -349,7 +359,7 @@ void PrivateDetailViewController::rightDetailAction(QObject *sender)
 CheckBtn *PrivateDetailViewController::markableBox(QObject *sender) const
 {
     auto *cb = qobject_cast<CheckBtn *>(sender);
-    if (!cb || !windowDelegate || m_cleaning)
+    if (!cb || !windowDelegate || isCleaning())
         return nullptr;
     // A half-marked box is marked whole by a click.
     if (cb->state() == -1)
@@ -369,38 +379,20 @@ void PrivateDetailViewController::showMarks()
 
 // --- clean ---
 
-void PrivateDetailViewController::setControlsEnabled(bool enabled)
-{
-    for (QWidget *w :
-         {static_cast<QWidget *>(cleanBtn), static_cast<QWidget *>(categoryTableView),
-          static_cast<QWidget *>(detailOutlineView), static_cast<QWidget *>(leftCategoryBtn),
-          static_cast<QWidget *>(rightDetailBtn), static_cast<QWidget *>(sortBtn), static_cast<QWidget *>(searchField),
-          static_cast<QWidget *>(backBtn), static_cast<QWidget *>(homeBtn)})
-        w->setEnabled(enabled);
-}
-
 void PrivateDetailViewController::cleanAction()
 {
     // One run on the engine's connection at a time, and this screen's
     // records are not handed out twice.
-    if (m_cleaning || PrivacyService::isRunning())
+    if (isCleaning() || PrivacyService::isRunning())
         return;
     if (!UIUtil::dialogOKCancel(
             loc(QStringLiteral("Confirmation")),
             loc(SettingInfo::valueOf(QStringLiteral("Are you sure to delete the selected files?")))))
         return;
-    setCleanProgress(0);
-    cleanProgressIndicator->show();
-    rightHorizationLine->hide();
     const std::optional<FeatureInfo> feature = windowDelegate ? windowDelegate->featureInfo() : std::nullopt;
-    if (!feature) {
-        setCleanProgress(0);
-        cleanProgressIndicator->hide();
-        rightHorizationLine->show();
+    if (!feature)
         return;
-    }
-    m_cleaning = true;
-    setControlsEnabled(false);
+    beginClean();
     QPointer<PrivateDetailViewController> self(this);
     auto work = std::make_shared<FeatureInfo>(deepCopy(*feature));
     PrivacyService::cleanBrowser(
@@ -424,22 +416,14 @@ void PrivateDetailViewController::percent(double fraction)
 
 void PrivateDetailViewController::cleanDone(const FeatureInfo &cleaned, qint64 totalSize, int traces)
 {
-    setCleanProgress(0);
-    cleanProgressIndicator->hide();
-    cleanSizeTextField->show();
-    rightHorizationLine->show();
     if (windowDelegate && windowDelegate->featureInfo())
         windowDelegate->setFeatureInfo(cleaned);
-    m_cleaning = false;
-    setControlsEnabled(true);
     showMarks();
-    // An erased row frees nothing the disk sees (the database keeps its
-    // pages), so "Cleaned Zero KB" alone would read as nothing done.
-    if (traces > 0)
-        showCleanedText(loc(QStringLiteral("Erased %1 trace(s), %2 freed"))
-                            .arg(QString::number(traces), ByteCount::string(totalSize)));
-    else
-        showCleaned(totalSize);
+    CleanOutcome outcome;
+    outcome.left = cleaned.categoryInfo;
+    outcome.freed = totalSize;
+    outcome.erased = traces;
+    outcome.changed = PrivacyService::changedSinceListing(cleaned);
     // A browser that started after the scan was left as it is: say which.
     QStringList held;
     for (const CategoryInfo &browser : cleaned.categoryInfo)
@@ -447,22 +431,21 @@ void PrivateDetailViewController::cleanDone(const FeatureInfo &cleaned, qint64 t
                         [](const DetailInfoRef &kind) { return PrivacyInfos::wasRunningAtErase(*kind); }))
             held << loc(browser.title) + QStringLiteral(" (") + loc(PrivacyDetailDetailDD::heldNote())
                     + QLatin1Char(')');
-    if (!held.isEmpty())
-        UIUtil::dialogAlert(loc(QStringLiteral("Not everything was cleaned")), held.join(QLatin1Char('\n')));
+    endClean(outcome, held);
 }
 
 // --- navigation, search, sort ---
 
 void PrivateDetailViewController::backAction()
 {
-    if (m_cleaning)
+    if (isCleaning())
         return;
     showScreen(statusEnum::overview, TabViewController::Transition::SlideRight);
 }
 
 void PrivateDetailViewController::backHomeAction()
 {
-    if (m_cleaning)
+    if (isCleaning())
         return;
     backToMainWindow(window() != this ? window() : nullptr);
 }
@@ -470,7 +453,7 @@ void PrivateDetailViewController::backHomeAction()
 void PrivateDetailViewController::searchKeyAction(QObject *sender)
 {
     auto *field = qobject_cast<QLineEdit *>(sender);
-    if (!field || m_cleaning)
+    if (!field || isCleaning())
         return;
     const QString keyword = field->text();
     if (categoryTableDD)
@@ -491,11 +474,10 @@ void PrivateDetailViewController::searchKeyAction(QObject *sender)
 
 void PrivateDetailViewController::sortByAction(QObject *sender)
 {
-    if (m_cleaning)
+    if (isCleaning())
         return;
     // The menu's titles are not translated here: they name the sort as shown.
-    cleanscreens::sortItems(sender, detailOutlineDD.get(), detailOutlineView,
-                            [](const QString &title) { return title; });
+    sortmenu::sortItems(sender, detailOutlineDD.get(), detailOutlineView, [](const QString &title) { return title; });
 }
 
 // --- language and appearance ---

@@ -20,7 +20,7 @@ class QLabel;
 // menu, "Selection <size>", and Clean. The clean works on a copy of the
 // record on a worker; every list and box is off until it has ended, then
 // the window takes the cleaned record and the lists are rebuilt here, on
-// the main thread, with "Cleaned <size>" as the engine erased it.
+// the main thread, and the outcome is told as on every result screen.
 class PrivateDetailViewController : public ToolKitSuperViewController,
                                     public TwoPaneResultFrame,
                                     public DetailCategoryDDProtocol,
@@ -67,7 +67,6 @@ public:
     bool respondsToUpdateView() const override { return true; }
     void updateView() override;
 
-    bool isCleaning() const { return m_cleaning; }
     double cleanProgressValue() const { return m_progressValue; }
 
 protected:
@@ -83,10 +82,9 @@ private:
     qint64 finderAt(int position) const;
     void percent(double fraction);
     void cleanDone(const FeatureInfo &cleaned, qint64 totalSize, int traces);
-    void setControlsEnabled(bool enabled);
     void refreshSelectionSize();
+    std::optional<qint64> footerFeature() const override;
     void showTopPane(bool shown);
 
     int m_currentCategoryIndex = 0;
-    bool m_cleaning = false;
 };

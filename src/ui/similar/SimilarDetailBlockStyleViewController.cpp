@@ -259,6 +259,14 @@ void SimilarDetailBlockStyleViewController::setCurrentCategory(int row)
 void SimilarDetailBlockStyleViewController::viewWillAppear()
 {
     CleanSuperViewController::viewWillAppear();
+    paintPage();
+    windowDelegate = similarpages::windowOf(this);
+    configureCollectionView();
+    initData();
+}
+
+void SimilarDetailBlockStyleViewController::paintPage()
+{
     loadViewIfNeeded();
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -266,9 +274,6 @@ void SimilarDetailBlockStyleViewController::viewWillAppear()
     setPalette(p);
     collectionView->viewport()->setAutoFillBackground(false);
     collectionView->setAutoFillBackground(false);
-    windowDelegate = similarpages::windowOf(this);
-    configureCollectionView();
-    initData();
 }
 
 void SimilarDetailBlockStyleViewController::configureCollectionView()

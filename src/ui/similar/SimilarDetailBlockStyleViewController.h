@@ -95,6 +95,9 @@ public:
     void setCategoryDD(SimilarDetailCategoryDD *dd) override { m_categoryDD = dd; }
 
     void viewWillAppear() override;
+    // The page's background in the theme's colour, also after a switch
+    // between light and dark while it is shown.
+    void paintPage();
     virtual void configureCollectionView();
     virtual void initData();
     virtual void reloadCollection();

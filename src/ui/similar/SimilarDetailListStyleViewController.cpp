@@ -208,5 +208,6 @@ void SimilarDetailListStyleViewController::detailSingleClickAction(int state, co
     updateLaftSelectAll(s->leftCategoryBtn, s->leftCategorySelectTextField);
     if (m_currentCategory >= 0)
         s->categoryTableView->selectRow(m_currentCategory);
-    updateSelectSizeTextFieldInCategory(windowCategories(), s->cleanSizeTextField);
+    s->selectionChanged();
+    s->refreshSelectedSize();
 }

@@ -5,7 +5,6 @@
 #include "core/SwitchLanguageService.h"
 #include "engines/clean/MultipleCleanService.h"
 #include "engines/similar/SimilarService.h"
-#include "ui/junk/CleanScreens.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/Images.h"
@@ -55,8 +54,11 @@ SimilarDetailCategoryDD *SimilarDetailViewController::groupList() const
 void SimilarDetailViewController::buildViews()
 {
     SystemJunkDetailViewController::buildViews();
-    twopane::registerCategoryCells<LargeAndOldFileDetailCategoryCellView>(
-        categoryTableView, kGroupCell, [this](CheckBtn *box) { leftCategoryClickAction(box); });
+    twopane::registerCategoryCells<LargeAndOldFileDetailCategoryCellView>(categoryTableView, kGroupCell,
+                                                                          [this](CheckBtn *box) {
+                                                                              selectionChanged();
+                                                                              leftCategoryClickAction(box);
+                                                                          });
     // The right side shows the pictures in the pane below, not a category's texts.
     detailOutlineView->hide();
     detailNameTextField->hide();
@@ -106,6 +108,18 @@ void SimilarDetailViewController::styleButtons()
     }
 }
 
+void SimilarDetailViewController::setView()
+{
+    SystemJunkDetailViewController::setView();
+    // The pages follow the appearance while one of them is shown.
+    if (!childrenTabView)
+        return;
+    if (auto *blocks = qobject_cast<SimilarDetailBlockStyleViewController *>(childrenTabView->childViewController(0)))
+        blocks->paintPage();
+    if (auto *list = qobject_cast<SimilarDetailListStyleViewController *>(childrenTabView->childViewController(1)))
+        list->setView();
+}
+
 void SimilarDetailViewController::initData()
 {
     // The pages open on the first group.
@@ -138,6 +152,10 @@ void SimilarDetailViewController::reloadCategoryTableView()
 
 void SimilarDetailViewController::reloadDetailOutlineView()
 {
+    // A group shown fills the pane; with none, initData or the clean's end
+    // says why it is empty.
+    if (m_currentCategoryIndex >= 0)
+        hideEmptyLine();
     if (currentDetailStyleID == 0)
         changeBlockAction();
     else
@@ -169,6 +187,7 @@ void SimilarDetailViewController::changeListAction()
 
 void SimilarDetailViewController::rightDetailClickAction()
 {
+    selectionChanged();
     redrawAfterItemBox();
     refreshSelectedSize();
 }
@@ -201,7 +220,7 @@ void SimilarDetailViewController::sortByAction(QObject *) {}
 void SimilarDetailViewController::searchKeyAction(QObject *sender)
 {
     // The pictures' box works on a whole group: not while a search narrows the list.
-    const std::optional<QString> typed = searchTyped(sender, m_cleaning);
+    const std::optional<QString> typed = searchTyped(sender, isCleaning());
     if (!typed)
         return;
     const QString text = *typed;
@@ -216,18 +235,17 @@ void SimilarDetailViewController::searchKeyAction(QObject *sender)
     }
 }
 
-void SimilarDetailViewController::setSelectionEnabled(bool enabled)
+void SimilarDetailViewController::setControlsEnabled(bool enabled)
 {
-    SystemJunkDetailViewController::setSelectionEnabled(enabled);
+    SystemJunkDetailViewController::setControlsEnabled(enabled);
     // Nothing that rewrites or rebuilds the groups runs while the engine reads them.
-    for (QWidget *w : {static_cast<QWidget *>(childrenTabView), static_cast<QWidget *>(searchField)})
-        if (w)
-            w->setEnabled(enabled);
+    if (childrenTabView)
+        childrenTabView->setEnabled(enabled);
 }
 
 void SimilarDetailViewController::cleanAction()
 {
-    if (m_cleaning)
+    if (isCleaning())
         return;
     const QList<CategoryInfo> groups = windowCategories();
     const qint64 total = getSelectSizeInCategory(groups).first;
@@ -276,12 +294,11 @@ void SimilarDetailViewController::finishClean(const CleanOutcome &outcome)
     // On the main thread: the renumbering rewrites the records the pages read.
     const QList<CategoryInfo> groups = SimilarService::updateCateogry(left);
 
-    setProgressValue(0);
     keepCleanedCategories(groups);
     QStringList notes;
     if (!m_withheld.isEmpty())
         notes << L(QStringLiteral("%1 picture(s) you may not delete were left in place.")).arg(m_withheld.size());
-    endClean(outcome, notes);
+    endCleanShowingLeft(outcome, notes);
 }
 
 void SimilarDetailViewController::showLeftAfterClean(bool any)
@@ -292,6 +309,8 @@ void SimilarDetailViewController::showLeftAfterClean(bool any)
         categoryTableView->reloadData();
         reloadDetailOutlineView();
         resetRightHeader(L(QStringLiteral("Select All")));
+        // Two blank panes alone would look like a failure.
+        showNothingLeft();
         return;
     }
     m_currentCategoryIndex = 0;

@@ -33,6 +33,7 @@ public:
 
     SimilarDetailCategoryDD *groupList() const;
 
+    void setView() override;
     void initData() override;
     void reloadCategoryTableView() override;
     void reloadDetailOutlineView() override;
@@ -54,7 +55,7 @@ protected:
     void buildViews() override;
     void resizeEvent(QResizeEvent *event) override;
     void finishClean(const CleanOutcome &outcome) override;
-    void setSelectionEnabled(bool enabled) override;
+    void setControlsEnabled(bool enabled) override;
     void showLeftAfterClean(bool any) override;
 
 private:

@@ -51,14 +51,14 @@ void UninstallerDetailViewController::initData()
 
 void UninstallerDetailViewController::backAction()
 {
-    if (m_cleaning)
+    if (isCleaning())
         return;
     showScreen(statusEnum::overview, TabViewController::Transition::SlideRight);
 }
 
 void UninstallerDetailViewController::backHomeAction()
 {
-    if (m_cleaning)
+    if (isCleaning())
         return;
     backToMainWindow(window() != this ? window() : nullptr);
 }

@@ -9,12 +9,13 @@
 #include "engines/uninstaller/UninstallerService.h"
 #include "platform/Paths.h"
 #include "ui/clean/CleanSelection.h"
-#include "ui/junk/CleanScreens.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/ImageView.h"
 #include "ui/kit/Images.h"
+#include "ui/kit/MainQueueCleanReceiver.h"
 #include "ui/kit/OutlineView.h"
+#include "ui/kit/SortMenu.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
@@ -44,7 +45,7 @@ void UninstallerListViewController::buildViews()
 {
     Views views;
     views.itemCell = QStringLiteral("DetailDetailCellView");
-    views.sortMenu = cleanscreens::makeSortMenu;
+    views.sortMenu = sortmenu::makeSortMenu;
     buildFrame(this, views,
                {[this](CheckBtn *box) { leftCategoryClickAction(box); },
                 [this](CheckBtn *box) { rightDetailClickAction(box); },
@@ -82,10 +83,17 @@ void UninstallerListViewController::setView()
     setSearchTitle(searchField);
     setSortTitle(sortBtn, popUpItemName);
     setPopup(sortBtn);
-    if (!m_cleaning) {
+    if (!isCleaning()) {
         cleanProgressIndicator->hide();
         updateSelectionLabel();
     }
+}
+
+std::optional<qint64> UninstallerListViewController::footerFeature() const
+{
+    ToolKitWindowProtocol *window = toolkitWindow();
+    const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;
+    return feature ? std::optional<qint64>(feature->finder) : std::nullopt;
 }
 
 void UninstallerListViewController::initData()
@@ -98,7 +106,7 @@ void UninstallerListViewController::initData()
         && m_currentCategoryIndex < categoryTableDD->filterCategories.size())
         categoryTableView->selectRow(m_currentCategoryIndex);
     // A clean still running keeps its controls off through a theme switch.
-    setControlsEnabled(!m_cleaning);
+    setControlsEnabled(!isCleaning());
 }
 
 std::optional<CategoryInfo> UninstallerListViewController::currentShownCategory() const
@@ -178,7 +186,8 @@ void UninstallerListViewController::updateRightHeader()
 void UninstallerListViewController::updateSelectionLabel()
 {
     // A package ticked under two of its launchers is one removal.
-    writeSelectionSize(UninstallerService::removalSize(listCategories(), true), cleanSizeTextField);
+    showFooter(
+        [this] { writeSelectionSize(UninstallerService::removalSize(listCategories(), true), cleanSizeTextField); });
 }
 
 void UninstallerListViewController::storeMarks(const QList<CategoryInfo> &categories)
@@ -194,7 +203,7 @@ void UninstallerListViewController::storeMarks(const QList<CategoryInfo> &catego
 CheckBtn *UninstallerListViewController::takeClick(QObject *sender)
 {
     auto *box = qobject_cast<CheckBtn *>(sender);
-    if (!box || m_cleaning)
+    if (!box || isCleaning())
         return nullptr;
     box->setState(CleanSelection::clicked(box->state()));
     return box;
@@ -268,7 +277,7 @@ void UninstallerListViewController::rightDetailAction(QObject *sender)
 void UninstallerListViewController::searchKeyAction(QObject *sender)
 {
     // The item header works on the whole application, which a search hides part of.
-    const std::optional<QString> typed = searchTyped(sender, m_cleaning);
+    const std::optional<QString> typed = searchTyped(sender, isCleaning());
     if (!typed)
         return;
     const QString term = *typed;
@@ -291,38 +300,23 @@ void UninstallerListViewController::searchKeyAction(QObject *sender)
 
 void UninstallerListViewController::sortByAction(QObject *sender)
 {
-    cleanscreens::sortItems(sender, detailOutlineDD, detailOutlineView,
-                            [this](const QString &title) { return popUpItemName.value(title, title); });
-}
-
-void UninstallerListViewController::setControlsEnabled(bool enabled)
-{
-    for (QWidget *w : {static_cast<QWidget *>(cleanBtn), static_cast<QWidget *>(categoryTableView),
-                       static_cast<QWidget *>(detailOutlineView), static_cast<QWidget *>(leftCategoryBtn),
-                       static_cast<QWidget *>(searchField), static_cast<QWidget *>(sortBtn),
-                       static_cast<QWidget *>(backBtn), static_cast<QWidget *>(homeBtn)})
-        if (w)
-            w->setEnabled(enabled);
-    rightDetailBtn->setEnabled(enabled && searchField->text().isEmpty());
+    sortmenu::sortItems(sender, detailOutlineDD, detailOutlineView,
+                        [this](const QString &title) { return popUpItemName.value(title, title); });
 }
 
 void UninstallerListViewController::cleanAction()
 {
-    if (m_cleaning)
+    if (isCleaning())
         return;
     if (!UIUtil::dialogOKCancel(L(QStringLiteral("Confirmation")),
                                 L(QStringLiteral("Are you sure to delete the selected files?"))))
         return;
-    setCleanProgress(0);
-    cleanProgressIndicator->show();
-    rightHorizationLine->hide();
     const QList<CategoryInfo> categories = listCategories();
     // From here until the finish has rebuilt the lists, the records are the
     // clean engine's: nothing may check, search or start another clean.
-    m_cleaning = true;
-    setControlsEnabled(false);
+    beginClean();
     if (!m_receiver)
-        m_receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<UninstallerListViewController>>(this);
+        m_receiver = std::make_shared<MainQueueCleanReceiver<UninstallerListViewController>>(this);
 
     // An application a package or Flatpak installed goes through its
     // installer first, once however many of its launchers are ticked; its
@@ -378,23 +372,8 @@ void UninstallerListViewController::cleanAction()
         });
 }
 
-void UninstallerListViewController::percent(float percent)
-{
-    if (!m_cleaning)
-        return;
-    setCleanProgress(m_progressValue + double(percent));
-}
-
-void UninstallerListViewController::allFinish(const CleanOutcome &outcome)
-{
-    finishClean(outcome);
-}
-
 void UninstallerListViewController::finishClean(CleanOutcome outcome)
 {
-    rightHorizationLine->show();
-    setCleanProgress(0);
-    cleanProgressIndicator->hide();
     // What an installer removed leaves the lists with the files the clean
     // deleted. Its blocks are out of our sight: the package's own size
     // counts, once.
@@ -430,9 +409,7 @@ void UninstallerListViewController::finishClean(CleanOutcome outcome)
         clearItems(detailOutlineDD);
         resetRightHeader(L(QStringLiteral("Select All")));
     }
-    m_cleaning = false;
-    setControlsEnabled(true);
-    tellOutcome(outcome);
+    endClean(outcome);
     // An application its installer did not remove: the user hears what to do.
     if (const QStringList messages = std::exchange(m_installerMessages, {}); !messages.isEmpty())
         UIUtil::dialogAlert(L(QStringLiteral("Not everything was removed")), messages.join(QLatin1Char('\n')));

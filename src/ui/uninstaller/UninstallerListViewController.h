@@ -64,11 +64,9 @@ public:
     void sortByAction(QObject *sender);
     void cleanAction();
 
-    // The clean engine's reports, on the main queue.
-    void allFinish(const CleanOutcome &outcome);
-    void percent(float percent);
+    // The end of a clean on the main queue (see MainQueueCleanReceiver).
+    void finishClean(CleanOutcome outcome);
 
-    bool isCleaning() const { return m_cleaning; }
     double cleanProgressValue() const { return m_progressValue; }
 
     void setDrakTopShadowView() override;
@@ -91,11 +89,9 @@ protected:
     // The box that sent a click, its mark turned as a click turns it; none
     // (and no mark turned) while a clean runs.
     CheckBtn *takeClick(QObject *sender);
-    void setControlsEnabled(bool enabled);
-    void finishClean(CleanOutcome outcome);
+    std::optional<qint64> footerFeature() const override;
 
     int m_currentCategoryIndex = 0;
-    bool m_cleaning = false;
     // Records of applications their installer removed during this clean, and
     // what the user must hear about the ones it did not.
     QSet<const DetailInfo *> m_installerRemoved;

@@ -1,6 +1,7 @@
 // What an erase may touch in a real browser profile: exactly the listed
 // traces, all of what makes each of them, and nothing the listing did not show.
 #include "engines/privacy/PrivacyFolderInfo.h"
+#include "engines/privacy/PrivacyService.h"
 #include "engines/privacy/PrivacyInfos.h"
 #include "engines/privacy/SQLiteUtil.h"
 
@@ -287,6 +288,9 @@ TEST_P(AChromeKindTickedWhole, ErasesTheUnchangedRowsAndKeepsTheChangedOneTicked
     EXPECT_EQ(kind->children[0]->state, 1);
     EXPECT_EQ(kind->state, 1);
     EXPECT_EQ(kind->childrenInfos.totalNumber, 1);
+    FeatureInfo cleaned;
+    cleaned.categoryInfo = {category};
+    EXPECT_EQ(PrivacyService::changedSinceListing(cleaned), 1) << "what the end tells of it";
 }
 
 INSTANTIATE_TEST_SUITE_P(

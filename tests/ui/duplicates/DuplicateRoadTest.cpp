@@ -5,16 +5,17 @@
 
 #include "core/ByteCount.h"
 #include "engines/duplicates/DuplicateService.h"
+#include "platform/Appearance.h"
 #include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 #include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/duplicates/DuplicateDetailDD.h"
 #include "ui/duplicates/DuplicateDetailViewController.h"
 #include "ui/duplicates/DuplicateScenes.h"
-#include "ui/junk/CleanScreens.h"
 #include "ui/junk/ConcisionScanViewController.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
+#include "ui/kit/MainQueueCleanReceiver.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
 #include "ui/kit/UIUtil.h"
@@ -237,6 +238,15 @@ TEST_F(DuplicateRoad, FromScanToCleanedWithOneCopyOfEveryContentLeft)
               1);
     // Sets left with one copy are gone from the lists; the report stays.
     EXPECT_EQ(shownTitles(), QStringList{"report.pdf"});
+
+    // A live switch between dark and light keeps the outcome.
+    for (const char *name : {"NSAppearanceNameDarkAqua", "NSAppearanceNameAqua"}) {
+        SCOPED_TRACE(name);
+        Appearance::shared().setForcedName(QString::fromLatin1(name));
+        settle();
+        EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(gone));
+    }
+    Appearance::shared().setForcedName(std::nullopt);
 }
 
 // A set is listed under "All", "File" and its kind: "Found Files" is what
@@ -477,7 +487,7 @@ TEST_F(DuplicateRoad, CopiesTheDeedFoundChangedAreToldWithTheCopiesTheScreenFoun
     dialogTexts.clear();
     // The clean's report when two copies changed between the screen's look
     // and the deed itself (the checked road left them): told before the end.
-    const auto receiver = std::make_shared<cleanscreens::MainQueueCleanReceiver<SystemJunkDetailViewController>>(s);
+    const auto receiver = std::make_shared<MainQueueCleanReceiver<SystemJunkDetailViewController>>(s);
     CleanOutcome outcome;
     outcome.left = f->categoryInfo;
     outcome.changed = 2;

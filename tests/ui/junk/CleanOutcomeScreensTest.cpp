@@ -8,6 +8,7 @@
 #include "core/ByteCount.h"
 #include "core/SeenStat.h"
 #include "core/Service.h"
+#include "platform/Appearance.h"
 #include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 #include "ui/clean/CleanBottomTabViewController.h"
@@ -159,6 +160,39 @@ TEST_P(CleanOutcomeScreens, TheEndTellsWhatWentWhatStayedAndWhy)
     EXPECT_EQ(changed->size, QFileInfo(file("changed.bin")).size());
 }
 
+// The outcome is what the footer says until the next scan or clean: a live
+// switch between light and dark repaints the screen and keeps it; a tick,
+// then, makes the selection the news.
+TEST_P(CleanOutcomeScreens, TheOutcomeOutlivesALightDarkSwitch)
+{
+    TwoPaneResultFrame *screen = listAndView();
+    ASSERT_NE(screen, nullptr);
+    dialogAnswer = 0;
+    screen->cleanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([screen] { return !screen->isCleaning(); }));
+    settle();
+    const QString told = screen->cleanSizeTextField->text();
+    ASSERT_TRUE(told.startsWith(QLatin1String("Cleaned "))) << told.toStdString();
+    ASSERT_NE(told, "Cleaned " + ByteCount::string(0));
+
+    for (const char *name : {"NSAppearanceNameDarkAqua", "NSAppearanceNameAqua", "NSAppearanceNameDarkAqua"}) {
+        SCOPED_TRACE(name);
+        Appearance::shared().setForcedName(QString::fromLatin1(name));
+        settle();
+        EXPECT_TRUE(screen->cleanSizeTextField->isVisible());
+        EXPECT_EQ(screen->cleanSizeTextField->text(), told);
+    }
+
+    // A scan started since: its results are the news, not the last clean.
+    const qint64 finder = feature()->finder;
+    Service::ScanStatus::setValue(finder, ScanState::start);
+    Service::ScanStatus::setValue(finder, ScanState::end);
+    Appearance::shared().setForcedName(QStringLiteral("NSAppearanceNameAqua"));
+    settle();
+    EXPECT_FALSE(screen->cleanSizeTextField->isVisible() && screen->cleanSizeTextField->text() == told);
+    Appearance::shared().setForcedName(std::nullopt);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, CleanOutcomeScreens,
                          ::testing::Values(OutcomeCase{"Photos", "iPhoto Junk", OutcomeCase::Listed},
                                            OutcomeCase{"Mail", "Email Junk", OutcomeCase::Listed},
@@ -168,23 +202,24 @@ INSTANTIATE_TEST_SUITE_P(Screens, CleanOutcomeScreens,
                          [](const auto &info) { return std::string(info.param.name); });
 
 class EmptyListScreens : public CleanOutcomeScreens
-{};
-
-// A category that lists nothing says so over its empty list, and its box is
-// not ticked while the categories that list something are.
-TEST_P(EmptyListScreens, AnEmptyCategorySaysSoAndIsNotTicked)
 {
-    TwoPaneResultFrame *screen = nullptr;
-    const OutcomeCase &c = GetParam();
-    testsupport::writeFile(home(QStringLiteral("Downloads/kept.bin")),
-                           QByteArray((c.fill == OutcomeCase::LargeOld) ? 6 * MB : 4'000, 'k'));
-    ASSERT_NE(open(QString::fromUtf8(c.feature)), nullptr);
-    if (c.fill == OutcomeCase::LargeOld) {
-        ASSERT_TRUE(scanToCompletion());
-        scanScreen()->scanBtn->click(); // "View"
-        settle();
-        screen = dynamic_cast<TwoPaneResultFrame *>(tab(tabs()->selectedTabViewItemIndex()));
-    } else {
+protected:
+    // The result screen over an empty category and one that lists a file
+    // (kept.bin in Downloads, ticked), as a scan leaves them.
+    TwoPaneResultFrame *viewAnEmptyAndAFullCategory()
+    {
+        const OutcomeCase &c = GetParam();
+        testsupport::writeFile(home(QStringLiteral("Downloads/kept.bin")),
+                               QByteArray((c.fill == OutcomeCase::LargeOld) ? 6 * MB : 4'000, 'k'));
+        if (!open(QString::fromUtf8(c.feature)))
+            return nullptr;
+        if (c.fill == OutcomeCase::LargeOld) {
+            if (!scanToCompletion())
+                return nullptr;
+            scanScreen()->scanBtn->click(); // "View"
+            settle();
+            return dynamic_cast<TwoPaneResultFrame *>(tab(tabs()->selectedTabViewItemIndex()));
+        }
         std::optional<FeatureInfo> f = feature();
         DetailInfo::Init init{.state = 1,
                               .findex = 0,
@@ -194,17 +229,26 @@ TEST_P(EmptyListScreens, AnEmptyCategorySaysSoAndIsNotTicked)
                               .childrenInfos = {}};
         init.url = QUrl::fromLocalFile(home(QStringLiteral("Downloads/kept.bin")));
         init.kind = DetailKind::File;
+        DetailInfoRef kept = DetailInfo::make(std::move(init));
+        kept->seen = SeenStat::of(home(QStringLiteral("Downloads/kept.bin")));
         // As a scan leaves them: every category ticked, the first one empty.
-        f->categoryInfo = {CategoryInfo(1, 0, QStringLiteral("Logs"), {}, std::nullopt, 0, {}, CategoryKind::Clean, {}),
-                           CategoryInfo(1, 1, QStringLiteral("Caches"), {}, std::nullopt, 4'000, {},
-                                        CategoryKind::Clean, {DetailInfo::make(std::move(init))})};
+        f->categoryInfo = {
+            CategoryInfo(1, 0, QStringLiteral("Logs"), {}, std::nullopt, 0, {}, CategoryKind::Clean, {}),
+            CategoryInfo(1, 1, QStringLiteral("Caches"), {}, std::nullopt, 4'000, {}, CategoryKind::Clean, {kept})};
         window->setFeatureInfo(f);
         Service::ScanStatus::setValue(f->finder, ScanState::end);
         const int results = CleanSuperViewController::tabFor(f->title, CleanSuperViewController::statusEnum::detail);
         tabs()->transition(tabs()->selectedTabViewItemIndex(), results, TabViewController::Transition::SlideLeft);
         settle();
-        screen = dynamic_cast<TwoPaneResultFrame *>(tab(results));
+        return dynamic_cast<TwoPaneResultFrame *>(tab(results));
     }
+};
+
+// A category that lists nothing says so over its empty list, and its box is
+// not ticked while the categories that list something are.
+TEST_P(EmptyListScreens, AnEmptyCategorySaysSoAndIsNotTicked)
+{
+    TwoPaneResultFrame *screen = viewAnEmptyAndAFullCategory();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(feature()->categoryInfo.first().details.isEmpty());
     ASSERT_NE(screen->emptyTextField, nullptr);
@@ -219,12 +263,54 @@ TEST_P(EmptyListScreens, AnEmptyCategorySaysSoAndIsNotTicked)
         return box ? box->state() : -2;
     };
     EXPECT_EQ(boxOf(0), 0);
-    if (c.fill != OutcomeCase::LargeOld) {
+    if (GetParam().fill != OutcomeCase::LargeOld) {
         EXPECT_EQ(boxOf(1), 1);
         // A category with items hides the line again.
         categories->shouldSelectRow(screen->categoryTableView, 1);
         settle();
         EXPECT_FALSE(screen->emptyTextField->isVisible());
+    }
+}
+
+// After a clean each empty category says what is true of it: the one the
+// clean emptied that nothing is left, the one the scan found empty that it
+// holds nothing.
+TEST_P(EmptyListScreens, AfterACleanEachEmptyCategorySaysItsOwnLine)
+{
+    TwoPaneResultFrame *screen = viewAnEmptyAndAFullCategory();
+    ASSERT_NE(screen, nullptr);
+    if (GetParam().fill == OutcomeCase::LargeOld) {
+        screen->leftCategoryBtn->setState(1);
+        emit screen->leftCategoryBtn->clicked();
+        settle();
+    }
+    QSet<QString> held;
+    const QList<CategoryInfo> listed = feature()->categoryInfo;
+    for (const CategoryInfo &category : listed)
+        if (!category.details.isEmpty())
+            held.insert(category.title);
+    ASSERT_FALSE(held.isEmpty());
+    ASSERT_LT(held.size(), listed.size());
+
+    dialogAnswer = 0;
+    screen->cleanBtn->click();
+    ASSERT_TRUE(testsupport::spinUntil([screen] { return !screen->isCleaning(); }));
+    settle();
+    ASSERT_FALSE(QFile::exists(home(QStringLiteral("Downloads/kept.bin"))));
+
+    auto *categories = dynamic_cast<DetailCategoryDD *>(screen->categoryTableView->dataSource());
+    ASSERT_NE(categories, nullptr);
+    const QList<CategoryInfo> rows = categories->filterCategories;
+    ASSERT_EQ(rows.size(), feature()->categoryInfo.size());
+    for (int row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(rows.at(row).title.toStdString());
+        categories->shouldSelectRow(screen->categoryTableView, row);
+        settle();
+        ASSERT_TRUE(screen->emptyTextField);
+        EXPECT_TRUE(screen->emptyTextField->isVisible());
+        EXPECT_EQ(screen->emptyTextField->text(),
+                  held.contains(rows.at(row).title) ? "Nothing is left here: everything listed was cleaned."
+                                                    : "There is nothing in this category.");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ui/junk/CleanScreens.h"
+#include "ui/kit/SortMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +83,10 @@ TEST_P(SortMenuTest, APickMovesItsGroupsMarkAndNamesTheSort)
     const SortCase &c = GetParam();
     const QStringList titles{"Nom", "Taille", "Date", "Sélection", "Croissant", "Décroissant"};
     const QStringList english{"Name", "Size", "Date", "Selection", "Ascending", "Descending"};
-    QList<cleanscreens::SortMenuItem> items;
+    QList<sortmenu::SortMenuItem> items;
     for (int i = 0; i < titles.size(); ++i)
         items.append({i + 1, titles[i], c.marksBefore[i] == 1});
-    const cleanscreens::SortChoice choice = cleanscreens::pickSortItem(
+    const sortmenu::SortChoice choice = sortmenu::pickSortItem(
         items, c.picked, [&](const QString &shown) { return english.value(titles.indexOf(shown), shown); });
     EXPECT_EQ(choice.sorts, c.sorts);
     if (c.sorts) {
@@ -121,12 +122,12 @@ class ShownSort : public ::testing::TestWithParam<ShownSortCase>
 TEST_P(ShownSort, TheClosedMenuShowsKeyAndDirection)
 {
     QWidget parent;
-    QComboBox *menu = cleanscreens::makeSortMenu(&parent);
+    QComboBox *menu = sortmenu::makeSortMenu(&parent);
     for (const int row : GetParam().picks) {
         menu->setCurrentIndex(row);
-        cleanscreens::pickSortItem(menu, row, [](const QString &title) { return title; });
+        sortmenu::pickSortItem(menu, row, [](const QString &title) { return title; });
     }
-    EXPECT_EQ(cleanscreens::sortMenuSummary(menu), QString::fromUtf8(GetParam().shown));
+    EXPECT_EQ(sortmenu::sortMenuSummary(menu), QString::fromUtf8(GetParam().shown));
     // What is painted is that text: a menu showing it as its own item looks the same.
     parent.resize(300, 60);
     menu->resize(200, 28);

@@ -214,7 +214,8 @@ TEST_F(JunkRoad, TrashBinsFromScanToCleanedAndBackHome)
     EXPECT_TRUE(result->cleanProgrss->isHidden());
     EXPECT_TRUE(result->cleanBtn->isEnabled());
 
-    // Back to the scan screen; "View" shows the selection again, not "Cleaned".
+    // Back to the scan screen; "View" shows the same results, and the
+    // outcome with them: only a scan or a clean ends it.
     result->backBtn->click();
     settle();
     EXPECT_EQ(tabs()->selectedTabViewItemIndex(), 4);
@@ -224,7 +225,7 @@ TEST_F(JunkRoad, TrashBinsFromScanToCleanedAndBackHome)
     scan->scanBtn->click();
     settle();
     ASSERT_EQ(tabs()->selectedTabViewItemIndex(), 1);
-    EXPECT_EQ(result->cleanSizeTextField->text(), "Selection " + ByteCount::string(0));
+    EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(freed));
     result->backBtn->click();
     settle();
     // And from the scan screen back to the main window.

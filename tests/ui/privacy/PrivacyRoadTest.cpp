@@ -9,6 +9,7 @@
 #include "core/Service.h"
 #include "engines/privacy/PrivacyService.h"
 #include "engines/privacy/SQLiteUtil.h"
+#include "platform/Appearance.h"
 #include "support/DiskUsage.h"
 #include "support/TestSupport.h"
 #include "ui/kit/BtnView.h"
@@ -249,6 +250,40 @@ TEST_F(PrivacyRoad, ScanViewCheckAndCleanLeaveTheOtherRowsAndTablesAlone)
     EXPECT_EQ(tabs()->selectedTabViewItemIndex(),
               ToolKitSuperViewController::ViewDictionary().value("PrivacyOverview"));
     EXPECT_EQ(scanScreen()->scanBtn->attributedTitle().string, "View");
+}
+
+// A trace that changed since the listing stays listed, and the end says
+// why, in the one outcome every result screen tells; a switch between dark
+// and light keeps it.
+TEST_F(PrivacyRoad, ATraceChangedSinceTheListingIsToldInTheOutcome)
+{
+    const ChromeProfile chrome = makeChromeProfile(home);
+    open();
+    scanAndView();
+    PrivateDetailViewController *s = results();
+    clickRow(row("Cookies"));
+    ASSERT_EQ(listedGroup(browser("Chrome"), "Cookies")->childCount(), 3);
+    runSql(chrome.cookies,
+           "update cookies set creation_utc = creation_utc + 1 where rowid = (select min(rowid) from cookies);");
+    const qint64 used = testsupport::usedBytes(home.root());
+    clean();
+
+    EXPECT_EQ(countRows(chrome.cookies, "cookies"), 1);
+    EXPECT_EQ(asked, (QStringList{"Confirmation", "Not everything was cleaned"}));
+    EXPECT_EQ(told.value(1), "1 item(s) changed since the scan and were not deleted.");
+    const QString outcome =
+        "Erased 2 trace(s), " + ByteCount::string(used - testsupport::usedBytes(home.root())) + " freed";
+    EXPECT_EQ(s->cleanSizeTextField->text(), outcome);
+    EXPECT_EQ(group(browser("Chrome"), "Cookies")->children.size(), 1) << "the changed row is still listed";
+    EXPECT_TRUE(s->cleanBtn->isEnabled());
+
+    for (const char *name : {"NSAppearanceNameDarkAqua", "NSAppearanceNameAqua"}) {
+        SCOPED_TRACE(name);
+        Appearance::shared().setForcedName(QString::fromLatin1(name));
+        settle();
+        EXPECT_EQ(s->cleanSizeTextField->text(), outcome);
+    }
+    Appearance::shared().setForcedName(std::nullopt);
 }
 
 TEST_F(PrivacyRoad, AKindTickedBeforeItIsOpenedShowsEveryTraceTicked)

@@ -6,6 +6,7 @@
 
 #include "core/ByteCount.h"
 #include "engines/similar/SimilarService.h"
+#include "platform/Appearance.h"
 #include "platform/Workspace.h"
 #include "ui/kit/PreviewPanel.h"
 #include "support/DiskUsage.h"
@@ -17,7 +18,9 @@
 #include "ui/kit/CheckBtn.h"
 #include "ui/kit/OutlineView.h"
 #include "ui/kit/TableView.h"
+#include "ui/kit/UIInfo.h"
 #include "ui/kit/UIUtil.h"
+#include "ui/kit/View.h"
 #include "ui/similar/SimilarConfigureViewController.h"
 #include "ui/similar/SimilarDetailBlockStyleViewController.h"
 #include "ui/similar/SimilarDetailCategoryDD.h"
@@ -366,6 +369,40 @@ TEST_F(SimilarRoad, CleanedIsWhatLeftTheDiskAndGroupsOfOneAreDropped)
     EXPECT_EQ(s->currentCategoryIndex(), 0);
     EXPECT_EQ(blockTitles().size(), 2);
     EXPECT_TRUE(s->cleanBtn->isEnabled());
+}
+
+// Once the last group is cleaned away, the empty panes say why.
+TEST_F(SimilarRoad, TheLastGroupCleanedAwaySaysNothingIsLeft)
+{
+    ASSERT_TRUE(scanAndView());
+    SimilarDetailViewController *s = screen();
+    EXPECT_FALSE(s->emptyTextField && s->emptyTextField->isVisible());
+    tickACopyInEachGroup();
+    ASSERT_TRUE(cleanAndWait());
+    EXPECT_FALSE(s->emptyTextField && s->emptyTextField->isVisible());
+    const QStringList left = blockTitles();
+    ASSERT_EQ(left.size(), 2);
+    clickBlock(left.at(left.at(0) == QLatin1String("beach.jpg") ? 1 : 0));
+
+    ASSERT_TRUE(cleanAndWait());
+    ASSERT_TRUE(feature()->categoryInfo.isEmpty());
+    ASSERT_TRUE(s->emptyTextField);
+    EXPECT_TRUE(s->emptyTextField->isVisible());
+    EXPECT_EQ(s->emptyTextField->text(), "Nothing is left here: everything listed was cleaned.");
+    // A switch between dark and light repaints the emptied screen too, and
+    // it still says so.
+    for (const char *name : {"NSAppearanceNameDarkAqua", "NSAppearanceNameAqua"}) {
+        SCOPED_TRACE(name);
+        Appearance::shared().setForcedName(QString::fromLatin1(name));
+        settle();
+        EXPECT_EQ(s->leftTopCustomView->layer()->backgroundColor,
+                  UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_left_table_color")));
+        EXPECT_EQ(blocks()->palette().color(QPalette::Window),
+                  UIInfo::nsColor(QStringLiteral("clean_junkfile_detail_right_table_color")));
+        EXPECT_TRUE(s->emptyTextField->isVisible());
+        EXPECT_EQ(s->emptyTextField->text(), "Nothing is left here: everything listed was cleaned.");
+    }
+    Appearance::shared().setForcedName(std::nullopt);
 }
 
 // A picture that keeps another name frees nothing when one name goes:
