@@ -223,11 +223,16 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
         // Its row lists what it holds now, not what the scan saw.
         if (resolved && (result.skippedAsChanged() || result.reason == CheckedRemoval::Reason::HoldsMount))
             manager.itemLeft(resolved->record, resolved->item);
-        if (resolved && result.reason == CheckedRemoval::Reason::HoldsMount) {
+        if (resolved
+            && (result.reason == CheckedRemoval::Reason::HoldsMount
+                || result.reason == CheckedRemoval::Reason::InAView)) {
             QString path = localFilePath(resolved->item->url);
             while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
                 path.chop(1);
-            manager.heldMount(path);
+            if (result.reason == CheckedRemoval::Reason::HoldsMount)
+                manager.heldMount(path);
+            else
+                manager.leftInView(path, decodeFileName(result.view));
         }
         if (info.childrenI)
             manager.percent(step);

@@ -192,6 +192,7 @@ void HelpToolCleanManager::halfEnded()
     outcome.freed = m_freed.load();
     outcome.changed = m_skipped.load();
     outcome.heldMounts = m_heldMounts;
+    outcome.inViews = m_inViews;
     // An item the user could not remove in process is told as one the helper could not.
     outcome.helperFailure = HelperFailures::weightier(
         m_helperFailure, m_inProcessItemStayed ? std::optional(HelperFailure::NotRemoved) : std::nullopt);

@@ -58,6 +58,8 @@ public:
     // The items told as holding a mount, in the order told; empty when the
     // report came anywhere but on the main queue before allFinish.
     QStringList heldMountItems() const;
+    // The lines the screen shows of what stayed and why, as the last outcome told them.
+    QStringList notes() const;
     // The freed byte counts told, and whether each came on the main queue before allFinish.
     QList<qint64> freedReports() const;
     bool freedInOrder() const;
@@ -80,6 +82,7 @@ private:
     QList<qint64> m_skipped;
     bool m_skippedInOrder = true;
     QStringList m_heldMounts;
+    QStringList m_notes;
     bool m_heldMountsInOrder = true;
     QList<qint64> m_freed;
     bool m_freedInOrder = true;
