@@ -112,13 +112,16 @@ std::optional<QStringList> Volumes::mountedVolumePaths(bool skipHidden) const
     if (!all)
         return std::nullopt;
     QStringList paths;
-    QSet<QString> seenPaths;
+    // One drive is listed once, at its first volume: a btrfs pool's
+    // subvolumes share its device and its capacity.
+    QSet<QString> seenPaths, seenDevices;
     auto take = [&](const Mount &mount, bool startup) {
         if (seenPaths.contains(mount.mountPoint))
             return;
-        if (skipHidden && !startup && isHidden(mount))
+        if (skipHidden && !startup && (isHidden(mount) || seenDevices.contains(mount.majorMinor)))
             return;
         seenPaths.insert(mount.mountPoint);
+        seenDevices.insert(mount.majorMinor);
         paths.append(mount.mountPoint);
     };
     // The start-up volume leads whatever its file system (a container's is an

@@ -25,7 +25,7 @@ void RecordingScreen::allFinish(const CleanOutcome &outcome)
     ++m_allFinish;
     m_allFinishOnMain = m_allFinishOnMain && DispatchQueue::isMainThread();
     m_finished = outcome.left;
-    m_notes = outcome.notes();
+    m_inViews = outcome.inViews;
 }
 
 void RecordingScreen::progress(qint64 size, const QString &path)
@@ -74,10 +74,10 @@ QStringList RecordingScreen::heldMountItems() const
     return m_heldMountsInOrder ? m_heldMounts : QStringList();
 }
 
-QStringList RecordingScreen::notes() const
+QList<CleanOutcome::InView> RecordingScreen::inViews() const
 {
     std::lock_guard lock(m_mutex);
-    return m_notes;
+    return m_inViews;
 }
 
 void RecordingScreen::freed(qint64 bytes)
