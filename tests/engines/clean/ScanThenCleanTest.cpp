@@ -658,9 +658,10 @@ protected:
         if (const std::string missing = MountSet::unavailable(c.shown); !missing.empty())
             GTEST_SKIP() << missing;
         testsupport::makeDir(m_fixture.path("Documents"));
-        if (!m_mounts.tmpfs(m_fixture.path("Documents")))
+        // A second mount shows a whole file system mounted elsewhere first:
+        // the user's Documents are then a partition of their own.
+        if (c.shown == Shown::SecondMount && !m_mounts.tmpfs(m_fixture.path("Documents")))
             GTEST_SKIP() << "no tmpfs can be mounted here";
-        // A partition of its own for the user's files, for a second mount of it.
         writeUsersFiles(m_fixture.path("Documents"));
         m_documentsBefore = contentsBelow(m_fixture.path("Documents"));
         trashed("report.txt", "trashed");
