@@ -747,6 +747,8 @@ TEST_P(MountedTrashRoot, AViewIsNeitherListedNorEmptied)
         for (const CleanOutcome::InView &left : m_screen->inViews())
             views << left.view;
         EXPECT_TRUE(views.contains(at)) << views.join(' ').toStdString();
+        // ... as what it is: the folder is the mount, and holds none.
+        EXPECT_TRUE(m_screen->heldMountItems().isEmpty()) << m_screen->heldMountItems().join(' ').toStdString();
     }
 }
 
@@ -759,6 +761,7 @@ INSTANTIATE_TEST_SUITE_P(
         MountedRootCase{"FilesIsABindfs", ".local/share/Trash/files", "", Shown::Bindfs},
         MountedRootCase{"FilesIsASecondMountOfAPartition", ".local/share/Trash/files", "", Shown::SecondMount},
         MountedRootCase{"InfoIsABindMount", ".local/share/Trash/info", "", Shown::Bind},
+        MountedRootCase{"FilesBecameABindMountAfterTheScan", ".local/share/Trash/files", "", Shown::Bind, true},
         MountedRootCase{"InfoIsASecondMountMadeAfterTheScan", ".local/share/Trash/info", "", Shown::SecondMount, true},
         MountedRootCase{"VolumeTrashIsABindfsOfAProject", "<volume>/.Trash-0", "proj", Shown::Bindfs},
         MountedRootCase{"VolumeSharedTrashInfoIsASecondMount", "<volume>/.Trash/0/info", "", Shown::SecondMount},
