@@ -684,6 +684,18 @@ protected:
             writeFile(place(QString::fromLatin1(c.mounted)) + "/own.txt", "on the volume");
         }
     }
+    // The home laid out, with the case's mount made unless it comes after
+    // the scan; false when the test is to end here (skipped or failed).
+    bool prepare(const MountedRootCase &c)
+    {
+        homeIsTheFixture();
+        layOut(c);
+        if (IsSkipped() || HasFatalFailure())
+            return false;
+        if (!c.afterScan)
+            mount(c);
+        return !HasFatalFailure();
+    }
     QList<CategoryInfo> scanJunk()
     {
         Service::ScanStatus::resetForTesting();
@@ -708,13 +720,7 @@ class MountedTrashRoot : public MountedCategoryRoot, public ::testing::WithParam
 TEST_P(MountedTrashRoot, AViewIsNeitherListedNorEmptied)
 {
     const MountedRootCase &c = GetParam();
-    homeIsTheFixture();
-    layOut(c);
-    if (IsSkipped() || HasFatalFailure())
-        return;
-    if (!c.afterScan)
-        mount(c);
-    if (HasFatalFailure())
+    if (!prepare(c))
         return;
     FeatureInfo feature = scan();
     const QString at = place(QString::fromLatin1(c.mounted));
@@ -777,13 +783,7 @@ class MountedJunkRoot : public MountedCategoryRoot, public ::testing::WithParamI
 TEST_P(MountedJunkRoot, AViewIsNeitherListedNorEmptied)
 {
     const MountedRootCase &c = GetParam();
-    homeIsTheFixture();
-    layOut(c);
-    if (IsSkipped() || HasFatalFailure())
-        return;
-    if (!c.afterScan)
-        mount(c);
-    if (HasFatalFailure())
+    if (!prepare(c))
         return;
     const QList<CategoryInfo> categories = scanJunk();
     const QString at = place(QString::fromLatin1(c.mounted));
