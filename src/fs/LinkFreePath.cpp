@@ -154,11 +154,18 @@ std::optional<QByteArray> viewOnTheWay(int folder, const QByteArray &path)
     if (const auto parts = componentsOf(path)) {
         // The way to the home is the machine's own, links included.
         const QByteArray home = Service::encodeFileName(FolderInfo::getUserHomeDirectory());
-        QList<QByteArray> homes{home};
-        if (char *real = ::realpath(home.constData(), nullptr)) {
-            homes.append(QByteArray(real));
+        // Resolved once per thread and home: a clean asks this of every item.
+        thread_local QByteArray lastHome;
+        thread_local QByteArray lastReal;
+        if (home != lastHome) {
+            char *real = ::realpath(home.constData(), nullptr);
+            lastReal = real ? QByteArray(real) : QByteArray();
             std::free(real);
+            lastHome = home;
         }
+        QList<QByteArray> homes{home};
+        if (!lastReal.isEmpty() && lastReal != home)
+            homes.append(lastReal);
         for (const QByteArray &candidate : std::as_const(homes)) {
             const auto above = componentsOf(candidate);
             if (!candidate.isEmpty() && above && parts->size() >= above->size()
