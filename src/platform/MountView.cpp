@@ -2,8 +2,13 @@
 
 #include <QHash>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <mutex>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace MountView {
 
@@ -128,19 +133,41 @@ std::optional<qsizetype> viewOnTheWay(const QList<Line> &table, quint64 from, qu
 
 std::optional<QList<Line>> readTable()
 {
-    FILE *file = std::fopen("/proc/self/mountinfo", "re");
-    if (!file)
-        return std::nullopt;
-    QList<Line> table;
-    char *text = nullptr;
-    size_t capacity = 0;
-    ssize_t length = 0;
-    while ((length = ::getline(&text, &capacity, file)) > 0) {
-        if (auto line = parseLine(QByteArray(text, length)))
-            table.append(std::move(*line));
+    // The table is read again only when it changed since the last read: the
+    // kernel marks an open mountinfo readable with POLLPRI at each change of
+    // the mount namespace. A clean asks of every item it removes.
+    static std::mutex mutex;
+    static int fd = -1;
+    static QList<Line> table;
+    static bool known = false;
+    const std::lock_guard lock(mutex);
+    if (fd < 0) {
+        fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        known = false;
     }
-    std::free(text);
-    std::fclose(file);
+    pollfd changed{fd, POLLPRI, 0};
+    if (known && ::poll(&changed, 1, 0) == 0)
+        return table;
+    QByteArray text;
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return std::nullopt;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            known = false;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, n);
+    }
+    table = parse(text);
+    known = true;
     return table;
 }
 

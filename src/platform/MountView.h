@@ -50,7 +50,8 @@ Kind kindOf(const QList<Line> &table, qsizetype index);
 // a view (-1): nothing tells what it shows.
 std::optional<qsizetype> viewOnTheWay(const QList<Line> &table, quint64 from, quint64 upTo);
 
-// This process's mount table now; none when it cannot be read.
+// This process's mount table now; none when it cannot be read. Read again
+// only when the kernel says it changed since the last read.
 std::optional<QList<Line>> readTable();
 // The mount of id `id` in it; none when it is not there or the table
 // cannot be read.

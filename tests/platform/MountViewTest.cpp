@@ -1,6 +1,11 @@
 #include "platform/MountView.h"
 
+#include "support/MountSet.h"
+
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 using MountView::Kind;
 
@@ -132,4 +137,29 @@ TEST(MountView, TheFirstViewOnTheWay)
     // From "/" up, the namespace's root ends the way.
     EXPECT_EQ(MountView::viewOnTheWay(table, 40, 0), std::nullopt);
     EXPECT_EQ(MountView::viewOnTheWay(table, 999, 26), -1);
+}
+
+// The table a question reads is the one in force: a mount made or undone
+// since the last question shows.
+TEST(MountView, TheTableReadFollowsEachChange)
+{
+    if (const std::string missing = MountSet::unavailable(MountSet::Kind::Tmpfs); !missing.empty())
+        GTEST_SKIP() << missing;
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray point = QFile::encodeName(tmp.path());
+    const auto holds = [&point] {
+        const auto table = MountView::readTable();
+        EXPECT_TRUE(table.has_value());
+        for (const MountView::Line &line : table.value_or(QList<MountView::Line>()))
+            if (line.mountPoint == point)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(holds());
+    MountSet mounts;
+    ASSERT_TRUE(mounts.tmpfs(tmp.path()));
+    EXPECT_TRUE(holds());
+    mounts.release(tmp.path());
+    EXPECT_FALSE(holds());
 }
