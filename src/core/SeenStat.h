@@ -22,6 +22,10 @@ struct SeenStat {
     quint64 dev = 0; // statx's (major << 32) | minor
     quint64 ino = 0;
     std::optional<std::pair<qint64, qint64>> birth; // seconds, nanoseconds; where the file system keeps it
+    // Found below a root the user named (the home, a picked folder): what is
+    // mounted on the way down to that root was the user's choice. Without
+    // it, a view of a folder on the item's way leaves it (CheckedRemoval).
+    bool namedRoot = false;
 
     bool isFolder() const;
     bool isLink() const;

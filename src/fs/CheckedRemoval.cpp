@@ -44,6 +44,45 @@ Result heldMount()
 {
     return {Outcome::Failed, Reason::HoldsMount, EXDEV};
 }
+Result inAView(QByteArray view)
+{
+    Result result{Outcome::Failed, Reason::InAView, EXDEV};
+    result.view = std::move(view);
+    return result;
+}
+
+// The folder holding the last component of `path`, as a path.
+QByteArray folderOf(const QByteArray &path)
+{
+    QList<QByteArray> parts = LinkFreePath::componentsOf(path).value_or(QList<QByteArray>());
+    if (!parts.isEmpty())
+        parts.removeLast();
+    return '/' + parts.join('/');
+}
+
+// A view on the way to the open folder `folder` (at `path`) leaves what lies
+// in it, unless the item was found below a root the user named.
+std::optional<Result> viewOnTheWay(int folder, const QByteArray &path, const std::optional<SeenStat> &seen)
+{
+    if (seen && seen->namedRoot)
+        return std::nullopt;
+    if (auto view = LinkFreePath::viewOnTheWay(folder, path))
+        return inAView(std::move(*view));
+    return std::nullopt;
+}
+
+// What the road refuses of the listed item itself in its place: a file
+// mounted over the name is another file system's, and the caller's own
+// conditions.
+std::optional<Result> itemRefusal(int parent, const QByteArray &name, const struct stat &item,
+                                  const struct stat &parentStatus, const CheckedRemoval::Conditions &conditions)
+{
+    if (item.st_dev != parentStatus.st_dev)
+        return heldMount();
+    if (conditions.refusesItem && conditions.refusesItem(parent, name, item, parentStatus))
+        return failed(EPERM);
+    return std::nullopt;
+}
 
 // --- Own deeds ---------------------------------------------------------
 // An unlink of one name of a file with several changes the others: one link
@@ -358,6 +397,9 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
             return done();
         return *place.problem;
     }
+    // The entries of a folder shown here from elsewhere are not this place's.
+    if (const auto view = viewOnTheWay(place.parent.get(), folderOf(seen ? seen->path : path), seen))
+        return *view;
     const char *name = place.name.constData();
     const std::optional<SeenStat> now = SeenStat::at(place.parent.get(), name);
     if (!now) {
@@ -377,8 +419,8 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
         return errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
     if (st.st_ino != now->ino)
         return skipped(Reason::Changed);
-    if (const auto refused = CheckedRemoval::refusalAt(place.parent.get(), place.name, st, placeStatus,
-                                                       deed ? conditions : Conditions{}))
+    if (const auto refused =
+            itemRefusal(place.parent.get(), place.name, st, placeStatus, deed ? conditions : Conditions{}))
         return *refused;
     if (!deed)
         return done();
@@ -484,26 +526,21 @@ CheckedRemoval::Result CheckedRemoval::check(const QByteArray &path, const std::
     return run(path, seen, expect, false);
 }
 
-std::optional<CheckedRemoval::Result> CheckedRemoval::refusalAt(int parent, const QByteArray &name,
-                                                                const struct stat &item,
+std::optional<CheckedRemoval::Result> CheckedRemoval::refusalAt(int parent, const QByteArray &path,
+                                                                const std::optional<SeenStat> &seen,
+                                                                const QByteArray &name, const struct stat &item,
                                                                 const struct stat &parentStatus,
                                                                 const Conditions &conditions)
 {
-    // The entries of a folder shown here from elsewhere are not this place's.
-    if (LinkFreePath::isMountOfAFolder(parent, ""))
-        return heldMount();
-    // A file mounted over the name is another file system's.
-    if (item.st_dev != parentStatus.st_dev)
-        return heldMount();
-    if (conditions.refusesItem && conditions.refusesItem(parent, name, item, parentStatus))
-        return failed(EPERM);
-    return std::nullopt;
+    if (const auto view = viewOnTheWay(parent, folderOf(path), seen))
+        return view;
+    return itemRefusal(parent, name, item, parentStatus, conditions);
 }
 
 CheckedRemoval::Result CheckedRemoval::moveAt(int from, const QByteArray &name, const struct stat &expected, int to)
 {
-    if (LinkFreePath::isMountOfAFolder(from, ""))
-        return heldMount();
+    if (LinkFreePath::mountKind(from, "") == LinkFreePath::MountKind::View)
+        return inAView({});
     struct stat st {};
     if (const auto problem = stillThere(from, name, expected, st))
         return *problem;
@@ -537,8 +574,8 @@ CheckedRemoval::Result CheckedRemoval::removeEmptyFolder(const QByteArray &path)
     openPlace(path, place);
     if (place.problem)
         return *place.problem;
-    if (LinkFreePath::isMountOfAFolder(place.parent.get(), ""))
-        return heldMount();
+    if (const auto view = viewOnTheWay(place.parent.get(), folderOf(path), std::nullopt))
+        return *view;
     struct stat st {};
     if (::fstatat(place.parent.get(), place.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
@@ -555,6 +592,7 @@ QString CheckedRemoval::text(Reason reason)
     case Reason::NotPermitted: return QStringLiteral("not permitted");
     case Reason::Other: return QStringLiteral("could not be removed");
     case Reason::HoldsMount: return QStringLiteral("another file system is mounted there; it was left as it is");
+    case Reason::InAView: return QStringLiteral("its folder shows another folder mounted there; it was left as it is");
     }
     return {};
 }

@@ -16,9 +16,11 @@
 // with what the scan saw; only then is it unlinked relative to that folder.
 // A folder is emptied from its own descriptor, never by path, and never
 // below a mount point: what another file system holds inside it stays
-// (as `rm --one-file-system` leaves it). Nothing is removed from a folder
-// that is a mount of another folder or a FUSE file system (see
-// LinkFreePath::isMountOfAFolder): its entries are that folder's. The
+// (as `rm --one-file-system` leaves it). Nothing is removed where a view of
+// a folder shown elsewhere lies on the item's way from the home or "/"
+// (LinkFreePath::viewOnTheWay): its entries are that folder's; only an item
+// found below a root the user named (SeenStat::namedRoot) is the user's
+// whatever mount that root is. The
 // remover knows its own deeds: the link count and status-change time its
 // own unlink of one name gave the file's other names are no change.
 class CheckedRemoval
@@ -41,6 +43,9 @@ public:
         // Another file system is mounted at the item or inside it: the mount
         // and everything on it were left, and so was the item.
         HoldsMount,
+        // A folder on the item's way (its own folder, or one above it) shows
+        // another folder mounted there: the item is that folder's, and stays.
+        InAView,
     };
     struct Result {
         Outcome outcome = Outcome::Failed;
@@ -53,6 +58,8 @@ public:
         qint64 freed = 0;
         // The deed was tried: a failure after this may have taken part of it.
         bool begun = false;
+        // InAView: the folder that is the view (its mount point).
+        QByteArray view{};
 
         bool removed() const { return outcome == Outcome::Removed; }
         bool skipped() const { return outcome == Outcome::Skipped; }
@@ -94,12 +101,14 @@ public:
     static Result remove(const QByteArray &path, const std::optional<SeenStat> &seen, Expect expect,
                          const Conditions &conditions);
 
-    // What the road judges of the entry `name` of the open folder `parent`
-    // (status `parentStatus`) at the deed, once the entry is known to be the
-    // listed item (status `item`): the place it lies in and the caller's
-    // conditions. None when it may go. Whoever destroys an item's content
-    // before its unlink asks this first.
-    static std::optional<Result> refusalAt(int parent, const QByteArray &name, const struct stat &item,
+    // What the road judges of the item at `path` (seen as `seen`, or none),
+    // the entry `name` of the open folder `parent` (status `parentStatus`),
+    // at the deed, once the entry is known to be the listed item (status
+    // `item`): a view on the way to it, the place it lies in and the
+    // caller's conditions. None when it may go. Whoever destroys an item's
+    // content before its unlink asks this first.
+    static std::optional<Result> refusalAt(int parent, const QByteArray &path, const std::optional<SeenStat> &seen,
+                                           const QByteArray &name, const struct stat &item,
                                            const struct stat &parentStatus, const Conditions &conditions);
 
     // Moves the entry `name` of the open folder `from` into the open folder

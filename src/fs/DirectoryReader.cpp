@@ -182,7 +182,7 @@ int folderOfLast(Anchored &a)
 
 } // namespace
 
-std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime)
+std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime, RootOf of)
 {
     auto a = anchor(path);
     if (!a)
@@ -205,13 +205,22 @@ std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime)
     if (!item.folder || !statAt(item.folder->fd(), item.name.c_str(), false, wantBirthTime, item.st)
         || S_ISLNK(item.st.mode))
         return std::nullopt;
-    // Another folder shown here is that folder's, not this root's.
-    if (item.st.mountRoot && LinkFreePath::isMountOfAFolder(item.folder->fd(), item.name.c_str()))
-        return std::nullopt;
+    if (of == RootOf::Category) {
+        // Another folder shown here, or on the way here, is that folder's.
+        const QByteArray encoded = Service::encodeFileName(path);
+        if (item.st.isDirectory()) {
+            const LinkFreePath::Fd self(
+                ::openat(item.folder->fd(), item.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!self.valid() || LinkFreePath::viewOnTheWay(self.get(), encoded))
+                return std::nullopt;
+        } else if (LinkFreePath::viewOnTheWay(item.folder->fd(), encoded.left(encoded.lastIndexOf('/')))) {
+            return std::nullopt;
+        }
+    }
     return item;
 }
 
-DirHandleRef openRootDir(const QString &path)
+DirHandleRef openRootDir(const QString &path, RootOf of)
 {
     auto a = anchor(path);
     if (!a)
@@ -224,7 +233,7 @@ DirHandleRef openRootDir(const QString &path)
     const LinkFreePath::Fd anchor(a->fd);
     const int fd =
         openRetrying([&] { return LinkFreePath::openBelow(anchor.get(), a->below, O_RDONLY | O_DIRECTORY); });
-    if (fd >= 0 && LinkFreePath::isMountOfAFolder(fd, "")) {
+    if (fd >= 0 && of == RootOf::Category && LinkFreePath::viewOnTheWay(fd, Service::encodeFileName(path))) {
         ::close(fd);
         return {};
     }

@@ -94,8 +94,14 @@ DirHandleRef openDirPath(const QString &path);
 // the home is the machine's own) or, outside the home, from "/", one folder
 // at a time without following a link: a root that is a link, or lies below
 // one, is neither listed nor followed.
+// Whose a root is. A category's (a trash, a cache, a junk folder) is no
+// root at all when a view of a folder shown elsewhere lies anywhere on its
+// way from the home or "/" (see LinkFreePath::viewOnTheWay): its entries
+// are that folder's. One the user named (the home, a picked folder) is the
+// user's choice, and is walked whatever mount it is.
+enum class RootOf { Category, User };
 // The root folder so opened; null when it cannot be reached that way.
-DirHandleRef openRootDir(const QString &path);
+DirHandleRef openRootDir(const QString &path, RootOf of = RootOf::Category);
 // A root that may be a file: its folder so opened (O_PATH: for looking and
 // opening from, not for reading) and its own status, not following a link
 // at its end; none when it cannot be reached that way or is itself a link.
@@ -105,7 +111,7 @@ struct RootItem {
     std::string name;
     EntryStat st;
 };
-std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime);
+std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime, RootOf of = RootOf::Category);
 
 struct Listing {
     std::vector<Entry> entries;

@@ -87,6 +87,8 @@ struct WalkSettings {
     bool skipPackages() const { return options & FolderServices::SkipsPackageDescendants; }
     bool skipSubdirectories() const { return options & FolderServices::SkipsSubdirectoryDescendants; }
     bool wantBirthTime() const { return keys.contains(URLResourceKey::CreationDate); }
+    bool namedByUser() const { return options & FolderServices::RootNamedByUser; }
+    RootOf rootOf() const { return namedByUser() ? RootOf::User : RootOf::Category; }
 };
 
 // One root walked as a directory enumerator would, in pre-order: listings,
@@ -155,12 +157,12 @@ void RootWalk::run(const QUrl &root, const QString &rootPath, FolderRef &folder,
     m_records = &records;
 
     // A root that is a link, or lies below one, is neither listed nor followed.
-    const std::optional<RootItem> item = lookAtRoot(rootPath, m_s.wantBirthTime());
+    const std::optional<RootItem> item = lookAtRoot(rootPath, m_s.wantBirthTime(), m_s.rootOf());
     if (!item)
         return;
 
     if (item->st.isDirectory()) {
-        const DirHandleRef handle = openRootDir(rootPath);
+        const DirHandleRef handle = openRootDir(rootPath, m_s.rootOf());
         if (!handle)
             return;
         walkDirectory(handle, rootPath);
@@ -382,7 +384,9 @@ void RootWalk::finish(Pending &p, bool countAsFile)
         const QUrl url = QUrl::fromLocalFile(path);
         const URLResourceValues &v = p.values;
         const std::optional<QDateTime> creation = v.creationDate();
-        const std::optional<SeenStat> seen = m_rootSeen ? m_rootSeen : FolderServices::seenOf(v);
+        std::optional<SeenStat> seen = m_rootSeen ? m_rootSeen : FolderServices::seenOf(v);
+        if (seen)
+            seen->namedRoot = m_s.namedByUser();
         m_records->append(DetailInfo::make({
             .state = m_s.state,
             .findex = m_records->size(),
@@ -514,7 +518,7 @@ void FolderServices::urlsInfoList(const QList<QUrl> &url, int state, const URLRe
 QList<QUrl> FolderServices::rootEntries(const QString &folder)
 {
     Listing listing;
-    if (folder.isEmpty() || !readListing(openRootDir(folder), listing, false))
+    if (folder.isEmpty() || !readListing(openRootDir(folder, RootOf::User), listing, false))
         return {};
     QString base = folder;
     while (base.size() > 1 && base.endsWith(QLatin1Char('/')))

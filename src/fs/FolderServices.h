@@ -28,6 +28,11 @@ public:
         SkipsSubdirectoryDescendants = 1,
         SkipsPackageDescendants = 2,
         SkipsHiddenFiles = 4,
+        // The root is one the user named (the home, a picked folder): walked
+        // whatever mount it is, a view of a folder too, and never past a
+        // mount below it. Its records say so (SeenStat::namedRoot). Without
+        // it a root with a view on its way is no root (fsinternal::RootOf).
+        RootNamedByUser = 8,
     };
     using EnumerationOptions = unsigned;
 
@@ -66,11 +71,12 @@ public:
                         const Filter &filter, Progress progress,
                         const std::function<void(const FolderRef &, const QList<DetailInfoRef> &)> &done);
 
-    // The direct entries of a folder a scan starts from, each to be walked as
-    // a root of its own (a folder's URL ends in "/"). Left out: hidden
-    // entries, links (a walk through one would reach files outside the
-    // folder) and what is mounted there. None when the folder is a link,
-    // lies below one (see fsinternal::openRootDir) or cannot be read.
+    // The direct entries of a folder the user named for a scan, each to be
+    // walked as a root of its own (a folder's URL ends in "/"), whatever
+    // mount the folder is. Left out: hidden entries, links (a walk through
+    // one would reach files outside the folder) and what is mounted there.
+    // None when the folder is a link, lies below one (see
+    // fsinternal::openRootDir) or cannot be read.
     static QList<QUrl> rootEntries(const QString &folder);
 
     // File: its own size; SearchKey: 0; anything else: everything below it

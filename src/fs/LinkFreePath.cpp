@@ -1,8 +1,12 @@
 #include "fs/LinkFreePath.h"
 
+#include "core/FolderInfo.h"
+#include "core/Service.h"
+#include "platform/MountView.h"
+
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <linux/openat2.h>
@@ -42,12 +46,6 @@ int rootFolder()
 {
     static const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     return root;
-}
-
-// Splits a mountinfo line's fields at spaces; the optional fields end at "-".
-QList<QByteArray> fieldsOf(const QByteArray &line)
-{
-    return line.split(' ');
 }
 
 } // namespace
@@ -153,38 +151,72 @@ bool liesBelowWithoutLinks(const QByteArray &root, const QByteArray &path)
     return item.valid() && ::fstat(item.get(), &st) == 0 && !S_ISLNK(st.st_mode);
 }
 
-bool isMountOfAFolder(int dirfd, const char *name)
+MountKind mountKind(int dirfd, const char *name)
 {
     struct statx sx {};
     const int flags = AT_SYMLINK_NOFOLLOW | (name[0] ? 0 : AT_EMPTY_PATH);
     if (::statx(dirfd, name, flags, STATX_TYPE | STATX_MNT_ID, &sx) != 0 || !S_ISDIR(sx.stx_mode))
-        return false;
+        return MountKind::NotAMount;
     // Only the root of a mount can be one; most folders end here.
-    if (!(sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) || !(sx.stx_mask & STATX_MNT_ID))
-        return false;
-    FILE *table = std::fopen("/proc/self/mountinfo", "re");
-    if (!table)
-        return false;
-    const QByteArray id = QByteArray::number(quint64(sx.stx_mnt_id));
-    bool found = false;
-    char *line = nullptr;
-    size_t capacity = 0;
-    ssize_t length = 0;
-    while ((length = ::getline(&line, &capacity, table)) > 0) {
-        const QList<QByteArray> fields = fieldsOf(QByteArray(line, length).trimmed());
-        // id parent major:minor root mount-point options [optional...] - type source super-options
-        if (fields.size() < 7 || fields.at(0) != id)
-            continue;
-        const qsizetype dash = fields.indexOf("-", 6);
-        const QByteArray type = dash > 0 && dash + 1 < fields.size() ? fields.at(dash + 1) : QByteArray();
-        // A FUSE file system can show any folder (bindfs, sshfs); one on a
-        // block device of its own (fuseblk: ntfs-3g, exFAT) is a volume.
-        found = fields.at(3) != "/" || type == "fuse" || type.startsWith("fuse.");
-        break;
+    if (!(sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+        return MountKind::NotAMount;
+    if (!(sx.stx_mask & STATX_MNT_ID))
+        return MountKind::View;
+    return MountView::kindOfMount(sx.stx_mnt_id).value_or(MountView::Kind::View) == MountView::Kind::Volume
+        ? MountKind::Volume
+        : MountKind::View;
+}
+
+std::optional<QByteArray> viewOnTheWay(int folder, const QByteArray &path)
+{
+    const auto mountIdOf = [](int dirfd, const char *name, int flags) -> std::optional<quint64> {
+        struct statx sx {};
+        if (::statx(dirfd, name, flags, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID))
+            return std::nullopt;
+        return quint64(sx.stx_mnt_id);
+    };
+    const auto own = mountIdOf(folder, "", AT_EMPTY_PATH);
+    if (!own)
+        return path;
+    std::optional<quint64> anchor;
+    if (const auto parts = componentsOf(path)) {
+        // The way to the home is the machine's own, links included.
+        const QByteArray home = Service::encodeFileName(FolderInfo::getUserHomeDirectory());
+        // Resolved once per thread and home: a clean asks this of every item.
+        thread_local QByteArray lastHome;
+        thread_local QByteArray lastReal;
+        if (home != lastHome) {
+            char *real = ::realpath(home.constData(), nullptr);
+            lastReal = real ? QByteArray(real) : QByteArray();
+            std::free(real);
+            lastHome = home;
+        }
+        QList<QByteArray> homes{home};
+        if (!lastReal.isEmpty() && lastReal != home)
+            homes.append(lastReal);
+        for (const QByteArray &candidate : std::as_const(homes)) {
+            const auto above = componentsOf(candidate);
+            if (!candidate.isEmpty() && above && parts->size() >= above->size()
+                && parts->mid(0, above->size()) == *above) {
+                anchor = mountIdOf(AT_FDCWD, candidate.constData(), 0);
+                break;
+            }
+        }
     }
-    std::free(line);
-    std::fclose(table);
-    return found;
+    if (!anchor)
+        anchor = mountIdOf(rootFolder(), "", AT_EMPTY_PATH);
+    if (!anchor)
+        return path;
+    // Most folders lie on the anchor's own mount: no mount on the way at all.
+    if (*own == *anchor)
+        return std::nullopt;
+    const auto table = MountView::readTable();
+    if (!table)
+        return path;
+    const std::optional<qsizetype> view = MountView::viewOnTheWay(*table, *own, *anchor);
+    if (!view)
+        return std::nullopt;
+    return *view >= 0 ? table->at(*view).mountPoint : path;
 }
 
 void setResolveByComponent(bool byComponent)

@@ -66,14 +66,20 @@ int openParent(const QByteArray &path, QByteArray &name);
 // machine's own). None of the two may climb with "..".
 bool liesBelowWithoutLinks(const QByteArray &root, const QByteArray &path);
 
-// Whether the folder `name` of the open folder `dirfd` (an empty name: the
-// open folder itself; a link is not followed) is the root of a mount that
-// shows a folder of another file system (a bind mount: its root in the mount
-// table is not "/") or a FUSE file system that is no volume of its own
-// (bindfs and the like can show any folder; fuseblk, on a block device, is
-// a volume). Such a folder is another folder's content under a borrowed name:
-// it is neither listed nor emptied. A tmpfs or a partition of its own is not.
-bool isMountOfAFolder(int dirfd, const char *name);
+// What the folder `name` of the open folder `dirfd` is (an empty name: the
+// open folder itself; a link is not followed): no mount's root, a volume of
+// its own, or a view of a folder shown elsewhere (MountView's one rule). A
+// mount the table does not know is taken for a view.
+enum class MountKind { NotAMount, Volume, View };
+MountKind mountKind(int dirfd, const char *name);
+
+// Whether a view lies on the way to the folder open on `folder`, opened at
+// `path`: from the anchor (the home when `path` is the home or below it,
+// else "/") down to the folder itself. The mounts judged are the ones the
+// open folder lies in, so a mount made after its opening changes nothing.
+// The mount point of the first view met from the folder up, none when
+// there is none (or when `folder` lies on the anchor's own mount).
+std::optional<QByteArray> viewOnTheWay(int folder, const QByteArray &path);
 
 // Resolves one component at a time, as on a kernel without openat2 (tests).
 void setResolveByComponent(bool byComponent);

@@ -93,7 +93,8 @@ void Helper::shred(const Folders &folder, const DeleteFilesProgressRef &progress
             return ErrorKind::ShredFail;
         const CheckedRemoval::Conditions conditions = FileRemoval::conditionsOf(protection);
         struct stat shredded {};
-        if (Shredder::shredAt(located->folder.get(), located->name.constData(), item, conditions, &shredded) != 1)
+        if (Shredder::shredAt(located->folder.get(), *path, located->name.constData(), item, conditions, &shredded)
+            != 1)
             return ErrorKind::ShredFail;
         // The unlink on the deletion road, as the file the passes left it.
         std::optional<SeenStat> written = SeenStat::at(located->folder.get(), located->name.constData());

@@ -63,10 +63,10 @@ int shred_file(const char *path)
     struct stat checked {};
     if (!folder.valid() || ::fstatat(folder.get(), name.constData(), &checked, AT_SYMLINK_NOFOLLOW) != 0)
         return 0;
-    return Shredder::shredAt(folder.get(), name.constData(), checked, {});
+    return Shredder::shredAt(folder.get(), QByteArray(path), name.constData(), checked, {});
 }
 
-int Shredder::shredAt(int folder, const char *name, const struct stat &checked,
+int Shredder::shredAt(int folder, const QByteArray &path, const char *name, const struct stat &checked,
                       const CheckedRemoval::Conditions &conditions, struct stat *shredded)
 {
     // Only a lone regular file: never a link (as root it could lead anywhere),
@@ -98,7 +98,7 @@ int Shredder::shredAt(int folder, const char *name, const struct stat &checked,
     // What the remover would refuse to unlink is not overwritten either.
     struct stat folderStatus {};
     if (::fstat(folder, &folderStatus) != 0
-        || CheckedRemoval::refusalAt(folder, QByteArray(name), st, folderStatus, conditions))
+        || CheckedRemoval::refusalAt(folder, path, std::nullopt, QByteArray(name), st, folderStatus, conditions))
         return 0;
     // Then that very file for writing, not truncated: the old blocks are the
     // ones to overwrite. A lease on it is waited out (the kernel bounds that).

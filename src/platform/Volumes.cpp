@@ -1,5 +1,6 @@
 #include "platform/Volumes.h"
 
+#include "platform/MountView.h"
 #include "platform/SysFiles.h"
 
 #include <QDir>
@@ -43,24 +44,7 @@ Volumes::Volumes(QString root) : MachineReader(std::move(root)) {}
 
 QString Volumes::unescapeMountField(const QByteArray &field)
 {
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const char c = field.at(i);
-        if (c == '\\' && i + 3 < field.size()) {
-            const QByteArray digits = field.mid(i + 1, 3);
-            bool octal = digits.size() == 3;
-            for (char d : digits)
-                octal = octal && d >= '0' && d <= '7';
-            if (octal) {
-                out.append(char(digits.toInt(nullptr, 8)));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(c);
-    }
-    return QFile::decodeName(out);
+    return QFile::decodeName(MountView::unescape(field));
 }
 
 std::optional<QList<Volumes::Mount>> Volumes::mounts() const
@@ -68,17 +52,14 @@ std::optional<QList<Volumes::Mount>> Volumes::mounts() const
     const auto data = SysFiles::read(root() + QStringLiteral("/proc/self/mountinfo"), 16 << 20);
     if (!data)
         return std::nullopt;
+    const QList<MountView::Line> table = MountView::parse(*data);
     QList<Mount> result;
-    for (const QByteArray &line : data->split('\n')) {
-        // id parent major:minor root mount-point options [optional...] - type source super-options
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (fields.size() < 6 || dash < 6 || dash + 3 >= fields.size())
-            continue;
-        result.append({unescapeMountField(fields.at(4)), unescapeMountField(fields.at(3)),
-                       unescapeMountField(fields.at(dash + 2)), QString::fromUtf8(fields.at(dash + 1)),
-                       QString::fromUtf8(fields.at(2)),
-                       fields.at(5).split(',').contains("ro") || fields.at(dash + 3).split(',').contains("ro")});
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        const MountView::Line &line = table.at(i);
+        result.append({QFile::decodeName(line.mountPoint), QFile::decodeName(line.root), QFile::decodeName(line.source),
+                       QString::fromUtf8(line.type), QString::fromUtf8(line.majorMinor),
+                       line.options.split(',').contains("ro") || line.superOptions.split(',').contains("ro"),
+                       MountView::kindOf(table, i) == MountView::Kind::View});
     }
     return result;
 }
@@ -111,9 +92,9 @@ bool Volumes::isHidden(const Mount &mount)
         || isNetworkFileSystem(mount.fsType) || mount.fsType == QLatin1String("zfs");
     if (!drive)
         return true;
-    // A bind mount of a folder or file (containers bind /etc/hosts) is not a
-    // volume of its own; btrfs mounts subvolumes that way.
-    if (mount.root != QLatin1String("/") && mount.fsType != QLatin1String("btrfs"))
+    // A bind mount of a folder or file (containers bind /etc/hosts) or a
+    // second mount of a file system is not a volume of its own.
+    if (mount.view)
         return true;
     const QString &at = mount.mountPoint;
     if (isUnder(at, QStringLiteral("/run")))
@@ -131,6 +112,8 @@ std::optional<QStringList> Volumes::mountedVolumePaths(bool skipHidden) const
     if (!all)
         return std::nullopt;
     QStringList paths;
+    // One drive is listed once, at its first volume: a btrfs pool's
+    // subvolumes share its device and its capacity.
     QSet<QString> seenPaths, seenDevices;
     auto take = [&](const Mount &mount, bool startup) {
         if (seenPaths.contains(mount.mountPoint))

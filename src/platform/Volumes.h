@@ -29,6 +29,8 @@ public:
         QString fsType;
         QString majorMinor;    // "8:1"
         bool readOnly = false; // mounted "ro"
+        // A view of a folder shown elsewhere, not a volume of its own (MountView).
+        bool view = false;
     };
 
     // What the file manager's workspace tells of a mounted volume.
@@ -50,8 +52,8 @@ public:
     std::optional<QList<Mount>> mounts() const;
     // The volumes a person would call drives, "/" first, the others in
     // mountinfo order. With skipHidden, kernel and system mounts (proc, tmpfs,
-    // /boot, snap images...), bind mounts and second mounts of one file
-    // system are left out; "/" never is.
+    // /boot, snap images...) and views (bind mounts, second mounts of one
+    // file system, overlays, FUSE folder views) are left out; "/" never is.
     std::optional<QStringList> mountedVolumePaths(bool skipHidden = true) const;
     // One resource of the volume mounted at `path`: none when the read fails
     // (no such mount, statvfs error); an invalid QVariant when it has no value.

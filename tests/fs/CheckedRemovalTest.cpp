@@ -418,14 +418,21 @@ TEST_P(CheckedRemovalFreed, FreedIsWhatLeftTheDisk)
 INSTANTIATE_TEST_SUITE_P(Cases, CheckedRemovalFreed, ::testing::ValuesIn(kFreedCases),
                          [](const ::testing::TestParamInfo<FreedCase> &info) { return std::string(info.param.name); });
 
-// A folder that is a mount of another folder shows that folder's entries
-// under its own name: nothing is removed from it. A file system of its own
-// mounted there (a tmpfs, a partition) is that place's, and cleans as ever.
+// A view of a folder shown elsewhere (a bind mount of a folder, a second
+// mount of a file system), at the entry's folder or anywhere above it,
+// shows that folder's entries under its own name: nothing is removed from
+// it, unless the entry was found below a root the user named. A file
+// system of its own mounted there (a tmpfs) is that place's, and cleans as
+// ever.
 namespace {
+
+enum class Shown { BindOfDocuments, Tmpfs, SecondMountOfATmpfs };
 
 struct MountedFolderCase {
     const char *name;
-    bool bind;      // a bind mount of "Documents"; else a tmpfs
+    Shown shown;
+    const char *at; // where it is mounted, below the temporary folder
+    bool namedRoot; // the entry was found below a root the user named
     bool removable; // the entry goes
 };
 
@@ -439,22 +446,30 @@ class CheckedRemovalMountedFolder : public ::testing::TestWithParam<MountedFolde
 
 } // namespace
 
-TEST_P(CheckedRemovalMountedFolder, EntriesOfAMountOfAnotherFolderStay)
+TEST_P(CheckedRemovalMountedFolder, EntriesOfAViewStay)
 {
     const MountedFolderCase &c = GetParam();
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const Tree t{tmp.path()};
     writeFile(t.p("Documents/thesis.odt"), "years of work");
+    writeFile(t.p("Documents/files/thesis.odt"), "years of work");
     makeDir(t.p("Trash/files"));
-    Mounted mount(c.bind ? t.p("Documents") : QString(), t.p("Trash/files"));
-    if (!mount.mounted())
+    makeDir(t.p("volume"));
+    Mounted volume(QString(), t.p("volume"));
+    if (!volume.mounted())
         GTEST_SKIP() << "needs root and a mount";
-    if (!c.bind)
+    Mounted mount(c.shown == Shown::BindOfDocuments           ? t.p("Documents")
+                      : c.shown == Shown::SecondMountOfATmpfs ? t.p("volume")
+                                                              : QString(),
+                  t.p(c.at));
+    ASSERT_TRUE(mount.mounted());
+    if (c.shown != Shown::BindOfDocuments)
         writeFile(t.p("Trash/files/thesis.odt"), "trashed");
     const QByteArray entry = bytes(t.p("Trash/files/thesis.odt"));
-    const std::optional<SeenStat> seen = SeenStat::of(entry);
+    std::optional<SeenStat> seen = SeenStat::of(entry);
     ASSERT_TRUE(seen.has_value());
+    seen->namedRoot = c.namedRoot;
 
     const CheckedRemoval::Result checked = CheckedRemoval::check(entry, seen, Expect::Any);
     const CheckedRemoval::Result result = CheckedRemoval::remove(*seen);
@@ -463,19 +478,32 @@ TEST_P(CheckedRemovalMountedFolder, EntriesOfAMountOfAnotherFolderStay)
     EXPECT_EQ(result.removed(), c.removable);
     EXPECT_EQ(present(t.p("Trash/files/thesis.odt")), !c.removable);
     if (!c.removable) {
-        EXPECT_EQ(result.reason, Reason::HoldsMount) << CheckedRemoval::text(result.reason).toStdString();
-        EXPECT_EQ(contentOf(t.p("Trash/files/thesis.odt")), "years of work");
+        EXPECT_EQ(result.reason, Reason::InAView) << CheckedRemoval::text(result.reason).toStdString();
+        EXPECT_EQ(result.view, bytes(t.p(c.at)));
+        EXPECT_NE(contentOf(t.p("Trash/files/thesis.odt")), "");
+    }
+    // A hand-made record of the same entry is judged by its way too.
+    if (!c.namedRoot && !c.removable) {
+        EXPECT_EQ(CheckedRemoval::remove(entry, Expect::NotFolder).reason, Reason::InAView);
     }
     mount.release();
-    EXPECT_EQ(contentOf(t.p("Documents/thesis.odt")), "years of work");
+    volume.release();
+    if (c.shown == Shown::BindOfDocuments && !c.removable) {
+        EXPECT_EQ(contentOf(t.p("Documents/thesis.odt")), "years of work");
+        EXPECT_EQ(contentOf(t.p("Documents/files/thesis.odt")), "years of work");
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CheckedRemovalMountedFolder,
-                         ::testing::Values(MountedFolderCase{"BindMountOfAnotherFolder", true, false},
-                                           MountedFolderCase{"TmpfsOfItsOwn", false, true}),
-                         [](const ::testing::TestParamInfo<MountedFolderCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckedRemovalMountedFolder,
+    ::testing::Values(
+        MountedFolderCase{"BindMountOfAnotherFolder", Shown::BindOfDocuments, "Trash/files", false, false},
+        MountedFolderCase{"BindMountAboveTheFolder", Shown::BindOfDocuments, "Trash", false, false},
+        MountedFolderCase{"SecondMountOfAFileSystem", Shown::SecondMountOfATmpfs, "Trash/files", false, false},
+        MountedFolderCase{"TmpfsOfItsOwn", Shown::Tmpfs, "Trash/files", false, true},
+        MountedFolderCase{"BindMountBelowAUserNamedRoot", Shown::BindOfDocuments, "Trash/files", true, true},
+        MountedFolderCase{"SecondMountBelowAUserNamedRoot", Shown::SecondMountOfATmpfs, "Trash", true, true}),
+    [](const ::testing::TestParamInfo<MountedFolderCase> &info) { return std::string(info.param.name); });
 
 // Several names of one file, all listed: the unlink of one changes the link
 // count and status-change time of the others, and that change is the

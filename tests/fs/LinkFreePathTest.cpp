@@ -64,15 +64,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkFreeBelow,
                                            BelowCase{"Outside", "elsewhere/program", false}),
                          [](const ::testing::TestParamInfo<BelowCase> &info) { return std::string(info.param.name); });
 
-// A folder shown in place of another (a bind mount of a folder) is told
-// from a file system of its own mounted there (a tmpfs, or a bind mount of
-// a file system's root).
+// A folder shown in place of another is told from a file system of its own
+// mounted there: a bind mount of a folder, or a second mount of a file
+// system already mounted elsewhere, is a view; a tmpfs is a volume.
 namespace {
 
 struct MountKindCase {
     const char *name;
     const char *source; // "" for a tmpfs; else below the temporary folder
-    bool ofAFolder;
+    LinkFreePath::MountKind kind;
 };
 
 void PrintTo(const MountKindCase &c, std::ostream *os)
@@ -85,7 +85,7 @@ class LinkFreeMountKind : public ::testing::TestWithParam<MountKindCase>
 
 } // namespace
 
-TEST_P(LinkFreeMountKind, ABindMountOfAFolderIsToldApart)
+TEST_P(LinkFreeMountKind, AViewOfAFolderIsToldApart)
 {
     const MountKindCase &c = GetParam();
     QTemporaryDir tmp;
@@ -105,19 +105,28 @@ TEST_P(LinkFreeMountKind, ABindMountOfAFolderIsToldApart)
     ASSERT_TRUE(parent.valid());
     const LinkFreePath::Fd place(LinkFreePath::openFolder(pathBytes(r + "/place")));
     ASSERT_TRUE(place.valid());
-    EXPECT_EQ(LinkFreePath::isMountOfAFolder(parent.get(), "place"), c.ofAFolder);
-    EXPECT_EQ(LinkFreePath::isMountOfAFolder(place.get(), ""), c.ofAFolder);
+    EXPECT_EQ(LinkFreePath::mountKind(parent.get(), "place"), c.kind);
+    EXPECT_EQ(LinkFreePath::mountKind(place.get(), ""), c.kind);
     // A plain folder is no mount at all.
-    EXPECT_FALSE(LinkFreePath::isMountOfAFolder(parent.get(), "Documents"));
+    EXPECT_EQ(LinkFreePath::mountKind(parent.get(), "Documents"), LinkFreePath::MountKind::NotAMount);
+    // The way to a folder inside the mount holds the view, and only then.
+    testsupport::makeDir(r + "/place/inner");
+    const LinkFreePath::Fd inner(LinkFreePath::openFolder(pathBytes(r + "/place/inner")));
+    ASSERT_TRUE(inner.valid());
+    const std::optional<QByteArray> view = LinkFreePath::viewOnTheWay(inner.get(), pathBytes(r + "/place/inner"));
+    EXPECT_EQ(view.has_value(), c.kind == LinkFreePath::MountKind::View);
+    if (view) {
+        EXPECT_EQ(*view, pathBytes(r + "/place"));
+    }
+    EXPECT_FALSE(LinkFreePath::viewOnTheWay(parent.get(), pathBytes(r)).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LinkFreeMountKind,
-                         ::testing::Values(MountKindCase{"BindMountOfAFolder", "Documents", true},
-                                           MountKindCase{"Tmpfs", "", false},
-                                           MountKindCase{"BindMountOfAFileSystemsRoot", "volume", false}),
-                         [](const ::testing::TestParamInfo<MountKindCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkFreeMountKind,
+    ::testing::Values(MountKindCase{"BindMountOfAFolder", "Documents", LinkFreePath::MountKind::View},
+                      MountKindCase{"Tmpfs", "", LinkFreePath::MountKind::Volume},
+                      MountKindCase{"SecondMountOfAFileSystem", "volume", LinkFreePath::MountKind::View}),
+    [](const ::testing::TestParamInfo<MountKindCase> &info) { return std::string(info.param.name); });
 
 namespace {
 

@@ -76,7 +76,11 @@ TEST(Volumes, AContainersOverlayRootLeadsAndItsBindMountsAreHidden)
               "601 600 0:61 / /proc rw - proc proc rw\n"
               "610 600 8:1 /var/lib/docker/containers/ab/hosts /etc/hosts rw - ext4 /dev/sda1 rw\n"
               "611 600 8:1 /var/lib/docker/volumes/data/_data /data rw - ext4 /dev/sda1 rw\n"
-              "612 600 8:16 /@media /srv/media rw - btrfs /dev/sdb rw,subvol=/@media\n");
+              "612 600 8:16 /@media /srv/media rw - btrfs /dev/sdb rw,subvol=/@media\n"
+              // a folder of a btrfs subvolume bound in: a view, whatever the file system
+              "613 600 8:32 /@vols/box /box rw - btrfs /dev/sdc rw,subvol=/@vols\n"
+              // a FUSE view of a folder on a drive
+              "614 600 0:70 / /mnt/mirror rw - fuse.bindfs /dev/sdd1 rw\n");
     const auto shown = Volumes(root.path()).mountedVolumePaths();
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(*shown, (QStringList{"/", "/srv/media"}));

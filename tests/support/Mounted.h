@@ -9,15 +9,16 @@
 
 // Another file system mounted at `target` for the life of the guard: a bind
 // mount of `source` (the same device, told apart only as a mount of its
-// own), or a small tmpfs when `source` is empty (another device). Root only;
-// mounted() is false where this machine does not allow it. Detached on the
-// way out, so no test leaves a mount behind.
+// own), or a small tmpfs when `source` is empty (another device). Root only,
+// in the test process's own mount namespace (TestMain); mounted() is false
+// where this machine does not allow it. Detached on the way out, so no test
+// leaves a mount behind.
 class Mounted
 {
 public:
     Mounted(const QString &source, const QString &target) : m_target(QFile::encodeName(target))
     {
-        if (::geteuid() != 0)
+        if (::geteuid() != 0 || qgetenv("ZENTIDY_TEST_PRIVATE_MOUNTS") != "1")
             return;
         m_ok = source.isEmpty()
             ? ::mount("zentidy-test", m_target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") == 0

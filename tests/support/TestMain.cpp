@@ -6,8 +6,11 @@
 
 #include <filesystem>
 
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #ifdef ZENTIDY_TEST_GUI
 #include <QApplication>
@@ -68,10 +71,24 @@ private:
     QByteArray m_root;
 };
 
+// Root's tests mount file systems; they do so in a mount namespace of this
+// process alone, made before any thread starts (a process with threads
+// cannot leave its namespace), so nothing a test mounts is seen outside it
+// or outlives it. Mounted and MountSet mount only once this is done.
+void enterPrivateMountNamespace()
+{
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet("ZENTIDY_TEST_PRIVATE_MOUNTS"))
+        return;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return;
+    qputenv("ZENTIDY_TEST_PRIVATE_MOUNTS", "1");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    enterPrivateMountNamespace();
     // Test discovery runs this binary at build time, where there is no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -17,6 +17,9 @@ QStringList CleanOutcome::notes() const
     if (changed > 0)
         notes << L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(changed);
     notes << heldMountNotes(heldMounts);
+    for (const InView &left : inViews)
+        notes << L(QStringLiteral("%1 was left: %2 is a mount that shows another folder, not a folder of its own."))
+                     .arg(left.item, left.view);
     if (helperFailure)
         notes << L(HelperFailures::text(*helperFailure));
     return notes;

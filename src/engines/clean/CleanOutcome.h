@@ -26,6 +26,13 @@ struct CleanOutcome {
     // Items left (in part) because another file system is mounted at them or
     // inside them; that mount and everything on it stayed.
     QStringList heldMounts;
+    // Items left because a folder on their way (their own, or one above) is
+    // a mount that shows another folder: the item and that folder.
+    struct InView {
+        QString item;
+        QString view;
+    };
+    QList<InView> inViews;
     // Why items meant for the privileged helper stayed, when any did.
     std::optional<HelperFailure> helperFailure;
 

@@ -95,7 +95,7 @@ std::optional<QByteArray> CleanServices::trashInfoOf(const QByteArray &entry)
     return trashFolder + "/info/" + parts.constLast() + ".trashinfo";
 }
 
-bool CleanServices::removeTrashInfo(const QByteArray &entry, qint64 *freed)
+bool CleanServices::removeTrashInfo(const QByteArray &entry, qint64 *freed, QByteArray *view)
 {
     const std::optional<QByteArray> info = trashInfoOf(entry);
     if (!info)
@@ -112,6 +112,8 @@ bool CleanServices::removeTrashInfo(const QByteArray &entry, qint64 *freed)
     const bool kept = result.begun && result.reason == CheckedRemoval::Reason::NotPermitted;
     if (freed)
         *freed += result.freed;
+    if (view && result.reason == CheckedRemoval::Reason::InAView)
+        *view = result.view;
     return !kept;
 }
 
@@ -120,9 +122,9 @@ QByteArray CleanServices::trashEntryPath(const DetailInfo &item)
     return item.seen ? item.seen->path : itemBytes(item.url);
 }
 
-bool CleanServices::removeTrashInfo(const DetailInfo &item, qint64 *freed)
+bool CleanServices::removeTrashInfo(const DetailInfo &item, qint64 *freed, QByteArray *view)
 {
-    return !item.trashEntry || removeTrashInfo(trashEntryPath(item), freed);
+    return !item.trashEntry || removeTrashInfo(trashEntryPath(item), freed, view);
 }
 
 QString CleanServices::absoluteString(const QUrl &url)
@@ -203,7 +205,11 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
         if (result.removed()) {
             // The trash's bookkeeping goes with its entry, and its blocks count as cleaned too.
             qint64 infoFreed = 0;
-            removeTrashInfo(*resolved->item, &infoFreed);
+            QByteArray infoView;
+            removeTrashInfo(*resolved->item, &infoFreed, &infoView);
+            if (!infoView.isEmpty())
+                manager.leftInView(decodeFileName(trashInfoOf(trashEntryPath(*resolved->item)).value_or(QByteArray())),
+                                   decodeFileName(infoView));
             resolved->item->removeFromCategory = true;
             removedHere.insert(resolved->item.get());
             manager.addFreed(result.freed + infoFreed);
@@ -223,11 +229,16 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
         // Its row lists what it holds now, not what the scan saw.
         if (resolved && (result.skippedAsChanged() || result.reason == CheckedRemoval::Reason::HoldsMount))
             manager.itemLeft(resolved->record, resolved->item);
-        if (resolved && result.reason == CheckedRemoval::Reason::HoldsMount) {
+        if (resolved
+            && (result.reason == CheckedRemoval::Reason::HoldsMount
+                || result.reason == CheckedRemoval::Reason::InAView)) {
             QString path = localFilePath(resolved->item->url);
             while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
                 path.chop(1);
-            manager.heldMount(path);
+            if (result.reason == CheckedRemoval::Reason::HoldsMount)
+                manager.heldMount(path);
+            else
+                manager.leftInView(path, decodeFileName(result.view));
         }
         if (info.childrenI)
             manager.percent(step);

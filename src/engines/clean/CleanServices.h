@@ -104,12 +104,14 @@ public:
     // that is a regular file (a link there is left as it is, and not
     // followed, nor is any link on the way), adding the blocks that left
     // the disk to `freed`. False only when such a file stays because the
-    // user may not remove it.
-    static bool removeTrashInfo(const QByteArray &entry, qint64 *freed = nullptr);
+    // user may not remove it. One left because its folder (or one above) is
+    // a view of a folder shown elsewhere is another folder's file: `view`
+    // then names that folder.
+    static bool removeTrashInfo(const QByteArray &entry, qint64 *freed = nullptr, QByteArray *view = nullptr);
     // The same for a removed record: only an entry the trash scan listed in
     // a real trash (DetailInfo::trashEntry) has a .trashinfo of ours to
     // remove; any other file in a folder called "files" keeps its neighbours.
-    static bool removeTrashInfo(const DetailInfo &item, qint64 *freed = nullptr);
+    static bool removeTrashInfo(const DetailInfo &item, qint64 *freed = nullptr, QByteArray *view = nullptr);
     // The path a record's .trashinfo is found from: where the scan saw it.
     static QByteArray trashEntryPath(const DetailInfo &item);
     // The text progress reports for an item.

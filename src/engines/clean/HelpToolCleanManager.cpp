@@ -160,8 +160,12 @@ void HelpToolCleanManager::trashInfoLeft(const QString &key, const QList<qint64>
             return;
         const QByteArray entry = CleanServices::trashEntryPath(*info.item);
         qint64 infoFreed = 0;
-        const bool gone = CleanServices::removeTrashInfo(entry, &infoFreed);
+        QByteArray view;
+        const bool gone = CleanServices::removeTrashInfo(entry, &infoFreed, &view);
         addFreed(infoFreed);
+        if (!view.isEmpty())
+            leftInView(Service::decodeFileName(CleanServices::trashInfoOf(entry).value_or(QByteArray())),
+                       Service::decodeFileName(view));
         if (gone)
             return;
         if (const auto trashInfo = CleanServices::trashInfoOf(entry))
@@ -192,6 +196,10 @@ void HelpToolCleanManager::halfEnded()
     outcome.freed = m_freed.load();
     outcome.changed = m_skipped.load();
     outcome.heldMounts = m_heldMounts;
+    {
+        const std::lock_guard lock(m_inViewsMutex);
+        outcome.inViews = m_inViews;
+    }
     // An item the user could not remove in process is told as one the helper could not.
     outcome.helperFailure = HelperFailures::weightier(
         m_helperFailure, m_inProcessItemStayed ? std::optional(HelperFailure::NotRemoved) : std::nullopt);

@@ -58,6 +58,13 @@ public:
     // An item of the in-process half stayed (in part) because another file
     // system is mounted at it or inside it; called before that half's finished().
     void heldMount(const QString &item) { m_heldMounts.append(item); }
+    // An item stayed because `view`, a folder on its way, shows another
+    // folder; called from either half before its finished().
+    void leftInView(const QString &item, const QString &view)
+    {
+        const std::lock_guard lock(m_inViewsMutex);
+        m_inViews.append({item, view});
+    }
     // A listed item was left because it is no longer what the scan saw.
     void itemSkipped() { ++m_skipped; }
     qint64 skippedCount() const { return m_skipped; }
@@ -88,6 +95,8 @@ private:
     std::optional<HelperFailure> m_helperFailure;
     bool m_inProcessItemStayed = false;
     QStringList m_heldMounts;
+    std::mutex m_inViewsMutex;
+    QList<CleanOutcome::InView> m_inViews;
     std::atomic<qint64> m_skipped{0};
     std::atomic<qint64> m_freed{0};
     // What the helper counted as gone from the disk, per key it removed.

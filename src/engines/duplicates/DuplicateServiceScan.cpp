@@ -183,7 +183,9 @@ void scanRoot(const QString &root, bool regular, const FeatureInfo &featureInfo,
         qsizetype walked = 0;
         for (const QUrl &entry : entries) {
             FolderServices::urlsInfoList(
-                {entry}, 0, duplicateKeys(), FolderServices::SkipsPackageDescendants | FolderServices::SkipsHiddenFiles,
+                {entry}, 0, duplicateKeys(),
+                FolderServices::SkipsPackageDescendants | FolderServices::SkipsHiddenFiles
+                    | FolderServices::RootNamedByUser,
                 a->featureInfo.finder, a->progress, showDonePercent, filter,
                 [&](const FolderServices::RecordsByRoot &details, const FolderServices::TotalsByRoot &) {
                     merged.insert(entry, details.value(entry));

@@ -105,7 +105,9 @@ void scan(const FeatureInfo &featureInfo, bool deletableOnly, ScanProgress progr
         QList<DetailInfoRef> all;
         for (const QUrl &root : roots) {
             FolderServices::urlsInfoList(
-                {root}, 0, largeKeys(), FolderServices::SkipsHiddenFiles | FolderServices::SkipsPackageDescendants,
+                {root}, 0, largeKeys(),
+                FolderServices::SkipsHiddenFiles | FolderServices::SkipsPackageDescendants
+                    | FolderServices::RootNamedByUser,
                 run->feature().finder, progress, showPercents, keep,
                 [&](const FolderServices::RecordsByRoot &details, const FolderServices::TotalsByRoot &info) {
                     qint64 sum = 0;

@@ -136,7 +136,8 @@ void walk(const std::shared_ptr<ScanRun> &run)
     const URLResourceKeys keys = scanKeys();
     for (const QUrl &entry : std::as_const(r.entries)) {
         FolderServices::urlsInfoList(
-            {entry}, 0, keys, FolderServices::SkipsHiddenFiles, r.feature.finder, r.progress, share, filter,
+            {entry}, 0, keys, FolderServices::SkipsHiddenFiles | FolderServices::RootNamedByUser, r.feature.finder,
+            r.progress, share, filter,
             [&](const FolderServices::RecordsByRoot &records, const FolderServices::TotalsByRoot &) {
                 for (auto it = records.cbegin(); it != records.cend(); ++it)
                     r.recordsByEntry.insert(it.key(), it.value());

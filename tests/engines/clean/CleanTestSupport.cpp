@@ -25,6 +25,7 @@ void RecordingScreen::allFinish(const CleanOutcome &outcome)
     ++m_allFinish;
     m_allFinishOnMain = m_allFinishOnMain && DispatchQueue::isMainThread();
     m_finished = outcome.left;
+    m_inViews = outcome.inViews;
 }
 
 void RecordingScreen::progress(qint64 size, const QString &path)
@@ -71,6 +72,12 @@ QStringList RecordingScreen::heldMountItems() const
 {
     std::lock_guard lock(m_mutex);
     return m_heldMountsInOrder ? m_heldMounts : QStringList();
+}
+
+QList<CleanOutcome::InView> RecordingScreen::inViews() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_inViews;
 }
 
 void RecordingScreen::freed(qint64 bytes)

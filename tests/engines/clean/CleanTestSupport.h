@@ -58,6 +58,9 @@ public:
     // The items told as holding a mount, in the order told; empty when the
     // report came anywhere but on the main queue before allFinish.
     QStringList heldMountItems() const;
+    // The items told as left because a folder on their way is a view of
+    // another folder, with that folder, as the last outcome told them.
+    QList<CleanOutcome::InView> inViews() const;
     // The freed byte counts told, and whether each came on the main queue before allFinish.
     QList<qint64> freedReports() const;
     bool freedInOrder() const;
@@ -80,6 +83,7 @@ private:
     QList<qint64> m_skipped;
     bool m_skippedInOrder = true;
     QStringList m_heldMounts;
+    QList<CleanOutcome::InView> m_inViews;
     bool m_heldMountsInOrder = true;
     QList<qint64> m_freed;
     bool m_freedInOrder = true;

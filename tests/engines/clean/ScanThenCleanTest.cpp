@@ -19,11 +19,13 @@
 #include "helper/HelperHarness.h"
 #include "privileged/ClientTestSupport.h"
 #include "support/DiskUsage.h"
+#include "support/MountSet.h"
 #include "support/Mounted.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -35,6 +37,7 @@ using namespace cleantest;
 using testsupport::setModified;
 using testsupport::writeFile;
 using testsupport::writeSized;
+using Shown = MountSet::Shown;
 
 namespace {
 
@@ -575,16 +578,43 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MountInsideJunk, ::testing::Values(true, false),
                              return std::string(info.param ? "BindMount" : "Tmpfs");
                          });
 
-// --- roots that are another folder mounted in place ---
+// --- roots that are views of a folder shown elsewhere ---
 
-// A trash or cache folder that is a mount of another folder (a bind mount)
-// shows that folder's files: they are neither listed nor removed, and
-// neither is a file of theirs taken for a trash entry's info. A file system
-// of its own mounted there (a tmpfs) is walked and cleaned as ever.
+// Every file below `folder` with its bytes, hidden ones too.
+QMap<QString, QByteArray> contentsBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), bytesOf(path));
+    }
+    return files;
+}
+
+// A user's own files, as a trash, a cache or a volume's trash would take
+// them if the folder showing them were taken for one.
+void writeUsersFiles(const QString &folder)
+{
+    writeFile(folder + "/thesis.odt", "years of work");
+    writeFile(folder + "/report.txt.trashinfo", "my own notes");
+    writeFile(folder + "/app/blob", "a program's data I keep");
+    writeFile(folder + "/proj/files/thesis.odt", "the project");
+    writeFile(folder + "/proj/info/thesis.odt.trashinfo", "[Trash Info]\nPath=/x\n");
+    writeFile(folder + "/proj/app/blob", "the project's blob");
+}
+
+// A category's folder (a trash, a cache, a volume's trash, or a folder on
+// their way) that is a view of the user's Documents: what it shows is
+// neither listed nor removed, at the scan or, mounted after it, at the deed,
+// and the clean names the folder. One that is a volume of its own is
+// listed and cleaned.
 struct MountedRootCase {
     const char *name;
-    const char *mounted; // below the home
-    bool bind;           // of "Documents"; else a tmpfs
+    const char *mounted; // below the home, or below the volume ("<volume>/...")
+    const char *source;  // below Documents: what a view shows there
+    Shown shown;
+    bool afterScan = false; // mounted between the scan and the clean
 };
 
 void PrintTo(const MountedRootCase &c, std::ostream *os)
@@ -592,93 +622,261 @@ void PrintTo(const MountedRootCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class MountedTrashRoot : public TrashScanThenClean, public ::testing::WithParamInterface<MountedRootCase>
+class MountedCategoryRoot : public TrashScanThenClean
+{
+protected:
+    // A removable volume at /media/tester/USB (a tmpfs of its own on disk)
+    // as the machine's mount table and block devices show it.
+    QString volume()
+    {
+        const QString point = m_root.path() + "/media/tester/USB";
+        if (!m_volumeMounted) {
+            testsupport::makeDir(point);
+            m_volumeMounted = m_mounts.tmpfs(point);
+            writeFile(m_root.path() + "/proc/self/mountinfo",
+                      "1 0 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+                      "20 1 8:17 / /media/tester/USB rw - vfat /dev/sdb1 rw\n");
+            writeFile(m_root.path() + "/sys/devices/virtual/sdb/removable", "1\n");
+            writeFile(m_root.path() + "/sys/devices/virtual/sdb/sdb1/partition", "1\n");
+            testsupport::makeDir(m_root.path() + "/sys/dev/block");
+            EXPECT_TRUE(
+                QFile::link(m_root.path() + "/sys/devices/virtual/sdb/sdb1", m_root.path() + "/sys/dev/block/8:17"));
+        }
+        return point;
+    }
+    QString place(const QString &relative)
+    {
+        if (relative.startsWith(QLatin1String("<volume>")))
+            return volume() + relative.mid(8);
+        return m_fixture.path(relative);
+    }
+    // Lays out the home (its trash, a cache, the user's Documents) and the
+    // volume's trashes, each holding one real entry; the case's mount is
+    // made when `now` is its time.
+    void layOut(const MountedRootCase &c)
+    {
+        if (const std::string missing = MountSet::unavailable(c.shown); !missing.empty())
+            GTEST_SKIP() << missing;
+        testsupport::makeDir(m_fixture.path("Documents"));
+        // A second mount shows a whole file system mounted elsewhere first:
+        // the user's Documents are then a partition of their own.
+        if (c.shown == Shown::SecondMount && !m_mounts.tmpfs(m_fixture.path("Documents")))
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        writeUsersFiles(m_fixture.path("Documents"));
+        m_documentsBefore = contentsBelow(m_fixture.path("Documents"));
+        trashed("report.txt", "trashed");
+        writeFile(m_fixture.path(".cache/app/blob"), "junk");
+        for (const char *trash : {"/.Trash-0", "/.Trash/0"}) {
+            writeFile(volume() + trash + "/files/report.txt", "trashed on the stick");
+            writeFile(volume() + trash + "/info/report.txt.trashinfo", "[Trash Info]\nPath=/x\n");
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(volume() + "/.Trash").constData(), 01777), 0);
+    }
+    void mount(const MountedRootCase &c)
+    {
+        const QString source = QString::fromLatin1(c.source);
+        ASSERT_TRUE(m_mounts.show(
+            c.shown, source.isEmpty() ? m_fixture.path("Documents") : m_fixture.path("Documents/" + source),
+            place(QString::fromLatin1(c.mounted)), m_root.path() + "/scratch"));
+        // What a volume of its own holds is that place's.
+        if (MountSet::isVolume(c.shown)) {
+            writeUsersFiles(place(QString::fromLatin1(c.mounted)));
+            writeFile(place(QString::fromLatin1(c.mounted)) + "/own.txt", "on the volume");
+        }
+    }
+    // The home laid out, with the case's mount made unless it comes after
+    // the scan; false when the test is to end here (skipped or failed).
+    bool prepare(const MountedRootCase &c)
+    {
+        homeIsTheFixture();
+        layOut(c);
+        if (IsSkipped() || HasFatalFailure())
+            return false;
+        if (!c.afterScan)
+            mount(c);
+        return !HasFatalFailure();
+    }
+    QList<CategoryInfo> scanJunk()
+    {
+        Service::ScanStatus::resetForTesting();
+        const FeatureInfo feature =
+            junkfixtures::junkFeature(0, {{CategoryKind::Clean, 1, {m_fixture.path(".cache")}}});
+        const auto log =
+            runScan([](auto &&...args) { SystemJunkService::scanSystemJunk(args...); }, feature, QStringLiteral("pro"));
+        QList<CategoryInfo> categories = feature.categoryInfo;
+        for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
+            categories[it.key()].details = it.value().first;
+        return categories;
+    }
+
+    MountSet m_mounts;
+    bool m_volumeMounted = false;
+    QMap<QString, QByteArray> m_documentsBefore;
+};
+
+class MountedTrashRoot : public MountedCategoryRoot, public ::testing::WithParamInterface<MountedRootCase>
 {};
 
-TEST_P(MountedTrashRoot, AnotherFoldersFilesAreNeitherListedNorRemoved)
+TEST_P(MountedTrashRoot, AViewIsNeitherListedNorEmptied)
 {
     const MountedRootCase &c = GetParam();
-    homeIsTheFixture();
-    writeFile(trash("files/report.txt"), "trashed");
-    writeFile(m_fixture.path("Documents/thesis.odt"), "years of work");
-    writeFile(m_fixture.path("Documents/report.txt.trashinfo"), "my own notes");
-    testsupport::makeDir(trash("info"));
-    Mounted mount(c.bind ? m_fixture.path("Documents") : QString(), m_fixture.path(c.mounted));
-    if (!mount.mounted())
-        GTEST_SKIP() << "needs root and a mount";
-    if (!c.bind)
-        trashed("on-its-own.txt", "trashed too");
+    if (!prepare(c))
+        return;
     FeatureInfo feature = scan();
-    ASSERT_EQ(feature.categoryInfo.size(), 1);
-    EXPECT_FALSE(listed(feature.categoryInfo, trash("files/thesis.odt")));
-    EXPECT_FALSE(listed(feature.categoryInfo, trash("files/report.txt.trashinfo")));
-    if (!c.bind) {
-        EXPECT_TRUE(listed(feature.categoryInfo, trash("files/on-its-own.txt")));
+    const QString at = place(QString::fromLatin1(c.mounted));
+    for (const CategoryInfo &category : feature.categoryInfo) {
+        for (const DetailInfoRef &d : category.details) {
+            d->state = 1;
+            if (!MountSet::isVolume(c.shown) && !c.afterScan)
+                EXPECT_FALSE(pathOf(d).startsWith(at + "/") || pathOf(d) == at) << pathOf(d).toStdString();
+        }
     }
-    for (const DetailInfoRef &d : feature.categoryInfo.first().details)
-        d->state = 1;
+    if (MountSet::isVolume(c.shown)) {
+        EXPECT_TRUE(listed(feature.categoryInfo, at + "/own.txt"));
+    }
+    if (c.afterScan)
+        mount(c);
+    if (HasFatalFailure())
+        return;
 
     CleanServices::cleanModule(feature.finder, feature.categoryInfo, m_screen);
     finishClean();
 
-    if (!c.bind) {
-        EXPECT_FALSE(present(trash("files/on-its-own.txt")));
-        EXPECT_FALSE(present(trash("info/on-its-own.txt.trashinfo")));
+    // Nothing of the user's went, whatever the trash showed.
+    EXPECT_EQ(contentsBelow(m_fixture.path("Documents")), m_documentsBefore);
+    if (MountSet::isVolume(c.shown)) {
+        EXPECT_FALSE(present(at + "/own.txt"));
     }
-    mount.release();
-    EXPECT_EQ(bytesOf(m_fixture.path("Documents/thesis.odt")), "years of work");
-    EXPECT_EQ(bytesOf(m_fixture.path("Documents/report.txt.trashinfo")), "my own notes");
+    if (c.afterScan) {
+        // Left at the deed, and the folder that is the view is named.
+        QStringList views;
+        for (const CleanOutcome::InView &left : m_screen->inViews())
+            views << left.view;
+        EXPECT_TRUE(views.contains(at)) << views.join(' ').toStdString();
+        // ... as what it is: the folder is the mount, and holds none.
+        EXPECT_TRUE(m_screen->heldMountItems().isEmpty()) << m_screen->heldMountItems().join(' ').toStdString();
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MountedTrashRoot,
-                         ::testing::Values(MountedRootCase{"FilesIsABindMount", ".local/share/Trash/files", true},
-                                           MountedRootCase{"InfoIsABindMount", ".local/share/Trash/info", true},
-                                           MountedRootCase{"FilesIsATmpfs", ".local/share/Trash/files", false}),
-                         [](const ::testing::TestParamInfo<MountedRootCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MountedTrashRoot,
+    ::testing::Values(
+        MountedRootCase{"TrashIsABindfsOfAProject", ".local/share/Trash", "proj", Shown::Bindfs},
+        MountedRootCase{"TrashIsABindMountOfAProject", ".local/share/Trash", "proj", Shown::Bind},
+        MountedRootCase{"FilesIsABindMount", ".local/share/Trash/files", "", Shown::Bind},
+        MountedRootCase{"FilesIsABindfs", ".local/share/Trash/files", "", Shown::Bindfs},
+        MountedRootCase{"FilesIsASecondMountOfAPartition", ".local/share/Trash/files", "", Shown::SecondMount},
+        MountedRootCase{"InfoIsABindMount", ".local/share/Trash/info", "", Shown::Bind},
+        MountedRootCase{"FilesBecameABindMountAfterTheScan", ".local/share/Trash/files", "", Shown::Bind, true},
+        MountedRootCase{"InfoIsASecondMountMadeAfterTheScan", ".local/share/Trash/info", "", Shown::SecondMount, true},
+        MountedRootCase{"VolumeTrashIsABindfsOfAProject", "<volume>/.Trash-0", "proj", Shown::Bindfs},
+        MountedRootCase{"VolumeSharedTrashInfoIsASecondMount", "<volume>/.Trash/0/info", "", Shown::SecondMount},
+        MountedRootCase{"VolumeSharedTrashInfoIsASecondMountMadeAfterTheScan", "<volume>/.Trash/0/info", "",
+                        Shown::SecondMount, true},
+        MountedRootCase{"FilesIsATmpfs", ".local/share/Trash/files", "", Shown::Tmpfs},
+        MountedRootCase{"FilesIsABtrfsSubvolume", ".local/share/Trash/files", "", Shown::BtrfsSubvolume}),
+    [](const ::testing::TestParamInfo<MountedRootCase> &info) { return std::string(info.param.name); });
 
-class MountedJunkRoot : public ScanThenCleanTest, public ::testing::WithParamInterface<MountedRootCase>
+class MountedJunkRoot : public MountedCategoryRoot, public ::testing::WithParamInterface<MountedRootCase>
 {};
 
-TEST_P(MountedJunkRoot, AnotherFoldersFilesAreNeitherListedNorRemoved)
+TEST_P(MountedJunkRoot, AViewIsNeitherListedNorEmptied)
 {
     const MountedRootCase &c = GetParam();
-    homeIsTheFixture();
-    writeFile(m_fixture.path("Documents/thesis.odt"), "years of work");
-    writeFile(m_fixture.path("Documents/photos/a.jpg"), "a");
-    testsupport::makeDir(m_fixture.path(c.mounted));
-    Mounted mount(c.bind ? m_fixture.path("Documents") : QString(), m_fixture.path(c.mounted));
-    if (!mount.mounted())
-        GTEST_SKIP() << "needs root and a mount";
-    if (!c.bind)
-        writeFile(m_fixture.path(c.mounted) + "/app/blob", "junk");
-    Service::ScanStatus::resetForTesting();
-    const FeatureInfo feature = junkfixtures::junkFeature(0, {{CategoryKind::Clean, 1, {m_fixture.path(c.mounted)}}});
-    const auto log =
-        runScan([](auto &&...args) { SystemJunkService::scanSystemJunk(args...); }, feature, QStringLiteral("pro"));
-    QList<CategoryInfo> categories = feature.categoryInfo;
-    for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
-        categories[it.key()].details = it.value().first;
-    EXPECT_EQ(listed(categories, m_fixture.path(c.mounted) + "/app"), !c.bind);
-    EXPECT_FALSE(listed(categories, m_fixture.path(c.mounted) + "/photos"));
+    if (!prepare(c))
+        return;
+    const QList<CategoryInfo> categories = scanJunk();
+    const QString at = place(QString::fromLatin1(c.mounted));
+    EXPECT_EQ(listed(categories, at + "/app"), MountSet::isVolume(c.shown) || c.afterScan);
+    EXPECT_EQ(listed(categories, at + "/proj"), MountSet::isVolume(c.shown));
     for (const CategoryInfo &category : categories)
         for (const DetailInfoRef &d : category.details)
             d->state = 1;
+    if (c.afterScan)
+        mount(c);
+    if (HasFatalFailure())
+        return;
 
-    CleanServices::cleanModule(feature.finder, categories, m_screen);
+    CleanServices::cleanModule(0, categories, m_screen);
     finishClean();
 
-    EXPECT_FALSE(present(m_fixture.path(c.mounted) + "/app"));
-    mount.release();
-    EXPECT_EQ(bytesOf(m_fixture.path("Documents/thesis.odt")), "years of work");
-    EXPECT_TRUE(present(m_fixture.path("Documents/photos/a.jpg")));
+    EXPECT_EQ(contentsBelow(m_fixture.path("Documents")), m_documentsBefore);
+    if (MountSet::isVolume(c.shown)) {
+        EXPECT_FALSE(present(at + "/app"));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MountedJunkRoot,
-                         ::testing::Values(MountedRootCase{"CacheIsABindMount", ".cache", true},
-                                           MountedRootCase{"CacheIsATmpfs", ".cache", false}),
-                         [](const ::testing::TestParamInfo<MountedRootCase> &info) {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MountedJunkRoot,
+    ::testing::Values(MountedRootCase{"CacheIsABindMount", ".cache", "", Shown::Bind},
+                      MountedRootCase{"CacheIsABindfs", ".cache", "", Shown::Bindfs},
+                      MountedRootCase{"CacheIsASecondMountOfAPartition", ".cache", "", Shown::SecondMount},
+                      MountedRootCase{"CacheIsAnOverlayOverAProject", ".cache", "proj", Shown::Overlay},
+                      MountedRootCase{"CacheBecameASecondMountAfterTheScan", ".cache", "", Shown::SecondMount, true},
+                      MountedRootCase{"CacheIsATmpfs", ".cache", "", Shown::Tmpfs},
+                      MountedRootCase{"CacheIsABtrfsSubvolume", ".cache", "", Shown::BtrfsSubvolume}),
+    [](const ::testing::TestParamInfo<MountedRootCase> &info) { return std::string(info.param.name); });
+
+// A root the user named (the home for Large & Old) is scanned and its
+// ticked files removed whatever it is: a volume of its own (a tmpfs, a
+// btrfs subvolume) or a view (a toolbox's bind-mounted home, a FUSE view).
+// The same files give the same result on each.
+struct UserRootCase {
+    const char *name;
+    const char *mounted; // below the home; "" for the home itself
+    Shown shown;
+};
+
+void PrintTo(const UserRootCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MountedUserRoot : public ScanThenCleanTest, public ::testing::WithParamInterface<UserRootCase>
+{};
+
+TEST_P(MountedUserRoot, ItsFilesAreFoundAndCleaned)
+{
+    const UserRootCase &c = GetParam();
+    if (const std::string missing = MountSet::unavailable(c.shown); !missing.empty())
+        GTEST_SKIP() << missing;
+    homeIsTheFixture();
+    MountSet mounts;
+    const QString mounted = QString::fromLatin1(c.mounted);
+    const QString target = mounted.isEmpty() ? m_fixture.root() : m_fixture.path(mounted);
+    const QString source = m_root.path() + "/persist";
+    testsupport::makeDir(source);
+    ASSERT_TRUE(mounts.show(c.shown, source, target, m_root.path() + "/scratch"));
+    writeSized(m_fixture.path("top.iso"), 6 * MiB);
+    writeSized(m_fixture.path("Documents/report.pdf"), 6 * MiB);
+    writeSized(m_fixture.path("Documents/kept.pdf"), 6 * MiB);
+
+    FeatureInfo feature = largeAndOldFeature();
+    feature.categoryInfo = scanLargeAndOld();
+    for (const char *name : {"top.iso", "Documents/report.pdf", "Documents/kept.pdf"})
+        EXPECT_TRUE(listed(feature.categoryInfo, m_fixture.path(name))) << name;
+    for (const char *name : {"top.iso", "Documents/report.pdf"}) {
+        const DetailInfoRef record = recordAt(feature.categoryInfo, m_fixture.path(name));
+        ASSERT_TRUE(record) << name;
+        record->state = 1;
+    }
+
+    MultipleCleanService::LargeAndOldFilesCleanModel(feature.finder, feature.categoryInfo, m_screen);
+    finishClean();
+
+    EXPECT_FALSE(present(m_fixture.path("top.iso")));
+    EXPECT_FALSE(present(m_fixture.path("Documents/report.pdf")));
+    EXPECT_TRUE(present(m_fixture.path("Documents/kept.pdf")));
+    EXPECT_TRUE(m_screen->inViews().isEmpty());
+    EXPECT_TRUE(m_screen->heldMountItems().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MountedUserRoot,
+                         ::testing::Values(UserRootCase{"HomeIsATmpfs", "", Shown::Tmpfs},
+                                           UserRootCase{"HomeIsABtrfsSubvolume", "", Shown::BtrfsSubvolume},
+                                           UserRootCase{"HomeIsABindMountOfAFolder", "", Shown::Bind},
+                                           UserRootCase{"HomeIsABindfs", "", Shown::Bindfs}),
+                         [](const ::testing::TestParamInfo<UserRootCase> &info) {
                              return std::string(info.param.name);
                          });
 

@@ -2,12 +2,14 @@
 
 #include "DuplicateFixture.h"
 #include "platform/Paths.h"
+#include "support/MountSet.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QMimeDatabase>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <condition_variable>
@@ -368,3 +370,61 @@ TEST_F(DuplicateScanTest, AnUnknownVariantStartsNothing)
                                         std::chrono::milliseconds(200)));
     EXPECT_EQ(Service::ScanStatus::value(kScanFeature), rawValue(ScanState::start));
 }
+
+// The folder the user scans (a picked one, or the regular edition's
+// Documents) is walked whatever mount it is: a volume of its own (a tmpfs,
+// a btrfs subvolume) or a view (a bind mount of a folder, a FUSE view). The
+// same files give the same sets on each.
+namespace {
+
+struct RootMountCase {
+    const char *name;
+    MountSet::Shown shown;
+    bool regular; // the regular edition's Documents, else a picked folder
+};
+
+void PrintTo(const RootMountCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DuplicateRootMounts : public DuplicateScanTest, public ::testing::WithParamInterface<RootMountCase>
+{};
+
+} // namespace
+
+TEST_P(DuplicateRootMounts, FindWhatThePlainFolderGives)
+{
+    const RootMountCase &c = GetParam();
+    if (const std::string missing = MountSet::unavailable(c.shown); !missing.empty())
+        GTEST_SKIP() << missing;
+    const Paths paths = Paths::forRoot(dir.path(), Paths::Table::Linux, QStringLiteral("ann"));
+    Paths::setCurrentForTesting(&paths);
+    const auto restore = qScopeGuard([] { Paths::setCurrentForTesting(nullptr); });
+    if (c.regular) {
+        root = DuplicateService::scanRegularPath();
+        makeDir(root);
+    }
+    MountSet mounts;
+    const QString source = dir.filePath(QStringLiteral("persist"));
+    makeDir(source);
+    ASSERT_TRUE(mounts.show(c.shown, source, root, dir.filePath(QStringLiteral("scratch"))));
+    DuplicateService::setLimitSize(1);
+    write("music/song.mp3", 40000, 1);
+    write("backup/song.mp3", 40000, 1);
+    write("music/other.mp3", 40000, 2);
+
+    scan(c.regular ? QStringLiteral("regular") : QStringLiteral("pro"));
+
+    EXPECT_EQ(sets(), (std::set<std::set<QString>>{{"backup/song.mp3", "music/song.mp3"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DuplicateRootMounts,
+    ::testing::Values(RootMountCase{"PickedFolderIsATmpfs", MountSet::Shown::Tmpfs, false},
+                      RootMountCase{"PickedFolderIsABtrfsSubvolume", MountSet::Shown::BtrfsSubvolume, false},
+                      RootMountCase{"PickedFolderIsABindMount", MountSet::Shown::Bind, false},
+                      RootMountCase{"PickedFolderIsABindfs", MountSet::Shown::Bindfs, false},
+                      RootMountCase{"DocumentsIsABindMount", MountSet::Shown::Bind, true},
+                      RootMountCase{"DocumentsIsABtrfsSubvolume", MountSet::Shown::BtrfsSubvolume, true}),
+    [](const ::testing::TestParamInfo<RootMountCase> &info) { return std::string(info.param.name); });
