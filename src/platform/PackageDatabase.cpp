@@ -17,7 +17,6 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,17 +26,15 @@
 #include <linux/openat2.h>
 #include <poll.h>
 #include <pwd.h>
+#include <linux/magic.h>
 #include <sys/eventfd.h>
+#include <sys/vfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 using Identity = std::pair<quint64, quint64>;
-
-struct IdentityHash {
-    size_t operator()(const Identity &id) const { return size_t(id.first * 0x9e3779b97f4a7c15ULL ^ id.second); }
-};
 
 Identity identityOf(const struct stat &st)
 {
@@ -174,6 +171,22 @@ void walkUp(int folder, Visit visit)
             return;
         previous = id;
         current = DatabaseFd(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+}
+
+// Whether a folder's listing gives each entry's own inode number, as a
+// status would (an overlay's need not).
+bool listingTellsInodes(int folder)
+{
+    struct statfs system {};
+    if (::fstatfs(folder, &system) != 0)
+        return false;
+    switch (system.f_type) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case BTRFS_SUPER_MAGIC: return true;
+    default: return false;
     }
 }
 
@@ -390,10 +403,14 @@ struct PackageDatabase::Snapshot {
     bool sound = true;
     std::vector<std::shared_ptr<const Part>> parts; // by package index
     QSet<QString> names;                            // package names, with and without the architecture
-    std::vector<Entry> entries;                     // sorted by path
-    QHash<Identity, quint32> listed;                // every listed item, by identity
-    QHash<FolderName, quint32> byFolder;            // every listed item, by its folder's identity and name
-    QSet<Identity> holders;                         // the folders on the way to a listed item
+    // Every listed path, sorted; made at the first question by path (a
+    // deed's question never needs them).
+    const std::vector<Entry> &entries() const;
+    mutable std::once_flag m_sorted;
+    mutable std::vector<Entry> m_entries;
+    QHash<Identity, quint32> listed;     // every listed item, by identity
+    QHash<FolderName, quint32> byFolder; // every listed item, by its folder's identity and name
+    QSet<Identity> holders;              // the folders on the way to a listed item
     std::shared_ptr<const Base> base = std::make_shared<Base>();
     std::shared_ptr<const QHash<QString, qint64>> installedBytes = std::make_shared<QHash<QString, qint64>>();
 
@@ -405,6 +422,21 @@ struct PackageDatabase::Snapshot {
     std::optional<quint32> packageAt(int folder, const QByteArray &name, const struct stat &item) const;
 };
 
+const std::vector<PackageDatabase::Snapshot::Entry> &PackageDatabase::Snapshot::entries() const
+{
+    std::call_once(m_sorted, [this] {
+        size_t paths = 0;
+        for (const auto &part : parts)
+            paths += part->paths.size();
+        m_entries.reserve(paths);
+        for (quint32 package = 0; package < quint32(parts.size()); ++package)
+            for (const QByteArrayView path : parts[package]->paths)
+                m_entries.push_back({path, package});
+        std::sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) { return a.path < b.path; });
+    });
+    return m_entries;
+}
+
 bool PackageDatabase::Snapshot::holdsByText(const QByteArray &key) const
 {
     if (key.isEmpty() || key == "/")
@@ -413,6 +445,7 @@ bool PackageDatabase::Snapshot::holdsByText(const QByteArray &key) const
         if (key == state || key.startsWith(state + '/') || state.startsWith(key + '/'))
             return true;
     const auto before = [](const Entry &e, QByteArrayView k) { return e.path < k; };
+    const auto &entries = this->entries();
     const auto it = std::lower_bound(entries.begin(), entries.end(), QByteArrayView(key), before);
     if (it == entries.end())
         return false;
@@ -456,14 +489,15 @@ bool PackageDatabase::Snapshot::holdsByIdentity(int folder, const QByteArray &na
         return !settled;
     bool inState = false;
     bool peoples = false;
-    const std::optional<quint64> mount = settled ? std::nullopt : mountOf(folder);
+    // 0: not known, so never the same.
+    const quint64 mount = settled ? 0 : mountOf(folder).value_or(0);
+    const auto sameMount = [&](int at) { return mount != 0 && mountOf(at).value_or(0) == mount; };
     walkUp(folder, [&](const Identity &above, int at) {
         inState = base->state.contains(above);
         // A place holding a listed item is no one's own, nor what is mounted
         // in one (a bind mount may show any folder there).
-        peoples =
-            peoples || (base->people.contains(above) && !holders.contains(above) && mount && mountOf(at) == mount);
-        return !inState && (settled || !peoples) && (settled || (mount && mountOf(at) == mount));
+        peoples = peoples || (base->people.contains(above) && !holders.contains(above) && sameMount(at));
+        return !inState && (settled || (!peoples && sameMount(at)));
     });
     return inState || (!settled && !peoples);
 }
@@ -792,94 +826,175 @@ PackageDatabase::Reader::readLists(int info, const std::vector<QByteArray> &name
 
 std::vector<QByteArray> PackageDatabase::Reader::resolve(int root, const std::vector<std::shared_ptr<Part>> &parts)
 {
-    std::vector<QByteArray> missing;
+    // Each listed folder once, with the items listed in it.
     struct Ref {
-        std::string_view folder;
         Part *part;
         quint32 index;
     };
-    std::vector<Ref> refs;
+    struct Folder {
+        QByteArrayView path;
+        std::vector<Ref> refs;
+    };
+    std::vector<Folder> folders;
+    QHash<QByteArrayView, quint32> folderIndex;
     for (const auto &part : parts) {
         if (!part)
             continue;
         for (quint32 i = 0; i < quint32(part->paths.size()); ++i) {
             const QByteArrayView path = part->paths[i];
             const qsizetype slash = path.lastIndexOf('/');
-            refs.push_back({std::string_view(path.data(), size_t(slash <= 0 ? 1 : slash)), part.get(), i});
+            const QByteArrayView folder = path.first(slash <= 0 ? 1 : slash);
+            auto at = folderIndex.find(folder);
+            if (at == folderIndex.end()) {
+                at = folderIndex.insert(folder, quint32(folders.size()));
+                folders.push_back({folder, {}});
+            }
+            folders[*at].refs.push_back({part.get(), i});
         }
     }
-    std::sort(refs.begin(), refs.end(), [](const Ref &a, const Ref &b) { return a.folder < b.folder; });
+    std::vector<quint32> order(folders.size());
+    for (quint32 i = 0; i < quint32(order.size()); ++i)
+        order[i] = i;
+    // Parents before their children, so each is opened from its parent.
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return folders[a].path < folders[b].path; });
 
     struct stat rootStatus {};
     const Identity top = ::fstat(root, &rootStatus) == 0 ? identityOf(rootStatus) : Identity{};
-    // Each folder's parent, learned once per reading: a chain once known is
-    // known up to the tree's root.
-    std::unordered_map<Identity, Identity, IdentityHash> parentOf;
+    // The chain of folders from `folder` up to the tree's root, by "..".
     const auto chainOf = [&](int folder, Identity id) {
         std::vector<Identity> chain{id};
-        DatabaseFd current;
-        int at = folder;
-        bool atId = true; // whether `at` is open on `id`
-        for (int depth = 0; id != top && depth < kMaxAncestors; ++depth) {
-            if (const auto known = parentOf.find(id); known != parentOf.end()) {
-                if (known->second == id)
-                    break;
-                id = known->second;
-                chain.push_back(id);
-                atId = false;
-                continue;
-            }
-            if (!atId)
-                break; // a walk that failed there before
-            DatabaseFd parent(::openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            struct stat st {};
-            if (!parent.valid() || ::fstat(parent.get(), &st) != 0)
-                break;
-            const Identity above = identityOf(st);
-            parentOf.emplace(id, above);
-            if (above == id)
-                break; // "/" is its own parent
-            current = std::move(parent);
-            at = current.get();
-            id = above;
-            chain.push_back(id);
-        }
+        walkUp(folder, [&](const Identity &above, int) {
+            if (above != id)
+                chain.push_back(above);
+            return above != top;
+        });
         return chain;
     };
-
-    char name[PATH_MAX];
-    for (size_t group = 0; group < refs.size();) {
-        size_t end = group;
-        while (end < refs.size() && refs[end].folder == refs[group].folder)
-            ++end;
-        const QByteArray folderPath(refs[group].folder.data(), qsizetype(refs[group].folder.size()));
-        const DatabaseFd folder = openInTree(root, folderPath);
-        struct stat folderStatus {};
-        if (folder.valid() && ::fstat(folder.get(), &folderStatus) == 0) {
-            const Identity folderId = identityOf(folderStatus);
-            const std::vector<Identity> chain = chainOf(folder.get(), folderId);
-            const Part *last = nullptr;
-            for (size_t i = group; i < end; ++i) {
-                Part *part = refs[i].part;
-                const QByteArrayView path = part->paths[refs[i].index];
-                const QByteArrayView leaf = path.sliced(path.lastIndexOf('/') + 1);
-                // Whatever stands under the listed name later is the package's too.
-                part->named.emplace_back(folderId, refs[i].index);
-                if (part != last)
-                    part->holders.insert(part->holders.end(), chain.begin(), chain.end());
-                last = part;
-                if (leaf.isEmpty() || size_t(leaf.size()) >= sizeof(name))
-                    continue;
+    struct Open {
+        QByteArrayView path;
+        DatabaseFd fd;
+        std::vector<Identity> chain; // itself first
+    };
+    // What a share of the folders found, kept apart until all are done.
+    struct Found {
+        std::vector<std::pair<Ref, Identity>> named, listed;
+        std::vector<std::pair<Part *, std::vector<Identity>>> holders;
+        std::vector<QByteArray> missing;
+    };
+    const auto work = [&](size_t from, size_t to, Found &found) {
+        std::vector<Open> opened;                   // the folders on the way to the current one
+        QMultiHash<QByteArrayView, quint32> wanted; // names of the current folder, to their refs' places
+        char name[NAME_MAX + 1];
+        alignas(8) static thread_local char listing[32 * 1024];
+        for (size_t at = from; at < to; ++at) {
+            const quint32 index = order[at];
+            Folder &folder = folders[index];
+            while (!opened.empty() && opened.back().path != "/"
+                   && !(folder.path.startsWith(opened.back().path) && folder.path.size() > opened.back().path.size()
+                        && folder.path.at(opened.back().path.size()) == '/'))
+                opened.pop_back();
+            const qsizetype slash = folder.path.lastIndexOf('/');
+            const QByteArrayView parentPath = folder.path.first(slash <= 0 ? 1 : slash);
+            const QByteArrayView leaf = folder.path.sliced(slash + 1);
+            DatabaseFd fd;
+            bool fromParent = false;
+            if (!opened.empty() && opened.back().path == parentPath && folder.path != "/" && leaf.size() <= NAME_MAX) {
                 std::memcpy(name, leaf.data(), size_t(leaf.size()));
                 name[leaf.size()] = '\0';
-                struct stat st {};
-                if (::fstatat(folder.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                    part->listed.emplace_back(identityOf(st), refs[i].index);
+                // A link on the way is left to the tree's own resolution below.
+                fd =
+                    DatabaseFd(::openat(opened.back().fd.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                fromParent = fd.valid();
             }
-        } else {
-            missing.push_back(folderPath);
+            if (!fd.valid())
+                fd = openInTree(root, folder.path.toByteArray(), O_RDONLY);
+            if (!fd.valid())
+                fd = openInTree(root, folder.path.toByteArray());
+            struct stat folderStatus {};
+            if (!fd.valid() || ::fstat(fd.get(), &folderStatus) != 0) {
+                found.missing.push_back(folder.path.toByteArray());
+                continue;
+            }
+            const Identity folderId = identityOf(folderStatus);
+            std::vector<Identity> chain;
+            if (fromParent) {
+                chain.reserve(opened.back().chain.size() + 1);
+                chain.push_back(folderId);
+                chain.insert(chain.end(), opened.back().chain.begin(), opened.back().chain.end());
+            } else {
+                chain = chainOf(fd.get(), folderId);
+            }
+
+            const Part *last = nullptr;
+            for (const Ref &ref : folder.refs) {
+                // Whatever stands under the listed name later is the package's too.
+                found.named.emplace_back(ref, folderId);
+                if (ref.part != last)
+                    found.holders.emplace_back(ref.part, chain);
+                last = ref.part;
+            }
+            // Each item by identity, never followed: from the folder's own
+            // listing where it lists many, else one by one.
+            const auto leafOf = [&](const Ref &ref) {
+                const QByteArrayView path = ref.part->paths[ref.index];
+                return path.sliced(path.lastIndexOf('/') + 1);
+            };
+            bool listed = false;
+            // A listing costs by the folder's size (ext4 and xfs give it in bytes of entries).
+            const qint64 wantedBytes = qint64(folder.refs.size()) * 128;
+            if (folder.refs.size() >= 8 && folderStatus.st_size <= wantedBytes && listingTellsInodes(fd.get())) {
+                wanted.clear();
+                for (quint32 i = 0; i < quint32(folder.refs.size()); ++i)
+                    wanted.insert(leafOf(folder.refs[i]), i);
+                const DatabaseFd reading(::openat(fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                for (long got = 0; reading.valid()
+                     && (got = ::syscall(SYS_getdents64, reading.get(), listing, sizeof(listing))) > 0;) {
+                    listed = true;
+                    for (long at = 0; at < got;) {
+                        const auto *entry = reinterpret_cast<const dirent64 *>(listing + at);
+                        at += entry->d_reclen;
+                        // A name may be listed by several packages.
+                        const auto [from, to] = wanted.equal_range(QByteArrayView(entry->d_name));
+                        for (auto it = from; it != to; ++it)
+                            found.listed.emplace_back(folder.refs[*it],
+                                                      Identity{quint64(folderStatus.st_dev), quint64(entry->d_ino)});
+                    }
+                }
+            }
+            if (!listed) {
+                for (const Ref &ref : folder.refs) {
+                    const QByteArrayView leafName = leafOf(ref);
+                    if (leafName.isEmpty() || leafName.size() > NAME_MAX)
+                        continue;
+                    std::memcpy(name, leafName.data(), size_t(leafName.size()));
+                    name[leafName.size()] = '\0';
+                    struct stat st {};
+                    if (::fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                        found.listed.emplace_back(ref, identityOf(st));
+                }
+            }
+            opened.push_back({folder.path, std::move(fd), std::move(chain)});
         }
-        group = end;
+    };
+    // A whole reading shares the folders out among a few threads.
+    const size_t shares = order.size() >= 4000 ? 4 : 1;
+    std::vector<Found> found(shares);
+    std::vector<std::thread> helpers;
+    for (size_t share = 1; share < shares; ++share)
+        helpers.emplace_back(work, order.size() * share / shares, order.size() * (share + 1) / shares,
+                             std::ref(found[share]));
+    work(0, order.size() / shares, found[0]);
+    for (std::thread &helper : helpers)
+        helper.join();
+    std::vector<QByteArray> missing;
+    for (Found &share : found) {
+        for (const auto &[ref, id] : share.named)
+            ref.part->named.emplace_back(id, ref.index);
+        for (const auto &[ref, id] : share.listed)
+            ref.part->listed.emplace_back(id, ref.index);
+        for (const auto &[part, chain] : share.holders)
+            part->holders.insert(part->holders.end(), chain.begin(), chain.end());
+        missing.insert(missing.end(), share.missing.begin(), share.missing.end());
     }
     for (const auto &part : parts) {
         if (!part)
@@ -997,7 +1112,6 @@ std::shared_ptr<PackageDatabase::Snapshot> PackageDatabase::Reader::combined(boo
     size_t paths = 0;
     for (const auto &[name, part] : m_parts)
         paths += part->paths.size();
-    next->entries.reserve(paths);
     next->listed.reserve(qsizetype(paths));
     next->byFolder.reserve(qsizetype(paths));
     for (const auto &[name, part] : m_parts) {
@@ -1005,8 +1119,6 @@ std::shared_ptr<PackageDatabase::Snapshot> PackageDatabase::Reader::combined(boo
         next->parts.push_back(part);
         next->names.insert(part->package);
         next->names.insert(part->package.section(QLatin1Char(':'), 0, 0));
-        for (const QByteArrayView path : part->paths)
-            next->entries.push_back({path, package});
         for (const auto &[id, index] : part->listed)
             next->listed.insert(id, package);
         for (const auto &[id, index] : part->named) {
@@ -1016,8 +1128,6 @@ std::shared_ptr<PackageDatabase::Snapshot> PackageDatabase::Reader::combined(boo
         for (const Identity &id : part->holders)
             next->holders.insert(id);
     }
-    std::sort(next->entries.begin(), next->entries.end(),
-              [](const Snapshot::Entry &a, const Snapshot::Entry &b) { return a.path < b.path; });
     return next;
 }
 
@@ -1278,7 +1388,7 @@ QString PackageDatabase::owner(const QString &path) const
     if (folder.valid() && ::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         if (const auto package = snapshot->packageAt(folder.get(), name, st))
             return snapshot->package(*package);
-    const auto &entries = snapshot->entries;
+    const auto &entries = snapshot->entries();
     const auto it = std::lower_bound(entries.begin(), entries.end(), QByteArrayView(key),
                                      [](const Snapshot::Entry &e, QByteArrayView k) { return e.path < k; });
     return it != entries.end() && it->path == key ? snapshot->package(it->package) : QString();
@@ -1292,7 +1402,8 @@ bool PackageDatabase::holdsPackagedFiles(const QString &path) const
     const bool settled = snapshot->sound && !m_reader->busy();
     const QByteArray key = withoutTrailingSlashes(machinePath(path));
     if (key == "/" || key.isEmpty())
-        return !snapshot->entries.empty() || !snapshot->base->state.isEmpty() || !settled;
+        return !snapshot->listed.isEmpty() || !snapshot->byFolder.isEmpty() || !snapshot->base->state.isEmpty()
+            || !settled;
     if (snapshot->holdsByText(key))
         return true;
     // By identity: the item's folder reached as the system reaches it.
