@@ -519,6 +519,9 @@ public:
 
 private:
     void run();
+    // Whether every change taken is in the snapshot: not pending any more
+    // if so, else read next.
+    void caughtUp();
     void readAll();
     bool readAllOnce();
     void readChanged(const ChangeWatch::Changes &changes);
@@ -647,6 +650,7 @@ std::pair<std::shared_ptr<const PackageDatabase::Snapshot>, bool> PackageDatabas
 void PackageDatabase::Reader::run()
 {
     readAll();
+    caughtUp();
     while (!m_stop) {
         pollfd fds[3] = {
             {m_wake, POLLIN, 0}, {m_watch.descriptor(), POLLIN, 0}, {m_watch.mountsDescriptor(), POLLPRI, 0}};
@@ -680,16 +684,21 @@ void PackageDatabase::Reader::run()
             m_served = asked;
         }
         m_published.notify_all();
-        if (m_watched) {
-            std::lock_guard lock(m_watchMutex);
-            m_taken.merge(m_watch.take());
-            if (m_taken.any()) {
-                const quint64 one = 1;
-                (void)!::write(m_wake, &one, sizeof(one));
-            } else {
-                m_pending = false;
-            }
-        }
+        caughtUp();
+    }
+}
+
+void PackageDatabase::Reader::caughtUp()
+{
+    if (!m_watched)
+        return;
+    std::lock_guard lock(m_watchMutex);
+    m_taken.merge(m_watch.take());
+    if (m_taken.any()) {
+        const quint64 one = 1;
+        (void)!::write(m_wake, &one, sizeof(one));
+    } else {
+        m_pending = false;
     }
 }
 
