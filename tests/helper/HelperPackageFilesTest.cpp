@@ -535,7 +535,7 @@ TEST_P(HelperUnsoundLists, RefuseEverythingOutsidePeoplesPlaces)
     const QString r = helper.root();
     const QString lists = GetParam().make(r);
     const QString listed = r + QStringLiteral("/srv/vendor/run");
-    const QString unlisted = r + QStringLiteral("/srv/unlisted");
+    const QString unlisted = r + QStringLiteral("/srv/mine/unlisted");
     const QString home = r + QStringLiteral("/home/tester/own");
     for (const QString &file : {listed, unlisted, home})
         testsupport::writeFile(file, "there");
