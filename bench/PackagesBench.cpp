@@ -58,7 +58,8 @@ int packages(const QStringList &arguments)
         held += db.holdsPackagedFiles(root + QStringLiteral("/usr/share/doc")) ? 1 : 0;
     const double pathUs = double(clock.nsecsElapsed()) / 1e3 / kQuestions;
     ::close(folder);
-    std::printf("{\"root\":\"%s\",\"road\":\"%s\",\"available\":%s,\"first_read_ms\":%lld,\"first_read_cpu_s\":%.3f,"
+    std::printf("{\"settled\":%s,", db.settled() ? "true" : "false");
+    std::printf("\"root\":\"%s\",\"road\":\"%s\",\"available\":%s,\"first_read_ms\":%lld,\"first_read_cpu_s\":%.3f,"
                 "\"snapshots\":%llu,\"deed_question_us\":%.2f,\"path_question_us\":%.2f,\"held\":%d}\n",
                 qPrintable(root.isEmpty() ? QStringLiteral("/") : root), stamped ? "stamped" : "watched",
                 available ? "true" : "false", static_cast<long long>(firstMs), firstCpu,

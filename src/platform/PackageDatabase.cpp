@@ -392,6 +392,8 @@ struct PackageDatabase::Base {
     QSet<Identity> holders;            // the folders on the way to those
     std::vector<QByteArray> stateText; // the machine paths of those present
     QSet<Identity> people;             // people's places
+    QString root;                      // the tree's, where they are looked for again
+    std::vector<QByteArray> places;    // their machine paths
 };
 
 struct PackageDatabase::Snapshot {
@@ -489,6 +491,17 @@ bool PackageDatabase::Snapshot::holdsByIdentity(int folder, const QByteArray &na
         return !settled;
     bool inState = false;
     bool peoples = false;
+    // People's places as they are now: one made since the reading counts too.
+    std::vector<Identity> now;
+    if (!settled) {
+        const DatabaseFd top = openRoot(base->root);
+        for (const QByteArray &place : base->places) {
+            const DatabaseFd opened = top.valid() ? openInTree(top.get(), place) : DatabaseFd();
+            struct stat st {};
+            if (opened.valid() && ::fstat(opened.get(), &st) == 0 && !base->stateTrees.contains(identityOf(st)))
+                now.push_back(identityOf(st));
+        }
+    }
     // 0: not known, so never the same.
     const quint64 mount = settled ? 0 : mountOf(folder).value_or(0);
     const auto sameMount = [&](int at) { return mount != 0 && mountOf(at).value_or(0) == mount; };
@@ -496,7 +509,9 @@ bool PackageDatabase::Snapshot::holdsByIdentity(int folder, const QByteArray &na
         inState = base->state.contains(above);
         // A place holding a listed item is no one's own, nor what is mounted
         // in one (a bind mount may show any folder there).
-        peoples = peoples || (base->people.contains(above) && !holders.contains(above) && sameMount(at));
+        peoples = peoples
+            || ((base->people.contains(above) || std::find(now.begin(), now.end(), above) != now.end())
+                && !holders.contains(above) && sameMount(at));
         return !inState && (settled || (!peoples && sameMount(at)));
     });
     return inState || (!settled && !peoples);
@@ -1088,6 +1103,8 @@ std::shared_ptr<PackageDatabase::Base> PackageDatabase::Reader::readBase(int roo
                 places.emplace_back(found->pw_dir);
         std::fclose(accounts);
     }
+    base->root = m_root;
+    base->places = places;
     for (const QByteArray &place : places) {
         const DatabaseFd opened = openInTree(root, place);
         struct stat st {};
