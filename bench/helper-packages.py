@@ -17,6 +17,7 @@ removed after):
 Run as root:  bench/helper-packages.py [BUILD_DIR] [--fuse-user] [--rounds N]
 """
 import argparse
+import importlib.util
 import json
 import os
 import shutil
@@ -29,27 +30,17 @@ import threading
 import time
 
 
-def frame(obj):
-    data = json.dumps(obj).encode()
-    return struct.pack('>I', len(data)) + data
+def _flood():
+    # The helper's framing, as the flood bench speaks it.
+    spec = importlib.util.spec_from_file_location('helper_flood', os.path.join(os.path.dirname(__file__),
+                                                                               'helper-flood.py'))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
-def read_reply(sock, timeout):
-    sock.settimeout(timeout)
-    head = b''
-    while len(head) < 4:
-        chunk = sock.recv(4 - len(head))
-        if not chunk:
-            return None
-        head += chunk
-    size = struct.unpack('>I', head)[0]
-    body = b''
-    while len(body) < size:
-        chunk = sock.recv(size - len(body))
-        if not chunk:
-            return None
-        body += chunk
-    return json.loads(body)
+_FLOOD = _flood()
+frame, read_reply = _FLOOD.frame, _FLOOD.read_reply
 
 
 def delete(path, items):
