@@ -18,12 +18,7 @@ constexpr uint32_t kEntriesMask = kWayMask | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WR
 
 } // namespace
 
-ChangeWatch::ChangeWatch()
-    : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
-      // The mount table's descriptor reports a change of it as an exceptional condition.
-      m_mounts(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)),
-      m_mountsAsked(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC))
-{}
+ChangeWatch::ChangeWatch() = default;
 
 ChangeWatch::~ChangeWatch()
 {
@@ -59,6 +54,14 @@ bool ChangeWatch::watch(const std::vector<Target> &targets)
 
 bool ChangeWatch::add(const std::vector<Target> &targets)
 {
+    // Made at the first watch, kept for the watch's life (each user has few).
+    if (m_inotify < 0)
+        m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    // The mount table's descriptors report a change of it as an exceptional condition.
+    if (m_mounts < 0)
+        m_mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (m_mountsAsked < 0)
+        m_mountsAsked = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     if (m_inotify < 0 || m_mounts < 0 || m_mountsAsked < 0)
         return false;
     // Each folder on the way once, with every name that leads on from it.

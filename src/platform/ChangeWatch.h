@@ -16,8 +16,8 @@
 // by name. A mount over a folder on the way makes no inotify event: the
 // mount table's descriptor says when to ask wayMoved().
 //
-// The inotify descriptor lives as long as the watch: it may be polled while
-// it is watched afresh.
+// The inotify descriptor, made at the first watch, lives as long as the
+// watch: it may be polled while it is watched afresh.
 class ChangeWatch
 {
 public:

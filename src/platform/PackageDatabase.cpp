@@ -403,6 +403,7 @@ struct PackageDatabase::Snapshot {
     };
     bool available = false;
     bool sound = true;
+    bool watched = false;                           // every change of the lists is told by the kernel
     std::vector<std::shared_ptr<const Part>> parts; // by package index
     QSet<QString> names;                            // package names, with and without the architecture
     // Every listed path, sorted; made at the first question by path (a
@@ -555,7 +556,9 @@ private:
     // Takes what the kernel holds; whether anything is waiting to be read.
     bool takeChanges();
     std::shared_ptr<Snapshot> combined(bool available) const;
-    bool sound() const { return !m_linked && !m_unwatched && !m_infoMissing && m_unreadable.empty(); }
+    // Unwatched lists are compared instead: sound for questions by path, while
+    // the deed's question holds whatever lies outside people's places.
+    bool sound() const { return !m_linked && !m_infoMissing && m_unreadable.empty(); }
     std::vector<ChangeWatch::Target> targets() const;
 
     const QString m_root;
@@ -659,7 +662,7 @@ std::pair<std::shared_ptr<const PackageDatabase::Snapshot>, bool> PackageDatabas
     // or one taken from it and not yet swapped in, is seen either way.
     const bool quiet = m_watched && !takeChanges() && !m_busy;
     std::lock_guard lock(m_mutex);
-    return {m_snapshot, quiet && m_snapshot->sound};
+    return {m_snapshot, quiet && m_snapshot->sound && m_snapshot->watched};
 }
 
 void PackageDatabase::Reader::run()
@@ -754,7 +757,8 @@ void PackageDatabase::Reader::readAll()
     // with everything; a few rounds at most, as folders only come.
     for (int round = 0; readAllOnce(); ++round) {
         if (round == 64) {
-            m_unwatched = true; // never caught up: unsound until read again
+            m_unwatched = true; // never caught up: unsettled until read again
+            publish(combined(m_available));
             break;
         }
     }
@@ -808,6 +812,7 @@ bool PackageDatabase::Reader::readAllOnce()
     m_base = root.valid() ? readBase(root.get(), *next) : std::make_shared<Base>();
     next->base = m_base;
     next->sound = sound();
+    next->watched = m_watched && !m_unwatched;
     publish(std::move(next));
     std::lock_guard lock(m_watchMutex);
     return came || m_watch.raced();
@@ -1133,6 +1138,7 @@ std::shared_ptr<PackageDatabase::Snapshot> PackageDatabase::Reader::combined(boo
     auto next = std::make_shared<Snapshot>();
     next->available = available;
     next->sound = sound();
+    next->watched = m_watched && !m_unwatched;
     next->base = m_base;
     next->installedBytes = m_installed;
     size_t paths = 0;
@@ -1159,15 +1165,16 @@ std::shared_ptr<PackageDatabase::Snapshot> PackageDatabase::Reader::combined(boo
 
 void PackageDatabase::Reader::publish(std::shared_ptr<Snapshot> next)
 {
-    if (!next->sound && !m_toldUnsound) {
+    const bool unsettled = !next->sound || m_unwatched;
+    if (unsettled && !m_toldUnsound) {
         const char *why = m_linked ? "a link on the way to the lists"
-            : m_unwatched          ? "the lists cannot be watched"
             : m_infoMissing        ? "the info folder cannot be opened"
-                                   : "a list cannot be read";
+            : !next->sound         ? "a list cannot be read"
+                                   : "the lists cannot be watched";
         qWarning("package database at %s/var/lib/dpkg: %s; nothing outside people's places is deleted",
                  m_rootBytes.constData(), why);
     }
-    m_toldUnsound = !next->sound;
+    m_toldUnsound = unsettled;
     m_busy = m_updates || !m_newLists.empty();
     {
         std::lock_guard lock(m_mutex);
