@@ -23,7 +23,7 @@ if [[ -f $list ]]; then
         [[ -z $file || $file == \#* ]] && continue
         if [[ $call =~ ^syscall\((.*)\)$ ]]; then
             allowed["$file|syscall"]=1
-            numbers["$file"]=${BASH_REMATCH[1]}
+            numbers["$file"]+="${BASH_REMATCH[1]},"
         else
             allowed["$file|$call"]=1
         fi

@@ -2,9 +2,6 @@
 
 #include <QList>
 
-#include <algorithm>
-#include <cstring>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -13,110 +10,166 @@
 
 namespace {
 
-constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE
-    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+// A folder only on the way: its entries' own changes do not matter.
+constexpr uint32_t kWayMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+// A folder whose entries, or a target in it, are watched: written in place too.
+constexpr uint32_t kEntriesMask = kWayMask | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
 
 } // namespace
 
-ChangeWatch::~ChangeWatch()
-{
-    close();
-}
+ChangeWatch::ChangeWatch() = default;
 
-void ChangeWatch::close()
+ChangeWatch::~ChangeWatch()
 {
     if (m_inotify >= 0)
         ::close(m_inotify);
     if (m_mounts >= 0)
         ::close(m_mounts);
-    m_inotify = m_mounts = -1;
-    m_interests.clear();
+    if (m_mountsAsked >= 0)
+        ::close(m_mountsAsked);
 }
 
-bool ChangeWatch::Interest::matches(const char *name) const
+void ChangeWatch::unwatch()
 {
-    const QByteArray entry(name);
-    if (!suffix.isEmpty() && entry.endsWith(suffix))
-        return true;
-    return std::find(names.begin(), names.end(), entry) != names.end();
+    for (const auto &entry : m_interests)
+        ::inotify_rm_watch(m_inotify, entry.first);
+    m_interests.clear();
+    m_way.clear();
+    m_wayPaths.clear();
+    m_targets = 0;
+    // What the old watches queued, their removal included, is no change of the new ones.
+    alignas(inotify_event) char buffer[16 * 1024];
+    while (m_inotify >= 0 && ::read(m_inotify, buffer, sizeof(buffer)) > 0) {
+    }
 }
 
 bool ChangeWatch::watch(const std::vector<Target> &targets)
 {
-    close();
-    m_changed = false;
+    unwatch();
+    m_raced = false;
+    m_lost = !add(targets);
+    return !m_lost;
+}
+
+bool ChangeWatch::add(const std::vector<Target> &targets)
+{
+    // Made at the first watch, kept for the watch's life (each user has few).
+    if (m_inotify < 0)
+        m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    // The mount table's descriptors report a change of it as an exceptional condition.
+    if (m_mounts < 0)
+        m_mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (m_mountsAsked < 0)
+        m_mountsAsked = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (m_inotify < 0 || m_mounts < 0 || m_mountsAsked < 0)
+        return false;
     // Each folder on the way once, with every name that leads on from it.
     std::map<QByteArray, Interest> folders;
-    for (const Target &target : targets) {
+    std::vector<QByteArray> missing; // the first folder found missing on each way
+    const size_t first = m_targets;
+    m_targets += targets.size();
+    for (size_t index = 0; index < targets.size(); ++index) {
+        const Target &target = targets[index];
         const QList<QByteArray> parts = target.path.split('/');
+        qsizetype last = parts.size() - 1;
+        while (last >= 0 && parts.at(last).isEmpty())
+            --last;
         QByteArray folder = "/";
         bool reached = true;
-        for (const QByteArray &part : parts) {
+        for (qsizetype i = 0; i <= last; ++i) {
+            const QByteArray &part = parts.at(i);
             if (part.isEmpty())
                 continue;
             if (part == "." || part == "..")
                 return false;
-            folders[folder].names.push_back(part);
+            if (i == last)
+                folders[folder].targets.emplace(part, first + index);
+            else
+                folders[folder].leadingOn.insert(part);
             const QByteArray next = folder == "/" ? "/" + part : folder + "/" + part;
             struct stat st {};
             if (::lstat(next.constData(), &st) != 0) {
                 // Missing: its folder's watch sees it come.
+                missing.push_back(next);
                 reached = false;
                 break;
             }
             if (S_ISLNK(st.st_mode))
                 return false;
+            if (m_wayPaths.insert(next).second)
+                m_way.push_back({next, st.st_dev, st.st_ino});
             folder = next;
         }
-        if (reached && !target.entriesEndingIn.isEmpty())
-            folders[folder].suffix = target.entriesEndingIn;
-    }
-    m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    // The mount table's descriptor reports a change of it as an exceptional condition.
-    m_mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (m_inotify < 0 || m_mounts < 0) {
-        close();
-        return false;
+        if (reached && target.entries)
+            folders[folder].entriesOf = int(first + index);
     }
     for (auto &[folder, interest] : folders) {
-        const int wd = ::inotify_add_watch(m_inotify, folder.constData(), kMask);
+        const uint32_t mask = interest.entriesOf >= 0 || !interest.targets.empty() ? kEntriesMask : kWayMask;
+        const int wd = ::inotify_add_watch(m_inotify, folder.constData(), mask | IN_MASK_ADD);
         if (wd < 0) {
-            close();
+            m_lost = true;
             return false;
         }
         Interest &merged = m_interests[wd];
-        merged.names.insert(merged.names.end(), interest.names.begin(), interest.names.end());
-        if (!interest.suffix.isEmpty())
-            merged.suffix = interest.suffix;
+        merged.leadingOn.insert(interest.leadingOn.begin(), interest.leadingOn.end());
+        merged.targets.insert(interest.targets.begin(), interest.targets.end());
+        if (interest.entriesOf >= 0)
+            merged.entriesOf = interest.entriesOf;
+    }
+    // Come between the look and the watch: no event will tell it.
+    for (const QByteArray &path : missing) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0)
+            m_raced = true;
     }
     return true;
 }
 
-bool ChangeWatch::changed()
+ChangeWatch::Changes ChangeWatch::take()
 {
-    if (m_inotify < 0 || m_changed)
-        return true;
-    pollfd fds[2] = {{m_inotify, POLLIN, 0}, {m_mounts, POLLPRI, 0}};
-    if (::poll(fds, 2, 0) < 0)
-        return m_changed = true;
-    if (fds[1].revents & (POLLPRI | POLLERR))
-        m_changed = true;
-    if (!(fds[0].revents & POLLIN))
-        return m_changed;
+    Changes changes;
+    changes.way = m_lost;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
-        const ssize_t got = ::read(m_inotify, buffer, sizeof(buffer));
+        const ssize_t got = m_inotify >= 0 ? ::read(m_inotify, buffer, sizeof(buffer)) : -1;
         if (got <= 0)
             break;
         for (ssize_t at = 0; at < got;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + event->len);
             const auto interest = m_interests.find(event->wd);
-            // A watched folder itself moved, gone or unmounted, a lost event, or a name that leads on.
-            if (interest == m_interests.end() || event->len == 0 || (event->mask & (IN_Q_OVERFLOW | IN_IGNORED))
-                || interest->second.matches(event->name))
-                m_changed = true;
+            // A watched folder itself moved, gone or unmounted, or a lost event.
+            if (interest == m_interests.end() || event->len == 0 || (event->mask & (IN_Q_OVERFLOW | IN_IGNORED))) {
+                changes.way = true;
+                continue;
+            }
+            const QByteArray name(event->name);
+            if (interest->second.leadingOn.count(name))
+                changes.way = true;
+            if (const auto target = interest->second.targets.find(name); target != interest->second.targets.end())
+                changes.targets.insert(target->second);
+            if (interest->second.entriesOf >= 0)
+                changes.entries.emplace(size_t(interest->second.entriesOf), name);
         }
     }
-    return m_changed;
+    return changes;
+}
+
+bool ChangeWatch::mountsChanged() const
+{
+    // Each descriptor of the table tells a change once, to whoever polls it.
+    pollfd fd{m_mountsAsked, POLLPRI, 0};
+    return m_mountsAsked < 0 || (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLPRI | POLLERR)));
+}
+
+bool ChangeWatch::wayMoved() const
+{
+    for (const WayFolder &folder : m_way) {
+        struct stat st {};
+        if (::lstat(folder.path.constData(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_dev != folder.device
+            || st.st_ino != folder.inode)
+            return true;
+    }
+    return false;
 }

@@ -1,15 +1,11 @@
 #pragma once
 
-#include "platform/ChangeWatch.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <vector>
 
 #include <sys/stat.h>
 
@@ -28,16 +24,22 @@
 // inside the package managers' state trees is known by identity too, so a
 // bind mount of part of one is still state.
 //
-// The lists are read again whenever they change, an append in place as well
-// as a list added or removed: each question first asks the kernel whether
-// anything on the way to the info folder, a list in it, the status file or
-// a state folder changed or was mounted over (ChangeWatch, one poll). Where
-// that cannot be watched (a link on the way, no inotify left), it compares
-// the status (size, times, inode) of the info folder, of every list in it
-// and of the status file with the ones last read instead.
+// The lists are a snapshot, read in the background: once whole at start,
+// then again for what changed (a changed list alone, the status file alone,
+// everything when a folder on the way to them changed or was mounted over),
+// as the kernel tells it (ChangeWatch); the new snapshot is swapped in whole.
+// Where that cannot be watched, the lists' status (size, times, inode) is
+// compared with the one last read instead, a list changed too close to its
+// reading read again at the next comparison, and only it.
 //
-// A path given below ROOT is asked about as the machine path it stands for,
-// so a fake database under a test root answers for its fake tree.
+// The deed's question (an item already found) never waits on a reading but
+// the first. While the lists are not known to be the lists now (a change not
+// yet read, dpkg at work, the lists compared rather than watched) or could
+// not be read soundly (a link on the way to them, a list that cannot be
+// opened), every item outside people's places (their homes, /home, /root,
+// /tmp, /var/tmp) is held to be packaged. Questions by path wait until what
+// changed before them is read.
+//
 class PackageDatabase
 {
 public:
@@ -80,33 +82,23 @@ public:
 
     const QString &root() const { return m_root; }
 
+    // How many whole snapshots have been taken in so far, the first included.
+    quint64 generation() const;
+    // Whether the deed's question is answered now by the lists alone: they
+    // were read soundly, nothing changed since, and dpkg is not at work.
+    bool settled() const;
+
 private:
+    struct Part;
+    struct Base;
     struct Snapshot;
-    struct Stamp {
-        bool present = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        struct timespec modified {};
-        struct timespec changed {};
-        std::vector<quint64> states; // the state folders' inodes, 0 when missing
-        QByteArray files;            // each list's and the status file's name and status
-        qint64 newest = 0;           // the latest time of all, in nanoseconds
-        bool operator==(const Stamp &other) const;
-    };
-    // The lists as they are now, read again when the info folder changed.
-    std::shared_ptr<const Snapshot> current() const;
-    std::shared_ptr<const Snapshot> read() const;
-    Stamp stampNow() const;
-    std::vector<ChangeWatch::Target> watchTargets() const;
+    class Reader;
+    // The first whole snapshot, waited for only until there is one.
+    std::shared_ptr<const Snapshot> first() const;
+    // A snapshot holding every change made before the call.
+    std::shared_ptr<const Snapshot> latest() const;
     QByteArray machinePath(const QString &path) const;
 
     QString m_root;
-    Changes m_changes;
-    mutable std::mutex m_mutex;
-    mutable ChangeWatch m_watch;
-    mutable bool m_watchRefused = false;
-    mutable std::shared_ptr<const Snapshot> m_snapshot;
-    mutable Stamp m_stamp;
-    // Read too soon after a change to trust the stamp: read again next time.
-    mutable bool m_racy = true;
+    std::unique_ptr<Reader> m_reader;
 };

@@ -15,7 +15,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include <sys/mount.h>
 
@@ -23,6 +25,22 @@ using namespace helpertest;
 using namespace privileged;
 
 namespace {
+
+// Until the helper has read the lists as they are now: its database holds
+// every place a package could be writing to while a change is still being
+// read, so a file of no package's outside people's places goes only then.
+bool haveListsSettled(HelperProcess &helper)
+{
+    const QString probe = helper.root() + QStringLiteral("/srv/probe/settled");
+    return testsupport::spinUntil(
+        [&] {
+            testsupport::writeFile(probe, "mine");
+            HelperClient client(helper.socketPath());
+            const auto outcome = client.waitFinished(client.operation({{probe, {0, 0}}}, OperationType::Delete, 3));
+            return outcome.finished && outcome.finished->result;
+        },
+        std::chrono::seconds(30));
+}
 
 struct PackagedCase {
     const char *name;
@@ -56,6 +74,7 @@ protected:
         testsupport::writeFile(r + QStringLiteral("/usr/share/applications/vim.desktop"), "[Desktop Entry]\n");
         testsupport::writeFile(r + QStringLiteral("/usr/share/applications/own.desktop"), "[Desktop Entry]\n");
         testsupport::writeFile(r + QStringLiteral("/etc/xdg/autostart/vim.desktop"), "[Desktop Entry]\n");
+        ASSERT_TRUE(haveListsSettled(helper));
     }
 
     HelperProcess helper;
@@ -146,6 +165,7 @@ protected:
                 relinked.append(real);
             }
         ASSERT_FALSE(relinked.isEmpty());
+        ASSERT_TRUE(haveListsSettled(helper));
     }
     void TearDown() override
     {
@@ -331,6 +351,7 @@ TEST(HelperPackageLists, APackageInstalledAfterTheFirstRequestIsProtected)
     const QString r = helper.root();
     testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/base-files.list"), "/.\n/etc\n");
     testsupport::writeFile(r + QStringLiteral("/srv/early/file"), "mine");
+    ASSERT_TRUE(haveListsSettled(helper));
     HelperClient client(helper.socketPath());
     const QString early = r + QStringLiteral("/srv/early/file");
     auto outcome = client.waitFinished(client.operation({{early, {0, 0}}}, OperationType::Delete, 3));
@@ -361,14 +382,10 @@ bool requestDone(HelperProcess &helper, const QString &item, OperationType type)
     return outcome.finished && outcome.finished->result;
 }
 
-// Has the helper read the lists as they are now, and keep that reading: a
-// request for a file of the user's own, once the changes so far are old.
+// Has the helper read the lists as they are now.
 void haveListsRead(HelperProcess &helper)
 {
-    packagelists::waitUntilChangesAreOld();
-    const QString own = helper.root() + QStringLiteral("/srv/early/file");
-    testsupport::writeFile(own, "mine");
-    ASSERT_TRUE(requestDone(helper, own, OperationType::Delete));
+    ASSERT_TRUE(haveListsSettled(helper));
 }
 
 } // namespace
@@ -449,3 +466,164 @@ TEST_P(HelperStateParts, APartOfAStateTreeMountedInAHomeStays)
 
 INSTANTIATE_TEST_SUITE_P(Trees, HelperStateParts, ::testing::ValuesIn(packagelists::kStateParts),
                          [](const auto &info) { return packagelists::pathName(info.param); });
+
+// The lists are read at start, before the first request needs them: the
+// first request is answered by all of them.
+TEST(HelperPackageLists, TheFirstRequestAfterStartIsAnsweredByTheWholeLists)
+{
+    HelperProcess helper;
+    const QString r = helper.root();
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"), "/.\n/srv\n/srv/tool\n/srv/tool/run\n");
+    const QString tool = r + QStringLiteral("/srv/tool/run");
+    const QString own = r + QStringLiteral("/srv/tool/own");
+    testsupport::writeFile(tool, "packaged");
+    testsupport::writeFile(own, "mine");
+    ASSERT_TRUE(helper.start());
+    HelperClient client(helper.socketPath());
+    const auto outcome =
+        client.waitFinished(client.operation({{tool, {0, 0}}, {own, {0, 0}}}, OperationType::Delete, 3));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(packageFileText(tool), "packaged");
+    EXPECT_FALSE(QFileInfo::exists(own));
+}
+
+namespace {
+
+struct UnsoundCase {
+    const char *name;
+    // Puts the lists (naming /srv/vendor/run) in place so that they cannot be
+    // read soundly; the folder later lists go to.
+    QString (*make)(const QString &root);
+};
+
+void PrintTo(const UnsoundCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const QByteArray kVendorList = "/.\n/srv\n/srv/vendor\n/srv/vendor/run\n";
+
+const UnsoundCase kUnsoundCases[] = {
+    // "mv info info.real; ln -s info.real info"
+    {"InfoFolderLinked",
+     [](const QString &r) {
+         const QString real = r + QStringLiteral("/var/lib/dpkg/info.real");
+         testsupport::writeFile(real + QStringLiteral("/vendor.list"), kVendorList);
+         EXPECT_TRUE(QFile::link(QStringLiteral("info.real"), r + QStringLiteral("/var/lib/dpkg/info")));
+         return real;
+     }},
+    {"ListThatCannotBeOpened",
+     [](const QString &r) {
+         const QString info = r + QStringLiteral("/var/lib/dpkg/info");
+         testsupport::writeFile(info + QStringLiteral("/vendor.list"), kVendorList);
+         EXPECT_TRUE(QFile::link(QStringLiteral("/nowhere"), info + QStringLiteral("/broken.list")));
+         return info;
+     }},
+};
+
+class HelperUnsoundLists : public ::testing::TestWithParam<UnsoundCase>
+{};
+
+} // namespace
+
+// Lists that cannot be read soundly let nothing go outside people's places:
+// neither what they list, nor what a list added later names, nor anything
+// else; a user's own file in a home still goes.
+TEST_P(HelperUnsoundLists, RefuseEverythingOutsidePeoplesPlaces)
+{
+    HelperProcess helper;
+    const QString r = helper.root();
+    const QString lists = GetParam().make(r);
+    const QString listed = r + QStringLiteral("/srv/vendor/run");
+    const QString unlisted = r + QStringLiteral("/srv/mine/unlisted");
+    const QString home = r + QStringLiteral("/home/tester/own");
+    for (const QString &file : {listed, unlisted, home})
+        testsupport::writeFile(file, "there");
+    ASSERT_TRUE(helper.start());
+    const QString late = r + QStringLiteral("/srv/late/run");
+    testsupport::writeFile(late, "packaged later");
+    testsupport::writeFile(lists + QStringLiteral("/late.list"), "/.\n/srv\n/srv/late\n/srv/late/run\n");
+    for (const OperationType type : {OperationType::Delete, OperationType::Shredder})
+        for (const QString &file : {listed, late, unlisted})
+            EXPECT_FALSE(requestDone(helper, file, type)) << file.toStdString();
+    for (const QString &file : {listed, late, unlisted})
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_TRUE(requestDone(helper, home, OperationType::Delete));
+    EXPECT_FALSE(QFileInfo::exists(home));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HelperUnsoundLists, ::testing::ValuesIn(kUnsoundCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// dpkg puts a package's files in place, then its list: while it is at work
+// (its journal of updates not empty), what it has just installed stays,
+// and it stays once listed; when it is done, a file of no package's goes.
+TEST(HelperPackageLists, AFileDpkgHasJustInstalledStays)
+{
+    HelperProcess helper;
+    const QString r = helper.root();
+    testsupport::makeDir(r + QStringLiteral("/var/lib/dpkg/updates"));
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/base-files.list"), "/.\n/opt\n");
+    ASSERT_TRUE(helper.start());
+    ASSERT_TRUE(haveListsSettled(helper));
+    const QString journal = r + QStringLiteral("/var/lib/dpkg/updates/0000");
+    testsupport::writeFile(journal, "Package: fresh\nStatus: install reinstreq half-installed\n");
+    const QString installed = r + QStringLiteral("/opt/fresh/run");
+    testsupport::writeFile(installed, "just installed");
+    for (const OperationType type : {OperationType::Delete, OperationType::Shredder})
+        EXPECT_FALSE(requestDone(helper, installed, type));
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/fresh.list"), "/.\n/opt/fresh\n/opt/fresh/run\n");
+    ASSERT_TRUE(QFile::remove(journal));
+    ASSERT_TRUE(haveListsSettled(helper));
+    EXPECT_FALSE(requestDone(helper, installed, OperationType::Delete));
+    EXPECT_EQ(packageFileText(installed), "just installed");
+}
+
+// Mounts coming and going all the time (a user's FUSE mounts, AppImages, a
+// stick) change no answer: files of no package's keep going, a packaged
+// one stays.
+TEST(HelperPackageLists, MountsComingAndGoingChangeNoAnswer)
+{
+    HelperProcess helper;
+    const QString r = helper.root();
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"), "/.\n/srv\n/srv/tool\n/srv/tool/run\n");
+    const QString tool = r + QStringLiteral("/srv/tool/run");
+    testsupport::writeFile(tool, "packaged");
+    const QString point = r + QStringLiteral("/home/tester/mnt");
+    testsupport::makeDir(point);
+    {
+        const Mounted probe(QString(), point);
+        if (!probe.mounted())
+            GTEST_SKIP() << "mounts are not permitted here";
+    }
+    // The helper sees the mounts: it runs in this process's mount namespace.
+    ASSERT_TRUE(helper.start());
+    std::atomic<bool> stop{false};
+    std::atomic<int> churned{0};
+    std::thread churn([&] {
+        while (!stop) {
+            const Mounted mounted(QString(), point);
+            ++churned;
+        }
+    });
+    for (int round = 0; round < 5; ++round) {
+        Folders batch;
+        QStringList files;
+        for (int i = 0; i < 40; ++i) {
+            files.append(r + QStringLiteral("/srv/batch/%1-%2").arg(round).arg(i));
+            testsupport::writeFile(files.last(), "mine");
+            batch.insert(files.last(), {0, 0});
+        }
+        HelperClient client(helper.socketPath());
+        const auto outcome = client.waitFinished(client.operation(batch, OperationType::Delete, 3), 60000);
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_TRUE(outcome.finished->result);
+        for (const QString &file : std::as_const(files))
+            EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_FALSE(requestDone(helper, tool, OperationType::Delete));
+    }
+    stop = true;
+    churn.join();
+    EXPECT_GT(churned.load(), 0);
+    EXPECT_EQ(packageFileText(tool), "packaged");
+}

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -17,6 +20,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -268,20 +272,230 @@ INSTANTIATE_TEST_SUITE_P(Roads, ChangesAfterAQuestion,
                                                                                                  : "_Stamped");
                          });
 
-// A link on the way to the lists cannot be watched: every question compares
-// the lists' status instead, and still sees a change.
-TEST_F(PackageDatabaseTest, ALinkOnTheWayFallsBackToComparingTheLists)
+// The deed's question about the item at `path`, as the helper asks it.
+bool deedHolds(const PackageDatabase &db, const QString &path)
+{
+    const QFileInfo info(path);
+    const int folder = ::open(QFile::encodeName(info.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat item {};
+    const bool found = folder >= 0
+        && ::fstatat(folder, QFile::encodeName(info.fileName()).constData(), &item, AT_SYMLINK_NOFOLLOW) == 0;
+    EXPECT_TRUE(found) << path.toStdString();
+    const bool holds = found && db.holdsPackagedFiles(folder, QFile::encodeName(info.fileName()), item);
+    if (folder >= 0)
+        ::close(folder);
+    return holds;
+}
+
+bool settles(const PackageDatabase &db)
+{
+    return testsupport::spinUntil([&] { return db.settled(); });
+}
+
+// Ways the lists cannot be read soundly. Each returns whether it could be made.
+struct UnsoundCase {
+    const char *name;
+    bool (*make)(const QString &root);
+};
+
+void PrintTo(const UnsoundCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// Moves `path` to `real` (relative to the folder of `path`) and puts a link
+// to it in its place, as "mv info info.real; ln -s info.real info" does.
+bool linkInPlace(const QString &path, const QString &real)
+{
+    return QFile::rename(path, QFileInfo(path).path() + QLatin1Char('/') + real) && QFile::link(real, path);
+}
+
+const UnsoundCase kUnsound[] = {
+    {"VarLinked",
+     [](const QString &r) {
+         testsupport::makeDir(r + QStringLiteral("/real"));
+         return linkInPlace(r + QStringLiteral("/var"), QStringLiteral("real/var"));
+     }},
+    {"InfoLinked",
+     [](const QString &r) {
+         return linkInPlace(r + QStringLiteral("/var/lib/dpkg/info"), QStringLiteral("info.real"));
+     }},
+    {"ListLinkedAway",
+     [](const QString &r) {
+         return QFile::link(r + QStringLiteral("/nowhere"), r + QStringLiteral("/var/lib/dpkg/info/tool.list"));
+     }},
+    {"ListIsAFolder",
+     [](const QString &r) { return QDir().mkpath(r + QStringLiteral("/var/lib/dpkg/info/tool.list")); }},
+    {"ListIsAPipe",
+     [](const QString &r) {
+         return ::mkfifo(QFile::encodeName(r + QStringLiteral("/var/lib/dpkg/info/tool.list")).constData(), 0644) == 0;
+     }},
+    {"InfoMissing",
+     [](const QString &r) {
+         return QDir(r + QStringLiteral("/var/lib/dpkg/info")).removeRecursively()
+             && QDir().mkpath(r + QStringLiteral("/var/lib/dpkg"));
+     }},
+};
+
+class UnsoundLists : public PackageDatabaseTest, public ::testing::WithParamInterface<UnsoundCase>
+{};
+
+// Where the lists cannot be read soundly, nothing outside people's places is
+// let go, listed or not, whether asked at the deed or by path; people's own
+// files still go.
+TEST_P(UnsoundLists, HoldEverythingOutsidePeoplesPlaces)
+{
+    const QString r = dir.path();
+    testsupport::writeFile(r + QStringLiteral("/usr/share/applications/vim.desktop"), "packaged");
+    testsupport::writeFile(r + QStringLiteral("/opt/tool/run"), "unlisted");
+    testsupport::writeFile(r + QStringLiteral("/home/tester/own"), "mine");
+    ASSERT_TRUE(GetParam().make(r));
+    const PackageDatabase db(r);
+    for (const char *held : {"/usr/share/applications/vim.desktop", "/opt/tool/run"}) {
+        if (QByteArray(GetParam().name) == "InfoMissing" && QByteArray(held).contains("vim"))
+            continue;
+        EXPECT_TRUE(deedHolds(db, r + QLatin1String(held))) << held;
+        EXPECT_TRUE(db.holdsPackagedFiles(r + QLatin1String(held))) << held;
+    }
+    EXPECT_FALSE(db.settled());
+    EXPECT_FALSE(deedHolds(db, r + QStringLiteral("/home/tester/own")));
+    EXPECT_FALSE(db.holdsPackagedFiles(r + QStringLiteral("/home/tester/own")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnsoundLists, ::testing::ValuesIn(kUnsound),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Through a link on the way the lists are still read, and compared for
+// changes, for what they tell of packages.
+TEST_F(PackageDatabaseTest, ListsReadThroughALinkAreStillComparedForChanges)
 {
     const QString r = dir.path();
     testsupport::writeFile(r + QStringLiteral("/opt/tool/run"), "packaged");
     testsupport::makeDir(r + QStringLiteral("/real"));
-    ASSERT_TRUE(QFile::rename(r + QStringLiteral("/var"), r + QStringLiteral("/real/var")));
-    ASSERT_TRUE(QFile::link(r + QStringLiteral("/real/var"), r + QStringLiteral("/var")));
+    ASSERT_TRUE(linkInPlace(r + QStringLiteral("/var"), QStringLiteral("real/var")));
     const PackageDatabase db(r);
-    packagelists::waitUntilChangesAreOld();
-    EXPECT_FALSE(db.holdsPackagedFiles(r + QStringLiteral("/opt/tool/run")));
+    EXPECT_EQ(db.owner(r + QStringLiteral("/usr/share/applications/vim.desktop")), QStringLiteral("vim-common"));
+    EXPECT_EQ(db.owner(r + QStringLiteral("/opt/tool/run")), QString());
     addToolList(r + QStringLiteral("/real"));
-    EXPECT_TRUE(db.holdsPackagedFiles(r + QStringLiteral("/opt/tool/run")));
+    EXPECT_EQ(db.owner(r + QStringLiteral("/opt/tool/run")), QStringLiteral("tool"));
+}
+
+// A list added or appended to while deeds are asked about is held from the
+// moment it is written, and by the lists once they are read again; a list
+// removed lets its files go once that is read.
+TEST_F(PackageDatabaseTest, AListChangedWhileDeedsAreAskedIsHeldAtOnce)
+{
+    const QString r = dir.path();
+    const QString run = r + QStringLiteral("/opt/tool/run");
+    const QString other = r + QStringLiteral("/opt/tool/other");
+    testsupport::writeFile(run, "packaged");
+    testsupport::writeFile(other, "packaged");
+    const PackageDatabase db(r);
+    ASSERT_TRUE(settles(db));
+    EXPECT_FALSE(deedHolds(db, run));
+    const quint64 before = db.generation();
+    const QString list = r + QStringLiteral("/var/lib/dpkg/info/tool.list");
+    testsupport::writeFile(list, "/.\n/opt/tool\n/opt/tool/run\n");
+    EXPECT_TRUE(deedHolds(db, run));
+    ASSERT_TRUE(settles(db));
+    EXPECT_GT(db.generation(), before);
+    EXPECT_TRUE(deedHolds(db, run));
+    EXPECT_FALSE(deedHolds(db, other));
+    QFile appended(list);
+    ASSERT_TRUE(appended.open(QIODevice::Append));
+    ASSERT_GT(appended.write("/opt/tool/other\n"), 0);
+    appended.close();
+    EXPECT_TRUE(deedHolds(db, other));
+    ASSERT_TRUE(settles(db));
+    EXPECT_TRUE(deedHolds(db, other));
+    ASSERT_TRUE(QFile::remove(list));
+    ASSERT_TRUE(settles(db));
+    EXPECT_FALSE(deedHolds(db, run));
+}
+
+// dpkg's signs of work under way: its journal of updates, a list being written.
+struct WorkCase {
+    const char *name;
+    const char *sign; // below the root
+};
+
+void PrintTo(const WorkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DpkgAtWork : public PackageDatabaseTest, public ::testing::WithParamInterface<WorkCase>
+{};
+
+// dpkg puts a package's files in place before its list: while it is at
+// work, a file it has just put anywhere outside people's places stays.
+TEST_P(DpkgAtWork, AJustInstalledFileStays)
+{
+    const QString r = dir.path();
+    testsupport::makeDir(r + QStringLiteral("/var/lib/dpkg/updates"));
+    testsupport::writeFile(r + QStringLiteral("/home/tester/own"), "mine");
+    const PackageDatabase db(r);
+    ASSERT_TRUE(settles(db));
+    const QString sign = r + QLatin1String(GetParam().sign);
+    testsupport::writeFile(sign, "Package: new\n");
+    const QString installed = r + QStringLiteral("/opt/new/run");
+    testsupport::writeFile(installed, "just installed");
+    EXPECT_TRUE(deedHolds(db, installed));
+    // Asked by path, once all is read: still at work.
+    EXPECT_TRUE(db.holdsPackagedFiles(installed));
+    EXPECT_TRUE(deedHolds(db, installed));
+    EXPECT_FALSE(deedHolds(db, r + QStringLiteral("/home/tester/own")));
+    ASSERT_TRUE(QFile::remove(sign));
+    ASSERT_TRUE(settles(db));
+    EXPECT_FALSE(deedHolds(db, installed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signs, DpkgAtWork,
+                         ::testing::Values(WorkCase{"UpdatesJournal", "/var/lib/dpkg/updates/0000"},
+                                           WorkCase{"ListBeingWritten", "/var/lib/dpkg/info/new.list-new"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A list whose time stamps lie in the future cannot be told unchanged by
+// them: it alone is read again at each comparison, and found the same it
+// changes nothing.
+TEST_F(PackageDatabaseTest, AListStampedInTheFutureIsNotTakenForAChange)
+{
+    const QString r = dir.path();
+    testsupport::setModified(r + QStringLiteral("/var/lib/dpkg/info/vim-common.list"),
+                             QDateTime::currentDateTimeUtc().addDays(1));
+    const PackageDatabase db(r, PackageDatabase::Changes::Stamped);
+    EXPECT_EQ(db.owner(r + QStringLiteral("/var/lib/vim")), QStringLiteral("vim-common"));
+    const quint64 read = db.generation();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(db.holdsPackagedFiles(r + QStringLiteral("/var/lib/vim")));
+    EXPECT_EQ(db.generation(), read);
+    // A real change is still seen.
+    addToolList(r);
+    EXPECT_EQ(db.owner(r + QStringLiteral("/opt/tool/run")), QStringLiteral("tool"));
+    EXPECT_GT(db.generation(), read);
+}
+
+// The mount table changing elsewhere (a user's mounts, a stick, an
+// AppImage) reads nothing again; one over the info folder does.
+TEST_F(PackageDatabaseTest, MountsElsewhereReadNothingAgain)
+{
+    const QString r = dir.path();
+    const QString point = r + QStringLiteral("/home/tester/mnt");
+    testsupport::makeDir(point);
+    const PackageDatabase db(r);
+    ASSERT_TRUE(settles(db));
+    const quint64 read = db.generation();
+    for (int i = 0; i < 20; ++i) {
+        const Mounted mounted(QString(), point);
+        if (!mounted.mounted())
+            GTEST_SKIP() << "mounts are not permitted here";
+    }
+    // A list put in place after them, in one step: read once, alone.
+    testsupport::writeFile(r + QStringLiteral("/tool.list"), "/.\n/opt/tool\n/opt/tool/run\n");
+    ASSERT_TRUE(QFile::rename(r + QStringLiteral("/tool.list"), r + QStringLiteral("/var/lib/dpkg/info/tool.list")));
+    ASSERT_TRUE(settles(db));
+    EXPECT_EQ(db.owner(r + QStringLiteral("/opt/tool/run")), QStringLiteral("tool"));
+    EXPECT_EQ(db.generation(), read + 1);
 }
 
 struct ReplacedCase {
