@@ -33,10 +33,10 @@ PER_FOLDER = 300
 
 
 # The helper's framing, as the flood bench speaks it.
-_spec = importlib.util.spec_from_file_location('helper_flood', os.path.join(os.path.dirname(os.path.abspath(
+_where = importlib.util.spec_from_file_location('helper_flood', os.path.join(os.path.dirname(os.path.abspath(
     __file__)), 'helper-flood.py'))
-flood = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(flood)
+flood = importlib.util.module_from_spec(_where)
+_where.loader.exec_module(flood)
 
 
 def make_tree(root, files):

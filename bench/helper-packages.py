@@ -32,10 +32,10 @@ import time
 
 def _flood():
     # The helper's framing, as the flood bench speaks it.
-    spec = importlib.util.spec_from_file_location('helper_flood', os.path.join(os.path.dirname(__file__),
+    where = importlib.util.spec_from_file_location('helper_flood', os.path.join(os.path.dirname(__file__),
                                                                                'helper-flood.py'))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.util.module_from_spec(where)
+    where.loader.exec_module(module)
     return module
 
 
