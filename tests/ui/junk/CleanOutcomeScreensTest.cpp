@@ -347,8 +347,9 @@ TEST_F(ViewedTrashScreen, TheEmptyListSaysWhichFolderWasLeftAndWhy)
     ASSERT_FALSE(record(QStringLiteral("plan.txt")));
     ASSERT_TRUE(screen->emptyTextField);
     EXPECT_TRUE(screen->emptyTextField->isVisible());
-    EXPECT_EQ(screen->emptyTextField->text(),
-              trash() + " was left: " + trash() + " is a mount that shows another folder, not a folder of its own.");
+    EXPECT_EQ(screen->emptyTextField->text().toStdString(),
+              (trash() + " was left: " + trash() + " is a mount that shows another folder, not a folder of its own.")
+                  .toStdString());
     EXPECT_TRUE(QFile::exists(home(QStringLiteral("Documents/plan.txt"))));
 }
 
