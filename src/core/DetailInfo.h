@@ -156,6 +156,14 @@ struct DetailInfoRefEqual {
     bool operator()(const DetailInfoRef &a, const DetailInfoRef &b) const noexcept { return *a == *b; }
 };
 
+// A root left unwalked because a folder on its way is a mount that shows
+// another folder (its entries are that folder's): the root and the folder
+// that is the view, its mount point.
+struct LeftInView {
+    QString item;
+    QString view;
+};
+
 // The totals of one walked root (a shared record).
 class Folder
 {
@@ -168,9 +176,20 @@ public:
         return std::make_shared<Folder>(std::move(url), foSize, foNumber, fiSize, fiNumber);
     }
 
+    // Another root's totals and left roots, summed into these.
+    void add(const Folder &other)
+    {
+        folderSize += other.folderSize;
+        folderNumber += other.folderNumber;
+        fileSize += other.fileSize;
+        fileNumber += other.fileNumber;
+        leftInViews += other.leftInViews;
+    }
+
     QUrl url;
     qint64 folderSize;
     qint64 folderNumber;
     qint64 fileSize;
     qint64 fileNumber;
+    QList<LeftInView> leftInViews;
 };

@@ -51,6 +51,8 @@ struct CategoryInfo {
     QString description;
     CategoryKind type = CategoryKind::Default;
     QList<DetailInfoRef> details;
+    // Roots of this category its scan left unwalked, each told on its screen.
+    QList<LeftInView> leftInViews;
 
     CategoryInfo() = default;
     CategoryInfo(int state, qint64 finder, QString title, QString image, std::optional<ImageRef> realImage, qint64 size,
@@ -59,6 +61,14 @@ struct CategoryInfo {
           realImage(std::move(realImage)), size(size), description(std::move(description)), type(type),
           details(std::move(details))
     {}
+
+    // What a scan found: its records, and its roots' totals and left roots.
+    void takeScan(QList<DetailInfoRef> list, const FolderRef &totals)
+    {
+        details = std::move(list);
+        size = totals ? totals->fileSize + totals->folderSize : 0;
+        leftInViews = totals ? totals->leftInViews : QList<LeftInView>();
+    }
 };
 
 // One feature. The registry keeps `categoryURL` and `categoryInfo` the same

@@ -182,7 +182,15 @@ int folderOfLast(Anchored &a)
 
 } // namespace
 
-std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime, RootOf of)
+// A category's root with a view on its way is refused; `out` hears which.
+bool refusedForAView(std::optional<QByteArray> found, QByteArray *out)
+{
+    if (found && out)
+        *out = *found;
+    return found.has_value();
+}
+
+std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime, RootOf of, QByteArray *view)
 {
     auto a = anchor(path);
     if (!a)
@@ -211,16 +219,17 @@ std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime, Root
         if (item.st.isDirectory()) {
             const LinkFreePath::Fd self(
                 ::openat(item.folder->fd(), item.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!self.valid() || LinkFreePath::viewOnTheWay(self.get(), encoded))
+            if (!self.valid() || refusedForAView(LinkFreePath::viewOnTheWay(self.get(), encoded), view))
                 return std::nullopt;
-        } else if (LinkFreePath::viewOnTheWay(item.folder->fd(), encoded.left(encoded.lastIndexOf('/')))) {
+        } else if (refusedForAView(
+                       LinkFreePath::viewOnTheWay(item.folder->fd(), encoded.left(encoded.lastIndexOf('/'))), view)) {
             return std::nullopt;
         }
     }
     return item;
 }
 
-DirHandleRef openRootDir(const QString &path, RootOf of)
+DirHandleRef openRootDir(const QString &path, RootOf of, QByteArray *view)
 {
     auto a = anchor(path);
     if (!a)
@@ -233,7 +242,8 @@ DirHandleRef openRootDir(const QString &path, RootOf of)
     const LinkFreePath::Fd anchor(a->fd);
     const int fd =
         openRetrying([&] { return LinkFreePath::openBelow(anchor.get(), a->below, O_RDONLY | O_DIRECTORY); });
-    if (fd >= 0 && of == RootOf::Category && LinkFreePath::viewOnTheWay(fd, Service::encodeFileName(path))) {
+    if (fd >= 0 && of == RootOf::Category
+        && refusedForAView(LinkFreePath::viewOnTheWay(fd, Service::encodeFileName(path)), view)) {
         ::close(fd);
         return {};
     }

@@ -100,18 +100,21 @@ DirHandleRef openDirPath(const QString &path);
 // are that folder's. One the user named (the home, a picked folder) is the
 // user's choice, and is walked whatever mount it is.
 enum class RootOf { Category, User };
-// The root folder so opened; null when it cannot be reached that way.
-DirHandleRef openRootDir(const QString &path, RootOf of = RootOf::Category);
+// The root folder so opened; null when it cannot be reached that way. A
+// category's root refused for a view on its way puts that view's mount
+// point in `view`, when given.
+DirHandleRef openRootDir(const QString &path, RootOf of = RootOf::Category, QByteArray *view = nullptr);
 // A root that may be a file: its folder so opened (O_PATH: for looking and
 // opening from, not for reading) and its own status, not following a link
 // at its end; none when it cannot be reached that way or is itself a link.
-// For the home or "/" itself, no folder and the name ".".
+// For the home or "/" itself, no folder and the name "."; `view` as above.
 struct RootItem {
     DirHandleRef folder;
     std::string name;
     EntryStat st;
 };
-std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime, RootOf of = RootOf::Category);
+std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime, RootOf of = RootOf::Category,
+                                   QByteArray *view = nullptr);
 
 struct Listing {
     std::vector<Entry> entries;

@@ -65,6 +65,13 @@ QString joinPath(const QString &directory, const QString &name)
     return directory + QLatin1Char('/') + name;
 }
 
+QString withoutFinalSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
 DetailKind kindOf(const URLResourceValues &values)
 {
     if (values.isPackage().value_or(false))
@@ -156,15 +163,25 @@ void RootWalk::run(const QUrl &root, const QString &rootPath, FolderRef &folder,
     m_folder = folder;
     m_records = &records;
 
-    // A root that is a link, or lies below one, is neither listed nor followed.
-    const std::optional<RootItem> item = lookAtRoot(rootPath, m_s.wantBirthTime(), m_s.rootOf());
-    if (!item)
+    // A root that is a link, or lies below one, is neither listed nor followed;
+    // one left for a view on its way is told.
+    QByteArray view;
+    const auto leftFor = [&] {
+        if (!view.isEmpty())
+            folder->leftInViews.append({withoutFinalSlash(rootPath), Service::decodeFileName(view)});
+    };
+    const std::optional<RootItem> item = lookAtRoot(rootPath, m_s.wantBirthTime(), m_s.rootOf(), &view);
+    if (!item) {
+        leftFor();
         return;
+    }
 
     if (item->st.isDirectory()) {
-        const DirHandleRef handle = openRootDir(rootPath, m_s.rootOf());
-        if (!handle)
+        const DirHandleRef handle = openRootDir(rootPath, m_s.rootOf(), &view);
+        if (!handle) {
+            leftFor();
             return;
+        }
         walkDirectory(handle, rootPath);
         drain();
         return;

@@ -78,6 +78,18 @@ FeatureInfo withTrash(FeatureInfo feature)
     return feature;
 }
 
+// The trash's files folder a mount showing the user's Documents: the scan
+// left it, and the empty list says which folder and why.
+FeatureInfo withTrashInAView(FeatureInfo feature)
+{
+    const QString t = QStringLiteral("/home/alex/.local/share/Trash/files");
+    if (!feature.categoryInfo.isEmpty()) {
+        fill(feature.categoryInfo[0], {});
+        feature.categoryInfo[0].leftInViews = {{t, t}};
+    }
+    return feature;
+}
+
 FeatureInfo withPhotosCaches(FeatureInfo feature)
 {
     const QString l = QStringLiteral("/home/alex/Pictures/Photos Library.photoslibrary/resources");
@@ -182,6 +194,10 @@ void registerJunkTourScenes()
         storyboard, QStringLiteral("TrashBinsResults"),
         [] { return new MainWindowController(makeFeatureWindowContent); },
         [](QObject *scene) { prepare(scene, QStringLiteral("Trash Bins"), withTrash, 1); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("TrashBinsLeftInAView"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, QStringLiteral("Trash Bins"), withTrashInAView, 1); });
     SceneFactory::registerScene(
         storyboard, QStringLiteral("PhotosCachesResults"),
         [] { return new MainWindowController(makeFeatureWindowContent); },

@@ -18,11 +18,16 @@ QStringList CleanOutcome::notes() const
         notes << L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(changed);
     notes << heldMountNotes(heldMounts);
     for (const InView &left : inViews)
-        notes << L(QStringLiteral("%1 was left: %2 is a mount that shows another folder, not a folder of its own."))
-                     .arg(left.item, left.view);
+        notes << inViewNote(left);
     if (helperFailure)
         notes << L(HelperFailures::text(*helperFailure));
     return notes;
+}
+
+QString CleanOutcome::inViewNote(const InView &left)
+{
+    return L(QStringLiteral("%1 was left: %2 is a mount that shows another folder, not a folder of its own."))
+        .arg(left.item, left.view);
 }
 
 QStringList CleanOutcome::heldMountNotes(const QStringList &items)

@@ -28,16 +28,16 @@ struct CleanOutcome {
     QStringList heldMounts;
     // Items left because a folder on their way (their own, or one above) is
     // a mount that shows another folder: the item and that folder.
-    struct InView {
-        QString item;
-        QString view;
-    };
+    using InView = LeftInView;
     QList<InView> inViews;
     // Why items meant for the privileged helper stayed, when any did.
     std::optional<HelperFailure> helperFailure;
 
     // What stayed and why, one translated line each; empty when nothing did.
     QStringList notes() const;
+    // The line for an item left because a folder on its way is a view: one
+    // text, whether the scan or the deed left it.
+    static QString inViewNote(const InView &left);
     // One line per item left because another file system is mounted in it.
     static QStringList heldMountNotes(const QStringList &items);
 };

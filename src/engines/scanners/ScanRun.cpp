@@ -16,12 +16,8 @@ CategoryResult mergeRoots(const QList<QUrl> &roots, const FolderServices::Record
             continue;
         seen.insert(root);
         list += details.value(root);
-        if (const FolderRef f = info.value(root)) {
-            totals->fileSize += f->fileSize;
-            totals->fileNumber += f->fileNumber;
-            totals->folderSize += f->folderSize;
-            totals->folderNumber += f->folderNumber;
-        }
+        if (const FolderRef f = info.value(root))
+            totals->add(*f);
     }
     for (qsizetype p = 0; p < list.size(); ++p)
         list[p]->findex = p;

@@ -33,10 +33,7 @@ void scanSystemCache(const std::shared_ptr<ScanRun> &run, qint64 ci, const ScanP
                             const FolderServices::TotalsByRoot &info) {
         const auto [list, totals] = mergeRoots(roots, details, info);
         records += list;
-        sums->fileSize += totals->fileSize;
-        sums->fileNumber += totals->fileNumber;
-        sums->folderSize += totals->folderSize;
-        sums->folderNumber += totals->folderNumber;
+        sums->add(*totals);
         for (qsizetype p = 0; p < records.size(); ++p)
             records[p]->findex = p;
         finished += 1;

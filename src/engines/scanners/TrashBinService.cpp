@@ -185,8 +185,7 @@ void TrashBinService::scanProTrashBin(const FeatureInfo &featureInfo, ScanProgre
                     continue;
                 CategoryInfo &category = filled.categoryInfo[it.key()];
                 const auto &[list, totals] = it.value();
-                category.details = list;
-                category.size = totals ? totals->fileSize + totals->folderSize : 0;
+                category.takeScan(list, totals);
                 total += category.size;
             }
             markTrashEntries(filled.categoryInfo, realTrashes);

@@ -225,9 +225,7 @@ void ScanViewController::handleDone(const ScanResults &results)
             if (it.key() < 0 || it.key() >= feature->categoryInfo.size())
                 continue;
             CategoryInfo &category = feature->categoryInfo[it.key()];
-            category.details = it.value().first;
-            const FolderRef &totals = it.value().second;
-            category.size = totals ? totals->fileSize + totals->folderSize : 0;
+            category.takeScan(it.value().first, it.value().second);
         }
         window->setFeatureInfo(std::move(feature));
     }

@@ -519,9 +519,7 @@ void ConcisionScanViewController::mergeResults(const ScanResults &results)
         if (it.key() < 0 || it.key() >= feature->categoryInfo.size())
             continue;
         CategoryInfo &category = feature->categoryInfo[it.key()];
-        category.details = it.value().first;
-        const FolderRef &totals = it.value().second;
-        category.size = totals ? totals->folderSize + totals->fileSize : 0;
+        category.takeScan(it.value().first, it.value().second);
     }
     window->setFeatureInfo(feature);
 }

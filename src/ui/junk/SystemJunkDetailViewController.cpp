@@ -33,11 +33,12 @@
 
 namespace {
 
-// No category holds an item.
+// No category holds an item, nor a root it left unlooked (its own line says why).
 bool nothingListed(const QList<CategoryInfo> &categories)
 {
-    return std::all_of(categories.cbegin(), categories.cend(),
-                       [](const CategoryInfo &category) { return category.details.isEmpty(); });
+    return std::all_of(categories.cbegin(), categories.cend(), [](const CategoryInfo &category) {
+        return category.details.isEmpty() && category.leftInViews.isEmpty();
+    });
 }
 
 QString L(const QString &text)

@@ -493,8 +493,15 @@ void TwoPaneResultFrame::showEmptyCategoryLine(const std::optional<CategoryInfo>
 {
     if (!current || !current->details.isEmpty())
         return;
+    // A root the scan left for a view on its way was never looked into:
+    // "nothing" would hide it.
+    QStringList left;
+    for (const LeftInView &root : current->leftInViews)
+        left << CleanOutcome::inViewNote(root);
+    if (!left.isEmpty())
+        showEmptyLine(left.join(QLatin1Char('\n')));
     // A category the scan found empty never held anything to clean.
-    if (emptiedByClean(current->finder))
+    else if (emptiedByClean(current->finder))
         showEmptyLine(nothingLeftLine());
     else
         showEmptyLine();

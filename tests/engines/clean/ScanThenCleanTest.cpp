@@ -705,8 +705,17 @@ protected:
             runScan([](auto &&...args) { SystemJunkService::scanSystemJunk(args...); }, feature, QStringLiteral("pro"));
         QList<CategoryInfo> categories = feature.categoryInfo;
         for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
-            categories[it.key()].details = it.value().first;
+            categories[it.key()].takeScan(it.value().first, it.value().second);
         return categories;
+    }
+    // The folders the scan names as views its categories' roots were left for.
+    static QStringList leftFor(const QList<CategoryInfo> &categories)
+    {
+        QStringList views;
+        for (const CategoryInfo &category : categories)
+            for (const LeftInView &left : category.leftInViews)
+                views << left.view;
+        return views;
     }
 
     MountSet m_mounts;
@@ -734,6 +743,14 @@ TEST_P(MountedTrashRoot, AViewIsNeitherListedNorEmptied)
     if (MountSet::isVolume(c.shown)) {
         EXPECT_TRUE(listed(feature.categoryInfo, at + "/own.txt"));
     }
+    // A root left for a view on its way is told with the folder that is the
+    // view; a trash's info is no root of the scan (its files are).
+    const bool toldAtTheScan = !MountSet::isVolume(c.shown) && !c.afterScan
+        && !QString::fromLatin1(c.mounted).endsWith(QLatin1String("/info"));
+    EXPECT_EQ(leftFor(feature.categoryInfo).contains(at), toldAtTheScan)
+        << leftFor(feature.categoryInfo).join(' ').toStdString();
+    if (!toldAtTheScan)
+        EXPECT_TRUE(leftFor(feature.categoryInfo).isEmpty()) << leftFor(feature.categoryInfo).join(' ').toStdString();
     if (c.afterScan)
         mount(c);
     if (HasFatalFailure())
@@ -789,6 +806,8 @@ TEST_P(MountedJunkRoot, AViewIsNeitherListedNorEmptied)
     const QString at = place(QString::fromLatin1(c.mounted));
     EXPECT_EQ(listed(categories, at + "/app"), MountSet::isVolume(c.shown) || c.afterScan);
     EXPECT_EQ(listed(categories, at + "/proj"), MountSet::isVolume(c.shown));
+    // The cache left for the view on its way is told, with that view.
+    EXPECT_EQ(leftFor(categories), MountSet::isVolume(c.shown) || c.afterScan ? QStringList() : QStringList{at});
     for (const CategoryInfo &category : categories)
         for (const DetailInfoRef &d : category.details)
             d->state = 1;

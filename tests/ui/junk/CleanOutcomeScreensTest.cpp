@@ -10,6 +10,7 @@
 #include "core/Service.h"
 #include "platform/Appearance.h"
 #include "support/DiskUsage.h"
+#include "support/MountSet.h"
 #include "support/TestSupport.h"
 #include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/clean/MainWindowController.h"
@@ -320,5 +321,36 @@ INSTANTIATE_TEST_SUITE_P(Screens, EmptyListScreens,
                                            OutcomeCase{"SystemJunk", "System Junk", OutcomeCase::Listed},
                                            OutcomeCase{"LargeOld", "Large & Old Files", OutcomeCase::LargeOld}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A trash whose files folder is a mount showing the user's Documents is not
+// looked into: its empty list says which folder was left and why, in the
+// words a clean uses for an item it left there.
+class ViewedTrashScreen : public JunkScreenTest
+{};
+
+TEST_F(ViewedTrashScreen, TheEmptyListSaysWhichFolderWasLeftAndWhy)
+{
+    if (const std::string missing = MountSet::unavailable(MountSet::Shown::Bind); !missing.empty())
+        GTEST_SKIP() << missing;
+    testsupport::writeFile(home(QStringLiteral("Documents/plan.txt")), "the user's");
+    testsupport::writeFile(QFileInfo(trash()).path() + QStringLiteral("/info/plan.txt.trashinfo"),
+                           "[Trash Info]\nPath=/tmp/plan.txt\n");
+    MountSet mounts;
+    ASSERT_TRUE(mounts.show(MountSet::Shown::Bind, home(QStringLiteral("Documents")), trash(),
+                            volumeRoot.filePath(QStringLiteral("scratch"))));
+    ASSERT_TRUE(open(QStringLiteral("Trash Bins")));
+    ASSERT_TRUE(scanToCompletion());
+    scanScreen()->scanBtn->click(); // "View"
+    settle();
+    auto *screen = dynamic_cast<TwoPaneResultFrame *>(tab(tabs()->selectedTabViewItemIndex()));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(record(QStringLiteral("plan.txt")));
+    ASSERT_TRUE(screen->emptyTextField);
+    EXPECT_TRUE(screen->emptyTextField->isVisible());
+    EXPECT_EQ(screen->emptyTextField->text().toStdString(),
+              (trash() + " was left: " + trash() + " is a mount that shows another folder, not a folder of its own.")
+                  .toStdString());
+    EXPECT_TRUE(QFile::exists(home(QStringLiteral("Documents/plan.txt"))));
+}
 
 } // namespace
