@@ -356,14 +356,14 @@ QHash<QString, qint64> installedSizes(const QByteArray &status)
 // Whether `text` names `path` as a whole path (not the start of a longer name).
 bool namesPath(const QByteArray &text, const QByteArray &path)
 {
-    static const QByteArray nameCharacters = QByteArrayLiteral("._+-@~");
+    static constexpr char kNameCharacters[] = "._+-@~";
     for (qsizetype at = text.indexOf(path); at >= 0; at = text.indexOf(path, at + 1)) {
         const qsizetype end = at + path.size();
         if (end == text.size())
             return true;
         const char next = text.at(end);
         const bool nameGoesOn = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')
-            || (next >= '0' && next <= '9') || nameCharacters.contains(next);
+            || (next >= '0' && next <= '9') || std::memchr(kNameCharacters, next, sizeof(kNameCharacters) - 1);
         if (!nameGoesOn)
             return true;
     }
@@ -755,7 +755,7 @@ void PackageDatabase::Reader::readAll()
 {
     // A listed folder that came while it was not yet watched is read again
     // with everything; a few rounds at most, as folders only come.
-    for (int round = 0; readAllOnce(); ++round) {
+    for (int round = 0; !m_stop && readAllOnce(); ++round) {
         if (round == 64) {
             m_unwatched = true; // never caught up: unsettled until read again
             publish(combined(m_available));
@@ -808,6 +808,9 @@ bool PackageDatabase::Reader::readAllOnce()
         m_installed = readStatus(root.get());
         m_updates = updatesPending(root.get());
     }
+    // Cut short by the end of the program: half a reading is no snapshot.
+    if (m_stop)
+        return false;
     auto next = combined(m_available);
     m_base = root.valid() ? readBase(root.get(), *next) : std::make_shared<Base>();
     next->base = m_base;
@@ -822,7 +825,7 @@ std::vector<std::shared_ptr<PackageDatabase::Part>>
 PackageDatabase::Reader::readLists(int info, const std::vector<QByteArray> &names)
 {
     std::vector<std::shared_ptr<Part>> parts(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (size_t i = 0; i < names.size() && !m_stop; ++i) {
         auto part = std::make_shared<Part>();
         ::clock_gettime(CLOCK_REALTIME, &part->readAt);
         auto text = readWhole(info, names[i].constData(), &part->status);
@@ -915,7 +918,7 @@ std::vector<QByteArray> PackageDatabase::Reader::resolve(int root, const std::ve
         QMultiHash<QByteArrayView, quint32> wanted; // names of the current folder, to their refs' places
         char name[NAME_MAX + 1];
         alignas(8) static thread_local char listing[32 * 1024];
-        for (size_t at = from; at < to; ++at) {
+        for (size_t at = from; at < to && !m_stop; ++at) {
             const quint32 index = order[at];
             Folder &folder = folders[index];
             while (!opened.empty() && opened.back().path != "/"
@@ -1357,6 +1360,9 @@ PackageDatabase::PackageDatabase(QString root, Changes changes) : m_root(QDir::c
 {
     if (root.isEmpty() || m_root == QLatin1String("/"))
         m_root.clear();
+    // Made before the reader starts, so the reader's list of state folders
+    // outlives it at the end of the program.
+    (void)stateFolders();
     m_reader = std::make_unique<Reader>(m_root, changes);
 }
 
