@@ -436,6 +436,15 @@ QList<CategoryInfo> UninstallerService::getAppList(const QList<QUrl> &appURL, co
     return groupApplications(FeatureInfo(), applications, QStringLiteral("pro"), paths, nullptr, true).categoryInfo;
 }
 
+bool UninstallerService::holdsOwnFolder(const QList<CategoryInfo> &categories)
+{
+    for (const CategoryInfo &category : categories)
+        for (const DetailInfoRef &record : category.details)
+            if (record->id == ownFolderId() && record->kind == DetailKind::Folder)
+                return true;
+    return false;
+}
+
 CheckedRemoval::Vouch UninstallerService::deedVouch(const DetailInfo &record, const QList<CategoryInfo> &categories,
                                                     const std::function<void()> &changed)
 {

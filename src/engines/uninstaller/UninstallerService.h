@@ -69,6 +69,10 @@ public:
     // for any other record.
     static CheckedRemoval::Vouch deedVouch(const DetailInfo &record, const QList<CategoryInfo> &categories,
                                            const std::function<void()> &changed = {});
+    // Whether `categories` hold a program's own folder, the one record
+    // deedVouch vouches for: without one, the clean needs no condition (and
+    // its items for the helper may go in one request).
+    static bool holdsOwnFolder(const QList<CategoryInfo> &categories);
 
     // The categories that still hold a record, numbered afresh.
     static QList<CategoryInfo> updateCategory(const QList<CategoryInfo> &finishCategory);

@@ -344,10 +344,11 @@ void UninstallerListViewController::cleanAction()
     // A folder that stays because something came into it since the scan is
     // told with the items that changed.
     m_folderChanges = std::make_shared<std::atomic<qint64>>(0);
-    const CleanServices::DeedCondition condition = [categories,
-                                                    changes = m_folderChanges](const CleanServices::Resolved &entry) {
-        return std::optional(UninstallerService::deedVouch(*entry.item, categories, [changes] { ++*changes; }));
-    };
+    CleanServices::DeedCondition condition;
+    if (UninstallerService::holdsOwnFolder(categories))
+        condition = [categories, changes = m_folderChanges](const CleanServices::Resolved &entry) {
+            return std::optional(UninstallerService::deedVouch(*entry.item, categories, [changes] { ++*changes; }));
+        };
     if (removals.isEmpty()) {
         CleanServices::cleanModule(cleanFeatureIndex(), categories, m_receiver, condition);
         return;
