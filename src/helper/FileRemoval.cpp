@@ -112,8 +112,13 @@ CheckedRemoval::Conditions conditionsOf(const Protection &protection)
 
 Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *freedBytes)
 {
+    return removeItem(path, conditionsOf(protection), freedBytes);
+}
+
+Outcome removeItem(const QByteArray &path, const CheckedRemoval::Conditions &conditions, qint64 *freedBytes)
+{
     const CheckedRemoval::Result result =
-        CheckedRemoval::remove(path, std::nullopt, CheckedRemoval::Expect::Any, conditionsOf(protection));
+        CheckedRemoval::remove(path, std::nullopt, CheckedRemoval::Expect::Any, conditions);
     if (freedBytes)
         *freedBytes = result.freed;
     if (result.removed())

@@ -76,6 +76,8 @@ enum class Outcome {
 // failed part way: the allocated blocks (st_blocks x 512) of every folder
 // removed and of every file whose last name went.
 Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *freedBytes = nullptr);
+// The same under `conditions` (conditionsOf a protection, and more).
+Outcome removeItem(const QByteArray &path, const CheckedRemoval::Conditions &conditions, qint64 *freedBytes = nullptr);
 
 // Moves `path` into the folder `targetName` beside the item's own folder,
 // under the same name; never replaces an item already there. With `create`,

@@ -1492,3 +1492,24 @@ bool PackageDatabase::isNamedByPackages(const QString &path) const
     }
     return false;
 }
+
+QHash<QString, QStringList> PackageDatabase::programsByName() const
+{
+    const auto snapshot = latest();
+    QHash<QString, QStringList> programs;
+    for (const auto &part : snapshot->parts) {
+        for (const QByteArrayView path : part->paths) {
+            const qsizetype slash = path.lastIndexOf('/');
+            const qsizetype above = slash > 0 ? path.first(slash).lastIndexOf('/') : -1;
+            if (above < 0)
+                continue;
+            const QByteArrayView folder = path.sliced(above + 1, slash - above - 1);
+            if (folder != "bin" && folder != "sbin" && folder != "games" && folder != "libexec")
+                continue;
+            QStringList &owners = programs[QString::fromUtf8(path.sliced(slash + 1)).toLower()];
+            if (!owners.contains(part->package))
+                owners.append(part->package);
+        }
+    }
+    return programs;
+}

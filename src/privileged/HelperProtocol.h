@@ -51,6 +51,12 @@ public:
     // NTFS tool watches for it ("/Volumes/NTFS" on macOS).
     static QString ntfsMountPoint();
 
+    // The first integer of a delete request's key that is no item but the
+    // own program of the application whose leftovers the request's other
+    // keys are: each of them goes only by the rule of MachineLeftovers,
+    // which the helper asks at its deed.
+    static constexpr qint64 ownProgramMark = -4;
+
     static constexpr qint64 code(OperationType type) { return static_cast<qint64>(type); }
     static constexpr qint64 code(ErrorKind kind) { return static_cast<qint64>(kind); }
 };

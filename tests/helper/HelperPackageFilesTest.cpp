@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 using namespace helpertest;
 using namespace privileged;
@@ -54,7 +55,8 @@ void PrintTo(const PackagedCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class HelperPackagedFiles : public ::testing::TestWithParam<PackagedCase>
+// A helper over a tree where some items are a package's.
+class PackagedTree : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -79,6 +81,9 @@ protected:
 
     HelperProcess helper;
 };
+
+class HelperPackagedFiles : public PackagedTree, public ::testing::WithParamInterface<PackagedCase>
+{};
 
 } // namespace
 
@@ -110,6 +115,59 @@ INSTANTIATE_TEST_SUITE_P(
         PackagedCase{"ListedFileShredded", OperationType::Shredder, "usr/share/applications/vim.desktop", false},
         PackagedCase{"UnlistedFileShredded", OperationType::Shredder, "usr/share/applications/own.desktop", true},
         PackagedCase{"ListedStartupItemMoved", OperationType::Move, "etc/xdg/autostart/vim.desktop", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A delete that names the application's own program (its mark) takes a
+// machine-wide place only by the rule of such places, asked at the deed:
+// the program in a folder of its own outside PATH, neither of them nor the
+// place a system account's or a package's.
+struct LeftoverCase {
+    const char *name;
+    const char *program; // below the helper's root
+    const char *item;
+    bool goes;
+    const char *systemOwned = nullptr; // made the system account 101's
+};
+
+void PrintTo(const LeftoverCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperLeftovers : public PackagedTree, public ::testing::WithParamInterface<LeftoverCase>
+{};
+
+TEST_P(HelperLeftovers, AMachineWidePlaceGoesOnlyWithAProgramInAFolderOfItsOwn)
+{
+    const LeftoverCase &c = GetParam();
+    const QString r = helper.root() + QLatin1Char('/');
+    for (const char *program : {"opt/Foo/foo-bin", "usr/local/bin/docker-ui", "srv/vendor/tool/foo-bin"})
+        testsupport::writeFile(r + QLatin1String(program), "#!/bin/sh\n");
+    const QString item = r + QLatin1String(c.item);
+    testsupport::writeFile(item + QStringLiteral("/data"), "state");
+    if (c.systemOwned)
+        ASSERT_EQ(::chown(QFile::encodeName(r + QLatin1String(c.systemOwned)).constData(), 101, 101), 0);
+    HelperClient client(helper.socketPath());
+    const QString program = r + QLatin1String(c.program);
+    const bool programThere = QFileInfo::exists(program);
+    const auto outcome = client.waitFinished(
+        client.operation({{item, {0, 1}}, {program, {HelperProtocol::ownProgramMark, -1}}}, OperationType::Delete, 3));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.finished->result, c.goes);
+    EXPECT_EQ(QFileInfo::exists(item), !c.goes);
+    EXPECT_EQ(QFileInfo::exists(program), programThere) << "the mark names the program, never an item";
+    EXPECT_EQ(outcome.finished->folders.keys(), QStringList{item});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, HelperLeftovers,
+    ::testing::Values(LeftoverCase{"OwnFolder", "opt/Foo/foo-bin", "var/lib/foo-bin", true},
+                      LeftoverCase{"ProgramOnPath", "usr/local/bin/docker-ui", "var/lib/docker", false},
+                      LeftoverCase{"PlaceOfASystemAccount", "opt/Foo/foo-bin", "var/lib/mysql", false, "var/lib/mysql"},
+                      LeftoverCase{"FolderOfASystemAccount", "opt/Foo/foo-bin", "var/lib/foo-bin", false, "opt/Foo"},
+                      LeftoverCase{"FolderAPackageLists", "srv/vendor/tool/foo-bin", "var/lib/foo-bin", false},
+                      LeftoverCase{"NoSuchProgram", "opt/Gone/gone-bin", "var/lib/gone-bin", false},
+                      LeftoverCase{"TheProgramsOwnFolder", "opt/Foo/foo-bin", "opt/Foo", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 namespace {

@@ -13,7 +13,7 @@ QString L(const QString &text)
 
 QStringList CleanOutcome::notes() const
 {
-    QStringList notes;
+    QStringList notes = kept;
     if (changed > 0)
         notes << L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(changed);
     notes << heldMountNotes(heldMounts);
@@ -38,4 +38,16 @@ QStringList CleanOutcome::heldMountNotes(const QStringList &items)
                        "%1 holds another file system mounted inside it: that mount and everything on it were left."))
                      .arg(item);
     return notes;
+}
+
+void CleanOutcome::add(const CleanOutcome &later)
+{
+    left = later.left;
+    freed += later.freed;
+    erased += later.erased;
+    changed += later.changed;
+    heldMounts += later.heldMounts;
+    inViews += later.inViews;
+    helperFailure = HelperFailures::weightier(helperFailure, later.helperFailure);
+    kept += later.kept;
 }

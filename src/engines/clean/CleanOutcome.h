@@ -32,9 +32,15 @@ struct CleanOutcome {
     QList<InView> inViews;
     // Why items meant for the privileged helper stayed, when any did.
     std::optional<HelperFailure> helperFailure;
+    // What stayed for a reason of the screen's own (an application its
+    // installer kept, and its leftovers with it): one translated line each.
+    QStringList kept;
 
     // What stayed and why, one translated line each; empty when nothing did.
     QStringList notes() const;
+    // Adds what a later part of the same clean did: `later` left the lists
+    // as they now are.
+    void add(const CleanOutcome &later);
     // The line for an item left because a folder on its way is a view: one
     // text, whether the scan or the deed left it.
     static QString inViewNote(const InView &left);

@@ -133,9 +133,10 @@ QString CleanServices::absoluteString(const QUrl &url)
 }
 
 void CleanServices::cleanModule(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
-                                const CleanServiceRef &cleanService, const DeedCondition &condition)
+                                const CleanServiceRef &cleanService, const DeedCondition &condition,
+                                const HelperTerms &terms)
 {
-    DispatchQueue::global()->async([featureI, categoryInfo, cleanService, condition] {
+    DispatchQueue::global()->async([featureI, categoryInfo, cleanService, condition, terms] {
         QList<DeleteInfo> inProcess;
         QList<DeleteInfo> helper;
         auto manager = HelpToolCleanManager::create(cleanService, categoryInfo);
@@ -154,7 +155,7 @@ void CleanServices::cleanModule(qint64 featureI, const QList<CategoryInfo> &cate
                     queue(child, category.finder, record->findex, child->findex);
             }
         }
-        cleanHalves(featureI, inProcess, helper, manager, condition);
+        cleanHalves(featureI, inProcess, helper, manager, condition, terms);
     });
 }
 
@@ -302,10 +303,10 @@ class OneRequestEach final : public DeleteFilesProgressProtocol, public std::ena
 {
 public:
     static void start(qint64 featureI, QList<DeleteInfo> entries, std::shared_ptr<HelpToolCleanManager> manager,
-                      CleanServices::DeedCondition condition)
+                      CleanServices::DeedCondition condition, CleanServices::HelperTerms terms)
     {
-        auto self = std::shared_ptr<OneRequestEach>(
-            new OneRequestEach(featureI, std::move(entries), std::move(manager), std::move(condition)));
+        auto self = std::shared_ptr<OneRequestEach>(new OneRequestEach(featureI, std::move(entries), std::move(manager),
+                                                                       std::move(condition), std::move(terms)));
         // The helper client holds receivers weakly.
         self->m_self = self;
         self->next();
@@ -336,20 +337,24 @@ public:
 
 private:
     OneRequestEach(qint64 featureI, QList<DeleteInfo> entries, std::shared_ptr<HelpToolCleanManager> manager,
-                   CleanServices::DeedCondition condition)
+                   CleanServices::DeedCondition condition, CleanServices::HelperTerms terms)
         : m_featureI(featureI), m_entries(std::move(entries)), m_manager(std::move(manager)),
-          m_condition(std::move(condition))
+          m_condition(std::move(condition)), m_terms(std::move(terms))
     {}
 
     void next()
     {
         while (m_next < m_entries.size()) {
             const qsizetype sentBefore = m_request.sent.size();
-            const std::optional<QString> key = askFor(m_entries.at(m_next++), *m_manager, m_condition, m_request);
+            const DeleteInfo &entry = m_entries.at(m_next++);
+            const std::optional<QString> key = askFor(entry, *m_manager, m_condition, m_request);
             // A path asked for already is answered by that request's row.
             if (!key || m_request.sent.size() == sentBefore)
                 continue;
-            HelperOperations::remove({{*key, m_request.sent.value(*key)}}, shared_from_this(), m_featureI);
+            Folders request{{*key, m_request.sent.value(*key)}};
+            if (const auto resolved = m_terms ? CleanServices::resolve(m_manager->categoryInfo, entry) : std::nullopt)
+                request.insert(m_terms(*resolved));
+            HelperOperations::remove(request, shared_from_this(), m_featureI);
             return;
         }
         end();
@@ -366,6 +371,7 @@ private:
     const QList<DeleteInfo> m_entries;
     const std::shared_ptr<HelpToolCleanManager> m_manager;
     const CleanServices::DeedCondition m_condition;
+    const CleanServices::HelperTerms m_terms;
     qsizetype m_next = 0;
     HelperBatch m_request;
     Folders m_rows;
@@ -376,12 +382,12 @@ private:
 
 void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<DeleteInfo> &helpToolDelete,
                                              const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
-                                             const DeedCondition &condition)
+                                             const DeedCondition &condition, const HelperTerms &terms)
 {
     HelpToolCleanManager &manager = *helpToolCleanManager;
     manager.helpToolDeleteCategory = helpToolDelete;
-    if (condition) {
-        OneRequestEach::start(featureI, helpToolDelete, helpToolCleanManager, condition);
+    if (condition || terms) {
+        OneRequestEach::start(featureI, helpToolDelete, helpToolCleanManager, condition, terms);
         return;
     }
     HelperBatch request;
@@ -397,7 +403,7 @@ void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<Delete
 
 void CleanServices::cleanHalves(qint64 featureI, const QList<DeleteInfo> &inProcess, const QList<DeleteInfo> &helper,
                                 const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
-                                const DeedCondition &condition)
+                                const DeedCondition &condition, const HelperTerms &terms)
 {
     if (helper.isEmpty()) {
         deleteDetailInfo(inProcess, helpToolCleanManager, condition);
@@ -408,7 +414,7 @@ void CleanServices::cleanHalves(qint64 featureI, const QList<DeleteInfo> &inProc
         deleteDetailInfo(inProcess, helpToolCleanManager, condition);
     }
     // Only after the in-process half, so the two never overlap.
-    helpToolDeleteDetailInfo(featureI, helper, helpToolCleanManager, condition);
+    helpToolDeleteDetailInfo(featureI, helper, helpToolCleanManager, condition, terms);
 }
 
 QList<CategoryInfo> CleanServices::pruned(QList<CategoryInfo> categories,

@@ -55,27 +55,33 @@ public:
     // a condition, helper items go one request each, each sent right after
     // its own item was asked about, the next asked once it is answered.
     using DeedCondition = std::function<std::optional<CheckedRemoval::Vouch>(const Resolved &entry)>;
+    // What the helper must hear an item's deed rests on, sent in that item's
+    // own request beside it (keys and their marks, HelperProtocol), for the
+    // helper to ask at its deed; empty for none.
+    using HelperTerms = std::function<Folders(const Resolved &entry)>;
 
     // Returns at once; the clean runs on the global queue. `featureI` is the
     // module index of the helper request. The screen hears progress and
     // percent on the clean's thread and one allFinish on the main queue.
-    // `condition` as for deleteDetailInfo.
+    // `condition` as for deleteDetailInfo; `terms` as HelperTerms says.
     static void cleanModule(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
-                            const CleanServiceRef &cleanService, const DeedCondition &condition = {});
+                            const CleanServiceRef &cleanService, const DeedCondition &condition = {},
+                            const HelperTerms &terms = {});
 
     // The in-process half, to its end on the calling thread.
     static void deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
                                  const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
                                  const DeedCondition &condition = {});
-    // The helper half: sends the request and returns.
+    // The helper half: sends the request and returns. With terms too, each
+    // item goes in a request of its own.
     static void helpToolDeleteDetailInfo(qint64 featureI, const QList<DeleteInfo> &helpToolDelete,
                                          const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
-                                         const DeedCondition &condition = {});
+                                         const DeedCondition &condition = {}, const HelperTerms &terms = {});
     // Runs the halves a selection needs, in process first: an empty selection
     // still ends in one allFinish.
     static void cleanHalves(qint64 featureI, const QList<DeleteInfo> &inProcess, const QList<DeleteInfo> &helper,
                             const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
-                            const DeedCondition &condition = {});
+                            const DeedCondition &condition = {}, const HelperTerms &terms = {});
 
     // Drops removed records and children and renumbers the rest by position.
     static void removeCategory(HelpToolCleanManager &helpToolCleanManager);

@@ -5,6 +5,7 @@
 #include "core/Service.h"
 #include "fs/CheckedRemoval.h"
 #include "platform/Paths.h"
+#include "privileged/HelperProtocol.h"
 
 #include <QList>
 #include <QString>
@@ -73,6 +74,18 @@ public:
     // deedVouch vouches for: without one, the clean needs no condition (and
     // its items for the helper may go in one request).
     static bool holdsOwnFolder(const QList<CategoryInfo> &categories);
+
+    // Whether the record is the application's own (its launcher, package or
+    // Flatpak, its own program or folder), not one of its leftovers.
+    static bool isApplicationRecord(const DetailInfo &record);
+    // Whether the category's application itself is gone, asked of the facts
+    // now: its package no longer installed, its launcher, Flatpak and own
+    // program no longer there as listed. Its leftovers go only then. The
+    // Trash road's categories hold leftovers only, of applications found gone.
+    static bool isApplicationGone(const CategoryInfo &category, const Paths &paths);
+    // What the helper must hear a leftover's deed rests on: for one in a
+    // machine-wide place, the application's own program (MachineLeftovers).
+    static Folders helperTerms(const DetailInfo &record);
 
     // The categories that still hold a record, numbered afresh.
     static QList<CategoryInfo> updateCategory(const QList<CategoryInfo> &finishCategory);

@@ -341,6 +341,16 @@ void UninstallerListViewController::cleanAction()
     }
     m_installerRemoved.clear();
     m_installerMessages.clear();
+    // An application's leftovers go only once the application is gone: the
+    // first step removes the applications, the second their leftovers.
+    m_heldLeftovers.clear();
+    m_firstStep.reset();
+    for (const CategoryInfo &category : categories)
+        for (const DetailInfoRef &record : category.details)
+            if (record->state == 1 && !UninstallerService::isApplicationRecord(*record)) {
+                record->state = 0;
+                m_heldLeftovers.append(record);
+            }
     // A folder that stays because something came into it since the scan is
     // told with the items that changed.
     m_folderChanges = std::make_shared<std::atomic<qint64>>(0);
@@ -373,8 +383,72 @@ void UninstallerListViewController::cleanAction()
         });
 }
 
+void UninstallerListViewController::cleanLeftovers(CleanOutcome first)
+{
+    const Paths paths = Paths::current();
+    QList<CategoryInfo> categories = first.left;
+    bool any = false;
+    for (const CategoryInfo &category : std::as_const(categories)) {
+        QList<DetailInfoRef> ticked;
+        for (const DetailInfoRef &record : category.details)
+            if (m_heldLeftovers.contains(record))
+                ticked.append(record);
+        if (ticked.isEmpty())
+            continue;
+        if (!UninstallerService::isApplicationGone(category, paths)) {
+            first.kept << L(QStringLiteral("%1 is still installed: its leftovers were kept.")).arg(category.title);
+            continue;
+        }
+        for (const DetailInfoRef &record : std::as_const(ticked))
+            record->state = 1;
+        any = true;
+    }
+    m_heldLeftovers.clear();
+    if (!any) {
+        finishClean(first);
+        return;
+    }
+    m_firstStep = first;
+    // Asked again at each leftover's deed: the application may be back.
+    auto keptAtTheDeed = std::make_shared<std::pair<std::mutex, QStringList>>();
+    m_keptAtTheDeed = keptAtTheDeed;
+    const CleanServices::DeedCondition stillGone = [categories, paths,
+                                                    keptAtTheDeed](const CleanServices::Resolved &entry) {
+        for (const CategoryInfo &category : categories) {
+            if (!category.details.contains(entry.record))
+                continue;
+            if (UninstallerService::isApplicationGone(category, paths))
+                return std::optional<CheckedRemoval::Vouch>(CheckedRemoval::Vouch{});
+            std::lock_guard lock(keptAtTheDeed->first);
+            if (!keptAtTheDeed->second.contains(category.title))
+                keptAtTheDeed->second.append(category.title);
+        }
+        return std::optional<CheckedRemoval::Vouch>();
+    };
+    CleanServices::cleanModule(
+        cleanFeatureIndex(), categories, m_receiver, stillGone,
+        [](const CleanServices::Resolved &entry) { return UninstallerService::helperTerms(*entry.item); });
+}
+
 void UninstallerListViewController::finishClean(CleanOutcome outcome)
 {
+    // The first step's end starts the second; the second's completes it.
+    if (!m_firstStep && !m_heldLeftovers.isEmpty()) {
+        cleanLeftovers(outcome);
+        return;
+    }
+    if (m_firstStep) {
+        CleanOutcome first = *std::exchange(m_firstStep, std::nullopt);
+        first.add(outcome);
+        outcome = first;
+    }
+    if (const auto keptAtTheDeed = std::exchange(m_keptAtTheDeed, nullptr)) {
+        std::lock_guard lock(keptAtTheDeed->first);
+        for (const QString &title : std::as_const(keptAtTheDeed->second))
+            outcome.kept << L(QStringLiteral("%1 is still installed: its leftovers were kept.")).arg(title);
+    }
+    // An application its installer did not remove: the user hears what to do.
+    outcome.kept = std::exchange(m_installerMessages, {}) + outcome.kept;
     // What an installer removed leaves the lists with the files the clean
     // deleted. Its blocks are out of our sight: the package's own size
     // counts, once.
@@ -411,9 +485,6 @@ void UninstallerListViewController::finishClean(CleanOutcome outcome)
         resetRightHeader(L(QStringLiteral("Select All")));
     }
     endClean(outcome);
-    // An application its installer did not remove: the user hears what to do.
-    if (const QStringList messages = std::exchange(m_installerMessages, {}); !messages.isEmpty())
-        UIUtil::dialogAlert(L(QStringLiteral("Not everything was removed")), messages.join(QLatin1Char('\n')));
 }
 
 void UninstallerListViewController::setDrakTopShadowView()
