@@ -599,9 +599,9 @@ void PrintTo(const ToolCase &c, std::ostream *os)
 class ProgramNames : public ::testing::TestWithParam<ToolCase>
 {};
 
-// An application is named by its launcher's id, its window class and its
-// Flatpak id; its program's name counts only when the program is its own.
-// A tool it merely runs keeps its settings, in the home and machine-wide.
+// A launcher of a tool it merely runs (git gui, rsync, psql) names nothing:
+// the tool keeps its settings, in the home and machine-wide. A program of
+// the application's own lends its name and the launcher's.
 TEST_P(ProgramNames, OnlyTheApplicationsOwnProgramLendsItsName)
 {
     UninstallerFixture f(Paths::Table::Linux);
