@@ -68,7 +68,8 @@ bool liesInFolderOfItsOwn(const QString &program, const QString &root, const QSt
     const QString machine = withoutRoot(program, root);
     if (!machine.startsWith(QLatin1Char('/')) || machine.count(QLatin1Char('/')) < 3)
         return false;
-    struct stat file {}, folder {};
+    struct stat file {};
+    struct stat folder {};
     if (!statWithoutLinks(program, file, folder) || !S_ISREG(file.st_mode) || !S_ISDIR(folder.st_mode)
         || isSystemAccounts(folder))
         return false;
@@ -91,7 +92,10 @@ bool mayTake(const QString &item, const QString &program, const QString &root, c
     const QString clean = QDir::cleanPath(item);
     if (clean == folder || clean.startsWith(folder + QLatin1Char('/')))
         return false;
-    struct stat st {}, itemFolder {}, own {}, ownParent {};
+    struct stat st {};
+    struct stat itemFolder {};
+    struct stat own {};
+    struct stat ownParent {};
     if (!statWithoutLinks(clean, st, itemFolder) || isSystemAccounts(st)
         || (statWithoutLinks(folder, own, ownParent) && (sameItem(st, own) || sameItem(itemFolder, own))))
         return false;
