@@ -423,14 +423,8 @@ bool DesktopApps::isOwnLauncher(const DesktopApp &app, const QList<DesktopApp> &
     return isGone(app, paths);
 }
 
-bool DesktopApps::isOwnName(const QString &name, const DesktopApp &app, const QList<DesktopApp> &installed,
-                            const Others &others, const Paths &paths)
-{
-    return ownName(name, app, isOwnLauncher(app, installed, paths), others, paths);
-}
-
-bool DesktopApps::ownName(const QString &name, const DesktopApp &app, bool ownLauncher, const Others &others,
-                          const Paths &paths)
+bool DesktopApps::isOwnName(const QString &name, const DesktopApp &app, bool ownLauncher, const Others &others,
+                            const Paths &paths)
 {
     if (name.size() < UninstallFolderInfo::minimumTermLength || sharedNames().contains(name))
         return false;
@@ -480,7 +474,7 @@ QStringList DesktopApps::identifiers(const DesktopApp &app, const QList<DesktopA
     const QString program = ownLauncher ? QFileInfo(app.executable).fileName() : QString();
     QStringList ids;
     for (const QString &name : {app.id, app.wmClass, program, app.flatpakId})
-        if (!ids.contains(name) && ownName(name, app, ownLauncher, others, paths))
+        if (!ids.contains(name) && isOwnName(name, app, ownLauncher, others, paths))
             ids.append(name);
     return ids;
 }

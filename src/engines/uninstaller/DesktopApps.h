@@ -92,11 +92,12 @@ public:
 
     // Whether `name` (a launcher's id or window class, a program's file
     // name) is the application's, for its files to be found by: only when
-    // its launcher is its own and nobody else on the machine answers to the
-    // name, compared without case. A reverse-DNS name is one application's
-    // by itself.
-    static bool isOwnName(const QString &name, const DesktopApp &app, const QList<DesktopApp> &installed,
-                          const Others &others, const Paths &paths);
+    // its launcher is its own (`ownLauncher`: isOwnLauncher) and nobody else
+    // on the machine answers to the name, compared without case. A
+    // reverse-DNS name is one application's by itself. Every road from an
+    // application to leftover names asks this (identifiers).
+    static bool isOwnName(const QString &name, const DesktopApp &app, bool ownLauncher, const Others &others,
+                          const Paths &paths);
 
     // The names the application's own files may carry, as whole names: its
     // desktop id, window class, own program's file name and Flatpak id, each
@@ -137,9 +138,6 @@ public:
     static QStringList systemLeftoverFolders(const Paths &paths);
 
 private:
-    // isOwnName, the launcher's own-ness known.
-    static bool ownName(const QString &name, const DesktopApp &app, bool ownLauncher, const Others &others,
-                        const Paths &paths);
     // Who a launcher's names are: its package or Flatpak, or the launcher.
     static QString whoseName(const DesktopApp &app);
 

@@ -35,6 +35,12 @@ QString L(const QString &text)
     return SwitchLanguageService::getLocalString(text);
 }
 
+// The line for an application that stays with the leftovers ticked for it.
+QString keptWithApplication(const QString &title)
+{
+    return L(QStringLiteral("%1 is still installed: its leftovers were kept.")).arg(title);
+}
+
 } // namespace
 
 UninstallerListViewController::UninstallerListViewController(QWidget *parent) : RelayoutOnResize(parent) {}
@@ -396,7 +402,7 @@ void UninstallerListViewController::cleanLeftovers(CleanOutcome first)
         if (ticked.isEmpty())
             continue;
         if (!UninstallerService::isApplicationGone(category, paths)) {
-            first.kept << L(QStringLiteral("%1 is still installed: its leftovers were kept.")).arg(category.title);
+            first.kept << keptWithApplication(category.title);
             continue;
         }
         for (const DetailInfoRef &record : std::as_const(ticked))
@@ -445,7 +451,7 @@ void UninstallerListViewController::finishClean(CleanOutcome outcome)
     if (const auto keptAtTheDeed = std::exchange(m_keptAtTheDeed, nullptr)) {
         std::lock_guard lock(keptAtTheDeed->first);
         for (const QString &title : std::as_const(keptAtTheDeed->second))
-            outcome.kept << L(QStringLiteral("%1 is still installed: its leftovers were kept.")).arg(title);
+            outcome.kept << keptWithApplication(title);
     }
     // An application its installer did not remove: the user hears what to do.
     outcome.kept = std::exchange(m_installerMessages, {}) + outcome.kept;
