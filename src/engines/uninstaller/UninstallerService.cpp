@@ -152,8 +152,24 @@ QStringList leftoversOf(const AppBundle &bundle, bool pro, const Paths &paths)
 {
     if (pro && UninstallFolderInfo::isChromeIdentifier(bundle.identifier))
         return UninstallFolderInfo::getChromeInfoList(paths);
-    const QSet<QString> found = pro ? UninstallFolderInfo::matchAppInfoList(bundle.path, std::nullopt, paths)
-                                    : UninstallFolderInfo::matchRegularAppInfoList(bundle.path, std::nullopt, paths);
+    // Here a bundle is no application of the machine's: a name of it is its
+    // own only by the machine's rule of names, as a launcher's is (it went
+    // to the Trash with its program).
+    std::function<bool(const QString &)> ownTerm;
+    if (!pro && paths.table() != Paths::Table::MacOS) {
+        DesktopApp app;
+        app.id = bundle.identifier;
+        app.name = bundle.name;
+        app.launcher = bundle.path;
+        const auto others = std::make_shared<const DesktopApps::Others>(
+            DesktopApps::others(DesktopApps::installed(paths, false), paths));
+        ownTerm = [app, others, paths](const QString &term) {
+            return DesktopApps::isOwnName(term, app, true, *others, paths);
+        };
+    }
+    const QSet<QString> found = pro
+        ? UninstallFolderInfo::matchAppInfoList(bundle.path, std::nullopt, paths)
+        : UninstallFolderInfo::matchRegularAppInfoList(bundle.path, std::nullopt, paths, ownTerm);
     QStringList list(found.begin(), found.end());
     list.sort(); // a set has no order; the screens sort again as they like
     return list;
