@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,12 +23,28 @@ QString withoutRoot(const QString &path, const QString &root)
 }
 
 // The item at `path` and its folder, both reached from "/" without a link.
-bool statWithoutLinks(const QString &path, struct stat &item, struct stat &folder)
-{
+struct Found {
+    LinkFreePath::Fd folderFd;
     QByteArray name;
-    const LinkFreePath::Fd parent(LinkFreePath::openParent(QFile::encodeName(path), name));
-    return parent.valid() && ::fstat(parent.get(), &folder) == 0
-        && ::fstatat(parent.get(), name.constData(), &item, AT_SYMLINK_NOFOLLOW) == 0;
+    struct stat item {};
+    struct stat folder {};
+};
+
+std::optional<Found> findWithoutLinks(const QString &path)
+{
+    Found found;
+    found.folderFd = LinkFreePath::Fd(LinkFreePath::openParent(QFile::encodeName(path), found.name));
+    if (!found.folderFd.valid() || ::fstat(found.folderFd.get(), &found.folder) != 0
+        || ::fstatat(found.folderFd.get(), found.name.constData(), &found.item, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return found;
+}
+
+// The package manager's claim as the deed asks it: never waiting on a
+// reading, and holding everything while the lists are not settled.
+bool packaged(const Found &found, const PackageDatabase &packages)
+{
+    return packages.holdsPackagedFiles(found.folderFd.get(), found.name, found.item);
 }
 
 bool sameItem(const struct stat &a, const struct stat &b)
@@ -68,19 +86,20 @@ bool liesInFolderOfItsOwn(const QString &program, const QString &root, const QSt
     const QString machine = withoutRoot(program, root);
     if (!machine.startsWith(QLatin1Char('/')) || machine.count(QLatin1Char('/')) < 3)
         return false;
-    struct stat file {};
-    struct stat folder {};
-    if (!statWithoutLinks(program, file, folder) || !S_ISREG(file.st_mode) || !S_ISDIR(folder.st_mode)
-        || isSystemAccounts(folder))
+    const std::optional<Found> file = findWithoutLinks(program);
+    const QString folderPath = QDir::cleanPath(program + QStringLiteral("/.."));
+    const std::optional<Found> folder = file ? findWithoutLinks(folderPath) : std::nullopt;
+    if (!file || !folder || !S_ISREG(file->item.st_mode) || !S_ISDIR(folder->item.st_mode)
+        || !sameItem(folder->item, file->folder) || isSystemAccounts(folder->item))
         return false;
     // Anyone who types a name reaches what lies on PATH.
     for (const QString &candidate : programFolders(root) + pathFolders) {
         struct stat st {};
         if (candidate.startsWith(QLatin1Char('/')) && ::stat(QFile::encodeName(candidate).constData(), &st) == 0
-            && sameItem(st, folder))
+            && sameItem(st, folder->item))
             return false;
     }
-    return !packages.holdsPackagedFiles(QDir::cleanPath(program + QStringLiteral("/..")));
+    return !packaged(*folder, packages);
 }
 
 bool mayTake(const QString &item, const QString &program, const QString &root, const QStringList &pathFolders,
@@ -92,14 +111,12 @@ bool mayTake(const QString &item, const QString &program, const QString &root, c
     const QString clean = QDir::cleanPath(item);
     if (clean == folder || clean.startsWith(folder + QLatin1Char('/')))
         return false;
-    struct stat st {};
-    struct stat itemFolder {};
-    struct stat own {};
-    struct stat ownParent {};
-    if (!statWithoutLinks(clean, st, itemFolder) || isSystemAccounts(st)
-        || (statWithoutLinks(folder, own, ownParent) && (sameItem(st, own) || sameItem(itemFolder, own))))
+    const std::optional<Found> found = findWithoutLinks(clean);
+    const std::optional<Found> own = findWithoutLinks(folder);
+    if (!found || !own || isSystemAccounts(found->item) || sameItem(found->item, own->item)
+        || sameItem(found->folder, own->item))
         return false;
-    return !packages.holdsPackagedFiles(clean);
+    return !packaged(*found, packages);
 }
 
 } // namespace MachineLeftovers
