@@ -137,11 +137,10 @@ public:
     static QStringList homeLeftoverFolders(const Paths &paths);
     static QStringList systemLeftoverFolders(const Paths &paths);
 
+    // A path as the lists show it: "~/..." in the home, the machine path otherwise.
+    static QString displayPath(const QString &path, const Paths &paths);
+
 private:
     // Who a launcher's names are: its package or Flatpak, or the launcher.
     static QString whoseName(const DesktopApp &app);
-
-public:
-    // A path as the lists show it: "~/..." in the home, the machine path otherwise.
-    static QString displayPath(const QString &path, const Paths &paths);
 };

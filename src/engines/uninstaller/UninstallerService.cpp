@@ -495,9 +495,14 @@ bool UninstallerService::isApplicationRecord(const DetailInfo &record)
 
 bool UninstallerService::isApplicationGone(const CategoryInfo &category, const Paths &paths)
 {
+    bool listed = false;
     for (const DetailInfoRef &record : category.details) {
+        // The Trash road lists only applications it found gone.
+        if (record->id == trashedLauncherId())
+            return true;
         if (!isApplicationRecord(*record) || *record->id == ownFolderId())
             continue;
+        listed = true;
         if (record->id->startsWith(QLatin1String("package:"))) {
             if (DesktopApps::packages(paths).isInstalled(record->id->mid(8)))
                 return false;
@@ -509,7 +514,8 @@ bool UninstallerService::isApplicationGone(const CategoryInfo &category, const P
         if (now && (!record->seen || record->seen->sameItemAs(*now)))
             return false;
     }
-    return true;
+    // Nothing of the application listed: nothing says it went.
+    return listed;
 }
 
 Folders UninstallerService::helperTerms(const DetailInfo &record)

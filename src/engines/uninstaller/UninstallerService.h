@@ -81,7 +81,8 @@ public:
     // Whether the category's application itself is gone, asked of the facts
     // now: its package no longer installed, its launcher, Flatpak and own
     // program no longer there as listed. Its leftovers go only then. The
-    // Trash road's categories hold leftovers only, of applications found gone.
+    // Trash road's categories hold leftovers only, of applications found
+    // gone; any other without a record of the application's is not gone.
     static bool isApplicationGone(const CategoryInfo &category, const Paths &paths);
     // What the helper must hear a leftover's deed rests on: for one in a
     // machine-wide place, the application's own program (MachineLeftovers).

@@ -351,6 +351,7 @@ void UninstallerListViewController::cleanAction()
     // first step removes the applications, the second their leftovers.
     m_heldLeftovers.clear();
     m_firstStep.reset();
+    m_cleaned = categories;
     for (const CategoryInfo &category : categories)
         for (const DetailInfoRef &record : category.details)
             if (record->state == 1 && !UninstallerService::isApplicationRecord(*record)) {
@@ -392,9 +393,11 @@ void UninstallerListViewController::cleanAction()
 void UninstallerListViewController::cleanLeftovers(CleanOutcome first)
 {
     const Paths paths = Paths::current();
-    QList<CategoryInfo> categories = first.left;
+    // The applications as listed when the clean began, what the first step
+    // removed of them included: whether each is gone is asked of those.
+    const QList<CategoryInfo> listed = std::exchange(m_cleaned, {});
     bool any = false;
-    for (const CategoryInfo &category : std::as_const(categories)) {
+    for (const CategoryInfo &category : listed) {
         QList<DetailInfoRef> ticked;
         for (const DetailInfoRef &record : category.details)
             if (m_heldLeftovers.contains(record))
@@ -414,13 +417,14 @@ void UninstallerListViewController::cleanLeftovers(CleanOutcome first)
         finishClean(first);
         return;
     }
+    const QList<CategoryInfo> categories = first.left;
     m_firstStep = first;
     // Asked again at each leftover's deed: the application may be back.
     auto keptAtTheDeed = std::make_shared<std::pair<std::mutex, QStringList>>();
     m_keptAtTheDeed = keptAtTheDeed;
-    const CleanServices::DeedCondition stillGone = [categories, paths,
+    const CleanServices::DeedCondition stillGone = [listed, paths,
                                                     keptAtTheDeed](const CleanServices::Resolved &entry) {
-        for (const CategoryInfo &category : categories) {
+        for (const CategoryInfo &category : listed) {
             if (!category.details.contains(entry.record))
                 continue;
             if (UninstallerService::isApplicationGone(category, paths))

@@ -100,6 +100,7 @@ protected:
     // The leftovers ticked for this clean, held back until their
     // application is gone; the first step's outcome meanwhile.
     QList<DetailInfoRef> m_heldLeftovers;
+    QList<CategoryInfo> m_cleaned;
     std::optional<CleanOutcome> m_firstStep;
     // The applications whose leftovers their deed found installed again.
     std::shared_ptr<std::pair<std::mutex, QStringList>> m_keptAtTheDeed;

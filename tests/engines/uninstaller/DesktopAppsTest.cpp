@@ -923,6 +923,8 @@ TEST(DesktopApps, NothingReachedThroughALinkIsOffered)
         ASSERT_TRUE(d->seen) << d->title.toStdString();
         EXPECT_EQ(d->seen->path, QFile::encodeName(d->url.toLocalFile()));
     }
+    // Its launcher stays: its leftovers may not go without it.
+    EXPECT_FALSE(UninstallerService::isApplicationGone(list.first(), f.paths));
 }
 
 struct FlatpakIdCase {
