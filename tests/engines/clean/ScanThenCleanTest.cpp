@@ -17,6 +17,7 @@
 #include "engines/uninstaller/UninstallerFixture.h"
 #include "engines/uninstaller/UninstallerService.h"
 #include "helper/HelperHarness.h"
+#include "platform/MountView.h"
 #include "privileged/ClientTestSupport.h"
 #include "support/DiskUsage.h"
 #include "support/MountSet.h"
@@ -835,6 +836,179 @@ INSTANTIATE_TEST_SUITE_P(
                       MountedRootCase{"CacheIsATmpfs", ".cache", "", Shown::Tmpfs},
                       MountedRootCase{"CacheIsABtrfsSubvolume", ".cache", "", Shown::BtrfsSubvolume}),
     [](const ::testing::TestParamInfo<MountedRootCase> &info) { return std::string(info.param.name); });
+
+// One tree shown at two places, the user's Documents and a cache or a
+// trash's files/: neither showing is that root's own, whichever the mount
+// table lists first, and however the two nest.
+enum class Showing {
+    // The home a btrfs subvolume, Documents a subvolume made inside it
+    // (mounted nowhere), bound at the root.
+    NestedSubvolumeBound,
+    // ... mounted at the root by its name (subvol=).
+    NestedSubvolumeByName,
+    // Documents a partition, mounted a second time at the root; then
+    // Documents unmounted and mounted again: the root's line comes first.
+    PartitionRemounted,
+    // The root the whole partition of which Documents is a folder.
+    WholePartitionOfDocuments,
+};
+
+struct ShowingCase {
+    const char *name;
+    const char *root; // below the home
+    Showing showing;
+    bool afterScan = false; // shown at the root between the scan and the clean
+};
+
+void PrintTo(const ShowingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OneTreeShownTwice : public MountedCategoryRoot, public ::testing::WithParamInterface<ShowingCase>
+{
+protected:
+    QString image() const { return m_root.path() + "/scratch/disk.img"; }
+    QString root() const { return m_fixture.path(QString::fromLatin1(GetParam().root)); }
+
+    // The home and its Documents as the case has them, with the user's
+    // files, a trashed file and a cache's junk.
+    void layOutHome()
+    {
+        const Showing showing = GetParam().showing;
+        const bool btrfs = showing == Showing::NestedSubvolumeBound || showing == Showing::NestedSubvolumeByName;
+        if (const std::string missing =
+                MountSet::unavailable(btrfs ? MountSet::Kind::Btrfs : MountSet::Kind::Partition);
+            !missing.empty())
+            GTEST_SKIP() << missing;
+        testsupport::makeDir(m_root.path() + "/scratch");
+        const QString documents = m_fixture.path("Documents");
+        if (btrfs) {
+            ASSERT_TRUE(m_mounts.makeBtrfs(image(), 120, {QStringLiteral("@home")}, m_root.path() + "/scratch/top"));
+            ASSERT_TRUE(m_mounts.btrfs(image(), m_fixture.root(), QStringLiteral("@home")));
+            ASSERT_TRUE(m_mounts.subvolume(documents));
+        } else if (showing == Showing::PartitionRemounted) {
+            ASSERT_TRUE(m_mounts.makePartition(image(), 16));
+            testsupport::makeDir(documents);
+            ASSERT_TRUE(m_mounts.partition(image(), documents));
+        } else {
+            ASSERT_TRUE(m_mounts.makePartition(image(), 16));
+            const QString whole = m_root.path() + "/scratch/whole";
+            testsupport::makeDir(whole);
+            ASSERT_TRUE(m_mounts.partition(image(), whole));
+            testsupport::makeDir(whole + "/docs");
+            testsupport::makeDir(documents);
+            ASSERT_TRUE(m_mounts.bind(whole + "/docs", documents));
+            m_mounts.release(whole);
+        }
+        writeUsersFiles(documents);
+        m_documentsBefore = contentsBelow(documents);
+        trashed("report.txt", "trashed");
+        writeFile(m_fixture.path(".cache/app/blob"), "junk");
+    }
+
+    // Documents' tree shown at the root too.
+    void show()
+    {
+        testsupport::makeDir(root());
+        const QString documents = m_fixture.path("Documents");
+        switch (GetParam().showing) {
+        case Showing::NestedSubvolumeBound: ASSERT_TRUE(m_mounts.bind(documents, root())); break;
+        case Showing::NestedSubvolumeByName:
+            ASSERT_TRUE(m_mounts.btrfs(image(), root(), QStringLiteral("@home/Documents")));
+            break;
+        case Showing::PartitionRemounted:
+            ASSERT_TRUE(m_mounts.partition(image(), root()));
+            m_mounts.release(documents);
+            ASSERT_TRUE(m_mounts.partition(image(), documents));
+            ASSERT_LT(lineOf(root()), lineOf(documents)) << "the root's line is to come first";
+            break;
+        case Showing::WholePartitionOfDocuments: ASSERT_TRUE(m_mounts.partition(image(), root())); break;
+        }
+        ASSERT_EQ(
+            bytesOf(root() + (GetParam().showing == Showing::WholePartitionOfDocuments ? "/docs" : "") + "/thesis.odt"),
+            "years of work");
+    }
+
+    // Where the mount at `point` stands in this process's mount table.
+    static qsizetype lineOf(const QString &point)
+    {
+        QFile file(QStringLiteral("/proc/self/mountinfo"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<MountView::Line> table = MountView::parse(file.readAll());
+        for (qsizetype i = 0; i < table.size(); ++i)
+            if (table.at(i).mountPoint == QFile::encodeName(point))
+                return i;
+        return -1;
+    }
+
+    bool isTrash() const { return QString::fromLatin1(GetParam().root).contains(QLatin1String("Trash")); }
+};
+
+TEST_P(OneTreeShownTwice, NeitherShowingIsEmptied)
+{
+    const ShowingCase &c = GetParam();
+    homeIsTheFixture();
+    layOutHome();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    if (!c.afterScan)
+        show();
+    if (HasFatalFailure())
+        return;
+    FeatureInfo trashFeature;
+    QList<CategoryInfo> categories;
+    if (isTrash()) {
+        trashFeature = scan();
+        categories = trashFeature.categoryInfo;
+    } else {
+        categories = scanJunk();
+    }
+    for (const CategoryInfo &category : categories) {
+        for (const DetailInfoRef &d : category.details) {
+            d->state = 1;
+            if (!c.afterScan)
+                EXPECT_FALSE(pathOf(d).startsWith(root() + "/") || pathOf(d) == root()) << pathOf(d).toStdString();
+        }
+    }
+    // The root is left for the view and told with it.
+    EXPECT_EQ(leftFor(categories), c.afterScan ? QStringList() : QStringList{root()});
+    if (c.afterScan)
+        show();
+    if (HasFatalFailure())
+        return;
+
+    CleanServices::cleanModule(isTrash() ? trashFeature.finder : 0, categories, m_screen);
+    finishClean();
+
+    EXPECT_EQ(contentsBelow(m_fixture.path("Documents")), m_documentsBefore);
+    if (c.afterScan) {
+        QStringList views;
+        for (const CleanOutcome::InView &left : m_screen->inViews())
+            views << left.view;
+        EXPECT_TRUE(views.contains(root())) << views.join(' ').toStdString();
+        EXPECT_TRUE(m_screen->heldMountItems().isEmpty()) << m_screen->heldMountItems().join(' ').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneTreeShownTwice,
+    ::testing::Values(
+        ShowingCase{"NestedSubvolumeBoundAtTheCache", ".cache", Showing::NestedSubvolumeBound},
+        ShowingCase{"NestedSubvolumeBoundAtTheTrashFiles", ".local/share/Trash/files", Showing::NestedSubvolumeBound},
+        ShowingCase{"NestedSubvolumeMountedByNameAtTheCache", ".cache", Showing::NestedSubvolumeByName},
+        ShowingCase{"NestedSubvolumeMountedByNameAtTheTrashFiles", ".local/share/Trash/files",
+                    Showing::NestedSubvolumeByName},
+        ShowingCase{"NestedSubvolumeBoundAtTheCacheAfterTheScan", ".cache", Showing::NestedSubvolumeBound, true},
+        ShowingCase{"PartitionAtTheCacheThenDocumentsRemounted", ".cache", Showing::PartitionRemounted},
+        ShowingCase{"PartitionAtTheTrashFilesThenDocumentsRemounted", ".local/share/Trash/files",
+                    Showing::PartitionRemounted},
+        ShowingCase{"PartitionAtTheTrashFilesThenDocumentsRemountedAfterTheScan", ".local/share/Trash/files",
+                    Showing::PartitionRemounted, true},
+        ShowingCase{"WholePartitionAtTheCacheAFolderOfItAtDocuments", ".cache", Showing::WholePartitionOfDocuments},
+        ShowingCase{"WholePartitionAtTheTrashFilesAFolderOfItAtDocuments", ".local/share/Trash/files",
+                    Showing::WholePartitionOfDocuments}),
+    [](const ::testing::TestParamInfo<ShowingCase> &info) { return std::string(info.param.name); });
 
 // A root the user named (the home for Large & Old) is scanned and its
 // ticked files removed whatever it is: a volume of its own (a tmpfs, a
