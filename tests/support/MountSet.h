@@ -144,6 +144,14 @@ public:
         release(scratch);
         return made;
     }
+    // A btrfs subvolume made at `path`, inside a btrfs mounted above it: a
+    // folder with a device of its own, and no mount.
+    static bool subvolume(const QString &path)
+    {
+        return run(
+            tool("btrfs"),
+            {QStringLiteral("-q"), QStringLiteral("subvolume"), QStringLiteral("create"), QStringLiteral("--"), path});
+    }
     // The image's top level (no subvolume) or the subvolume `subvolume` at `target`.
     bool btrfs(const QString &image, const QString &target, const QString &subvolume = {})
     {
