@@ -1109,21 +1109,24 @@ TEST_F(NestedSubvolume, DuplicatesFindsItsSetsAndTheCleanRemovesTheTickedCopies)
 }
 
 // A subvolume folder moved to the trash is an entry as any folder: listed
-// with its size, and gone with its description after the clean.
+// with its size, and gone with its description after the clean, a
+// subvolume inside it included.
 TEST_F(NestedSubvolume, ASubvolumeFolderInTheTrashIsListedAndCleaned)
 {
     subvolume(".local/share/Trash/files/Old project");
+    subvolume(".local/share/Trash/files/Old project/build");
     if (HasFatalFailure())
         return;
     writeFile(trash("files/Old project/video.mkv"), QByteArray(5 * MiB, 'v'));
     writeFile(trash("files/Old project/notes/todo.txt"), "t");
+    writeFile(trash("files/Old project/build/out.o"), QByteArray(MiB, 'o'));
     writeFile(trash("info/Old project.trashinfo"), "[Trash Info]\nPath=/x\nDeletionDate=2024-01-01T00:00:00\n");
     trashed("other.txt", "o");
     const FeatureInfo feature = scan();
     ASSERT_EQ(feature.categoryInfo.size(), 1);
     const DetailInfoRef folder = recordAt(feature.categoryInfo, trash("files/Old project"));
     ASSERT_TRUE(folder);
-    EXPECT_GE(folder->size, 5 * MiB);
+    EXPECT_GE(folder->size, 6 * MiB);
     for (const DetailInfoRef &d : feature.categoryInfo.first().details)
         d->state = 1;
 
@@ -1135,7 +1138,7 @@ TEST_F(NestedSubvolume, ASubvolumeFolderInTheTrashIsListedAndCleaned)
     EXPECT_FALSE(present(trash("files/other.txt")));
     EXPECT_TRUE(after.first().details.isEmpty());
     ASSERT_EQ(m_screen->freedReports().size(), 1);
-    EXPECT_GE(m_screen->freedReports().first(), 5 * MiB);
+    EXPECT_GE(m_screen->freedReports().first(), 6 * MiB);
     expectNothingTold();
 }
 
