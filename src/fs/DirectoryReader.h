@@ -43,7 +43,7 @@ struct EntryStat {
 };
 
 // Whether a mount begins at an entry of the folder that lists it (see
-// LinkFreePath::beginsMount): a walk neither lists nor enters it, as `du -x`
+// MountBoundary::beginsMount): a walk neither lists nor enters it, as `du -x`
 // and `rm --one-file-system` leave it. A btrfs subvolume that is not mounted
 // is walked as part of its folder, each item with its own device.
 bool beginsMount(const EntryStat &entry, const EntryStat &folder);

@@ -3,8 +3,6 @@
 #include "core/DispatchQueue.h"
 #include "core/Service.h"
 
-#include <sys/stat.h>
-
 const URLResourceKeys &JunkWalk::keys()
 {
     static const URLResourceKeys set{URLResourceKey::LocalizedName, URLResourceKey::FileSize,

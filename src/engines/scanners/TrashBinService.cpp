@@ -1,9 +1,9 @@
 #include "engines/scanners/TrashBinService.h"
 
 #include "core/FolderInfo.h"
+#include "engines/scanners/JunkWalk.h"
 #include "fs/LinkFreePath.h"
 #include "fs/URLResourceValues.h"
-#include "engines/scanners/JunkWalk.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
 
