@@ -144,16 +144,19 @@ public:
         release(scratch);
         return made;
     }
+    // A btrfs subvolume made at `path`, inside a btrfs mounted above it: a
+    // folder with a device of its own, and no mount.
+    static bool subvolume(const QString &path)
+    {
+        return run(
+            tool("btrfs"),
+            {QStringLiteral("-q"), QStringLiteral("subvolume"), QStringLiteral("create"), QStringLiteral("--"), path});
+    }
     // The image's top level (no subvolume) or the subvolume `subvolume` (a
     // path from the top level) at `target`.
     bool btrfs(const QString &image, const QString &target, const QString &subvolume = {})
     {
         return loop(image, target, subvolume.isEmpty() ? QString() : QStringLiteral(",subvol=") + subvolume);
-    }
-    // A btrfs subvolume made at `path`, inside a mounted one.
-    bool subvolume(const QString &path)
-    {
-        return run(tool("btrfs"), {QStringLiteral("-q"), QStringLiteral("subvolume"), QStringLiteral("create"), path});
     }
     // An ext4 partition of `megabytes` in the image `image`.
     bool makePartition(const QString &image, int megabytes)

@@ -26,8 +26,10 @@ QStringList CleanOutcome::notes() const
 
 QString CleanOutcome::inViewNote(const InView &left)
 {
-    return L(QStringLiteral("%1 was left: %2 is a mount that shows another folder, not a folder of its own."))
-        .arg(left.item, left.view);
+    const QString text = left.reason == InView::Reason::Link
+        ? QStringLiteral("%1 was left: %2 is a symbolic link, not a folder of its own.")
+        : QStringLiteral("%1 was left: %2 is a mount that shows another folder, not a folder of its own.");
+    return L(text).arg(left.item, left.view);
 }
 
 QStringList CleanOutcome::heldMountNotes(const QStringList &items)

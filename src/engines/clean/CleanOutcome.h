@@ -35,8 +35,9 @@ struct CleanOutcome {
 
     // What stayed and why, one translated line each; empty when nothing did.
     QStringList notes() const;
-    // The line for an item left because a folder on its way is a view: one
-    // text, whether the scan or the deed left it.
+    // The line for an item left because a folder on its way is a view, or
+    // (a root the scan left) a link: one text, whether the scan or the deed
+    // left it.
     static QString inViewNote(const InView &left);
     // One line per item left because another file system is mounted in it.
     static QStringList heldMountNotes(const QStringList &items);

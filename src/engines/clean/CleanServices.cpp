@@ -3,6 +3,7 @@
 #include "core/DispatchQueue.h"
 #include "engines/clean/HelpToolCleanManager.h"
 #include "engines/operations/HelperOperations.h"
+#include "fs/LinkFreePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,14 @@ CheckedRemoval::Result CleanServices::removeRecord(const DetailInfo &item, const
     const CheckedRemoval::Expect expect = expectOf(item.url, false, item.kind == DetailKind::File);
     CheckedRemoval::Conditions conditions;
     conditions.vouch = vouch;
+    // A trash's description listed alone goes only while its entry is gone:
+    // one trashed again since the scan is described by it.
+    if (item.trashInfoAlone) {
+        const std::optional<QByteArray> entry = trashEntryOf(item.seen ? item.seen->path : path);
+        conditions.vouch = [entry, vouch](const QByteArray &below, const SeenStat &now) {
+            return entry && LinkFreePath::isAbsent(*entry) && (!vouch || vouch(below, now));
+        };
+    }
     return CheckedRemoval::remove(path, item.seen, expect, conditions);
 }
 
@@ -93,6 +102,19 @@ std::optional<QByteArray> CleanServices::trashInfoOf(const QByteArray &entry)
         return std::nullopt;
     const QByteArray trashFolder = path.left(path.size() - parts.constLast().size() - 1 - 5 - 1);
     return trashFolder + "/info/" + parts.constLast() + ".trashinfo";
+}
+
+std::optional<QByteArray> CleanServices::trashEntryOf(const QByteArray &info)
+{
+    static const QByteArray suffix = ".trashinfo";
+    const qsizetype slash = info.lastIndexOf('/');
+    if (slash < 0 || !info.endsWith(suffix) || info.size() - slash - 1 <= suffix.size()
+        || !info.left(slash).endsWith("/info"))
+        return std::nullopt;
+    const QByteArray entry = info.left(slash - 4) + "files/" + info.mid(slash + 1).chopped(suffix.size());
+    if (trashInfoOf(entry) != info)
+        return std::nullopt;
+    return entry;
 }
 
 bool CleanServices::removeTrashInfo(const QByteArray &entry, qint64 *freed, QByteArray *view)
@@ -142,7 +164,8 @@ void CleanServices::cleanModule(qint64 featureI, const QList<CategoryInfo> &cate
         const auto queue = [&](const DetailInfoRef &item, qint64 ci, qint64 di, std::optional<qint64> childrenI) {
             if (item->state != 1)
                 return;
-            (item->canModify ? inProcess : helper).append(DeleteInfo(ci, di, childrenI, item));
+            // A lone trash description's condition is asked in process.
+            (item->canModify || item->trashInfoAlone ? inProcess : helper).append(DeleteInfo(ci, di, childrenI, item));
         };
         for (const CategoryInfo &category : categoryInfo) {
             for (const DetailInfoRef &record : category.details) {

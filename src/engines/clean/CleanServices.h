@@ -100,6 +100,8 @@ public:
     // ".Trash/<uid>/files/<name>"): "../info/<name>.trashinfo". None for
     // anything else.
     static std::optional<QByteArray> trashInfoOf(const QByteArray &entry);
+    // The other way: the entry a trash's "<name>.trashinfo" describes.
+    static std::optional<QByteArray> trashEntryOf(const QByteArray &info);
     // Call only once the entry itself is gone: removes its .trashinfo when
     // that is a regular file (a link there is left as it is, and not
     // followed, nor is any link on the way), adding the blocks that left
