@@ -23,6 +23,7 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 const QString kCall = QStringLiteral("call");
 const QString kRequestId = QStringLiteral("requestId");
 const QString kFolders = QStringLiteral("folders");
+const QString kConditions = QStringLiteral("conditions");
 const QString kModuleIndex = QStringLiteral("moduleIndex");
 const QString kError = QStringLiteral("error");
 
@@ -199,17 +200,38 @@ std::optional<Folders> foldersFromJson(const QJsonValue &value)
     return folders;
 }
 
+std::optional<KeyConditions> conditionsFromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    KeyConditions conditions;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!it.value().isObject())
+            return std::nullopt;
+        conditions.insert(it.key(), it.value().toObject());
+    }
+    return conditions;
+}
+
 QJsonObject toJson(const ClientMessage &message)
 {
     return std::visit(
         Overloaded{
             [](const OperationWithFolders &m) {
-                return QJsonObject{{kCall, QStringLiteral("operationWithFolders")},
+                QJsonObject object{{kCall, QStringLiteral("operationWithFolders")},
                                    {kRequestId, m.requestId},
                                    {kFolders, foldersToJson(m.folders)},
                                    {QStringLiteral("type"), m.type},
                                    {kModuleIndex, m.moduleIndex},
                                    {QStringLiteral("reply"), m.reply}};
+                if (!m.conditions.isEmpty()) {
+                    QJsonObject conditions;
+                    for (auto it = m.conditions.cbegin(); it != m.conditions.cend(); ++it)
+                        conditions.insert(it.key(), it.value());
+                    object.insert(kConditions, conditions);
+                }
+                return object;
             },
             [](const GetVersion &m) {
                 return QJsonObject{{kCall, QStringLiteral("getVersion")}, {kRequestId, m.requestId}};
@@ -277,6 +299,13 @@ std::optional<ClientMessage> clientMessageFromJson(const QJsonObject &object, QS
             m.folders = std::move(*folders);
         else
             m.foldersValid = false;
+        // Conditions that cannot be read make the request one not to carry out.
+        if (object.contains(kConditions)) {
+            if (auto conditions = conditionsFromJson(object.value(kConditions)))
+                m.conditions = std::move(*conditions);
+            else
+                m.foldersValid = false;
+        }
         return finish<ClientMessage>(r, m);
     }
     if (call == QLatin1String("getVersion"))

@@ -309,7 +309,7 @@ TEST_P(CleanWithoutAnswerTest, TheCleanEndsOnceAndKeepsTheHelpersItems)
     case SilentCase::NoService: edition = QStringLiteral("Zentidy"); break;
     case SilentCase::Refused:
         silent = std::make_unique<clienttest::FakeHelper>(
-            socket, clienttest::FakeHelper::Behaviour{QStringLiteral("1.0"), false, ErrorKind::NotAuthorized});
+            socket, clienttest::FakeHelper::Behaviour{QStringLiteral("1.1"), false, ErrorKind::NotAuthorized});
         ASSERT_TRUE(silent->isListening());
         break;
     }
@@ -409,13 +409,10 @@ TEST_F(CleanEndToEndTest, EachDuplicateForTheHelperIsLookedAtRightBeforeItsOwnRe
         songGoneFirst = !m_fixture.exists(QStringLiteral("Backup/song"));
         QFile::remove(m_fixture.path(QStringLiteral("Pictures/photo")));
     });
-    QList<MultipleCleanService::SkippedCopy> skipped;
-
-    MultipleCleanService::multipleSameFileCleanModel(
-        2, {category(0, QStringLiteral("All"), {song, photo})}, m_screen,
-        [&](const QList<MultipleCleanService::SkippedCopy> &copies) { skipped += copies; });
+    MultipleCleanService::multipleSameFileCleanModel(2, {category(0, QStringLiteral("All"), {song, photo})}, m_screen);
 
     ASSERT_TRUE(m_screen->waitForAllFinish());
+    const QList<MultipleCleanService::SkippedCopy> skipped = m_screen->copiesLeft();
     ASSERT_TRUE(songGoneFirst);
     EXPECT_TRUE(*songGoneFirst) << "the second copy was looked at before the first one's request went";
     EXPECT_FALSE(m_fixture.exists(QStringLiteral("Backup/song")));
@@ -431,6 +428,92 @@ TEST_F(CleanEndToEndTest, EachDuplicateForTheHelperIsLookedAtRightBeforeItsOwnRe
     EXPECT_EQ(song->children.size(), 1);
     EXPECT_EQ(photo->children.size(), 2);
 }
+
+// A copy only the helper may delete, its twin changed after the clean's
+// last look at them, as the copy's request goes out: only the helper's own
+// look at its unlink can see it. It vouches for both copies there, as the
+// clean does in process, so the ticked copy stays and the one outcome says
+// why; with nothing changed it goes.
+struct HelperDeedCase {
+    const char *name;
+    const char *changed; // the copy changed ("Music/song" is kept, "Backup/song" ticked), or none
+    void (*change)(const QString &path);
+    std::optional<MultipleCleanService::SkippedCopy::Reason> reason; // none: the ticked copy goes
+};
+
+void PrintTo(const HelperDeedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DuplicateAtTheHelpersDeedTest : public CleanEndToEndTest, public ::testing::WithParamInterface<HelperDeedCase>
+{};
+
+TEST_P(DuplicateAtTheHelpersDeedTest, TheHelperVouchesForBothCopiesAtItsOwnUnlink)
+{
+    useRealHelper();
+    const Paths home(Paths::Table::Linux, QString(), m_fixture.root(), QStringLiteral("tester"));
+    Paths::setCurrentForTesting(&home);
+    const auto restore = qScopeGuard([] {
+        Paths::setCurrentForTesting(nullptr);
+        MultipleCleanService::setDeedHookForTesting({});
+    });
+    auto song = Fixture::parent(QStringLiteral("song"), 0,
+                                {m_fixture.file(QStringLiteral("Music/song"), 8192, 0, 0),
+                                 m_fixture.file(QStringLiteral("Backup/song"), 8192, 1, 1, false)});
+    const QString ticked = m_fixture.path(QStringLiteral("Backup/song"));
+    QList<MultipleCleanService::DeedStep> steps;
+    QByteArray tickedBytes;
+    MultipleCleanService::setDeedHookForTesting([&](MultipleCleanService::DeedStep step, const QString &) {
+        steps << step;
+        if (step != MultipleCleanService::DeedStep::Requested || !GetParam().changed)
+            return;
+        GetParam().change(m_fixture.path(QLatin1String(GetParam().changed)));
+        QFile file(ticked);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        tickedBytes = file.readAll();
+    });
+
+    MultipleCleanService::multipleSameFileCleanModel(2, {category(0, QStringLiteral("All"), {song})}, m_screen);
+
+    ASSERT_TRUE(m_screen->waitForAllFinish());
+    EXPECT_EQ(m_screen->allFinishCount(), 1);
+    // The clean's own looks came before: compared, then the request made.
+    EXPECT_EQ(steps,
+              (QList<MultipleCleanService::DeedStep>{MultipleCleanService::DeedStep::Compared,
+                                                     MultipleCleanService::DeedStep::Requested}));
+    EXPECT_TRUE(m_screen->helperFailures().isEmpty());
+    if (!GetParam().reason) {
+        EXPECT_FALSE(QFileInfo::exists(ticked));
+        EXPECT_TRUE(m_fixture.exists(QStringLiteral("Music/song")));
+        EXPECT_TRUE(m_screen->copiesLeft().isEmpty());
+        EXPECT_TRUE(song->children.size() == 1);
+        return;
+    }
+    // What the ticked copy held when the change landed is still on the disk.
+    QFile file(ticked);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), tickedBytes);
+    ASSERT_EQ(m_screen->copiesLeft().size(), 1);
+    EXPECT_EQ(m_screen->copiesLeft().first().path, ticked);
+    EXPECT_EQ(m_screen->copiesLeft().first().reason, *GetParam().reason);
+    EXPECT_EQ(m_screen->skippedCounts(), QList<qint64>{}) << "told once, among the copies left";
+    EXPECT_EQ(song->children.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DuplicateAtTheHelpersDeedTest,
+    ::testing::Values(HelperDeedCase{"NothingChanges", nullptr, nullptr, std::nullopt},
+                      HelperDeedCase{"TheKeptCopyDeleted", "Music/song",
+                                     [](const QString &path) { ASSERT_TRUE(QFile::remove(path)); },
+                                     MultipleCleanService::SkippedCopy::Reason::KeptChanged},
+                      HelperDeedCase{"TheKeptCopyRenamedOver", "Music/song", renamedOverWithOtherBytes,
+                                     MultipleCleanService::SkippedCopy::Reason::KeptChanged},
+                      HelperDeedCase{"TheKeptCopyOverwrittenUnderItsSizeAndDate", "Music/song", rewriteUnderSizeAndDate,
+                                     MultipleCleanService::SkippedCopy::Reason::KeptChanged},
+                      HelperDeedCase{"TheTickedCopyOverwrittenUnderItsSizeAndDate", "Backup/song",
+                                     rewriteUnderSizeAndDate, MultipleCleanService::SkippedCopy::Reason::Changed}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The large-and-old-files screen's round: scan a home folder, check, clean
 // through the helper, rebuild the four categories from what is left.
