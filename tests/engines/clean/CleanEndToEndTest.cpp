@@ -515,6 +515,75 @@ INSTANTIATE_TEST_SUITE_P(
                                      rewriteUnderSizeAndDate, MultipleCleanService::SkippedCopy::Reason::Changed}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A folder copy only the helper may delete: it loses only what was
+// compared, while the kept twin holds each entry's twin as compared.
+struct HelperFolderCase {
+    const char *name;
+    std::function<void(const Fixture &)> change; // after the clean's last look
+    QStringList stay;                            // under Backup/site
+    std::optional<MultipleCleanService::SkippedCopy::Reason> reason;
+};
+
+void PrintTo(const HelperFolderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FolderAtTheHelpersDeedTest : public CleanEndToEndTest, public ::testing::WithParamInterface<HelperFolderCase>
+{};
+
+TEST_P(FolderAtTheHelpersDeedTest, AFolderCopyLosesOnlyWhatItsTwinHoldsAsCompared)
+{
+    useRealHelper();
+    const Paths home(Paths::Table::Linux, QString(), m_fixture.root(), QStringLiteral("tester"));
+    Paths::setCurrentForTesting(&home);
+    const auto restore = qScopeGuard([] {
+        Paths::setCurrentForTesting(nullptr);
+        MultipleCleanService::setDeedHookForTesting({});
+    });
+    auto site = Fixture::parent(QStringLiteral("site"), 0,
+                                {m_fixture.folder(QStringLiteral("Work/site"), {3000, 5000}, 0, 0),
+                                 m_fixture.folder(QStringLiteral("Backup/site"), {3000, 5000}, 1, 1, false)});
+    MultipleCleanService::setDeedHookForTesting([this](MultipleCleanService::DeedStep step, const QString &) {
+        if (step == MultipleCleanService::DeedStep::Requested && GetParam().change)
+            GetParam().change(m_fixture);
+    });
+
+    MultipleCleanService::multipleSameFileCleanModel(2, {category(0, QStringLiteral("All"), {site})}, m_screen);
+
+    ASSERT_TRUE(m_screen->waitForAllFinish());
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("Work/site/part0")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("Work/site/part1")));
+    EXPECT_EQ(m_fixture.exists(QStringLiteral("Backup/site")), GetParam().reason.has_value());
+    for (const QString &stays : GetParam().stay)
+        EXPECT_TRUE(m_fixture.exists(QStringLiteral("Backup/site/") + stays)) << stays.toStdString();
+    QList<MultipleCleanService::SkippedCopy::Reason> reasons;
+    for (const MultipleCleanService::SkippedCopy &copy : m_screen->copiesLeft())
+        reasons << copy.reason;
+    EXPECT_EQ(reasons,
+              GetParam().reason ? QList{*GetParam().reason} : QList<MultipleCleanService::SkippedCopy::Reason>{});
+    EXPECT_TRUE(m_screen->helperFailures().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FolderAtTheHelpersDeedTest,
+                         ::testing::Values(HelperFolderCase{"NothingChanges", {}, {}, std::nullopt},
+                                           HelperFolderCase{"AFileOfTheKeptTwinOverwritten",
+                                                            [](const Fixture &f) {
+                                                                rewriteUnderSizeAndDate(
+                                                                    f.path(QStringLiteral("Work/site/part1")));
+                                                            },
+                                                            {"part0", "part1"},
+                                                            MultipleCleanService::SkippedCopy::Reason::KeptChanged},
+                                           HelperFolderCase{"AFileWrittenIntoTheTickedCopy",
+                                                            [](const Fixture &f) {
+                                                                testsupport::writeFile(
+                                                                    f.path(QStringLiteral("Backup/site/late")),
+                                                                    "only here");
+                                                            },
+                                                            {"part0", "part1", "late"},
+                                                            MultipleCleanService::SkippedCopy::Reason::Changed}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // The large-and-old-files screen's round: scan a home folder, check, clean
 // through the helper, rebuild the four categories from what is left.
 TEST_F(CleanEndToEndTest, LargeAndOldFilesFromAScanAreCleanedAndRebuilt)
