@@ -1,5 +1,7 @@
 #include "fs/ComparedTwins.h"
 
+#include "privileged/HelperMessage.h"
+
 #include <QJsonArray>
 
 namespace {
@@ -22,16 +24,7 @@ std::optional<QByteArray> bytesOf(const QJsonValue &value)
     return QByteArray::fromPercentEncoding(text.toLatin1());
 }
 
-// A JSON number without a fraction, as the link carries integers.
-std::optional<qint64> integerOf(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const qint64 a = value.toInteger(0);
-    if (a == 0 && value.toInteger(1) != 0)
-        return std::nullopt;
-    return a;
-}
+using privileged::integerOf;
 
 QJsonArray timeOf(qint64 sec, qint64 nsec)
 {

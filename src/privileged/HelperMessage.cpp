@@ -27,17 +27,6 @@ const QString kConditions = QStringLiteral("conditions");
 const QString kModuleIndex = QStringLiteral("moduleIndex");
 const QString kError = QStringLiteral("error");
 
-// JSON numbers are doubles on the wire; only whole numbers that fit count.
-std::optional<qint64> integerOf(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const qint64 a = value.toInteger(0);
-    if (a == 0 && value.toInteger(1) != 0)
-        return std::nullopt;
-    return a;
-}
-
 class Reader
 {
 public:
@@ -198,6 +187,16 @@ std::optional<Folders> foldersFromJson(const QJsonValue &value)
         folders.insert(it.key(), list);
     }
     return folders;
+}
+
+std::optional<qint64> integerOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const qint64 a = value.toInteger(0);
+    if (a == 0 && value.toInteger(1) != 0)
+        return std::nullopt;
+    return a;
 }
 
 std::optional<KeyConditions> conditionsFromJson(const QJsonValue &value)

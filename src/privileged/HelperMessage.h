@@ -81,6 +81,9 @@ std::optional<HelperReply> helperReplyFromJson(const QJsonObject &object, QStrin
 QJsonObject foldersToJson(const Folders &folders);
 // None unless the value is an object whose every value is an array of integers.
 std::optional<Folders> foldersFromJson(const QJsonValue &value);
+// A JSON number without a fraction that fits 64 bits (numbers are doubles
+// on the wire); none for anything else.
+std::optional<qint64> integerOf(const QJsonValue &value);
 // None unless the value is an object whose every value is an object.
 std::optional<KeyConditions> conditionsFromJson(const QJsonValue &value);
 

@@ -429,6 +429,42 @@ TEST_F(CleanEndToEndTest, EachDuplicateForTheHelperIsLookedAtRightBeforeItsOwnRe
     EXPECT_EQ(photo->children.size(), 2);
 }
 
+// Duplicates cleaned through the real helper in a home made of the fixture,
+// the disk changed after the clean's last look at a copy the helper removes.
+class ThroughTheHelperTest : public CleanEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        CleanEndToEndTest::SetUp();
+        useRealHelper();
+        Paths::setCurrentForTesting(&m_home);
+    }
+    void TearDown() override
+    {
+        MultipleCleanService::setDeedHookForTesting({});
+        Paths::setCurrentForTesting(nullptr);
+        CleanEndToEndTest::TearDown();
+    }
+    // Cleans `set`, running `change` as the helper's copy is requested.
+    void cleanChangingAtTheRequest(const DetailInfoRef &set, std::function<void()> change)
+    {
+        MultipleCleanService::setDeedHookForTesting(
+            [this, change = std::move(change)](MultipleCleanService::DeedStep step, const QString &) {
+                m_steps << step;
+                if (step == MultipleCleanService::DeedStep::Requested)
+                    change();
+            });
+        MultipleCleanService::multipleSameFileCleanModel(2, {category(0, QStringLiteral("All"), {set})}, m_screen);
+        ASSERT_TRUE(m_screen->waitForAllFinish());
+        EXPECT_EQ(m_screen->allFinishCount(), 1);
+        EXPECT_TRUE(m_screen->helperFailures().isEmpty());
+    }
+
+    Paths m_home{Paths::Table::Linux, QString(), m_fixture.root(), QStringLiteral("tester")};
+    QList<MultipleCleanService::DeedStep> m_steps;
+};
+
 // A copy only the helper may delete, its twin changed after the clean's
 // last look at them, as the copy's request goes out: only the helper's own
 // look at its unlink can see it. It vouches for both copies there, as the
@@ -446,27 +482,19 @@ void PrintTo(const HelperDeedCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class DuplicateAtTheHelpersDeedTest : public CleanEndToEndTest, public ::testing::WithParamInterface<HelperDeedCase>
+class DuplicateAtTheHelpersDeedTest : public ThroughTheHelperTest, public ::testing::WithParamInterface<HelperDeedCase>
 {};
 
 TEST_P(DuplicateAtTheHelpersDeedTest, TheHelperVouchesForBothCopiesAtItsOwnUnlink)
 {
-    useRealHelper();
-    const Paths home(Paths::Table::Linux, QString(), m_fixture.root(), QStringLiteral("tester"));
-    Paths::setCurrentForTesting(&home);
-    const auto restore = qScopeGuard([] {
-        Paths::setCurrentForTesting(nullptr);
-        MultipleCleanService::setDeedHookForTesting({});
-    });
     auto song = Fixture::parent(QStringLiteral("song"), 0,
                                 {m_fixture.file(QStringLiteral("Music/song"), 8192, 0, 0),
                                  m_fixture.file(QStringLiteral("Backup/song"), 8192, 1, 1, false)});
     const QString ticked = m_fixture.path(QStringLiteral("Backup/song"));
-    QList<MultipleCleanService::DeedStep> steps;
     QByteArray tickedBytes;
-    MultipleCleanService::setDeedHookForTesting([&](MultipleCleanService::DeedStep step, const QString &) {
-        steps << step;
-        if (step != MultipleCleanService::DeedStep::Requested || !GetParam().changed)
+
+    cleanChangingAtTheRequest(song, [&] {
+        if (!GetParam().changed)
             return;
         GetParam().change(m_fixture.path(QLatin1String(GetParam().changed)));
         QFile file(ticked);
@@ -474,20 +502,15 @@ TEST_P(DuplicateAtTheHelpersDeedTest, TheHelperVouchesForBothCopiesAtItsOwnUnlin
         tickedBytes = file.readAll();
     });
 
-    MultipleCleanService::multipleSameFileCleanModel(2, {category(0, QStringLiteral("All"), {song})}, m_screen);
-
-    ASSERT_TRUE(m_screen->waitForAllFinish());
-    EXPECT_EQ(m_screen->allFinishCount(), 1);
     // The clean's own looks came before: compared, then the request made.
-    EXPECT_EQ(steps,
+    EXPECT_EQ(m_steps,
               (QList<MultipleCleanService::DeedStep>{MultipleCleanService::DeedStep::Compared,
                                                      MultipleCleanService::DeedStep::Requested}));
-    EXPECT_TRUE(m_screen->helperFailures().isEmpty());
     if (!GetParam().reason) {
         EXPECT_FALSE(QFileInfo::exists(ticked));
         EXPECT_TRUE(m_fixture.exists(QStringLiteral("Music/song")));
         EXPECT_TRUE(m_screen->copiesLeft().isEmpty());
-        EXPECT_TRUE(song->children.size() == 1);
+        EXPECT_EQ(song->children.size(), 1);
         return;
     }
     // What the ticked copy held when the change landed is still on the disk.
@@ -529,29 +552,20 @@ void PrintTo(const HelperFolderCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class FolderAtTheHelpersDeedTest : public CleanEndToEndTest, public ::testing::WithParamInterface<HelperFolderCase>
+class FolderAtTheHelpersDeedTest : public ThroughTheHelperTest, public ::testing::WithParamInterface<HelperFolderCase>
 {};
 
 TEST_P(FolderAtTheHelpersDeedTest, AFolderCopyLosesOnlyWhatItsTwinHoldsAsCompared)
 {
-    useRealHelper();
-    const Paths home(Paths::Table::Linux, QString(), m_fixture.root(), QStringLiteral("tester"));
-    Paths::setCurrentForTesting(&home);
-    const auto restore = qScopeGuard([] {
-        Paths::setCurrentForTesting(nullptr);
-        MultipleCleanService::setDeedHookForTesting({});
-    });
     auto site = Fixture::parent(QStringLiteral("site"), 0,
                                 {m_fixture.folder(QStringLiteral("Work/site"), {3000, 5000}, 0, 0),
                                  m_fixture.folder(QStringLiteral("Backup/site"), {3000, 5000}, 1, 1, false)});
-    MultipleCleanService::setDeedHookForTesting([this](MultipleCleanService::DeedStep step, const QString &) {
-        if (step == MultipleCleanService::DeedStep::Requested && GetParam().change)
+
+    cleanChangingAtTheRequest(site, [this] {
+        if (GetParam().change)
             GetParam().change(m_fixture);
     });
 
-    MultipleCleanService::multipleSameFileCleanModel(2, {category(0, QStringLiteral("All"), {site})}, m_screen);
-
-    ASSERT_TRUE(m_screen->waitForAllFinish());
     EXPECT_TRUE(m_fixture.exists(QStringLiteral("Work/site/part0")));
     EXPECT_TRUE(m_fixture.exists(QStringLiteral("Work/site/part1")));
     EXPECT_EQ(m_fixture.exists(QStringLiteral("Backup/site")), GetParam().reason.has_value());
@@ -562,7 +576,6 @@ TEST_P(FolderAtTheHelpersDeedTest, AFolderCopyLosesOnlyWhatItsTwinHoldsAsCompare
         reasons << copy.reason;
     EXPECT_EQ(reasons,
               GetParam().reason ? QList{*GetParam().reason} : QList<MultipleCleanService::SkippedCopy::Reason>{});
-    EXPECT_TRUE(m_screen->helperFailures().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, FolderAtTheHelpersDeedTest,
