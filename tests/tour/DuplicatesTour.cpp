@@ -191,7 +191,7 @@ void registerDuplicatesTourScenes()
             look.notes = CleanOutcome::copiesLeftNotes(
                 {{h + "/Downloads/Nils Frahm - Says.flac", keptChanged},
                  {h + "/Backup/Music/Nils Frahm - Says.flac", keptChanged},
-                 {h + "/Documents/Budget 2026.ods", CleanOutcome::LeftCopy::Reason::Changed}});
+                 {h + "/Downloads/2023-return.pdf", CleanOutcome::LeftCopy::Reason::Changed}});
             prepare(scene, look);
         });
 }
