@@ -99,13 +99,11 @@ QJsonObject clean(const FeatureInfo &feature, qint64 allFinder)
     }
     benchclean::useNoHelper();
     auto receiver = std::make_shared<benchclean::Receiver>();
-    QList<MultipleCleanService::SkippedCopy> skipped;
     QElapsedTimer clock;
     clock.start();
-    MultipleCleanService::multipleSameFileCleanModel(
-        feature.finder, categories, receiver,
-        [&skipped](const QList<MultipleCleanService::SkippedCopy> &copies) { skipped += copies; });
+    MultipleCleanService::multipleSameFileCleanModel(feature.finder, categories, receiver);
     receiver->wait();
+    const QList<MultipleCleanService::SkippedCopy> skipped = receiver->copiesLeft;
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
 
     QSet<const DetailInfo *> listed;

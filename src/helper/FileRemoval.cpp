@@ -1,5 +1,6 @@
 #include "helper/FileRemoval.h"
 
+#include "fs/ComparedTwins.h"
 #include "platform/PackageDatabase.h"
 
 #include <QList>
@@ -110,12 +111,43 @@ CheckedRemoval::Conditions conditionsOf(const Protection &protection)
     return conditions;
 }
 
-Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *freedBytes)
+Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *freedBytes,
+                   const QJsonObject &conditions)
 {
+    if (freedBytes)
+        *freedBytes = 0;
+    CheckedRemoval::Conditions checks = conditionsOf(protection);
+    std::optional<ComparedTwins> twins;
+    for (auto it = conditions.constBegin(); it != conditions.constEnd(); ++it) {
+        if (it.key() != QLatin1String("comparedWith"))
+            return Outcome::NotDeletable;
+        const auto record = ComparedTwins::Record::fromJson(it.value().toObject());
+        QByteArray item = path;
+        while (item.size() > 1 && item.endsWith('/'))
+            item.chop(1);
+        // The comparison is of this very key's item.
+        if (!it.value().isObject() || !record || record->tickedPlace != item)
+            return Outcome::NotDeletable;
+        ComparedTwins::Verdict why = ComparedTwins::Verdict::Holds;
+        twins = ComparedTwins::reopen(*record, &why);
+        if (!twins)
+            return why == ComparedTwins::Verdict::KeptChanged ? Outcome::ConditionChanged : Outcome::Changed;
+    }
+    std::optional<ComparedTwins::Verdict> refused;
+    if (twins) {
+        checks.vouch = [&twins, &refused](const QByteArray &below, const SeenStat &now) {
+            const ComparedTwins::Verdict verdict = twins->entry(below, now);
+            if (verdict != ComparedTwins::Verdict::Holds && !refused)
+                refused = verdict;
+            return verdict == ComparedTwins::Verdict::Holds;
+        };
+    }
     const CheckedRemoval::Result result =
-        CheckedRemoval::remove(path, std::nullopt, CheckedRemoval::Expect::Any, conditionsOf(protection));
+        CheckedRemoval::remove(path, std::nullopt, CheckedRemoval::Expect::Any, checks);
     if (freedBytes)
         *freedBytes = result.freed;
+    if (refused)
+        return *refused == ComparedTwins::Verdict::KeptChanged ? Outcome::ConditionChanged : Outcome::Changed;
     if (result.removed())
         return Outcome::Done;
     return result.begun ? Outcome::Failed : Outcome::NotDeletable;

@@ -4,6 +4,7 @@
 #include "fs/LinkFreePath.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QSet>
 #include <QString>
 
@@ -66,16 +67,23 @@ CheckedRemoval::Conditions conditionsOf(const Protection &protection);
 
 enum class Outcome {
     Done,
-    NotDeletable, // missing, off limits, reached through a link, or a mount point
-    Failed,       // began, but not all of it could be removed
+    NotDeletable,     // missing, off limits, reached through a link, a mount point, or conditions not understood
+    Failed,           // began, but not all of it could be removed
+    Changed,          // (some of) it stays: it is not what its conditions say
+    ConditionChanged, // (some of) it stays: what its conditions name is not as they say
 };
 
 // Removes the item; a folder with everything in it. Does not descend into
 // another mount (whatever is mounted below stays, and the removal fails).
 // `freedBytes` gets the bytes that left the disk, also of a removal that
 // failed part way: the allocated blocks (st_blocks x 512) of every folder
-// removed and of every file whose last name went.
-Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *freedBytes = nullptr);
+// removed and of every file whose last name went. `conditions` are what the
+// item's deed rests on, each vouched for at each unlink by the rule the
+// application itself follows in process: "comparedWith", a duplicate's
+// comparison with its kept copy (ComparedTwins::Record). A condition of
+// another name is not understood, and nothing is removed.
+Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *freedBytes = nullptr,
+                   const QJsonObject &conditions = {});
 
 // Moves `path` into the folder `targetName` beside the item's own folder,
 // under the same name; never replaces an item already there. With `create`,

@@ -60,20 +60,24 @@ bool isSwitchableFolder(const QString &folder)
 
 } // namespace
 
-void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex)
+void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex,
+                         const KeyConditions &conditions)
 {
     // A row keeps the category and item index, and the child index when there is one.
     auto request = std::make_shared<WatchedRequest>(folder, progress, moduleIndex,
                                                     [](const QList<qint64> &list) { return list.size() > 2 ? 3 : 2; });
     const FileRemoval::Protection protection(m_locations.root(), m_packages.get());
-    request->run(stopFlag(), outTime, [this, &protection](const QString &key, qint64 *size) {
-        // What the package manager looks after is refused at the deed, with the item as found.
+    request->run(stopFlag(), outTime, [this, &protection, &conditions](const QString &key, qint64 *size) {
+        // What the package manager looks after is refused at the deed, with
+        // the item as found; so is a key whose conditions do not hold there.
         const auto path = itemPath(key);
         if (!path)
             return ErrorKind::Delete;
-        switch (FileRemoval::removeItem(*path, protection, size)) {
+        switch (FileRemoval::removeItem(*path, protection, size, conditions.value(key))) {
         case FileRemoval::Outcome::Done: return ErrorKind::Success;
         case FileRemoval::Outcome::NotDeletable: return ErrorKind::Delete;
+        case FileRemoval::Outcome::Changed: return ErrorKind::Changed;
+        case FileRemoval::Outcome::ConditionChanged: return ErrorKind::ConditionChanged;
         case FileRemoval::Outcome::Failed: break;
         }
         return ErrorKind::Nocause;

@@ -292,7 +292,7 @@ TEST_F(XPCUtilTest, ATimeLimitCountsFromTheLastReply)
 
 TEST_F(XPCUtilTest, AConnectionThatBreaksFinishesItsRequestsAsFailed)
 {
-    FakeHelper fake(socketPath(), {QStringLiteral("1.0"), /*closeOnOperation=*/true, std::nullopt, {}});
+    FakeHelper fake(socketPath(), {QStringLiteral("1.1"), /*closeOnOperation=*/true, std::nullopt, {}});
     ASSERT_TRUE(fake.isListening());
     auto xpc = client();
     auto receiver = std::make_shared<RecordingReceiver>();
@@ -449,9 +449,50 @@ TEST_F(XPCUtilTest, TwoRequestsMeetingAMissingHelperShareOneInstall)
     EXPECT_EQ(two->finishes().first().folders.value(b), (QList<qint64>{0, 1, 1}));
 }
 
+// A key whose deed rests on conditions goes only to a helper that vouches
+// for them: one from before them would remove the item on its own say.
+TEST_F(XPCUtilTest, ARequestWithConditionsGoesOnlyToAHelperThatReadsThem)
+{
+    const QString a = QStringLiteral("/nowhere/a");
+    const QString b = QStringLiteral("/nowhere/b");
+    const KeyConditions conditions{{a, QJsonObject{{QStringLiteral("comparedWith"), QJsonObject{}}}}};
+    // No packaged version to compare with: the helper found is used as it is.
+    m_installer->version.clear();
+    for (const char *version : {"1.0", "1.1"}) {
+        SCOPED_TRACE(version);
+        const bool reads = QLatin1String(version) == QLatin1String("1.1");
+        const QString socket = m_dir.path() + QStringLiteral("/helper-%1.sock").arg(QLatin1String(version));
+        FakeHelper fake(socket, {QLatin1String(version), false, ErrorKind::Success});
+        ASSERT_TRUE(fake.isListening());
+        auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), socket, m_installer, m_printed));
+        auto conditioned = std::make_shared<RecordingReceiver>();
+        auto plain = std::make_shared<RecordingReceiver>();
+
+        xpc->operation({{a, {0, 0}}}, conditioned, kDelete, 1, conditions);
+        xpc->operation({{b, {0, 1}}}, plain, kDelete, 1);
+
+        ASSERT_TRUE(conditioned->waitForEnd());
+        ASSERT_TRUE(plain->waitForEnd());
+        ASSERT_TRUE(fake.waitForOperations(reads ? 2 : 1));
+        QStringList keys;
+        for (const privileged::OperationWithFolders &sent : fake.operations())
+            keys << sent.folders.keys();
+        EXPECT_EQ(keys, reads ? (QStringList{a, b}) : (QStringList{b}));
+        if (reads) {
+            EXPECT_EQ(fake.operations().first().conditions, conditions);
+        }
+        ASSERT_EQ(conditioned->finishes().size(), 1);
+        EXPECT_EQ(conditioned->finishes().first().folders.value(a),
+                  (QList<qint64>{0, 0, HelperProtocol::code(reads ? ErrorKind::Success : ErrorKind::Delete)}));
+        EXPECT_EQ(plain->finishes().first().folders.value(b),
+                  (QList<qint64>{0, 1, HelperProtocol::code(ErrorKind::Success)}));
+    }
+    EXPECT_EQ(m_installer->calls.load(), 0);
+}
+
 TEST_F(XPCUtilTest, ARefusalAnswersTheRequestAndNeverInstalls)
 {
-    FakeHelper fake(socketPath(), {QStringLiteral("1.0"), false, ErrorKind::NotAuthorized});
+    FakeHelper fake(socketPath(), {QStringLiteral("1.1"), false, ErrorKind::NotAuthorized});
     ASSERT_TRUE(fake.isListening());
     auto xpc = client();
     for (int request = 0; request < 2; ++request) {

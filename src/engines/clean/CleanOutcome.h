@@ -32,9 +32,24 @@ struct CleanOutcome {
     QList<InView> inViews;
     // Why items meant for the privileged helper stayed, when any did.
     std::optional<HelperFailure> helperFailure;
+    // A ticked copy of a duplicate set that the clean left in place, and why.
+    struct LeftCopy {
+        enum class Reason {
+            Changed,      // no longer the bytes, size or date the scan saw
+            SystemFolder, // the user may not delete it and it lies outside every home and volume
+            NoCopyKept,   // every copy meant to stay is gone, changed, or inside a checked folder
+            KeptChanged,  // the copy it was compared with changed before it went: it stays
+        };
+        QString path;
+        Reason reason;
+    };
+    // Of a duplicate clean: every ticked copy left, once, in the order left.
+    QList<LeftCopy> copiesLeft;
 
     // What stayed and why, one translated line each; empty when nothing did.
     QStringList notes() const;
+    // The lines for the copies a duplicate clean left, by reason.
+    static QStringList copiesLeftNotes(const QList<LeftCopy> &copies);
     // The line for an item left because a folder on its way is a view, or
     // (a root the scan left) a link: one text, whether the scan or the deed
     // left it.

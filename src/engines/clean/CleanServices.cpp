@@ -200,8 +200,10 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             continue;
         }
         std::optional<CheckedRemoval::Vouch> vouch = CheckedRemoval::Vouch{};
-        if (resolved && condition)
-            vouch = condition(*resolved);
+        if (resolved && condition) {
+            const std::optional<DeedTerms> terms = condition(*resolved);
+            vouch = terms ? std::optional(terms->vouch) : std::nullopt;
+        }
         // Refused at an unlink: the condition's asker tells why.
         bool refused = false;
         if (vouch && *vouch) {
@@ -245,8 +247,8 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
         manager.addFreed(result.freed);
         // One that vanished meanwhile is no news for the user; one still
         // there is, and one that is not what was listed stays listed.
-        if (result.skippedAsChanged())
-            manager.itemSkipped();
+        if (resolved && result.skippedAsChanged())
+            manager.itemSkipped(*resolved->item);
         else if (resolved && !result.skipped())
             manager.inProcessItemStayed();
         // Its row lists what it holds now, not what the scan saw.
@@ -279,10 +281,13 @@ namespace {
 using DeleteInfo = CleanServices::DeleteInfo;
 
 // The helper half's requests as they are built: every entry of each key and
-// the integers sent under it.
+// the integers sent under it, the conditions a key goes with and who tells
+// of a key the helper left for them.
 struct HelperBatch {
     QHash<QString, QList<DeleteInfo>> entriesByKey;
     Folders sent;
+    KeyConditions conditions;
+    HelpToolCleanManager::LeftForConditions left;
 };
 
 // Looks at one entry for the helper and, when it may go, adds it to
@@ -300,19 +305,28 @@ std::optional<QString> askFor(const DeleteInfo &info, HelpToolCleanManager &mana
     // The app looks first: what is no longer the listed item stays listed.
     // (One already gone is still asked for, and answered as not removed.)
     if (CleanServices::checkRecord(*resolved->item).skippedAsChanged()) {
-        manager.itemSkipped();
+        manager.itemSkipped(*resolved->item);
         manager.itemLeft(resolved->record, resolved->item);
         return std::nullopt;
     }
-    if (condition && !condition(*resolved))
+    std::optional<CleanServices::DeedTerms> terms;
+    if (condition && !(terms = condition(*resolved)))
         return std::nullopt;
     const QString key = HelperOperations::key(path);
     QList<qint64> indices{info.ci, info.di};
     if (info.childrenI)
         indices.append(*info.childrenI);
     // One row comes back per path; it answers for every item listed under it.
-    if (!request.sent.contains(key))
+    if (!request.sent.contains(key)) {
         request.sent.insert(key, indices);
+        // The terms go with the key, made now: the helper vouches for them at its own deed.
+        if (terms && terms->forHelper) {
+            if (QJsonObject conditions = terms->forHelper(); !conditions.isEmpty())
+                request.conditions.insert(key, conditions);
+        }
+        if (terms && terms->helperLeft)
+            request.left.insert(key, terms->helperLeft);
+    }
     request.entriesByKey[key].append(info);
     return key;
 }
@@ -372,7 +386,10 @@ private:
             // A path asked for already is answered by that request's row.
             if (!key || m_request.sent.size() == sentBefore)
                 continue;
-            HelperOperations::remove({{*key, m_request.sent.value(*key)}}, shared_from_this(), m_featureI);
+            KeyConditions conditions;
+            if (m_request.conditions.contains(*key))
+                conditions.insert(*key, m_request.conditions.value(*key));
+            HelperOperations::remove({{*key, m_request.sent.value(*key)}}, shared_from_this(), m_featureI, conditions);
             return;
         }
         end();
@@ -381,7 +398,7 @@ private:
     void end()
     {
         const auto self = std::move(m_self);
-        m_manager->setHelperRequest(m_request.entriesByKey, m_request.sent);
+        m_manager->setHelperRequest(m_request.entriesByKey, m_request.sent, m_request.left);
         m_manager->finishedWithResult(true, m_rows, m_featureI);
     }
 

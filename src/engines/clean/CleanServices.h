@@ -5,7 +5,9 @@
 #include "core/Service.h"
 #include "engines/clean/CleanServiceProtocol.h"
 #include "fs/CheckedRemoval.h"
+#include "privileged/HelperProtocol.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QUrl>
 
@@ -47,14 +49,29 @@ public:
         DetailInfoRef item;
     };
     static std::optional<Resolved> resolve(const QList<CategoryInfo> &categories, const DeleteInfo &info);
+    // What an item's deed rests on besides the item itself, as its asker
+    // gives it: checked where the deed is done, in process or in the helper.
+    struct DeedTerms {
+        DeedTerms() = default;
+        DeedTerms(CheckedRemoval::Vouch vouch) : vouch(std::move(vouch)) {}
+        // Asked at each unlink of the in-process removal (may be empty); a
+        // refusal is told by the asker.
+        CheckedRemoval::Vouch vouch;
+        // The same terms for the helper, made as the item's request is made:
+        // the conditions its key goes with (HelperOperations::remove); none
+        // when empty.
+        std::function<QJsonObject()> forHelper;
+        // The helper left the item for them (its row's code: ErrorKind::Changed
+        // or ConditionChanged); the asker tells why.
+        std::function<void(ErrorKind code)> helperLeft;
+    };
     // A condition an item's deed rests on besides the item itself (a
     // duplicate's kept copy), asked just before that item's own removal (or
     // its request to the helper): none leaves it in place and listed, and
-    // the asker tells why; else what the removal must also vouch for at each
-    // unlink (may be empty), a refusal there told by the asker as well. With
-    // a condition, helper items go one request each, each sent right after
-    // its own item was asked about, the next asked once it is answered.
-    using DeedCondition = std::function<std::optional<CheckedRemoval::Vouch>(const Resolved &entry)>;
+    // the asker tells why; else the terms of its deed. With a condition,
+    // helper items go one request each, each sent right after its own item
+    // was asked about, the next asked once it is answered.
+    using DeedCondition = std::function<std::optional<DeedTerms>(const Resolved &entry)>;
 
     // Returns at once; the clean runs on the global queue. `featureI` is the
     // module index of the helper request. The screen hears progress and
