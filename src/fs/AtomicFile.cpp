@@ -1,5 +1,7 @@
 #include "fs/AtomicFile.h"
 
+#include "core/Service.h"
+
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -48,7 +50,7 @@ bool AtomicFile::open(const QString &folder, mode_t mode)
 {
     discard();
     errno = 0;
-    m_folder = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_folder = ::open(Service::encodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folder < 0)
         return fail();
     return create(folder, mode);
@@ -78,8 +80,8 @@ bool AtomicFile::create(const QString &folderPath, mode_t mode)
         discard();
         return false;
     }
-    m_tempPath =
-        (folderPath == QLatin1String("/") ? QString() : folderPath) + QLatin1Char('/') + QFile::decodeName(m_name);
+    m_folderPath = Service::encodeFileName(folderPath);
+    m_tempPath = Service::decodeFileName((m_folderPath == "/" ? QByteArray() : m_folderPath) + '/' + m_name);
     m_mode = mode;
     if (::fchmod(m_fd, 0600) != 0 || !m_file.open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
         fail();
@@ -107,7 +109,7 @@ bool AtomicFile::publish(const QString &target, bool replace)
 {
     if (!flushed())
         return false;
-    const QByteArray to = QFile::encodeName(target);
+    const QByteArray to = Service::encodeFileName(target);
     int rc = ::renameat2(m_folder, m_name.constData(), AT_FDCWD, to.constData(), replace ? 0 : RENAME_NOREPLACE);
     if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
         // File systems without RENAME_NOREPLACE: a hard link fails on an existing name.
@@ -120,7 +122,7 @@ bool AtomicFile::publish(const QString &target, bool replace)
     // Bytes under a temporary name are nobody's business but the owner's.
     ::fchmod(m_fd, m_mode);
     forget();
-    syncFolder(QFile::encodeName(QFileInfo(target).absolutePath()));
+    syncFolder(Service::encodeFileName(QFileInfo(target).absolutePath()));
     return true;
 }
 
@@ -153,6 +155,7 @@ void AtomicFile::forget()
     ::close(m_fd);
     m_fd = -1;
     m_name.clear();
+    m_folderPath.clear();
     m_tempPath.clear();
     ::close(m_folder);
     m_folder = -1;
@@ -173,5 +176,6 @@ void AtomicFile::discard()
         m_folder = -1;
     }
     m_name.clear();
+    m_folderPath.clear();
     m_tempPath.clear();
 }

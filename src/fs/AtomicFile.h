@@ -29,10 +29,12 @@ public:
     bool openAt(int folder, const QString &folderPath, mode_t mode = 0600);
     QIODevice &device() { return m_file; }
     const QString &temporaryPath() const { return m_tempPath; }
-    // The temporary file's descriptor, its folder's and its name there,
-    // while it is ours (-1 and empty once published).
+    // The temporary file's descriptor, its folder's, that folder's path and
+    // its name there (the file system's bytes), while it is ours (-1 and
+    // empty once published).
     int descriptor() const { return m_fd; }
     int folderDescriptor() const { return m_folder; }
+    const QByteArray &folderPath() const { return m_folderPath; }
     const QByteArray &temporaryName() const { return m_name; }
 
     // Flushes and renames to `target` (in the same folder, or another folder
@@ -66,6 +68,7 @@ private:
     QFile m_file;
     QString m_tempPath;
     QByteArray m_name;
+    QByteArray m_folderPath;
     int m_folder = -1;
     int m_fd = -1;
     mode_t m_mode = 0600;

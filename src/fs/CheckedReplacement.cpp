@@ -1,5 +1,6 @@
 #include "fs/CheckedReplacement.h"
 
+#include "core/Service.h"
 #include "fs/CheckedRemoval.h"
 
 #include <QFile>
@@ -83,11 +84,11 @@ std::optional<Held> CheckedReplacement::hold(const QString &path)
     char buffer[PATH_MAX];
     // Links above the file count as they are now, once: one that appears
     // on the way later is noticed.
-    if (info.fileName().isEmpty() || !::realpath(QFile::encodeName(info.absolutePath()).constData(), buffer))
+    if (info.fileName().isEmpty() || !::realpath(Service::encodeFileName(info.absolutePath()).constData(), buffer))
         return std::nullopt;
     Held held;
     held.folderPath = buffer;
-    held.name = QFile::encodeName(info.fileName());
+    held.name = Service::encodeFileName(info.fileName());
     held.folder = Fd(LinkFreePath::openFolder(held.folderPath));
     if (!held.folder.valid())
         return std::nullopt;
@@ -129,7 +130,7 @@ std::optional<QByteArray> CheckedReplacement::readAll(const Held &held, qint64 l
 Result CheckedReplacement::replace(const Held &held, const QByteArray &bytes)
 {
     AtomicFile out;
-    if (!out.openAt(held.folder.get(), QFile::decodeName(held.folderPath), held.mode))
+    if (!out.openAt(held.folder.get(), Service::decodeFileName(held.folderPath), held.mode))
         return failed(out.error());
     if (out.device().write(bytes) != bytes.size())
         return failed(EIO);
@@ -143,7 +144,7 @@ Result CheckedReplacement::replace(AtomicFile &out, const Held &held, Same same)
         return result(Outcome::Changed);
     // What comes out of the swap stands under the new file's temporary name.
     const QByteArray temporary = out.temporaryName();
-    const QByteArray temporaryFolderPath = QFile::encodeName(QFileInfo(out.temporaryPath()).absolutePath());
+    const QByteArray temporaryFolderPath = out.folderPath();
     const Fd temporaryFolder(::fcntl(out.folderDescriptor(), F_DUPFD_CLOEXEC, 0));
     const std::optional<SeenStat> ours = SeenStat::at(out.descriptor(), "");
     if (!temporaryFolder.valid() || !ours)

@@ -86,8 +86,7 @@ TEST(CheckedReplacement, LeavesAFileChangedAfterItWasReadAndTellsIt)
         {"written to in place", ReplaceStep::Written, appendInPlace, "read and theirs"},
         {"saved over", ReplaceStep::Written, savedOver, "their save"},
         {"taken away", ReplaceStep::Written, [](const QString &path) { QFile::remove(path); }, "<none>"},
-        {"given another time",
-         ReplaceStep::Written,
+        {"given another time", ReplaceStep::Written,
          [](const QString &path) { testsupport::setModified(path, QDateTime::currentDateTimeUtc().addDays(-3)); },
          "read"},
         {"its folder moved and a link put in its place", ReplaceStep::Written,
@@ -96,8 +95,8 @@ TEST(CheckedReplacement, LeavesAFileChangedAfterItWasReadAndTellsIt)
              ASSERT_TRUE(QDir().rename(folder, folder + ".moved"));
              ASSERT_TRUE(QDir().mkpath(folder + ".other"));
              testsupport::writeFile(folder + ".other/list", "read");
-             ASSERT_EQ(::symlink(QFile::encodeName(folder + ".other").constData(), QFile::encodeName(folder).constData()),
-                       0);
+             ASSERT_EQ(
+                 ::symlink(QFile::encodeName(folder + ".other").constData(), QFile::encodeName(folder).constData()), 0);
          },
          "read"},
         // After the last look, before the swap: what came out is looked at.

@@ -70,25 +70,26 @@ bool tidyHistory(SQLiteUtil &db, bool favicons)
 // replacing road.
 void eraseLogins(DetailInfo &group, bool whole, Tally &tally)
 {
-    rewriteList(PrivacyInfos::firefoxLoginPath(), whole, tally, [&](const QByteArray &content) -> std::optional<ListEdit> {
-        auto root = FirefoxLogins::parse(content);
-        if (!root)
-            return std::nullopt;
-        const QJsonArray logins = FirefoxLogins::logins(*root);
-        QList<std::optional<qint64>> keys;
-        for (const QJsonValue &entry : logins)
-            keys.append(FirefoxLogins::entryId(entry));
-        EntryMatch match =
-            matchEntries<qint64>(group, whole, keys, [](const DetailInfo &item) { return integerId(item.id); });
-        if (match.items.isEmpty() && !whole)
-            return std::nullopt;
-        QJsonArray kept;
-        for (qsizetype i = 0; i < logins.size(); ++i)
-            if (!match.remove[i])
-                kept.append(logins[i]);
-        root->insert(QStringLiteral("logins"), kept);
-        return ListEdit{FirefoxLogins::bytes(*root), std::move(match)};
-    });
+    rewriteList(
+        PrivacyInfos::firefoxLoginPath(), whole, tally, [&](const QByteArray &content) -> std::optional<ListEdit> {
+            auto root = FirefoxLogins::parse(content);
+            if (!root)
+                return std::nullopt;
+            const QJsonArray logins = FirefoxLogins::logins(*root);
+            QList<std::optional<qint64>> keys;
+            for (const QJsonValue &entry : logins)
+                keys.append(FirefoxLogins::entryId(entry));
+            EntryMatch match =
+                matchEntries<qint64>(group, whole, keys, [](const DetailInfo &item) { return integerId(item.id); });
+            if (match.items.isEmpty() && !whole)
+                return std::nullopt;
+            QJsonArray kept;
+            for (qsizetype i = 0; i < logins.size(); ++i)
+                if (!match.remove[i])
+                    kept.append(logins[i]);
+            root->insert(QStringLiteral("logins"), kept);
+            return ListEdit{FirefoxLogins::bytes(*root), std::move(match)};
+        });
 }
 
 QString faviconsPath()

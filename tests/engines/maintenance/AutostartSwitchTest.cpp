@@ -124,8 +124,8 @@ TEST_F(Autostart, AnEntryChangedAfterItWasReadIsLeftAndTold)
     const QString override = AutostartSwitch::overridePath(system, paths);
     struct Case {
         const char *name;
-        QString entry;    // switched
-        QString written;  // the file the switch writes anew
+        QString entry;   // switched
+        QString written; // the file the switch writes anew
         bool on;
     };
     const QList<Case> cases = {
