@@ -65,6 +65,18 @@ QList<qint64> loginIds(const QString &path)
     return list;
 }
 
+// The saved logins with one more, as the browser would save it.
+QByteArray withLoginNine(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonArray logins = root.value("logins").toArray();
+    logins.append(QJsonObject{{"id", 9}, {"hostname", "https://new.test"}});
+    root.insert("logins", logins);
+    return QJsonDocument(root).toJson();
+}
+
 class Erasing : public ::testing::Test
 {
 protected:
@@ -158,14 +170,7 @@ TEST_F(Erasing, SavedLoginsAddedAfterTheListingStay)
     const FirefoxProfile profile = makeFirefoxProfile(home);
     CategoryInfo c = listFirefox();
     ASSERT_EQ(group(c, "Login History")->children.size(), 3);
-    QFile file(profile.logins);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    QJsonArray logins = root.value("logins").toArray();
-    logins.append(QJsonObject{{"id", 9}, {"hostname", "https://new.test"}});
-    root.insert("logins", logins);
-    testsupport::writeFile(profile.logins, QJsonDocument(root).toJson());
+    testsupport::writeFile(profile.logins, withLoginNine(profile.logins));
 
     checkWhole(c, "Login History");
     {
@@ -184,17 +189,11 @@ TEST_F(Erasing, SavedLoginsFirefoxSavedWhileTheyWereErasedStayAndAreTold)
     CategoryInfo c = listFirefox();
     check(c, "Login History", {0, 2});
     const QList<qint64> before = loginIds(profile.logins);
-    QFile file(profile.logins);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    QJsonArray logins = root.value("logins").toArray();
-    logins.append(QJsonObject{{"id", 9}, {"hostname", "https://new.test"}});
-    root.insert("logins", logins);
+    const QByteArray saved = withLoginNine(profile.logins);
     CheckedReplacement::setHookForTesting([&](CheckedReplacement::Step step, const QByteArray &path) {
         if (step != CheckedReplacement::Step::Written || !path.endsWith("/logins.json"))
             return;
-        testsupport::writeFile(profile.logins + ".tmp", QJsonDocument(root).toJson());
+        testsupport::writeFile(profile.logins + ".tmp", saved);
         ASSERT_EQ(::rename(QFile::encodeName(profile.logins + ".tmp").constData(),
                            QFile::encodeName(profile.logins).constData()),
                   0);
