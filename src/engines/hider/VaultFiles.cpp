@@ -1,8 +1,8 @@
 #include "engines/hider/VaultFiles.h"
 
-#include "fs/AtomicFile.h"
 #include "engines/crypto/PasswordContainer.h"
 #include "engines/hider/HideInfo.h"
+#include "fs/AtomicFile.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/CheckedReplacement.h"
 #include "fs/LinkFreePath.h"

@@ -46,8 +46,12 @@ struct ReadEntry {
     QByteArray content;
 };
 
+// None for a link, or an entry in a folder that is one: nothing outside the
+// user's own autostart folder is written.
 std::optional<ReadEntry> holdEntry(const QString &path)
 {
+    if (isLink(QFileInfo(path).path()))
+        return std::nullopt;
     auto held = CheckedReplacement::hold(path);
     auto content = held ? CheckedReplacement::readAll(*held, kMaximumEntry) : std::nullopt;
     if (!content)
