@@ -117,6 +117,16 @@ TEST_F(Autostart, LinksAreNeverWrittenThrough)
     EXPECT_EQ(read(elsewhere), "[Desktop Entry]\nName=Elsewhere\n");
 }
 
+TEST_F(Autostart, AnAutostartFolderThatIsALinkIsNeverWrittenThrough)
+{
+    const QString folder = paths.home() + QStringLiteral("/.config/autostart");
+    const QString moved = temp.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    ASSERT_TRUE(QFile::link(moved, folder));
+    EXPECT_EQ(Switch::Failed, AutostartSwitch::setOn(user, false, paths));
+    EXPECT_EQ(read(moved + QStringLiteral("/chat.desktop")), kUser);
+}
+
 // An entry another program edits after it was read and before it is
 // written anew stays as that program left it, and the switch says so.
 TEST_F(Autostart, AnEntryChangedAfterItWasReadIsLeftAndTold)
