@@ -163,6 +163,19 @@ EntryMatch matchEntries(const DetailInfo &group, bool whole, const QList<std::op
 // whole group its size, an item erased alone 512 bytes per entry.
 void countEntries(const EntryMatch &match, bool whole, Tally &tally);
 
+// A list file's new content without the erased entries, and which went.
+struct ListEdit {
+    QByteArray bytes;
+    EntryMatch match;
+};
+// Erases entries of a list file (saved logins, the downloads list) by the
+// one replacing road: the file is read once, `edit` makes its new content
+// (none: nothing to write), and it is written only while it is still the
+// file read; its entries count once it is. A file another program changed
+// meanwhile is left as it is, and its items stay listed (told as changed).
+void rewriteList(const QString &path, bool whole, Tally &tally,
+                 const std::function<std::optional<ListEdit>(const QByteArray &content)> &edit);
+
 // Takes the marked items out of the group, renumbers the rest, recomputes
 // the group's mark and lowers its size and totals by what was erased.
 void prune(DetailInfo &group, const Tally &tally);

@@ -5,6 +5,7 @@
 #include "engines/privacy/PrivacyErasing.h"
 #include "engines/privacy/TraceFiles.h"
 #include "fs/CheckedRemoval.h"
+#include "fs/CheckedReplacement.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -150,6 +151,23 @@ void countEntries(const EntryMatch &match, bool whole, Tally &tally)
 {
     for (const auto &[child, entries] : match.items)
         tally.erased(*child, whole ? child->size : PrivacyFolderInfo::defaultSize * entries, entries);
+}
+
+void rewriteList(const QString &path, bool whole, Tally &tally,
+                 const std::function<std::optional<ListEdit>(const QByteArray &content)> &edit)
+{
+    // A browser's list is a few megabytes at most; anything far larger is not one.
+    constexpr qint64 kLargestList = 256 * 1024 * 1024;
+    const auto held = path.isEmpty() ? std::nullopt : CheckedReplacement::hold(path);
+    const auto content = held ? CheckedReplacement::readAll(*held, kLargestList) : std::nullopt;
+    const auto edited = content ? edit(*content) : std::nullopt;
+    if (!edited)
+        return;
+    const WrittenFiles written({path});
+    const bool ok = CheckedReplacement::replace(*held, edited->bytes).written();
+    tally.freed += written.freed();
+    if (ok)
+        countEntries(edited->match, whole, tally);
 }
 
 void prune(DetailInfo &group, const Tally &tally)
