@@ -2,6 +2,7 @@
 
 #include "core/FolderInfo.h"
 #include "engines/scanners/JunkWalk.h"
+#include "fs/DirectoryReader.h"
 #include "fs/LinkFreePath.h"
 #include "fs/URLResourceValues.h"
 #include "platform/Paths.h"
