@@ -36,7 +36,9 @@ struct CleanOutcome {
     // What stayed and why, one translated line each; empty when nothing did.
     QStringList notes() const;
     // The line for an item left because a folder on its way is a view: one
-    // text, whether the scan or the deed left it.
+    // text, whether the scan or the deed left it. It names the item once,
+    // the view when that is a folder above it, and what the view shows, as
+    // the mount table tells it now.
     static QString inViewNote(const InView &left);
     // One line per item left because another file system is mounted in it.
     static QStringList heldMountNotes(const QStringList &items);

@@ -53,14 +53,18 @@ struct HeldFile {
     SeenStat seen;
 };
 
-std::optional<HeldFile> hold(const QString &path)
+// `gone` tells a failure because nothing stands at the path (any more).
+std::optional<HeldFile> hold(const QString &path, bool *gone)
 {
+    *gone = false;
     const QFileInfo info(path);
     char buffer[PATH_MAX];
     // Links above the file count as they are now, once: one that appears
     // on the way later is noticed.
-    if (info.fileName().isEmpty() || !::realpath(QFile::encodeName(info.absolutePath()).constData(), buffer))
+    if (info.fileName().isEmpty() || !::realpath(QFile::encodeName(info.absolutePath()).constData(), buffer)) {
+        *gone = errno == ENOENT;
         return std::nullopt;
+    }
     HeldFile held;
     held.folderPath = buffer;
     held.name = QFile::encodeName(info.fileName());
@@ -69,8 +73,10 @@ std::optional<HeldFile> hold(const QString &path)
         return std::nullopt;
     held.file = std::make_unique<HeldFd>(
         ::openat(held.folder->get(), held.name.constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (held.file->get() < 0)
+    if (held.file->get() < 0) {
+        *gone = errno == ENOENT;
         return std::nullopt;
+    }
     const std::optional<SeenStat> seen = SeenStat::at(held.file->get(), "");
     if (!seen || seen->type != S_IFREG)
         return std::nullopt;
@@ -359,7 +365,10 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
         return Outcome::NotOpened;
     if (target.isEmpty())
         return Outcome::WriteFailed;
-    std::optional<HeldFile> held = hold(source);
+    bool gone = false;
+    std::optional<HeldFile> held = hold(source, &gone);
+    if (!held && gone)
+        return Outcome::Gone;
     QFile in;
     if (!held || !in.open(held->file->get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return Outcome::Unreadable;
