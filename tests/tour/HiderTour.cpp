@@ -173,6 +173,31 @@ void registerHiderTourScenes()
                 list->updateStatus();
             }
         });
+    // A file renamed away after it was chosen: the hide says why nothing
+    // was hidden (the alert drawn as the kit draws it).
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("HideFileGone"),
+        [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+        [](QObject *scene) {
+            ToolKitMainWindowController *window = hiderWindow(scene);
+            if (!window)
+                return;
+            protectSamples();
+            HiddenHideViewController *list = showList(window);
+            if (!list)
+                return;
+            UIUtil::Alert alert;
+            alert.style = UIUtil::Alert::Style::Informational;
+            alert.messageText = QStringLiteral("Fail");
+            alert.informativeText = HideService::goneText();
+            alert.buttons = {QStringLiteral("Confirmation")};
+            const auto box = UIUtil::makeMessageBox(alert);
+            box->adjustSize();
+            auto *shot = new QLabel(list);
+            shot->setPixmap(box->grab());
+            shot->setGeometry(QRect(QPoint(20, 20), shot->pixmap().size()));
+            shot->show();
+        });
     // The Hide list before anything is hidden.
     SceneFactory::registerScene(
         storyboard, QStringLiteral("HideEmptyList"),

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "ui/ntfs/USBDetailViewController.h"
 #include "ui/ntfs/USBGuideViewController.h"
+#include "ui/kit/UIUtil.h"
 #include "ui/ntfs/USBViewController.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
@@ -13,6 +14,8 @@
 #include "ui/toolkit/ToolKitScenes.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 
 namespace ntfstour {
 
@@ -137,6 +140,41 @@ void registerNTFSTourScenes()
         storyboard, QStringLiteral("USBGuide"),
         [] { return new USBGuideWindowController([] { return new USBGuideViewController; }); },
         [](QObject *) { prepareMachine(); });
+    // The kernel's FUSE device missing: the guide's first line says so.
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("USBGuideNoFuse"),
+        [] { return new USBGuideWindowController([] { return new USBGuideViewController; }); },
+        [](QObject *) {
+            prepareMachine();
+            QFile::remove(Paths::current().root() + QStringLiteral("/dev/fuse"));
+        });
+    // A page line pressed where no browser opens it: the address is told
+    // (the alert drawn as the kit draws it).
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("USBGuideNoBrowser"),
+        [] { return new USBGuideWindowController([] { return new USBGuideViewController; }); },
+        [](QObject *scene) {
+            prepareMachine();
+            auto *window = qobject_cast<USBGuideWindowController *>(scene);
+            if (!window)
+                return;
+            window->loadWindowIfNeeded();
+            QWidget *content = window->contentViewController();
+            if (!content)
+                return;
+            UIUtil::Alert alert;
+            alert.style = UIUtil::Alert::Style::Informational;
+            alert.messageText = QStringLiteral("No web browser");
+            alert.informativeText = QStringLiteral("No web browser could open this page:\n")
+                + USBGuideViewController::downloadAddress().toString();
+            alert.buttons = {QStringLiteral("Confirmation")};
+            const auto box = UIUtil::makeMessageBox(alert);
+            box->adjustSize();
+            auto *shot = new QLabel(content);
+            shot->setPixmap(box->grab());
+            shot->setGeometry(QRect(QPoint(20, 20), shot->pixmap().size()));
+            shot->show();
+        });
 }
 
 } // namespace ntfstour

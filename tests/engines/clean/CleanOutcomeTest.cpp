@@ -44,11 +44,11 @@ TEST_P(AViewLine, NamesTheItemOnceAndTheFolderTheViewShows)
 
     const QString line = CleanOutcome::inViewNote({files, view});
     if (c.viewAbove)
-        EXPECT_EQ(line, files + " was left: " + trash + ", a folder on its way, is a mount that shows " + documents
-                            + ".");
+        EXPECT_EQ(line,
+                  files + " was left: " + trash + ", a folder on its way, is a mount that shows " + documents + ".");
     else
-        EXPECT_EQ(line, files + " was left: it is a mount that shows " + documents
-                            + "/files, not a folder of its own.");
+        EXPECT_EQ(line,
+                  files + " was left: it is a mount that shows " + documents + "/files, not a folder of its own.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, AViewLine,
