@@ -11,6 +11,7 @@
 #include "ui/hider/HideSetPasscodeViewController.h"
 #include "ui/hider/HiderShared.h"
 #include "ui/kit/UIUtil.h"
+#include "tour/TourAlert.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 #include "ui/toolkit/ToolKitMainWindowController.h"
@@ -133,12 +134,7 @@ void registerHiderTourScenes()
             alert.messageText = QStringLiteral("Some files are not protected");
             alert.informativeText = HiddenHideViewController::notProtectedText(model.foundNotProtected);
             alert.buttons = {QStringLiteral("OK")};
-            const auto box = UIUtil::makeMessageBox(alert);
-            box->adjustSize();
-            auto *shot = new QLabel(list);
-            shot->setPixmap(box->grab());
-            shot->setGeometry(QRect(QPoint(20, 20), shot->pixmap().size()));
-            shot->show();
+            touralert::drawOver(list, alert);
         });
     SceneFactory::registerScene(
         storyboard, QStringLiteral("HideOverview"),
@@ -191,12 +187,7 @@ void registerHiderTourScenes()
             alert.messageText = QStringLiteral("Fail");
             alert.informativeText = HideService::goneText();
             alert.buttons = {QStringLiteral("Confirmation")};
-            const auto box = UIUtil::makeMessageBox(alert);
-            box->adjustSize();
-            auto *shot = new QLabel(list);
-            shot->setPixmap(box->grab());
-            shot->setGeometry(QRect(QPoint(20, 20), shot->pixmap().size()));
-            shot->show();
+            touralert::drawOver(list, alert);
         });
     // The Hide list before anything is hidden.
     SceneFactory::registerScene(

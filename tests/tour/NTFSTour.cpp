@@ -5,8 +5,8 @@
 #include "support/TestSupport.h"
 #include "ui/ntfs/USBDetailViewController.h"
 #include "ui/ntfs/USBGuideViewController.h"
-#include "ui/kit/UIUtil.h"
 #include "ui/ntfs/USBViewController.h"
+#include "tour/TourAlert.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 #include "ui/toolkit/ToolKitMainWindowController.h"
@@ -14,8 +14,6 @@
 #include "ui/toolkit/ToolKitScenes.h"
 
 #include <QFile>
-#include <QLabel>
-#include <QMessageBox>
 
 namespace ntfstour {
 
@@ -168,12 +166,7 @@ void registerNTFSTourScenes()
             alert.informativeText = QStringLiteral("No web browser could open this page:\n")
                 + USBGuideViewController::downloadAddress().toString();
             alert.buttons = {QStringLiteral("Confirmation")};
-            const auto box = UIUtil::makeMessageBox(alert);
-            box->adjustSize();
-            auto *shot = new QLabel(content);
-            shot->setPixmap(box->grab());
-            shot->setGeometry(QRect(QPoint(20, 20), shot->pixmap().size()));
-            shot->show();
+            touralert::drawOver(content, alert);
         });
 }
 

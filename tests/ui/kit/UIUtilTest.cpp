@@ -212,16 +212,23 @@ protected:
     kittest::BuiltBundle bundle;
 };
 
-} // namespace
-
-TEST_P(KitLooks, AlertsAreRoundedPanelsInTheThemesColours)
+// A confirmation as a result screen asks it, laid out.
+std::unique_ptr<QMessageBox> deleteAlert()
 {
     UIUtil::Alert alert;
     alert.messageText = "Delete the selected files?";
     alert.informativeText = "They go for good.";
     alert.buttons = {"Confirm", "Cancel"};
-    const auto box = UIUtil::makeMessageBox(alert);
+    auto box = UIUtil::makeMessageBox(alert);
     box->adjustSize();
+    return box;
+}
+
+} // namespace
+
+TEST_P(KitLooks, AlertsAreRoundedPanelsInTheThemesColours)
+{
+    const auto box = deleteAlert();
     const QImage shot = box->grab().toImage();
     const QColor background = UIInfo::nsColor("clean_main_bg_color");
     // The corners are cut from the window (no translucent window, which shows
@@ -245,12 +252,7 @@ TEST_P(KitLooks, AnOpenAlertFollowsASwitchOfMode)
     QObject window;
     QObject::connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, &window,
                      [] { UIInfo::setColorModel(UIInfo::modelForAppearance(Appearance::shared().currentName())); });
-    UIUtil::Alert alert;
-    alert.messageText = "Delete the selected files?";
-    alert.informativeText = "They go for good.";
-    alert.buttons = {"Confirm", "Cancel"};
-    const auto box = UIUtil::makeMessageBox(alert);
-    box->adjustSize();
+    const auto box = deleteAlert();
     box->show();
     const QColor before = box->grab().toImage().pixelColor(20, box->height() - 20);
     ASSERT_TRUE(near(before, UIInfo::nsColor("clean_main_bg_color")));
