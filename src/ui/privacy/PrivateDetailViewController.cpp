@@ -215,7 +215,7 @@ void PrivateDetailViewController::setView()
     logoImageView->setPixmap(Images::named(QStringLiteral("logo")).pixmap(28, 28));
     UIUtil::setTextAttribute(rightDetailSelectTextField, theme("detail_junkfile_right_top_selectall_font"));
     refreshSelectionSize();
-    cleanProgressIndicator->setVisible(isCleaning());
+    cleanProgressIndicator->setVisible(showsCleanBar());
     twopane::paintNavButtons(backBtn, homeBtn);
 }
 

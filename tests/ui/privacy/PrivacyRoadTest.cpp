@@ -522,8 +522,23 @@ TEST_P(ADatabaseHeldByAnotherProgram, IsToldInUseNotChanged)
     ASSERT_GT(countRows(chrome.history, "visits"), 0);
 
     std::shared_ptr<void> held = GetParam().hold(chrome.cookies);
+    // The desktop turns dark while the end's alert is open: the page takes
+    // the new mode with its bar gone, as the clean is over.
+    std::optional<bool> barUnderTheAlert;
+    UIUtil::setDialogPresenterForTesting([&](const UIUtil::Alert &alert) {
+        asked << alert.messageText;
+        told << alert.informativeText;
+        if (alert.messageText == "Not everything was cleaned") {
+            Appearance::shared().setForcedName(Appearance::darkAqua);
+            settle();
+            barUnderTheAlert = s->cleanProgressIndicator->isVisible();
+        }
+        return answer;
+    });
     clean();
+    Appearance::shared().setForcedName(std::nullopt);
     held.reset();
+    EXPECT_EQ(barUnderTheAlert, std::optional<bool>(false));
 
     EXPECT_EQ(countRows(chrome.cookies, "cookies"), 3);
     EXPECT_EQ(countRows(chrome.history, "visits"), 0) << "a database nothing held is erased";
