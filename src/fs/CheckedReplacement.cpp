@@ -78,14 +78,21 @@ void CheckedReplacement::setHookForTesting(std::function<void(Step, const QByteA
     g_hook = std::move(hook);
 }
 
-std::optional<Held> CheckedReplacement::hold(const QString &path)
+std::optional<Held> CheckedReplacement::hold(const QString &path, bool *gone)
 {
+    const auto failed = [gone] {
+        if (gone)
+            *gone = errno == ENOENT;
+        return std::nullopt;
+    };
+    if (gone)
+        *gone = false;
     const QFileInfo info(path);
     char buffer[PATH_MAX];
     // Links above the file count as they are now, once: one that appears
     // on the way later is noticed.
     if (info.fileName().isEmpty() || !::realpath(Service::encodeFileName(info.absolutePath()).constData(), buffer))
-        return std::nullopt;
+        return failed();
     Held held;
     held.folderPath = buffer;
     held.name = Service::encodeFileName(info.fileName());
@@ -94,8 +101,10 @@ std::optional<Held> CheckedReplacement::hold(const QString &path)
         return std::nullopt;
     held.file = Fd(
         ::openat(held.folder.get(), held.name.constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!held.file.valid())
+        return failed();
     struct stat st {};
-    if (!held.file.valid() || ::fstat(held.file.get(), &st) != 0)
+    if (::fstat(held.file.get(), &st) != 0)
         return std::nullopt;
     const std::optional<SeenStat> seen = SeenStat::at(held.file.get(), "");
     if (!seen || seen->type != S_IFREG)

@@ -45,7 +45,8 @@ public:
     };
     // The regular file at `path` (absolute); none for anything else, a link
     // at its end, or one that cannot be opened.
-    static std::optional<Held> hold(const QString &path);
+    // `gone`, when given, tells a failure because nothing stands at the path.
+    static std::optional<Held> hold(const QString &path, bool *gone = nullptr);
     // Its bytes through its descriptor; none when it holds more than `limit`
     // or changed while it was read.
     static std::optional<QByteArray> readAll(const Held &held, qint64 limit);

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <functional>
 #include <optional>
-#include <thread>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -730,8 +729,19 @@ TEST_P(XPCUtilUnansweredTest, ALateYesIsCarriedOut)
     ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.openQuestions() == 1; })) << "no prompt";
     // The helper's sockets, the client's connection among them.
     const int held = socketsOf(helper.process().processId());
-    // The user types a password: many of the client's idle spells go by.
-    std::this_thread::sleep_for(c.idleLimit * 25);
+    // The user types a password: many of the client's idle spells go by,
+    // as a second client of the same idle time shows by serving requests
+    // of its own and letting go of each connection once it is idle.
+    auto witness = XPCUtil::create(c);
+    for (int round = 0; round < 5; ++round) {
+        const QString item = file(QStringLiteral("witness%1").arg(round));
+        auto served = std::make_shared<RecordingReceiver>();
+        witness->operation({{item, {0, round}}}, served, kDelete, 5);
+        ASSERT_TRUE(served->waitForEnd()) << "round " << round;
+        ASSERT_FALSE(QFileInfo::exists(item));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return socketsOf(helper.process().processId()) == held; }, 20s))
+            << "round " << round << ": the witness kept its connection, or the client let go of its own";
+    }
     EXPECT_EQ(polkit.openQuestions(), 1) << "the prompt was withdrawn";
     ASSERT_TRUE(polkit.control(QStringLiteral("ReleaseHangingCalls"), {}));
     EXPECT_TRUE(testsupport::spinUntil(request->carriedOut, 20s));

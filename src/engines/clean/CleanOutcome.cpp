@@ -1,12 +1,59 @@
 #include "engines/clean/CleanOutcome.h"
 
 #include "core/SwitchLanguageService.h"
+#include "platform/MountView.h"
+
+#include <QFile>
 
 namespace {
 
 QString L(const QString &text)
 {
     return SwitchLanguageService::getLocalString(text);
+}
+
+bool isPathPrefix(const QByteArray &prefix, const QByteArray &path)
+{
+    return prefix == "/" || path == prefix || path.startsWith(prefix + '/');
+}
+
+// What the mount at `view` shows, in words: where else that folder is
+// mounted, else the folder of its file system (or the source folder of a
+// FUSE view); "another folder" when the mount is no longer in the table.
+QString shownBy(const QString &view)
+{
+    const std::optional<QList<MountView::Line>> table = MountView::readTable();
+    if (!table)
+        return L(QStringLiteral("another folder"));
+    const QByteArray point = QFile::encodeName(view);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < table->size(); ++i)
+        if (table->at(i).mountPoint == point)
+            at = i; // the last one is the one on top
+    if (at < 0)
+        return L(QStringLiteral("another folder"));
+    const MountView::Line &shown = table->at(at);
+    // The closest other showing of a tree that holds this one, outside it.
+    const MountView::Line *best = nullptr;
+    for (qsizetype i = 0; i < table->size(); ++i) {
+        const MountView::Line &other = table->at(i);
+        if (i == at || other.majorMinor != shown.majorMinor || !isPathPrefix(other.root, shown.root)
+            || isPathPrefix(point, other.mountPoint))
+            continue;
+        if (!best || other.root.size() > best->root.size())
+            best = &other;
+    }
+    if (best) {
+        QByteArray place = best->mountPoint;
+        if (best->root != shown.root) {
+            const QByteArray rest = shown.root.mid(best->root == "/" ? 0 : best->root.size());
+            place = (place == "/" ? QByteArray() : place) + rest;
+        }
+        return QFile::decodeName(place);
+    }
+    if (shown.type.startsWith("fuse") && shown.source.startsWith('/'))
+        return QFile::decodeName(shown.root == "/" ? shown.source : shown.source + shown.root);
+    return L(QStringLiteral("the folder %1 of %2")).arg(QFile::decodeName(shown.root), QFile::decodeName(shown.source));
 }
 
 } // namespace
@@ -59,10 +106,15 @@ QStringList CleanOutcome::copiesLeftNotes(const QList<LeftCopy> &copies)
 
 QString CleanOutcome::inViewNote(const InView &left)
 {
-    const QString text = left.reason == InView::Reason::Link
-        ? QStringLiteral("%1 was left: %2 is a symbolic link, not a folder of its own.")
-        : QStringLiteral("%1 was left: %2 is a mount that shows another folder, not a folder of its own.");
-    return L(text).arg(left.item, left.view);
+    if (left.reason == InView::Reason::Link)
+        return L(QStringLiteral("%1 was left: %2 is a symbolic link, not a folder of its own."))
+            .arg(left.item, left.view);
+    const QString shown = shownBy(left.view);
+    if (left.item == left.view)
+        return L(QStringLiteral("%1 was left: it is a mount that shows %2, not a folder of its own."))
+            .arg(left.item, shown);
+    return L(QStringLiteral("%1 was left: %2, a folder on its way, is a mount that shows %3."))
+        .arg(left.item, left.view, shown);
 }
 
 QStringList CleanOutcome::heldMountNotes(const QStringList &items)

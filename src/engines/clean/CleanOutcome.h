@@ -52,7 +52,9 @@ struct CleanOutcome {
     static QStringList copiesLeftNotes(const QList<LeftCopy> &copies);
     // The line for an item left because a folder on its way is a view, or
     // (a root the scan left) a link: one text, whether the scan or the deed
-    // left it.
+    // left it. A view's line names the item once, the view when that is a
+    // folder above it, and what the view shows, as the mount table tells it
+    // now.
     static QString inViewNote(const InView &left);
     // One line per item left because another file system is mounted in it.
     static QStringList heldMountNotes(const QStringList &items);

@@ -283,7 +283,10 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
         return Outcome::NotOpened;
     if (target.isEmpty())
         return Outcome::WriteFailed;
-    std::optional<CheckedReplacement::Held> held = CheckedReplacement::hold(source);
+    bool gone = false;
+    std::optional<CheckedReplacement::Held> held = CheckedReplacement::hold(source, &gone);
+    if (!held && gone)
+        return Outcome::Gone;
     QFile in;
     if (!held || !in.open(held->file.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return Outcome::Unreadable;

@@ -21,6 +21,9 @@ struct Tally {
     qint64 size = 0;
     int count = 0;
     qint64 freed = 0;
+    // Another program held one of the group's databases through the whole
+    // busy wait: what it kept is in use, not changed.
+    bool inUse = false;
 
     // Counts the item and marks it for the prune.
     void erased(DetailInfo &item, qint64 itemSize, int traces = 1)
@@ -34,6 +37,7 @@ struct Tally {
         size += other.size;
         count += other.count;
         freed += other.freed;
+        inUse = inUse || other.inUse;
     }
 };
 

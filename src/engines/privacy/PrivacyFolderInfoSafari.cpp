@@ -90,6 +90,7 @@ void eraseLocalStorage(DetailInfo &group, bool whole, Tally &tally)
                 if (removeStorageEntry(folder, itemPath(*child), kLocalStorageCompanions, tally.freed))
                     tally.erased(*child, child->size);
         }
+        tally.inUse = db.wasBusy();
         db.closeDB(tracker, false);
         tally.freed += trackerFiles.freed();
         return;
@@ -100,8 +101,10 @@ void eraseLocalStorage(DetailInfo &group, bool whole, Tally &tally)
         const QString path = itemPath(*child);
         if (!TraceFiles::isInside(folder, path))
             continue;
-        if (!SQLiteUtil::succeeded(db.execSQL(QStringLiteral("delete from origins where path = ?;"), {path})))
+        if (!SQLiteUtil::succeeded(db.execSQL(QStringLiteral("delete from origins where path = ?;"), {path}))) {
+            tally.inUse = tally.inUse || db.wasBusy();
             continue;
+        }
         if (removeStorageEntry(folder, path, kLocalStorageCompanions, tally.freed))
             tally.erased(*child, child->size);
     }
