@@ -33,44 +33,8 @@ trap 'rm -rf "$work"' EXIT
 pin=()
 if [ -n "${CPUS:-}" ]; then pin=(taskset -c "$CPUS"); fi
 
-# interleaved TITLE NAME COMMAND [NAME COMMAND ...]: one hyperfine run of
-# each command per round, the first command of a round moving by one.
-interleaved() {
-  local title=$1
-  shift
-  local names=() commands=()
-  while [ $# -gt 0 ]; do
-    names+=("$1") commands+=("$2")
-    shift 2
-  done
-  local n=${#names[@]} round i k args
-  for ((round = 0; round <= runs; round++)); do
-    args=()
-    for ((k = 0; k < n; k++)); do
-      i=$(((round + k) % n))
-      args+=(-n "${names[i]}" "${commands[i]}")
-    done
-    # Round 0 warms the caches and is not counted.
-    (cd "$work" && hyperfine -N --style none --runs 1 --export-json "$work/$title-$round.json" "${args[@]}" >/dev/null 2>&1)
-  done
-  python3 - "$title" "$work" "$runs" "${names[@]}" <<'PY'
-import json, statistics, sys
-title, out, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
-runs = {name: {"t": [], "u": [], "s": []} for name in sys.argv[4:]}
-for r in range(1, rounds + 1):
-    for res in json.load(open(f"{out}/{title}-{r}.json"))["results"]:
-        d = runs[res["command"]]
-        d["t"] += res["times"]; d["u"].append(res["user"]); d["s"].append(res["system"])
-print(f"{title}: {rounds} rounds, load average {open('/proc/loadavg').read().split()[0]} at the end")
-print("| Command | Mean [s] | Median [s] | Min [s] | Max [s] | User [s] | System [s] |")
-print("|:---|---:|---:|---:|---:|---:|---:|")
-for name, d in runs.items():
-    t = d["t"]
-    print(f"| `{name}` | {statistics.mean(t):.3f} ± {statistics.stdev(t) if len(t) > 1 else 0:.3f}"
-          f" | {statistics.median(t):.3f} | {min(t):.3f} | {max(t):.3f}"
-          f" | {statistics.mean(d['u']):.3f} | {statistics.mean(d['s']):.3f} |")
-PY
-}
+# shellcheck source=bench/interleaved.sh
+source "$here/interleaved.sh"
 
 if [ ! -d "$tree" ]; then
   echo "== making $tree"
@@ -107,10 +71,10 @@ w, b = statistics.median(p[0] for p in pairs), statistics.median(p[1] for p in p
 print(f"walk phase median {w:.3f} s, bare walker median {b:.3f} s: {w / b:.1f}x")'
 
   echo "== minimum $kib KiB: interleaved"
-  commands=(zentidy "${pin[*]} ${zentidy[*]}")
+  commands=(zentidy : "${pin[*]} ${zentidy[*]}")
   if [ -n "${BEFORE:-}" ]; then
-    commands+=(zentidy-before "${pin[*]} $BEFORE dupes $tree --min-kib $kib")
+    commands+=(zentidy-before : "${pin[*]} $BEFORE dupes $tree --min-kib $kib")
   fi
-  commands+=(jdupes "${pin[*]} ${jdupes[*]}" rmlint "${pin[*]} ${rmlint[*]}" fdupes "${pin[*]} ${fdupes[*]}")
-  interleaved "min-$kib" "${commands[@]}"
+  commands+=(jdupes : "${pin[*]} ${jdupes[*]}" rmlint : "${pin[*]} ${rmlint[*]}" fdupes : "${pin[*]} ${fdupes[*]}")
+  interleaved "$work" "$runs" "min-$kib" "${commands[@]}"
 done
