@@ -19,6 +19,7 @@
 
 #include "core/DispatchQueue.h"
 #include "core/Modules.h"
+#include "core/SwitchLanguageService.h"
 #include "engines/clean/MultipleCleanService.h"
 #include "engines/duplicates/DuplicateService.h"
 
@@ -160,6 +161,9 @@ int run(const QStringList &commandArguments)
 
     DuplicateService::setScanPath(QFileInfo(root).absoluteFilePath());
     DuplicateService::setLimitSize(minKib);
+    // The window has its strings loaded before any scan; here their first
+    // load would fall inside the walk phase.
+    SwitchLanguageService::getLocalString(QStringLiteral("Sorting Data"));
     std::optional<FeatureInfo> result;
     QElapsedTimer clock;
     clock.start();
