@@ -69,6 +69,7 @@ public:
         finished = outcome.left;
         failure = outcome.helperFailure;
         freedBytes = outcome.freed;
+        copiesLeft = outcome.copiesLeft;
         done = true;
     }
     void progress(qint64, const QString &) override {}
@@ -85,6 +86,7 @@ public:
     QList<CategoryInfo> finished;
     std::optional<HelperFailure> failure;
     qint64 freedBytes = 0; // what left the disk
+    QList<CleanOutcome::LeftCopy> copiesLeft;
 };
 
 inline void useNoHelper()

@@ -19,6 +19,7 @@
 
 #include "core/DispatchQueue.h"
 #include "core/Modules.h"
+#include "core/SwitchLanguageService.h"
 #include "engines/clean/MultipleCleanService.h"
 #include "engines/duplicates/DuplicateService.h"
 
@@ -99,13 +100,11 @@ QJsonObject clean(const FeatureInfo &feature, qint64 allFinder)
     }
     benchclean::useNoHelper();
     auto receiver = std::make_shared<benchclean::Receiver>();
-    QList<MultipleCleanService::SkippedCopy> skipped;
     QElapsedTimer clock;
     clock.start();
-    MultipleCleanService::multipleSameFileCleanModel(
-        feature.finder, categories, receiver,
-        [&skipped](const QList<MultipleCleanService::SkippedCopy> &copies) { skipped += copies; });
+    MultipleCleanService::multipleSameFileCleanModel(feature.finder, categories, receiver);
     receiver->wait();
+    const QList<MultipleCleanService::SkippedCopy> skipped = receiver->copiesLeft;
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
 
     QSet<const DetailInfo *> listed;
@@ -162,6 +161,9 @@ int run(const QStringList &commandArguments)
 
     DuplicateService::setScanPath(QFileInfo(root).absoluteFilePath());
     DuplicateService::setLimitSize(minKib);
+    // The window has its strings loaded before any scan; here their first
+    // load would fall inside the walk phase.
+    SwitchLanguageService::getLocalString(QStringLiteral("Sorting Data"));
     std::optional<FeatureInfo> result;
     QElapsedTimer clock;
     clock.start();

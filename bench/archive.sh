@@ -12,11 +12,8 @@
 #   NO_PASSWORD=1 leaves the password run out; ONLY=packing or
 #   ONLY=extracting runs one half.
 #   bench/make-archive-tree.py DIR SCALE makes a tree of SCALE x 70 MB.
-# The machine is shared: hyperfine alone would run all of one command's runs
-# before the next command's, so a change of load would fall on one of them.
-# Here each round runs every command once, in an order rotated per round,
-# after one warm-up round; the table gives each command's figures over all
-# rounds.
+# Each round runs every command once, in an order rotated per round (see
+# bench/interleaved.sh).
 set -euo pipefail
 folder=$(realpath "${1:?usage: bench/archive.sh FOLDER}")
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,43 +26,8 @@ parent=$(dirname "$folder")
 name=$(basename "$folder")
 sevenzip=$(command -v 7zz || command -v 7z || true)
 
-# interleaved TITLE NAME PREPARE COMMAND [NAME PREPARE COMMAND ...]
-interleaved() {
-  local title=$1
-  shift
-  local names=() prepares=() commands=()
-  while [ $# -gt 0 ]; do
-    names+=("$1") prepares+=("$2") commands+=("$3")
-    shift 3
-  done
-  local n=${#names[@]} round i k args
-  for ((round = 0; round <= rounds; round++)); do
-    args=()
-    for ((k = 0; k < n; k++)); do
-      i=$(((round + k) % n))
-      args+=(--prepare "${prepares[i]}" -n "${names[i]}" "${commands[i]}")
-    done
-    # Round 0 warms the caches and is not counted.
-    hyperfine --style none --runs 1 --export-json "$out/$title-$round.json" "${args[@]}" >/dev/null 2>&1
-  done
-  python3 - "$title" "$out" "$rounds" "${names[@]}" <<'EOF'
-import json, statistics, sys
-title, out, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
-runs = {name: {"t": [], "u": [], "s": []} for name in sys.argv[4:]}
-for r in range(1, rounds + 1):
-    for res in json.load(open(f"{out}/{title}-{r}.json"))["results"]:
-        d = runs[res["command"]]
-        d["t"] += res["times"]; d["u"].append(res["user"]); d["s"].append(res["system"])
-print(f"{title}: {rounds} rounds, load average {open('/proc/loadavg').read().split()[0]} at the end")
-print("| Command | Mean [s] | Median [s] | Min [s] | Max [s] | User [s] | System [s] |")
-print("|:---|---:|---:|---:|---:|---:|---:|")
-for name, d in runs.items():
-    t = d["t"]
-    print(f"| `{name}` | {statistics.mean(t):.3f} ± {statistics.stdev(t):.3f} | {statistics.median(t):.3f}"
-          f" | {min(t):.3f} | {max(t):.3f}"
-          f" | {statistics.mean(d['u']):.3f} | {statistics.mean(d['s']):.3f} |")
-EOF
-}
+# shellcheck source=bench/interleaved.sh
+source "$here/bench/interleaved.sh"
 
 packing=(createrar "rm -f '$out/z.rar'" "'$tool' a -u -ep1 -m0 '$out/z.rar' '$folder' >/dev/null")
 if [ -n "${BEFORE_CREATERAR:-}" ]; then
@@ -81,7 +43,7 @@ if [ -n "$sevenzip" ]; then
   packing+=(7z "rm -f '$out/s.7z'" "'$sevenzip' a -mx0 -bd '$out/s.7z' '$folder' >/dev/null")
 fi
 if [ "${ONLY:-packing}" = packing ]; then
-  interleaved packing "${packing[@]}"
+  interleaved "$out" "$rounds" packing "${packing[@]}"
 fi
 [ "${ONLY:-}" = packing ] && exit 0
 
@@ -99,7 +61,7 @@ if [ -n "$sevenzip" ]; then
   "$sevenzip" a -mx0 -bd "$out/e.7z" "$folder" >/dev/null
   extracting+=(7z-x "rm -rf '$out/v'" "'$sevenzip' x -bd -o'$out/v' '$out/e.7z' >/dev/null")
 fi
-interleaved extracting "${extracting[@]}"
+interleaved "$out" "$rounds" extracting "${extracting[@]}"
 diff -r "$folder" "$out/x/$name" && echo "extract: same tree"
 if command -v bsdtar >/dev/null; then
   diff -r "$folder" "$out/y/$name" && echo "bsdtar: same tree"

@@ -9,7 +9,12 @@
 #                    under .../zentidy-dupes-bench/deep/tree, minimum 512 KiB
 #   MIN_KIB="1 512"  minimum sizes to run, in KiB (deep: 512)
 #   FILES=5000       files in the generated mixed tree (made once; delete TREE_DIR to remake it)
-#   RUNS=5           hyperfine runs per command
+#   RUNS=5           timed rounds; each round runs every command once, in
+#                    turn, the order moving by one from round to round (an
+#                    uncounted round first warms the caches)
+#   CPUS=LIST        run every command under `taskset -c LIST` (e.g. 0-2)
+#   BEFORE=BENCH     another zentidy-bench (an earlier build, kept in the
+#                    same bin folder) timed beside the others
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build}" && pwd)"
@@ -25,6 +30,11 @@ bench="$build/bin/zentidy-bench"
 runs="${RUNS:-5}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+pin=()
+if [ -n "${CPUS:-}" ]; then pin=(taskset -c "$CPUS"); fi
+
+# shellcheck source=bench/interleaved.sh
+source "$here/interleaved.sh"
 
 if [ ! -d "$tree" ]; then
   echo "== making $tree"
@@ -32,7 +42,7 @@ if [ ! -d "$tree" ]; then
   python3 "$here/make-dupes-tree.py" "$tree" --files "${FILES:-5000}" --shape "$shape"
 fi
 echo "== tree: $(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1)"
-echo "== machine: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== machine: $(nproc) CPUs${CPUS:+, commands on processors $CPUS}, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 for kib in $min_kib; do
   bytes=$((kib * 1024))
@@ -49,8 +59,22 @@ for kib in $min_kib; do
   python3 "$here/compare-dupe-sets.py" zentidy="$work/zentidy.txt" fdupes="$work/fdupes.txt" \
     jdupes="$work/jdupes.txt" rmlint="$work/rmlint.txt"
 
-  echo "== minimum $kib KiB: hyperfine"
-  (cd "$work" && hyperfine --warmup 1 --runs "$runs" -N --export-markdown "$work/times-$kib.md" \
-    -n zentidy "${zentidy[*]}" -n fdupes "${fdupes[*]}" -n jdupes "${jdupes[*]}" -n rmlint "${rmlint[*]}")
-  cat "$work/times-$kib.md"
+  echo "== minimum $kib KiB: the walk (to \"Sorting Data\") beside the bare walker, $runs rounds"
+  for ((round = 0; round <= runs; round++)); do
+    walked=$("${pin[@]}" "${zentidy[@]}" 2>&1 >/dev/null | sed -n 's/^Sorting Data at \([0-9.]*\) s$/\1/p')
+    bare=$("${pin[@]}" "$bench" walk "$tree" | python3 -c 'import json,sys; print(json.load(sys.stdin)["seconds"])')
+    if [ "$round" -gt 0 ]; then echo "$walked $bare"; fi
+  done | python3 -c '
+import statistics, sys
+pairs = [tuple(map(float, l.split())) for l in sys.stdin if l.strip()]
+w, b = statistics.median(p[0] for p in pairs), statistics.median(p[1] for p in pairs)
+print(f"walk phase median {w:.3f} s, bare walker median {b:.3f} s: {w / b:.1f}x")'
+
+  echo "== minimum $kib KiB: interleaved"
+  commands=(zentidy : "${pin[*]} ${zentidy[*]}")
+  if [ -n "${BEFORE:-}" ]; then
+    commands+=(zentidy-before : "${pin[*]} $BEFORE dupes $tree --min-kib $kib")
+  fi
+  commands+=(jdupes : "${pin[*]} ${jdupes[*]}" rmlint : "${pin[*]} ${rmlint[*]}" fdupes : "${pin[*]} ${fdupes[*]}")
+  interleaved "$work" "$runs" "min-$kib" "${commands[@]}"
 done

@@ -1,21 +1,37 @@
 #!/bin/bash
-# Every deletion of a user's or the system's file goes one road: the remover
-# in src/fs (CheckedRemoval). Asks every object file of the build what it
-# imports (`nm -u -C`), so no spelling of a removing call in the source
-# passes: only the files in src/own-removals.txt may import one, each only
-# the calls listed for it. Those files are compiled on their own; an object
-# of a unity batch may import none.
+# Every deletion of a user's or the system's file goes one road, the remover
+# in src/fs (CheckedRemoval), and every replacement of one another, next to
+# it (CheckedReplacement). Asks every object file of the build what it
+# imports (`nm -u -C`), so no spelling of a removing or replacing call in
+# the source passes: only the files in src/own-removals.txt may import one,
+# each only the calls listed for it. Those files are compiled on their own;
+# an object of a unity batch may import none.
 set -u
 source_dir=$(realpath "${1:?usage: no-other-remover.sh SOURCE_DIR BUILD_DIR}")
 build_dir=$(realpath "${2:?usage: no-other-remover.sh SOURCE_DIR BUILD_DIR}")
 list="$source_dir/src/own-removals.txt"
 
-# Whatever can remove or replace a name: the C calls, a raw system call, and
-# the C++ and Qt ones by their demangled names.
-removing='^(unlink|unlinkat|rmdir|rename|renameat|renameat2|remove|syscall)$'
-removing+='|^std::filesystem::(__cxx11::)?(remove|remove_all|rename)\('
-removing+='|^QFile::(remove|moveToTrash|rename)\('
+# Whatever removes a name, puts another file under it or cuts a file by its
+# name: the C calls, a raw system call, and the C++ and Qt ones by their
+# demangled names, Qt's wrappers that do it on their own included (a save
+# file's commit renames over its file; a local server's listen renames its
+# socket over whatever stands at its name, and its close removes that name;
+# a lock file's lock, unlock and destruction remove a stale or its own lock
+# file; a temporary folder goes, with all it holds, when it is destroyed; a
+# settings object on a named file writes that file back over it). Not here:
+# what only adds a name and fails on an existing one (link, linkat, symlink,
+# QFile::copy, QFile::link), what removes only the file it made itself
+# under a fresh name (QTemporaryFile's and QSaveFile's own temporary file),
+# and writing into a file through its descriptor (ftruncate, an open that
+# truncates): its flags are values, not symbols, and every write needs open.
+removing='^(unlink|unlinkat|rmdir|rename|renameat|renameat2|remove|truncate|truncate64|syscall)$'
+removing+='|^std::filesystem::(__cxx11::)?(remove|remove_all|rename|copy|copy_file|resize_file)\('
+removing+='|^QFile::(remove|moveToTrash|rename)\(|^QFile::resize\(QString const&'
 removing+='|^QDir::(remove|removeRecursively|rmdir|rmpath|rename)\('
+removing+='|^QSaveFile::commit\(|^QTemporaryFile::rename\(|^QTemporaryDir::(remove|~QTemporaryDir)\('
+removing+='|^QLockFile::(lock|tryLock|unlock|removeStaleLockFile|~QLockFile)\('
+removing+='|^QLocalServer::(listen|close|removeServer|~QLocalServer)\('
+removing+='|^QFileSystemModel::(remove|rmdir)\(|^QSettings::QSettings\(QString const&, QSettings::Format'
 
 declare -A allowed numbers
 if [[ -f $list ]]; then

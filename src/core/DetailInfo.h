@@ -131,6 +131,9 @@ public:
     // An entry of a real trash's "files" folder as the trash scan listed it:
     // only such an entry takes its ".trashinfo" along when it goes.
     bool trashEntry = false;
+    // A description in a real trash's "info" folder whose entry is gone (a
+    // clean stopped between the two): it goes only while the entry is gone.
+    bool trashInfoAlone = false;
 
     // Whether the record has children, made or not.
     bool hasChildren() const { return !children.isEmpty() || unmadeChildren; }
@@ -156,12 +159,15 @@ struct DetailInfoRefEqual {
     bool operator()(const DetailInfoRef &a, const DetailInfoRef &b) const noexcept { return *a == *b; }
 };
 
-// A root left unwalked because a folder on its way is a mount that shows
-// another folder (its entries are that folder's): the root and the folder
-// that is the view, its mount point.
+// A root left unwalked, and why: a folder on its way is a mount that shows
+// another folder (its entries are that folder's), or the root or a folder on
+// its way is a symbolic link (what it leads to is not the root's). The root,
+// and the folder that says why: the view's mount point, or the link.
 struct LeftInView {
+    enum class Reason { View, Link };
     QString item;
     QString view;
+    Reason reason = Reason::View;
 };
 
 // The totals of one walked root (a shared record).

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <plist/plist.h>
@@ -156,15 +155,4 @@ QByteArray PropertyList::toXml(const QVariant &value)
     QByteArray out(xml, qsizetype(len));
     plist_to_xml_free(xml);
     return out;
-}
-
-bool PropertyList::writeFile(const QString &path, const QVariant &value)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray xml = toXml(value);
-    if (f.write(xml) != xml.size())
-        return false;
-    return f.commit();
 }

@@ -16,6 +16,4 @@ public:
     static std::optional<QVariant> readFile(const QString &path);
 
     static QByteArray toXml(const QVariant &value);
-    // Writes atomically (temporary file, then rename).
-    static bool writeFile(const QString &path, const QVariant &value);
 };

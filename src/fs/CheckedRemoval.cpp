@@ -1,6 +1,7 @@
 #include "fs/CheckedRemoval.h"
 
 #include "fs/LinkFreePath.h"
+#include "platform/MountBoundary.h"
 
 #include <QHash>
 #include <QList>
@@ -71,13 +72,40 @@ std::optional<Result> viewOnTheWay(int folder, const QByteArray &path, const std
     return std::nullopt;
 }
 
+// An item as the mount table places it: its identity, and whether it is
+// the root of a mount (a bind mount too; none where the kernel does not tell).
+struct Mounted {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::optional<bool> mountRoot;
+
+    // Whether a mount begins here, below the folder of device `folderDevice`:
+    // a btrfs subvolume that is not mounted is its folder's, whatever its
+    // device.
+    bool beginsMountBelow(dev_t folderDevice) const { return MountBoundary::beginsMount(mountRoot, dev, folderDevice); }
+};
+
+std::optional<Mounted> mountedAt(int dirfd, const char *name)
+{
+    struct statx sx {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (name[0] ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirfd, name, flags, STATX_TYPE | STATX_INO, &sx) != 0)
+        return std::nullopt;
+    return Mounted{makedev(sx.stx_dev_major, sx.stx_dev_minor), ino_t(sx.stx_ino), MountBoundary::mountRootOf(sx)};
+}
+
 // What the road refuses of the listed item itself in its place: a file
 // mounted over the name is another file system's, and the caller's own
 // conditions.
 std::optional<Result> itemRefusal(int parent, const QByteArray &name, const struct stat &item,
                                   const struct stat &parentStatus, const CheckedRemoval::Conditions &conditions)
 {
-    if (item.st_dev != parentStatus.st_dev)
+    const std::optional<Mounted> mounted = mountedAt(parent, name.constData());
+    if (!mounted)
+        return errno == ENOENT ? skipped(Reason::Gone) : failed(errno);
+    if (mounted->dev != item.st_dev || mounted->ino != item.st_ino)
+        return skipped(Reason::Changed);
+    if (mounted->beginsMountBelow(parentStatus.st_dev))
         return heldMount();
     if (conditions.refusesItem && conditions.refusesItem(parent, name, item, parentStatus))
         return failed(EPERM);
@@ -219,23 +247,6 @@ std::optional<Result> compare(const SeenStat &now, const std::optional<SeenStat>
     return std::nullopt;
 }
 
-// Where a folder's own file system is: its device, and whether it is the
-// root of a mount (a bind mount of the same device too).
-struct Mounted {
-    dev_t dev = 0;
-    bool mountRoot = false;
-};
-
-std::optional<Mounted> mountedAt(int dirfd, const char *name)
-{
-    struct statx sx {};
-    const int flags = AT_SYMLINK_NOFOLLOW | (name[0] ? 0 : AT_EMPTY_PATH);
-    if (::statx(dirfd, name, flags, STATX_TYPE, &sx) != 0)
-        return std::nullopt;
-    return Mounted{makedev(sx.stx_dev_major, sx.stx_dev_minor),
-                   (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0};
-}
-
 // The marker removeBelow gives for what it left because of a mount.
 constexpr int kHeldMount = EXDEV;
 // ... and for what the caller's vouch refused.
@@ -323,7 +334,13 @@ int removeBelow(int folder, qint64 &freed, const Conditions &conditions, int dep
         }
         // Another file system mounted here stays, with all it holds.
         const std::optional<Mounted> mounted = mountedAt(fd, name);
-        if (st.st_dev != self.st_dev || (mounted && mounted->mountRoot)) {
+        if (!mounted) {
+            if (errno != ENOENT)
+                note(errno);
+            errno = 0;
+            continue;
+        }
+        if (mounted->beginsMountBelow(self.st_dev)) {
             heldMount = true;
             errno = 0;
             continue;
@@ -354,11 +371,18 @@ int removeBelow(int folder, qint64 &freed, const Conditions &conditions, int dep
             errno = 0;
             continue;
         }
-        // Mounted over between the look and the open: left as well.
+        // Mounted over between the look and the open: left as well; another
+        // folder put in its place is not the one looked at.
         const std::optional<Mounted> opened = mountedAt(child, "");
-        if (!opened || opened->dev != self.st_dev || opened->mountRoot) {
+        if (!opened || opened->beginsMountBelow(self.st_dev)) {
             ::close(child);
             heldMount = true;
+            errno = 0;
+            continue;
+        }
+        if (opened->dev != st.st_dev || opened->ino != st.st_ino) {
+            ::close(child);
+            refused = true;
             errno = 0;
             continue;
         }
@@ -455,7 +479,7 @@ Result run(const QByteArray &path, const std::optional<SeenStat> &seen, Expect e
     const std::optional<Mounted> itself = mountedAt(folder.get(), "");
     if (!itself)
         return failed(errno);
-    if (itself->mountRoot || itself->dev != placeStatus.st_dev)
+    if (itself->beginsMountBelow(placeStatus.st_dev))
         return heldMount();
     if (conditions.vouch
         && (!conditions.vouch(QByteArray(), *opened)
@@ -491,7 +515,8 @@ std::optional<Result> stillThere(int folder, const QByteArray &name, const struc
         return skipped(Reason::Changed);
     if (S_ISDIR(st.st_mode)) {
         const std::optional<Mounted> mounted = mountedAt(folder, name.constData());
-        if (!mounted || mounted->mountRoot)
+        struct stat folderStatus {};
+        if (!mounted || ::fstat(folder, &folderStatus) != 0 || mounted->beginsMountBelow(folderStatus.st_dev))
             return heldMount();
     }
     return std::nullopt;

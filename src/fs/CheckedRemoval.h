@@ -15,12 +15,13 @@
 // the item is looked at there (not following a link either) and compared
 // with what the scan saw; only then is it unlinked relative to that folder.
 // A folder is emptied from its own descriptor, never by path, and never
-// below a mount point: what another file system holds inside it stays
-// (as `rm --one-file-system` leaves it). Nothing is removed where a view of
-// a folder shown elsewhere lies on the item's way from the home or "/"
-// (LinkFreePath::viewOnTheWay): its entries are that folder's; only an item
-// found below a root the user named (SeenStat::namedRoot) is the user's
-// whatever mount that root is. The
+// below a mount point (MountBoundary::beginsMount): what another mount
+// holds inside it stays (as `rm --one-file-system` leaves it), while a btrfs
+// subvolume that is not mounted goes as part of its folder. Nothing is
+// removed where a view of a folder shown elsewhere lies on the item's way
+// from the home or "/" (LinkFreePath::viewOnTheWay): its entries are that
+// folder's; only an item found below a root the user named
+// (SeenStat::namedRoot) is the user's whatever mount that root is. The
 // remover knows its own deeds: the link count and status-change time its
 // own unlink of one name gave the file's other names are no change.
 class CheckedRemoval

@@ -3,6 +3,7 @@
 #include "core/FolderInfo.h"
 #include "core/Service.h"
 #include "fs/LinkFreePath.h"
+#include "platform/MountBoundary.h"
 
 #include <QFile>
 
@@ -50,13 +51,13 @@ bool statAt(int dirfd, const char *name, bool follow, bool wantBirthTime, EntryS
         out.btimeSec = sx.stx_btime.tv_sec;
         out.btimeNsec = sx.stx_btime.tv_nsec;
     }
-    out.mountRoot = (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    out.mountRoot = MountBoundary::mountRootOf(sx);
     return true;
 }
 
-bool onAnotherFileSystem(const EntryStat &entry, const EntryStat &folder)
+bool beginsMount(const EntryStat &entry, const EntryStat &folder)
 {
-    return entry.dev != folder.dev || entry.mountRoot;
+    return MountBoundary::beginsMount(entry.mountRoot, entry.dev, folder.dev);
 }
 
 bool DirAccess::allowsDeleting(const EntryStat &entry) const
@@ -141,6 +142,7 @@ namespace {
 // the components below it; none when the path names nothing reachable.
 struct Anchored {
     int fd = -1;
+    QByteArray from; // the anchor's path, ending in "/"
     QList<QByteArray> below;
 };
 
@@ -166,7 +168,32 @@ std::optional<Anchored> anchor(const QString &path)
     a.fd = openRetrying([&] { return ::open(from.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
     if (a.fd < 0)
         return std::nullopt;
+    a.from = from;
     return a;
+}
+
+// The first symbolic link on the way from the anchor to `path`, the path's
+// own last component included; none when there is none (a folder missing).
+std::optional<QByteArray> linkOnTheWay(const QString &path)
+{
+    auto a = anchor(path);
+    if (!a)
+        return std::nullopt;
+    LinkFreePath::Fd current(a->fd);
+    QByteArray at = a->from;
+    for (const QByteArray &part : std::as_const(a->below)) {
+        at += part;
+        struct stat st {};
+        if (::fstatat(current.get(), part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+        if (S_ISLNK(st.st_mode))
+            return at;
+        current.reset(::openat(current.get(), part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!current.valid())
+            return std::nullopt;
+        at += '/';
+    }
+    return std::nullopt;
 }
 
 // From the anchor down to the folder holding the last component, no link
@@ -180,17 +207,30 @@ int folderOfLast(Anchored &a)
     return openRetrying([&] { return LinkFreePath::openBelow(anchor.get(), above, O_PATH | O_DIRECTORY); });
 }
 
-} // namespace
-
-// A category's root with a view on its way is refused; `out` hears which.
-bool refusedForAView(std::optional<QByteArray> found, QByteArray *out)
+// A category's root with a view on its way is refused; `left` hears which.
+bool refusedForAView(std::optional<QByteArray> found, LeftInView *left)
 {
-    if (found && out)
-        *out = *found;
+    if (found && left) {
+        left->reason = LeftInView::Reason::View;
+        left->view = Service::decodeFileName(*found);
+    }
     return found.has_value();
 }
 
-std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime, RootOf of, QByteArray *view)
+// A category's root not reached: when a link at it or on its way is why,
+// `left` hears which.
+void toldIfLinked(const QString &path, RootOf of, LeftInView *left)
+{
+    if (of != RootOf::Category || !left)
+        return;
+    if (const auto link = linkOnTheWay(path)) {
+        left->reason = LeftInView::Reason::Link;
+        left->view = Service::decodeFileName(*link);
+    }
+}
+
+// The root as lookAtRoot finds it, a view on its way told.
+std::optional<RootItem> lookAtReachedRoot(const QString &path, bool wantBirthTime, RootOf of, LeftInView *left)
 {
     auto a = anchor(path);
     if (!a)
@@ -219,17 +259,27 @@ std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime, Root
         if (item.st.isDirectory()) {
             const LinkFreePath::Fd self(
                 ::openat(item.folder->fd(), item.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!self.valid() || refusedForAView(LinkFreePath::viewOnTheWay(self.get(), encoded), view))
+            if (!self.valid() || refusedForAView(LinkFreePath::viewOnTheWay(self.get(), encoded), left))
                 return std::nullopt;
         } else if (refusedForAView(
-                       LinkFreePath::viewOnTheWay(item.folder->fd(), encoded.left(encoded.lastIndexOf('/'))), view)) {
+                       LinkFreePath::viewOnTheWay(item.folder->fd(), encoded.left(encoded.lastIndexOf('/'))), left)) {
             return std::nullopt;
         }
     }
     return item;
 }
 
-DirHandleRef openRootDir(const QString &path, RootOf of, QByteArray *view)
+} // namespace
+
+std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime, RootOf of, LeftInView *left)
+{
+    const std::optional<RootItem> item = lookAtReachedRoot(path, wantBirthTime, of, left);
+    if (!item && left && left->view.isEmpty())
+        toldIfLinked(path, of, left);
+    return item;
+}
+
+DirHandleRef openRootDir(const QString &path, RootOf of, LeftInView *left)
 {
     auto a = anchor(path);
     if (!a)
@@ -242,8 +292,10 @@ DirHandleRef openRootDir(const QString &path, RootOf of, QByteArray *view)
     const LinkFreePath::Fd anchor(a->fd);
     const int fd =
         openRetrying([&] { return LinkFreePath::openBelow(anchor.get(), a->below, O_RDONLY | O_DIRECTORY); });
+    if (fd < 0)
+        toldIfLinked(path, of, left);
     if (fd >= 0 && of == RootOf::Category
-        && refusedForAView(LinkFreePath::viewOnTheWay(fd, Service::encodeFileName(path)), view)) {
+        && refusedForAView(LinkFreePath::viewOnTheWay(fd, Service::encodeFileName(path)), left)) {
         ::close(fd);
         return {};
     }
@@ -265,7 +317,7 @@ bool readListing(const DirHandleRef &dir, Listing &out, bool wantBirthTime)
         out.self.uid = sx.stx_uid;
         out.self.ino = sx.stx_ino;
         out.self.dev = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-        out.self.mountRoot = (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+        out.self.mountRoot = MountBoundary::mountRootOf(sx);
     }
     out.access.writable = faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
     out.access.sticky = (out.self.mode & S_ISVTX) != 0;
@@ -448,7 +500,7 @@ void SizeJob::read(SizeNode *node, const DirHandleRef &parent, const DirHandleRe
         for (size_t i = 0; i < node->listing.entries.size(); ++i) {
             const Entry &e = node->listing.entries[i];
             // What is mounted below is not the folder's to count.
-            if (!e.statOk || onAnotherFileSystem(e.st, node->self))
+            if (!e.statOk || beginsMount(e.st, node->self))
                 continue;
             if (e.st.isDirectory()) {
                 SizeNode *child = newChild(e.name);
@@ -464,7 +516,7 @@ void SizeJob::read(SizeNode *node, const DirHandleRef &parent, const DirHandleRe
             return;
         }
         // A folder mounted below the measured one (a bind mount too) is left out.
-        if (isLoop(node) || (node->parent && onAnotherFileSystem(node->self, node->parent->self))) {
+        if (isLoop(node) || (node->parent && beginsMount(node->self, node->parent->self))) {
             complete(node);
             return;
         }
@@ -480,7 +532,7 @@ void SizeJob::read(SizeNode *node, const DirHandleRef &parent, const DirHandleRe
                 newChild(name);
                 return;
             }
-            if (!onAnotherFileSystem(st, node->self))
+            if (!beginsMount(st, node->self))
                 countFile(st);
         });
     }

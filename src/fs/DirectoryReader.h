@@ -5,6 +5,8 @@
 // re-resolving a full path), symbolic links are never followed below a root,
 // and subtrees are read in parallel on one bounded pool.
 
+#include "core/DetailInfo.h"
+
 #include <QString>
 
 #include <atomic>
@@ -33,17 +35,18 @@ struct EntryStat {
     uint32_t ctimeNsec = 0;
     int64_t btimeSec = 0;
     uint32_t btimeNsec = 0;
-    bool hasBirthTime = false; // asked for, and known
-    bool birthRead = false;    // known, asked for or not (for telling a folder from its replacement)
-    bool mountRoot = false;    // the root of a mount (a bind mount of the same device too)
+    bool hasBirthTime = false;     // asked for, and known
+    bool birthRead = false;        // known, asked for or not (for telling a folder from its replacement)
+    std::optional<bool> mountRoot; // the root of a mount (a bind mount too); none where the kernel does not tell
 
     bool isDirectory() const;
 };
 
-// Whether an entry lies on another file system than the folder that lists it:
-// another device, or a mount of its own. A walk neither lists nor enters it,
-// as `du -x` and `rm --one-file-system` leave it.
-bool onAnotherFileSystem(const EntryStat &entry, const EntryStat &folder);
+// Whether a mount begins at an entry of the folder that lists it (see
+// MountBoundary::beginsMount): a walk neither lists nor enters it, as `du -x`
+// and `rm --one-file-system` leave it. A btrfs subvolume that is not mounted
+// is walked as part of its folder, each item with its own device.
+bool beginsMount(const EntryStat &entry, const EntryStat &folder);
 
 // statx relative to `dirfd`; `follow` decides whether a final symbolic link
 // is followed. Birth time is asked for only when `wantBirthTime`.
@@ -101,20 +104,20 @@ DirHandleRef openDirPath(const QString &path);
 // user's choice, and is walked whatever mount it is.
 enum class RootOf { Category, User };
 // The root folder so opened; null when it cannot be reached that way. A
-// category's root refused for a view on its way puts that view's mount
-// point in `view`, when given.
-DirHandleRef openRootDir(const QString &path, RootOf of = RootOf::Category, QByteArray *view = nullptr);
+// category's root refused for a view on its way, or for a link at it or on
+// its way, says so in `left` (its reason and folder), when given.
+DirHandleRef openRootDir(const QString &path, RootOf of = RootOf::Category, LeftInView *left = nullptr);
 // A root that may be a file: its folder so opened (O_PATH: for looking and
 // opening from, not for reading) and its own status, not following a link
 // at its end; none when it cannot be reached that way or is itself a link.
-// For the home or "/" itself, no folder and the name "."; `view` as above.
+// For the home or "/" itself, no folder and the name "."; `left` as above.
 struct RootItem {
     DirHandleRef folder;
     std::string name;
     EntryStat st;
 };
 std::optional<RootItem> lookAtRoot(const QString &path, bool wantBirthTime, RootOf of = RootOf::Category,
-                                   QByteArray *view = nullptr);
+                                   LeftInView *left = nullptr);
 
 struct Listing {
     std::vector<Entry> entries;

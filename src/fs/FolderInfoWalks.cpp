@@ -101,7 +101,7 @@ void enumerateTree(const QString &rootPath, unsigned options,
         if ((options & FolderServices::SkipsHiddenFiles) && e.name[0] == '.')
             continue;
         // What is mounted below the root is neither listed nor entered.
-        if (e.statOk && onAnotherFileSystem(e.st, l.listing.self))
+        if (e.statOk && beginsMount(e.st, l.listing.self))
             continue;
         DirectoryEnumerator enumerator;
         enumerator.begin(l.level);

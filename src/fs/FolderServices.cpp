@@ -163,21 +163,23 @@ void RootWalk::run(const QUrl &root, const QString &rootPath, FolderRef &folder,
     m_folder = folder;
     m_records = &records;
 
-    // A root that is a link, or lies below one, is neither listed nor followed;
-    // one left for a view on its way is told.
-    QByteArray view;
+    // A root that is a link, or lies below one, is neither listed nor
+    // followed; a category's so left, or left for a view on its way, is told.
+    LeftInView left;
     const auto leftFor = [&] {
-        if (!view.isEmpty())
-            folder->leftInViews.append({withoutFinalSlash(rootPath), Service::decodeFileName(view)});
+        if (!left.view.isEmpty()) {
+            left.item = withoutFinalSlash(rootPath);
+            folder->leftInViews.append(left);
+        }
     };
-    const std::optional<RootItem> item = lookAtRoot(rootPath, m_s.wantBirthTime(), m_s.rootOf(), &view);
+    const std::optional<RootItem> item = lookAtRoot(rootPath, m_s.wantBirthTime(), m_s.rootOf(), &left);
     if (!item) {
         leftFor();
         return;
     }
 
     if (item->st.isDirectory()) {
-        const DirHandleRef handle = openRootDir(rootPath, m_s.rootOf(), &view);
+        const DirHandleRef handle = openRootDir(rootPath, m_s.rootOf(), &left);
         if (!handle) {
             leftFor();
             return;
@@ -237,7 +239,7 @@ void RootWalk::step()
         return;
     }
     // Nothing mounted below a root is listed or entered.
-    if (!e.statOk || onAnotherFileSystem(e.st, c.self()))
+    if (!e.statOk || beginsMount(e.st, c.self()))
         return;
 
     URLResourceValues values(e, c.path, m_s.keys);
@@ -544,7 +546,7 @@ QList<QUrl> FolderServices::rootEntries(const QString &folder)
         base += QLatin1Char('/');
     QList<QUrl> entries;
     for (const Entry &e : listing.entries) {
-        if (e.name[0] == '.' || !e.statOk || S_ISLNK(e.st.mode) || onAnotherFileSystem(e.st, listing.self))
+        if (e.name[0] == '.' || !e.statOk || S_ISLNK(e.st.mode) || beginsMount(e.st, listing.self))
             continue;
         QString path = base + Service::decodeFileName(QByteArray::fromStdString(e.name));
         if (e.st.isDirectory())

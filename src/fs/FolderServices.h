@@ -95,5 +95,4 @@ public:
     static inline const QString defaultTitle{};
     static constexpr qint64 defaultSize = 0;
     static constexpr qint64 defaultSearchKeySize = 0;
-    static QUrl defaultURL() { return scanrecords::emptyPathURL(); }
 };

@@ -2,6 +2,7 @@
 
 #include "core/FolderInfo.h"
 #include "core/Service.h"
+#include "platform/MountBoundary.h"
 #include "platform/MountView.h"
 
 #include <atomic>
@@ -137,6 +138,16 @@ int openParent(const QByteArray &path, QByteArray &name)
     return openBelow(rootFolder(), *parts, O_PATH | O_DIRECTORY);
 }
 
+bool isAbsent(const QByteArray &path)
+{
+    QByteArray name;
+    const Fd parent(openParent(path, name));
+    if (!parent.valid())
+        return errno == ENOENT;
+    struct stat st {};
+    return ::fstatat(parent.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
 bool liesBelowWithoutLinks(const QByteArray &root, const QByteArray &path)
 {
     const auto above = componentsOf(root);
@@ -158,7 +169,7 @@ MountKind mountKind(int dirfd, const char *name)
     if (::statx(dirfd, name, flags, STATX_TYPE | STATX_MNT_ID, &sx) != 0 || !S_ISDIR(sx.stx_mode))
         return MountKind::NotAMount;
     // Only the root of a mount can be one; most folders end here.
-    if (!(sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+    if (!MountBoundary::mountRootOf(sx).value_or(false))
         return MountKind::NotAMount;
     if (!(sx.stx_mask & STATX_MNT_ID))
         return MountKind::View;

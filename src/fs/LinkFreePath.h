@@ -61,6 +61,10 @@ int openFolder(const QByteArray &path, int flags = O_RDONLY | O_DIRECTORY);
 // -1 with errno set otherwise (EINVAL: not absolute, "/" itself, or "..").
 int openParent(const QByteArray &path, QByteArray &name);
 
+// Whether nothing is at the absolute `path`: it, or a folder on its way, is
+// missing. A link on the way is something: it may lead anywhere.
+bool isAbsent(const QByteArray &path);
+
 // Whether `path` lies strictly below the folder `root` and is reached from
 // it without a link at any level, itself included (the way to `root` is the
 // machine's own). None of the two may climb with "..".

@@ -1,6 +1,7 @@
 #include "fs/MachineLeftovers.h"
 
 #include "fs/LinkFreePath.h"
+#include "fs/SeenRecord.h"
 #include "platform/PackageDatabase.h"
 
 #include <QDir>
@@ -117,6 +118,38 @@ bool mayTake(const QString &item, const QString &program, const QString &root, c
         || sameItem(found->folder, own->item))
         return false;
     return !packaged(*found, packages);
+}
+
+std::optional<OwnProgram> OwnProgram::look(const QString &path)
+{
+    const std::optional<Found> found = findWithoutLinks(QDir::cleanPath(path));
+    const std::optional<SeenStat> seen =
+        found ? SeenStat::at(found->folderFd.get(), found->name.constData()) : std::nullopt;
+    if (!seen)
+        return std::nullopt;
+    return OwnProgram{QFile::encodeName(QDir::cleanPath(path)), *seen};
+}
+
+bool OwnProgram::holds(const QString &root, const PackageDatabase &packages) const
+{
+    const std::optional<OwnProgram> now = look(QFile::decodeName(path));
+    return now && now->path == path && seen.sameItemAs(now->seen)
+        && liesInFolderOfItsOwn(QFile::decodeName(path), root, {}, packages);
+}
+
+QJsonObject OwnProgram::toJson() const
+{
+    return {{QStringLiteral("path"), SeenRecord::pathText(path)}, {QStringLiteral("seen"), SeenRecord::toJson(seen)}};
+}
+
+std::optional<OwnProgram> OwnProgram::fromJson(const QJsonValue &value)
+{
+    const QJsonObject object = value.toObject();
+    const auto path = SeenRecord::pathBytes(object.value(QStringLiteral("path")));
+    const auto seen = SeenRecord::fromJson(object.value(QStringLiteral("seen")));
+    if (!value.isObject() || !path || !path->startsWith('/') || !seen)
+        return std::nullopt;
+    return OwnProgram{*path, *seen};
 }
 
 } // namespace MachineLeftovers

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/SeenStat.h"
+
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -42,5 +47,24 @@ bool liesInFolderOfItsOwn(const QString &program, const QString &root, const QSt
 // in it, and neither a system account's nor a package's.
 bool mayTake(const QString &item, const QString &program, const QString &root, const QStringList &pathFolders,
              const PackageDatabase &packages);
+
+// The application's own program as the application saw it: what a
+// machine-wide leftover's removal by the helper rests on (the condition
+// "ownProgram" of its key).
+struct OwnProgram {
+    QByteArray path;
+    SeenStat seen;
+
+    // The program at `path` as it is now, reached without a link; none
+    // when nothing is there.
+    static std::optional<OwnProgram> look(const QString &path);
+    // Still the item seen, at its path reached without a link, and in a
+    // folder of its own (liesInFolderOfItsOwn).
+    bool holds(const QString &root, const PackageDatabase &packages) const;
+
+    // As a request carries it; none from anything that is not one, whole.
+    QJsonObject toJson() const;
+    static std::optional<OwnProgram> fromJson(const QJsonValue &value);
+};
 
 } // namespace MachineLeftovers

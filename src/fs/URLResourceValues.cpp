@@ -11,6 +11,24 @@
 
 namespace {
 
+// By the name alone: the content is never read. The last answer is kept,
+// as an item's icon and kind text are often asked one after the other and
+// each lookup matches the name against every glob the database holds.
+QString mimeNameOf(quint32 type, const QString &name)
+{
+    if (S_ISDIR(type))
+        return QStringLiteral("inode/directory");
+    if (S_ISLNK(type))
+        return QStringLiteral("inode/symlink");
+    thread_local QString lastName, lastMime;
+    if (lastMime.isEmpty() || name != lastName) {
+        static const QMimeDatabase db;
+        lastMime = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+        lastName = name;
+    }
+    return lastMime;
+}
+
 QDateTime fromStat(int64_t sec, uint32_t nsec)
 {
     // Qt::UTC rather than a QTimeZone: building a time zone per item is slow.
@@ -94,28 +112,28 @@ std::optional<ImageRef> URLResourceValues::customIcon() const
     return std::nullopt; // Linux folders carry no icon of their own
 }
 
-QString URLResourceValues::mimeName() const
-{
-    if (isDirectoryEntry())
-        return QStringLiteral("inode/directory");
-    if (S_ISLNK(m_entry->st.mode))
-        return QStringLiteral("inode/symlink");
-    static const QMimeDatabase db;
-    return db.mimeTypeForFile(name(), QMimeDatabase::MatchExtension).name();
-}
-
 std::optional<ImageRef> URLResourceValues::effectiveIcon() const
 {
     if (!m_keys.contains(URLResourceKey::EffectiveIcon))
         return std::nullopt;
-    if (isDirectoryEntry())
-        return ImageRef::themeIcon(FileManager::isPackageName(m_entry->name.c_str())
-                                       ? QStringLiteral("package-x-generic")
-                                       : QStringLiteral("folder"));
+    return iconOf(m_entry->st.mode & S_IFMT, name());
+}
+
+ImageRef URLResourceValues::iconOf(quint32 type, const QString &name)
+{
+    if (S_ISDIR(type))
+        return ImageRef::themeIcon(FileManager::isPackageName(name) ? QStringLiteral("package-x-generic")
+                                                                    : QStringLiteral("folder"));
     static const QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForName(mimeName());
-    const QString icon = type.iconName();
-    return ImageRef::themeIcon(icon.isEmpty() ? type.genericIconName() : icon);
+    const QMimeType mime = db.mimeTypeForName(mimeNameOf(type, name));
+    const QString icon = mime.iconName();
+    return ImageRef::themeIcon(icon.isEmpty() ? mime.genericIconName() : icon);
+}
+
+QString URLResourceValues::typeDescriptionOf(quint32 type, const QString &name)
+{
+    static const QMimeDatabase db;
+    return db.mimeTypeForName(mimeNameOf(type, name)).comment();
 }
 
 std::optional<bool> URLResourceValues::isRegularFile() const
@@ -129,7 +147,7 @@ std::optional<QString> URLResourceValues::typeIdentifier() const
 {
     if (!m_keys.contains(URLResourceKey::TypeIdentifier))
         return std::nullopt;
-    return mimeName();
+    return mimeNameOf(m_entry->st.mode & S_IFMT, name());
 }
 
 std::optional<QDateTime> URLResourceValues::contentModificationDate() const
@@ -176,6 +194,5 @@ std::optional<QString> URLResourceValues::localizedTypeDescription() const
 {
     if (!m_keys.contains(URLResourceKey::LocalizedTypeDescription))
         return std::nullopt;
-    static const QMimeDatabase db;
-    return db.mimeTypeForName(mimeName()).comment();
+    return typeDescriptionOf(m_entry->st.mode & S_IFMT, name());
 }

@@ -49,9 +49,15 @@ public:
     void detach();
     const fsinternal::Entry &entry() const { return *m_entry; }
 
+    // The icon and kind text an item shows, from its file-type bits (those of
+    // st_mode) and its name alone: what effectiveIcon and
+    // localizedTypeDescription give. For a scan that types only the items it
+    // ends up listing.
+    static ImageRef iconOf(quint32 type, const QString &name);
+    static QString typeDescriptionOf(quint32 type, const QString &name);
+
 private:
     QString name() const;
-    QString mimeName() const;
 
     const fsinternal::Entry *m_entry;
     std::shared_ptr<const fsinternal::Entry> m_owned;

@@ -4,6 +4,7 @@
 #include "fs/LinkFreePath.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QSet>
 #include <QString>
 
@@ -42,12 +43,16 @@ public:
     bool forbidsAt(int folderFd, const QByteArray &name, const struct stat &item, const struct stat &folder) const;
     // Whether a folder met inside a tree is off limits itself.
     bool forbidsFolder(const struct stat &folder) const;
+    // The helper's root ("" for the running system) and package database.
+    const QString &root() const { return m_root; }
+    const PackageDatabase *packages() const { return m_packages; }
 
 private:
     using Identity = std::pair<quint64, quint64>;
     static Identity identity(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino)}; }
     QSet<Identity> m_items;
     QSet<Identity> m_folders;
+    QString m_root;
     const PackageDatabase *m_packages = nullptr;
 };
 
@@ -66,18 +71,26 @@ CheckedRemoval::Conditions conditionsOf(const Protection &protection);
 
 enum class Outcome {
     Done,
-    NotDeletable, // missing, off limits, reached through a link, or a mount point
-    Failed,       // began, but not all of it could be removed
+    NotDeletable,     // missing, off limits, reached through a link, a mount point, or conditions not understood
+    Failed,           // began, but not all of it could be removed
+    Changed,          // (some of) it stays: it is not what its conditions say
+    ConditionChanged, // (some of) it stays: what its conditions name is not as they say
 };
 
 // Removes the item; a folder with everything in it. Does not descend into
 // another mount (whatever is mounted below stays, and the removal fails).
 // `freedBytes` gets the bytes that left the disk, also of a removal that
 // failed part way: the allocated blocks (st_blocks x 512) of every folder
-// removed and of every file whose last name went.
-Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *freedBytes = nullptr);
-// The same under `conditions` (conditionsOf a protection, and more).
-Outcome removeItem(const QByteArray &path, const CheckedRemoval::Conditions &conditions, qint64 *freedBytes = nullptr);
+// removed and of every file whose last name went. `conditions` are what the
+// item's deed rests on, each vouched for at each unlink by the rule the
+// application itself follows in process: "comparedWith", a duplicate's
+// comparison with its kept copy (ComparedTwins::Record); "ownProgram", the
+// own program of the application whose machine-wide leftover the item is
+// (MachineLeftovers::OwnProgram), the item taken only by MachineLeftovers'
+// rule. A condition of another name is not understood, and nothing is
+// removed.
+Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *freedBytes = nullptr,
+                   const QJsonObject &conditions = {});
 
 // Moves `path` into the folder `targetName` beside the item's own folder,
 // under the same name; never replaces an item already there. With `create`,

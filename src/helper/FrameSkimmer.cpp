@@ -124,6 +124,11 @@ FrameShape shapeOf(const QByteArray &json)
             shape.foldersEnd = member.valueEnd;
             shape.foldersKeys = keys;
         }
+        if (member.name == "conditions") {
+            shape.conditionsTwice = shape.conditionsTwice || shape.conditionsBegin >= 0;
+            shape.conditionsBegin = member.valueBegin;
+            shape.conditionsEnd = member.valueEnd;
+        }
         shape.members.push_back(std::move(member));
         skipSpace();
         if (i < n && p[i] == ',') {

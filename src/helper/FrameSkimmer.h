@@ -12,7 +12,7 @@
 namespace frameskimmer {
 
 // What a frame is made of: how many JSON values it holds, its top-level
-// members, and the keys of its "folders".
+// members, the keys of its "folders" and where its "conditions" are.
 struct FrameShape {
     bool object = false; // a top-level object whose members could all be found
     qsizetype values = 0;
@@ -27,6 +27,10 @@ struct FrameShape {
     qsizetype foldersEnd = -1;
     qsizetype foldersKeys = 0; // keys of the folders map
     bool foldersTwice = false;
+    // The "conditions" of a request, taken apart with its folders.
+    qsizetype conditionsBegin = -1;
+    qsizetype conditionsEnd = -1;
+    bool conditionsTwice = false;
 };
 
 FrameShape shapeOf(const QByteArray &json);

@@ -57,7 +57,7 @@ QString Helper::version() const
 }
 
 void Helper::operation(const Folders &folders, bool foldersValid, const DeleteFilesProgressRef &progress, qint64 type,
-                       qint64 moduleIndex)
+                       qint64 moduleIndex, const KeyConditions &conditions)
 {
     const auto *facts = privileged::factsOf(type);
     if (!facts)
@@ -65,14 +65,19 @@ void Helper::operation(const Folders &folders, bool foldersValid, const DeleteFi
     const bool complete = foldersValid && std::all_of(folders.cbegin(), folders.cend(), [&](const QList<qint64> &list) {
                               return list.size() >= facts->leastInts;
                           });
-    if (!complete) {
+    // Conditions are a delete's, each of one of its keys: any other is not understood.
+    const bool conditionsKnown = conditions.isEmpty()
+        || (type == HelperProtocol::code(OperationType::Delete)
+            && std::all_of(conditions.keyBegin(), conditions.keyEnd(),
+                           [&](const QString &key) { return folders.contains(key); }));
+    if (!complete || !conditionsKnown) {
         // Nothing of a malformed request is carried out.
         if (facts->answers && progress)
             progress->finishedWithResult(false, {}, moduleIndex);
         return;
     }
     switch (static_cast<OperationType>(type)) {
-    case OperationType::Delete: deleteItems(folders, progress, moduleIndex); break;
+    case OperationType::Delete: deleteItems(folders, progress, moduleIndex, conditions); break;
     case OperationType::Shredder: shred(folders, progress, moduleIndex); break;
     case OperationType::Move: {
         const auto [result, rows] = move(folders, progress, moduleIndex);

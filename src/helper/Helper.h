@@ -28,9 +28,10 @@ public:
     QString version() const;
     const HelperLocations &locations() const { return m_locations; }
 
-    // `foldersValid` false: the request's folders were not a map of lists of integers.
+    // `foldersValid` false: the request's folders were not a map of lists of
+    // integers. `conditions`: what some keys' deeds rest on (a delete's only).
     void operation(const Folders &folders, bool foldersValid, const DeleteFilesProgressRef &progress, qint64 type,
-                   qint64 moduleIndex);
+                   qint64 moduleIndex, const KeyConditions &conditions = {});
 
     void uninstall();
     [[noreturn]] void exitWithCode(qint64 code);
@@ -45,7 +46,8 @@ public:
     static QStringList sortedKeys(const Folders &folders);
 
     // The operations, by code.
-    void deleteItems(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex);
+    void deleteItems(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex,
+                     const KeyConditions &conditions = {});
     void shred(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex);
     std::pair<bool, Folders> move(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex);
     void getWIFIInfo(const DeleteFilesProgressRef &progress, qint64 moduleIndex);

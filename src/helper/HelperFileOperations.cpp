@@ -5,8 +5,6 @@
 #include "helper/Shredder.h"
 #include "helper/WatchedRequest.h"
 
-#include "fs/MachineLeftovers.h"
-
 #include <QDirIterator>
 #include <QFile>
 
@@ -62,46 +60,24 @@ bool isSwitchableFolder(const QString &folder)
 
 } // namespace
 
-void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex)
+void Helper::deleteItems(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 moduleIndex,
+                         const KeyConditions &conditions)
 {
-    // A key marked as an application's own program is no item: it says
-    // whose leftovers the other keys are. Given twice or unreadable, it
-    // holds every item back.
-    Folders items;
-    std::optional<QString> program;
-    for (auto it = folder.cbegin(); it != folder.cend(); ++it) {
-        if (it.value().value(0) != HelperProtocol::ownProgramMark) {
-            items.insert(it.key(), it.value());
-            continue;
-        }
-        const auto path = itemPath(it.key());
-        program = path && !program ? QFile::decodeName(*path) : QString();
-    }
     // A row keeps the category and item index, and the child index when there is one.
-    auto request = std::make_shared<WatchedRequest>(items, progress, moduleIndex,
+    auto request = std::make_shared<WatchedRequest>(folder, progress, moduleIndex,
                                                     [](const QList<qint64> &list) { return list.size() > 2 ? 3 : 2; });
     const FileRemoval::Protection protection(m_locations.root(), m_packages.get());
-    CheckedRemoval::Conditions conditions = FileRemoval::conditionsOf(protection);
-    if (program) {
-        // A leftover goes by the rule of machine-wide places, its program's
-        // folder asked again at every unlink, no system account's entry taken.
-        conditions.refusesItem = [this, given = conditions.refusesItem, program = *program](
-                                     int at, const QByteArray &name, const struct stat &item, const struct stat &in) {
-            return given(at, name, item, in) || MachineLeftovers::isSystemAccounts(item)
-                || !MachineLeftovers::liesInFolderOfItsOwn(program, m_locations.root(), {}, *m_packages);
-        };
-    }
-    request->run(stopFlag(), outTime, [this, &conditions, &program](const QString &key, qint64 *size) {
-        // What the package manager looks after is refused at the deed, with the item as found.
+    request->run(stopFlag(), outTime, [this, &protection, &conditions](const QString &key, qint64 *size) {
+        // What the package manager looks after is refused at the deed, with
+        // the item as found; so is a key whose conditions do not hold there.
         const auto path = itemPath(key);
         if (!path)
             return ErrorKind::Delete;
-        if (program
-            && !MachineLeftovers::mayTake(QFile::decodeName(*path), *program, m_locations.root(), {}, *m_packages))
-            return ErrorKind::Delete;
-        switch (FileRemoval::removeItem(*path, conditions, size)) {
+        switch (FileRemoval::removeItem(*path, protection, size, conditions.value(key))) {
         case FileRemoval::Outcome::Done: return ErrorKind::Success;
         case FileRemoval::Outcome::NotDeletable: return ErrorKind::Delete;
+        case FileRemoval::Outcome::Changed: return ErrorKind::Changed;
+        case FileRemoval::Outcome::ConditionChanged: return ErrorKind::ConditionChanged;
         case FileRemoval::Outcome::Failed: break;
         }
         return ErrorKind::Nocause;

@@ -203,7 +203,7 @@ std::optional<HelperListener::Call> HelperListener::decode(QByteArray payload, Q
         *why = QStringLiteral("not a JSON object");
         return std::nullopt;
     }
-    if (shape.foldersTwice) {
+    if (shape.foldersTwice || shape.conditionsTwice) {
         *why = QStringLiteral("folders given twice");
         return std::nullopt;
     }
@@ -236,9 +236,11 @@ std::optional<HelperListener::Call> HelperListener::decode(QByteArray payload, Q
             operation->foldersValid = false;
             operation->folders.clear();
         } else if (split) {
-            call.frame = std::move(payload);
             call.foldersBegin = shape.foldersBegin;
             call.foldersEnd = shape.foldersEnd;
+            call.conditionsBegin = shape.conditionsBegin;
+            call.conditionsEnd = shape.conditionsEnd;
+            call.frame = std::move(payload);
         }
     }
     call.message = std::move(*message);
@@ -251,24 +253,38 @@ bool HelperListener::takeFolders(Call &call)
     if (!operation || call.frame.isEmpty())
         return true;
     const QByteArray frame = std::exchange(call.frame, QByteArray());
-    const QByteArray text =
-        QByteArray::fromRawData(frame.constData() + call.foldersBegin, call.foldersEnd - call.foldersBegin);
-    QJsonParseError parseError{};
-    QJsonValue value;
-    if (text.startsWith('{')) {
-        const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
-        value = document.object();
-    } else {
-        // Not a map: only whether it is JSON at all matters.
-        const QJsonDocument document = QJsonDocument::fromJson("[" + text + "]", &parseError);
-        value = document.array().first();
-    }
-    if (parseError.error != QJsonParseError::NoError)
+    const auto valueAt = [&frame](qsizetype begin, qsizetype end) -> std::optional<QJsonValue> {
+        const QByteArray text = QByteArray::fromRawData(frame.constData() + begin, end - begin);
+        QJsonParseError parseError{};
+        QJsonValue value;
+        if (text.startsWith('{')) {
+            const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+            value = document.object();
+        } else {
+            // Not a map: only whether it is JSON at all matters.
+            const QJsonDocument document = QJsonDocument::fromJson("[" + text + "]", &parseError);
+            value = document.array().first();
+        }
+        if (parseError.error != QJsonParseError::NoError)
+            return std::nullopt;
+        return value;
+    };
+    const std::optional<QJsonValue> value = valueAt(call.foldersBegin, call.foldersEnd);
+    if (!value)
         return false;
     auto folders =
-        value.isObject() && value.toObject().size() <= kMaxKeys ? privileged::foldersFromJson(value) : std::nullopt;
+        value->isObject() && value->toObject().size() <= kMaxKeys ? privileged::foldersFromJson(*value) : std::nullopt;
     operation->foldersValid = folders.has_value();
     operation->folders = folders ? std::move(*folders) : Folders();
+    if (call.conditionsBegin >= 0) {
+        const std::optional<QJsonValue> given = valueAt(call.conditionsBegin, call.conditionsEnd);
+        if (!given)
+            return false;
+        // Conditions that cannot be read: nothing of the request is carried out.
+        auto conditions = privileged::conditionsFromJson(*given);
+        operation->foldersValid = operation->foldersValid && conditions.has_value();
+        operation->conditions = conditions ? std::move(*conditions) : KeyConditions();
+    }
     return true;
 }
 
@@ -292,7 +308,7 @@ bool HelperListener::handle(Call &call, const std::shared_ptr<Connection> &conne
             progress = std::make_shared<ConnectionReplies>(connection, operation->requestId);
         const Helper::RequesterScope requester(connection->peer.uid, stop);
         m_helper.operation(operation->folders, operation->foldersValid, progress, operation->type,
-                           operation->moduleIndex);
+                           operation->moduleIndex, operation->conditions);
     } else if (std::holds_alternative<privileged::Uninstall>(message)) {
         m_helper.uninstall();
     } else if (const auto *exit = std::get_if<privileged::ExitWithCode>(&message)) {

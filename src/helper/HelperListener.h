@@ -97,12 +97,14 @@ public:
         QByteArray frame;
         qsizetype foldersBegin = 0;
         qsizetype foldersEnd = 0;
+        qsizetype conditionsBegin = -1;
+        qsizetype conditionsEnd = -1;
     };
     // None (with the reason) for a bad frame. A call beyond the limits is
     // kept with its folders marked invalid, taken apart no further than its
     // scalar fields.
     static std::optional<Call> decode(QByteArray payload, QString *why);
-    // Takes a call's folders apart; false when they are not JSON.
+    // Takes a call's folders and conditions apart; false when they are not JSON.
     static bool takeFolders(Call &call);
 
 private:

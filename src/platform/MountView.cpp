@@ -33,6 +33,16 @@ QByteArray treeRootOf(const Line &line)
     return QByteArrayLiteral("/");
 }
 
+// Whether the folders `a` and `b` of one file system are one, or one holds
+// the other.
+bool nested(const QByteArray &a, const QByteArray &b)
+{
+    const QByteArray &outer = a.size() <= b.size() ? a : b;
+    const QByteArray &inner = a.size() <= b.size() ? b : a;
+    return inner.startsWith(outer)
+        && (inner.size() == outer.size() || outer.endsWith('/') || inner.at(outer.size()) == '/');
+}
+
 } // namespace
 
 QByteArray unescape(const QByteArray &field)
@@ -96,14 +106,14 @@ Kind kindOf(const QList<Line> &table, qsizetype index)
     // These can show any folder, whatever their root field says.
     if (mount.type == "overlay" || mount.type == "fuse" || mount.type.startsWith("fuse."))
         return Kind::View;
-    const QByteArray tree = treeRootOf(mount);
-    if (mount.root != tree)
+    if (mount.root != treeRootOf(mount))
         return Kind::View; // a folder inside the tree, bound here
-    // The same whole tree shown by an earlier mount: this one is its second.
-    for (qsizetype i = 0; i < index; ++i) {
-        const Line &earlier = table.at(i);
-        if (earlier.majorMinor == mount.majorMinor && earlier.type == mount.type && earlier.root == tree
-            && treeRootOf(earlier) == tree)
+    // Another mount of the file system showing any of this tree, or a tree
+    // holding it, shows the same files: neither is this mount's own, and
+    // which of them the table lists first tells nothing.
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        const Line &other = table.at(i);
+        if (i != index && other.majorMinor == mount.majorMinor && nested(other.root, mount.root))
             return Kind::View;
     }
     return Kind::Volume;

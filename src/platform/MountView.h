@@ -9,14 +9,17 @@
 // elsewhere, told from the mount table alone; the one rule the walker, the
 // remover, the shredder and Volumes ask.
 //
-// A volume of its own shows a whole tree nobody else shows first: a file
-// system's root (root field "/"), or a btrfs subvolume's root (its `subvol=`
-// names the root field), mounted there before any other mount showed it;
-// tmpfs and fuseblk (ntfs-3g, exFAT) included. A view shows what is already
-// shown elsewhere or may be any folder: a bind mount of a folder (a root
-// deeper than the file system's or the subvolume's), a second mount of one
-// file system or subvolume, an overlay, and any other FUSE file system
-// (bindfs, squashfuse, sshfs: they can show any folder).
+// A volume of its own shows a whole tree (a file system's root, root field
+// "/", or a btrfs subvolume's root, its `subvol=` naming the root field)
+// and is the only mount of that file system showing any of the tree or a
+// tree holding it, wherever the other stands in the table; tmpfs and
+// fuseblk (ntfs-3g, exFAT) included. The root field is the folder within
+// the whole file system, so on btrfs a subvolume nested in another one
+// mounted elsewhere is shown there too. A view is every other mount: a
+// bind mount of a folder (a root deeper than the file system's or the
+// subvolume's), a file system, subvolume or nested subvolume that another
+// mount shows too (each of the two is a view), an overlay, and any other
+// FUSE file system (bindfs, squashfuse, sshfs: they can show any folder).
 namespace MountView {
 
 enum class Kind { Volume, View };
@@ -41,8 +44,7 @@ std::optional<Line> parseLine(const QByteArray &line);
 // Every mount of a mountinfo text, in its order.
 QList<Line> parse(const QByteArray &mountinfo);
 
-// The mount `index` of `table` (mountinfo order: a mount comes after the
-// ones it was made from).
+// The mount `index` of `table`.
 Kind kindOf(const QList<Line> &table, qsizetype index);
 // Of the mount of id `from` and the mounts it lies in, up to (not
 // including) the mount `upTo`: the first that is a view, as its index in

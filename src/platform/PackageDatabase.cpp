@@ -1,6 +1,7 @@
 #include "platform/PackageDatabase.h"
 
 #include "platform/ChangeWatch.h"
+#include "platform/MountBoundary.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,7 +202,8 @@ std::optional<quint64> mountOf(int fd)
 }
 
 // Every folder of the tree open on `folder` (of status `self`) on its own
-// file system, by identity, links not followed.
+// mount (a btrfs subvolume not mounted included), by identity, links not
+// followed.
 void addTree(int folder, const struct stat &self, QSet<Identity> &into, int depth, qsizetype &budget)
 {
     into.insert(identityOf(self));
@@ -222,7 +224,10 @@ void addTree(int folder, const struct stat &self, QSet<Identity> &into, int dept
             continue;
         DatabaseFd child(::openat(::dirfd(dir), entry->d_name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (child.valid() && ::fstat(child.get(), &st) == 0 && st.st_dev == self.st_dev)
+        struct statx sx {};
+        if (child.valid() && ::fstat(child.get(), &st) == 0
+            && ::statx(child.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &sx) == 0
+            && !MountBoundary::beginsMount(MountBoundary::mountRootOf(sx), st.st_dev, self.st_dev))
             addTree(child.get(), st, into, depth + 1, budget);
     }
     ::closedir(dir);

@@ -42,11 +42,6 @@ QString unescapeLabel(const QString &name)
 
 Volumes::Volumes(QString root) : MachineReader(std::move(root)) {}
 
-QString Volumes::unescapeMountField(const QByteArray &field)
-{
-    return QFile::decodeName(MountView::unescape(field));
-}
-
 std::optional<QList<Volumes::Mount>> Volumes::mounts() const
 {
     const auto data = SysFiles::read(root() + QStringLiteral("/proc/self/mountinfo"), 16 << 20);
@@ -92,8 +87,8 @@ bool Volumes::isHidden(const Mount &mount)
         || isNetworkFileSystem(mount.fsType) || mount.fsType == QLatin1String("zfs");
     if (!drive)
         return true;
-    // A bind mount of a folder or file (containers bind /etc/hosts) or a
-    // second mount of a file system is not a volume of its own.
+    // A bind mount of a folder or file (containers bind /etc/hosts), or a
+    // file system shown at another place too, is not a volume of its own.
     if (mount.view)
         return true;
     const QString &at = mount.mountPoint;

@@ -52,8 +52,9 @@ public:
     std::optional<QList<Mount>> mounts() const;
     // The volumes a person would call drives, "/" first, the others in
     // mountinfo order. With skipHidden, kernel and system mounts (proc, tmpfs,
-    // /boot, snap images...) and views (bind mounts, second mounts of one
-    // file system, overlays, FUSE folder views) are left out; "/" never is.
+    // /boot, snap images...) and views (MountView: bind mounts, a file
+    // system shown at more than one place, overlays, FUSE folder views) are
+    // left out; "/" never is.
     std::optional<QStringList> mountedVolumePaths(bool skipHidden = true) const;
     // One resource of the volume mounted at `path`: none when the read fails
     // (no such mount, statvfs error); an invalid QVariant when it has no value.
@@ -68,8 +69,6 @@ public:
     QString iconName(const QString &path) const;
 
     static bool isNetworkFileSystem(const QString &fsType);
-    // Undoes mountinfo's octal escapes ("\040" for a blank).
-    static QString unescapeMountField(const QByteArray &field);
 
     struct Capacity {
         quint64 total = 0;

@@ -3,7 +3,10 @@
 std::optional<HelperFailure> HelperFailures::ofRowCode(qint64 code)
 {
     switch (static_cast<ErrorKind>(code)) {
-    case ErrorKind::Success: return std::nullopt;
+    case ErrorKind::Success:
+    // Left as not what its conditions say: no failure, told by who gave them.
+    case ErrorKind::Changed:
+    case ErrorKind::ConditionChanged: return std::nullopt;
     case ErrorKind::NotAuthorized: return HelperFailure::NotAuthorized;
     case ErrorKind::OverTime:
     case ErrorKind::GetRoot: return HelperFailure::NotAnswering;

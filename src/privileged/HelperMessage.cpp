@@ -23,19 +23,9 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 const QString kCall = QStringLiteral("call");
 const QString kRequestId = QStringLiteral("requestId");
 const QString kFolders = QStringLiteral("folders");
+const QString kConditions = QStringLiteral("conditions");
 const QString kModuleIndex = QStringLiteral("moduleIndex");
 const QString kError = QStringLiteral("error");
-
-// JSON numbers are doubles on the wire; only whole numbers that fit count.
-std::optional<qint64> integerOf(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const qint64 a = value.toInteger(0);
-    if (a == 0 && value.toInteger(1) != 0)
-        return std::nullopt;
-    return a;
-}
 
 class Reader
 {
@@ -199,17 +189,48 @@ std::optional<Folders> foldersFromJson(const QJsonValue &value)
     return folders;
 }
 
+std::optional<qint64> integerOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const qint64 a = value.toInteger(0);
+    if (a == 0 && value.toInteger(1) != 0)
+        return std::nullopt;
+    return a;
+}
+
+std::optional<KeyConditions> conditionsFromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    KeyConditions conditions;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!it.value().isObject())
+            return std::nullopt;
+        conditions.insert(it.key(), it.value().toObject());
+    }
+    return conditions;
+}
+
 QJsonObject toJson(const ClientMessage &message)
 {
     return std::visit(
         Overloaded{
             [](const OperationWithFolders &m) {
-                return QJsonObject{{kCall, QStringLiteral("operationWithFolders")},
+                QJsonObject object{{kCall, QStringLiteral("operationWithFolders")},
                                    {kRequestId, m.requestId},
                                    {kFolders, foldersToJson(m.folders)},
                                    {QStringLiteral("type"), m.type},
                                    {kModuleIndex, m.moduleIndex},
                                    {QStringLiteral("reply"), m.reply}};
+                if (!m.conditions.isEmpty()) {
+                    QJsonObject conditions;
+                    for (auto it = m.conditions.cbegin(); it != m.conditions.cend(); ++it)
+                        conditions.insert(it.key(), it.value());
+                    object.insert(kConditions, conditions);
+                }
+                return object;
             },
             [](const GetVersion &m) {
                 return QJsonObject{{kCall, QStringLiteral("getVersion")}, {kRequestId, m.requestId}};
@@ -277,6 +298,13 @@ std::optional<ClientMessage> clientMessageFromJson(const QJsonObject &object, QS
             m.folders = std::move(*folders);
         else
             m.foldersValid = false;
+        // Conditions that cannot be read make the request one not to carry out.
+        if (object.contains(kConditions)) {
+            if (auto conditions = conditionsFromJson(object.value(kConditions)))
+                m.conditions = std::move(*conditions);
+            else
+                m.foldersValid = false;
+        }
         return finish<ClientMessage>(r, m);
     }
     if (call == QLatin1String("getVersion"))

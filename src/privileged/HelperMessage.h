@@ -23,6 +23,8 @@ struct OperationWithFolders {
     qint64 type = 0;
     qint64 moduleIndex = 0;
     bool reply = true; // false: the request has no reply receiver
+    // What some keys' deeds rest on ("conditions"; none for most requests).
+    KeyConditions conditions;
 };
 struct GetVersion {
     qint64 requestId = 0;
@@ -79,6 +81,11 @@ std::optional<HelperReply> helperReplyFromJson(const QJsonObject &object, QStrin
 QJsonObject foldersToJson(const Folders &folders);
 // None unless the value is an object whose every value is an array of integers.
 std::optional<Folders> foldersFromJson(const QJsonValue &value);
+// A JSON number without a fraction that fits 64 bits (numbers are doubles
+// on the wire); none for anything else.
+std::optional<qint64> integerOf(const QJsonValue &value);
+// None unless the value is an object whose every value is an object.
+std::optional<KeyConditions> conditionsFromJson(const QJsonValue &value);
 
 // The rows of a request failed as a whole for `kind`: every key with the
 // integers the operation reads of it (delete: two, three when there are

@@ -1,5 +1,7 @@
 #include "privileged/HelperProtocol.h"
 
+#include <QVersionNumber>
+
 QString HelperProtocol::label()
 {
     return QStringLiteral("com.quorvex.ZentidyPro.HelperTool");
@@ -17,4 +19,10 @@ QString HelperProtocol::ntfsMountPoint()
 #else
     return QStringLiteral("/run/zentidy/NTFS");
 #endif
+}
+
+bool HelperProtocol::readsConditions(const QString &helperVersion)
+{
+    const QVersionNumber version = QVersionNumber::fromString(helperVersion);
+    return !version.isNull() && version >= QVersionNumber(1, 1);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -9,6 +10,13 @@
 
 // A request or result dictionary: path (or name) -> list of integers.
 using Folders = QMap<QString, QList<qint64>>;
+
+// What the deed of each key rests on besides its item: key -> the named
+// conditions the helper vouches for at that deed (a delete's
+// "comparedWith": a duplicate's kept copy; "ownProgram": the program a
+// machine-wide leftover was found by). Sent only to a helper that reads
+// them (HelperProtocol::readsConditions).
+using KeyConditions = QMap<QString, QJsonObject>;
 
 // What the client asks the helper to do (`operationType`).
 enum class OperationType : qint64 {
@@ -37,6 +45,10 @@ enum class ErrorKind : qint64 {
     Stop = 7,
     GetRoot = 8,       // the client's own: the helper never sends it
     NotAuthorized = 9, // polkit refused the caller this operation
+    // A key's conditions: its item is not what they say (left as it is), or
+    // something else they name is not (left too), or they cannot be read.
+    Changed = 10,
+    ConditionChanged = 11,
 };
 
 class HelperProtocol
@@ -51,11 +63,9 @@ public:
     // NTFS tool watches for it ("/Volumes/NTFS" on macOS).
     static QString ntfsMountPoint();
 
-    // The first integer of a delete request's key that is no item but the
-    // own program of the application whose leftovers the request's other
-    // keys are: each of them goes only by the rule of MachineLeftovers,
-    // which the helper asks at its deed.
-    static constexpr qint64 ownProgramMark = -4;
+    // Whether a helper of this version vouches for a key's conditions; one
+    // that does not is never sent any.
+    static bool readsConditions(const QString &helperVersion);
 
     static constexpr qint64 code(OperationType type) { return static_cast<qint64>(type); }
     static constexpr qint64 code(ErrorKind kind) { return static_cast<qint64>(kind); }

@@ -33,6 +33,7 @@ struct Request {
     qint64 moduleIndex = 0;
     qint64 type = 0;
     Folders folders;
+    KeyConditions conditions;
     std::weak_ptr<DeleteFilesProgressProtocol> receiver;
     bool hasReceiver = false;
     bool awaitsAnswer = false;
@@ -354,11 +355,14 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
         return {};
     }
 
-    // A connected socket to a helper of the packaged version, or none.
-    std::unique_ptr<LinkSocket> connectCurrent(const QString &bundled, bool wait)
+    // A connected socket to a helper of the packaged version, or none; and
+    // the version the helper told, asked before anything else goes out.
+    std::unique_ptr<LinkSocket> connectCurrent(const QString &bundled, bool wait, QString *version)
     {
         auto socket = wait ? connectSoon() : LinkSocket::connectTo(config.socketPath);
-        if (socket && !bundled.isEmpty() && versionOf(*socket) != bundled)
+        if (socket)
+            *version = versionOf(*socket);
+        if (socket && !bundled.isEmpty() && *version != bundled)
             socket.reset();
         return socket;
     }
@@ -368,10 +372,10 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
     // asking for a password on every request is a prompt loop, and a refused,
     // cancelled or failed install answers every later request at once with
     // the same failure.
-    int establish(std::unique_ptr<LinkSocket> *socket)
+    int establish(std::unique_ptr<LinkSocket> *socket, QString *version)
     {
         const QString bundled = config.installer ? config.installer->bundledHelperVersion() : QString();
-        if ((*socket = connectCurrent(bundled, false)))
+        if ((*socket = connectCurrent(bundled, false, version)))
             return 0;
         std::lock_guard lock(installMutex);
         if (installFailure)
@@ -379,14 +383,14 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
         if (installTried) {
             // Installed earlier in this run (perhaps by another connection
             // while this one waited): no second prompt, whatever is found.
-            if ((*socket = connectCurrent(bundled, false)))
+            if ((*socket = connectCurrent(bundled, false, version)))
                 return 0;
             return HelperInstaller::InstallFailed;
         }
         installTried = true;
         print(QStringLiteral("the helper is missing or not the packaged version; installing it"));
         int failure = config.installer ? config.installer->installHelperTool() : int(HelperInstaller::BundleMissing);
-        if (!failure && !(*socket = connectCurrent(bundled, true)))
+        if (!failure && !(*socket = connectCurrent(bundled, true, version)))
             failure = HelperInstaller::InstallFailed;
         installFailure = failure;
         return failure;
@@ -395,7 +399,8 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
     void run(const ConnectionRef &c)
     {
         std::unique_ptr<LinkSocket> socket;
-        if (const int failure = establish(&socket)) {
+        QString version;
+        if (const int failure = establish(&socket, &version)) {
             const std::deque<RequestRef> left = c->close();
             forget(c);
             for (const RequestRef &request : left)
@@ -451,9 +456,18 @@ struct XPCUtil::State : std::enable_shared_from_this<XPCUtil::State> {
                         unsent.append(request);
                         continue;
                     }
+                    // A helper that would not vouch for them never gets a
+                    // request whose deeds rest on conditions: nothing of it goes.
+                    if (!request->conditions.isEmpty() && !HelperProtocol::readsConditions(version)) {
+                        print(QStringLiteral("the helper does not read the conditions of a request; not sent"));
+                        if (take(request->id) && request->awaitsAnswer)
+                            finishFailed(request, ErrorKind::Delete);
+                        continue;
+                    }
                     privileged::OperationWithFolders message;
                     message.requestId = request->id;
                     message.folders = request->folders;
+                    message.conditions = request->conditions;
                     message.type = request->type;
                     message.moduleIndex = request->moduleIndex;
                     message.reply = request->hasReceiver;
@@ -619,12 +633,14 @@ const QString &XPCUtil::serviceName() const
     return d->config.serviceName;
 }
 
-void XPCUtil::operation(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 type, qint64 moduleIndex)
+void XPCUtil::operation(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 type, qint64 moduleIndex,
+                        const KeyConditions &conditions)
 {
     auto request = std::make_shared<Request>();
     request->moduleIndex = moduleIndex;
     request->type = type;
     request->folders = folder;
+    request->conditions = conditions;
     request->receiver = progress;
     request->hasReceiver = progress != nullptr;
     request->awaitsAnswer = request->hasReceiver && answers(type);

@@ -87,8 +87,11 @@ public:
     // `moduleIndex` (none removes the entry) and the receiver of this
     // request's replies; without it the replies are only printed. Returns at
     // once: everything comes back through the receiver, on the connection's
-    // thread (or the time limit's).
-    void operation(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 type, qint64 moduleIndex);
+    // thread (or the time limit's). A request with `conditions` goes only to
+    // a helper that reads them; to another it is finished at once, every
+    // row failed (delete, 3).
+    void operation(const Folders &folder, const DeleteFilesProgressRef &progress, qint64 type, qint64 moduleIndex,
+                   const KeyConditions &conditions = {});
 
     // The receiver last registered under a module index, while it lives.
     DeleteFilesProgressRef receiver(qint64 moduleIndex) const;

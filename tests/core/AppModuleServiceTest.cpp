@@ -24,7 +24,7 @@ protected:
         AppModuleService::resetForTesting();
         Bundle::setMainRoot(testsupport::fixture("bundle"));
     }
-    void writeInfo(const QVariantMap &info) { ASSERT_TRUE(PropertyList::writeFile(dir.filePath("Info.plist"), info)); }
+    void writeInfo(const QVariantMap &info) { ASSERT_TRUE(testsupport::writePlist(dir.filePath("Info.plist"), info)); }
 
     QTemporaryDir dir;
 };

@@ -41,7 +41,7 @@ protected:
     {
         FolderInfo::setUserHomeDirectoryProvider([] { return QStringLiteral("/home/tester"); });
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(PropertyList::writeFile(dir.filePath("Info.plist"),
+        ASSERT_TRUE(testsupport::writePlist(dir.filePath("Info.plist"),
                                             QVariantMap{{"File Name", "Tst"}, {"Company", "quorvex"}}));
         Bundle::setMainRoot(dir.path());
         AppModuleService::resetForTesting();
@@ -56,7 +56,7 @@ protected:
     }
     void writeList(const QVariantList &list)
     {
-        ASSERT_TRUE(PropertyList::writeFile(dir.filePath("TstModules.plist"), list));
+        ASSERT_TRUE(testsupport::writePlist(dir.filePath("TstModules.plist"), list));
     }
 
     FolderInfoRef node(qint64 size, qint64 checked, QList<FolderInfoRef> children = {})

@@ -241,10 +241,10 @@ TEST(RegistryDeathTest, ABrokenResourceStopsTheProgramAtFirstUse)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(
-        PropertyList::writeFile(dir.filePath("Info.plist"), QVariantMap{{"File Name", "Tst"}, {"Company", "quorvex"}}));
+        testsupport::writePlist(dir.filePath("Info.plist"), QVariantMap{{"File Name", "Tst"}, {"Company", "quorvex"}}));
     QVariantMap m = moduleDict(0, "Cleaner");
     m.remove("version");
-    ASSERT_TRUE(PropertyList::writeFile(dir.filePath("TstFeature.plist"), QVariantMap{{"m", m}}));
+    ASSERT_TRUE(testsupport::writePlist(dir.filePath("TstFeature.plist"), QVariantMap{{"m", m}}));
     EXPECT_EXIT(
         {
             Bundle::setMainRoot(dir.path());
@@ -267,8 +267,8 @@ TEST(RegistryTest, ModelInfoLoadsTheEditionResourceOnceWithTheHomeExpanded)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(
-        PropertyList::writeFile(dir.filePath("Info.plist"), QVariantMap{{"File Name", "Tst"}, {"Company", "quorvex"}}));
-    ASSERT_TRUE(PropertyList::writeFile(
+        testsupport::writePlist(dir.filePath("Info.plist"), QVariantMap{{"File Name", "Tst"}, {"Company", "quorvex"}}));
+    ASSERT_TRUE(testsupport::writePlist(
         dir.filePath("TstFeature.plist"),
         QVariantMap{
             {"m",
@@ -283,7 +283,7 @@ TEST(RegistryTest, ModelInfoLoadsTheEditionResourceOnceWithTheHomeExpanded)
     ASSERT_EQ(first.size(), 1);
     EXPECT_EQ(Service::handleURLToString(first[0]->featureInfo[0].categoryURL[0].url[0].url),
               QStringLiteral("/home/some one/Library/Caches/"));
-    ASSERT_TRUE(PropertyList::writeFile(dir.filePath("TstFeature.plist"), QVariantMap{}));
+    ASSERT_TRUE(testsupport::writePlist(dir.filePath("TstFeature.plist"), QVariantMap{}));
     const auto second = Modules::modelInfo();
     ASSERT_EQ(second.size(), 1);
     EXPECT_EQ(second[0].get(), first[0].get()) << "modules are shared, not reloaded";

@@ -23,7 +23,7 @@ TEST(PropertyList, RoundTripsEveryValueKindThroughAFile)
         {"nested", QVariantMap{{"k", QStringLiteral("v")}}},
     };
     const QString path = dir.filePath("a.plist");
-    ASSERT_TRUE(PropertyList::writeFile(path, original));
+    ASSERT_TRUE(testsupport::writePlist(path, original));
     const auto read = PropertyList::readFile(path);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->toMap(), original);

@@ -1,6 +1,9 @@
 // Delete, shred, move and listing through the real helper.
 #include "HelperHarness.h"
 
+#include "fs/ComparedTwins.h"
+#include "fs/OpenedItem.h"
+
 #include "support/DiskUsage.h"
 #include "support/Mounted.h"
 #include "support/TestSupport.h"
@@ -13,6 +16,8 @@
 #include <QHash>
 
 #include <cctype>
+#include <functional>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -618,3 +623,127 @@ TEST_F(HelperFiles, ListingNamesEverythingBelowEachFolder)
                        {usb + QStringLiteral("/App.app/Contents/Info.plist"), {4}},
                        {usb + QStringLiteral("/link"), {4}}}));
 }
+
+// --- a key's conditions: what its deed rests on besides the item ---
+
+namespace {
+
+// A duplicate's ticked copy and its kept twin, compared as the clean compares them.
+struct Twins {
+    QString kept, ticked;
+    QJsonObject comparison;
+};
+
+Twins compared(const QString &home)
+{
+    Twins twins{home + QStringLiteral("/Music/song"), home + QStringLiteral("/Backup/song"), {}};
+    testsupport::writeFile(twins.kept, QByteArray(8192, 's'));
+    testsupport::writeFile(twins.ticked, QByteArray(8192, 's'));
+    auto kept = OpenedItem::open(QFile::encodeName(twins.kept));
+    auto ticked = OpenedItem::open(QFile::encodeName(twins.ticked));
+    EXPECT_TRUE(kept && ticked);
+    if (!kept || !ticked)
+        return twins;
+    QList<OpenedItem::Compared> pairs;
+    EXPECT_TRUE(OpenedItem::sameContent(*ticked, *kept, pairs));
+    auto held = [](const QString &path, OpenedItem item) {
+        return std::make_shared<const ComparedTwins::Held>(
+            ComparedTwins::Held{QFile::encodeName(path), std::move(item)});
+    };
+    const ComparedTwins both(held(twins.kept, std::move(*kept)), held(twins.ticked, std::move(*ticked)), pairs);
+    twins.comparison = both.record().toJson();
+    return twins;
+}
+
+void overwriteInPlace(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write("#"), 1);
+}
+
+struct ConditionCase {
+    const char *name;
+    // The conditions of the ticked copy's key, made from the comparison; the kept and ticked paths.
+    std::function<KeyConditions(const Twins &)> conditions;
+    std::function<void(const Twins &)> meanwhile; // after the comparison, before the request
+    std::optional<ErrorKind> row;                 // none: the request is not carried out at all
+};
+
+void PrintTo(const ConditionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperConditions : public HelperFiles, public ::testing::WithParamInterface<ConditionCase>
+{};
+
+KeyConditions comparedWith(const Twins &twins, const QJsonObject &record)
+{
+    return {{twins.ticked, QJsonObject{{QStringLiteral("comparedWith"), record}}}};
+}
+
+} // namespace
+
+TEST_P(HelperConditions, AKeyGoesOnlyWhileItsConditionsHoldAtItsUnlink)
+{
+    const Twins twins = compared(home);
+    ASSERT_FALSE(twins.comparison.isEmpty());
+    if (GetParam().meanwhile)
+        GetParam().meanwhile(twins);
+
+    HelperClient client(helper.socketPath());
+    const auto outcome = client.waitFinished(
+        client.operation({{twins.ticked, {0, 1, 1}}}, OperationType::Delete, 5, true, GetParam().conditions(twins)));
+
+    ASSERT_TRUE(outcome.finished);
+    if (!GetParam().row) {
+        EXPECT_FALSE(outcome.finished->result);
+        EXPECT_TRUE(outcome.finished->folders.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(twins.ticked));
+        return;
+    }
+    EXPECT_EQ(outcome.finished->folders.value(twins.ticked),
+              (QList<qint64>{0, 1, 1, HelperProtocol::code(*GetParam().row)}));
+    EXPECT_EQ(QFileInfo::exists(twins.ticked), *GetParam().row != ErrorKind::Success);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HelperConditions,
+    ::testing::Values(
+        ConditionCase{
+            "BothAsCompared", [](const Twins &t) { return comparedWith(t, t.comparison); }, {}, ErrorKind::Success},
+        ConditionCase{"TheKeptCopyOverwritten", [](const Twins &t) { return comparedWith(t, t.comparison); },
+                      [](const Twins &t) { overwriteInPlace(t.kept); }, ErrorKind::ConditionChanged},
+        ConditionCase{"TheKeptCopyDeleted", [](const Twins &t) { return comparedWith(t, t.comparison); },
+                      [](const Twins &t) { ASSERT_TRUE(QFile::remove(t.kept)); }, ErrorKind::ConditionChanged},
+        ConditionCase{"TheTickedCopyOverwritten", [](const Twins &t) { return comparedWith(t, t.comparison); },
+                      [](const Twins &t) { overwriteInPlace(t.ticked); }, ErrorKind::Changed},
+        // What the helper cannot vouch for is never taken on trust.
+        ConditionCase{"AConditionNotKnown",
+                      [](const Twins &t) {
+                          return KeyConditions{{t.ticked, QJsonObject{{QStringLiteral("notRunning"), QJsonObject{}}}}};
+                      },
+                      {},
+                      ErrorKind::Delete},
+        ConditionCase{"AComparisonOfAnotherItem",
+                      [](const Twins &t) {
+                          QJsonObject record = t.comparison;
+                          record.insert(QStringLiteral("ticked"), t.kept);
+                          return comparedWith(t, record);
+                      },
+                      {},
+                      ErrorKind::Delete},
+        ConditionCase{"AComparisonThatIsNone",
+                      [](const Twins &t) {
+                          return comparedWith(t, QJsonObject{{QStringLiteral("kept"), 5}});
+                      },
+                      {},
+                      ErrorKind::Delete},
+        ConditionCase{"ConditionsOfAKeyNotAskedFor",
+                      [](const Twins &t) {
+                          return KeyConditions{{t.kept, QJsonObject{{QStringLiteral("comparedWith"), t.comparison}}}};
+                      },
+                      {},
+                      std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });

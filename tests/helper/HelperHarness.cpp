@@ -123,12 +123,14 @@ bool HelperClient::sendRaw(const QByteArray &bytes)
     return m_socket && ::write(m_socket->descriptor(), bytes.constData(), size_t(bytes.size())) == bytes.size();
 }
 
-qint64 HelperClient::operation(const Folders &folders, OperationType type, qint64 moduleIndex, bool reply)
+qint64 HelperClient::operation(const Folders &folders, OperationType type, qint64 moduleIndex, bool reply,
+                               const KeyConditions &conditions)
 {
-    return operation(folders, HelperProtocol::code(type), moduleIndex, reply);
+    return operation(folders, HelperProtocol::code(type), moduleIndex, reply, conditions);
 }
 
-qint64 HelperClient::operation(const Folders &folders, qint64 type, qint64 moduleIndex, bool reply)
+qint64 HelperClient::operation(const Folders &folders, qint64 type, qint64 moduleIndex, bool reply,
+                               const KeyConditions &conditions)
 {
     const qint64 id = m_nextId++;
     privileged::OperationWithFolders message;
@@ -137,6 +139,7 @@ qint64 HelperClient::operation(const Folders &folders, qint64 type, qint64 modul
     message.type = type;
     message.moduleIndex = moduleIndex;
     message.reply = reply;
+    message.conditions = conditions;
     EXPECT_TRUE(send(message));
     m_sent[id] = {folders, type};
     return id;

@@ -88,8 +88,10 @@ public:
     bool send(const privileged::ClientMessage &message);
     bool sendRaw(const QByteArray &bytes);
     // Sends an operation and returns its request id.
-    qint64 operation(const Folders &folders, OperationType type, qint64 moduleIndex, bool reply = true);
-    qint64 operation(const Folders &folders, qint64 type, qint64 moduleIndex, bool reply = true);
+    qint64 operation(const Folders &folders, OperationType type, qint64 moduleIndex, bool reply = true,
+                     const KeyConditions &conditions = {});
+    qint64 operation(const Folders &folders, qint64 type, qint64 moduleIndex, bool reply = true,
+                     const KeyConditions &conditions = {});
 
     std::optional<privileged::HelperReply> next(int timeoutMs = 10000);
     // Replies of `requestId` up to and including its finish; a request

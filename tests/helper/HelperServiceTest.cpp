@@ -41,7 +41,7 @@ TEST_F(HelperService, AnswersVersionAndEndpoint)
     ASSERT_TRUE(reply);
     const auto &version = std::get<GetVersionReply>(*reply);
     EXPECT_EQ(version.requestId, 11);
-    EXPECT_EQ(version.version, QStringLiteral("1.0"));
+    EXPECT_EQ(version.version, QStringLiteral("1.1"));
 
     ASSERT_TRUE(client.send(ConnectWithEndpoint{12}));
     reply = client.next();

@@ -398,10 +398,12 @@ TEST_P(HelperDecode, TakesApartOnlyTheRoutingFields)
     ASSERT_TRUE(operation);
     EXPECT_EQ(operation->type, c.type);
     EXPECT_TRUE(operation->folders.isEmpty()) << "folders taken apart before the answer";
+    EXPECT_TRUE(operation->conditions.isEmpty()) << "conditions taken apart before the answer";
     EXPECT_EQ(!call->frame.isEmpty(), c.foldersText);
     if (c.foldersText) {
         ASSERT_TRUE(HelperListener::takeFolders(*call));
         EXPECT_EQ(operation->folders.value(QStringLiteral("/a")), (QList<qint64>{1, 2}));
+        EXPECT_EQ(operation->conditions.contains(QStringLiteral("/a")), c.json.contains("\"conditions\""));
     }
 }
 
@@ -423,6 +425,14 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{
             "FoldersTwice",
             R"({"call":"operationWithFolders","requestId":1,"type":1,"moduleIndex":0,"reply":true,"folders":{},"folders":{"/a":[1,2]}})",
+            false, 0, false},
+        DecodeCase{
+            "WithConditions",
+            R"({"call":"operationWithFolders","conditions":{"/a":{"comparedWith":{}}},"requestId":1,"type":1,"moduleIndex":0,"reply":true,"folders":{"/a":[1,2]}})",
+            true, 1, true},
+        DecodeCase{
+            "ConditionsTwice",
+            R"({"call":"operationWithFolders","conditions":{},"requestId":1,"type":1,"moduleIndex":0,"reply":true,"folders":{"/a":[1,2]},"conditions":{"/a":{}}})",
             false, 0, false},
         DecodeCase{
             "RoutingFieldAsList",

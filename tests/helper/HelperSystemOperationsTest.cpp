@@ -119,7 +119,7 @@ TEST_F(HelperSystem, KnownNetworksOfTheAirportListComeFirst)
              {QStringLiteral("wifi.ssid.C"), QVariantMap{{QStringLiteral("BSSIDList"), QVariantList{}}}}}}};
     const QString folder = helper.root() + QStringLiteral("/Library/Preferences/SystemConfiguration");
     testsupport::makeDir(folder);
-    ASSERT_TRUE(PropertyList::writeFile(folder + QStringLiteral("/com.apple.airport.preferences.plist"), preferences));
+    ASSERT_TRUE(testsupport::writePlist(folder + QStringLiteral("/com.apple.airport.preferences.plist"), preferences));
     testsupport::writeFile(connections() + QStringLiteral("/Home.nmconnection"), "[wifi]\nssid=Home\n");
     const auto outcome = run(OperationType::GetWIFIInfo);
     ASSERT_TRUE(outcome.finished);

@@ -7,47 +7,26 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 using MountView::Kind;
 
 namespace {
 
-// The mounts of one machine, in mountinfo order: each case names the mount
-// point it asks about.
-const QByteArray kTable =
-    // the system: a btrfs "/" of subvolume @, /home its subvolume @home
+// A desktop on btrfs: "/" is subvolume @, /home its sibling @home.
+const QByteArray kSystem =
     "25 1 0:41 /@ / rw,relatime shared:1 - btrfs /dev/nvme0n1p2 rw,ssd,subvolid=256,subvol=/@\n"
-    "26 25 0:41 /@home /home rw,relatime shared:2 - btrfs /dev/nvme0n1p2 rw,ssd,subvolid=257,subvol=/@home\n"
-    "27 25 0:41 /@cache /var/cache rw - btrfs /dev/nvme0n1p2 rw,subvolid=258,subvol=/@cache\n"
-    // the pool's top level for snapshots, and @home mounted a second time
-    "28 25 0:41 / /mnt/pool rw - btrfs /dev/nvme0n1p2 rw,subvolid=5,subvol=/\n"
-    "29 25 0:41 /@home /srv/home rw - btrfs /dev/nvme0n1p2 rw,subvolid=257,subvol=/@home\n"
-    // a folder of @home bound elsewhere (toolbox's $HOME), and one of the top level
-    "30 25 0:41 /@home/ada /run/host/home/ada rw - btrfs /dev/nvme0n1p2 rw,subvolid=257,subvol=/@home\n"
-    "31 25 0:41 /@home/ada/Documents /home/ada/.cache rw - btrfs /dev/nvme0n1p2 rw,subvolid=257,subvol=/@home\n"
-    // an ext4 partition for Documents, bound again whole at the trash, and a folder of it
-    "40 26 8:17 / /home/ada/Documents rw,relatime - ext4 /dev/sdb1 rw\n"
-    "41 26 8:17 / /home/ada/.local/share/Trash/files rw,relatime - ext4 /dev/sdb1 rw\n"
-    "42 26 8:17 /proj /home/ada/.local/share/Trash rw,relatime - ext4 /dev/sdb1 rw\n"
-    // tmpfs, a second tmpfs mount of the same one, an overlay, FUSE views and an NTFS volume
-    "50 25 0:50 / /tmp rw,nosuid - tmpfs tmpfs rw\n"
-    "51 25 0:50 / /home/ada/.thumbnails rw,nosuid - tmpfs tmpfs rw\n"
-    "52 26 0:52 / /home/ada/.var rw - overlay overlay rw,lowerdir=/l,upperdir=/home/ada/Documents,workdir=/w\n"
-    "53 26 0:53 / /home/ada/.local/share/Trash/info rw,nosuid - fuse.bindfs /home/ada/Documents rw\n"
-    "54 26 0:54 / /home/ada/mirror rw,nosuid - fuse /home/ada/Documents rw,user_id=0\n"
-    "55 25 0:55 / /media/ada/WIN rw,nosuid - fuseblk /dev/sdc1 rw,user_id=0,allow_other\n"
-    "56 25 0:56 / /media/ada/pack rw,nosuid - fuse.squashfuse pack.sqfs rw\n"
-    // a blank in a subvolume's name, escaped in both fields
-    "60 25 0:41 /my\\040vol /srv/my\\040vol rw - btrfs /dev/nvme0n1p2 rw,subvolid=300,subvol=/my\\040vol\n"
-    // an older kernel's btrfs line without subvol=, and a second mount of "/"'s ext4
-    "70 25 0:70 / /data rw - btrfs /dev/sdd rw\n"
-    "71 25 0:70 /sub /data2 rw - btrfs /dev/sdd rw\n"
-    "80 25 254:1 / /mnt/disk rw - ext4 /dev/vdb rw\n"
-    "81 25 254:1 / /mnt/disk-again rw - ext4 /dev/vdb rw\n";
+    "26 25 0:41 /@home /home rw,relatime shared:2 - btrfs /dev/nvme0n1p2 rw,ssd,subvolid=257,subvol=/@home\n";
 
+// The system's mounts and the case's, and what each named mount is. Each
+// case is judged on its table as listed and listed the other way round: the
+// order of the table never decides.
 struct KindCase {
     const char *name;
-    const char *mountPoint;
-    Kind kind;
+    QByteArray mounts;                                   // after kSystem
+    std::vector<std::pair<const char *, Kind>> expected; // mount point, kind
 };
 
 void PrintTo(const KindCase &c, std::ostream *os)
@@ -58,44 +37,139 @@ void PrintTo(const KindCase &c, std::ostream *os)
 class MountViewKind : public ::testing::TestWithParam<KindCase>
 {};
 
-} // namespace
-
-TEST_P(MountViewKind, VolumeOrView)
+const char *nameOf(Kind kind)
 {
-    const QList<MountView::Line> table = MountView::parse(kTable);
-    qsizetype index = -1;
-    for (qsizetype i = 0; i < table.size(); ++i)
-        if (table.at(i).mountPoint == GetParam().mountPoint)
-            index = i;
-    ASSERT_GE(index, 0) << GetParam().mountPoint;
-    EXPECT_EQ(MountView::kindOf(table, index), GetParam().kind);
+    return kind == Kind::Volume ? "volume" : "view";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MountViewKind,
-                         ::testing::Values(KindCase{"BtrfsRootSubvolume", "/", Kind::Volume},
-                                           KindCase{"BtrfsHomeSubvolume", "/home", Kind::Volume},
-                                           KindCase{"BtrfsCacheSubvolume", "/var/cache", Kind::Volume},
-                                           KindCase{"BtrfsTopLevel", "/mnt/pool", Kind::Volume},
-                                           KindCase{"BtrfsSubvolumeMountedASecondTime", "/srv/home", Kind::View},
-                                           KindCase{"BtrfsFolderBound", "/run/host/home/ada", Kind::View},
-                                           KindCase{"BtrfsFolderBoundAtACache", "/home/ada/.cache", Kind::View},
-                                           KindCase{"PartitionOfItsOwn", "/home/ada/Documents", Kind::Volume},
-                                           KindCase{"PartitionBoundAgainWhole", "/home/ada/.local/share/Trash/files",
-                                                    Kind::View},
-                                           KindCase{"PartitionFolderBound", "/home/ada/.local/share/Trash", Kind::View},
-                                           KindCase{"Tmpfs", "/tmp", Kind::Volume},
-                                           KindCase{"TmpfsBoundAgainWhole", "/home/ada/.thumbnails", Kind::View},
-                                           KindCase{"Overlay", "/home/ada/.var", Kind::View},
-                                           KindCase{"Bindfs", "/home/ada/.local/share/Trash/info", Kind::View},
-                                           KindCase{"PlainFuse", "/home/ada/mirror", Kind::View},
-                                           KindCase{"Fuseblk", "/media/ada/WIN", Kind::Volume},
-                                           KindCase{"Squashfuse", "/media/ada/pack", Kind::View},
-                                           KindCase{"EscapedSubvolumeName", "/srv/my vol", Kind::Volume},
-                                           KindCase{"BtrfsWithoutSubvolOptionAtItsRoot", "/data", Kind::Volume},
-                                           KindCase{"BtrfsWithoutSubvolOptionBound", "/data2", Kind::View},
-                                           KindCase{"Ext4FirstMount", "/mnt/disk", Kind::Volume},
-                                           KindCase{"Ext4SecondMount", "/mnt/disk-again", Kind::View}),
-                         [](const ::testing::TestParamInfo<KindCase> &info) { return std::string(info.param.name); });
+} // namespace
+
+TEST_P(MountViewKind, VolumeOrViewInEitherOrder)
+{
+    QList<MountView::Line> table = MountView::parse(kSystem + GetParam().mounts);
+    for (const char *order : {"as listed", "listed the other way round"}) {
+        for (const auto &[point, kind] : GetParam().expected) {
+            qsizetype index = -1;
+            for (qsizetype i = 0; i < table.size(); ++i)
+                if (table.at(i).mountPoint == point)
+                    index = i;
+            ASSERT_GE(index, 0) << point;
+            EXPECT_EQ(nameOf(MountView::kindOf(table, index)), std::string(nameOf(kind))) << point << ", " << order;
+        }
+        std::reverse(table.begin(), table.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MountViewKind,
+    ::testing::Values(
+        // Sibling subvolumes show no part of each other's tree.
+        KindCase{
+            "BtrfsSiblingSubvolumes",
+            "27 25 0:41 /@cache /var/cache rw - btrfs /dev/nvme0n1p2 rw,subvolid=258,subvol=/@cache\n"
+            "28 26 0:41 /@ada-cache /home/ada/.cache rw - btrfs /dev/nvme0n1p2 rw,subvolid=259,subvol=/@ada-cache\n",
+            {{"/", Kind::Volume},
+             {"/home", Kind::Volume},
+             {"/var/cache", Kind::Volume},
+             {"/home/ada/.cache", Kind::Volume}}},
+        // "/@home2" lies beside "/@home", not in it.
+        KindCase{"BtrfsSubvolumeWhoseNameStartsWithAnother",
+                 "27 25 0:41 /@home2 /srv/home2 rw - btrfs /dev/nvme0n1p2 rw,subvolid=258,subvol=/@home2\n",
+                 {{"/home", Kind::Volume}, {"/srv/home2", Kind::Volume}}},
+        // The pool's top level holds every subvolume: each is shown twice.
+        KindCase{"BtrfsTopLevelMountedToo",
+                 "28 25 0:41 / /mnt/pool rw - btrfs /dev/nvme0n1p2 rw,subvolid=5,subvol=/\n",
+                 {{"/mnt/pool", Kind::View}, {"/home", Kind::View}, {"/", Kind::View}}},
+        KindCase{"BtrfsSubvolumeMountedASecondTime",
+                 "29 25 0:41 /@home /srv/home rw - btrfs /dev/nvme0n1p2 rw,subvolid=257,subvol=/@home\n",
+                 {{"/srv/home", Kind::View}, {"/home", Kind::View}, {"/", Kind::Volume}}},
+        // A folder of @home bound elsewhere (a toolbox's $HOME).
+        KindCase{"BtrfsFolderBound",
+                 "30 25 0:41 /@home/ada /run/host/home/ada rw - btrfs /dev/nvme0n1p2 rw,subvolid=257,subvol=/@home\n",
+                 {{"/run/host/home/ada", Kind::View}, {"/home", Kind::View}}},
+        // A subvolume made inside the home's, bound or mounted by its name at
+        // a cache: the same line either way.
+        KindCase{"NestedSubvolumeAtACache",
+                 "31 26 0:41 /@home/ada/Projects /home/ada/.cache rw - btrfs /dev/nvme0n1p2 "
+                 "rw,subvolid=260,subvol=/@home/ada/Projects\n",
+                 {{"/home/ada/.cache", Kind::View}, {"/home", Kind::View}, {"/", Kind::Volume}}},
+        KindCase{"SubvolumeNestedTwoDeepAtATrash",
+                 "31 26 0:41 /@home/ada/Projects/old /home/ada/.local/share/Trash/files rw - btrfs /dev/nvme0n1p2 "
+                 "rw,subvolid=261,subvol=/@home/ada/Projects/old\n",
+                 {{"/home/ada/.local/share/Trash/files", Kind::View}}},
+        // A nested subvolume whose parent nobody mounts is shown once.
+        KindCase{"NestedSubvolumeOfAnUnmountedOne",
+                 "31 26 0:41 /@data/cache /home/ada/.cache rw - btrfs /dev/nvme0n1p2 "
+                 "rw,subvolid=262,subvol=/@data/cache\n",
+                 {{"/home/ada/.cache", Kind::Volume}, {"/home", Kind::Volume}}},
+        // openSUSE's layout on a second disk: its "/" is a snapshot inside
+        // the mounted @/.snapshots; @/home lies beside both.
+        KindCase{"BtrfsSnapshotInsideAMountedSubvolume",
+                 "32 25 0:42 /@/.snapshots/1/snapshot /mnt/suse rw - btrfs /dev/sda2 "
+                 "rw,subvolid=268,subvol=/@/.snapshots/1/snapshot\n"
+                 "33 32 0:42 /@/.snapshots /mnt/suse/.snapshots rw - btrfs /dev/sda2 "
+                 "rw,subvolid=267,subvol=/@/.snapshots\n"
+                 "34 32 0:42 /@/home /mnt/suse/home rw - btrfs /dev/sda2 rw,subvolid=264,subvol=/@/home\n",
+                 {{"/mnt/suse", Kind::View}, {"/mnt/suse/.snapshots", Kind::View}, {"/mnt/suse/home", Kind::Volume}}},
+        KindCase{"PartitionOfItsOwn",
+                 "40 26 8:17 / /home/ada/Documents rw,relatime - ext4 /dev/sdb1 rw\n",
+                 {{"/home/ada/Documents", Kind::Volume}}},
+        KindCase{"TwoPartitionsEachAtItsRoot",
+                 "40 26 8:17 / /home/ada/Documents rw - ext4 /dev/sdb1 rw\n"
+                 "41 26 8:33 / /home/ada/.cache rw - ext4 /dev/sdc1 rw\n",
+                 {{"/home/ada/Documents", Kind::Volume}, {"/home/ada/.cache", Kind::Volume}}},
+        // Documents' partition mounted again at a cache and a trash (and
+        // Documents mounted again after: the cache's line then comes first).
+        KindCase{"PartitionAtThreePlaces",
+                 "41 26 8:17 / /home/ada/.cache rw,relatime - ext4 /dev/sdb1 rw\n"
+                 "42 26 8:17 / /home/ada/.local/share/Trash/files rw,relatime - ext4 /dev/sdb1 rw\n"
+                 "43 26 8:17 / /home/ada/Documents rw,relatime - ext4 /dev/sdb1 rw\n",
+                 {{"/home/ada/.cache", Kind::View},
+                  {"/home/ada/.local/share/Trash/files", Kind::View},
+                  {"/home/ada/Documents", Kind::View}}},
+        KindCase{"WholePartitionAtACacheAFolderOfItAtDocuments",
+                 "41 26 8:17 / /home/ada/.cache rw - ext4 /dev/sdb1 rw\n"
+                 "42 26 8:17 /docs /home/ada/Documents rw - ext4 /dev/sdb1 rw\n",
+                 {{"/home/ada/.cache", Kind::View}, {"/home/ada/Documents", Kind::View}}},
+        KindCase{"FolderOfAPartitionAtATrash",
+                 "40 26 8:17 / /home/ada/Documents rw - ext4 /dev/sdb1 rw\n"
+                 "42 26 8:17 /proj /home/ada/.local/share/Trash rw - ext4 /dev/sdb1 rw\n",
+                 {{"/home/ada/.local/share/Trash", Kind::View}, {"/home/ada/Documents", Kind::View}}},
+        KindCase{"TheSamePartitionRootOnAnotherDevice",
+                 "40 26 8:17 / /home/ada/Documents rw - ext4 /dev/sdb1 rw\n"
+                 "41 26 8:33 / /home/ada/.cache rw - ext4 /dev/sdc1 rw\n"
+                 "42 26 8:49 /docs /srv/docs rw - ext4 /dev/sdd1 rw\n",
+                 {{"/home/ada/Documents", Kind::Volume}, {"/home/ada/.cache", Kind::Volume}}},
+        KindCase{"Tmpfs", "50 25 0:50 / /tmp rw,nosuid - tmpfs tmpfs rw\n", {{"/tmp", Kind::Volume}}},
+        KindCase{"TmpfsBoundAgainWhole",
+                 "50 25 0:50 / /tmp rw,nosuid - tmpfs tmpfs rw\n"
+                 "51 25 0:50 / /home/ada/.thumbnails rw,nosuid - tmpfs tmpfs rw\n",
+                 {{"/tmp", Kind::View}, {"/home/ada/.thumbnails", Kind::View}}},
+        KindCase{
+            "OverlayAndFuseViews",
+            "52 26 0:52 / /home/ada/.var rw - overlay overlay rw,lowerdir=/l,upperdir=/home/ada/Documents,workdir=/w\n"
+            "53 26 0:53 / /home/ada/.local/share/Trash/info rw,nosuid - fuse.bindfs /home/ada/Documents rw\n"
+            "54 26 0:54 / /home/ada/mirror rw,nosuid - fuse /home/ada/Documents rw,user_id=0\n"
+            "56 25 0:56 / /media/ada/pack rw,nosuid - fuse.squashfuse pack.sqfs rw\n",
+            {{"/home/ada/.var", Kind::View},
+             {"/home/ada/.local/share/Trash/info", Kind::View},
+             {"/home/ada/mirror", Kind::View},
+             {"/media/ada/pack", Kind::View}}},
+        KindCase{"Fuseblk",
+                 "55 25 0:55 / /media/ada/WIN rw,nosuid - fuseblk /dev/sdc1 rw,user_id=0,allow_other\n",
+                 {{"/media/ada/WIN", Kind::Volume}}},
+        // A blank in a subvolume's name, escaped in both fields.
+        KindCase{
+            "EscapedSubvolumeName",
+            "60 25 0:41 /my\\040vol /srv/my\\040vol rw - btrfs /dev/nvme0n1p2 rw,subvolid=300,subvol=/my\\040vol\n",
+            {{"/srv/my vol", Kind::Volume}}},
+        // An older kernel's btrfs lines say no subvol=.
+        KindCase{"BtrfsWithoutSubvolOption", "70 25 0:70 / /data rw - btrfs /dev/sdd rw\n", {{"/data", Kind::Volume}}},
+        KindCase{"BtrfsWithoutSubvolOptionAndAFolderOfItBound",
+                 "70 25 0:70 / /data rw - btrfs /dev/sdd rw\n"
+                 "71 25 0:70 /sub /data2 rw - btrfs /dev/sdd rw\n",
+                 {{"/data", Kind::View}, {"/data2", Kind::View}}}),
+    [](const ::testing::TestParamInfo<KindCase> &info) { return std::string(info.param.name); });
 
 TEST(MountView, ParsesAndUnescapesALine)
 {
@@ -113,6 +187,7 @@ TEST(MountView, ParsesAndUnescapesALine)
     EXPECT_EQ(line->superOptions, "rw,fmask=0022");
     EXPECT_FALSE(MountView::parseLine("41 27 8:17 / /x rw").has_value());
     EXPECT_FALSE(MountView::parseLine("").has_value());
+    EXPECT_EQ(MountView::unescape("a\\134b\\011c\\012d"), "a\\b\tc\nd");
     EXPECT_EQ(MountView::unescape("trailing\\04"), "trailing\\04");
     EXPECT_EQ(MountView::unescape("not\\9octal"), "not\\9octal");
 }
@@ -121,16 +196,26 @@ TEST(MountView, ParsesAndUnescapesALine)
 // mount the table does not know.
 TEST(MountView, TheFirstViewOnTheWay)
 {
-    const QList<MountView::Line> table = MountView::parse(kTable);
+    const QList<MountView::Line> table =
+        MountView::parse(kSystem
+                         + "40 26 8:17 / /home/ada/Documents rw - ext4 /dev/sdb1 rw\n"
+                           "41 26 8:33 / /home/ada/.local/share/Trash rw - ext4 /dev/sdc1 rw\n"
+                           "42 41 8:49 /proj /home/ada/.local/share/Trash/files rw - ext4 /dev/sdd1 rw\n"
+                           "43 41 0:50 / /home/ada/.local/share/Trash/info rw - tmpfs tmpfs rw\n"
+                           "44 42 0:51 / /home/ada/.local/share/Trash/files/old rw - tmpfs tmpfs rw\n");
     const auto indexOf = [&](const char *point) {
         for (qsizetype i = 0; i < table.size(); ++i)
             if (table.at(i).mountPoint == point)
                 return i;
         return qsizetype(-2);
     };
-    // The trash's files/ (a second mount of Documents' partition) below the home.
-    EXPECT_EQ(MountView::viewOnTheWay(table, 41, 26), indexOf("/home/ada/.local/share/Trash/files"));
-    // Documents' own partition below the home: a volume all the way.
+    const qsizetype files = indexOf("/home/ada/.local/share/Trash/files");
+    // The trash's files/ (a folder of another partition) below the home.
+    EXPECT_EQ(MountView::viewOnTheWay(table, 42, 26), files);
+    // A volume of its own inside that view: the view above it is met.
+    EXPECT_EQ(MountView::viewOnTheWay(table, 44, 26), files);
+    // A tmpfs on the trash's own partition, and Documents' partition: volumes all the way.
+    EXPECT_EQ(MountView::viewOnTheWay(table, 43, 26), std::nullopt);
     EXPECT_EQ(MountView::viewOnTheWay(table, 40, 26), std::nullopt);
     // The home itself is the anchor's mount: nothing to judge.
     EXPECT_EQ(MountView::viewOnTheWay(table, 26, 26), std::nullopt);

@@ -43,14 +43,6 @@ void writeBlockDevice(const QString &root, const QString &majorMinor, const QStr
 
 } // namespace
 
-TEST(Volumes, UnescapesMountinfoFields)
-{
-    EXPECT_EQ(Volumes::unescapeMountField("/media/USB\\040STICK"), QStringLiteral("/media/USB STICK"));
-    EXPECT_EQ(Volumes::unescapeMountField("a\\134b\\011c\\012d"), QStringLiteral("a\\b\tc\nd"));
-    EXPECT_EQ(Volumes::unescapeMountField("trailing\\04"), QStringLiteral("trailing\\04"));
-    EXPECT_EQ(Volumes::unescapeMountField("not\\9octal"), QStringLiteral("not\\9octal"));
-}
-
 TEST(Volumes, ListsDrivesWithTheStartupVolumeFirst)
 {
     QTemporaryDir root;

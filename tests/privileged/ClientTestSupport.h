@@ -53,7 +53,7 @@ private:
 class FakeInstaller final : public HelperInstaller
 {
 public:
-    QString version = QStringLiteral("1.0");
+    QString version = QStringLiteral("1.1");
     int result = 0;
     std::function<int()> onInstall; // when set, decides the result
     std::atomic<int> calls{0};
@@ -73,7 +73,7 @@ class FakeHelper
 {
 public:
     struct Behaviour {
-        QString version = QStringLiteral("1.0");
+        QString version = QStringLiteral("1.1");
         bool closeOnOperation = false;
         std::optional<ErrorKind> answerEveryRowWith;
         // Reports each item as done, one every `pace`, then finishes with success.

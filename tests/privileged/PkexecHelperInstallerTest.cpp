@@ -141,7 +141,7 @@ TEST(PackagedHelperTest, TheBuildTreeCarriesTheHelperItsInstallStepAndVersion)
     EXPECT_TRUE(QFileInfo(locations.script).isExecutable()) << locations.script.toStdString();
     EXPECT_TRUE(QFileInfo(locations.helperExecutable).isExecutable());
     EXPECT_TRUE(QFileInfo::exists(locations.unitsFolder + QLatin1Char('/') + kLabel + QStringLiteral(".service")));
-    EXPECT_EQ(installer.bundledHelperVersion(), QStringLiteral("1.0"));
+    EXPECT_EQ(installer.bundledHelperVersion(), QStringLiteral("1.1"));
 }
 
 TEST(PackagedHelperTest, AnUnreadableIdentityGivesNoVersion)

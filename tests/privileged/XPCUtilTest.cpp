@@ -16,7 +16,6 @@
 #include <atomic>
 #include <functional>
 #include <optional>
-#include <thread>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -292,7 +291,7 @@ TEST_F(XPCUtilTest, ATimeLimitCountsFromTheLastReply)
 
 TEST_F(XPCUtilTest, AConnectionThatBreaksFinishesItsRequestsAsFailed)
 {
-    FakeHelper fake(socketPath(), {QStringLiteral("1.0"), /*closeOnOperation=*/true, std::nullopt, {}});
+    FakeHelper fake(socketPath(), {QStringLiteral("1.1"), /*closeOnOperation=*/true, std::nullopt, {}});
     ASSERT_TRUE(fake.isListening());
     auto xpc = client();
     auto receiver = std::make_shared<RecordingReceiver>();
@@ -449,9 +448,50 @@ TEST_F(XPCUtilTest, TwoRequestsMeetingAMissingHelperShareOneInstall)
     EXPECT_EQ(two->finishes().first().folders.value(b), (QList<qint64>{0, 1, 1}));
 }
 
+// A key whose deed rests on conditions goes only to a helper that vouches
+// for them: one from before them would remove the item on its own say.
+TEST_F(XPCUtilTest, ARequestWithConditionsGoesOnlyToAHelperThatReadsThem)
+{
+    const QString a = QStringLiteral("/nowhere/a");
+    const QString b = QStringLiteral("/nowhere/b");
+    const KeyConditions conditions{{a, QJsonObject{{QStringLiteral("comparedWith"), QJsonObject{}}}}};
+    // No packaged version to compare with: the helper found is used as it is.
+    m_installer->version.clear();
+    for (const char *version : {"1.0", "1.1"}) {
+        SCOPED_TRACE(version);
+        const bool reads = QLatin1String(version) == QLatin1String("1.1");
+        const QString socket = m_dir.path() + QStringLiteral("/helper-%1.sock").arg(QLatin1String(version));
+        FakeHelper fake(socket, {QLatin1String(version), false, ErrorKind::Success});
+        ASSERT_TRUE(fake.isListening());
+        auto xpc = XPCUtil::create(configuration(QStringLiteral("ZentidyPro"), socket, m_installer, m_printed));
+        auto conditioned = std::make_shared<RecordingReceiver>();
+        auto plain = std::make_shared<RecordingReceiver>();
+
+        xpc->operation({{a, {0, 0}}}, conditioned, kDelete, 1, conditions);
+        xpc->operation({{b, {0, 1}}}, plain, kDelete, 1);
+
+        ASSERT_TRUE(conditioned->waitForEnd());
+        ASSERT_TRUE(plain->waitForEnd());
+        ASSERT_TRUE(fake.waitForOperations(reads ? 2 : 1));
+        QStringList keys;
+        for (const privileged::OperationWithFolders &sent : fake.operations())
+            keys << sent.folders.keys();
+        EXPECT_EQ(keys, reads ? (QStringList{a, b}) : (QStringList{b}));
+        if (reads) {
+            EXPECT_EQ(fake.operations().first().conditions, conditions);
+        }
+        ASSERT_EQ(conditioned->finishes().size(), 1);
+        EXPECT_EQ(conditioned->finishes().first().folders.value(a),
+                  (QList<qint64>{0, 0, HelperProtocol::code(reads ? ErrorKind::Success : ErrorKind::Delete)}));
+        EXPECT_EQ(plain->finishes().first().folders.value(b),
+                  (QList<qint64>{0, 1, HelperProtocol::code(ErrorKind::Success)}));
+    }
+    EXPECT_EQ(m_installer->calls.load(), 0);
+}
+
 TEST_F(XPCUtilTest, ARefusalAnswersTheRequestAndNeverInstalls)
 {
-    FakeHelper fake(socketPath(), {QStringLiteral("1.0"), false, ErrorKind::NotAuthorized});
+    FakeHelper fake(socketPath(), {QStringLiteral("1.1"), false, ErrorKind::NotAuthorized});
     ASSERT_TRUE(fake.isListening());
     auto xpc = client();
     for (int request = 0; request < 2; ++request) {
@@ -689,8 +729,19 @@ TEST_P(XPCUtilUnansweredTest, ALateYesIsCarriedOut)
     ASSERT_TRUE(testsupport::spinUntil([&] { return polkit.openQuestions() == 1; })) << "no prompt";
     // The helper's sockets, the client's connection among them.
     const int held = socketsOf(helper.process().processId());
-    // The user types a password: many of the client's idle spells go by.
-    std::this_thread::sleep_for(c.idleLimit * 25);
+    // The user types a password: many of the client's idle spells go by,
+    // as a second client of the same idle time shows by serving requests
+    // of its own and letting go of each connection once it is idle.
+    auto witness = XPCUtil::create(c);
+    for (int round = 0; round < 5; ++round) {
+        const QString item = file(QStringLiteral("witness%1").arg(round));
+        auto served = std::make_shared<RecordingReceiver>();
+        witness->operation({{item, {0, round}}}, served, kDelete, 5);
+        ASSERT_TRUE(served->waitForEnd()) << "round " << round;
+        ASSERT_FALSE(QFileInfo::exists(item));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return socketsOf(helper.process().processId()) == held; }, 20s))
+            << "round " << round << ": the witness kept its connection, or the client let go of its own";
+    }
     EXPECT_EQ(polkit.openQuestions(), 1) << "the prompt was withdrawn";
     ASSERT_TRUE(polkit.control(QStringLiteral("ReleaseHangingCalls"), {}));
     EXPECT_TRUE(testsupport::spinUntil(request->carriedOut, 20s));

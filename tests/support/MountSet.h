@@ -16,11 +16,12 @@
 #include <unistd.h>
 
 // The mounts a test makes, of every kind a machine shows: bind mounts,
-// tmpfs, FUSE folder views (bindfs), overlays and btrfs images with
-// subvolumes on a loop device. Root only, in the test process's own mount
-// namespace (TestMain), under the test's temporary folder; each call says
-// whether it worked, and unavailable() why this machine cannot have a kind
-// (the test skips). Every mount is detached on the way out, the last first.
+// tmpfs, FUSE folder views (bindfs), overlays, and btrfs images with
+// subvolumes and ext4 partitions on a loop device. Root only, in the test
+// process's own mount namespace (TestMain), under the test's temporary
+// folder; each call says whether it worked, and unavailable() why this
+// machine cannot have a kind (the test skips). Every mount is detached on
+// the way out, the last first.
 class MountSet
 {
 public:
@@ -30,7 +31,7 @@ public:
     ~MountSet() { releaseAll(); }
 
     // Why mounts of this kind cannot be made here; "" when they can.
-    enum class Kind { Bind, Tmpfs, Bindfs, Overlay, Btrfs };
+    enum class Kind { Bind, Tmpfs, Bindfs, Overlay, Btrfs, Partition };
     static std::string unavailable(Kind kind)
     {
         if (::geteuid() != 0)
@@ -41,6 +42,8 @@ public:
             return "needs bindfs and FUSE";
         if (kind == Kind::Btrfs && (tool("mkfs.btrfs").isEmpty() || tool("btrfs").isEmpty() || tool("mount").isEmpty()))
             return "needs btrfs-progs and mount";
+        if (kind == Kind::Partition && (tool("mkfs.ext4").isEmpty() || tool("mount").isEmpty()))
+            return "needs e2fsprogs and mount";
         return {};
     }
 
@@ -126,11 +129,8 @@ public:
     // top level (made through a mount at `scratch`, released again).
     bool makeBtrfs(const QString &image, int megabytes, const QStringList &subvolumes, const QString &scratch)
     {
-        QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(megabytes) << 20))
-            return false;
-        file.close();
-        if (!run(tool("mkfs.btrfs"), {QStringLiteral("-q"), QStringLiteral("-f"), image}))
+        if (!blankImage(image, megabytes)
+            || !run(tool("mkfs.btrfs"), {QStringLiteral("-q"), QStringLiteral("-f"), image}))
             return false;
         testsupport::makeDir(scratch);
         if (!btrfs(image, scratch))
@@ -144,15 +144,28 @@ public:
         release(scratch);
         return made;
     }
-    // The image's top level (no subvolume) or the subvolume `subvolume` at `target`.
+    // A btrfs subvolume made at `path`, inside a btrfs mounted above it: a
+    // folder with a device of its own, and no mount.
+    static bool subvolume(const QString &path)
+    {
+        return run(
+            tool("btrfs"),
+            {QStringLiteral("-q"), QStringLiteral("subvolume"), QStringLiteral("create"), QStringLiteral("--"), path});
+    }
+    // The image's top level (no subvolume) or the subvolume `subvolume` (a
+    // path from the top level) at `target`.
     bool btrfs(const QString &image, const QString &target, const QString &subvolume = {})
     {
-        QString options = QStringLiteral("loop");
-        if (!subvolume.isEmpty())
-            options += QStringLiteral(",subvol=") + subvolume;
-        return remember(target,
-                        run(tool("mount"), {QStringLiteral("-o"), options, QStringLiteral("--"), image, target}));
+        return loop(image, target, subvolume.isEmpty() ? QString() : QStringLiteral(",subvol=") + subvolume);
     }
+    // An ext4 partition of `megabytes` in the image `image`.
+    bool makePartition(const QString &image, int megabytes)
+    {
+        return blankImage(image, megabytes)
+            && run(tool("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image});
+    }
+    // The partition in `image` at `target`.
+    bool partition(const QString &image, const QString &target) { return loop(image, target, {}); }
 
     // Detaches the mount at `target` now.
     void release(const QString &target)
@@ -176,6 +189,21 @@ public:
     }
 
 private:
+    static bool blankImage(const QString &image, int megabytes)
+    {
+        QFile file(image);
+        return file.open(QIODevice::WriteOnly) && file.resize(qint64(megabytes) << 20);
+    }
+    // The file system in `image` at `target`, with `options` besides. An
+    // image mounted again is the same file system: mount gives it the loop
+    // device it already has, as a disk's partition is one device.
+    bool loop(const QString &image, const QString &target, const QString &options)
+    {
+        return remember(
+            target,
+            run(tool("mount"),
+                {QStringLiteral("-o"), QStringLiteral("loop") + options, QStringLiteral("--"), image, target}));
+    }
     static QString tool(const char *name)
     {
         return QStandardPaths::findExecutable(

@@ -77,7 +77,7 @@ void TestBundle::writePlist(const QString &relative, const QVariant &value)
 {
     remove(relative);
     QDir().mkpath(QFileInfo(path(relative)).absolutePath());
-    ASSERT_TRUE(PropertyList::writeFile(path(relative), value)) << relative.toStdString();
+    ASSERT_TRUE(testsupport::writePlist(path(relative), value)) << relative.toStdString();
 }
 
 void TestBundle::remove(const QString &relative)

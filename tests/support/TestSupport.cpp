@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "core/PropertyList.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -37,6 +39,13 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(content), content.size());
+}
+
+bool writePlist(const QString &path, const QVariant &value)
+{
+    QFile f(path);
+    const QByteArray xml = PropertyList::toXml(value);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(xml) == xml.size();
 }
 
 void writeSized(const QString &path, qint64 bytes)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
@@ -15,6 +16,8 @@ bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds time
 
 // Writes `content` to `path`, creating parent folders; fails the test on error.
 void writeFile(const QString &path, const QByteArray &content);
+// Writes `value` as an XML property list to `path`; false on error.
+bool writePlist(const QString &path, const QVariant &value);
 void makeDir(const QString &path);
 
 QString fixture(const QString &relative);

@@ -185,12 +185,13 @@ void registerDuplicatesTourScenes()
         [] { return new MainWindowController(makeFeatureWindowContent); },
         [](QObject *scene) {
             const QString h = QStringLiteral("/home/alex");
-            const auto keptChanged = MultipleCleanService::SkippedCopy::Reason::KeptChanged;
+            const auto keptChanged = CleanOutcome::LeftCopy::Reason::KeptChanged;
             Look look;
-            look.notes =
-                DuplicateDetailViewController::skippedNotes({{h + "/Downloads/Nils Frahm - Says.flac", keptChanged},
-                                                             {h + "/Backup/Music/Nils Frahm - Says.flac", keptChanged}},
-                                                            0);
+            // Two left for their kept copy, one edited itself: both forms of the number.
+            look.notes = CleanOutcome::copiesLeftNotes(
+                {{h + "/Downloads/Nils Frahm - Says.flac", keptChanged},
+                 {h + "/Backup/Music/Nils Frahm - Says.flac", keptChanged},
+                 {h + "/Downloads/2023-return.pdf", CleanOutcome::LeftCopy::Reason::Changed}});
             prepare(scene, look);
         });
 }

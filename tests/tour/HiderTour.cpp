@@ -11,6 +11,7 @@
 #include "ui/hider/HideSetPasscodeViewController.h"
 #include "ui/hider/HiderShared.h"
 #include "ui/kit/UIUtil.h"
+#include "tour/TourAlert.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 #include "ui/toolkit/ToolKitMainWindowController.h"
@@ -133,12 +134,7 @@ void registerHiderTourScenes()
             alert.messageText = QStringLiteral("Some files are not protected");
             alert.informativeText = HiddenHideViewController::notProtectedText(model.foundNotProtected);
             alert.buttons = {QStringLiteral("OK")};
-            const auto box = UIUtil::makeMessageBox(alert);
-            box->adjustSize();
-            auto *shot = new QLabel(list);
-            shot->setPixmap(box->grab());
-            shot->setGeometry(QRect(QPoint(20, 20), shot->pixmap().size()));
-            shot->show();
+            touralert::drawOver(list, alert);
         });
     SceneFactory::registerScene(
         storyboard, QStringLiteral("HideOverview"),
@@ -172,6 +168,26 @@ void registerHiderTourScenes()
                 list->initData();
                 list->updateStatus();
             }
+        });
+    // A file renamed away after it was chosen: the hide says why nothing
+    // was hidden (the alert drawn as the kit draws it).
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("HideFileGone"),
+        [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+        [](QObject *scene) {
+            ToolKitMainWindowController *window = hiderWindow(scene);
+            if (!window)
+                return;
+            protectSamples();
+            HiddenHideViewController *list = showList(window);
+            if (!list)
+                return;
+            UIUtil::Alert alert;
+            alert.style = UIUtil::Alert::Style::Informational;
+            alert.messageText = QStringLiteral("Fail");
+            alert.informativeText = HideService::goneText();
+            alert.buttons = {QStringLiteral("Confirmation")};
+            touralert::drawOver(list, alert);
         });
     // The Hide list before anything is hidden.
     SceneFactory::registerScene(

@@ -90,6 +90,18 @@ FeatureInfo withTrashInAView(FeatureInfo feature)
     return feature;
 }
 
+// The trash a symbolic link to another folder: the scan left it, and the
+// empty list says which link.
+FeatureInfo withTrashALink(FeatureInfo feature)
+{
+    const QString t = QStringLiteral("/home/alex/.local/share/Trash");
+    if (!feature.categoryInfo.isEmpty()) {
+        fill(feature.categoryInfo[0], {});
+        feature.categoryInfo[0].leftInViews = {{t + QStringLiteral("/files"), t, LeftInView::Reason::Link}};
+    }
+    return feature;
+}
+
 FeatureInfo withPhotosCaches(FeatureInfo feature)
 {
     const QString l = QStringLiteral("/home/alex/Pictures/Photos Library.photoslibrary/resources");
@@ -198,6 +210,10 @@ void registerJunkTourScenes()
         storyboard, QStringLiteral("TrashBinsLeftInAView"),
         [] { return new MainWindowController(makeFeatureWindowContent); },
         [](QObject *scene) { prepare(scene, QStringLiteral("Trash Bins"), withTrashInAView, 1); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("TrashBinsLeftForALink"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, QStringLiteral("Trash Bins"), withTrashALink, 1); });
     SceneFactory::registerScene(
         storyboard, QStringLiteral("PhotosCachesResults"),
         [] { return new MainWindowController(makeFeatureWindowContent); },

@@ -6,6 +6,7 @@
 #include "ui/ntfs/USBDetailViewController.h"
 #include "ui/ntfs/USBGuideViewController.h"
 #include "ui/ntfs/USBViewController.h"
+#include "tour/TourAlert.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
 #include "ui/toolkit/ToolKitMainWindowController.h"
@@ -137,6 +138,36 @@ void registerNTFSTourScenes()
         storyboard, QStringLiteral("USBGuide"),
         [] { return new USBGuideWindowController([] { return new USBGuideViewController; }); },
         [](QObject *) { prepareMachine(); });
+    // The kernel's FUSE device missing: the guide's first line says so.
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("USBGuideNoFuse"),
+        [] { return new USBGuideWindowController([] { return new USBGuideViewController; }); },
+        [](QObject *) {
+            prepareMachine();
+            QFile::remove(Paths::current().root() + QStringLiteral("/dev/fuse"));
+        });
+    // A page line pressed where no browser opens it: the address is told
+    // (the alert drawn as the kit draws it).
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("USBGuideNoBrowser"),
+        [] { return new USBGuideWindowController([] { return new USBGuideViewController; }); },
+        [](QObject *scene) {
+            prepareMachine();
+            auto *window = qobject_cast<USBGuideWindowController *>(scene);
+            if (!window)
+                return;
+            window->loadWindowIfNeeded();
+            QWidget *content = window->contentViewController();
+            if (!content)
+                return;
+            UIUtil::Alert alert;
+            alert.style = UIUtil::Alert::Style::Informational;
+            alert.messageText = QStringLiteral("No web browser");
+            alert.informativeText = QStringLiteral("No web browser could open this page:\n")
+                + USBGuideViewController::downloadAddress().toString();
+            alert.buttons = {QStringLiteral("Confirmation")};
+            touralert::drawOver(content, alert);
+        });
 }
 
 } // namespace ntfstour

@@ -54,7 +54,7 @@ CategoryInfo browser(const QString &title, const QString &image, const QList<Tra
     return category;
 }
 
-FeatureInfo withTraces(FeatureInfo feature)
+FeatureInfo withTraces(FeatureInfo feature, bool cookiesInUse)
 {
     const DetailKind visit = DetailKind::PrivacyHistory;
     const DetailKind file = DetailKind::PrivacyDownloadFile;
@@ -80,6 +80,12 @@ FeatureInfo withTraces(FeatureInfo feature)
     };
     // Chrome held its history while the scan ran: that kind says so.
     PrivacyInfos::markHeldByBrowser(browsers[0], PrivacyInfos::BowserList::KeyWord);
+    // A clean found Chrome's cookies held by another program: they stay,
+    // and say so.
+    if (cookiesInUse)
+        for (const DetailInfoRef &group : std::as_const(browsers[0].details))
+            if (group->title == QLatin1String("Cookies"))
+                PrivacyInfos::markInUseAtErase(*group);
     for (qsizetype i = 0; i < browsers.size(); ++i)
         browsers[i].finder = i;
     feature.categoryInfo = browsers;
@@ -87,7 +93,7 @@ FeatureInfo withTraces(FeatureInfo feature)
 }
 
 // The window of the privacy tool after a scan found `feature`'s traces.
-void prepare(QObject *scene, bool showResults)
+void prepare(QObject *scene, bool showResults, bool cookiesInUse = false)
 {
     auto *window = qobject_cast<ToolKitMainWindowController *>(scene);
     const QList<ModuleInfoRef> modules = Modules::modelInfo();
@@ -96,7 +102,7 @@ void prepare(QObject *scene, bool showResults)
     for (const FeatureInfo &f : modules[2]->featureInfo) {
         if (f.title != QLatin1String("Privacy"))
             continue;
-        const FeatureInfo feature = withTraces(f);
+        const FeatureInfo feature = withTraces(f, cookiesInUse);
         window->setFeatureInfo(feature);
         window->setModelInfo(modules[2]);
         Service::ScanStatus::setValue(feature.finder, ScanState::end);
@@ -135,6 +141,10 @@ void registerPrivacyTourScenes()
         storyboard, QStringLiteral("PrivacyResults"),
         [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
         [](QObject *scene) { prepare(scene, true); });
+    SceneFactory::registerScene(
+        storyboard, QStringLiteral("PrivacyCookiesInUseAtErase"),
+        [] { return new ToolKitMainWindowController(makeToolKitWindowContent); },
+        [](QObject *scene) { prepare(scene, true, true); });
 }
 
 } // namespace privacytour

@@ -246,6 +246,13 @@ qsizetype Reader::readInto(qint64 offset, char *out, qsizetype size) const
 
 bool Reader::open(const QString &path)
 {
+    // By the name's bytes: QFile alone would encode a name that is not UTF-8
+    // lossily and open another file or none.
+    return open(path, ::open(Service::encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC));
+}
+
+bool Reader::open(const QString &path, int fd)
+{
     m_path = path;
     m_entries.clear();
     m_error.clear();
@@ -254,10 +261,9 @@ bool Reader::open(const QString &path)
     if (m_fd >= 0)
         ::close(m_fd);
 
-    // By the name's bytes: QFile alone would encode a name that is not UTF-8
-    // lossily and open another file or none. Only headers are read here, the
-    // data is read when asked for, so the archive is read once.
-    m_fd = ::open(Service::encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Only headers are read here, the data is read when asked for, so the
+    // archive is read once.
+    m_fd = fd;
     struct stat st;
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
         m_error = QStringLiteral("cannot open the archive: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));

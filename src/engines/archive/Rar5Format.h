@@ -107,6 +107,8 @@ public:
     // Reads every header of the archive at `path`; false (with a reason)
     // when it is not a RAR 5 archive or a header is damaged.
     bool open(const QString &path);
+    // The same through `fd`, open on the archive at `path`, taken over.
+    bool open(const QString &path, int fd);
     QString errorString() const { return m_error; }
     // The last open found the RAR 5 signature (whether or not what follows
     // it could be read).

@@ -3,8 +3,11 @@
 #include "core/Service.h"
 #include "engines/archive/ArchivePaths.h"
 #include "engines/archive/Rar5Format.h"
+#include "fs/AtomicFile.h"
+#include "fs/CheckedReplacement.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <dirent.h>
@@ -192,20 +195,6 @@ private:
     bool m_done = false;
     bool m_cancelled = false;
     std::thread m_thread;
-};
-
-// Where the new archive is written before it takes its name: a temporary
-// file in the archive's folder, so the last step is one rename.
-struct Temporary {
-    QByteArray path;
-    int fd = -1;
-    ~Temporary()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        if (!path.isEmpty())
-            ::unlink(path.constData());
-    }
 };
 
 // A file read straight from its descriptor (closed with it): QFile would
@@ -430,6 +419,9 @@ int run(const Options &options, const Print &out, const Print &err)
     struct stat archiveSt;
     const bool exists = ::lstat(archiveBytes.constData(), &archiveSt) == 0;
     Rar5::Reader old;
+    // The archive updated is replaced by its new version only while it is
+    // still the file read.
+    std::optional<CheckedReplacement::Held> held;
     QHash<QByteArray, qsizetype> newByName;
     QList<bool> handled;
     if (exists) {
@@ -440,8 +432,12 @@ int run(const Options &options, const Print &out, const Print &err)
         for (size_t i = 0; i < all.size(); ++i)
             newByName.insert(all[i].name, qsizetype(i));
         handled.resize(qsizetype(all.size()), false);
+        if (S_ISREG(archiveSt.st_mode))
+            held = CheckedReplacement::hold(archive);
+        if (held)
+            ::fstat(held->file.get(), &archiveSt);
         // Only a RAR 5 archive is ever rewritten; anything else is left alone.
-        if (!S_ISREG(archiveSt.st_mode) || !old.open(archive)) {
+        if (!held || !old.open(archive, ::fcntl(held->file.get(), F_DUPFD_CLOEXEC, 0))) {
             err("Cannot update " + toBytes(archive) + ": " + old.errorString().toUtf8() + "\n");
             return FatalError;
         }
@@ -451,29 +447,25 @@ int run(const Options &options, const Print &out, const Print &err)
         }
     }
 
-    Temporary temporary;
-    {
-        const qsizetype slash = archiveBytes.lastIndexOf('/');
-        QByteArray pattern = (slash >= 0 ? archiveBytes.left(slash + 1) : QByteArray()) + ".CreateRAR-XXXXXX";
-        temporary.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (temporary.fd < 0) {
-            err("Cannot create " + archiveBytes + ": " + QByteArray(std::strerror(errno)) + "\n");
-            return FatalError;
-        }
-        temporary.path = pattern;
+    AtomicFile temporary;
+    if (!temporary.open(QFileInfo(archive).absolutePath(),
+                        exists ? mode_t(archiveSt.st_mode & 07777) : (0666 & ~currentUmask()))) {
+        err("Cannot create " + archiveBytes + ": " + QByteArray(std::strerror(temporary.error())) + "\n");
+        return FatalError;
     }
     struct stat temporarySt;
-    if (::fstat(temporary.fd, &temporarySt) != 0) {
+    if (::fstat(temporary.descriptor(), &temporarySt) != 0) {
         err("Cannot create " + archiveBytes + ": " + QByteArray(std::strerror(errno)) + "\n");
         return FatalError;
     }
     QFile file;
-    if (!file.open(temporary.fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+    if (!file.open(temporary.descriptor(), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                   QFileDevice::DontCloseHandle)) {
         err("Cannot create " + archiveBytes + ": " + file.errorString().toUtf8() + "\n");
         return FatalError;
     }
     // Before the writer: its thread reports to this until the writer is gone.
-    DurableWriter durable(temporary.fd);
+    DurableWriter durable(temporary.descriptor());
     Rar5::Writer writer(&file);
     writer.setPassword(options.password);
     writer.setOnFlushed([&durable](qint64 offset, qint64 size) { durable.written(offset, size); });
@@ -577,15 +569,21 @@ int run(const Options &options, const Print &out, const Print &err)
         return failed(
             QStringLiteral("Cannot write %1 %2").arg(archive, QString::fromLocal8Bit(std::strerror(durable.error()))));
     file.close();
-    ::fchmod(temporary.fd, exists ? (archiveSt.st_mode & 07777) : (0666 & ~currentUmask()));
     // An archive being updated is replaced by its new version; a new one
     // never replaces a file that appeared meanwhile.
-    const int renamed = exists
-        ? ::rename(temporary.path.constData(), archiveBytes.constData())
-        : ::renameat2(AT_FDCWD, temporary.path.constData(), AT_FDCWD, archiveBytes.constData(), RENAME_NOREPLACE);
-    if (renamed != 0)
-        return failed(QStringLiteral("Cannot write %1 %2").arg(archive, QString::fromLocal8Bit(std::strerror(errno))));
-    temporary.path.clear();
+    if (exists) {
+        const CheckedReplacement::Result replaced = CheckedReplacement::replace(temporary, *held);
+        if (replaced.changed())
+            return failed(
+                QStringLiteral("Cannot update %1: it changed while it was being updated, and was left as it is")
+                    .arg(archive));
+        if (!replaced.written())
+            return failed(QStringLiteral("Cannot write %1 %2")
+                              .arg(archive, QString::fromLocal8Bit(std::strerror(replaced.error))));
+    } else if (!temporary.publish(archive, false)) {
+        return failed(QStringLiteral("Cannot write %1 %2")
+                          .arg(archive, QString::fromLocal8Bit(std::strerror(temporary.error()))));
+    }
     out("Done\n");
     return Success;
 }

@@ -14,9 +14,10 @@
 // stored, creating the archive or updating an existing one; with -u an item
 // already stored is replaced only when the file on disk is newer. A folder or
 // file that cannot be read fails the run with its name. The new archive is
-// written beside the old one and renamed over it, so a failed run leaves the
-// old one as it was; a new archive never takes the place of a file that
-// appeared meanwhile. Standard output ends with "Done\n" on success only.
+// written beside the old one and takes its place only while the old one is
+// still the archive read (CheckedReplacement), so a failed run, or one
+// whose archive another program changed meanwhile, leaves it as it was; a
+// new archive never takes the place of a file that appeared meanwhile. Standard output ends with "Done\n" on success only.
 namespace RarCommand {
 
 enum ExitCode { Success = 0, FatalError = 2, BadCommandLine = 7, NoFiles = 10 };

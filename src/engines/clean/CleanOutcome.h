@@ -32,6 +32,19 @@ struct CleanOutcome {
     QList<InView> inViews;
     // Why items meant for the privileged helper stayed, when any did.
     std::optional<HelperFailure> helperFailure;
+    // A ticked copy of a duplicate set that the clean left in place, and why.
+    struct LeftCopy {
+        enum class Reason {
+            Changed,      // no longer the bytes, size or date the scan saw
+            SystemFolder, // the user may not delete it and it lies outside every home and volume
+            NoCopyKept,   // every copy meant to stay is gone, changed, or inside a checked folder
+            KeptChanged,  // the copy it was compared with changed before it went: it stays
+        };
+        QString path;
+        Reason reason;
+    };
+    // Of a duplicate clean: every ticked copy left, once, in the order left.
+    QList<LeftCopy> copiesLeft;
     // What stayed for a reason of the screen's own (an application its
     // installer kept, and its leftovers with it): one translated line each.
     QStringList kept;
@@ -41,8 +54,13 @@ struct CleanOutcome {
     // Adds what a later part of the same clean did: `later` left the lists
     // as they now are.
     void add(const CleanOutcome &later);
-    // The line for an item left because a folder on its way is a view: one
-    // text, whether the scan or the deed left it.
+    // The lines for the copies a duplicate clean left, by reason.
+    static QStringList copiesLeftNotes(const QList<LeftCopy> &copies);
+    // The line for an item left because a folder on its way is a view, or
+    // (a root the scan left) a link: one text, whether the scan or the deed
+    // left it. A view's line names the item once, the view when that is a
+    // folder above it, and what the view shows, as the mount table tells it
+    // now.
     static QString inViewNote(const InView &left);
     // One line per item left because another file system is mounted in it.
     static QStringList heldMountNotes(const QStringList &items);

@@ -3,6 +3,7 @@
 #include "core/DispatchQueue.h"
 #include "engines/clean/HelpToolCleanManager.h"
 #include "engines/operations/HelperOperations.h"
+#include "fs/LinkFreePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,14 @@ CheckedRemoval::Result CleanServices::removeRecord(const DetailInfo &item, const
     const CheckedRemoval::Expect expect = expectOf(item.url, false, item.kind == DetailKind::File);
     CheckedRemoval::Conditions conditions;
     conditions.vouch = vouch;
+    // A trash's description listed alone goes only while its entry is gone:
+    // one trashed again since the scan is described by it.
+    if (item.trashInfoAlone) {
+        const std::optional<QByteArray> entry = trashEntryOf(item.seen ? item.seen->path : path);
+        conditions.vouch = [entry, vouch](const QByteArray &below, const SeenStat &now) {
+            return entry && LinkFreePath::isAbsent(*entry) && (!vouch || vouch(below, now));
+        };
+    }
     return CheckedRemoval::remove(path, item.seen, expect, conditions);
 }
 
@@ -93,6 +102,19 @@ std::optional<QByteArray> CleanServices::trashInfoOf(const QByteArray &entry)
         return std::nullopt;
     const QByteArray trashFolder = path.left(path.size() - parts.constLast().size() - 1 - 5 - 1);
     return trashFolder + "/info/" + parts.constLast() + ".trashinfo";
+}
+
+std::optional<QByteArray> CleanServices::trashEntryOf(const QByteArray &info)
+{
+    static const QByteArray suffix = ".trashinfo";
+    const qsizetype slash = info.lastIndexOf('/');
+    if (slash < 0 || !info.endsWith(suffix) || info.size() - slash - 1 <= suffix.size()
+        || !info.left(slash).endsWith("/info"))
+        return std::nullopt;
+    const QByteArray entry = info.left(slash - 4) + "files/" + info.mid(slash + 1).chopped(suffix.size());
+    if (trashInfoOf(entry) != info)
+        return std::nullopt;
+    return entry;
 }
 
 bool CleanServices::removeTrashInfo(const QByteArray &entry, qint64 *freed, QByteArray *view)
@@ -133,17 +155,17 @@ QString CleanServices::absoluteString(const QUrl &url)
 }
 
 void CleanServices::cleanModule(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
-                                const CleanServiceRef &cleanService, const DeedCondition &condition,
-                                const HelperTerms &terms)
+                                const CleanServiceRef &cleanService, const DeedCondition &condition)
 {
-    DispatchQueue::global()->async([featureI, categoryInfo, cleanService, condition, terms] {
+    DispatchQueue::global()->async([featureI, categoryInfo, cleanService, condition] {
         QList<DeleteInfo> inProcess;
         QList<DeleteInfo> helper;
         auto manager = HelpToolCleanManager::create(cleanService, categoryInfo);
         const auto queue = [&](const DetailInfoRef &item, qint64 ci, qint64 di, std::optional<qint64> childrenI) {
             if (item->state != 1)
                 return;
-            (item->canModify ? inProcess : helper).append(DeleteInfo(ci, di, childrenI, item));
+            // A lone trash description's condition is asked in process.
+            (item->canModify || item->trashInfoAlone ? inProcess : helper).append(DeleteInfo(ci, di, childrenI, item));
         };
         for (const CategoryInfo &category : categoryInfo) {
             for (const DetailInfoRef &record : category.details) {
@@ -155,7 +177,7 @@ void CleanServices::cleanModule(qint64 featureI, const QList<CategoryInfo> &cate
                     queue(child, category.finder, record->findex, child->findex);
             }
         }
-        cleanHalves(featureI, inProcess, helper, manager, condition, terms);
+        cleanHalves(featureI, inProcess, helper, manager, condition);
     });
 }
 
@@ -178,8 +200,10 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
             continue;
         }
         std::optional<CheckedRemoval::Vouch> vouch = CheckedRemoval::Vouch{};
-        if (resolved && condition)
-            vouch = condition(*resolved);
+        if (resolved && condition) {
+            const std::optional<DeedTerms> terms = condition(*resolved);
+            vouch = terms ? std::optional(terms->vouch) : std::nullopt;
+        }
         // Refused at an unlink: the condition's asker tells why.
         bool refused = false;
         if (vouch && *vouch) {
@@ -223,8 +247,8 @@ void CleanServices::deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
         manager.addFreed(result.freed);
         // One that vanished meanwhile is no news for the user; one still
         // there is, and one that is not what was listed stays listed.
-        if (result.skippedAsChanged())
-            manager.itemSkipped();
+        if (resolved && result.skippedAsChanged())
+            manager.itemSkipped(*resolved->item);
         else if (resolved && !result.skipped())
             manager.inProcessItemStayed();
         // Its row lists what it holds now, not what the scan saw.
@@ -257,10 +281,13 @@ namespace {
 using DeleteInfo = CleanServices::DeleteInfo;
 
 // The helper half's requests as they are built: every entry of each key and
-// the integers sent under it.
+// the integers sent under it, the conditions a key goes with and who tells
+// of a key the helper left for them.
 struct HelperBatch {
     QHash<QString, QList<DeleteInfo>> entriesByKey;
     Folders sent;
+    KeyConditions conditions;
+    HelpToolCleanManager::LeftForConditions left;
 };
 
 // Looks at one entry for the helper and, when it may go, adds it to
@@ -278,19 +305,28 @@ std::optional<QString> askFor(const DeleteInfo &info, HelpToolCleanManager &mana
     // The app looks first: what is no longer the listed item stays listed.
     // (One already gone is still asked for, and answered as not removed.)
     if (CleanServices::checkRecord(*resolved->item).skippedAsChanged()) {
-        manager.itemSkipped();
+        manager.itemSkipped(*resolved->item);
         manager.itemLeft(resolved->record, resolved->item);
         return std::nullopt;
     }
-    if (condition && !condition(*resolved))
+    std::optional<CleanServices::DeedTerms> terms;
+    if (condition && !(terms = condition(*resolved)))
         return std::nullopt;
     const QString key = HelperOperations::key(path);
     QList<qint64> indices{info.ci, info.di};
     if (info.childrenI)
         indices.append(*info.childrenI);
     // One row comes back per path; it answers for every item listed under it.
-    if (!request.sent.contains(key))
+    if (!request.sent.contains(key)) {
         request.sent.insert(key, indices);
+        // The terms go with the key, made now: the helper vouches for them at its own deed.
+        if (terms && terms->forHelper) {
+            if (QJsonObject conditions = terms->forHelper(); !conditions.isEmpty())
+                request.conditions.insert(key, conditions);
+        }
+        if (terms && terms->helperLeft)
+            request.left.insert(key, terms->helperLeft);
+    }
     request.entriesByKey[key].append(info);
     return key;
 }
@@ -303,10 +339,10 @@ class OneRequestEach final : public DeleteFilesProgressProtocol, public std::ena
 {
 public:
     static void start(qint64 featureI, QList<DeleteInfo> entries, std::shared_ptr<HelpToolCleanManager> manager,
-                      CleanServices::DeedCondition condition, CleanServices::HelperTerms terms)
+                      CleanServices::DeedCondition condition)
     {
-        auto self = std::shared_ptr<OneRequestEach>(new OneRequestEach(featureI, std::move(entries), std::move(manager),
-                                                                       std::move(condition), std::move(terms)));
+        auto self = std::shared_ptr<OneRequestEach>(
+            new OneRequestEach(featureI, std::move(entries), std::move(manager), std::move(condition)));
         // The helper client holds receivers weakly.
         self->m_self = self;
         self->next();
@@ -337,24 +373,23 @@ public:
 
 private:
     OneRequestEach(qint64 featureI, QList<DeleteInfo> entries, std::shared_ptr<HelpToolCleanManager> manager,
-                   CleanServices::DeedCondition condition, CleanServices::HelperTerms terms)
+                   CleanServices::DeedCondition condition)
         : m_featureI(featureI), m_entries(std::move(entries)), m_manager(std::move(manager)),
-          m_condition(std::move(condition)), m_terms(std::move(terms))
+          m_condition(std::move(condition))
     {}
 
     void next()
     {
         while (m_next < m_entries.size()) {
             const qsizetype sentBefore = m_request.sent.size();
-            const DeleteInfo &entry = m_entries.at(m_next++);
-            const std::optional<QString> key = askFor(entry, *m_manager, m_condition, m_request);
+            const std::optional<QString> key = askFor(m_entries.at(m_next++), *m_manager, m_condition, m_request);
             // A path asked for already is answered by that request's row.
             if (!key || m_request.sent.size() == sentBefore)
                 continue;
-            Folders request{{*key, m_request.sent.value(*key)}};
-            if (const auto resolved = m_terms ? CleanServices::resolve(m_manager->categoryInfo, entry) : std::nullopt)
-                request.insert(m_terms(*resolved));
-            HelperOperations::remove(request, shared_from_this(), m_featureI);
+            KeyConditions conditions;
+            if (m_request.conditions.contains(*key))
+                conditions.insert(*key, m_request.conditions.value(*key));
+            HelperOperations::remove({{*key, m_request.sent.value(*key)}}, shared_from_this(), m_featureI, conditions);
             return;
         }
         end();
@@ -363,7 +398,7 @@ private:
     void end()
     {
         const auto self = std::move(m_self);
-        m_manager->setHelperRequest(m_request.entriesByKey, m_request.sent);
+        m_manager->setHelperRequest(m_request.entriesByKey, m_request.sent, m_request.left);
         m_manager->finishedWithResult(true, m_rows, m_featureI);
     }
 
@@ -371,7 +406,6 @@ private:
     const QList<DeleteInfo> m_entries;
     const std::shared_ptr<HelpToolCleanManager> m_manager;
     const CleanServices::DeedCondition m_condition;
-    const CleanServices::HelperTerms m_terms;
     qsizetype m_next = 0;
     HelperBatch m_request;
     Folders m_rows;
@@ -382,12 +416,12 @@ private:
 
 void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<DeleteInfo> &helpToolDelete,
                                              const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
-                                             const DeedCondition &condition, const HelperTerms &terms)
+                                             const DeedCondition &condition)
 {
     HelpToolCleanManager &manager = *helpToolCleanManager;
     manager.helpToolDeleteCategory = helpToolDelete;
-    if (condition || terms) {
-        OneRequestEach::start(featureI, helpToolDelete, helpToolCleanManager, condition, terms);
+    if (condition) {
+        OneRequestEach::start(featureI, helpToolDelete, helpToolCleanManager, condition);
         return;
     }
     HelperBatch request;
@@ -403,7 +437,7 @@ void CleanServices::helpToolDeleteDetailInfo(qint64 featureI, const QList<Delete
 
 void CleanServices::cleanHalves(qint64 featureI, const QList<DeleteInfo> &inProcess, const QList<DeleteInfo> &helper,
                                 const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
-                                const DeedCondition &condition, const HelperTerms &terms)
+                                const DeedCondition &condition)
 {
     if (helper.isEmpty()) {
         deleteDetailInfo(inProcess, helpToolCleanManager, condition);
@@ -414,7 +448,7 @@ void CleanServices::cleanHalves(qint64 featureI, const QList<DeleteInfo> &inProc
         deleteDetailInfo(inProcess, helpToolCleanManager, condition);
     }
     // Only after the in-process half, so the two never overlap.
-    helpToolDeleteDetailInfo(featureI, helper, helpToolCleanManager, condition, terms);
+    helpToolDeleteDetailInfo(featureI, helper, helpToolCleanManager, condition);
 }
 
 QList<CategoryInfo> CleanServices::pruned(QList<CategoryInfo> categories,

@@ -5,7 +5,9 @@
 #include "core/Service.h"
 #include "engines/clean/CleanServiceProtocol.h"
 #include "fs/CheckedRemoval.h"
+#include "privileged/HelperProtocol.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QUrl>
 
@@ -47,41 +49,50 @@ public:
         DetailInfoRef item;
     };
     static std::optional<Resolved> resolve(const QList<CategoryInfo> &categories, const DeleteInfo &info);
+    // What an item's deed rests on besides the item itself, as its asker
+    // gives it: checked where the deed is done, in process or in the helper.
+    struct DeedTerms {
+        DeedTerms() = default;
+        DeedTerms(CheckedRemoval::Vouch vouch) : vouch(std::move(vouch)) {}
+        // Asked at each unlink of the in-process removal (may be empty); a
+        // refusal is told by the asker.
+        CheckedRemoval::Vouch vouch;
+        // The same terms for the helper, made as the item's request is made:
+        // the conditions its key goes with (HelperOperations::remove); none
+        // when empty.
+        std::function<QJsonObject()> forHelper;
+        // The helper left the item for them (its row's code: ErrorKind::Changed
+        // or ConditionChanged); the asker tells why.
+        std::function<void(ErrorKind code)> helperLeft;
+    };
     // A condition an item's deed rests on besides the item itself (a
     // duplicate's kept copy), asked just before that item's own removal (or
     // its request to the helper): none leaves it in place and listed, and
-    // the asker tells why; else what the removal must also vouch for at each
-    // unlink (may be empty), a refusal there told by the asker as well. With
-    // a condition, helper items go one request each, each sent right after
-    // its own item was asked about, the next asked once it is answered.
-    using DeedCondition = std::function<std::optional<CheckedRemoval::Vouch>(const Resolved &entry)>;
-    // What the helper must hear an item's deed rests on, sent in that item's
-    // own request beside it (keys and their marks, HelperProtocol), for the
-    // helper to ask at its deed; empty for none.
-    using HelperTerms = std::function<Folders(const Resolved &entry)>;
+    // the asker tells why; else the terms of its deed. With a condition,
+    // helper items go one request each, each sent right after its own item
+    // was asked about, the next asked once it is answered.
+    using DeedCondition = std::function<std::optional<DeedTerms>(const Resolved &entry)>;
 
     // Returns at once; the clean runs on the global queue. `featureI` is the
     // module index of the helper request. The screen hears progress and
     // percent on the clean's thread and one allFinish on the main queue.
-    // `condition` as for deleteDetailInfo; `terms` as HelperTerms says.
+    // `condition` as for deleteDetailInfo.
     static void cleanModule(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
-                            const CleanServiceRef &cleanService, const DeedCondition &condition = {},
-                            const HelperTerms &terms = {});
+                            const CleanServiceRef &cleanService, const DeedCondition &condition = {});
 
     // The in-process half, to its end on the calling thread.
     static void deleteDetailInfo(const QList<DeleteInfo> &deleteInfos,
                                  const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
                                  const DeedCondition &condition = {});
-    // The helper half: sends the request and returns. With terms too, each
-    // item goes in a request of its own.
+    // The helper half: sends the request and returns.
     static void helpToolDeleteDetailInfo(qint64 featureI, const QList<DeleteInfo> &helpToolDelete,
                                          const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
-                                         const DeedCondition &condition = {}, const HelperTerms &terms = {});
+                                         const DeedCondition &condition = {});
     // Runs the halves a selection needs, in process first: an empty selection
     // still ends in one allFinish.
     static void cleanHalves(qint64 featureI, const QList<DeleteInfo> &inProcess, const QList<DeleteInfo> &helper,
                             const std::shared_ptr<HelpToolCleanManager> &helpToolCleanManager,
-                            const DeedCondition &condition = {}, const HelperTerms &terms = {});
+                            const DeedCondition &condition = {});
 
     // Drops removed records and children and renumbers the rest by position.
     static void removeCategory(HelpToolCleanManager &helpToolCleanManager);
@@ -106,6 +117,8 @@ public:
     // ".Trash/<uid>/files/<name>"): "../info/<name>.trashinfo". None for
     // anything else.
     static std::optional<QByteArray> trashInfoOf(const QByteArray &entry);
+    // The other way: the entry a trash's "<name>.trashinfo" describes.
+    static std::optional<QByteArray> trashEntryOf(const QByteArray &info);
     // Call only once the entry itself is gone: removes its .trashinfo when
     // that is a regular file (a link there is left as it is, and not
     // followed, nor is any link on the way), adding the blocks that left

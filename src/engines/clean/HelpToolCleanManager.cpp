@@ -60,10 +60,12 @@ HelpToolCleanManager::HelpToolCleanManager(const CleanServiceRef &cleanService, 
     : cleanService(cleanService), categoryInfo(std::move(categoryInfo))
 {}
 
-void HelpToolCleanManager::setHelperRequest(QHash<QString, QList<CleanServices::DeleteInfo>> entriesByKey, Folders sent)
+void HelpToolCleanManager::setHelperRequest(QHash<QString, QList<CleanServices::DeleteInfo>> entriesByKey, Folders sent,
+                                            LeftForConditions left)
 {
     m_helperEntries = std::move(entriesByKey);
     m_sent = std::move(sent);
+    m_leftForConditions = std::move(left);
     // The helper client holds its receivers weakly; the clean holds itself
     // until its report is out.
     m_keepAlive = shared_from_this();
@@ -112,6 +114,22 @@ void HelpToolCleanManager::finishedWithResult(bool, const Folders &folders, qint
             continue;
         ++believed;
         const bool success = integers.last() == HelperProtocol::code(ErrorKind::Success);
+        // Left by the helper because it, or what it rests on, is not as its
+        // conditions say: told by whoever gave them, not as a failure.
+        const bool leftForConditions = integers.last() == HelperProtocol::code(ErrorKind::Changed)
+            || integers.last() == HelperProtocol::code(ErrorKind::ConditionChanged);
+        if (leftForConditions) {
+            const auto teller = m_leftForConditions.constFind(row.key());
+            for (const CleanServices::DeleteInfo &info : m_helperEntries.value(row.key())) {
+                if (const auto resolved = CleanServices::resolve(categoryInfo, info)) {
+                    itemLeft(resolved->record, resolved->item);
+                    if (teller == m_leftForConditions.cend())
+                        itemSkipped(*resolved->item);
+                }
+            }
+            if (teller != m_leftForConditions.cend() && *teller)
+                (*teller)(ErrorKind(integers.last()));
+        }
         failure = HelperFailures::weightier(failure, HelperFailures::ofRowCode(integers.last()));
         if (success)
             trashInfoLeft(row.key(), sent.value(), trashInfos);
@@ -174,6 +192,24 @@ void HelpToolCleanManager::trashInfoLeft(const QString &key, const QList<qint64>
     }
 }
 
+void HelpToolCleanManager::itemSkipped(const DetailInfo &item)
+{
+    if (!leftAreCopies) {
+        ++m_skipped;
+        return;
+    }
+    QString path = Service::localFilePath(item.url);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    copyLeft({path, CleanOutcome::LeftCopy::Reason::Changed});
+}
+
+void HelpToolCleanManager::copyLeft(const CleanOutcome::LeftCopy &copy)
+{
+    const std::lock_guard lock(m_copiesMutex);
+    m_copiesLeft.append(copy);
+}
+
 void HelpToolCleanManager::finished()
 {
     DispatchQueue::main()->async([self = shared_from_this()] { self->halfEnded(); });
@@ -196,6 +232,10 @@ void HelpToolCleanManager::halfEnded()
     outcome.freed = m_freed.load();
     outcome.changed = m_skipped.load();
     outcome.heldMounts = m_heldMounts;
+    {
+        const std::lock_guard lock(m_copiesMutex);
+        outcome.copiesLeft = m_copiesLeft;
+    }
     {
         const std::lock_guard lock(m_inViewsMutex);
         outcome.inViews = m_inViews;

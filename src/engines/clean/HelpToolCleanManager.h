@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,10 +35,17 @@ public:
     QList<CategoryInfo> categoryInfo;
     bool isMultipleClean = false;
     bool doubleCleanMode = false;
+    // A duplicate clean: its items are copies, and one left because it
+    // changed is told among the copies left.
+    bool leftAreCopies = false;
 
+    // Who tells of a key the helper left because of its conditions, by key.
+    using LeftForConditions = QHash<QString, std::function<void(ErrorKind code)>>;
     // The helper request as sent: every entry of each key (a path can stand
-    // for several items) and the integers sent under it.
-    void setHelperRequest(QHash<QString, QList<CleanServices::DeleteInfo>> entriesByKey, Folders sent);
+    // for several items), the integers sent under it, and who tells of a key
+    // left for its conditions.
+    void setHelperRequest(QHash<QString, QList<CleanServices::DeleteInfo>> entriesByKey, Folders sent,
+                          LeftForConditions left = {});
 
     // The helper's answer: only rows that end in success mark their items removed.
     void installFailWithError(const QString &error, qint64 moduleIndex) override;
@@ -66,8 +74,9 @@ public:
         m_inViews.append({item, view});
     }
     // A listed item was left because it is no longer what the scan saw.
-    void itemSkipped() { ++m_skipped; }
-    qint64 skippedCount() const { return m_skipped; }
+    void itemSkipped(const DetailInfo &item);
+    // A ticked copy of a duplicate set was left, for `copy.reason`.
+    void copyLeft(const CleanOutcome::LeftCopy &copy);
     // Bytes an item's removal took off the disk.
     void addFreed(qint64 bytes) { m_freed += bytes; }
     qint64 freedBytes() const { return m_freed; }
@@ -98,6 +107,9 @@ private:
     std::mutex m_inViewsMutex;
     QList<CleanOutcome::InView> m_inViews;
     std::atomic<qint64> m_skipped{0};
+    std::mutex m_copiesMutex;
+    QList<CleanOutcome::LeftCopy> m_copiesLeft;
+    LeftForConditions m_leftForConditions;
     std::atomic<qint64> m_freed{0};
     // What the helper counted as gone from the disk, per key it removed.
     std::mutex m_helperFreedMutex;

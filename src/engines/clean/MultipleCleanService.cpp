@@ -6,6 +6,7 @@
 #include "engines/clean/CleanServices.h"
 #include "engines/clean/HelpToolCleanManager.h"
 #include "fs/CheckedRemoval.h"
+#include "fs/ComparedTwins.h"
 #include "fs/OpenedItem.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
@@ -16,6 +17,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -43,14 +45,15 @@ struct WorkLists {
 };
 
 // The common frame: queue with `rule`, then run the halves as the clean engine does.
-void clean(qint64 featureI, const QList<CategoryInfo> &categoryInfo, const CleanServiceRef &cleanService,
-           std::function<void(const QList<CategoryInfo> &, WorkLists &)> rule)
+void clean(
+    qint64 featureI, const QList<CategoryInfo> &categoryInfo, const CleanServiceRef &cleanService,
+    std::function<void(const QList<CategoryInfo> &, WorkLists &, const std::shared_ptr<HelpToolCleanManager> &)> rule)
 {
     DispatchQueue::global()->async([featureI, categoryInfo, cleanService, rule = std::move(rule)] {
         WorkLists lists;
         auto manager = HelpToolCleanManager::create(cleanService, categoryInfo);
         manager->isMultipleClean = true;
-        rule(categoryInfo, lists);
+        rule(categoryInfo, lists, manager);
         CleanServices::cleanHalves(featureI, lists.inProcess, lists.helper, manager, lists.condition);
     });
 }
@@ -209,71 +212,7 @@ void atStep(MultipleCleanService::DeedStep step, const QString &ticked)
         hook(step, ticked);
 }
 
-// A copy held open, and where it was found.
-struct Held {
-    QByteArray place;
-    OpenedItem item;
-};
-
-// What a checked copy's removal relies on once it was compared with a kept
-// copy: every entry of it is one that was compared (the same file, not
-// written since), and its twin in the kept copy is still as it was compared,
-// both copies still at their places. Asked after the comparison and at each
-// unlink, where both copies are looked at again, together, on the
-// descriptors held: the removal's own look at the entry was taken before.
-class ComparedTwins
-{
-public:
-    enum class Verdict { Holds, TickedChanged, KeptChanged };
-
-    ComparedTwins(std::shared_ptr<const Held> kept, std::shared_ptr<const Held> ticked,
-                  const QList<OpenedItem::Compared> &compared)
-        : m_kept(std::move(kept)), m_ticked(std::move(ticked))
-    {
-        for (const OpenedItem::Compared &pair : compared)
-            m_pairs.insert(pair.below, pair);
-    }
-
-    // The kept side throughout, as right after the comparison.
-    Verdict keptThroughout() const
-    {
-        if (!m_kept->item.stillAt(m_kept->place))
-            return Verdict::KeptChanged;
-        for (const OpenedItem::Compared &pair : m_pairs)
-            if (!keptAsCompared(pair))
-                return Verdict::KeptChanged;
-        return Verdict::Holds;
-    }
-
-    // One entry of the checked copy, about to be unlinked.
-    Verdict entry(const QByteArray &below, const SeenStat &now) const
-    {
-        const auto pair = m_pairs.constFind(below);
-        if (pair == m_pairs.cend() || !pair->a.sameItemAs(now) || !tickedAsCompared(*pair))
-            return Verdict::TickedChanged;
-        if (!m_kept->item.stillAt(m_kept->place) || !keptAsCompared(*pair))
-            return Verdict::KeptChanged;
-        return Verdict::Holds;
-    }
-
-private:
-    bool keptAsCompared(const OpenedItem::Compared &pair) const
-    {
-        const std::optional<SeenStat> now = m_kept->item.statBelow(pair.below);
-        return now && pair.b.sameItemAs(*now);
-    }
-    bool tickedAsCompared(const OpenedItem::Compared &pair) const
-    {
-        if (!m_ticked->item.stillAt(m_ticked->place))
-            return false;
-        const std::optional<SeenStat> now = m_ticked->item.statBelow(pair.below);
-        return now && pair.a.sameItemAs(*now);
-    }
-
-    std::shared_ptr<const Held> m_kept;
-    std::shared_ptr<const Held> m_ticked;
-    QHash<QByteArray, OpenedItem::Compared> m_pairs;
-};
+using Held = ComparedTwins::Held;
 
 // The kept copies of each set, checked and compared at the deed: when the
 // first of a set's checked copies is about to go, an unchecked copy of it
@@ -290,10 +229,10 @@ public:
         : m_checkedPaths(std::move(checkedPaths)), m_skip(std::move(skip))
     {}
 
-    std::optional<CheckedRemoval::Vouch> mayGo(const CleanServices::Resolved &entry)
+    std::optional<CleanServices::DeedTerms> mayGo(const CleanServices::Resolved &entry)
     {
         if (entry.record == entry.item || entry.record->children.isEmpty())
-            return CheckedRemoval::Vouch{}; // no set: nothing beside the item itself
+            return CleanServices::DeedTerms{}; // no set: nothing beside the item itself
         if (entry.record.get() != m_set)
             begin(entry.record);
         const DetailInfoRef &copy = entry.item;
@@ -303,7 +242,7 @@ public:
             return refuse(copy, *reason);
         // A set checked throughout was asked about before the clean.
         if (m_everyCopyChecked || goneNow(pathOf(copy)))
-            return CheckedRemoval::Vouch{}; // one already gone: the clean reports it as failed
+            return CleanServices::DeedTerms{}; // one already gone: the clean reports it as failed
         std::optional<OpenedItem> opened = OpenedItem::open(placeOf(copy));
         const auto going = opened ? std::make_shared<const Held>(Held{placeOf(copy), std::move(*opened)}) : nullptr;
         bool anyStill = false;
@@ -327,7 +266,7 @@ public:
             // The comparison takes its time: the kept copy is looked at after it.
             if (twins->keptThroughout() != ComparedTwins::Verdict::Holds)
                 return refuse(copy, SkippedCopy::Reason::KeptChanged);
-            return vouchFor(copy, twins);
+            return termsFor(copy, twins);
         }
         return refuse(copy,
                       !anyStill         ? SkippedCopy::Reason::NoCopyKept
@@ -336,23 +275,38 @@ public:
     }
 
 private:
-    CheckedRemoval::Vouch vouchFor(const DetailInfoRef &copy, const std::shared_ptr<const ComparedTwins> &twins)
+    // The comparison's terms, wherever the copy goes: in process, vouched for
+    // at each unlink; in the helper, by the same rule on the comparison's
+    // record. Either way a refusal leaves the copy, told once by its verdict.
+    CleanServices::DeedTerms termsFor(const DetailInfoRef &copy, const std::shared_ptr<const ComparedTwins> &twins)
     {
-        // A removal may ask many times; the copy is told once.
-        auto told = std::make_shared<bool>(false);
-        return [path = pathOf(copy), twins, told, skip = m_skip](const QByteArray &below, const SeenStat &now) {
+        auto told = std::make_shared<std::atomic<bool>>(false);
+        const auto tell = [path = pathOf(copy), told, skip = m_skip](ComparedTwins::Verdict verdict) {
+            if (!told->exchange(true))
+                skip({path,
+                      verdict == ComparedTwins::Verdict::KeptChanged ? SkippedCopy::Reason::KeptChanged
+                                                                     : SkippedCopy::Reason::Changed});
+        };
+        CleanServices::DeedTerms terms;
+        terms.vouch = [path = pathOf(copy), twins, tell](const QByteArray &below, const SeenStat &now) {
             if (deedHook())
                 atStep(MultipleCleanService::DeedStep::Unlinking,
                        below.isEmpty() ? path : path + QLatin1Char('/') + Service::decodeFileName(below));
             const ComparedTwins::Verdict verdict = twins->entry(below, now);
             if (verdict == ComparedTwins::Verdict::Holds)
                 return true;
-            if (!std::exchange(*told, true))
-                skip({path,
-                      verdict == ComparedTwins::Verdict::KeptChanged ? SkippedCopy::Reason::KeptChanged
-                                                                     : SkippedCopy::Reason::Changed});
+            tell(verdict);
             return false;
         };
+        terms.forHelper = [path = pathOf(copy), twins] {
+            atStep(MultipleCleanService::DeedStep::Requested, path);
+            return QJsonObject{{QStringLiteral("comparedWith"), twins->record().toJson()}};
+        };
+        terms.helperLeft = [tell](ErrorKind code) {
+            tell(code == ErrorKind::ConditionChanged ? ComparedTwins::Verdict::KeptChanged
+                                                     : ComparedTwins::Verdict::TickedChanged);
+        };
+        return terms;
     }
 
     void begin(const DetailInfoRef &set)
@@ -442,72 +396,70 @@ void MultipleCleanService::setDeedHookForTesting(DeedHook hook)
 }
 
 void MultipleCleanService::multipleSameFileCleanModel(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
-                                                      const CleanServiceRef &cleanService, SkippedCopies skipped)
+                                                      const CleanServiceRef &cleanService)
 {
-    clean(
-        featureI, categoryInfo, cleanService,
-        [skipped = std::move(skipped)](const QList<CategoryInfo> &categories, WorkLists &lists) {
-            // Each copy left is told as it is left, so every word is out
-            // on the main queue before the clean's end.
-            const auto tell = [skipped](const QList<SkippedCopy> &copies) {
-                if (skipped && !copies.isEmpty())
-                    DispatchQueue::main()->async([skipped, copies] { skipped(copies); });
-            };
-            QList<SkippedCopy> left;
-            QSet<QString> checkedPaths;
-            for (const DetailInfoRef &copy : checkedCopies(categories))
-                checkedPaths.insert(pathOf(copy));
-            // A set whose checked copy lies inside another checked copy
-            // goes after that one's set: a folder is compared with its
-            // twin before any file inside either is taken out of it.
-            struct SetWork {
-                int nesting = 0;
-                WorkLists lists;
-            };
-            QList<SetWork> sets;
-            QSet<qint64> queued;
-            for (const CategoryInfo &category : categories) {
-                for (const DetailInfoRef &record : category.details) {
-                    if (queued.contains(record->findex))
-                        continue;
-                    SetWork &work = sets.emplace_back();
-                    if (record->children.isEmpty()) {
-                        if (work.lists.queue(record, category.finder, record->findex, std::nullopt))
-                            queued.insert(record->findex);
-                        continue;
-                    }
-                    queued.insert(record->findex);
-                    // The copies meant to stay are looked at when the set's
-                    // turn comes, not now: see KeptCopiesAtTheDeed.
-                    qsizetype checked = 0;
-                    for (const DetailInfoRef &copy : record->children) {
-                        if (copy->state != 1)
-                            continue;
-                        if (!copy->canModify && !helperMayDelete(pathOf(copy))) {
-                            left.append({pathOf(copy), SkippedCopy::Reason::SystemFolder});
-                            continue;
-                        }
-                        if (work.lists.queue(copy, category.finder, record->findex, copy->findex)) {
-                            ++checked;
-                            work.nesting = std::max(work.nesting, checkedAround(pathOf(copy), checkedPaths) - 1);
-                        }
-                    }
-                    // Every copy going: the group itself goes too.
-                    if (checked == record->children.size())
-                        work.lists.inProcess.append(DeleteInfo(category.finder, record->findex, std::nullopt, record));
-                }
-            }
-            std::stable_sort(sets.begin(), sets.end(),
-                             [](const SetWork &a, const SetWork &b) { return a.nesting < b.nesting; });
-            for (const SetWork &work : std::as_const(sets)) {
-                lists.inProcess += work.lists.inProcess;
-                lists.helper += work.lists.helper;
-            }
-            tell(left);
-            auto atTheDeed =
-                std::make_shared<KeptCopiesAtTheDeed>(checkedPaths, [tell](const SkippedCopy &copy) { tell({copy}); });
-            lists.condition = [atTheDeed](const CleanServices::Resolved &entry) { return atTheDeed->mayGo(entry); };
-        });
+    clean(featureI, categoryInfo, cleanService,
+          [](const QList<CategoryInfo> &categories, WorkLists &lists,
+             const std::shared_ptr<HelpToolCleanManager> &manager) {
+              // Each copy left goes into the clean's one outcome as it is left.
+              manager->leftAreCopies = true;
+              const auto tell = [weak = std::weak_ptr(manager)](const SkippedCopy &copy) {
+                  if (const auto held = weak.lock())
+                      held->copyLeft(copy);
+              };
+              QSet<QString> checkedPaths;
+              for (const DetailInfoRef &copy : checkedCopies(categories))
+                  checkedPaths.insert(pathOf(copy));
+              // A set whose checked copy lies inside another checked copy
+              // goes after that one's set: a folder is compared with its
+              // twin before any file inside either is taken out of it.
+              struct SetWork {
+                  int nesting = 0;
+                  WorkLists lists;
+              };
+              QList<SetWork> sets;
+              QSet<qint64> queued;
+              for (const CategoryInfo &category : categories) {
+                  for (const DetailInfoRef &record : category.details) {
+                      if (queued.contains(record->findex))
+                          continue;
+                      SetWork &work = sets.emplace_back();
+                      if (record->children.isEmpty()) {
+                          if (work.lists.queue(record, category.finder, record->findex, std::nullopt))
+                              queued.insert(record->findex);
+                          continue;
+                      }
+                      queued.insert(record->findex);
+                      // The copies meant to stay are looked at when the set's
+                      // turn comes, not now: see KeptCopiesAtTheDeed.
+                      qsizetype checked = 0;
+                      for (const DetailInfoRef &copy : record->children) {
+                          if (copy->state != 1)
+                              continue;
+                          if (!copy->canModify && !helperMayDelete(pathOf(copy))) {
+                              tell({pathOf(copy), SkippedCopy::Reason::SystemFolder});
+                              continue;
+                          }
+                          if (work.lists.queue(copy, category.finder, record->findex, copy->findex)) {
+                              ++checked;
+                              work.nesting = std::max(work.nesting, checkedAround(pathOf(copy), checkedPaths) - 1);
+                          }
+                      }
+                      // Every copy going: the group itself goes too.
+                      if (checked == record->children.size())
+                          work.lists.inProcess.append(
+                              DeleteInfo(category.finder, record->findex, std::nullopt, record));
+                  }
+              }
+              std::stable_sort(sets.begin(), sets.end(),
+                               [](const SetWork &a, const SetWork &b) { return a.nesting < b.nesting; });
+              for (const SetWork &work : std::as_const(sets)) {
+                  lists.inProcess += work.lists.inProcess;
+                  lists.helper += work.lists.helper;
+              }
+              auto atTheDeed = std::make_shared<KeptCopiesAtTheDeed>(checkedPaths, tell);
+              lists.condition = [atTheDeed](const CleanServices::Resolved &entry) { return atTheDeed->mayGo(entry); };
+          });
 }
 
 qsizetype MultipleCleanService::contentsLostEntirely(const QList<CategoryInfo> &categoryInfo)
@@ -601,41 +553,43 @@ bool MultipleCleanService::helperMayDelete(const QString &path)
 void MultipleCleanService::LargeAndOldFilesCleanModel(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
                                                       const CleanServiceRef &cleanService)
 {
-    clean(featureI, categoryInfo, cleanService, [](const QList<CategoryInfo> &categories, WorkLists &lists) {
-        QSet<qint64> queued;
-        for (const CategoryInfo &category : categories) {
-            for (const DetailInfoRef &record : category.details) {
-                const auto age = positionOf(record->id);
-                const auto size = positionOf(record->id2);
-                std::optional<qint64> position;
-                if (record->id && record->id2)
-                    position = isAgeCategory(category.type) ? age : size;
-                else
-                    position = record->id2 ? size : age;
-                // A record without a position in this category cannot be found again; it is left alone.
-                if (!position || queued.contains(record->findex))
-                    continue;
-                if (lists.queue(record, category.finder, *position, std::nullopt))
-                    queued.insert(record->findex);
-            }
-        }
-    });
+    clean(featureI, categoryInfo, cleanService,
+          [](const QList<CategoryInfo> &categories, WorkLists &lists, const auto &) {
+              QSet<qint64> queued;
+              for (const CategoryInfo &category : categories) {
+                  for (const DetailInfoRef &record : category.details) {
+                      const auto age = positionOf(record->id);
+                      const auto size = positionOf(record->id2);
+                      std::optional<qint64> position;
+                      if (record->id && record->id2)
+                          position = isAgeCategory(category.type) ? age : size;
+                      else
+                          position = record->id2 ? size : age;
+                      // A record without a position in this category cannot be found again; it is left alone.
+                      if (!position || queued.contains(record->findex))
+                          continue;
+                      if (lists.queue(record, category.finder, *position, std::nullopt))
+                          queued.insert(record->findex);
+                  }
+              }
+          });
 }
 
 void MultipleCleanService::SimilarCleanModel(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
                                              const CleanServiceRef &cleanService)
 {
-    clean(featureI, categoryInfo, cleanService, [](const QList<CategoryInfo> &categories, WorkLists &lists) {
-        // A picture like those of two groups is listed in both: it goes once.
-        QSet<const DetailInfo *> queued;
-        for (const CategoryInfo &category : categories) {
-            for (qsizetype i = 0; i < category.details.size(); ++i) {
-                const DetailInfoRef &picture = category.details.at(i);
-                if (!queued.contains(picture.get()) && lists.queue(picture, category.finder, i, std::nullopt))
-                    queued.insert(picture.get());
-            }
-        }
-    });
+    clean(featureI, categoryInfo, cleanService,
+          [](const QList<CategoryInfo> &categories, WorkLists &lists, const auto &) {
+              // A picture like those of two groups is listed in both: it goes once.
+              QSet<const DetailInfo *> queued;
+              for (const CategoryInfo &category : categories) {
+                  for (qsizetype i = 0; i < category.details.size(); ++i) {
+                      const DetailInfoRef &picture = category.details.at(i);
+                      if (!queued.contains(picture.get()) && lists.queue(picture, category.finder, i, std::nullopt))
+                          queued.insert(picture.get());
+                  }
+              }
+          });
 }
 
 void MultipleCleanService::removeCategory(HelpToolCleanManager &helpToolCleanManager)

@@ -3,6 +3,7 @@
 #include "core/DetailInfo.h"
 #include "core/FeatureInfo.h"
 #include "core/Service.h"
+#include "engines/clean/CleanOutcome.h"
 #include "engines/clean/CleanServiceProtocol.h"
 
 #include <QList>
@@ -24,17 +25,7 @@ public:
     MultipleCleanService() = delete;
 
     // A checked copy the duplicate clean left in place, and why.
-    struct SkippedCopy {
-        enum class Reason {
-            Changed,      // no longer the bytes, size or date the scan saw
-            SystemFolder, // the user may not delete it and it lies outside every home and volume
-            NoCopyKept,   // every copy meant to stay is gone, changed, or inside a checked folder
-            KeptChanged,  // the copy it was compared with changed before it went: it stays
-        };
-        QString path;
-        Reason reason;
-    };
-    using SkippedCopies = std::function<void(const QList<SkippedCopy> &)>;
+    using SkippedCopy = CleanOutcome::LeftCopy;
 
     // The sets go one at a time. Just before a copy goes it is checked again
     // against the scan (size, date) and, byte for byte, against a copy of its
@@ -49,20 +40,22 @@ public:
     // scan saw it, outside every checked folder. A set whose checked copy
     // lies inside another checked copy goes after that one's set. A copy the
     // user may not delete goes to the helper only from inside a home folder
-    // or a mounted volume. The copies left are told to `skipped` on the main
-    // queue, in one or more calls, before allFinish (not at all when there
-    // are none).
+    // or a mounted volume, its request naming the comparison, which the
+    // helper vouches for at each of its own unlinks as the clean does in
+    // process (ComparedTwins). The copies left, each once with its reason,
+    // are part of the clean's one outcome (CleanOutcome::copiesLeft).
     // Tests only: called on the clean's thread right after a checked copy
-    // (at `ticked`) was compared with a kept one, and before the last look
-    // at each unlink its removal makes (`ticked` is then the entry about to
-    // go: the copy or a path inside it), so a test can change the disk at
-    // exactly that step.
-    enum class DeedStep { Compared, Unlinking };
+    // (at `ticked`) was compared with a kept one; before the last look at
+    // each unlink its removal makes (`ticked` is then the entry about to go:
+    // the copy or a path inside it); and, for a copy the helper removes,
+    // after the clean's last look at it, as its request is made: so a test
+    // can change the disk at exactly that step.
+    enum class DeedStep { Compared, Unlinking, Requested };
     using DeedHook = std::function<void(DeedStep step, const QString &ticked)>;
     static void setDeedHookForTesting(DeedHook hook);
 
     static void multipleSameFileCleanModel(qint64 featureI, const QList<CategoryInfo> &categoryInfo,
-                                           const CleanServiceRef &cleanService, SkippedCopies skipped = {});
+                                           const CleanServiceRef &cleanService);
     // How many contents the checked copies would remove entirely: sets whose
     // every copy is checked or lies inside a checked copy of another set.
     static qsizetype contentsLostEntirely(const QList<CategoryInfo> &categoryInfo);

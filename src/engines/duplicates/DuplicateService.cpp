@@ -7,6 +7,7 @@
 #include "engines/metrics/System.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DirectoryReader.h"
+#include "fs/URLResourceValues.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -52,16 +53,41 @@ QString pathOf(const DetailInfoRef &record)
     return Service::localFilePath(record->url);
 }
 
-// The kind text the walker gives an item: its MIME type's description, by
-// the name's extension, or the folder type's.
-QString kindTextOf(const QString &path)
+// Whether a record's path is a folder now (links followed); none when
+// nothing is there.
+std::optional<bool> folderOnDisk(const DetailInfoRef &record)
+{
+    const QString path = pathOf(record);
+    struct stat st {};
+    if (path.isEmpty() || ::stat(Service::encodeFileName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return S_ISDIR(st.st_mode);
+}
+
+// A file the name does not type, by its name and content together; the
+// content read once per file, the answer kept under what the file is, so
+// that a changed file is read again.
+DuplicateService::Kind kindOfContent(const QString &path)
 {
     static const QMimeDatabase db;
     struct stat st {};
-    if (::stat(Service::encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
-        return db.mimeTypeForName(QStringLiteral("inode/directory")).comment();
-    return db.mimeTypeForFile(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), QMimeDatabase::MatchExtension)
-        .comment();
+    if (::stat(Service::encodeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return DuplicateService::kindOfMimeType(db.mimeTypeForFile(path).name());
+    const qint64 identity[] = {qint64(st.st_dev),         qint64(st.st_ino),          qint64(st.st_size),
+                               qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec),
+                               qint64(st.st_ctim.tv_nsec)};
+    const QByteArray key(reinterpret_cast<const char *>(identity), sizeof identity);
+    static std::mutex mutex;
+    static QHash<QByteArray, DuplicateService::Kind> byFile;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = byFile.constFind(key); it != byFile.constEnd())
+            return *it;
+    }
+    const DuplicateService::Kind kind = DuplicateService::kindOfMimeType(db.mimeTypeForFile(path).name());
+    std::lock_guard lock(mutex);
+    byFile.insert(key, kind);
+    return kind;
 }
 
 // Not on the disk any more; a copy that cannot be looked at counts as there.
@@ -85,11 +111,17 @@ qint64 bytesBelow(const QString &folder)
     return job->root() ? job->root()->bytes : -1;
 }
 
+// A folder's record, as the walk makes one.
+bool isFolderRecord(const DetailInfoRef &record)
+{
+    return record->kind == DetailKind::Folder || record->url.path().endsWith(QLatin1Char('/'));
+}
+
 // A folder copy is the content the scan compared only while it holds as
 // many bytes: one emptied (or filled) since is no copy of the others.
 bool folderResized(const DetailInfoRef &record)
 {
-    if (record->kind != DetailKind::Folder && !record->url.path().endsWith(QLatin1Char('/')))
+    if (!isFolderRecord(record))
         return false;
     QString path = pathOf(record);
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
@@ -105,7 +137,7 @@ bool folderResized(const DetailInfoRef &record)
 // look at it finds) is no copy of the others.
 bool fileChanged(const DetailInfoRef &record)
 {
-    if (record->kind == DetailKind::Folder || record->url.path().endsWith(QLatin1Char('/')))
+    if (isFolderRecord(record))
         return false;
     return CheckedRemoval::check(Service::encodeFileName(pathOf(record)), record->seen,
                                  CheckedRemoval::Expect::NotFolder)
@@ -143,6 +175,47 @@ QHash<QString, qsizetype> positionsByTitle(const QList<CategoryInfo> &categories
     return positions;
 }
 
+// The file-type bits of a copy as the walk saw it.
+quint32 typeOf(const DetailInfoRef &copy)
+{
+    if (copy->seen)
+        return copy->seen->type;
+    return isFolderRecord(copy) ? S_IFDIR : S_IFREG;
+}
+
+struct OrderedSet {
+    QList<DetailInfoRef> copies;
+    QString firstPath;
+    qint64 bytes = 0;
+};
+
+// A set's copies in path order, each path worked out once. Only now, with
+// the copy known to be listed, does it get its icon, and the first, whose
+// text the set shows, its kind text: the walk types nothing.
+OrderedSet orderedByPath(QList<DetailInfoRef> copies)
+{
+    std::vector<std::pair<QString, DetailInfoRef>> byPath;
+    byPath.reserve(copies.size());
+    for (DetailInfoRef &copy : copies)
+        byPath.emplace_back(pathOf(copy), std::move(copy));
+    std::sort(byPath.begin(), byPath.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    OrderedSet set;
+    set.copies.reserve(qsizetype(byPath.size()));
+    for (auto &[path, copy] : byPath) {
+        const QString bare = withoutTrailingSlash(path);
+        const QString name = bare.mid(bare.lastIndexOf(QLatin1Char('/')) + 1);
+        copy->icon = URLResourceValues::iconOf(typeOf(copy), name);
+        if (set.copies.isEmpty()) {
+            copy->description = URLResourceValues::typeDescriptionOf(typeOf(copy), name);
+            set.firstPath = path;
+        }
+        set.copies.append(std::move(copy));
+    }
+    if (!set.copies.isEmpty())
+        set.bytes = set.copies.front()->size * set.copies.size();
+    return set;
+}
+
 DetailInfoRef makeSet(QList<DetailInfoRef> copies)
 {
     for (qsizetype i = 0; i < copies.size(); ++i)
@@ -169,20 +242,34 @@ DetailInfoRef makeSet(QList<DetailInfoRef> copies)
     });
 }
 
+// The kinds only a file's type (its name, at worst its content) tells.
+constexpr DuplicateService::Kind kContentKinds[] = {DuplicateService::Kind::media, DuplicateService::Kind::image,
+                                                    DuplicateService::Kind::documents, DuplicateService::Kind::other};
+
 // Files a set under its kind's category and, unless it is a folder set,
 // under "File".
 void fileSet(const DetailInfoRef &set, QList<CategoryInfo> &categories, const QHash<QString, qsizetype> &positions)
 {
-    const DuplicateService::Kind kind = DuplicateService::categoryFilter(set);
+    using Kind = DuplicateService::Kind;
+    // A file's kind may take reading it: it is asked only when a category
+    // of its kind is listed; else a file set goes under "File" alone.
+    const bool kindsListed = std::any_of(std::begin(kContentKinds), std::end(kContentKinds),
+                                         [&](Kind k) { return positions.contains(DuplicateService::rawValue(k)); });
+    Kind kind = Kind::file;
+    if (kindsListed)
+        kind = DuplicateService::categoryFilter(set);
+    else if (folderOnDisk(set).value_or(false))
+        kind = Kind::folder;
     auto put = [&](const QString &title) {
         const auto it = positions.constFind(title);
         if (it == positions.constEnd())
             return;
         categories[*it].details.append(set);
     };
-    put(DuplicateService::rawValue(kind));
-    if (kind != DuplicateService::Kind::folder)
-        put(DuplicateService::rawValue(DuplicateService::Kind::file));
+    if (kind != Kind::file)
+        put(DuplicateService::rawValue(kind));
+    if (kind != Kind::folder)
+        put(DuplicateService::rawValue(Kind::file));
 }
 
 QList<QList<DetailInfoRef>> compareAsFolders(const QList<DetailInfoRef> &records, qint64 finder)
@@ -314,13 +401,6 @@ void DuplicateService::analysisDataForDuplicate(SizeTable sizeAndPath, const Fea
             QList<DetailInfoRef> &holders = table[it.key()];
             for (qsizetype p : *it)
                 holders.append(records[p]);
-            // The walk leaves kind texts out; only a set's first copy, whose
-            // text the set shows, has one looked up.
-            const auto first =
-                std::min_element(holders.cbegin(), holders.cend(),
-                                 [](const DetailInfoRef &a, const DetailInfoRef &b) { return pathOf(a) < pathOf(b); });
-            if (first != holders.cend())
-                (*first)->description = kindTextOf(pathOf(*first));
         }
         dispatch->async([table = std::move(table), featureInfo, progress, showPercent, singleDone, done, dispatch] {
             if (progress)
@@ -358,13 +438,16 @@ void DuplicateService::organizeDataForDuplicate(DigestTable MD5AndDetailInfo, co
             groups.append(compareAsFolders(withoutDigest, copy.finder));
 
         // A stable order: largest sets first, each set's copies by path.
+        std::vector<OrderedSet> ordered;
+        ordered.reserve(groups.size());
         for (QList<DetailInfoRef> &g : groups)
-            std::sort(g.begin(), g.end(),
-                      [](const DetailInfoRef &a, const DetailInfoRef &b) { return pathOf(a) < pathOf(b); });
-        std::sort(groups.begin(), groups.end(), [](const QList<DetailInfoRef> &a, const QList<DetailInfoRef> &b) {
-            const qint64 sa = a.front()->size * a.size(), sb = b.front()->size * b.size();
-            return sa != sb ? sa > sb : pathOf(a.front()) < pathOf(b.front());
+            ordered.push_back(orderedByPath(std::move(g)));
+        std::sort(ordered.begin(), ordered.end(), [](const OrderedSet &a, const OrderedSet &b) {
+            return a.bytes != b.bytes ? a.bytes > b.bytes : a.firstPath < b.firstPath;
         });
+        groups.clear();
+        for (OrderedSet &o : ordered)
+            groups.append(std::move(o.copies));
 
         qint64 total = 0;
         QHash<QString, qint64> sums;
@@ -403,39 +486,40 @@ DuplicateService::Kind DuplicateService::categoryFilter(const DetailInfoRef &det
 {
     // The desktop's kind texts do not hold the words of the macOS ones
     // ("MPEG-4 video", not "movie"): the MIME type says what a file is.
-    const QString path = pathOf(detailInfo);
-    struct stat st {};
-    if (path.isEmpty() || ::stat(Service::encodeFileName(path).constData(), &st) != 0)
+    const std::optional<bool> folder = folderOnDisk(detailInfo);
+    if (!folder)
         return Kind::other;
-    if (S_ISDIR(st.st_mode))
+    if (*folder)
         return Kind::folder;
-    return kindOfFileName(path);
+    return kindOfFileName(pathOf(detailInfo));
 }
 
 DuplicateService::Kind DuplicateService::kindOfFileName(const QString &path)
 {
-    static const QMimeDatabase db;
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0 || dot == name.size() - 1) // no extension to go by: the content decides
-        return kindOfMimeType(db.mimeTypeForFile(path).name());
+        return kindOfContent(path);
 
-    // The extension's answer is the same for every name with it: looked up once.
+    // The extension's answer is the same for every name with it: looked up
+    // once, and so is an extension no type claims (none: the content decides).
     static std::mutex mutex;
-    static QHash<QString, Kind> bySuffix;
+    static QHash<QString, std::optional<Kind>> bySuffix;
     const QString suffix = name.mid(dot);
+    std::optional<Kind> kind;
     {
         std::lock_guard lock(mutex);
-        if (const auto it = bySuffix.constFind(suffix); it != bySuffix.constEnd())
-            return *it;
+        const auto it = bySuffix.constFind(suffix);
+        if (it == bySuffix.constEnd()) {
+            static const QMimeDatabase db;
+            const QMimeType byName = db.mimeTypeForFile(QLatin1Char('x') + suffix, QMimeDatabase::MatchExtension);
+            kind = byName.isDefault() ? std::nullopt : std::optional<Kind>(kindOfMimeType(byName.name()));
+            bySuffix.insert(suffix, kind);
+        } else {
+            kind = *it;
+        }
     }
-    const QMimeType byName = db.mimeTypeForFile(QLatin1Char('x') + suffix, QMimeDatabase::MatchExtension);
-    if (byName.isDefault()) // an extension no type claims: the content decides, for this file only
-        return kindOfMimeType(db.mimeTypeForFile(path).name());
-    const Kind kind = kindOfMimeType(byName.name());
-    std::lock_guard lock(mutex);
-    bySuffix.insert(suffix, kind);
-    return kind;
+    return kind ? *kind : kindOfContent(path);
 }
 
 DuplicateService::Kind DuplicateService::kindOfMimeType(const QString &mimeName)
@@ -558,16 +642,20 @@ qint64 DuplicateService::reclaimableSize(const QList<DetailInfoRef> &copies)
 
 qint64 DuplicateService::reclaimableTotal(const QList<DetailInfoRef> &sets)
 {
+    // Only a folder holds other copies: the spare files need no looking at.
     QSet<QString> spare;
     for (const DetailInfoRef &set : sets)
         for (qsizetype i = 1; i < set->children.size(); ++i)
-            spare.insert(withoutTrailingSlash(pathOf(set->children[i])));
+            if (isFolderRecord(set->children[i]))
+                spare.insert(withoutTrailingSlash(pathOf(set->children[i])));
     qint64 total = 0;
     for (const DetailInfoRef &set : sets) {
         if (set->children.isEmpty())
             continue;
-        const qint64 left = std::count_if(set->children.cbegin(), set->children.cend(),
-                                          [&](const DetailInfoRef &copy) { return !liesInside(pathOf(copy), spare); });
+        const qint64 left = spare.isEmpty()
+            ? set->children.size()
+            : std::count_if(set->children.cbegin(), set->children.cend(),
+                            [&](const DetailInfoRef &copy) { return !liesInside(pathOf(copy), spare); });
         if (left > 1)
             total += set->children.front()->size * (left - 1);
     }

@@ -90,8 +90,10 @@ public:
     // the file's MIME type (kindOfFileName); missing -> other.
     static Kind categoryFilter(const DetailInfoRef &detailInfo);
     // The kind of a file by its MIME type: by its extension, looked up once
-    // per extension, or by its content when the name has no extension or
-    // one no type claims.
+    // per extension, or by its name and content when the name has no
+    // extension or one no type claims. The content is read once per file:
+    // that answer is kept while the file's identity, size and times stay
+    // those it had when it was read.
     static Kind kindOfFileName(const QString &path);
     // video and audio -> media; images -> image; PDF, PostScript, office
     // formats (Microsoft, OpenDocument, iWork, RTF, EPUB) and every text type

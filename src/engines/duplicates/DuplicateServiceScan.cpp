@@ -19,12 +19,14 @@
 
 namespace {
 
+// No icon and no kind text: most walked files end up in no set, and a
+// type is looked up only for those that do (see orderedByPath).
 const URLResourceKeys &duplicateKeys()
 {
     static const URLResourceKeys keys{URLResourceKey::LocalizedName, URLResourceKey::FileSize,
-                                      URLResourceKey::EffectiveIcon, URLResourceKey::IsRegularFile,
-                                      URLResourceKey::IsDirectory,   URLResourceKey::IsPackage,
-                                      URLResourceKey::IsHidden,      URLResourceKey::Path};
+                                      URLResourceKey::IsRegularFile, URLResourceKey::IsDirectory,
+                                      URLResourceKey::IsPackage,     URLResourceKey::IsHidden,
+                                      URLResourceKey::Path};
     return keys;
 }
 

@@ -158,14 +158,17 @@ public:
     // was being protected: the sealed copy is kept, and the file is still
     // readable under that name.
     static QString livesOnText();
+    // Told when nothing stood at the file's name any more when it was to be
+    // read for protecting: nothing was sealed.
+    static QString goneText();
 
     // What the list screen does as one step each, keeping index and files in step.
     // A free vault place: a file name from 1 to 10000000 that is neither on
     // disk nor the "encryptPath" of any entry.
     static QUrl newVaultPlace(const QVariantMap &dict);
     // Records the new item, then protects its file; when the file cannot be
-    // protected the entry is taken out again ("Replace File Error", or
-    // changedText()); keptBothText() or livesOnText() when the entry stays
+    // protected the entry is taken out again ("Replace File Error",
+    // changedText() or goneText()); keptBothText() or livesOnText() when the entry stays
     // for the version sealed.
     static HideResult protectFile(QVariantMap &dict, HideInfo &newFile);
     // Shows (protect false) or protects again (protect true) the item, then

@@ -117,8 +117,10 @@ Outcome hideAway(const QString &original, const QString &vaultItem)
 Outcome encryptInPlace(const QString &file)
 {
     mode_t mode = kPrivate;
-    if (VaultFiles::insideVault(file) || !VaultFiles::isRegularFile(file, &mode))
+    if (VaultFiles::insideVault(file))
         return Outcome::Unreadable;
+    if (!VaultFiles::isRegularFile(file, &mode))
+        return VaultFiles::exists(file) ? Outcome::Unreadable : Outcome::Gone;
     return VaultFiles::transform(Direction::Seal, file, file, Publish::Replace, mode);
 }
 
@@ -165,6 +167,11 @@ QString HideService::changedText()
     return QStringLiteral("The file changed meanwhile and was left as it is.");
 }
 
+QString HideService::goneText()
+{
+    return QStringLiteral("The file is no longer where it was: it was renamed, moved or deleted meanwhile.");
+}
+
 QString HideService::livesOnText()
 {
     return QStringLiteral("The file got another name while it was being protected: a sealed copy is kept, but the "
@@ -188,6 +195,7 @@ HideResult toldOfProtecting(Outcome outcome)
     case Outcome::KeptBoth: return {false, HideService::keptBothText()};
     case Outcome::LivesOn: return {false, HideService::livesOnText()};
     case Outcome::Changed: return {false, HideService::changedText()};
+    case Outcome::Gone: return {false, HideService::goneText()};
     default: return {false, QString()};
     }
 }
@@ -203,6 +211,8 @@ QString HideService::keptBothText()
 HideResult HideService::restoreHideFile(const QUrl &origianlPath, const QUrl &encryptPath, bool isShow, QUrl *shownAt)
 {
     if (isShow) {
+        if (!VaultFiles::exists(path(origianlPath)))
+            return {false, goneText()};
         if (!readable(path(origianlPath)))
             return {false, QStringLiteral("encrypt file fail")};
         return toldOfProtecting(hideAway(path(origianlPath), path(encryptPath)));
@@ -214,7 +224,8 @@ HideResult HideService::restoreHideFile(const QUrl &origianlPath, const QUrl &en
     case Outcome::Ok: break;
     case Outcome::Unreadable:
     case Outcome::NotOpened:
-    case Outcome::Sealed: return {false, QStringLiteral("get encrypt file fail")};
+    case Outcome::Sealed:
+    case Outcome::Gone: return {false, QStringLiteral("get encrypt file fail")};
     case Outcome::WriteFailed:
     case Outcome::Taken:
     case Outcome::KeptBoth:
@@ -232,6 +243,8 @@ HideResult HideService::restoreHideFile(const QUrl &origianlPath, const QUrl &en
 
 HideResult HideService::restoreEncryptFile(const QUrl &origianlPath, const QUrl &, bool isShow)
 {
+    if (isShow && !VaultFiles::exists(path(origianlPath)))
+        return {false, goneText()};
     if (!readable(path(origianlPath)))
         return {false, QStringLiteral("encrypt file fail")};
     const QString file = path(origianlPath);
@@ -295,7 +308,9 @@ HideResult HideService::protectFile(QVariantMap &dict, HideInfo &newFile)
     }
     // The file is as it was; its entry goes again.
     deleteFileOnPlist(dict, newFile, newFile.kind);
-    return {false, sealed == Outcome::Changed ? changedText() : QStringLiteral("Replace File Error")};
+    if (sealed == Outcome::Changed || sealed == Outcome::Gone)
+        return toldOfProtecting(sealed);
+    return {false, QStringLiteral("Replace File Error")};
 }
 
 HideResult HideService::setShowOrHide(QVariantMap &dict, HideInfo &info, bool protect)

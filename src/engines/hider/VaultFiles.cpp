@@ -1,9 +1,10 @@
 #include "engines/hider/VaultFiles.h"
 
-#include "engines/crypto/AtomicFile.h"
 #include "engines/crypto/PasswordContainer.h"
 #include "engines/hider/HideInfo.h"
+#include "fs/AtomicFile.h"
 #include "fs/CheckedRemoval.h"
+#include "fs/CheckedReplacement.h"
 #include "fs/LinkFreePath.h"
 
 #include <QDir>
@@ -41,94 +42,17 @@ bool sameFileSystem(const QString &a, const QString &b)
         && sa.st_dev == sb.st_dev;
 }
 
-using HeldFd = LinkFreePath::Fd;
-
-// A file held open while its bytes are read: its folder opened by the one
-// link-free opener, the file by descriptor in it, and what it was then.
-struct HeldFile {
-    QByteArray folderPath;
-    QByteArray name;
-    std::unique_ptr<HeldFd> folder;
-    std::unique_ptr<HeldFd> file;
-    SeenStat seen;
-};
-
-std::optional<HeldFile> hold(const QString &path)
+// The new file takes the held file's place only while it is the very file
+// read, unchanged; anything else stays. A name the file got meanwhile is
+// told afterwards (LivesOn), not taken for a change.
+VaultFiles::Outcome swapIn(AtomicFile &out, const CheckedReplacement::Held &held)
 {
-    const QFileInfo info(path);
-    char buffer[PATH_MAX];
-    // Links above the file count as they are now, once: one that appears
-    // on the way later is noticed.
-    if (info.fileName().isEmpty() || !::realpath(QFile::encodeName(info.absolutePath()).constData(), buffer))
-        return std::nullopt;
-    HeldFile held;
-    held.folderPath = buffer;
-    held.name = QFile::encodeName(info.fileName());
-    held.folder = std::make_unique<HeldFd>(LinkFreePath::openFolder(held.folderPath));
-    if (held.folder->get() < 0)
-        return std::nullopt;
-    held.file = std::make_unique<HeldFd>(
-        ::openat(held.folder->get(), held.name.constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (held.file->get() < 0)
-        return std::nullopt;
-    const std::optional<SeenStat> seen = SeenStat::at(held.file->get(), "");
-    if (!seen || seen->type != S_IFREG)
-        return std::nullopt;
-    held.seen = *seen;
-    held.seen.path = (held.folderPath == "/" ? QByteArray() : held.folderPath) + '/' + held.name;
-    return held;
-}
-
-// The new file takes the held file's place in one swap; then what came out
-// must be the very file read, unchanged, and goes through the remover.
-// Anything else is swapped back: it stays, and the new file goes.
-VaultFiles::Outcome swapIn(AtomicFile &out, const HeldFile &held)
-{
-    using Outcome = VaultFiles::Outcome;
-    // The folder held is still the one its path reaches without a link.
-    const HeldFd again(LinkFreePath::openFolder(held.folderPath));
-    const std::optional<SeenStat> folderNow = again.get() >= 0 ? SeenStat::at(again.get(), "") : std::nullopt;
-    const std::optional<SeenStat> folderHeld = SeenStat::at(held.folder->get(), "");
-    if (!folderNow || !folderHeld || folderNow->dev != folderHeld->dev || folderNow->ino != folderHeld->ino)
-        return Outcome::Changed;
-    // The new file may wait in the vault's work folder: what comes out of the
-    // swap stands there under its temporary name.
-    const QFileInfo temporaryInfo(out.temporaryPath());
-    const QByteArray temporary = QFile::encodeName(temporaryInfo.fileName());
-    const QByteArray temporaryFolderPath = QFile::encodeName(temporaryInfo.absolutePath());
-    const HeldFd temporaryFolder(LinkFreePath::openFolder(temporaryFolderPath));
-    if (!temporaryFolder.valid())
-        return Outcome::WriteFailed;
-    if (!out.exchange(held.folder->get(), held.name)) {
-        if (out.error() == ENOENT)
-            return Outcome::Changed; // nothing stands there any more
-        if (out.error() != EINVAL && out.error() != ENOSYS)
-            return Outcome::WriteFailed;
-        // A file system that cannot swap: checked just before it is replaced.
-        const CheckedRemoval::Result still =
-            CheckedRemoval::check(held.seen.path, held.seen, CheckedRemoval::Expect::Any);
-        if (!still.removed())
-            return still.skipped() ? Outcome::Changed : Outcome::WriteFailed;
-        return out.publish(QFile::decodeName(held.seen.path), true) ? Outcome::Ok : Outcome::WriteFailed;
+    switch (CheckedReplacement::replace(out, held, CheckedReplacement::Same::Content).outcome) {
+    case CheckedReplacement::Outcome::Written: return VaultFiles::Outcome::Ok;
+    case CheckedReplacement::Outcome::Changed: return VaultFiles::Outcome::Changed;
+    case CheckedReplacement::Outcome::Failed: break;
     }
-    const std::optional<SeenStat> cameOut = SeenStat::at(temporaryFolder.get(), temporary.constData());
-    // The swap itself sets the status-change time; size and modification
-    // time are what tell a change.
-    const bool same = cameOut && cameOut->type == held.seen.type && cameOut->dev == held.seen.dev
-        && cameOut->ino == held.seen.ino && cameOut->size == held.seen.size && cameOut->mtimeSec == held.seen.mtimeSec
-        && cameOut->mtimeNsec == held.seen.mtimeNsec;
-    if (same) {
-        SeenStat taken = *cameOut;
-        taken.path = (temporaryFolderPath == "/" ? QByteArray() : temporaryFolderPath) + '/' + temporary;
-        if (CheckedRemoval::remove(taken).removed())
-            return Outcome::Ok;
-    }
-    // Withdrawn: what stood there goes back, and the new file (ours) goes.
-    if (::renameat2(temporaryFolder.get(), temporary.constData(), held.folder->get(), held.name.constData(),
-                    RENAME_EXCHANGE)
-        == 0)
-        ::unlinkat(temporaryFolder.get(), temporary.constData(), 0);
-    return same ? Outcome::WriteFailed : Outcome::Changed;
+    return VaultFiles::Outcome::WriteFailed;
 }
 
 constexpr char kModeAttribute[] = "user.zentidy.mode";
@@ -359,15 +283,18 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
         return Outcome::NotOpened;
     if (target.isEmpty())
         return Outcome::WriteFailed;
-    std::optional<HeldFile> held = hold(source);
+    bool gone = false;
+    std::optional<CheckedReplacement::Held> held = CheckedReplacement::hold(source, &gone);
+    if (!held && gone)
+        return Outcome::Gone;
     QFile in;
-    if (!held || !in.open(held->file->get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    if (!held || !in.open(held->file.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return Outcome::Unreadable;
     // Sealing twice would leave an item that opens to a container.
     if (direction == Direction::Seal && PasswordContainer::carriesHeader(in.peek(PasswordContainer::kHeaderSize)))
         return Outcome::Sealed;
     struct stat sourceStat {};
-    const bool haveTimes = ::fstat(held->file->get(), &sourceStat) == 0;
+    const bool haveTimes = ::fstat(held->file.get(), &sourceStat) == 0;
     const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     const bool inPlace = publish == Publish::Replace && QDir::cleanPath(target) == QDir::cleanPath(source);
     const QString targetFolder = QFileInfo(target).absolutePath();
@@ -415,7 +342,7 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
     // The bytes written are the source's as it was seen: nothing wrote to
     // it meanwhile. (Its status-change time moves when a name of it goes:
     // a new version saved over it leaves these bytes whole.)
-    const std::optional<SeenStat> now = SeenStat::at(held->file->get(), "");
+    const std::optional<SeenStat> now = SeenStat::at(held->file.get(), "");
     if (!now || now->size != held->seen.size || now->mtimeSec != held->seen.mtimeSec
         || now->mtimeNsec != held->seen.mtimeNsec)
         return Outcome::Changed;
@@ -427,7 +354,7 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
         const Outcome swapped = swapIn(out, *held);
         if (swapped != Outcome::Ok)
             return swapped;
-        if (direction == Direction::Seal && stillNamed(held->file->get()))
+        if (direction == Direction::Seal && stillNamed(held->file.get()))
             return Outcome::LivesOn;
     } else {
         for (qint64 n = 0;; ++n) {
@@ -450,7 +377,7 @@ VaultFiles::Outcome VaultFiles::transform(Direction direction, const QString &so
         *publishedAt = place;
     if (read) {
         read->seen = held->seen;
-        read->file = std::move(*held->file);
+        read->file = std::move(held->file);
     }
     return Outcome::Ok;
 }

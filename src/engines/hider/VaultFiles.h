@@ -25,8 +25,10 @@ public:
     // file changed after it was sealed: the sealed copy stands, and so does
     // the file. LivesOn: the user's file was sealed, but still has a name
     // (renamed, moved or linked meanwhile): the sealed copy stands, and the
-    // plain file is still readable under that name.
-    enum class Outcome { Ok, Unreadable, NotOpened, WriteFailed, Taken, Sealed, Changed, KeptBoth, LivesOn };
+    // plain file is still readable under that name. Gone: nothing stood at
+    // the source's name when it was to be read (renamed, moved or deleted
+    // meanwhile): nothing was done.
+    enum class Outcome { Ok, Unreadable, NotOpened, WriteFailed, Taken, Sealed, Changed, KeptBoth, LivesOn, Gone };
 
     // A user's file as it was read, and the descriptor it was read through:
     // once its name is taken, the descriptor tells whether it has another.

@@ -2,11 +2,11 @@
 
 #include "core/Service.h"
 #include "fs/CheckedRemoval.h"
+#include "fs/CheckedReplacement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -38,12 +38,49 @@ std::optional<QByteArray> readEntry(const QString &path)
     return file.readAll();
 }
 
-bool writeEntry(const QString &path, const QByteArray &content)
+using Outcome = AutostartSwitch::Outcome;
+
+// An entry held as it was read, for the one replacing road.
+struct ReadEntry {
+    CheckedReplacement::Held held;
+    QByteArray content;
+};
+
+// None for a link, or an entry in a folder that is one: nothing outside the
+// user's own autostart folder is written.
+std::optional<ReadEntry> holdEntry(const QString &path)
 {
-    if (isLink(path) || !QDir().mkpath(QFileInfo(path).path()) || isLink(QFileInfo(path).path()))
-        return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    if (isLink(QFileInfo(path).path()))
+        return std::nullopt;
+    auto held = CheckedReplacement::hold(path);
+    auto content = held ? CheckedReplacement::readAll(*held, kMaximumEntry) : std::nullopt;
+    if (!content)
+        return std::nullopt;
+    return ReadEntry{std::move(*held), std::move(*content)};
+}
+
+Outcome told(const CheckedReplacement::Result &result)
+{
+    switch (result.outcome) {
+    case CheckedReplacement::Outcome::Written: return Outcome::Switched;
+    case CheckedReplacement::Outcome::Changed: return Outcome::Changed;
+    case CheckedReplacement::Outcome::Failed: break;
+    }
+    return Outcome::Failed;
+}
+
+// The entry read, written anew: only while it is still what was read.
+Outcome rewrite(const ReadEntry &entry, bool hidden)
+{
+    return told(CheckedReplacement::replace(entry.held, AutostartSwitch::withHidden(entry.content, hidden)));
+}
+
+// A new override where none stands, in the user's own autostart folder.
+Outcome create(const QString &path, const QByteArray &content)
+{
+    if (!QDir().mkpath(QFileInfo(path).path()) || isLink(QFileInfo(path).path()))
+        return Outcome::Failed;
+    return told(CheckedReplacement::create(path, content, 0644));
 }
 
 bool isEntryGroup(const QByteArray &line)
@@ -128,35 +165,31 @@ bool AutostartSwitch::isOn(const QString &path, const Paths &paths)
     return true;
 }
 
-bool AutostartSwitch::setOn(const QString &givenPath, bool on, const Paths &paths)
+AutostartSwitch::Outcome AutostartSwitch::setOn(const QString &givenPath, bool on, const Paths &paths)
 {
     const QString path = withoutTrailingSlash(givenPath);
     switch (kindOf(path)) {
-    case Kind::None: return false;
+    case Kind::None: return Outcome::Failed;
     case Kind::User: {
-        const auto content = readEntry(path);
-        return content && writeEntry(path, withHidden(*content, !on));
+        const auto entry = holdEntry(path);
+        return entry ? rewrite(*entry, !on) : Outcome::Failed;
     }
     case Kind::System: break;
     }
     const QString user = overridePath(path, paths);
     const auto system = readEntry(path);
     const bool overridden = QFileInfo::exists(user) || isLink(user);
-    if (!on) {
-        if (overridden) {
-            const auto own = readEntry(user);
-            return own && writeEntry(user, withHidden(*own, true));
-        }
-        // The system's text keeps the entry's name for whoever lists the override.
-        return writeEntry(user, withHidden(system.value_or(QByteArray()), true));
-    }
     if (!overridden)
-        return true;
-    const auto own = readEntry(user);
+        // The system's text keeps the entry's name for whoever lists the override.
+        return on ? Outcome::Switched : create(user, withHidden(system.value_or(QByteArray()), true));
+    const auto own = holdEntry(user);
     if (!own)
-        return false;
-    // Our own override goes; one the user made keeps all but Hidden.
-    if (system && *own == withHidden(*system, true))
-        return CheckedRemoval::remove(Service::encodeFileName(user), CheckedRemoval::Expect::NotFolder).removed();
-    return writeEntry(user, withHidden(*own, false));
+        return Outcome::Failed;
+    // Our own override goes (only while it is what was read); one the user
+    // made keeps all but Hidden.
+    if (on && system && own->content == withHidden(*system, true)) {
+        const CheckedRemoval::Result removed = CheckedRemoval::remove(own->held.seen);
+        return removed.removed() ? Outcome::Switched : removed.skipped() ? Outcome::Changed : Outcome::Failed;
+    }
+    return rewrite(*own, !on);
 }

@@ -25,9 +25,11 @@ public:
     static QString overridePath(const QString &systemEntry, const Paths &paths = Paths::current());
 
     static bool isOn(const QString &path, const Paths &paths = Paths::current());
-    // False when nothing could be written (the entry or override is a link,
-    // unreadable, or the folder cannot be written).
-    static bool setOn(const QString &path, bool on, const Paths &paths = Paths::current());
+    // Changed: the entry or override changed after it was read, and was
+    // left as it is. Failed: nothing could be written (the entry or override
+    // is a link, unreadable, or the folder cannot be written).
+    enum class Outcome { Switched, Changed, Failed };
+    static Outcome setOn(const QString &path, bool on, const Paths &paths = Paths::current());
 
     // The entry's text with Hidden=true in its [Desktop Entry] group, or
     // without any Hidden key there.

@@ -276,13 +276,18 @@ void USBServices::setUnmounterForTesting(Unmounter unmounter)
 
 bool USBServices::ntfsInstalled()
 {
+    return !ntfsProgram().isEmpty();
+}
+
+QString USBServices::ntfsProgram()
+{
     // Debian installs it in /bin (merged with /usr/bin); a local build goes to /usr/local/bin.
     for (const char *path : {"/usr/bin/ntfs-3g", "/bin/ntfs-3g", "/usr/local/bin/ntfs-3g"}) {
         const QFileInfo program(rooted(QLatin1String(path)));
         if (program.exists() && program.isFile() && program.absoluteFilePath().contains(QLatin1String("/bin/ntfs-3g")))
-            return true;
+            return program.absoluteFilePath();
     }
-    return false;
+    return {};
 }
 
 bool USBServices::fuseInstalled()

@@ -84,6 +84,8 @@ public:
     // Whether writing is possible here: Debian's ntfs-3g installed (a path
     // holding "/bin/ntfs-3g") and the kernel's FUSE device present.
     static bool ntfsInstalled();
+    // The ntfs-3g program found (under the root); empty when none is.
+    static QString ntfsProgram();
     static bool fuseInstalled();
 
     // The path of a machine path below the root tests run on.

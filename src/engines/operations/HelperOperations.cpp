@@ -12,9 +12,10 @@ constexpr qint64 kVolumeMark = -3;
 // Requests of no module (system-wide, shared by every feature) use this index.
 constexpr qint64 kSystemIndex = -1;
 
-void send(const Folders &request, const DeleteFilesProgressRef &receiver, OperationType type, qint64 moduleIndex)
+void send(const Folders &request, const DeleteFilesProgressRef &receiver, OperationType type, qint64 moduleIndex,
+          const KeyConditions &conditions = {})
 {
-    XPCUtil::main()->operation(request, receiver, HelperProtocol::code(type), moduleIndex);
+    XPCUtil::main()->operation(request, receiver, HelperProtocol::code(type), moduleIndex, conditions);
 }
 
 } // namespace
@@ -29,9 +30,10 @@ QString HelperOperations::key(const QString &path)
     return XPCUtil::key(Service::encodeFileName(path));
 }
 
-void HelperOperations::remove(const Folders &items, const DeleteFilesProgressRef &receiver, qint64 moduleIndex)
+void HelperOperations::remove(const Folders &items, const DeleteFilesProgressRef &receiver, qint64 moduleIndex,
+                              const KeyConditions &conditions)
 {
-    send(items, receiver, OperationType::Delete, moduleIndex);
+    send(items, receiver, OperationType::Delete, moduleIndex, conditions);
 }
 
 void HelperOperations::move(const Folders &items, const DeleteFilesProgressRef &receiver, qint64 moduleIndex)

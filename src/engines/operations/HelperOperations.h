@@ -19,8 +19,11 @@ public:
     // The same for a path as the file system's bytes decode to it.
     static QString key(const QString &path);
 
-    // Removes each key's item; each row comes back with the integers sent under its key.
-    static void remove(const Folders &items, const DeleteFilesProgressRef &receiver, qint64 moduleIndex);
+    // Removes each key's item; each row comes back with the integers sent
+    // under its key. A key with conditions goes only while they hold at its
+    // deed, as the helper sees them there (docs/privileged-protocol.md).
+    static void remove(const Folders &items, const DeleteFilesProgressRef &receiver, qint64 moduleIndex,
+                       const KeyConditions &conditions = {});
     // Switches each key's start-up item off or on by moving it.
     static void move(const Folders &items, const DeleteFilesProgressRef &receiver, qint64 moduleIndex);
 

@@ -2,14 +2,18 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 std::optional<QJsonObject> FirefoxLogins::read(const QString &path)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    return parse(file.readAll());
+}
+
+std::optional<QJsonObject> FirefoxLogins::parse(const QByteArray &bytes)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     if (!doc.isObject() || !doc.object().value(QStringLiteral("logins")).isArray())
         return std::nullopt;
     return doc.object();
@@ -28,15 +32,7 @@ std::optional<qint64> FirefoxLogins::entryId(const QJsonValue &entry)
     return n;
 }
 
-bool FirefoxLogins::write(const QString &path, const QJsonObject &root)
+QByteArray FirefoxLogins::bytes(const QJsonObject &root)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }

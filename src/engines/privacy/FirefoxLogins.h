@@ -15,10 +15,10 @@ public:
 
     // The file's object when it is one and holds a "logins" list.
     static std::optional<QJsonObject> read(const QString &path);
+    static std::optional<QJsonObject> parse(const QByteArray &bytes);
     static QJsonArray logins(const QJsonObject &root) { return root.value(QStringLiteral("logins")).toArray(); }
     // An entry's "id" when the entry is an object and the id a whole number.
     static std::optional<qint64> entryId(const QJsonValue &entry);
-    // Writes the object compactly to a temporary file beside the original,
-    // which then replaces it: the file is never left half written.
-    static bool write(const QString &path, const QJsonObject &root);
+    // The object as the file holds it, compactly.
+    static QByteArray bytes(const QJsonObject &root);
 };

@@ -21,6 +21,9 @@ struct Tally {
     qint64 size = 0;
     int count = 0;
     qint64 freed = 0;
+    // Another program held one of the group's databases through the whole
+    // busy wait: what it kept is in use, not changed.
+    bool inUse = false;
 
     // Counts the item and marks it for the prune.
     void erased(DetailInfo &item, qint64 itemSize, int traces = 1)
@@ -34,6 +37,7 @@ struct Tally {
         size += other.size;
         count += other.count;
         freed += other.freed;
+        inUse = inUse || other.inUse;
     }
 };
 
@@ -162,6 +166,19 @@ EntryMatch matchEntries(const DetailInfo &group, bool whole, const QList<std::op
 // Counts the matched items once their file has been written: an item of a
 // whole group its size, an item erased alone 512 bytes per entry.
 void countEntries(const EntryMatch &match, bool whole, Tally &tally);
+
+// A list file's new content without the erased entries, and which went.
+struct ListEdit {
+    QByteArray bytes;
+    EntryMatch match;
+};
+// Erases entries of a list file (saved logins, the downloads list) by the
+// one replacing road: the file is read once, `edit` makes its new content
+// (none: nothing to write), and it is written only while it is still the
+// file read; its entries count once it is. A file another program changed
+// meanwhile is left as it is, and its items stay listed (told as changed).
+void rewriteList(const QString &path, bool whole, Tally &tally,
+                 const std::function<std::optional<ListEdit>(const QByteArray &content)> &edit);
 
 // Takes the marked items out of the group, renumbers the rest, recomputes
 // the group's mark and lowers its size and totals by what was erased.

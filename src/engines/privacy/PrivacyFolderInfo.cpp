@@ -5,6 +5,7 @@
 #include "engines/privacy/PrivacyErasing.h"
 #include "engines/privacy/TraceFiles.h"
 #include "fs/CheckedRemoval.h"
+#include "fs/CheckedReplacement.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -152,6 +153,23 @@ void countEntries(const EntryMatch &match, bool whole, Tally &tally)
         tally.erased(*child, whole ? child->size : PrivacyFolderInfo::defaultSize * entries, entries);
 }
 
+void rewriteList(const QString &path, bool whole, Tally &tally,
+                 const std::function<std::optional<ListEdit>(const QByteArray &content)> &edit)
+{
+    // A browser's list is a few megabytes at most; anything far larger is not one.
+    constexpr qint64 kLargestList = 256 * 1024 * 1024;
+    const auto held = path.isEmpty() ? std::nullopt : CheckedReplacement::hold(path);
+    const auto content = held ? CheckedReplacement::readAll(*held, kLargestList) : std::nullopt;
+    const auto edited = content ? edit(*content) : std::nullopt;
+    if (!edited)
+        return;
+    const WrittenFiles written({path});
+    const bool ok = CheckedReplacement::replace(*held, edited->bytes).written();
+    tally.freed += written.freed();
+    if (ok)
+        countEntries(edited->match, whole, tally);
+}
+
 void prune(DetailInfo &group, const Tally &tally)
 {
     QList<DetailInfoRef> remaining;
@@ -216,9 +234,11 @@ QString erasedKeyColumn(int keyIndex)
 // table of their own; a row is erased when its number and every guard are
 // still the listed ones, all compared at once inside the transaction.
 // `started` tells that the browser was found running once the write lock
-// was taken: nothing was erased then.
+// was taken, `inUse` that another connection held the file through the
+// whole busy wait: nothing was erased then.
 bool eraseRowsOf(const QString &path, const ListedRows &rows, const KindPlan &plan,
-                 const std::function<bool()> &running, QList<qsizetype> &erased, qint64 &freed, bool &started)
+                 const std::function<bool()> &running, QList<qsizetype> &erased, qint64 &freed, bool &started,
+                 bool &inUse)
 {
     QStringList written = databaseFiles(path);
     if (!plan.attachPath.isEmpty())
@@ -308,6 +328,10 @@ bool eraseRowsOf(const QString &path, const ListedRows &rows, const KindPlan &pl
         ok = db.run(QStringLiteral("commit;")).ok;
     if (!ok && began)
         db.run(QStringLiteral("rollback;"));
+    // The lock not taken, or the commit refused while another connection
+    // reads: nothing went, and nothing changed either.
+    if (!ok && !started && db.wasBusy())
+        inUse = true;
     if (attached)
         db.run(QStringLiteral("detach database %1;").arg(plan.attachName));
     db.closeDB(path, plan.deferredClose);
@@ -318,7 +342,8 @@ bool eraseRowsOf(const QString &path, const ListedRows &rows, const KindPlan &pl
 }
 
 // True when the browser was found running at one of the kind's databases:
-// that one and those after it are left as they are.
+// that one and those after it are left as they are. One another program
+// held is told in the tally; the others are still erased.
 bool eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, const std::function<bool()> &running,
                         Tally &tally)
 {
@@ -378,7 +403,8 @@ bool eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, con
     bool started = false;
     for (qsizetype p = 0; p < plan.dbPaths.size() && !started; ++p)
         if (!byPath[std::size_t(p)].index.empty())
-            eraseRowsOf(plan.dbPaths[p], byPath[std::size_t(p)], plan, running, erased, tally.freed, started);
+            eraseRowsOf(plan.dbPaths[p], byPath[std::size_t(p)], plan, running, erased, tally.freed, started,
+                        tally.inUse);
     if (unmade && erased.size() == count) {
         // Nothing stays: no record is needed.
         group.unmadeChildren.reset();
@@ -407,9 +433,12 @@ PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
         DetailInfo &group = *groupRef;
         if (group.state != 1 && group.state != -1)
             continue;
-        // What the listing could not read was never shown: nothing of it goes.
+        // What the listing could not read was never shown, and what the
+        // browser held at an erase stays so until the next listing: nothing
+        // of it goes. What another program held is tried again.
         if (PrivacyInfos::isHeldByBrowser(group))
             continue;
+        PrivacyInfos::clearInUseAtErase(group);
         const auto kind = PrivacyInfos::fromRawValue(group.title);
         if (!kind)
             continue;
@@ -442,6 +471,8 @@ PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
             break;
         case KindPlan::Store::Custom: plan.custom(group, whole, tally); break;
         }
+        if (tally.inUse && !PrivacyInfos::wasRunningAtErase(group))
+            PrivacyInfos::markInUseAtErase(group);
         finishGroup(group, whole, tally);
         total.add(tally);
     }

@@ -66,35 +66,30 @@ bool tidyHistory(SQLiteUtil &db, bool favicons)
     return ok && must(QStringLiteral("drop table temp.zt_gone;")) && must(QStringLiteral("drop table temp.zt_pages;"));
 }
 
-// The saved logins: read once, edited in memory, written once through a
-// temporary file in the same folder that then replaces the original, so a
-// failure midway never leaves a cut-off file behind.
+// The saved logins: read once, edited in memory, written once by the one
+// replacing road.
 void eraseLogins(DetailInfo &group, bool whole, Tally &tally)
 {
-    const QString path = PrivacyInfos::firefoxLoginPath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
-    auto root = FirefoxLogins::read(path);
-    if (!root)
-        return;
-    const QJsonArray logins = FirefoxLogins::logins(*root);
-    QList<std::optional<qint64>> keys;
-    for (const QJsonValue &entry : logins)
-        keys.append(FirefoxLogins::entryId(entry));
-    const EntryMatch match =
-        matchEntries<qint64>(group, whole, keys, [](const DetailInfo &item) { return integerId(item.id); });
-    if (match.items.isEmpty() && !whole)
-        return;
-    QJsonArray kept;
-    for (qsizetype i = 0; i < logins.size(); ++i)
-        if (!match.remove[i])
-            kept.append(logins[i]);
-    root->insert(QStringLiteral("logins"), kept);
-    const WrittenFiles written({path});
-    const bool ok = FirefoxLogins::write(path, *root);
-    tally.freed += written.freed();
-    if (ok)
-        countEntries(match, whole, tally);
+    rewriteList(
+        PrivacyInfos::firefoxLoginPath(), whole, tally, [&](const QByteArray &content) -> std::optional<ListEdit> {
+            auto root = FirefoxLogins::parse(content);
+            if (!root)
+                return std::nullopt;
+            const QJsonArray logins = FirefoxLogins::logins(*root);
+            QList<std::optional<qint64>> keys;
+            for (const QJsonValue &entry : logins)
+                keys.append(FirefoxLogins::entryId(entry));
+            EntryMatch match =
+                matchEntries<qint64>(group, whole, keys, [](const DetailInfo &item) { return integerId(item.id); });
+            if (match.items.isEmpty() && !whole)
+                return std::nullopt;
+            QJsonArray kept;
+            for (qsizetype i = 0; i < logins.size(); ++i)
+                if (!match.remove[i])
+                    kept.append(logins[i]);
+            root->insert(QStringLiteral("logins"), kept);
+            return ListEdit{FirefoxLogins::bytes(*root), std::move(match)};
+        });
 }
 
 QString faviconsPath()

@@ -17,43 +17,40 @@ const QString kHistoryKey = QStringLiteral("DownloadHistory");
 const QString kIdentifierKey = QStringLiteral("DownloadEntryIdentifier");
 
 // The downloads list: entries go only by their own identifier, compared
-// whole; the file is read once and written once, atomically.
+// whole; the file is read once and written once, by the one replacing road.
 void eraseDownloads(DetailInfo &group, bool whole, Tally &tally)
 {
-    const QString path = PrivacyInfos::safariDownloadPath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
-    const auto plist = PropertyList::readFile(path);
-    if (!plist || plist->typeId() != QMetaType::QVariantMap)
-        return;
-    QVariantMap root = plist->toMap();
-    const QVariant listValue = root.value(kHistoryKey);
-    const bool hasList = listValue.typeId() == QMetaType::QVariantList;
-    const QVariantList entries = hasList ? listValue.toList() : QVariantList();
+    rewriteList(PrivacyInfos::safariDownloadPath(), whole, tally,
+                [&](const QByteArray &content) -> std::optional<ListEdit> {
+                    const auto plist = PropertyList::fromData(content);
+                    if (!plist || plist->typeId() != QMetaType::QVariantMap)
+                        return std::nullopt;
+                    QVariantMap root = plist->toMap();
+                    const QVariant listValue = root.value(kHistoryKey);
+                    const bool hasList = listValue.typeId() == QMetaType::QVariantList;
+                    const QVariantList entries = hasList ? listValue.toList() : QVariantList();
 
-    QList<std::optional<QString>> keys;
-    for (const QVariant &entry : entries) {
-        const QVariant identifier = entry.toMap().value(kIdentifierKey);
-        keys.append(identifier.typeId() == QMetaType::QString ? std::optional(identifier.toString()) : std::nullopt);
-    }
-    const EntryMatch match = matchEntries<QString>(group, whole, keys, [](const DetailInfo &item) {
-        return item.id && !item.id->isEmpty() ? item.id : std::nullopt;
-    });
-    if (match.items.isEmpty() && !whole)
-        return;
-    QVariantList kept;
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        if (!match.remove[i])
-            kept.append(entries[i]);
-    if (hasList)
-        root.insert(kHistoryKey, kept);
-    else
-        root.remove(kHistoryKey);
-    const WrittenFiles written({path});
-    const bool ok = PropertyList::writeFile(path, root);
-    tally.freed += written.freed();
-    if (ok)
-        countEntries(match, whole, tally);
+                    QList<std::optional<QString>> keys;
+                    for (const QVariant &entry : entries) {
+                        const QVariant identifier = entry.toMap().value(kIdentifierKey);
+                        keys.append(identifier.typeId() == QMetaType::QString ? std::optional(identifier.toString())
+                                                                              : std::nullopt);
+                    }
+                    EntryMatch match = matchEntries<QString>(group, whole, keys, [](const DetailInfo &item) {
+                        return item.id && !item.id->isEmpty() ? item.id : std::nullopt;
+                    });
+                    if (match.items.isEmpty() && !whole)
+                        return std::nullopt;
+                    QVariantList kept;
+                    for (qsizetype i = 0; i < entries.size(); ++i)
+                        if (!match.remove[i])
+                            kept.append(entries[i]);
+                    if (hasList)
+                        root.insert(kHistoryKey, kept);
+                    else
+                        root.remove(kHistoryKey);
+                    return ListEdit{PropertyList::toXml(root), std::move(match)};
+                });
 }
 
 // Cookies: each record names its own cookie (domain, path, name); only those
@@ -93,6 +90,7 @@ void eraseLocalStorage(DetailInfo &group, bool whole, Tally &tally)
                 if (removeStorageEntry(folder, itemPath(*child), kLocalStorageCompanions, tally.freed))
                     tally.erased(*child, child->size);
         }
+        tally.inUse = db.wasBusy();
         db.closeDB(tracker, false);
         tally.freed += trackerFiles.freed();
         return;
@@ -103,8 +101,10 @@ void eraseLocalStorage(DetailInfo &group, bool whole, Tally &tally)
         const QString path = itemPath(*child);
         if (!TraceFiles::isInside(folder, path))
             continue;
-        if (!SQLiteUtil::succeeded(db.execSQL(QStringLiteral("delete from origins where path = ?;"), {path})))
+        if (!SQLiteUtil::succeeded(db.execSQL(QStringLiteral("delete from origins where path = ?;"), {path}))) {
+            tally.inUse = tally.inUse || db.wasBusy();
             continue;
+        }
         if (removeStorageEntry(folder, path, kLocalStorageCompanions, tally.freed))
             tally.erased(*child, child->size);
     }

@@ -462,6 +462,7 @@ namespace {
 // when listed or when erased.
 const QString kHeldByBrowser = QStringLiteral("held by the running browser");
 const QString kRunningAtErase = QStringLiteral("held by the browser running at the erase");
+const QString kInUseAtErase = QStringLiteral("held by another program at the erase");
 
 } // namespace
 
@@ -478,6 +479,27 @@ void PrivacyInfos::markRunningAtErase(DetailInfo &group)
 bool PrivacyInfos::wasRunningAtErase(const DetailInfo &group)
 {
     return group.id == kRunningAtErase;
+}
+
+void PrivacyInfos::markInUseAtErase(DetailInfo &group)
+{
+    group.id = kInUseAtErase;
+}
+
+bool PrivacyInfos::wasInUseAtErase(const DetailInfo &group)
+{
+    return group.id == kInUseAtErase;
+}
+
+void PrivacyInfos::clearInUseAtErase(DetailInfo &group)
+{
+    if (group.id == kInUseAtErase)
+        group.id.reset();
+}
+
+bool PrivacyInfos::isHeld(const DetailInfo &group)
+{
+    return isHeldByBrowser(group) || wasInUseAtErase(group);
 }
 
 void PrivacyInfos::markHeldByBrowser(CategoryInfo &category, BowserList kind)

@@ -177,6 +177,16 @@ public:
     // counts as held by the browser until the next listing.
     static void markRunningAtErase(DetailInfo &group);
     static bool wasRunningAtErase(const DetailInfo &group);
+    // A group whose database another program (a sync or backup tool, an
+    // sqlite3 shell) held through the erase's wait, without the browser's
+    // lock: what stayed of it is in use, not changed. The next erase tries
+    // it again (its rows are still checked against the listing).
+    static void markInUseAtErase(DetailInfo &group);
+    static bool wasInUseAtErase(const DetailInfo &group);
+    static void clearInUseAtErase(DetailInfo &group);
+    // Whether the group's database could not be read or written because
+    // something held it (any of the above).
+    static bool isHeld(const DetailInfo &group);
     // Every kind of the browser: it runs, and reading its files now would
     // wait for it or catch them half written.
     static void markAllHeldByBrowser(CategoryInfo &category);

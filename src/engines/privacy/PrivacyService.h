@@ -46,9 +46,9 @@ public:
     // `feature` is the clean's own record until `done`.
     static void cleanBrowser(std::shared_ptr<FeatureInfo> feature, CleanProgress progress, CleanDone done,
                              const DispatchQueueRef &queue);
-    // The ticked traces a clean of `cleaned` left listed although no browser
-    // ran: each named a row or a file that changed since the listing, so
-    // the erase, which takes only what was listed, left it.
+    // The ticked traces a clean of `cleaned` left listed although nothing
+    // held their database: each named a row or a file that changed since the
+    // listing, so the erase, which takes only what was listed, left it.
     static qint64 changedSinceListing(const FeatureInfo &cleaned);
 
     // A scan or a clean under way: from its start until its completion has

@@ -3,8 +3,6 @@
 #include "core/DispatchQueue.h"
 #include "core/Service.h"
 
-#include <sys/stat.h>
-
 const URLResourceKeys &JunkWalk::keys()
 {
     static const URLResourceKeys set{URLResourceKey::LocalizedName, URLResourceKey::FileSize,
@@ -22,20 +20,6 @@ const URLResourceKeys &JunkWalk::keysWithPath()
         return k;
     }();
     return set;
-}
-
-FeatureInfo JunkWalk::withoutLinkedRoots(FeatureInfo featureInfo)
-{
-    for (CategoryURL &category : featureInfo.categoryURL) {
-        category.url.removeIf([](const urlInfo &root) {
-            QByteArray path = Service::encodeFileName(Service::handleURLToString(root.url));
-            while (path.size() > 1 && path.endsWith('/'))
-                path.chop(1);
-            struct stat st {};
-            return !path.isEmpty() && ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode);
-        });
-    }
-    return featureInfo;
 }
 
 QList<QUrl> JunkWalk::roots(const CategoryURL &category)

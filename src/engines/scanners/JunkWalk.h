@@ -30,11 +30,6 @@ public:
 
     static bool acceptAll(const URLResourceValues &, DirectoryEnumerator *) { return true; }
 
-    // The feature without the roots that are themselves links (a cache folder
-    // moved elsewhere and linked back): what such a root leads to was never
-    // junk of ours to list.
-    static FeatureInfo withoutLinkedRoots(FeatureInfo featureInfo);
-
     // Every root URL of a category, in registry order.
     static QList<QUrl> roots(const CategoryURL &category);
 

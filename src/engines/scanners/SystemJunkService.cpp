@@ -73,11 +73,11 @@ void walkCategory(const DispatchQueueRef &dispatch, const std::shared_ptr<ScanRu
 
 } // namespace
 
-void SystemJunkService::scanSystemJunk(const FeatureInfo &listed, const QString &version, ScanProgress progress,
+void SystemJunkService::scanSystemJunk(const FeatureInfo &featureInfo, const QString &version, ScanProgress progress,
                                        ScanShowPercent showPercent, ScanSingleDone singleDone, ScanDone done,
                                        const DispatchQueueRef &dispatch)
 {
-    const FeatureInfo featureInfo = JunkWalk::withoutLinkedRoots(listed);
+    // A root that is a link, or lies below one, the walk leaves and tells.
     if (!JunkWalk::begin(featureInfo, version, true, singleDone, done))
         return;
     if (version == QLatin1String("pro"))

@@ -2,6 +2,9 @@
 
 #include "core/FolderInfo.h"
 #include "engines/scanners/JunkWalk.h"
+#include "fs/DirectoryReader.h"
+#include "fs/LinkFreePath.h"
+#include "fs/URLResourceValues.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
 
@@ -23,10 +26,11 @@ QUrl folderURL(const QString &path)
     return QUrl::fromLocalFile(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
 }
 
-// A volume's trash folder may be walked when no folder between the volume
-// and it is a symbolic link (anyone may put one on a stick, pointing at the
-// home folder) and, for the shared ".Trash", that folder has the sticky bit
-// the trash rules ask of it. A folder that is not there is simply empty.
+// A volume's trash folder may be walked when, for the shared ".Trash", that
+// folder has the sticky bit the trash rules ask of it. A folder that is not
+// there is simply empty. One that is a symbolic link, or lies below one
+// (anyone may put one on a stick, pointing at the home folder), the walk
+// leaves and tells, as it does every category's root.
 bool isSafeVolumeTrash(const QString &volume, const QString &trash)
 {
     QString base = volume;
@@ -38,7 +42,7 @@ bool isSafeVolumeTrash(const QString &volume, const QString &trash)
     for (const QString &part : trash.mid(base.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path += QLatin1Char('/') + part;
         struct stat st {};
-        if (::lstat(Service::encodeFileName(path).constData(), &st) != 0)
+        if (::lstat(Service::encodeFileName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
             return true;
         if (!S_ISDIR(st.st_mode))
             return false;
@@ -69,14 +73,52 @@ QString withoutFinalSlash(QString path)
     return path;
 }
 
+QString folderOf(const QString &path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')));
+}
+
+// The "info" folder beside a real trash's "files" folder.
+QString infoBeside(const QString &files)
+{
+    return folderOf(files) + QStringLiteral("/info");
+}
+
+const QLatin1String kTrashInfo(".trashinfo");
+
+// In a real trash's "info" folder (one of `infos`) only a description whose
+// entry is gone is an item: a clean stopped between an entry and its
+// description leaves one, and nothing else would ever take it. Elsewhere
+// `filter` decides.
+FolderServices::Filter withLoneTrashInfos(QSet<QString> infos, FolderServices::Filter filter)
+{
+    return [infos = std::move(infos), filter = std::move(filter)](const URLResourceValues &values,
+                                                                  DirectoryEnumerator *enumerator) {
+        const QString path = withoutFinalSlash(values.itemPath());
+        const QString folder = folderOf(path);
+        if (!infos.contains(folder))
+            return filter(values, enumerator);
+        const QString name = path.mid(folder.size() + 1);
+        if (!S_ISREG(values.entry().st.mode) || !name.endsWith(kTrashInfo) || name.size() == kTrashInfo.size())
+            return false;
+        const QString entry = folderOf(folder) + QStringLiteral("/files/") + name.chopped(kTrashInfo.size());
+        return LinkFreePath::isAbsent(Service::encodeFileName(entry));
+    };
+}
+
 // Marks the records lying directly in one of `trashes` (the "files" folders
-// of real trashes) as trash entries: their .trashinfo goes with them.
+// of real trashes) as trash entries: their .trashinfo goes with them; and
+// those in the "info" folder beside one as descriptions whose entry is gone.
 void markTrashEntries(QList<CategoryInfo> &categories, const QSet<QString> &trashes)
 {
+    QSet<QString> infos;
+    for (const QString &trash : trashes)
+        infos.insert(infoBeside(trash));
     for (CategoryInfo &category : categories) {
         for (const DetailInfoRef &record : std::as_const(category.details)) {
-            const QString path = withoutFinalSlash(Service::handleURLToString(record->url));
-            record->trashEntry = trashes.contains(path.left(path.lastIndexOf(QLatin1Char('/'))));
+            const QString folder = folderOf(withoutFinalSlash(Service::handleURLToString(record->url)));
+            record->trashEntry = trashes.contains(folder);
+            record->trashInfoAlone = infos.contains(folder);
         }
     }
 }
@@ -175,6 +217,20 @@ void TrashBinService::scanProTrashBin(const FeatureInfo &featureInfo, ScanProgre
                                                  volumeDescription, CategoryKind::OtherDiskTrashBins, {}));
     }
 
+    // Beside each real trash's entries, its descriptions: those whose entry
+    // is gone are listed too.
+    QSet<QString> infos;
+    for (CategoryURL &roots : working.categoryURL) {
+        const QList<urlInfo> given = roots.url;
+        for (const urlInfo &root : given) {
+            const QString files = withoutFinalSlash(Service::handleURLToString(root.url));
+            if (realTrashes.contains(files) && !infos.contains(infoBeside(files))) {
+                infos.insert(infoBeside(files));
+                roots.url.append(urlInfo(0, folderURL(infoBeside(files)), QStringLiteral("Folder")));
+            }
+        }
+    }
+
     const auto run = ScanRun::create(
         working, {},
         [working, done, realTrashes](const ScanResults &results) {
@@ -200,11 +256,12 @@ void TrashBinService::scanProTrashBin(const FeatureInfo &featureInfo, ScanProgre
         if (working.categoryInfo.at(i).type == CategoryKind::OtherDiskTrashBins) // hidden entries too, each whole
             JunkWalk::walkAsync(dispatch, opened, i, JunkWalk::keysWithPath(),
                                 FolderServices::SkipsPackageDescendants | FolderServices::SkipsSubdirectoryDescendants,
-                                progress, showPercents, &TrashBinService::otherDiskTrashBinFilter);
+                                progress, showPercents,
+                                withLoneTrashInfos(infos, &TrashBinService::otherDiskTrashBinFilter));
         else // every trashed item, dot-named ones too
             JunkWalk::walkAsync(dispatch, opened, i, JunkWalk::keysWithPath(),
                                 JunkWalk::kOneLevel & ~FolderServices::SkipsHiddenFiles, progress, showPercents,
-                                &JunkWalk::acceptAll);
+                                withLoneTrashInfos(infos, &JunkWalk::acceptAll));
     }
 }
 

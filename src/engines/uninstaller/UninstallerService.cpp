@@ -7,8 +7,6 @@
 #include "core/SeenStat.h"
 #include "fs/FolderServices.h"
 #include "fs/MachineLeftovers.h"
-#include "engines/operations/HelperOperations.h"
-#include "privileged/HelperProtocol.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -518,12 +516,15 @@ bool UninstallerService::isApplicationGone(const CategoryInfo &category, const P
     return listed;
 }
 
-Folders UninstallerService::helperTerms(const DetailInfo &record)
+std::optional<QJsonObject> UninstallerService::deedConditions(const DetailInfo &record)
 {
     if (!record.id || !record.id->startsWith(leftoverOfPrefix()))
-        return {};
-    // An empty program still goes: the helper then refuses the place.
-    return {{HelperOperations::key(record.id->mid(leftoverOfPrefix().size())), {HelperProtocol::ownProgramMark, -1}}};
+        return QJsonObject();
+    const std::optional<MachineLeftovers::OwnProgram> program =
+        MachineLeftovers::OwnProgram::look(record.id->mid(leftoverOfPrefix().size()));
+    if (!program)
+        return std::nullopt;
+    return QJsonObject{{QStringLiteral("ownProgram"), program->toJson()}};
 }
 
 bool UninstallerService::holdsOwnFolder(const QList<CategoryInfo> &categories)

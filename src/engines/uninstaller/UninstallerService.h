@@ -5,14 +5,15 @@
 #include "core/Service.h"
 #include "fs/CheckedRemoval.h"
 #include "platform/Paths.h"
-#include "privileged/HelperProtocol.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 // The uninstaller's scan and category building (class-level members only).
 //
@@ -84,9 +85,13 @@ public:
     // Trash road's categories hold leftovers only, of applications found
     // gone; any other without a record of the application's is not gone.
     static bool isApplicationGone(const CategoryInfo &category, const Paths &paths);
-    // What the helper must hear a leftover's deed rests on: for one in a
-    // machine-wide place, the application's own program (MachineLeftovers).
-    static Folders helperTerms(const DetailInfo &record);
+    // The conditions a leftover's removal by the helper rests on, as its
+    // request carries them: for one in a machine-wide place, the
+    // application's own program as it is now ("ownProgram",
+    // MachineLeftovers::OwnProgram), by whose rule the helper takes it;
+    // none for another. No answer when that program is no longer there to
+    // look at: the leftover then stays.
+    static std::optional<QJsonObject> deedConditions(const DetailInfo &record);
 
     // The categories that still hold a record, numbered afresh.
     static QList<CategoryInfo> updateCategory(const QList<CategoryInfo> &finishCategory);

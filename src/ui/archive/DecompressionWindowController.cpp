@@ -19,6 +19,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 using namedviews::makeLabel;
@@ -82,7 +84,8 @@ DecompressionContentViewController::DecompressionContentViewController(QWidget *
     : RelayoutOnResize(parent),
       // The archive handed over by whoever opens this window; this window
       // keeps its own copy from now on.
-      decompressionFiles(DecompressionSignleViewController::decompressionFiles)
+      decompressionFiles(DecompressionSignleViewController::decompressionFiles),
+      m_whenDone(std::exchange(DecompressionSignleViewController::whenDone, {}))
 {
     setObjectName(QStringLiteral("DecompressionSignleViewController"));
 }
@@ -238,6 +241,8 @@ void DecompressionContentViewController::finish(bool result)
         delegate(result);
     if (QWidget *w = window(); w && w != this)
         w->close();
+    if (const auto whenDone = std::exchange(m_whenDone, {}))
+        whenDone(result);
 }
 
 void DecompressionContentViewController::startExtraction()

@@ -93,6 +93,9 @@ protected:
     void buildViews() override;
 
 private:
+    // Told the result once the window has closed, every alert answered
+    // (whoever handed the archive over asked for it).
+    std::function<void(bool)> m_whenDone;
     void layoutViews(int w, int h) override;
     void finish(bool result);
     void extractRar(const QString &password, bool allowHighRatio = false);

@@ -140,17 +140,7 @@ void DuplicateDetailViewController::cleanAction()
     }
     beginClean();
     m_skipped.clear();
-    QPointer<DuplicateDetailViewController> self(this);
-    MultipleCleanService::multipleSameFileCleanModel(shownFeatureFinder(), categories, cleanReceiver(),
-                                                     [self](const QList<MultipleCleanService::SkippedCopy> &copies) {
-                                                         if (self)
-                                                             self->skipped(copies);
-                                                     });
-}
-
-void DuplicateDetailViewController::skipped(const QList<MultipleCleanService::SkippedCopy> &copies)
-{
-    m_skipped += copies;
+    MultipleCleanService::multipleSameFileCleanModel(shownFeatureFinder(), categories, cleanReceiver());
 }
 
 void DuplicateDetailViewController::finishClean(const CleanOutcome &outcome)
@@ -172,7 +162,7 @@ void DuplicateDetailViewController::cleanFinsh(const CleanOutcome &outcome)
     });
 }
 
-void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebuilt, CleanOutcome outcome)
+void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebuilt, const CleanOutcome &outcome)
 {
     // The sets keep the sizes the rebuild gave them: what each still frees.
     keepCleanedCategories(rebuilt, CleanedMarks::perSet);
@@ -181,37 +171,8 @@ void DuplicateDetailViewController::showCleaned(const QList<CategoryInfo> &rebui
         for (CategoryInfo &category : categories)
             category.size = DuplicateService::reclaimableTotal(category.details);
     });
-    // Copies that changed between this screen's look and the deed itself
-    // are told in the copies' own words, beside the rest of the outcome.
-    const QStringList notes = skippedNotes(m_skipped, std::exchange(outcome.changed, 0));
-    endCleanShowingLeft(outcome, notes);
-}
-
-QStringList DuplicateDetailViewController::skippedNotes(const QList<MultipleCleanService::SkippedCopy> &skipped,
-                                                        qint64 changedAtTheDeed)
-{
-    QStringList notes;
-    qsizetype changed = 0, system = 0, unkept = 0, keptChanged = 0;
-    for (const MultipleCleanService::SkippedCopy &copy : skipped) {
-        switch (copy.reason) {
-        case MultipleCleanService::SkippedCopy::Reason::Changed: ++changed; break;
-        case MultipleCleanService::SkippedCopy::Reason::SystemFolder: ++system; break;
-        case MultipleCleanService::SkippedCopy::Reason::NoCopyKept: ++unkept; break;
-        case MultipleCleanService::SkippedCopy::Reason::KeptChanged: ++keptChanged; break;
-        }
-    }
-    changed += qsizetype(changedAtTheDeed);
-    if (changed)
-        notes << L(QStringLiteral("%1 copies changed since the scan and were not deleted.")).arg(changed);
-    if (system)
-        notes << L(QStringLiteral("%1 copies lie in the system's own folders and were not deleted.")).arg(system);
-    if (unkept)
-        notes << L(QStringLiteral("%1 copies were not deleted: no other copy of theirs would have been left."))
-                     .arg(unkept);
-    if (keptChanged)
-        notes << L(QStringLiteral("%1 copies were not deleted: the copy kept of them changed since the scan."))
-                     .arg(keptChanged);
-    return notes;
+    m_skipped = outcome.copiesLeft;
+    endCleanShowingLeft(outcome);
 }
 
 void DuplicateDetailViewController::showLeftAfterClean(bool any)

@@ -31,11 +31,7 @@ public:
     virtual void cleanFinsh(const CleanOutcome &outcome);
 
     // The copies the last clean left in place, and why (empty before one).
-    const QList<MultipleCleanService::SkippedCopy> &skippedCopies() const { return m_skipped; }
-    // What the end of a clean tells of the copies it left: `skipped` as the
-    // duplicate clean told them, and those the checked road found changed
-    // (counted with the copies that changed).
-    static QStringList skippedNotes(const QList<MultipleCleanService::SkippedCopy> &skipped, qint64 changedAtTheDeed);
+    const QList<CleanOutcome::LeftCopy> &skippedCopies() const { return m_skipped; }
 
 protected:
     void buildViews() override;
@@ -44,8 +40,7 @@ protected:
     void showLeftAfterClean(bool any) override;
 
 private:
-    void showCleaned(const QList<CategoryInfo> &rebuilt, CleanOutcome outcome);
-    void skipped(const QList<MultipleCleanService::SkippedCopy> &copies);
+    void showCleaned(const QList<CategoryInfo> &rebuilt, const CleanOutcome &outcome);
 
-    QList<MultipleCleanService::SkippedCopy> m_skipped;
+    QList<CleanOutcome::LeftCopy> m_skipped;
 };

@@ -60,7 +60,7 @@ void walk(const fsinternal::DirHandleRef &dir, const QString &dirPath, QStringLi
     std::sort(listing.entries.begin(), listing.entries.end(),
               [](const fsinternal::Entry &a, const fsinternal::Entry &b) { return a.name < b.name; });
     for (const fsinternal::Entry &entry : listing.entries) {
-        if (entry.name.front() == '.' || !entry.statOk || fsinternal::onAnotherFileSystem(entry.st, listing.self))
+        if (entry.name.front() == '.' || !entry.statOk || fsinternal::beginsMount(entry.st, listing.self))
             continue;
         const QString path =
             dirPath + QLatin1Char('/') + Service::decodeFileName(QByteArray::fromStdString(entry.name));

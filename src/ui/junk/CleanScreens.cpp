@@ -77,22 +77,6 @@ void showScanPanes(ViewController *screen)
         split->widget(0)->show();
 }
 
-qint64 heldSize(const QList<CategoryInfo> &categories)
-{
-    qint64 total = 0;
-    for (const CategoryInfo &category : categories) {
-        for (const DetailInfoRef &record : category.details) {
-            if (record->children.isEmpty()) {
-                total += record->size;
-                continue;
-            }
-            for (const DetailInfoRef &child : record->children)
-                total += child->size;
-        }
-    }
-    return total;
-}
-
 HiddenSelection hiddenSelection(const QList<CategoryInfo> &categories, const QString &keyword)
 {
     HiddenSelection hidden;

@@ -55,11 +55,6 @@ using twopane::setBackground;
 void showResultPanes(ViewController *screen, std::function<void()> shown);
 void showScanPanes(ViewController *screen);
 
-// Bytes the categories hold: each record's size, or for a record with
-// children the sizes of the children it still has. Taken before and after
-// a clean, the difference is what the clean removed, children included.
-qint64 heldSize(const QList<CategoryInfo> &categories);
-
 // The checked items that a search hides: a clean removes them although
 // the lists do not show them, so the confirmation names them.
 struct HiddenSelection {

@@ -130,7 +130,7 @@ void PhotoMailJunkDetailViewController::setView()
     cleanBtn->update();
     // The footer is empty until a clean has something to tell.
     showFooter([this] { cleanSizeTextField->hide(); });
-    cleanProgressIndicator->setVisible(isCleaning());
+    cleanProgressIndicator->setVisible(showsCleanBar());
 }
 
 std::optional<qint64> PhotoMailJunkDetailViewController::footerFeature() const

@@ -95,7 +95,7 @@ void SystemJunkDetailViewController::setView()
     // appearance like a full one.
     loadViewIfNeeded();
     paintFrame(this, L(QStringLiteral("Clean")));
-    cleanProgrss->setVisible(isCleaning());
+    cleanProgrss->setVisible(showsCleanBar());
 
     CleanWindowControllerProtocol *window = featureWindow();
     const std::optional<FeatureInfo> feature = window ? window->featureInfo() : std::nullopt;

@@ -379,11 +379,13 @@ void TwoPaneResultFrame::advanceClean(double share)
 void TwoPaneResultFrame::endClean(const CleanOutcome &outcome, const QStringList &more)
 {
     noteWhatTheCleanEmptied();
+    m_ending = true;
     if (cleanProgressIndicator)
         cleanProgressIndicator->hide();
     setCleanProgress(0);
     rightHorizationLine->setVisible(m_ruleShown);
     tellOutcome(outcome, more);
+    m_ending = false;
     m_cleaning = false;
     setControlsEnabled(true);
 }

@@ -75,6 +75,9 @@ public:
 
     // From the start of a clean until its end was told.
     bool isCleaning() const { return m_cleaning; }
+    // From the start of a clean until its bar gave way to the outcome (an
+    // alert of what stayed may still be open): a restyle shows the bar then.
+    bool showsCleanBar() const { return m_cleaning && !m_ending; }
     // The bar moves on by a share of the clean (the shares add up to 1).
     void advanceClean(double share);
     // A tick changed the selection: the footer tells it from now on.
@@ -222,6 +225,7 @@ private:
     // The feature's scans started, when it has any.
     std::optional<quint64> scansStarted() const;
     bool m_cleaning = false;
+    bool m_ending = false; // endClean is telling the outcome
     bool m_ruleShown = true;
 };
 

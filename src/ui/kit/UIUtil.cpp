@@ -2,6 +2,8 @@
 
 #include "core/SettingInfo.h"
 #include "core/SwitchLanguageService.h"
+#include "platform/Appearance.h"
+#include "platform/Workspace.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Images.h"
 #include "ui/kit/ThemeFont.h"
@@ -246,6 +248,17 @@ public:
         : QMessageBox(icon, title, text, NoButton, parent, Qt::Dialog | Qt::FramelessWindowHint)
     {
         setContentsMargins(6, 6, 6, 6);
+        applyColors();
+        // The windows switch the theme's mode on the same signal; queued, the
+        // alert takes its colours once they have.
+        connect(
+            &Appearance::shared(), &Appearance::effectiveAppearanceChanged, this, [this] { applyColors(); },
+            Qt::QueuedConnection);
+    }
+
+    // The panel in the theme's current mode.
+    void applyColors()
+    {
         const PanelColors c = panelColors();
         m_colors = c;
         QColor pressed = c.accent.darker(115);
@@ -258,6 +271,7 @@ public:
                            "QPushButton:pressed { background: %5; color: white; }")
                 .arg(rgba(c.text), rgba(c.background.lighter(104)), rgba(c.border), rgba(c.accent), rgba(pressed))
                 .arg(kMinimumTextWidth));
+        update();
     }
 
 protected:
@@ -387,6 +401,33 @@ void UIUtil::showOpenFileFail()
     alert.buttons = {QStringLiteral("OK")};
     alert.iconName = QStringLiteral("AppIcon");
     runModal(alert);
+}
+
+void UIUtil::openLink(const QUrl &url)
+{
+    if (!Workspace::isWebLink(url) || Workspace::openURL(url))
+        return;
+    const auto L = [](const QString &text) { return SwitchLanguageService::getLocalString(text); };
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0) {
+        dialogAlert(L(QStringLiteral("No mail program")),
+                    L(QStringLiteral("No mail program could open this address:")) + QLatin1Char('\n') + url.path());
+        return;
+    }
+    dialogAlert(L(QStringLiteral("No web browser")),
+                L(QStringLiteral("No web browser could open this page:")) + QLatin1Char('\n') + url.toString());
+}
+
+void UIUtil::showFile(const QString &path)
+{
+    const auto tell = [path](bool shown) {
+        if (shown)
+            return;
+        const auto L = [](const QString &text) { return SwitchLanguageService::getLocalString(text); };
+        dialogAlert(L(QStringLiteral("No file manager")),
+                    L(QStringLiteral("No file manager could show this file:")) + QLatin1Char('\n') + path);
+    };
+    if (!Workspace::selectFile(path, {}, tell))
+        tell(false);
 }
 
 void UIUtil::showCannotOpenFile()

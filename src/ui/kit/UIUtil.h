@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -101,6 +102,14 @@ public:
     // Reveal failures, with the application icon and one "OK", as they stand.
     static void showOpenFileFail();
     static void showCannotOpenFile();
+
+    // Opens a web or mail address with the user's program for it; when none
+    // takes it, an alert tells the address, to be copied. An address that is
+    // not one opens nothing. Every link of the application goes here.
+    static void openLink(const QUrl &url);
+    // Shows the file selected in the file manager; when none shows it, an
+    // alert tells where it is.
+    static void showFile(const QString &path);
 
     // Tests answer the alerts instead of a modal loop: the presenter gets
     // the alert and returns the index of the button it pressed.

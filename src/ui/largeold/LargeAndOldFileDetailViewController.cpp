@@ -180,11 +180,6 @@ void LargeAndOldFileDetailViewController::cleanAction()
     MultipleCleanService::LargeAndOldFilesCleanModel(shownFeatureFinder(), categories, cleanReceiver());
 }
 
-void LargeAndOldFileDetailViewController::finishClean(const CleanOutcome &outcome)
-{
-    cleanFinsh(outcome);
-}
-
 void LargeAndOldFileDetailViewController::cleanFinsh(const CleanOutcome &outcome)
 {
     // Runs on the main thread: the rebuild renumbers the records that the

@@ -34,6 +34,5 @@ public:
 protected:
     void buildViews() override;
     void writeSelectedSize() override;
-    void finishClean(const CleanOutcome &outcome) override;
     void showLeftAfterClean(bool any) override;
 };

@@ -361,9 +361,20 @@ void MaintenanceCommonViewController::startOrCloseAction(qint64 row, int)
     // root and nothing moved; the helper moves only the other kinds.
     const QString path = Service::handleURLToString(records.at(row)->url);
     if (AutostartSwitch::kindOf(path) != AutostartSwitch::Kind::None) {
-        if (!AutostartSwitch::setOn(path, !AutostartSwitch::isOn(path)))
+        switch (AutostartSwitch::setOn(path, !AutostartSwitch::isOn(path))) {
+        case AutostartSwitch::Outcome::Switched: break;
+        case AutostartSwitch::Outcome::Changed:
+            UIUtil::dialogAlert(L(QStringLiteral("The start-up item was not switched")),
+                                L(QStringLiteral("%1 changed while it was being switched and was left as it is."))
+                                    .arg(AutostartSwitch::kindOf(path) == AutostartSwitch::Kind::User
+                                             ? path
+                                             : AutostartSwitch::overridePath(path)));
+            break;
+        case AutostartSwitch::Outcome::Failed:
             UIUtil::dialogAlert(L(QStringLiteral("The start-up item could not be switched")),
                                 AutostartSwitch::overridePath(path));
+            break;
+        }
         tableView->reloadData();
         return;
     }

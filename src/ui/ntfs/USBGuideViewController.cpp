@@ -1,9 +1,9 @@
 #include "ui/ntfs/USBGuideViewController.h"
 
 #include "engines/ntfs/USBServices.h"
-#include "platform/Workspace.h"
 #include "ui/kit/EnterCallBackTextField.h"
 #include "ui/kit/NamedViews.h"
+#include "ui/kit/UIUtil.h"
 #include "ui/ntfs/NTFSScreens.h"
 
 #include <QLabel>
@@ -31,9 +31,19 @@ QUrl USBGuideViewController::homeAddress()
     return QUrl(QStringLiteral("https://github.com/libfuse/libfuse"));
 }
 
-QString USBGuideViewController::ntfsFolder()
+QString USBGuideViewController::headline()
 {
-    return USBServices::rooted(QStringLiteral("/usr/bin"));
+    // Both looked at every time: whatever was installed since counts.
+    const bool ntfs = USBServices::ntfsInstalled();
+    const bool fuse = USBServices::fuseInstalled();
+    if (ntfs && fuse)
+        return QStringLiteral(
+            "ntfs-3g and the kernel's FUSE support are both installed: NTFS drives can be written to.");
+    if (ntfs)
+        return QStringLiteral("Writing to NTFS drives needs the kernel's FUSE support: /dev/fuse is missing.");
+    if (fuse)
+        return QStringLiteral("Writing to NTFS drives needs ntfs-3g: it is not installed.");
+    return QStringLiteral("Writing to NTFS drives needs ntfs-3g and the kernel's FUSE support.");
 }
 
 void USBGuideViewController::loadView()
@@ -61,7 +71,7 @@ void USBGuideViewController::viewWillAppear()
 {
     ToolKitSuperViewController::viewWillAppear();
     setWindowWithoutTitle();
-    titleLabel->setText(L(QStringLiteral("Writing to NTFS drives needs ntfs-3g and the kernel's FUSE support.")));
+    titleLabel->setText(L(headline()));
     downloadLine1->setText(L(QStringLiteral("The ntfs-3g package")));
     downloadLine2->setText(L(QStringLiteral("The FUSE project")));
     showNTFSFolder->setText(L(QStringLiteral("Show where ntfs-3g is installed")));
@@ -90,7 +100,7 @@ void USBGuideViewController::setWindowWithoutTitle()
 void USBGuideViewController::openWeb(const std::optional<QUrl> &path)
 {
     if (path)
-        Workspace::openURL(*path);
+        UIUtil::openLink(*path);
 }
 
 void USBGuideViewController::autoInstallNTFS3G_(const std::optional<QUrl> &) {}
@@ -98,7 +108,11 @@ void USBGuideViewController::autoInstallNTFS3G_(const std::optional<QUrl> &) {}
 void USBGuideViewController::openNTFSFolder(const std::optional<QUrl> &)
 {
     // Shown only where ntfs-3g really is.
-    const QString program = ntfsFolder() + QStringLiteral("/ntfs-3g");
-    if (!USBServices::ntfsInstalled() || !Workspace::selectFile(program))
-        ntfsscreens::alertWithIcon(QStringLiteral("Install Fail"));
+    const QString program = USBServices::ntfsProgram();
+    if (program.isEmpty()) {
+        UIUtil::dialogAlert(L(QStringLiteral("ntfs-3g is not installed")),
+                            L(QStringLiteral("Install it with: sudo apt install ntfs-3g")));
+        return;
+    }
+    UIUtil::showFile(program);
 }

@@ -19,9 +19,10 @@ public:
     explicit USBGuideWindowController(ContentMaker content, QObject *parent = nullptr);
 };
 
-// What writing to NTFS needs here and how to get it on Debian: the ntfs-3g
-// package page, the FUSE project's page, the folder ntfs-3g's program lives
-// in, and a line saying how to install it (no action of its own).
+// What writing to NTFS needs here, whether it is there, and how to get it
+// on Debian: the ntfs-3g package page, the FUSE project's page, ntfs-3g's
+// program shown in the file manager, and a line saying how to install it
+// (no action of its own). A link nothing opens tells its address.
 class USBGuideViewController : public ToolKitSuperViewController
 {
     Q_OBJECT
@@ -37,8 +38,8 @@ public:
     // The two web pages.
     static QUrl downloadAddress();
     static QUrl homeAddress();
-    // The folder holding ntfs-3g's program on Debian.
-    static QString ntfsFolder();
+    // The guide's first line: what of the two is there now (a strings-table key).
+    static QString headline();
 
     void viewWillAppear() override;
     void setWindowWithoutTitle();

@@ -3,7 +3,6 @@
 #include "core/AppModuleService.h"
 #include "core/SettingInfo.h"
 #include "engines/ntfs/USBServices.h"
-#include "platform/Workspace.h"
 #include "ui/kit/UIUtil.h"
 #include "ui/ntfs/NTFSScreens.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
@@ -61,7 +60,6 @@ void USBOverViewViewController::watchAction()
     alert.returnKeyButton = 1;
     if (UIUtil::runModal(alert) != 0)
         return;
-    const QUrl guide(SettingInfo::valueOf(AppModuleService::companyName() + QStringLiteral("ntfs-guide_link")));
-    if (guide.isValid() && !guide.scheme().isEmpty())
-        Workspace::openURL(guide);
+    UIUtil::openLink(QUrl(SettingInfo::valueOf(AppModuleService::companyName() + QStringLiteral("ntfs-guide_link")),
+                          QUrl::StrictMode));
 }

@@ -194,7 +194,12 @@ void USBViewController::chooseRow(int row)
 void USBViewController::wirteAction()
 {
     if (!USBServices::ntfsInstalled()) {
-        Workspace::openURL(USBGuideViewController::downloadAddress());
+        UIUtil::openLink(USBGuideViewController::downloadAddress());
+        return;
+    }
+    // The one thing missing is a volume to write to.
+    if (!m_chosen || !diskInfo.contains(*m_chosen)) {
+        UIUtil::dialogAlert(QStringLiteral("Please Choose Disk"), QString());
         return;
     }
     QString variant = QStringLiteral("pro");

@@ -85,9 +85,18 @@ QString PrivacyDetailDetailDD::shownTitle(const DetailInfo &item)
     QString text = SwitchLanguageService::getLocalString(item.title);
     if (item.title.size() > kTitleLength)
         text = text.left(kTitleLength) + QStringLiteral("...");
-    if (PrivacyInfos::isHeldByBrowser(item))
-        text += QStringLiteral(" (") + SwitchLanguageService::getLocalString(heldNote()) + QLatin1Char(')');
+    if (const QString note = heldNoteFor(item); !note.isEmpty())
+        text += QStringLiteral(" (") + SwitchLanguageService::getLocalString(note) + QLatin1Char(')');
     return text;
+}
+
+QString PrivacyDetailDetailDD::heldNoteFor(const DetailInfo &item)
+{
+    if (PrivacyInfos::isHeldByBrowser(item))
+        return heldNote();
+    if (PrivacyInfos::wasInUseAtErase(item))
+        return inUseNote();
+    return {};
 }
 
 QWidget *PrivacyDetailDetailDD::viewForItem(OutlineView *outlineView, const DetailInfo *item)
@@ -110,8 +119,8 @@ QWidget *PrivacyDetailDetailDD::viewForItem(OutlineView *outlineView, const Deta
     cell->titleTextField->setText(shownTitle(*item));
     UIUtil::setTextAttribute(cell->titleTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_title_font")),
                              Qt::AlignLeft | Qt::AlignVCenter);
-    cell->titleTextField->setToolTip(
-        PrivacyInfos::isHeldByBrowser(*item) ? SwitchLanguageService::getLocalString(heldNote()) : QString());
+    const QString held = heldNoteFor(*item);
+    cell->titleTextField->setToolTip(held.isEmpty() ? QString() : SwitchLanguageService::getLocalString(held));
     cell->sizeTextField->setText(byteString(item->size));
     UIUtil::setTextAttribute(cell->sizeTextField, UIInfo::nsMyUI(QStringLiteral("detail_detail_size_font")),
                              Qt::AlignRight | Qt::AlignVCenter);

@@ -59,7 +59,8 @@ public:
 
 // The trace outline: a reload keeps the given order (a chosen sort applies
 // until the next reload), a title longer than 40 UTF-16 units is cut, and a
-// kind whose database the running browser held during the scan says so.
+// kind whose database was held (the running browser, another program at
+// the erase) says so.
 class PrivacyDetailDetailDD : public DetailDetailDD
 {
 public:
@@ -73,5 +74,10 @@ public:
     static QString shownTitle(const DetailInfo &item);
     // The note after a kind the browser held (a strings-table key).
     static QString heldNote() { return QStringLiteral("in use by the browser: quit it and scan again"); }
+    // The note after a kind whose database another program held at the
+    // erase (a strings-table key).
+    static QString inUseNote() { return QStringLiteral("in use by another program: close it and clean again"); }
+    // The note a held kind shows (a strings-table key); empty for one not held.
+    static QString heldNoteFor(const DetailInfo &item);
     static constexpr int kTitleLength = 40;
 };

@@ -215,7 +215,7 @@ void PrivateDetailViewController::setView()
     logoImageView->setPixmap(Images::named(QStringLiteral("logo")).pixmap(28, 28));
     UIUtil::setTextAttribute(rightDetailSelectTextField, theme("detail_junkfile_right_top_selectall_font"));
     refreshSelectionSize();
-    cleanProgressIndicator->setVisible(isCleaning());
+    cleanProgressIndicator->setVisible(showsCleanBar());
     twopane::paintNavButtons(backBtn, homeBtn);
 }
 
@@ -424,13 +424,19 @@ void PrivateDetailViewController::cleanDone(const FeatureInfo &cleaned, qint64 t
     outcome.freed = totalSize;
     outcome.erased = traces;
     outcome.changed = PrivacyService::changedSinceListing(cleaned);
-    // A browser that started after the scan was left as it is: say which.
+    // A browser that started after the scan was left as it is, and a kind
+    // whose database another program held stayed: say which.
     QStringList held;
-    for (const CategoryInfo &browser : cleaned.categoryInfo)
+    for (const CategoryInfo &browser : cleaned.categoryInfo) {
         if (std::any_of(browser.details.cbegin(), browser.details.cend(),
                         [](const DetailInfoRef &kind) { return PrivacyInfos::wasRunningAtErase(*kind); }))
             held << loc(browser.title) + QStringLiteral(" (") + loc(PrivacyDetailDetailDD::heldNote())
                     + QLatin1Char(')');
+        for (const DetailInfoRef &kind : browser.details)
+            if (PrivacyInfos::wasInUseAtErase(*kind))
+                held << loc(browser.title) + QStringLiteral(", ") + loc(kind->title) + QStringLiteral(" (")
+                        + loc(PrivacyDetailDetailDD::inUseNote()) + QLatin1Char(')');
+    }
     endClean(outcome, held);
 }
 

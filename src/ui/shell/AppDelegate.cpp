@@ -219,6 +219,7 @@ void AppDelegate::retitleMenus()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    m_launched = true;
     UsageReporter::start();
     checkFirstTimeLaunch();
     // The archive tool's Services entry: Linux has no Services menu to refresh.
@@ -302,6 +303,14 @@ void AppDelegate::applicationOpenFiles(const QStringList &files)
         return;
     DecompressionSignleViewController::decompressionFiles =
         files.isEmpty() ? std::nullopt : std::optional<QString>(files.first());
+    // An archive given at launch that cannot be unpacked ends where a refused
+    // file does: in the main window, once the alert has said why.
+    DecompressionSignleViewController::whenDone = nullptr;
+    if (!m_launched)
+        DecompressionSignleViewController::whenDone = [](bool unpacked) {
+            if (!unpacked)
+                showEditionMainWindow();
+        };
     showMainWindow = false;
     WindowController *window = SceneFactory::instantiateWindowController(
         QStringLiteral("proToolKitModel"), QStringLiteral("DecompressionWindowController"));
@@ -392,19 +401,7 @@ void AppDelegate::openLink(const QString &suffix)
 {
     const QString key = AppModuleService::companyName() + suffix;
     const QString link = SwitchLanguageService::getLocalString(SettingInfo::valueOf(key)).trimmed();
-    const QUrl url(link, QUrl::StrictMode);
-    if (!Workspace::isWebLink(url) || Workspace::openWebLink(link))
-        return;
-    // Nothing opened it: the address is there to be copied, into a mail
-    // program or a browser.
-    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0) {
-        UIUtil::dialogAlert(tr_(QStringLiteral("No mail program")),
-                            tr_(QStringLiteral("No mail program could open this address:")) + QLatin1Char('\n')
-                                + url.path());
-        return;
-    }
-    UIUtil::dialogAlert(tr_(QStringLiteral("No web browser")),
-                        tr_(QStringLiteral("No web browser could open this page:")) + QLatin1Char('\n') + link);
+    UIUtil::openLink(QUrl(link, QUrl::StrictMode));
 }
 
 void AppDelegate::supportAction(QObject *)

@@ -112,6 +112,7 @@ private:
     std::unique_ptr<FolderEventMonitor> m_trashMon;
     std::unique_ptr<RARService> m_rarService;
 
+    bool m_launched = false; // applicationDidFinishLaunching has run
     QPointer<QMenuBar> m_mainMenu;
     QPointer<QAction> m_quitItem;
     QPointer<QAction> m_openItem;                      // the dock menu's way back to the main window

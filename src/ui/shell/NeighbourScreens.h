@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // What the shell needs of screens that other parts of the application
@@ -17,6 +18,9 @@ class DecompressionSignleViewController
 public:
     // The archive the next extraction sheet opens.
     static inline std::optional<QString> decompressionFiles;
+    // What the next extraction sheet tells once it ends, after its last
+    // alert (true: unpacked); it takes it over.
+    static inline std::function<void(bool)> whenDone;
 
     // Why the extraction window cannot take `path`, in the user's words
     // (naming what the file is), or empty for a 7z or RAR archive. Judged

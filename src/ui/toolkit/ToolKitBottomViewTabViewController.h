@@ -26,8 +26,9 @@ public:
 // between the screens.
 //
 // The screen at each tab is what the tool's part registered for its table
-// key; a tool whose screens are not built yet shows, at each of its tabs, a
-// screen that says so.
+// key; every tool of the application registers all of its keys. Only a
+// program that links some of the parts (a test, the tour) leaves a key
+// unregistered: that tab shows a screen saying the tool is not available.
 class ToolKitBottomViewTabViewController
     : public FeatureWindowTabs<ToolKitSuperViewController, ToolKitRootViewController>
 {

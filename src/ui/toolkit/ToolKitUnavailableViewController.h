@@ -8,9 +8,9 @@
 
 class QLabel;
 
-// The screen of a tool that is not built yet: the tool's picture and name
-// and a line saying the tool is not available yet, so its window is never
-// empty.
+// The screen at a tab whose tool's part the program did not link (a test,
+// the tour): the tool's picture and name and a line saying the tool is not
+// available, so its window is never empty.
 class ToolKitUnavailableViewController : public ToolKitSuperViewController,
                                          public DarkBottomProtocol,
                                          public SwitchLanguageProtocol

@@ -364,7 +364,8 @@ void UninstallerListViewController::cleanAction()
     CleanServices::DeedCondition condition;
     if (UninstallerService::holdsOwnFolder(categories))
         condition = [categories, changes = m_folderChanges](const CleanServices::Resolved &entry) {
-            return std::optional(UninstallerService::deedVouch(*entry.item, categories, [changes] { ++*changes; }));
+            return std::optional<CleanServices::DeedTerms>(
+                UninstallerService::deedVouch(*entry.item, categories, [changes] { ++*changes; }));
         };
     if (removals.isEmpty()) {
         CleanServices::cleanModule(cleanFeatureIndex(), categories, m_receiver, condition);
@@ -422,22 +423,32 @@ void UninstallerListViewController::cleanLeftovers(CleanOutcome first)
     // Asked again at each leftover's deed: the application may be back.
     auto keptAtTheDeed = std::make_shared<std::pair<std::mutex, QStringList>>();
     m_keptAtTheDeed = keptAtTheDeed;
-    const CleanServices::DeedCondition stillGone = [listed, paths,
-                                                    keptAtTheDeed](const CleanServices::Resolved &entry) {
+    const CleanServices::DeedCondition stillGone = [listed, paths, keptAtTheDeed,
+                                                    changes = m_folderChanges](const CleanServices::Resolved &entry) {
         for (const CategoryInfo &category : listed) {
             if (!category.details.contains(entry.record))
                 continue;
-            if (UninstallerService::isApplicationGone(category, paths))
-                return std::optional<CheckedRemoval::Vouch>(CheckedRemoval::Vouch{});
+            if (UninstallerService::isApplicationGone(category, paths)) {
+                // A machine-wide leftover goes with the program it was found
+                // by, as the helper finds it at its deed.
+                const std::optional<QJsonObject> conditions = UninstallerService::deedConditions(*entry.item);
+                if (!conditions) {
+                    if (changes)
+                        ++*changes;
+                    return std::optional<CleanServices::DeedTerms>();
+                }
+                CleanServices::DeedTerms terms;
+                if (!conditions->isEmpty())
+                    terms.forHelper = [conditions = *conditions] { return conditions; };
+                return std::optional(terms);
+            }
             std::lock_guard lock(keptAtTheDeed->first);
             if (!keptAtTheDeed->second.contains(category.title))
                 keptAtTheDeed->second.append(category.title);
         }
-        return std::optional<CheckedRemoval::Vouch>();
+        return std::optional<CleanServices::DeedTerms>();
     };
-    CleanServices::cleanModule(
-        cleanFeatureIndex(), categories, m_receiver, stillGone,
-        [](const CleanServices::Resolved &entry) { return UninstallerService::helperTerms(*entry.item); });
+    CleanServices::cleanModule(cleanFeatureIndex(), categories, m_receiver, stillGone);
 }
 
 void UninstallerListViewController::finishClean(CleanOutcome outcome)

@@ -11,6 +11,7 @@
 #include "engines/archive/DecompressionService.h"
 #include "engines/archive/Rar5Format.h"
 #include "engines/archive/RarCommand.h"
+#include "fs/CheckedReplacement.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -414,6 +415,33 @@ TEST_F(ToolEnvironment, UpdateKeepsOtherEntriesAndRefreshesOnlyNewerItems)
     ASSERT_TRUE(listing.ok) << listing.error.toStdString();
     const QMap<QByteArray, QByteArray> expected{{"a.txt", "a1"}, {"b.txt", "b2"}, {"c.txt", "c1"}};
     EXPECT_EQ(listing.entries, expected);
+}
+
+// An archive another program rewrites while it is being updated stays as
+// that program left it: the update fails and says so.
+TEST_F(ToolEnvironment, AnArchiveChangedWhileItIsUpdatedIsLeftAndTold)
+{
+    writeFile(at("in/a.txt"), "a1");
+    writeFile(at("in/b.txt"), "b1");
+    const QString archive = at("u.rar");
+    const auto pack = [&](const QString &item, QByteArray *errors) {
+        return RarCommand::main(
+            {"a", "-u", "-ep1", "-m0", archive, item}, [](const QByteArray &) {},
+            [errors](const QByteArray &text) { *errors += text; });
+    };
+    QByteArray errors;
+    ASSERT_EQ(pack(at("in/a.txt"), &errors), 0) << errors.toStdString();
+    const QByteArray theirs = "their archive, written while ours was being made";
+    CheckedReplacement::setHookForTesting([&](CheckedReplacement::Step step, const QByteArray &path) {
+        if (step == CheckedReplacement::Step::Written && path.endsWith("/u.rar"))
+            writeFile(archive, theirs);
+    });
+    EXPECT_NE(pack(at("in/b.txt"), &errors), 0);
+    CheckedReplacement::setHookForTesting({});
+    EXPECT_TRUE(errors.contains("it changed while it was being updated, and was left as it is"))
+        << errors.toStdString();
+    EXPECT_EQ(readAll(archive), theirs);
+    EXPECT_EQ(QDir(at("")).entryList(QDir::Hidden | QDir::Files), QStringList{"u.rar"});
 }
 
 TEST_F(ToolEnvironment, NeverRewritesAFileThatIsNotAnArchiveOfItsOwn)

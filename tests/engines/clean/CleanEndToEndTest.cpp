@@ -309,7 +309,7 @@ TEST_P(CleanWithoutAnswerTest, TheCleanEndsOnceAndKeepsTheHelpersItems)
     case SilentCase::NoService: edition = QStringLiteral("Zentidy"); break;
     case SilentCase::Refused:
         silent = std::make_unique<clienttest::FakeHelper>(
-            socket, clienttest::FakeHelper::Behaviour{QStringLiteral("1.0"), false, ErrorKind::NotAuthorized});
+            socket, clienttest::FakeHelper::Behaviour{QStringLiteral("1.1"), false, ErrorKind::NotAuthorized});
         ASSERT_TRUE(silent->isListening());
         break;
     }
@@ -409,13 +409,10 @@ TEST_F(CleanEndToEndTest, EachDuplicateForTheHelperIsLookedAtRightBeforeItsOwnRe
         songGoneFirst = !m_fixture.exists(QStringLiteral("Backup/song"));
         QFile::remove(m_fixture.path(QStringLiteral("Pictures/photo")));
     });
-    QList<MultipleCleanService::SkippedCopy> skipped;
-
-    MultipleCleanService::multipleSameFileCleanModel(
-        2, {category(0, QStringLiteral("All"), {song, photo})}, m_screen,
-        [&](const QList<MultipleCleanService::SkippedCopy> &copies) { skipped += copies; });
+    MultipleCleanService::multipleSameFileCleanModel(2, {category(0, QStringLiteral("All"), {song, photo})}, m_screen);
 
     ASSERT_TRUE(m_screen->waitForAllFinish());
+    const QList<MultipleCleanService::SkippedCopy> skipped = m_screen->copiesLeft();
     ASSERT_TRUE(songGoneFirst);
     EXPECT_TRUE(*songGoneFirst) << "the second copy was looked at before the first one's request went";
     EXPECT_FALSE(m_fixture.exists(QStringLiteral("Backup/song")));
@@ -431,6 +428,174 @@ TEST_F(CleanEndToEndTest, EachDuplicateForTheHelperIsLookedAtRightBeforeItsOwnRe
     EXPECT_EQ(song->children.size(), 1);
     EXPECT_EQ(photo->children.size(), 2);
 }
+
+// Duplicates cleaned through the real helper in a home made of the fixture,
+// the disk changed after the clean's last look at a copy the helper removes.
+class ThroughTheHelperTest : public CleanEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        CleanEndToEndTest::SetUp();
+        useRealHelper();
+        Paths::setCurrentForTesting(&m_home);
+    }
+    void TearDown() override
+    {
+        MultipleCleanService::setDeedHookForTesting({});
+        Paths::setCurrentForTesting(nullptr);
+        CleanEndToEndTest::TearDown();
+    }
+    // Cleans `set`, running `change` as the helper's copy is requested.
+    void cleanChangingAtTheRequest(const DetailInfoRef &set, std::function<void()> change)
+    {
+        MultipleCleanService::setDeedHookForTesting(
+            [this, change = std::move(change)](MultipleCleanService::DeedStep step, const QString &) {
+                m_steps << step;
+                if (step == MultipleCleanService::DeedStep::Requested)
+                    change();
+            });
+        MultipleCleanService::multipleSameFileCleanModel(2, {category(0, QStringLiteral("All"), {set})}, m_screen);
+        ASSERT_TRUE(m_screen->waitForAllFinish());
+        EXPECT_EQ(m_screen->allFinishCount(), 1);
+        EXPECT_TRUE(m_screen->helperFailures().isEmpty());
+    }
+
+    Paths m_home{Paths::Table::Linux, QString(), m_fixture.root(), QStringLiteral("tester")};
+    QList<MultipleCleanService::DeedStep> m_steps;
+};
+
+// A copy only the helper may delete, its twin changed after the clean's
+// last look at them, as the copy's request goes out: only the helper's own
+// look at its unlink can see it. It vouches for both copies there, as the
+// clean does in process, so the ticked copy stays and the one outcome says
+// why; with nothing changed it goes.
+struct HelperDeedCase {
+    const char *name;
+    const char *changed; // the copy changed ("Music/song" is kept, "Backup/song" ticked), or none
+    void (*change)(const QString &path);
+    std::optional<MultipleCleanService::SkippedCopy::Reason> reason; // none: the ticked copy goes
+};
+
+void PrintTo(const HelperDeedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DuplicateAtTheHelpersDeedTest : public ThroughTheHelperTest, public ::testing::WithParamInterface<HelperDeedCase>
+{};
+
+TEST_P(DuplicateAtTheHelpersDeedTest, TheHelperVouchesForBothCopiesAtItsOwnUnlink)
+{
+    auto song = Fixture::parent(QStringLiteral("song"), 0,
+                                {m_fixture.file(QStringLiteral("Music/song"), 8192, 0, 0),
+                                 m_fixture.file(QStringLiteral("Backup/song"), 8192, 1, 1, false)});
+    const QString ticked = m_fixture.path(QStringLiteral("Backup/song"));
+    QByteArray tickedBytes;
+
+    cleanChangingAtTheRequest(song, [&] {
+        if (!GetParam().changed)
+            return;
+        GetParam().change(m_fixture.path(QLatin1String(GetParam().changed)));
+        QFile file(ticked);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        tickedBytes = file.readAll();
+    });
+
+    // The clean's own looks came before: compared, then the request made.
+    EXPECT_EQ(m_steps,
+              (QList<MultipleCleanService::DeedStep>{MultipleCleanService::DeedStep::Compared,
+                                                     MultipleCleanService::DeedStep::Requested}));
+    if (!GetParam().reason) {
+        EXPECT_FALSE(QFileInfo::exists(ticked));
+        EXPECT_TRUE(m_fixture.exists(QStringLiteral("Music/song")));
+        EXPECT_TRUE(m_screen->copiesLeft().isEmpty());
+        EXPECT_EQ(song->children.size(), 1);
+        return;
+    }
+    // What the ticked copy held when the change landed is still on the disk.
+    QFile file(ticked);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), tickedBytes);
+    ASSERT_EQ(m_screen->copiesLeft().size(), 1);
+    EXPECT_EQ(m_screen->copiesLeft().first().path, ticked);
+    EXPECT_EQ(m_screen->copiesLeft().first().reason, *GetParam().reason);
+    EXPECT_EQ(m_screen->skippedCounts(), QList<qint64>{}) << "told once, among the copies left";
+    EXPECT_EQ(song->children.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DuplicateAtTheHelpersDeedTest,
+    ::testing::Values(HelperDeedCase{"NothingChanges", nullptr, nullptr, std::nullopt},
+                      HelperDeedCase{"TheKeptCopyDeleted", "Music/song",
+                                     [](const QString &path) { ASSERT_TRUE(QFile::remove(path)); },
+                                     MultipleCleanService::SkippedCopy::Reason::KeptChanged},
+                      HelperDeedCase{"TheKeptCopyRenamedOver", "Music/song", renamedOverWithOtherBytes,
+                                     MultipleCleanService::SkippedCopy::Reason::KeptChanged},
+                      HelperDeedCase{"TheKeptCopyOverwrittenUnderItsSizeAndDate", "Music/song", rewriteUnderSizeAndDate,
+                                     MultipleCleanService::SkippedCopy::Reason::KeptChanged},
+                      HelperDeedCase{"TheTickedCopyOverwrittenUnderItsSizeAndDate", "Backup/song",
+                                     rewriteUnderSizeAndDate, MultipleCleanService::SkippedCopy::Reason::Changed}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A folder copy only the helper may delete: it loses only what was
+// compared, while the kept twin holds each entry's twin as compared.
+struct HelperFolderCase {
+    const char *name;
+    std::function<void(const Fixture &)> change; // after the clean's last look
+    QStringList stay;                            // under Backup/site
+    std::optional<MultipleCleanService::SkippedCopy::Reason> reason;
+};
+
+void PrintTo(const HelperFolderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FolderAtTheHelpersDeedTest : public ThroughTheHelperTest, public ::testing::WithParamInterface<HelperFolderCase>
+{};
+
+TEST_P(FolderAtTheHelpersDeedTest, AFolderCopyLosesOnlyWhatItsTwinHoldsAsCompared)
+{
+    auto site = Fixture::parent(QStringLiteral("site"), 0,
+                                {m_fixture.folder(QStringLiteral("Work/site"), {3000, 5000}, 0, 0),
+                                 m_fixture.folder(QStringLiteral("Backup/site"), {3000, 5000}, 1, 1, false)});
+
+    cleanChangingAtTheRequest(site, [this] {
+        if (GetParam().change)
+            GetParam().change(m_fixture);
+    });
+
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("Work/site/part0")));
+    EXPECT_TRUE(m_fixture.exists(QStringLiteral("Work/site/part1")));
+    EXPECT_EQ(m_fixture.exists(QStringLiteral("Backup/site")), GetParam().reason.has_value());
+    for (const QString &stays : GetParam().stay)
+        EXPECT_TRUE(m_fixture.exists(QStringLiteral("Backup/site/") + stays)) << stays.toStdString();
+    QList<MultipleCleanService::SkippedCopy::Reason> reasons;
+    for (const MultipleCleanService::SkippedCopy &copy : m_screen->copiesLeft())
+        reasons << copy.reason;
+    EXPECT_EQ(reasons,
+              GetParam().reason ? QList{*GetParam().reason} : QList<MultipleCleanService::SkippedCopy::Reason>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FolderAtTheHelpersDeedTest,
+                         ::testing::Values(HelperFolderCase{"NothingChanges", {}, {}, std::nullopt},
+                                           HelperFolderCase{"AFileOfTheKeptTwinOverwritten",
+                                                            [](const Fixture &f) {
+                                                                rewriteUnderSizeAndDate(
+                                                                    f.path(QStringLiteral("Work/site/part1")));
+                                                            },
+                                                            {"part0", "part1"},
+                                                            MultipleCleanService::SkippedCopy::Reason::KeptChanged},
+                                           HelperFolderCase{"AFileWrittenIntoTheTickedCopy",
+                                                            [](const Fixture &f) {
+                                                                testsupport::writeFile(
+                                                                    f.path(QStringLiteral("Backup/site/late")),
+                                                                    "only here");
+                                                            },
+                                                            {"part0", "part1", "late"},
+                                                            MultipleCleanService::SkippedCopy::Reason::Changed}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The large-and-old-files screen's round: scan a home folder, check, clean
 // through the helper, rebuild the four categories from what is left.

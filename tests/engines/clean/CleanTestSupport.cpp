@@ -5,8 +5,13 @@
 #include "privileged/HelperInstaller.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
 
 namespace cleantest {
 
@@ -26,6 +31,7 @@ void RecordingScreen::allFinish(const CleanOutcome &outcome)
     m_allFinishOnMain = m_allFinishOnMain && DispatchQueue::isMainThread();
     m_finished = outcome.left;
     m_inViews = outcome.inViews;
+    m_copiesLeft = outcome.copiesLeft;
 }
 
 void RecordingScreen::progress(qint64 size, const QString &path)
@@ -78,6 +84,12 @@ QList<CleanOutcome::InView> RecordingScreen::inViews() const
 {
     std::lock_guard lock(m_mutex);
     return m_inViews;
+}
+
+QList<CleanOutcome::LeftCopy> RecordingScreen::copiesLeft() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_copiesLeft;
 }
 
 void RecordingScreen::freed(qint64 bytes)
@@ -271,6 +283,29 @@ QStringList titles(const QList<DetailInfoRef> &details)
     for (const DetailInfoRef &d : details)
         list.append(d->title);
     return list;
+}
+
+void rewriteUnderSizeAndDate(const QString &path)
+{
+    const QDateTime date = QFileInfo(path).lastModified();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray bytes = file.readAll();
+    ASSERT_FALSE(bytes.isEmpty());
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(QByteArray(bytes.size(), '#')), bytes.size());
+    ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
+}
+
+void renamedOverWithOtherBytes(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString other = path + QStringLiteral(".new");
+    testsupport::writeFile(other, QByteArray(info.size(), '#'));
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(info.lastModified(), QFileDevice::FileModificationTime));
+    ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
 }
 
 QList<qint64> findexes(const QList<DetailInfoRef> &details)

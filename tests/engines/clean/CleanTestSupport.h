@@ -61,6 +61,8 @@ public:
     // The items told as left because a folder on their way is a view of
     // another folder, with that folder, as the last outcome told them.
     QList<CleanOutcome::InView> inViews() const;
+    // The copies a duplicate clean left, as the last outcome told them.
+    QList<CleanOutcome::LeftCopy> copiesLeft() const;
     // The freed byte counts told, and whether each came on the main queue before allFinish.
     QList<qint64> freedReports() const;
     bool freedInOrder() const;
@@ -84,6 +86,7 @@ private:
     bool m_skippedInOrder = true;
     QStringList m_heldMounts;
     QList<CleanOutcome::InView> m_inViews;
+    QList<CleanOutcome::LeftCopy> m_copiesLeft;
     bool m_heldMountsInOrder = true;
     QList<qint64> m_freed;
     bool m_freedInOrder = true;
@@ -126,6 +129,11 @@ FeatureInfo largeAndOldFeature();
 // folder with the size of all below it), numbered by discovery.
 QList<DetailInfoRef> walkOneLevel(const QString &folder);
 QList<qint64> findexes(const QList<DetailInfoRef> &details);
+
+// Another file's bytes behind the name, size and date the scan saw, written in place.
+void rewriteUnderSizeAndDate(const QString &path);
+// Other bytes renamed over the name, with the size and date it had.
+void renamedOverWithOtherBytes(const QString &path);
 
 // Every test of the engine starts with a client that reaches no helper and
 // asks nobody, so nothing can ever run pkexec; tests that need the helper

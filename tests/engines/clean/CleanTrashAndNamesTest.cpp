@@ -316,7 +316,7 @@ TEST_P(TrashInfoFollowUpTest, AnInfoTheUserMayNotRemoveGoesToTheHelperAfterItsEn
     QTemporaryDir socketDir;
     ASSERT_TRUE(socketDir.isValid());
     const QString socket = socketDir.filePath(QStringLiteral("h.sock"));
-    clienttest::FakeHelper fake(socket, {QStringLiteral("1.0"), false, GetParam().answer});
+    clienttest::FakeHelper fake(socket, {QStringLiteral("1.1"), false, GetParam().answer});
     ASSERT_TRUE(fake.isListening());
     useClient(clienttest::configuration(QStringLiteral("ZentidyPro"), socket,
                                         std::make_shared<clienttest::FakeInstaller>(), m_printed));

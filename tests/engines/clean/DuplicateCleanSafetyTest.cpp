@@ -39,19 +39,15 @@ protected:
                                  .childrenInfos = {}});
     }
 
-    // Cleans the sets as the screen does, the skipped copies recorded.
+    // Cleans the sets as the screen does, the copies left as its one outcome tells them.
     QList<CategoryInfo> clean(const QList<DetailInfoRef> &sets)
     {
-        MultipleCleanService::multipleSameFileCleanModel(2, {category(0, QStringLiteral("All"), sets)}, m_screen,
-                                                         [this](const QList<SkippedCopy> &skipped) {
-                                                             m_skipped += skipped;
-                                                             m_skippedBeforeEnd = m_screen->allFinishCount() == 0;
-                                                         });
+        MultipleCleanService::multipleSameFileCleanModel(2, {category(0, QStringLiteral("All"), sets)}, m_screen);
         EXPECT_TRUE(m_screen->waitForAllFinish());
+        EXPECT_EQ(m_screen->allFinishCount(), 1);
+        m_skipped = m_screen->copiesLeft();
         return m_screen->finished();
     }
-
-    bool m_skippedBeforeEnd = false;
 };
 
 // --- the last copy of a content ---
@@ -134,7 +130,6 @@ TEST_P(ChangedCopyTest, AChangedCopyStaysAndIsReported)
     ASSERT_EQ(m_skipped.size(), 1);
     EXPECT_EQ(m_skipped[0].path, m_fixture.path(QStringLiteral("c/song")));
     EXPECT_EQ(m_skipped[0].reason, SkippedCopy::Reason::Changed);
-    EXPECT_TRUE(m_skippedBeforeEnd);
     // The changed copy stays listed; only the removed one counts as cleaned.
     EXPECT_EQ(set->children, (QList<DetailInfoRef>{keep, changed}));
     EXPECT_EQ(MultipleCleanService::removedSize({changed, same}, result), 500);

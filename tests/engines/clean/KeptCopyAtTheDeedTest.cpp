@@ -26,19 +26,6 @@ using SkippedCopy = MultipleCleanService::SkippedCopy;
 
 namespace {
 
-// Another file's bytes behind the name, size and date the scan saw.
-void rewriteUnderSizeAndDate(const QString &path)
-{
-    const QDateTime date = QFileInfo(path).lastModified();
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    const QByteArray bytes = file.readAll();
-    ASSERT_FALSE(bytes.isEmpty());
-    ASSERT_TRUE(file.seek(0));
-    ASSERT_EQ(file.write(QByteArray(bytes.size(), '#')), bytes.size());
-    ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
-}
-
 class KeptAtTheDeedTest : public HomeCleanTest
 {
 protected:
@@ -79,10 +66,9 @@ protected:
 
     void clean(const QList<DetailInfoRef> &sets)
     {
-        MultipleCleanService::multipleSameFileCleanModel(
-            2, {category(0, QStringLiteral("All"), sets)}, m_screen,
-            [this](const QList<SkippedCopy> &skipped) { m_skipped += skipped; });
+        MultipleCleanService::multipleSameFileCleanModel(2, {category(0, QStringLiteral("All"), sets)}, m_screen);
         EXPECT_TRUE(m_screen->waitForAllFinish());
+        m_skipped = m_screen->copiesLeft();
     }
 
     QList<SkippedCopy::Reason> reasons() const
@@ -248,18 +234,6 @@ INSTANTIATE_TEST_SUITE_P(
 // --- the disk changed between a copy's comparison and its unlink ---
 
 using DeedStep = MultipleCleanService::DeedStep;
-
-// Other bytes renamed over the name, with the size and date it had.
-void renamedOverWithOtherBytes(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString other = path + QStringLiteral(".new");
-    testsupport::writeFile(other, QByteArray(info.size(), '#'));
-    QFile file(other);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(info.lastModified(), QFileDevice::FileModificationTime));
-    ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
-}
 
 // Changes the disk at the `nth` step the clean reports (from 1), once.
 class LateChangeTest : public KeptAtTheDeedTest

@@ -325,7 +325,7 @@ class TreeCleanAnswerTest : public TreeCleanThroughHelperTest, public ::testing:
 TEST_P(TreeCleanAnswerTest, OnlyWhatTheHelperRemovedLeavesTheTree)
 {
     clienttest::FakeHelper fake(m_socketDir.filePath(QStringLiteral("h.sock")),
-                                {QStringLiteral("1.0"), false, GetParam().code});
+                                {QStringLiteral("1.1"), false, GetParam().code});
     ASSERT_TRUE(fake.isListening());
     const bool removed = GetParam().code == ErrorKind::Success;
     runLocked(m_socketDir.filePath(QStringLiteral("h.sock")));
@@ -420,7 +420,7 @@ TEST_F(ModuleCleanServiceTest, AFileInATrashLikeFolderGoesAloneAndCountsAlone)
 TEST_F(TreeCleanThroughHelperTest, ANameThatIsNotUtf8GoesToTheHelperUnderItsBytes)
 {
     clienttest::FakeHelper fake(m_socketDir.filePath(QStringLiteral("h.sock")),
-                                {QStringLiteral("1.0"), false, ErrorKind::Success});
+                                {QStringLiteral("1.1"), false, ErrorKind::Success});
     ASSERT_TRUE(fake.isListening());
     ASSERT_TRUE(QDir().mkpath(m_fixture.path(QStringLiteral("locked"))));
     const QByteArray item = fixtureBytes(m_fixture, "locked/\xff\xfe.bin");
@@ -446,7 +446,7 @@ TEST_F(TreeCleanThroughHelperTest, ANameThatIsNotUtf8GoesToTheHelperUnderItsByte
 TEST_F(TreeCleanThroughHelperTest, AFileInATrashLikeFolderTheHelperRemovedGoesAlone)
 {
     clienttest::FakeHelper fake(m_socketDir.filePath(QStringLiteral("h.sock")),
-                                {QStringLiteral("1.0"), false, ErrorKind::Success});
+                                {QStringLiteral("1.1"), false, ErrorKind::Success});
     ASSERT_TRUE(fake.isListening());
     testsupport::writeFile(m_fixture.path(QStringLiteral("Trash/info/a.trashinfo")), QByteArray(60, 'i'));
     const FolderInfoRef entry = node(QStringLiteral("Trash/files/a"), 10, 0, 1);

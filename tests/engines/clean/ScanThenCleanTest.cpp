@@ -7,6 +7,8 @@
 #include "engines/clean/CleanServices.h"
 #include "engines/clean/ModuleCleanService.h"
 #include "engines/clean/MultipleCleanService.h"
+#include "engines/duplicates/DuplicateFixture.h"
+#include "engines/duplicates/DuplicateService.h"
 #include "engines/scanners/JunkFixtures.h"
 #include "engines/scanners/LargeAndOldFileService.h"
 #include "engines/scanners/SystemJunkService.h"
@@ -17,6 +19,7 @@
 #include "engines/uninstaller/UninstallerFixture.h"
 #include "engines/uninstaller/UninstallerService.h"
 #include "helper/HelperHarness.h"
+#include "platform/MountView.h"
 #include "privileged/ClientTestSupport.h"
 #include "support/DiskUsage.h"
 #include "support/MountSet.h"
@@ -28,6 +31,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -93,6 +97,17 @@ DetailInfoRef recordAt(const QList<CategoryInfo> &categories, const QString &pat
 bool listed(const QList<CategoryInfo> &categories, const QString &path)
 {
     return recordAt(categories, path) != nullptr;
+}
+
+// The roots a scan left and told, each as "root <- folder (why)".
+QStringList toldLeft(const QList<CategoryInfo> &categories)
+{
+    QStringList told;
+    for (const CategoryInfo &category : categories)
+        for (const LeftInView &left : category.leftInViews)
+            told << left.item + " <- " + left.view
+                    + (left.reason == LeftInView::Reason::Link ? QStringLiteral(" (link)") : QStringLiteral(" (view)"));
+    return told;
 }
 
 class ScanThenCleanTest : public CleanTest
@@ -406,6 +421,7 @@ struct LinkedTrashCase {
     const char *name;
     const char *link;   // below the home, made a link to `target`
     const char *target; // below the home
+    QStringList left;   // the roots left for the link, below the home
 };
 
 void PrintTo(const LinkedTrashCase &c, std::ostream *os)
@@ -431,6 +447,11 @@ TEST_P(LinkedTrashScanThenClean, TheLinkedFoldersAreNeitherListedNorEmptied)
     FeatureInfo feature = scan();
     ASSERT_EQ(feature.categoryInfo.size(), 1);
     EXPECT_TRUE(feature.categoryInfo.first().details.isEmpty());
+    // Each root so left is told, with the link.
+    QStringList expected;
+    for (const QString &root : c.left)
+        expected << m_fixture.path(root) + " <- " + m_fixture.path(c.link) + " (link)";
+    EXPECT_EQ(toldLeft(feature.categoryInfo), expected);
     // Ticked or not, a clean of what was listed removes nothing.
     for (const DetailInfoRef &d : feature.categoryInfo.first().details)
         d->state = 1;
@@ -446,8 +467,12 @@ TEST_P(LinkedTrashScanThenClean, TheLinkedFoldersAreNeitherListedNorEmptied)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinkedTrashScanThenClean,
-    ::testing::Values(LinkedTrashCase{"FilesFolderIsALink", ".local/share/Trash/files", "Documents"},
-                      LinkedTrashCase{"TrashFolderIsALink", ".local/share/Trash", "Documents"}),
+    ::testing::Values(
+        LinkedTrashCase{"FilesFolderIsALink", ".local/share/Trash/files", "Documents", {".local/share/Trash/files"}},
+        LinkedTrashCase{"TrashFolderIsALink",
+                        ".local/share/Trash",
+                        "Documents",
+                        {".local/share/Trash/files", ".local/share/Trash/info"}}),
     [](const ::testing::TestParamInfo<LinkedTrashCase> &info) { return std::string(info.param.name); });
 
 // Only an entry of a real trash, cleaned as a trash entry, takes its
@@ -478,6 +503,59 @@ TEST_F(TrashScanThenClean, OnlyARealTrashsEntryTakesItsTrashInfo)
     EXPECT_FALSE(present(trash("info/report.txt.trashinfo")));
     EXPECT_FALSE(present(m_fixture.path("Backups/Trash/files/copy.txt")));
     EXPECT_TRUE(present(m_fixture.path("Backups/Trash/info/copy.txt.trashinfo")));
+}
+
+// A clean stopped between an entry and its description (a kill, a power
+// cut) leaves a .trashinfo whose file is gone. It is listed as the trash's
+// own junk and goes by the one road; one whose entry came back meanwhile is
+// that entry's description again, and stays.
+TEST_F(TrashScanThenClean, ADescriptionWhoseEntryIsGoneIsListedAndRemoved)
+{
+    homeIsTheFixture();
+    trashed("kept.txt", "k");
+    writeFile(trash("info/lost.txt.trashinfo"), "[Trash Info]\nPath=/x/lost.txt\n");
+    writeFile(trash("info/notes.txt"), "not a description");
+    const FeatureInfo feature = scan();
+    ASSERT_EQ(feature.categoryInfo.size(), 1);
+    const DetailInfoRef lone = recordAt(feature.categoryInfo, trash("info/lost.txt.trashinfo"));
+    ASSERT_TRUE(lone);
+    EXPECT_TRUE(lone->trashInfoAlone);
+    EXPECT_FALSE(lone->trashEntry);
+    EXPECT_TRUE(listed(feature.categoryInfo, trash("files/kept.txt")));
+    EXPECT_FALSE(listed(feature.categoryInfo, trash("info/kept.txt.trashinfo")));
+    EXPECT_FALSE(listed(feature.categoryInfo, trash("info/notes.txt")));
+    for (const DetailInfoRef &d : feature.categoryInfo.first().details)
+        d->state = 1;
+
+    CleanServices::cleanModule(feature.finder, feature.categoryInfo, m_screen);
+    const QList<CategoryInfo> after = finishClean();
+
+    EXPECT_FALSE(present(trash("info/lost.txt.trashinfo")));
+    EXPECT_FALSE(present(trash("files/kept.txt")));
+    EXPECT_FALSE(present(trash("info/kept.txt.trashinfo")));
+    EXPECT_TRUE(present(trash("info/notes.txt")));
+    EXPECT_TRUE(after.first().details.isEmpty());
+    EXPECT_TRUE(m_screen->skippedCounts().isEmpty());
+}
+
+TEST_F(TrashScanThenClean, ADescriptionWhoseEntryCameBackSinceTheScanStays)
+{
+    homeIsTheFixture();
+    writeFile(trash("info/lost.txt.trashinfo"), "[Trash Info]\nPath=/x/lost.txt\n");
+    const FeatureInfo feature = scan();
+    ASSERT_TRUE(listed(feature.categoryInfo, trash("info/lost.txt.trashinfo")));
+    for (const DetailInfoRef &d : feature.categoryInfo.first().details)
+        d->state = 1;
+    // Trashed under that name meanwhile: the description is its own again.
+    writeFile(trash("files/lost.txt"), "trashed after the scan");
+
+    CleanServices::cleanModule(feature.finder, feature.categoryInfo, m_screen);
+    const QList<CategoryInfo> after = finishClean();
+
+    EXPECT_TRUE(present(trash("info/lost.txt.trashinfo")));
+    EXPECT_EQ(bytesOf(trash("files/lost.txt")), "trashed after the scan");
+    EXPECT_TRUE(listed(after, trash("info/lost.txt.trashinfo")));
+    EXPECT_EQ(m_screen->skippedCounts(), QList<qint64>{1});
 }
 
 // --- large and old files: where the walk goes ---
@@ -744,9 +822,8 @@ TEST_P(MountedTrashRoot, AViewIsNeitherListedNorEmptied)
         EXPECT_TRUE(listed(feature.categoryInfo, at + "/own.txt"));
     }
     // A root left for a view on its way is told with the folder that is the
-    // view; a trash's info is no root of the scan (its files are).
-    const bool toldAtTheScan = !MountSet::isVolume(c.shown) && !c.afterScan
-        && !QString::fromLatin1(c.mounted).endsWith(QLatin1String("/info"));
+    // view, a trash's info (walked for descriptions whose entry is gone) too.
+    const bool toldAtTheScan = !MountSet::isVolume(c.shown) && !c.afterScan;
     EXPECT_EQ(leftFor(feature.categoryInfo).contains(at), toldAtTheScan)
         << leftFor(feature.categoryInfo).join(' ').toStdString();
     if (!toldAtTheScan)
@@ -836,6 +913,179 @@ INSTANTIATE_TEST_SUITE_P(
                       MountedRootCase{"CacheIsABtrfsSubvolume", ".cache", "", Shown::BtrfsSubvolume}),
     [](const ::testing::TestParamInfo<MountedRootCase> &info) { return std::string(info.param.name); });
 
+// One tree shown at two places, the user's Documents and a cache or a
+// trash's files/: neither showing is that root's own, whichever the mount
+// table lists first, and however the two nest.
+enum class Showing {
+    // The home a btrfs subvolume, Documents a subvolume made inside it
+    // (mounted nowhere), bound at the root.
+    NestedSubvolumeBound,
+    // ... mounted at the root by its name (subvol=).
+    NestedSubvolumeByName,
+    // Documents a partition, mounted a second time at the root; then
+    // Documents unmounted and mounted again: the root's line comes first.
+    PartitionRemounted,
+    // The root the whole partition of which Documents is a folder.
+    WholePartitionOfDocuments,
+};
+
+struct ShowingCase {
+    const char *name;
+    const char *root; // below the home
+    Showing showing;
+    bool afterScan = false; // shown at the root between the scan and the clean
+};
+
+void PrintTo(const ShowingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OneTreeShownTwice : public MountedCategoryRoot, public ::testing::WithParamInterface<ShowingCase>
+{
+protected:
+    QString image() const { return m_root.path() + "/scratch/disk.img"; }
+    QString root() const { return m_fixture.path(QString::fromLatin1(GetParam().root)); }
+
+    // The home and its Documents as the case has them, with the user's
+    // files, a trashed file and a cache's junk.
+    void layOutHome()
+    {
+        const Showing showing = GetParam().showing;
+        const bool btrfs = showing == Showing::NestedSubvolumeBound || showing == Showing::NestedSubvolumeByName;
+        if (const std::string missing =
+                MountSet::unavailable(btrfs ? MountSet::Kind::Btrfs : MountSet::Kind::Partition);
+            !missing.empty())
+            GTEST_SKIP() << missing;
+        testsupport::makeDir(m_root.path() + "/scratch");
+        const QString documents = m_fixture.path("Documents");
+        if (btrfs) {
+            ASSERT_TRUE(m_mounts.makeBtrfs(image(), 120, {QStringLiteral("@home")}, m_root.path() + "/scratch/top"));
+            ASSERT_TRUE(m_mounts.btrfs(image(), m_fixture.root(), QStringLiteral("@home")));
+            ASSERT_TRUE(m_mounts.subvolume(documents));
+        } else if (showing == Showing::PartitionRemounted) {
+            ASSERT_TRUE(m_mounts.makePartition(image(), 16));
+            testsupport::makeDir(documents);
+            ASSERT_TRUE(m_mounts.partition(image(), documents));
+        } else {
+            ASSERT_TRUE(m_mounts.makePartition(image(), 16));
+            const QString whole = m_root.path() + "/scratch/whole";
+            testsupport::makeDir(whole);
+            ASSERT_TRUE(m_mounts.partition(image(), whole));
+            testsupport::makeDir(whole + "/docs");
+            testsupport::makeDir(documents);
+            ASSERT_TRUE(m_mounts.bind(whole + "/docs", documents));
+            m_mounts.release(whole);
+        }
+        writeUsersFiles(documents);
+        m_documentsBefore = contentsBelow(documents);
+        trashed("report.txt", "trashed");
+        writeFile(m_fixture.path(".cache/app/blob"), "junk");
+    }
+
+    // Documents' tree shown at the root too.
+    void show()
+    {
+        testsupport::makeDir(root());
+        const QString documents = m_fixture.path("Documents");
+        switch (GetParam().showing) {
+        case Showing::NestedSubvolumeBound: ASSERT_TRUE(m_mounts.bind(documents, root())); break;
+        case Showing::NestedSubvolumeByName:
+            ASSERT_TRUE(m_mounts.btrfs(image(), root(), QStringLiteral("@home/Documents")));
+            break;
+        case Showing::PartitionRemounted:
+            ASSERT_TRUE(m_mounts.partition(image(), root()));
+            m_mounts.release(documents);
+            ASSERT_TRUE(m_mounts.partition(image(), documents));
+            ASSERT_LT(lineOf(root()), lineOf(documents)) << "the root's line is to come first";
+            break;
+        case Showing::WholePartitionOfDocuments: ASSERT_TRUE(m_mounts.partition(image(), root())); break;
+        }
+        ASSERT_EQ(
+            bytesOf(root() + (GetParam().showing == Showing::WholePartitionOfDocuments ? "/docs" : "") + "/thesis.odt"),
+            "years of work");
+    }
+
+    // Where the mount at `point` stands in this process's mount table.
+    static qsizetype lineOf(const QString &point)
+    {
+        QFile file(QStringLiteral("/proc/self/mountinfo"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<MountView::Line> table = MountView::parse(file.readAll());
+        for (qsizetype i = 0; i < table.size(); ++i)
+            if (table.at(i).mountPoint == QFile::encodeName(point))
+                return i;
+        return -1;
+    }
+
+    bool isTrash() const { return QString::fromLatin1(GetParam().root).contains(QLatin1String("Trash")); }
+};
+
+TEST_P(OneTreeShownTwice, NeitherShowingIsEmptied)
+{
+    const ShowingCase &c = GetParam();
+    homeIsTheFixture();
+    layOutHome();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    if (!c.afterScan)
+        show();
+    if (HasFatalFailure())
+        return;
+    FeatureInfo trashFeature;
+    QList<CategoryInfo> categories;
+    if (isTrash()) {
+        trashFeature = scan();
+        categories = trashFeature.categoryInfo;
+    } else {
+        categories = scanJunk();
+    }
+    for (const CategoryInfo &category : categories) {
+        for (const DetailInfoRef &d : category.details) {
+            d->state = 1;
+            if (!c.afterScan)
+                EXPECT_FALSE(pathOf(d).startsWith(root() + "/") || pathOf(d) == root()) << pathOf(d).toStdString();
+        }
+    }
+    // The root is left for the view and told with it.
+    EXPECT_EQ(leftFor(categories), c.afterScan ? QStringList() : QStringList{root()});
+    if (c.afterScan)
+        show();
+    if (HasFatalFailure())
+        return;
+
+    CleanServices::cleanModule(isTrash() ? trashFeature.finder : 0, categories, m_screen);
+    finishClean();
+
+    EXPECT_EQ(contentsBelow(m_fixture.path("Documents")), m_documentsBefore);
+    if (c.afterScan) {
+        QStringList views;
+        for (const CleanOutcome::InView &left : m_screen->inViews())
+            views << left.view;
+        EXPECT_TRUE(views.contains(root())) << views.join(' ').toStdString();
+        EXPECT_TRUE(m_screen->heldMountItems().isEmpty()) << m_screen->heldMountItems().join(' ').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneTreeShownTwice,
+    ::testing::Values(
+        ShowingCase{"NestedSubvolumeBoundAtTheCache", ".cache", Showing::NestedSubvolumeBound},
+        ShowingCase{"NestedSubvolumeBoundAtTheTrashFiles", ".local/share/Trash/files", Showing::NestedSubvolumeBound},
+        ShowingCase{"NestedSubvolumeMountedByNameAtTheCache", ".cache", Showing::NestedSubvolumeByName},
+        ShowingCase{"NestedSubvolumeMountedByNameAtTheTrashFiles", ".local/share/Trash/files",
+                    Showing::NestedSubvolumeByName},
+        ShowingCase{"NestedSubvolumeBoundAtTheCacheAfterTheScan", ".cache", Showing::NestedSubvolumeBound, true},
+        ShowingCase{"PartitionAtTheCacheThenDocumentsRemounted", ".cache", Showing::PartitionRemounted},
+        ShowingCase{"PartitionAtTheTrashFilesThenDocumentsRemounted", ".local/share/Trash/files",
+                    Showing::PartitionRemounted},
+        ShowingCase{"PartitionAtTheTrashFilesThenDocumentsRemountedAfterTheScan", ".local/share/Trash/files",
+                    Showing::PartitionRemounted, true},
+        ShowingCase{"WholePartitionAtTheCacheAFolderOfItAtDocuments", ".cache", Showing::WholePartitionOfDocuments},
+        ShowingCase{"WholePartitionAtTheTrashFilesAFolderOfItAtDocuments", ".local/share/Trash/files",
+                    Showing::WholePartitionOfDocuments}),
+    [](const ::testing::TestParamInfo<ShowingCase> &info) { return std::string(info.param.name); });
+
 // A root the user named (the home for Large & Old) is scanned and its
 // ticked files removed whatever it is: a volume of its own (a tmpfs, a
 // btrfs subvolume) or a view (a toolbox's bind-mounted home, a FUSE view).
@@ -898,6 +1148,173 @@ INSTANTIATE_TEST_SUITE_P(Cases, MountedUserRoot,
                          [](const ::testing::TestParamInfo<UserRootCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// --- a btrfs subvolume inside the home, not mounted ---
+
+// The home a btrfs file system, with a subvolume made inside it and no mount
+// below the home at all: the subvolume's folder has a device of its own, and
+// is the home's all the same. Large & Old, Duplicates and the trash find what
+// it holds and the clean removes what was ticked, each item known by its own
+// device and inode.
+class NestedSubvolume : public TrashScanThenClean
+{
+protected:
+    void SetUp() override
+    {
+        TrashScanThenClean::SetUp();
+        if (const std::string missing = MountSet::unavailable(MountSet::Kind::Btrfs); !missing.empty())
+            GTEST_SKIP() << missing;
+        homeIsTheFixture();
+        const QString image = m_root.path() + "/scratch/disk.img";
+        testsupport::makeDir(m_root.path() + "/scratch");
+        ASSERT_TRUE(m_mounts.makeBtrfs(image, 200, {}, m_root.path() + "/scratch/top"));
+        ASSERT_TRUE(m_mounts.btrfs(image, m_fixture.root()));
+    }
+    void TearDown() override
+    {
+        m_mounts.releaseAll();
+        TrashScanThenClean::TearDown();
+    }
+    // A subvolume at `relative` below the home, its folders on the way made.
+    void subvolume(const QString &relative)
+    {
+        const QString path = m_fixture.path(relative);
+        testsupport::makeDir(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(MountSet::subvolume(path));
+        struct stat home {
+        }, made{};
+        ASSERT_EQ(::stat(QFile::encodeName(m_fixture.root()).constData(), &home), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &made), 0);
+        ASSERT_NE(made.st_dev, home.st_dev);
+        // No mount below the home: the table has none there.
+        QFile table(QStringLiteral("/proc/self/mountinfo"));
+        ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+        const QByteArray below = ' ' + QFile::encodeName(m_fixture.root()) + '/';
+        for (const QByteArray &line : table.readAll().split('\n'))
+            ASSERT_FALSE(line.contains(below)) << line.toStdString();
+    }
+    void expectNothingTold()
+    {
+        EXPECT_TRUE(m_screen->heldMountItems().isEmpty()) << m_screen->heldMountItems().join(' ').toStdString();
+        EXPECT_TRUE(m_screen->inViews().isEmpty());
+        EXPECT_TRUE(m_screen->skippedCounts().isEmpty());
+    }
+
+    MountSet m_mounts;
+};
+
+TEST_F(NestedSubvolume, LargeAndOldFindsItsFilesAndTheCleanRemovesTheTickedOnes)
+{
+    subvolume("Projects");
+    if (HasFatalFailure())
+        return;
+    writeSized(m_fixture.path("Projects/disk.iso"), 9 * MiB);
+    writeSized(m_fixture.path("Projects/deep/backup.tar"), 8 * MiB);
+    writeSized(m_fixture.path("Projects/kept.iso"), 7 * MiB);
+
+    FeatureInfo feature = largeAndOldFeature();
+    feature.categoryInfo = scanLargeAndOld();
+    for (const char *name : {"Projects/disk.iso", "Projects/deep/backup.tar", "Projects/kept.iso"})
+        EXPECT_TRUE(listed(feature.categoryInfo, m_fixture.path(name))) << name;
+    for (const char *name : {"Projects/disk.iso", "Projects/deep/backup.tar"}) {
+        const DetailInfoRef record = recordAt(feature.categoryInfo, m_fixture.path(name));
+        ASSERT_TRUE(record) << name;
+        record->state = 1;
+    }
+
+    MultipleCleanService::LargeAndOldFilesCleanModel(feature.finder, feature.categoryInfo, m_screen);
+    finishClean();
+
+    EXPECT_FALSE(present(m_fixture.path("Projects/disk.iso")));
+    EXPECT_FALSE(present(m_fixture.path("Projects/deep/backup.tar")));
+    EXPECT_TRUE(present(m_fixture.path("Projects/kept.iso")));
+    expectNothingTold();
+}
+
+TEST_F(NestedSubvolume, DuplicatesFindsItsSetsAndTheCleanRemovesTheTickedCopies)
+{
+    subvolume("Projects");
+    if (HasFatalFailure())
+        return;
+    const auto copy = [&](const char *name, char fill) { writeFile(m_fixture.path(name), QByteArray(40000, fill)); };
+    copy("Projects/music/song.mp3", 's');
+    copy("Projects/backup/song.mp3", 's');
+    copy("Projects/report.pdf", 'r');
+    copy("Documents/report.pdf", 'r');
+    DuplicateService::resetForTesting();
+    DuplicateService::setScanPath(m_fixture.root());
+    DuplicateService::setLimitSize(1);
+    const auto restore = qScopeGuard([] { DuplicateService::resetForTesting(); });
+    std::optional<FeatureInfo> scanned;
+    DuplicateService::scanDuplicate(
+        dupfixture::duplicateFeature(), QStringLiteral("pro"), {}, {}, {},
+        [&](const FeatureInfo &f, qint64) { scanned = f; },
+        DispatchQueue::create(QStringLiteral("scanDispatch"), DispatchQueue::Attribute::Concurrent));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return scanned.has_value(); }));
+    QStringList sets;
+    for (const DetailInfoRef &set : scanned->categoryInfo.front().details) {
+        QStringList copies;
+        for (const DetailInfoRef &c : set->children)
+            copies << pathOf(c).mid(m_fixture.root().size() + 1);
+        copies.sort();
+        sets << copies.join(' ');
+    }
+    sets.sort();
+    // The two folders of the song are copies of each other too.
+    EXPECT_EQ(sets.join(" | ").toStdString(),
+              "Documents/report.pdf Projects/report.pdf | Projects/backup "
+              "Projects/music | Projects/backup/song.mp3 Projects/music/song.mp3");
+    for (const CategoryInfo &category : scanned->categoryInfo)
+        for (const DetailInfoRef &set : category.details)
+            for (const DetailInfoRef &c : set->children)
+                c->state = pathOf(c) == m_fixture.path("Projects/backup/song.mp3")
+                        || pathOf(c) == m_fixture.path("Projects/report.pdf")
+                    ? 1
+                    : 0;
+
+    MultipleCleanService::multipleSameFileCleanModel(scanned->finder, scanned->categoryInfo, m_screen);
+    finishClean();
+
+    EXPECT_FALSE(present(m_fixture.path("Projects/backup/song.mp3")));
+    EXPECT_FALSE(present(m_fixture.path("Projects/report.pdf")));
+    EXPECT_EQ(bytesOf(m_fixture.path("Projects/music/song.mp3")), QByteArray(40000, 's'));
+    EXPECT_EQ(bytesOf(m_fixture.path("Documents/report.pdf")), QByteArray(40000, 'r'));
+    expectNothingTold();
+}
+
+// A subvolume folder moved to the trash is an entry as any folder: listed
+// with its size, and gone with its description after the clean, a
+// subvolume inside it included.
+TEST_F(NestedSubvolume, ASubvolumeFolderInTheTrashIsListedAndCleaned)
+{
+    subvolume(".local/share/Trash/files/Old project");
+    subvolume(".local/share/Trash/files/Old project/build");
+    if (HasFatalFailure())
+        return;
+    writeFile(trash("files/Old project/video.mkv"), QByteArray(5 * MiB, 'v'));
+    writeFile(trash("files/Old project/notes/todo.txt"), "t");
+    writeFile(trash("files/Old project/build/out.o"), QByteArray(MiB, 'o'));
+    writeFile(trash("info/Old project.trashinfo"), "[Trash Info]\nPath=/x\nDeletionDate=2024-01-01T00:00:00\n");
+    trashed("other.txt", "o");
+    const FeatureInfo feature = scan();
+    ASSERT_EQ(feature.categoryInfo.size(), 1);
+    const DetailInfoRef folder = recordAt(feature.categoryInfo, trash("files/Old project"));
+    ASSERT_TRUE(folder);
+    EXPECT_GE(folder->size, 6 * MiB);
+    for (const DetailInfoRef &d : feature.categoryInfo.first().details)
+        d->state = 1;
+
+    CleanServices::cleanModule(feature.finder, feature.categoryInfo, m_screen);
+    const QList<CategoryInfo> after = finishClean();
+
+    EXPECT_FALSE(present(trash("files/Old project")));
+    EXPECT_FALSE(present(trash("info/Old project.trashinfo")));
+    EXPECT_FALSE(present(trash("files/other.txt")));
+    EXPECT_TRUE(after.first().details.isEmpty());
+    ASSERT_EQ(m_screen->freedReports().size(), 1);
+    EXPECT_GE(m_screen->freedReports().first(), 6 * MiB);
+    expectNothingTold();
+}
 
 // --- two names of one file, both listed ---
 
@@ -995,8 +1412,11 @@ TEST_F(ScanThenCleanTest, ACacheFolderThatIsALinkIsNeitherListedNorFollowed)
     ASSERT_EQ(log->doneCalls, 1);
     QList<CategoryInfo> categories = feature.categoryInfo;
     for (auto it = log->results.cbegin(); it != log->results.cend(); ++it)
-        categories[it.key()].details = it.value().first;
+        categories[it.key()].takeScan(it.value().first, it.value().second);
     EXPECT_TRUE(categories.at(0).details.isEmpty());
+    // Left, and told: the cache is a link.
+    EXPECT_EQ(toldLeft(categories),
+              QStringList{m_fixture.path(".cache") + " <- " + m_fixture.path(".cache") + " (link)"});
     // The other root is walked as ever.
     EXPECT_TRUE(listed(categories, m_fixture.path("real-cache/app")));
     for (const CategoryInfo &category : categories)

@@ -9,12 +9,15 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
 
 #include <grp.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +97,53 @@ inline DetailInfoRef record(const QString &path, qint64 size, DetailKind kind = 
         .childrenInfos = ChildrenInfos(),
     });
 }
+
+// Which of some files have their content read while the watch lasts
+// (inotify's IN_ACCESS, reported as the read happens): looking at a name or
+// a status never counts.
+class ReadWatch
+{
+public:
+    explicit ReadWatch(const QStringList &paths) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const QString &path : paths) {
+            const int wd = m_fd < 0 ? -1 : ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_ACCESS);
+            m_valid = m_valid && wd >= 0;
+            m_paths.insert(wd, path);
+        }
+    }
+    ~ReadWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReadWatch(const ReadWatch &) = delete;
+    ReadWatch &operator=(const ReadWatch &) = delete;
+
+    bool valid() const { return m_fd >= 0 && m_valid; }
+
+    // The files read since the watch began or the last call, sorted.
+    QStringList read()
+    {
+        QStringList found;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char *p = buffer; p < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                if ((event->mask & IN_ACCESS) && !found.contains(m_paths.value(event->wd)))
+                    found << m_paths.value(event->wd);
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        found.sort();
+        return found;
+    }
+
+private:
+    int m_fd;
+    bool m_valid = true;
+    QHash<int, QString> m_paths;
+};
 
 constexpr qint64 kDuplicateFeature = 7;
 

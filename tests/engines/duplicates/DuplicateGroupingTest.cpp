@@ -245,6 +245,93 @@ TEST_F(DuplicateGroupingTest, RecordsWithoutADigestAreComparedAsFolders)
     EXPECT_EQ(calls, QStringList{"done 4"}); // "Make List" belongs to the hashing stage
 }
 
+namespace {
+
+// A PDF's first bytes under names that do not tell what it is: only its
+// content makes it a document.
+const QByteArray kPdfBytes = QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n") + QByteArray(3000, 'p');
+
+// The titles of the categories holding `set`.
+QStringList filedUnder(const QList<CategoryInfo> &categories, const DetailInfoRef &set)
+{
+    QStringList titles;
+    for (const CategoryInfo &c : categories)
+        if (c.details.contains(set))
+            titles << c.title;
+    return titles;
+}
+
+} // namespace
+
+TEST_F(DuplicateGroupingTest, AFileIsReadForItsKindOnlyWhereACategoryOfItsKindIsListed)
+{
+    const QStringList everyCategory{"All", "File", "Picutre", "Medias", "Documents", "Folder", "Other"};
+    const QStringList noKinds{"All", "File", "Folder"};
+    const struct {
+        const char *name;
+        QByteArray content;
+        QStringList categories;
+        QStringList filedUnder;
+        bool read;
+    } cases[] = {
+        {"photo.png", pattern(4000, 1), everyCategory, {"All", "File", "Picutre"}, false},
+        {"clip.mp4", pattern(4000, 2), everyCategory, {"All", "File", "Medias"}, false},
+        {"blob", kPdfBytes, everyCategory, {"All", "File", "Documents"}, true},
+        {"words.bin", QByteArray(4000, 'w'), everyCategory, {"All", "File", "Documents"}, true},
+        {"noise.bin", pattern(4000, 3), everyCategory, {"All", "File", "Other"}, true},
+        {"blob", kPdfBytes, noKinds, {"All", "File"}, false},
+        {"words.bin", QByteArray(4000, 'w'), noKinds, {"All", "File"}, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString folder = QStringLiteral("case%1/").arg(n++);
+        const QList<DetailInfoRef> copies{file(folder + "a/" + c.name, c.content),
+                                          file(folder + "b/" + c.name, c.content)};
+        dupfixture::ReadWatch watch(paths(copies));
+        ASSERT_TRUE(watch.valid());
+        result.reset();
+        DuplicateService::DigestTable table;
+        table[QStringLiteral("same:1")] = copies;
+        DuplicateService::organizeDataForDuplicate(table, duplicateFeature(c.categories), progress(), {}, {}, done(),
+                                                   {});
+        ASSERT_TRUE(testsupport::spinUntil([this] { return finished(); }));
+        ASSERT_EQ(result->categoryInfo.front().details.size(), 1) << c.name;
+        EXPECT_EQ(filedUnder(result->categoryInfo, result->categoryInfo.front().details.front()), c.filedUnder)
+            << c.name << " " << c.categories.join(' ').toStdString();
+        EXPECT_EQ(watch.read(), c.read ? QStringList{copies[0]->url.toLocalFile()} : QStringList())
+            << c.name << " " << c.categories.join(' ').toStdString();
+    }
+}
+
+TEST_F(DuplicateGroupingTest, AFileIsReadForItsKindOnceUntilItChanges)
+{
+    const QList<DetailInfoRef> copies{file("a/blob", kPdfBytes), file("b/blob", kPdfBytes)};
+    dupfixture::ReadWatch watch(paths(copies));
+    ASSERT_TRUE(watch.valid());
+    DuplicateService::DigestTable table;
+    table[QStringLiteral("same:1")] = copies;
+    DuplicateService::organizeDataForDuplicate(table, duplicateFeature(), progress(), {}, {}, done(), {});
+    ASSERT_TRUE(testsupport::spinUntil([this] { return finished(); }));
+    const DetailInfoRef set = result->categoryInfo.front().details.value(0);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(watch.read(), QStringList{at("a/blob")});
+
+    // The categories rebuilt after a clean that left the set as it was.
+    const QList<CategoryInfo> rebuilt = DuplicateService::filterAllFile(result->categoryInfo, 0);
+    EXPECT_EQ(filedUnder(rebuilt, set), (QStringList{"All", "File", "Documents"}));
+    EXPECT_EQ(watch.read(), QStringList());
+
+    // Both copies now hold a picture: the new content is what counts.
+    QByteArray png = pattern(kPdfBytes.size(), 4);
+    png.replace(0, 8, QByteArray("\x89PNG\r\n\x1a\n", 8));
+    writeFile(at("a/blob"), png);
+    writeFile(at("b/blob"), png);
+    watch.read();
+    const QList<CategoryInfo> again = DuplicateService::filterAllFile(rebuilt, 0);
+    EXPECT_EQ(filedUnder(again, set), (QStringList{"All", "File", "Picutre"}));
+    EXPECT_EQ(watch.read(), QStringList{at("a/blob")});
+}
+
 // --- the kind rule ---
 
 namespace {

@@ -314,6 +314,57 @@ TEST_F(DuplicateScanTest, EachSetShowsTheKindTextOfItsFirstCopy)
     EXPECT_EQ(found, expected);
 }
 
+TEST_F(DuplicateScanTest, OnlyTheCopiesListedAreTypedAndTheRestAreNeverRead)
+{
+    DuplicateService::setLimitSize(1);
+    const QByteArray pdf = QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n") + pattern(3000, 1);
+    writeFile(at("a/blob"), pdf);
+    writeFile(at("b/blob"), pdf);
+    write("a/clip.mp4", 5000, 2);
+    write("b/clip.mp4", 5000, 2);
+    write("c/x/pic.png", 6000, 3);
+    write("d/x/pic.png", 6000, 3);
+    // Sizes no other file has: in no set, whatever their names leave open.
+    writeFile(at("lonely"), pdf + "more");
+    writeFile(at("lonely.bin"), QByteArray(7000, 'w'));
+    dupfixture::ReadWatch watch({at("lonely"), at("lonely.bin")});
+    ASSERT_TRUE(watch.valid());
+    scan();
+
+    EXPECT_EQ(watch.read(), QStringList());
+    std::map<QString, QString> icons;
+    std::map<QString, std::set<QString>> filed;
+    for (const CategoryInfo &category : result->categoryInfo) {
+        for (const DetailInfoRef &set : category.details) {
+            QString first = relative(Service::handleURLToString(set->children.front()->url));
+            filed[first].insert(category.title);
+            EXPECT_EQ(set->icon, set->children.front()->icon) << first.toStdString();
+            for (const DetailInfoRef &copy : set->children)
+                icons[relative(Service::handleURLToString(copy->url))] = copy->icon.source;
+        }
+    }
+    EXPECT_EQ(icons,
+              (std::map<QString, QString>{{"a/blob", "application-octet-stream"},
+                                          {"b/blob", "application-octet-stream"},
+                                          {"a/clip.mp4", "video-mp4"},
+                                          {"b/clip.mp4", "video-mp4"},
+                                          {"c/x", "folder"},
+                                          {"d/x", "folder"},
+                                          {"c/x/pic.png", "image-png"},
+                                          {"d/x/pic.png", "image-png"}}));
+    EXPECT_EQ(filed,
+              (std::map<QString, std::set<QString>>{{"a/blob", {"All", "File", "Documents"}},
+                                                    {"a/clip.mp4", {"All", "File", "Medias"}},
+                                                    {"c/x", {"All", "Folder"}},
+                                                    {"c/x/pic.png", {"All", "File", "Picutre"}}}));
+
+    // The watch sees a read when there is one.
+    QFile lonely(at("lonely"));
+    ASSERT_TRUE(lonely.open(QIODevice::ReadOnly));
+    lonely.read(16);
+    EXPECT_EQ(watch.read(), QStringList{at("lonely")});
+}
+
 TEST_F(DuplicateScanTest, SettingsAreReadWhenTheScanIsAskedFor)
 {
     DuplicateService::setLimitSize(1);

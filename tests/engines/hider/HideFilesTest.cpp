@@ -207,8 +207,8 @@ TEST_F(HideFiles, ResetReportsItemsThatDidNotComeBackAndKeepsTheirEntries)
 
     EXPECT_EQ(HideService::deleteFilesOnPlist(dict, {}), HideResult(true, QString()));
 
-    // Hiding again a shown file that has gone meanwhile.
-    EXPECT_EQ(HideService::setShowOrHide(dict, *left[0], true), HideResult(false, "encrypt file fail"));
+    // Hiding again a shown file that has gone meanwhile says so.
+    EXPECT_EQ(HideService::setShowOrHide(dict, *left[0], true), HideResult(false, HideService::goneText()));
 }
 
 TEST_F(HideFiles, AVaultPlaceHandedOutTwiceIsNeverOverwritten)

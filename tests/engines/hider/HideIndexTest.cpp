@@ -107,7 +107,7 @@ TEST_F(HideIndex, CreationNeedsATemplateOfTheRightShape)
     Bundle::setMainRoot(bundle.path());
     EXPECT_EQ(HideService::createHidePlist(), HideResult(false, "App no hide plist file"));
 
-    ASSERT_TRUE(PropertyList::writeFile(bundle.filePath("Hide.plist"),
+    ASSERT_TRUE(testsupport::writePlist(bundle.filePath("Hide.plist"),
                                         QVariantMap{{"Hide", QVariantMap()}, {"Encrypt", QVariantList()}}));
     EXPECT_EQ(HideService::createHidePlist(), HideResult(false, "App no hide plist file"));
     EXPECT_FALSE(HideService::hadHidePlist());

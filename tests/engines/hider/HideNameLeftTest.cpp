@@ -73,7 +73,8 @@ std::vector<NameCase> nameCases()
     std::vector<NameCase> cases;
     for (HideKind kind : {HideKind::hide, HideKind::encrypt}) {
         const bool hide = kind == HideKind::hide;
-        // Before the file is opened, the step finds no file at its place.
+        // Before the file is opened, the step finds no file at its place,
+        // and says so.
         for (const Action &a : {kRename, kMove, kLink})
             cases.push_back({kind, false, Moment::BeforeOpen, a, a.keepsThePlace ? Told::LivesOn : Told::NotProtected});
         for (bool again : {false, true})
@@ -149,7 +150,7 @@ TEST_P(NameLeft, IsNeverToldAsProtected)
     EXPECT_EQ(read(other), kPlain);
     const QString expected = c.told == Told::LivesOn ? HideService::livesOnText()
         : c.told == Told::Changed                    ? HideService::changedText()
-                                                     : QStringLiteral("Replace File Error");
+                                                     : HideService::goneText();
     EXPECT_EQ(done, HideResult(false, expected));
 
     const QList<HideInfoRef> entries =

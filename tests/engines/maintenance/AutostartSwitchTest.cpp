@@ -2,6 +2,7 @@
 // tree under a temporary folder: only the user's autostart folder changes.
 #include "engines/maintenance/AutostartSwitch.h"
 
+#include "fs/CheckedReplacement.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 namespace {
+
+using Switch = AutostartSwitch::Outcome;
 
 QByteArray read(const QString &path)
 {
@@ -63,7 +66,7 @@ TEST_F(Autostart, SystemEntryIsSwitchedByTheUsersOverrideAlone)
     EXPECT_TRUE(AutostartSwitch::isOn(system, paths));
     auto before = snapshot(temp.path());
 
-    ASSERT_TRUE(AutostartSwitch::setOn(system, false, paths));
+    ASSERT_EQ(Switch::Switched, AutostartSwitch::setOn(system, false, paths));
     EXPECT_FALSE(AutostartSwitch::isOn(system, paths));
     auto after = snapshot(temp.path());
     const QString rel = override.mid(temp.path().size());
@@ -73,7 +76,7 @@ TEST_F(Autostart, SystemEntryIsSwitchedByTheUsersOverrideAlone)
     after.remove(rel);
     EXPECT_EQ(after, before) << "only the override was written";
 
-    ASSERT_TRUE(AutostartSwitch::setOn(system, true, paths));
+    ASSERT_EQ(Switch::Switched, AutostartSwitch::setOn(system, true, paths));
     EXPECT_TRUE(AutostartSwitch::isOn(system, paths));
     EXPECT_EQ(snapshot(temp.path()), before) << "switched on, the override is gone";
 }
@@ -81,10 +84,10 @@ TEST_F(Autostart, SystemEntryIsSwitchedByTheUsersOverrideAlone)
 TEST_F(Autostart, UsersOwnEntryCarriesHiddenWhileOff)
 {
     EXPECT_EQ(AutostartSwitch::kindOf(user), AutostartSwitch::Kind::User);
-    ASSERT_TRUE(AutostartSwitch::setOn(user, false, paths));
+    ASSERT_EQ(Switch::Switched, AutostartSwitch::setOn(user, false, paths));
     EXPECT_FALSE(AutostartSwitch::isOn(user, paths));
     EXPECT_EQ(read(user), "[Desktop Entry]\nHidden=true\nType=Application\nName=Chat\nExec=chat\n");
-    ASSERT_TRUE(AutostartSwitch::setOn(user, true, paths));
+    ASSERT_EQ(Switch::Switched, AutostartSwitch::setOn(user, true, paths));
     EXPECT_TRUE(AutostartSwitch::isOn(user, paths));
     EXPECT_EQ(read(user), "[Desktop Entry]\nType=Application\nName=Chat\nExec=chat\n");
     EXPECT_FALSE(QFileInfo::exists(paths.home() + QStringLiteral("/.config/autostart Display")));
@@ -95,9 +98,9 @@ TEST_F(Autostart, UsersOwnOverrideOfASystemEntryIsKept)
 {
     const QString override = AutostartSwitch::overridePath(system, paths);
     testsupport::writeFile(override, "[Desktop Entry]\nType=Application\nName=Tracker\nExec=tracker-miner --quiet\n");
-    ASSERT_TRUE(AutostartSwitch::setOn(system, false, paths));
+    ASSERT_EQ(Switch::Switched, AutostartSwitch::setOn(system, false, paths));
     EXPECT_FALSE(AutostartSwitch::isOn(system, paths));
-    ASSERT_TRUE(AutostartSwitch::setOn(system, true, paths));
+    ASSERT_EQ(Switch::Switched, AutostartSwitch::setOn(system, true, paths));
     EXPECT_EQ(read(override), "[Desktop Entry]\nType=Application\nName=Tracker\nExec=tracker-miner --quiet\n");
     EXPECT_EQ(read(system), kSystem);
 }
@@ -108,10 +111,52 @@ TEST_F(Autostart, LinksAreNeverWrittenThrough)
     testsupport::writeFile(elsewhere, "[Desktop Entry]\nName=Elsewhere\n");
     const QString linked = paths.home() + QStringLiteral("/.config/autostart/linked.desktop");
     ASSERT_TRUE(QFile::link(elsewhere, linked));
-    EXPECT_FALSE(AutostartSwitch::setOn(linked, false, paths));
+    EXPECT_EQ(Switch::Failed, AutostartSwitch::setOn(linked, false, paths));
     ASSERT_TRUE(QFile::link(elsewhere, AutostartSwitch::overridePath(system, paths)));
-    EXPECT_FALSE(AutostartSwitch::setOn(system, false, paths));
+    EXPECT_EQ(Switch::Failed, AutostartSwitch::setOn(system, false, paths));
     EXPECT_EQ(read(elsewhere), "[Desktop Entry]\nName=Elsewhere\n");
+}
+
+TEST_F(Autostart, AnAutostartFolderThatIsALinkIsNeverWrittenThrough)
+{
+    const QString folder = paths.home() + QStringLiteral("/.config/autostart");
+    const QString moved = temp.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    ASSERT_TRUE(QFile::link(moved, folder));
+    EXPECT_EQ(Switch::Failed, AutostartSwitch::setOn(user, false, paths));
+    EXPECT_EQ(read(moved + QStringLiteral("/chat.desktop")), kUser);
+}
+
+// An entry another program edits after it was read and before it is
+// written anew stays as that program left it, and the switch says so.
+TEST_F(Autostart, AnEntryChangedAfterItWasReadIsLeftAndTold)
+{
+    const QString override = AutostartSwitch::overridePath(system, paths);
+    struct Case {
+        const char *name;
+        QString entry;   // switched
+        QString written; // the file the switch writes anew
+        bool on;
+    };
+    const QList<Case> cases = {
+        {"the user's own entry", user, user, false},
+        {"the user's override of a system entry, switched off", system, override, false},
+        {"the user's override of a system entry, switched on", system, override, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(override, "[Desktop Entry]\nName=Tracker\nExec=tracker-miner --quiet\nHidden=true\n");
+        testsupport::writeFile(user, kUser);
+        const QByteArray edited = read(c.written) + "Comment=edited meanwhile\n";
+        CheckedReplacement::setHookForTesting([&](CheckedReplacement::Step step, const QByteArray &path) {
+            if (step == CheckedReplacement::Step::Written && path == QFile::encodeName(c.written))
+                testsupport::writeFile(c.written, edited);
+        });
+        EXPECT_EQ(AutostartSwitch::setOn(c.entry, c.on, paths), Switch::Changed);
+        CheckedReplacement::setHookForTesting({});
+        EXPECT_EQ(read(c.written), edited);
+        EXPECT_EQ(read(system), kSystem);
+    }
 }
 
 struct HiddenCase {

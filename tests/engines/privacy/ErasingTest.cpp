@@ -4,6 +4,7 @@
 #include "engines/privacy/PrivacyService.h"
 #include "engines/privacy/PrivacyInfos.h"
 #include "engines/privacy/SQLiteUtil.h"
+#include "fs/CheckedReplacement.h"
 
 #include "PrivacyFixtures.h"
 #include "support/DiskUsage.h"
@@ -62,6 +63,18 @@ QList<qint64> loginIds(const QString &path)
     for (const QJsonValue &v : savedLogins(path))
         list.append(v.toObject().contains("id") ? v.toObject().value("id").toInteger() : -1);
     return list;
+}
+
+// The saved logins with one more, as the browser would save it.
+QByteArray withLoginNine(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonArray logins = root.value("logins").toArray();
+    logins.append(QJsonObject{{"id", 9}, {"hostname", "https://new.test"}});
+    root.insert("logins", logins);
+    return QJsonDocument(root).toJson();
 }
 
 class Erasing : public ::testing::Test
@@ -157,14 +170,7 @@ TEST_F(Erasing, SavedLoginsAddedAfterTheListingStay)
     const FirefoxProfile profile = makeFirefoxProfile(home);
     CategoryInfo c = listFirefox();
     ASSERT_EQ(group(c, "Login History")->children.size(), 3);
-    QFile file(profile.logins);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    QJsonArray logins = root.value("logins").toArray();
-    logins.append(QJsonObject{{"id", 9}, {"hostname", "https://new.test"}});
-    root.insert("logins", logins);
-    testsupport::writeFile(profile.logins, QJsonDocument(root).toJson());
+    testsupport::writeFile(profile.logins, withLoginNine(profile.logins));
 
     checkWhole(c, "Login History");
     {
@@ -172,6 +178,35 @@ TEST_F(Erasing, SavedLoginsAddedAfterTheListingStay)
         EXPECT_EQ(erased.reported, PrivacyFolderInfo::Erased(erased.leftDisk, 3));
     }
     EXPECT_EQ(loginIds(profile.logins), (QList<qint64>{-1, 9})) << "only the listed entries went";
+}
+
+// Firefox saving its logins (a new file renamed over the old) after the
+// erase read them: its save stands whole, nothing listed was erased, and
+// the end tells the checked logins as changed.
+TEST_F(Erasing, SavedLoginsFirefoxSavedWhileTheyWereErasedStayAndAreTold)
+{
+    const FirefoxProfile profile = makeFirefoxProfile(home);
+    CategoryInfo c = listFirefox();
+    check(c, "Login History", {0, 2});
+    const QList<qint64> before = loginIds(profile.logins);
+    const QByteArray saved = withLoginNine(profile.logins);
+    CheckedReplacement::setHookForTesting([&](CheckedReplacement::Step step, const QByteArray &path) {
+        if (step != CheckedReplacement::Step::Written || !path.endsWith("/logins.json"))
+            return;
+        testsupport::writeFile(profile.logins + ".tmp", saved);
+        ASSERT_EQ(::rename(QFile::encodeName(profile.logins + ".tmp").constData(),
+                           QFile::encodeName(profile.logins).constData()),
+                  0);
+    });
+    const PrivacyFolderInfo::Erased erased = PrivacyFolderInfo::cleanFirefox(c);
+    CheckedReplacement::setHookForTesting({});
+    EXPECT_EQ(erased.second, 0);
+    EXPECT_EQ(loginIds(profile.logins), before + QList<qint64>{9}) << "Firefox's save stands whole";
+    EXPECT_EQ(group(c, "Login History")->children.size(), 3);
+    FeatureInfo cleaned;
+    cleaned.categoryInfo = {c};
+    EXPECT_EQ(PrivacyService::changedSinceListing(cleaned), 2);
+    EXPECT_EQ(QDir(profile.folder).entryList({".zentidy-*"}, QDir::Hidden | QDir::Files), QStringList());
 }
 
 // ---- Chrome rows are named by their own row ---

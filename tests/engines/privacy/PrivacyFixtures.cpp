@@ -525,7 +525,7 @@ SafariLibrary makeSafariLibrary(const Home &home, const QVariantList &downloadEn
     QVariantMap plist;
     plist.insert("DownloadHistory", downloadEntries);
     plist.insert("DownloadHistoryVersion", qint64(4));
-    EXPECT_TRUE(PropertyList::writeFile(s.downloads, plist));
+    EXPECT_TRUE(testsupport::writePlist(s.downloads, plist));
     return s;
 }
 

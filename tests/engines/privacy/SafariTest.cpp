@@ -2,7 +2,9 @@
 #include "engines/privacy/CookieStore.h"
 #include "engines/privacy/PrivacyFolderInfo.h"
 #include "engines/privacy/PrivacyInfos.h"
+#include "engines/privacy/PrivacyService.h"
 #include "engines/privacy/SQLiteUtil.h"
+#include "fs/CheckedReplacement.h"
 
 #include "PrivacyFixtures.h"
 #include "support/TestSupport.h"
@@ -166,6 +168,30 @@ TEST_F(SafariTest, CheckedDownloadsGoByTheirWholeIdentifier)
     EXPECT_EQ(downloads->size, 1536);
     EXPECT_EQ(downloads->childrenInfos.totalNumber, 3);
     EXPECT_EQ(downloads->state, 0);
+}
+
+// Safari writing its downloads list in place after the erase read it: the
+// list stays as Safari wrote it, and the end tells the checked downloads
+// as changed.
+TEST_F(SafariTest, ADownloadsListSafariWroteWhileItWasErasedStaysAndIsTold)
+{
+    const SafariLibrary safari = makeSafariLibrary(home, {download("1", "/a"), download("2", "/b")});
+    CategoryInfo c = list();
+    check(c, "Downloads History", {0});
+    QVariantMap written = PropertyList::readFile(safari.downloads)->toMap();
+    written.insert("DownloadHistory", written.value("DownloadHistory").toList() << download("3", "/c"));
+    CheckedReplacement::setHookForTesting([&](CheckedReplacement::Step step, const QByteArray &path) {
+        if (step == CheckedReplacement::Step::Written && path.endsWith("/Downloads.plist"))
+            ASSERT_TRUE(testsupport::writePlist(safari.downloads, written));
+    });
+    const PrivacyFolderInfo::Erased erased = PrivacyFolderInfo::cleanSafari(c);
+    CheckedReplacement::setHookForTesting({});
+    EXPECT_EQ(erased.second, 0);
+    EXPECT_EQ(downloadIdentifiers(safari.downloads), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(group(c, "Downloads History")->children.size(), 2);
+    FeatureInfo cleaned;
+    cleaned.categoryInfo = {c};
+    EXPECT_EQ(PrivacyService::changedSinceListing(cleaned), 1);
 }
 
 TEST_F(SafariTest, WholeDownloadGroupEmptiesTheListOnly)

@@ -12,6 +12,7 @@
 #include "core/PropertyList.h"
 #include "platform/FixedLocaleProvider.h"
 #include "platform/Volumes.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,7 @@ inline FeatureInfo junkFeature(qint64 finder, const QList<CategoryFixture> &fixt
 inline void writePlist(const QString &path, const QVariant &value)
 {
     testsupport::makeDir(QFileInfo(path).absolutePath());
-    ASSERT_TRUE(PropertyList::writeFile(path, value)) << path.toStdString();
+    ASSERT_TRUE(testsupport::writePlist(path, value)) << path.toStdString();
 }
 
 // Records of one category by path below `base`.

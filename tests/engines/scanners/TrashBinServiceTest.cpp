@@ -213,16 +213,23 @@ protected:
             DispatchQueue::create("scanDispatch", DispatchQueue::Attribute::Concurrent));
         EXPECT_TRUE(testsupport::spinUntil([&] { return delivered.has_value(); }));
         QStringList paths;
-        if (delivered && !delivered->categoryInfo.isEmpty())
+        told.clear();
+        if (delivered && !delivered->categoryInfo.isEmpty()) {
             for (const DetailInfoRef &d : delivered->categoryInfo[0].details)
                 if (!markedOnly || d->trashEntry)
                     paths.append(Service::handleURLToString(d->url).mid(stick.size() + 1));
+            for (const LeftInView &left : delivered->categoryInfo[0].leftInViews)
+                if (left.reason == LeftInView::Reason::Link)
+                    told.append(left.item.mid(stick.size() + 1) + " <- " + left.view.mid(stick.size() + 1));
+        }
         paths.sort();
+        told.sort();
         return paths;
     }
 
     QString stick;
     QString uid;
+    QStringList told; // by the last listed(): the roots left for a link, "root <- link"
 };
 
 TEST_F(VolumeTrashLinux, BothTrashFoldersAreListedByTheirEntriesOnly)
@@ -263,6 +270,20 @@ TEST_F(VolumeTrashLinux, ALinkOnTheStickNeverLeadsOutOfIt)
     ASSERT_EQ(::chmod(QFile::encodeName(stick + "/.Trash").constData(), 01777), 0);
     ASSERT_TRUE(QFile::link(precious + "/files", stick + "/.Trash/" + uid + "/files"));
     EXPECT_EQ(listed(), QStringList());
+    // Each trash so left is told, with its link.
+    EXPECT_EQ(told,
+              (QStringList{".Trash-" + uid + "/files <- .Trash-" + uid, ".Trash-" + uid + "/info <- .Trash-" + uid,
+                           ".Trash/" + uid + "/files <- .Trash/" + uid + "/files"}));
+}
+
+// A description on the stick whose entry is gone is listed; one whose entry
+// is there is not.
+TEST_F(VolumeTrashLinux, ADescriptionWhoseEntryIsGoneIsListed)
+{
+    writeSized(stick + "/.Trash-" + uid + "/files/a.pdf", 100);
+    writeSized(stick + "/.Trash-" + uid + "/info/a.pdf.trashinfo", 60);
+    writeSized(stick + "/.Trash-" + uid + "/info/gone.pdf.trashinfo", 60);
+    EXPECT_EQ(listed(), (QStringList{".Trash-" + uid + "/files/a.pdf", ".Trash-" + uid + "/info/gone.pdf.trashinfo"}));
 }
 
 TEST(TrashBinImages, TheVolumeCategoriesImageIsInTheBundle)

@@ -3,11 +3,13 @@
 // identifiers, and what the package database owns never offered.
 #include "engines/uninstaller/DesktopApps.h"
 #include "engines/uninstaller/UninstallerService.h"
+#include "fs/MachineLeftovers.h"
 
 #include "UninstallerFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLocale>
 #include <QScopeGuard>
 
@@ -480,6 +482,23 @@ TEST_P(SystemClaims, OnlyAnUnpackagedSystemLauncherClaimsMachineFolders)
     const QStringList offered = pathsOf(list.first());
     EXPECT_EQ(offered.contains(system), c.offered);
     EXPECT_EQ(offered.contains(own), c.homeOffered);
+    // The helper hears the program a machine-wide place was found by, as
+    // it is when the leftover goes; the home's folders go on no condition.
+    for (const DetailInfoRef &record : list.first().details) {
+        const std::optional<QJsonObject> conditions = UninstallerService::deedConditions(*record);
+        ASSERT_TRUE(conditions) << record->url.toLocalFile().toStdString();
+        if (record->url.toLocalFile() != system) {
+            EXPECT_TRUE(conditions->isEmpty()) << record->url.toLocalFile().toStdString();
+            continue;
+        }
+        const auto program = MachineLeftovers::OwnProgram::fromJson(conditions->value(QStringLiteral("ownProgram")));
+        ASSERT_TRUE(program);
+        EXPECT_EQ(program->path, QFile::encodeName(f.at(QLatin1String(c.program))));
+        EXPECT_TRUE(MachineLeftovers::OwnProgram::look(f.at(QLatin1String(c.program)))->seen.sameItemAs(program->seen));
+        // A program gone by then leaves the place where it is.
+        ASSERT_TRUE(QFile::remove(f.at(QLatin1String(c.program))));
+        EXPECT_FALSE(UninstallerService::deedConditions(*record));
+    }
 }
 
 // A launcher of a tool (python3, fc-cache) names nothing of its own; one

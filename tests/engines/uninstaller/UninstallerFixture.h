@@ -30,7 +30,7 @@ struct UninstallerFixture {
         testsupport::makeDir(path + QStringLiteral("/Contents"));
         if (!identifier.isEmpty()) {
             QVariantMap info{{QStringLiteral("CFBundleIdentifier"), identifier}};
-            EXPECT_TRUE(PropertyList::writeFile(path + QStringLiteral("/Contents/Info.plist"), info));
+            EXPECT_TRUE(testsupport::writePlist(path + QStringLiteral("/Contents/Info.plist"), info));
         }
         if (bytes > 0)
             testsupport::writeFile(path + QStringLiteral("/Contents/MacOS/binary"), QByteArray(int(bytes), 'x'));

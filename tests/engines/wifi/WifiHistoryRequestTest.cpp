@@ -18,7 +18,7 @@ TEST(WifiHistoryRequest, AnswersReachTheirOwnRequestAtASharedModuleIndex)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString socket = dir.filePath(QStringLiteral("helper.sock"));
-    FakeHelper fake(socket, {QStringLiteral("1.0"), false, ErrorKind::Success});
+    FakeHelper fake(socket, {QStringLiteral("1.1"), false, ErrorKind::Success});
     ASSERT_TRUE(fake.isListening());
     PrintedLines printed;
     auto xpc = XPCUtil::create(

@@ -2,6 +2,7 @@
 #include "core/PropertyList.h"
 #include "engines/crypto/PasswordContainer.h"
 #include "engines/wifi/WIFIService.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         PasswordContainer::setDefaultCostsForTesting(PasswordContainer::Costs{1, 8192, 1024});
         m_template = m_root.path() + QStringLiteral("/WIFI.plist");
-        ASSERT_TRUE(PropertyList::writeFile(
+        ASSERT_TRUE(testsupport::writePlist(
             m_template, QVariantMap{{QStringLiteral("WIFI"), QVariantList()}, {QStringLiteral("Other"), 7}}));
         WIFIService::setLocations(m_root.path() + QStringLiteral("/app"), m_template);
     }

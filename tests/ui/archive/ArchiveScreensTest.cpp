@@ -12,7 +12,9 @@
 #include "ui/archive/DecompressionWindowController.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/UIUtil.h"
+#include "ui/shell/AppDelegate.h"
 #include "ui/shell/NeighbourScreens.h"
+#include "ui/shell/RootMainWindowController.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -502,6 +504,33 @@ TEST_P(ExtractionReasons, ReturnOnTheAlertClosesTheWindow)
     EXPECT_EQ(results, QList<bool>{false});
     EXPECT_EQ(returnKeys.size(), 1);
     EXPECT_TRUE(!window || !window->isVisible()) << "the window stays open after the alert";
+}
+
+// A damaged archive given at launch, with no copy running: once its alert
+// is answered the main window shows, as after a file that is no archive;
+// nothing is left without a window.
+TEST_P(ExtractionReasons, AtALaunchTheMainWindowFollowsTheAlert)
+{
+    const auto mainShown = [] {
+        WindowController *main = RootMainWindowController::editionMainWindow();
+        return main && main->window() && main->window()->isVisible();
+    };
+    QStringList alerts;
+    bool shownUnderTheAlert = false;
+    UIUtil::setDialogPresenterForTesting([&](const UIUtil::Alert &alert) {
+        alerts << alert.messageText;
+        shownUnderTheAlert = shownUnderTheAlert || mainShown();
+        return alert.returnKeyButton;
+    });
+    makeDir(at("out"));
+    writeFile(at("out/") + GetParam().name, GetParam().bytes);
+    AppDelegate delegate;
+    delegate.applicationOpenFiles({at("out/") + GetParam().name});
+    delegate.applicationDidFinishLaunching();
+    EXPECT_FALSE(mainShown()) << "the extraction window comes alone first";
+    ASSERT_TRUE(testsupport::spinUntil(mainShown)) << "no window is left once the alert is answered";
+    EXPECT_EQ(alerts, QStringList{"Decompress Failed"});
+    EXPECT_FALSE(shownUnderTheAlert);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damaged, ExtractionReasons,

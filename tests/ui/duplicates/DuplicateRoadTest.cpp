@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -271,6 +272,44 @@ TEST_F(DuplicateRoad, FoundFilesCountsEverySetOnceAfterBack)
     EXPECT_EQ(found(), ByteCount::string(reclaimable));
 }
 
+// The copies a clean leaves are part of its one outcome: one alert at its
+// end, each reason in a line of its own, the number in its own form.
+TEST_F(DuplicateRoad, TheCopiesLeftAreToldOnceWithTheWholeOutcome)
+{
+    ASSERT_TRUE(scanAndView());
+    const QString edited = home(QStringLiteral("Documents/old/report.pdf"));
+    const QString backup = home(QStringLiteral("Backup/song.mp3"));
+    clickCopy(QStringLiteral("report.pdf"), edited);
+    clickCopy(QStringLiteral("song.mp3"), backup);
+    // After the scan: a ticked copy is edited, and both copies of the song
+    // meant to stay are written anew with what they held.
+    QByteArray bytes = pattern(20'000, 'c');
+    bytes[100] = 'X';
+    testsupport::writeFile(edited, bytes);
+    for (const char *kept : {"Music/song.mp3", "Downloads/song (1).mp3"})
+        testsupport::writeFile(home(QLatin1String(kept)), pattern(40'000, 'a'));
+    dialogTexts.clear();
+
+    ASSERT_TRUE(cleanAndWait());
+
+    EXPECT_TRUE(QFile::exists(edited));
+    EXPECT_TRUE(QFile::exists(backup));
+    QMap<QString, CleanOutcome::LeftCopy::Reason> left;
+    for (const CleanOutcome::LeftCopy &copy : screen()->skippedCopies())
+        left.insert(copy.path, copy.reason);
+    EXPECT_EQ(screen()->skippedCopies().size(), 2);
+    EXPECT_EQ(left,
+              (QMap<QString, CleanOutcome::LeftCopy::Reason>{{edited, CleanOutcome::LeftCopy::Reason::Changed},
+                                                             {backup, CleanOutcome::LeftCopy::Reason::KeptChanged}}));
+    // The confirmation, then the outcome, once and whole.
+    ASSERT_EQ(dialogTexts.size(), 2);
+    EXPECT_EQ(dialogTexts.at(1),
+              QStringLiteral("Not everything was cleaned|"
+                             "1 copy changed since the scan and was not deleted.\n"
+                             "1 copy was not deleted: the copy kept of it changed since the scan."));
+    EXPECT_EQ(screen()->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
+}
+
 TEST_F(DuplicateRoad, ACopyChangedAfterTheScanIsNotDeletedAndIsReported)
 {
     ASSERT_TRUE(scanAndView());
@@ -441,7 +480,7 @@ TEST_F(DuplicateRoad, AFolderCopyWithAFileOfTheOtherCopyLeavesOneCopyAndNoStaleS
     ASSERT_GE(dialogTexts.size(), 3);
     EXPECT_TRUE(dialogTexts.at(1).contains(QLatin1String("Every copy of 1 file(s)")))
         << dialogTexts.at(1).toStdString();
-    EXPECT_TRUE(dialogTexts.last().contains(QLatin1String("no other copy of theirs")))
+    EXPECT_TRUE(dialogTexts.last().contains(QLatin1String("1 copy was not deleted: no other copy of it")))
         << dialogTexts.last().toStdString();
     EXPECT_FALSE(QFile::exists(home(QStringLiteral("Work/site"))));
     for (const char *kept : {"Backup/site/index.html", "Backup/site/logo.svg"})
@@ -478,7 +517,7 @@ TEST_F(DuplicateRoad, ACopyWhoseFileKeepsAnotherNameFreesNothing)
     EXPECT_EQ(screen()->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
 }
 
-TEST_F(DuplicateRoad, CopiesTheDeedFoundChangedAreToldWithTheCopiesTheScreenFound)
+TEST_F(DuplicateRoad, CopiesTheDeedFoundChangedAreToldAsTheOutcomeTellsThem)
 {
     ASSERT_TRUE(scanAndView());
     DuplicateDetailViewController *s = screen();
@@ -486,11 +525,12 @@ TEST_F(DuplicateRoad, CopiesTheDeedFoundChangedAreToldWithTheCopiesTheScreenFoun
     ASSERT_TRUE(f);
     dialogTexts.clear();
     // The clean's report when two copies changed between the screen's look
-    // and the deed itself (the checked road left them): told before the end.
+    // and the deed itself (the checked road left them), in its one outcome.
     const auto receiver = std::make_shared<MainQueueCleanReceiver<SystemJunkDetailViewController>>(s);
     CleanOutcome outcome;
     outcome.left = f->categoryInfo;
-    outcome.changed = 2;
+    for (const char *copy : {"Backup/song.mp3", "Documents/old/report.pdf"})
+        outcome.copiesLeft.append({home(QLatin1String(copy)), CleanOutcome::LeftCopy::Reason::Changed});
     receiver->allFinish(outcome);
 
     ASSERT_TRUE(testsupport::spinUntil([this] { return !dialogTexts.isEmpty(); }));

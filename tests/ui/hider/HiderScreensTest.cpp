@@ -653,6 +653,23 @@ TEST_F(HiderScreens, RefusalsAreShownAsTexts)
     EXPECT_TRUE(listed().isEmpty());
 }
 
+// A file renamed away between the choice and the hide is told so, by why;
+// the renamed file keeps its plain bytes and nothing is listed.
+TEST_F(HiderScreens, AFileRenamedAwayBeforeTheHideIsToldWhy)
+{
+    enter(Kind::hide);
+    const QString file = userFile(QStringLiteral("letter.txt"));
+    const QString renamed = QDir(home).filePath(QStringLiteral("renamed.txt"));
+    choose(file);
+    ASSERT_TRUE(QFile::rename(file, renamed));
+    env->dialogs.clear();
+    list->hideAction();
+    pump();
+    EXPECT_EQ(dialogTexts(), QStringList{"Fail / " + HideService::goneText()});
+    EXPECT_EQ(readAll(renamed), kPlain);
+    EXPECT_TRUE(listed().isEmpty());
+}
+
 TEST_F(HiderScreens, AFileStepThatFailsLeavesTheFileInTheClearAndSaysSo)
 {
     enter(Kind::encrypt);

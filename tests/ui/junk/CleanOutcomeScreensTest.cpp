@@ -348,7 +348,8 @@ TEST_F(ViewedTrashScreen, TheEmptyListSaysWhichFolderWasLeftAndWhy)
     ASSERT_TRUE(screen->emptyTextField);
     EXPECT_TRUE(screen->emptyTextField->isVisible());
     EXPECT_EQ(screen->emptyTextField->text().toStdString(),
-              (trash() + " was left: " + trash() + " is a mount that shows another folder, not a folder of its own.")
+              (trash() + " was left: it is a mount that shows "
+               + QDir(home(QStringLiteral("Documents"))).canonicalPath() + ", not a folder of its own.")
                   .toStdString());
     EXPECT_TRUE(QFile::exists(home(QStringLiteral("Documents/plan.txt"))));
 }

@@ -23,18 +23,6 @@ CategoryInfo category(qint64 finder, QList<DetailInfoRef> details)
                         std::move(details));
 }
 
-TEST(HeldSize, CountsRecordsAndTheChildrenARecordStillHas)
-{
-    const DetailInfoRef parent = record(300, {record(100), record(200)});
-    QList<CategoryInfo> categories{category(0, {record(1000), parent}), category(1, {record(5)})};
-    EXPECT_EQ(cleanscreens::heldSize(categories), 1305);
-    // A clean that takes one child away from its record frees that child,
-    // although the record (and its own size) stays.
-    parent->children.removeFirst();
-    EXPECT_EQ(cleanscreens::heldSize(categories), 1205);
-    EXPECT_EQ(cleanscreens::heldSize({}), 0);
-}
-
 DetailInfoRef item(const char *title, int state, qint64 size, QList<DetailInfoRef> children = {})
 {
     DetailInfoRef d = record(size, std::move(children));

@@ -398,7 +398,7 @@ TEST_P(JunkRoadHelperEnd, TheResultScreenSaysWhyTheHelpersItemsStayed)
         break;
     case HelperEndCase::Refused:
         fake = std::make_unique<clienttest::FakeHelper>(
-            fakeSocket, clienttest::FakeHelper::Behaviour{QStringLiteral("1.0"), false, ErrorKind::NotAuthorized});
+            fakeSocket, clienttest::FakeHelper::Behaviour{QStringLiteral("1.1"), false, ErrorKind::NotAuthorized});
         ASSERT_TRUE(fake->isListening());
         useHelper(fakeSocket);
         break;

@@ -1,6 +1,8 @@
 #include "ui/kit/UIUtil.h"
 
 #include "core/SwitchLanguageService.h"
+#include "platform/Appearance.h"
+#include "support/TestSupport.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/KitTestSupport.h"
 #include "ui/kit/UIInfo.h"
@@ -210,16 +212,23 @@ protected:
     kittest::BuiltBundle bundle;
 };
 
-} // namespace
-
-TEST_P(KitLooks, AlertsAreRoundedPanelsInTheThemesColours)
+// A confirmation as a result screen asks it, laid out.
+std::unique_ptr<QMessageBox> deleteAlert()
 {
     UIUtil::Alert alert;
     alert.messageText = "Delete the selected files?";
     alert.informativeText = "They go for good.";
     alert.buttons = {"Confirm", "Cancel"};
-    const auto box = UIUtil::makeMessageBox(alert);
+    auto box = UIUtil::makeMessageBox(alert);
     box->adjustSize();
+    return box;
+}
+
+} // namespace
+
+TEST_P(KitLooks, AlertsAreRoundedPanelsInTheThemesColours)
+{
+    const auto box = deleteAlert();
     const QImage shot = box->grab().toImage();
     const QColor background = UIInfo::nsColor("clean_main_bg_color");
     // The corners are cut from the window (no translucent window, which shows
@@ -232,6 +241,33 @@ TEST_P(KitLooks, AlertsAreRoundedPanelsInTheThemesColours)
     EXPECT_FALSE(box->testAttribute(Qt::WA_TranslucentBackground));
     const QColor inside = shot.pixelColor(20, shot.height() - 20);
     EXPECT_TRUE(near(inside, background)) << inside.name().toStdString() << " " << background.name().toStdString();
+}
+
+// An alert open while the desktop switches between light and dark takes the
+// new mode once the windows have switched the theme to it.
+TEST_P(KitLooks, AnOpenAlertFollowsASwitchOfMode)
+{
+    const QString other = QString(GetParam()) == "Dark" ? "Light" : "Dark";
+    // What every window does on the switch, before the alert hears of it.
+    QObject window;
+    QObject::connect(&Appearance::shared(), &Appearance::effectiveAppearanceChanged, &window,
+                     [] { UIInfo::setColorModel(UIInfo::modelForAppearance(Appearance::shared().currentName())); });
+    const auto box = deleteAlert();
+    box->show();
+    const QColor before = box->grab().toImage().pixelColor(20, box->height() - 20);
+    ASSERT_TRUE(near(before, UIInfo::nsColor("clean_main_bg_color")));
+
+    Appearance::shared().setForcedName(other == "Dark" ? Appearance::darkAqua : Appearance::aqua);
+    ASSERT_EQ(UIInfo::colorModel(), other);
+    const QColor background = UIInfo::nsColor("clean_main_bg_color");
+    ASSERT_FALSE(near(before, background)) << "the two modes share a background";
+    const bool followed = testsupport::spinUntil(
+        [&] { return near(box->grab().toImage().pixelColor(20, box->height() - 20), background); });
+    EXPECT_TRUE(followed) << "the alert kept the old mode";
+    const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(near(label->palette().color(label->foregroundRole()), UIInfo::nsMyUI("table_title_font").color()));
+    Appearance::shared().setForcedName(std::nullopt);
 }
 
 TEST_P(KitLooks, ThePopUpMenuIsRoundedWithTheThemesBorder)

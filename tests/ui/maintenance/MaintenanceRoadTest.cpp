@@ -7,6 +7,7 @@
 
 #include "core/ByteCount.h"
 #include "core/Service.h"
+#include "fs/CheckedReplacement.h"
 #include "helper/HelperHarness.h"
 #include "platform/Paths.h"
 #include "privileged/ClientTestSupport.h"
@@ -292,6 +293,29 @@ TEST_F(MaintenanceRoad, SystemStartupEntryIsSwitchedByTheUsersOverride)
     EXPECT_EQ(readAll(systemAutostart + QStringLiteral("/tracker.desktop")), system);
     EXPECT_FALSE(QFileInfo::exists(systemAutostart + QStringLiteral(" Display")));
     EXPECT_EQ(listing(), before) << "nothing outside the homes changed";
+}
+
+// An entry another program edits while it is switched stays as that
+// program left it, and the user hears why nothing was switched.
+TEST_F(MaintenanceRoad, AnEntryEditedWhileItIsSwitchedIsLeftAndTold)
+{
+    scanAndView();
+    const QString chat = autostart + QStringLiteral("/chat.desktop");
+    const QByteArray edited = readAll(chat) + "\nComment=edited meanwhile\n";
+    CheckedReplacement::setHookForTesting([&](CheckedReplacement::Step step, const QByteArray &path) {
+        if (step == CheckedReplacement::Step::Written && path.endsWith("/chat.desktop"))
+            testsupport::writeFile(chat, edited);
+    });
+    env->dialogs.clear();
+    clickInRow(QStringLiteral("chat.desktop"), true);
+    CheckedReplacement::setHookForTesting({});
+    EXPECT_EQ(readAll(chat), edited);
+    EXPECT_TRUE(maintenanceItemIsOn(record(0, "chat.desktop")->url));
+    EXPECT_TRUE(shownOn(QStringLiteral("chat.desktop")));
+    ASSERT_EQ(env->dialogs.size(), 1);
+    EXPECT_EQ(env->dialogs[0].title, QStringLiteral("The start-up item was not switched"));
+    EXPECT_EQ(env->dialogs[0].text.toStdString(),
+              (chat + QStringLiteral(" changed while it was being switched and was left as it is.")).toStdString());
 }
 
 // Declining the question sends nothing.

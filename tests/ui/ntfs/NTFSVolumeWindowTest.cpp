@@ -3,6 +3,7 @@
 #include "ToolKitTestEnvironment.h"
 
 #include "engines/ntfs/USBServices.h"
+#include "platform/Workspace.h"
 #include "support/TestSupport.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/EnterCallBackTextField.h"
@@ -177,6 +178,7 @@ TEST_F(NTFSVolumeWindow, WriteOpensThePackagePageOrTheGuide)
     EXPECT_EQ(env->opened, QList<QUrl>{USBGuideViewController::downloadAddress()});
     EXPECT_TRUE(screen->guides.isEmpty());
     testsupport::writeFile(root + QStringLiteral("/usr/bin/ntfs-3g"), "");
+    screen->writeTableView->selectRow(1); // Backup Disk
     screen->writeBtn->click();
     screen->writeBtn->click();
     pumpWindow();
@@ -192,18 +194,122 @@ TEST_F(NTFSVolumeWindow, WriteOpensThePackagePageOrTheGuide)
     EXPECT_TRUE(env->dialogs.isEmpty());
 }
 
-TEST_F(NTFSVolumeWindow, TheGuidesFolderLineSaysInstallFailWithoutNtfs3g)
+// With ntfs-3g there and no volume chosen, Write says what is missing: the
+// volume, not the programs.
+TEST_F(NTFSVolumeWindow, WriteWithoutAChoiceAsksForOne)
 {
+    testsupport::writeFile(root + QStringLiteral("/usr/bin/ntfs-3g"), "");
+    testsupport::writeFile(root + QStringLiteral("/dev/fuse"), "");
+    screen->writeBtn->click();
+    pumpWindow();
+    ASSERT_EQ(env->dialogs.size(), 1);
+    EXPECT_EQ(env->dialogs[0].title, QStringLiteral("Please Choose Disk"));
+    EXPECT_TRUE(screen->guides.isEmpty());
+}
+
+// The guide's first line says what of the two is there now.
+struct HeadlineCase {
+    const char *name;
+    bool ntfs, fuse;
+    const char *headline;
+};
+
+class TheGuidesHeadline : public NTFSVolumeWindow, public ::testing::WithParamInterface<HeadlineCase>
+{};
+
+TEST_P(TheGuidesHeadline, SaysWhatIsThere)
+{
+    const HeadlineCase c = GetParam();
+    if (c.ntfs)
+        testsupport::writeFile(root + QStringLiteral("/usr/bin/ntfs-3g"), "");
+    if (c.fuse)
+        testsupport::writeFile(root + QStringLiteral("/dev/fuse"), "");
     auto guide = std::unique_ptr<WindowController>(SceneFactory::instantiateWindowController(
         QStringLiteral("proToolKitModel"), QStringLiteral("USBGuideWindowController")));
     guide->showWindow();
     pumpWindow();
     auto *screenOfGuide = qobject_cast<USBGuideViewController *>(guide->contentViewController());
     ASSERT_TRUE(screenOfGuide);
+    EXPECT_EQ(screenOfGuide->titleLabel->text(), QLatin1String(c.headline));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installed, TheGuidesHeadline,
+    ::testing::Values(
+        HeadlineCase{"Both", true, true,
+                     "ntfs-3g and the kernel's FUSE support are both installed: NTFS drives can be written to."},
+        HeadlineCase{"NoFuse", true, false,
+                     "Writing to NTFS drives needs the kernel's FUSE support: /dev/fuse is missing."},
+        HeadlineCase{"NoNtfs3g", false, true, "Writing to NTFS drives needs ntfs-3g: it is not installed."},
+        HeadlineCase{"Neither", false, false, "Writing to NTFS drives needs ntfs-3g and the kernel's FUSE support."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class TheGuidesLines : public NTFSVolumeWindow
+{
+protected:
+    void SetUp() override
+    {
+        NTFSVolumeWindow::SetUp();
+        guide.reset(SceneFactory::instantiateWindowController(QStringLiteral("proToolKitModel"),
+                                                              QStringLiteral("USBGuideWindowController")));
+        guide->showWindow();
+        pumpWindow();
+        screenOfGuide = qobject_cast<USBGuideViewController *>(guide->contentViewController());
+        ASSERT_TRUE(screenOfGuide);
+    }
+    void TearDown() override
+    {
+        Workspace::setRevealerForTesting({});
+        guide.reset();
+        NTFSVolumeWindow::TearDown();
+    }
+    std::unique_ptr<WindowController> guide;
+    USBGuideViewController *screenOfGuide = nullptr;
+};
+
+// Without a browser each web line tells its address, as the Help menu's
+// links do.
+TEST_F(TheGuidesLines, AWebLineNoBrowserOpensTellsItsAddress)
+{
+    env->browserOpens = false;
+    for (EnterCallBackTextField *line : {screenOfGuide->downloadLine1.data(), screenOfGuide->downloadLine2.data()}) {
+        env->dialogs.clear();
+        line->callBack(line->path);
+        ASSERT_EQ(env->dialogs.size(), 1);
+        EXPECT_EQ(env->dialogs[0].title, QStringLiteral("No web browser"));
+        EXPECT_EQ(env->dialogs[0].text, "No web browser could open this page:\n" + line->path->toString());
+    }
+}
+
+TEST_F(TheGuidesLines, TheFolderLineWithoutNtfs3gSaysHowToInstallIt)
+{
     screenOfGuide->showNTFSFolder->callBack(std::nullopt);
     ASSERT_EQ(env->dialogs.size(), 1);
-    EXPECT_EQ(env->dialogs[0].title, QStringLiteral("Install Fail"));
-    EXPECT_EQ(env->dialogs[0].buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(env->dialogs[0].title, QStringLiteral("ntfs-3g is not installed"));
+    EXPECT_EQ(env->dialogs[0].text, QStringLiteral("Install it with: sudo apt install ntfs-3g"));
+}
+
+// The folder line shows the program in the file manager; without one it
+// tells where the program is.
+TEST_F(TheGuidesLines, TheFolderLineShowsTheProgramOrTellsWhereItIs)
+{
+    const QString program = root + QStringLiteral("/usr/bin/ntfs-3g");
+    testsupport::writeFile(program, "");
+    QStringList shown;
+    bool fileManager = true;
+    Workspace::setRevealerForTesting([&](const QString &path) {
+        shown << path;
+        return fileManager;
+    });
+    screenOfGuide->showNTFSFolder->callBack(std::nullopt);
+    EXPECT_EQ(shown, QStringList{program});
+    EXPECT_TRUE(env->dialogs.isEmpty());
+
+    fileManager = false;
+    screenOfGuide->showNTFSFolder->callBack(std::nullopt);
+    ASSERT_EQ(env->dialogs.size(), 1);
+    EXPECT_EQ(env->dialogs[0].title, QStringLiteral("No file manager"));
+    EXPECT_EQ(env->dialogs[0].text, "No file manager could show this file:\n" + program);
 }
 
 } // namespace

@@ -32,9 +32,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTest>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace toolkittest;
@@ -464,6 +466,102 @@ TEST_F(PrivacyRoad, ErasedRowsAreToldAsTracesBesideTheBytesFreed)
     EXPECT_EQ(s->cleanSizeTextField->text(),
               QString("Erased %1 trace(s), %2 freed").arg(traces).arg(ByteCount::string(freed)));
 }
+
+// Another program holding a browser's database through the erase, without
+// the browser's lock: a reader's open transaction (the commit is refused)
+// in this process, or the sqlite3 shell holding the write lock.
+struct Holder {
+    const char *name;
+    // Holds the database until the returned object goes.
+    std::function<std::shared_ptr<void>(const QString &database)> hold;
+};
+
+std::shared_ptr<void> readerTransaction(const QString &database)
+{
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "begin; select count(*) from cookies;", nullptr, nullptr, nullptr), SQLITE_OK);
+    return std::shared_ptr<void>(db, [](void *held) {
+        sqlite3_exec(static_cast<sqlite3 *>(held), "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(static_cast<sqlite3 *>(held));
+    });
+}
+
+std::shared_ptr<void> sqliteShell(const QString &database)
+{
+    auto shell = std::make_shared<QProcess>();
+    // The shell takes no "--"; the path is absolute, never read as an option.
+    shell->start("sqlite3", {database});
+    EXPECT_TRUE(shell->waitForStarted());
+    shell->write("begin exclusive;\nselect 'held';\n");
+    // The shell answers once the lock is its own.
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+        shell->waitForReadyRead(50);
+        return shell->peek(64).contains("held");
+    })) << "the sqlite3 shell never took the lock";
+    return std::shared_ptr<void>(shell.get(), [shell](void *) {
+        shell->closeWriteChannel();
+        shell->waitForFinished();
+    });
+}
+
+class ADatabaseHeldByAnotherProgram : public PrivacyRoad, public ::testing::WithParamInterface<Holder>
+{};
+
+// Nothing changed: what stayed is told in use, with its kind, and stays
+// listed with the same note; no row went.
+TEST_P(ADatabaseHeldByAnotherProgram, IsToldInUseNotChanged)
+{
+    const ChromeProfile chrome = makeChromeProfile(home);
+    open();
+    scanAndView();
+    PrivateDetailViewController *s = results();
+    clickRow(row("Cookies"));
+    clickRow(row("Visit History"));
+    ASSERT_EQ(listedGroup(browser("Chrome"), "Cookies")->childCount(), 3);
+    ASSERT_GT(countRows(chrome.history, "visits"), 0);
+
+    std::shared_ptr<void> held = GetParam().hold(chrome.cookies);
+    // The desktop turns dark while the end's alert is open: the page takes
+    // the new mode with its bar gone, as the clean is over.
+    std::optional<bool> barUnderTheAlert;
+    UIUtil::setDialogPresenterForTesting([&](const UIUtil::Alert &alert) {
+        asked << alert.messageText;
+        told << alert.informativeText;
+        if (alert.messageText == "Not everything was cleaned") {
+            Appearance::shared().setForcedName(Appearance::darkAqua);
+            settle();
+            barUnderTheAlert = s->cleanProgressIndicator->isVisible();
+        }
+        return answer;
+    });
+    clean();
+    Appearance::shared().setForcedName(std::nullopt);
+    held.reset();
+    EXPECT_EQ(barUnderTheAlert, std::optional<bool>(false));
+
+    EXPECT_EQ(countRows(chrome.cookies, "cookies"), 3);
+    EXPECT_EQ(countRows(chrome.history, "visits"), 0) << "a database nothing held is erased";
+    EXPECT_EQ(asked, (QStringList{"Confirmation", "Not everything was cleaned"}));
+    EXPECT_EQ(told.value(1), "Chrome, Cookies (" + PrivacyDetailDetailDD::inUseNote() + ")");
+    EXPECT_FALSE(told.value(1).contains("changed"));
+    const DetailInfoRef cookies = listedGroup(browser("Chrome"), "Cookies");
+    EXPECT_EQ(cookies->childCount(), 3);
+    EXPECT_EQ(PrivacyDetailDetailDD::shownTitle(*s->detailOutlineDD->itemAt(row("Cookies"))),
+              "Cookies (" + PrivacyDetailDetailDD::inUseNote() + ")");
+
+    // Once the program has let go, the next clean erases what stayed ticked.
+    asked.clear();
+    told.clear();
+    clean();
+    EXPECT_EQ(countRows(chrome.cookies, "cookies"), 0);
+    EXPECT_EQ(asked, (QStringList{"Confirmation"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, ADatabaseHeldByAnotherProgram,
+                         ::testing::Values(Holder{"AReadersTransaction", readerTransaction},
+                                           Holder{"TheSqlite3Shell", sqliteShell}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PrivacyRoad, ABrowserStartedAfterTheScanIsLeftWholeAndTheWindowSaysSo)
 {

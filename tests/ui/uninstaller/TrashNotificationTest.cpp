@@ -62,7 +62,7 @@ protected:
         const QString path = home + "/Apps/" + name;
         testsupport::makeDir(path + "/Contents");
         EXPECT_TRUE(
-            PropertyList::writeFile(path + "/Contents/Info.plist", QVariantMap{{"CFBundleIdentifier", identifier}}));
+            testsupport::writePlist(path + "/Contents/Info.plist", QVariantMap{{"CFBundleIdentifier", identifier}}));
         testsupport::writeFile(home + "/.config/" + identifier + "/settings", "x");
         return path;
     }

@@ -12,6 +12,7 @@
 #include "ui/wifi/WIFIWindowEjectViewController.h"
 #include "ui/wifi/WifiScenes.h"
 #include "ui/wifi/WifiSystemCheck.h"
+#include "support/TestSupport.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,7 +66,7 @@ protected:
         registerWifiScenes();
         PasswordContainer::setDefaultCostsForTesting(PasswordContainer::Costs{1, 8192, 1024});
         const QString templ = env.temp.filePath(QStringLiteral("WIFI.plist"));
-        ASSERT_TRUE(PropertyList::writeFile(templ, QVariantMap{{QStringLiteral("WIFI"), QVariantList()}}));
+        ASSERT_TRUE(testsupport::writePlist(templ, QVariantMap{{QStringLiteral("WIFI"), QVariantList()}}));
         WIFIService::setLocations(env.temp.filePath(QStringLiteral("app")), templ);
         backend = std::make_shared<FakeWifiBackend>();
         backend->states.append(FakeWifiBackend::station(QStringLiteral("wlan0"), QStringLiteral("Home")));

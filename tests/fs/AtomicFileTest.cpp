@@ -1,4 +1,4 @@
-#include "engines/crypto/AtomicFile.h"
+#include "fs/AtomicFile.h"
 
 #include "support/TestSupport.h"
 
