@@ -66,11 +66,22 @@ bool ChangeWatch::add(const std::vector<Target> &targets)
         return false;
     // Each folder on the way once, with every name that leads on from it.
     std::map<QByteArray, Interest> folders;
+    // Whether each folder needs watching whole (any of its targets asks so).
+    std::map<QByteArray, bool> wholly;
     std::vector<QByteArray> missing; // the first folder found missing on each way
+    // What each path on the way was found to be: many targets share their ways.
+    enum class Found { Folder, Link, Missing, Closed };
+    struct Look {
+        Found what;
+        dev_t device;
+        ino_t inode;
+    };
+    std::map<QByteArray, Look> looked;
     const size_t first = m_targets;
     m_targets += targets.size();
     for (size_t index = 0; index < targets.size(); ++index) {
         const Target &target = targets[index];
+        const bool whole = target.reach == Reach::Whole;
         const QList<QByteArray> parts = target.path.split('/');
         qsizetype last = parts.size() - 1;
         while (last >= 0 && parts.at(last).isEmpty())
@@ -83,31 +94,56 @@ bool ChangeWatch::add(const std::vector<Target> &targets)
                 continue;
             if (part == "." || part == "..")
                 return false;
+            Interest &interest = folders[folder];
+            bool &needed = wholly[folder];
+            needed = needed || whole;
             if (i == last)
-                folders[folder].targets.emplace(part, first + index);
+                interest.targets.emplace(part, first + index);
             else
-                folders[folder].leadingOn.insert(part);
+                interest.leadingOn.insert(part);
+            if (i == last && whole)
+                interest.wayOnly = false;
             const QByteArray next = folder == "/" ? "/" + part : folder + "/" + part;
-            struct stat st {};
-            if (::lstat(next.constData(), &st) != 0) {
-                // Missing: its folder's watch sees it come.
-                missing.push_back(next);
-                reached = false;
-                break;
+            auto seen = looked.find(next);
+            if (seen == looked.end()) {
+                struct stat st {};
+                Found what = Found::Folder;
+                if (::lstat(next.constData(), &st) != 0)
+                    what = errno == EACCES ? Found::Closed : Found::Missing;
+                else if (S_ISLNK(st.st_mode))
+                    what = Found::Link;
+                seen = looked.emplace(next, Look{what, st.st_dev, st.st_ino}).first;
             }
-            if (S_ISLNK(st.st_mode))
+            const Look &look = seen->second;
+            if (look.what == Found::Folder) {
+                if (whole && m_wayPaths.insert(next).second)
+                    m_way.push_back({next, look.device, look.inode});
+                folder = next;
+                continue;
+            }
+            // A link ends the way as far as it goes: its folder's watch sees
+            // it change. Missing: its folder's watch sees it come. Closed to
+            // this user: left as it is.
+            if (look.what != Found::Missing && whole)
                 return false;
-            if (m_wayPaths.insert(next).second)
-                m_way.push_back({next, st.st_dev, st.st_ino});
-            folder = next;
+            if (look.what == Found::Missing)
+                missing.push_back(next);
+            reached = false;
+            break;
         }
-        if (reached && target.entries)
+        if (reached && target.entries) {
             folders[folder].entriesOf = int(first + index);
+            folders[folder].wayOnly = false;
+        }
     }
     for (auto &[folder, interest] : folders) {
-        const uint32_t mask = interest.entriesOf >= 0 || !interest.targets.empty() ? kEntriesMask : kWayMask;
+        const uint32_t mask = interest.wayOnly ? kWayMask : kEntriesMask;
         const int wd = ::inotify_add_watch(m_inotify, folder.constData(), mask | IN_MASK_ADD);
         if (wd < 0) {
+            // A folder this user may not read tells nothing of what it holds;
+            // where no target needs it whole, what lies beyond is left as it is.
+            if (errno == EACCES && !wholly[folder])
+                continue;
             m_lost = true;
             return false;
         }
@@ -116,6 +152,7 @@ bool ChangeWatch::add(const std::vector<Target> &targets)
         merged.targets.insert(interest.targets.begin(), interest.targets.end());
         if (interest.entriesOf >= 0)
             merged.entriesOf = interest.entriesOf;
+        merged.wayOnly = merged.wayOnly && interest.wayOnly;
     }
     // Come between the look and the watch: no event will tell it.
     for (const QByteArray &path : missing) {
@@ -147,7 +184,8 @@ ChangeWatch::Changes ChangeWatch::take()
             const QByteArray name(event->name);
             if (interest->second.leadingOn.count(name))
                 changes.way = true;
-            if (const auto target = interest->second.targets.find(name); target != interest->second.targets.end())
+            const auto [from, to] = interest->second.targets.equal_range(name);
+            for (auto target = from; target != to; ++target)
                 changes.targets.insert(target->second);
             if (interest->second.entriesOf >= 0)
                 changes.entries.emplace(size_t(interest->second.entriesOf), name);

@@ -21,9 +21,20 @@
 class ChangeWatch
 {
 public:
+    // How far a target's way is watched.
+    enum class Reach {
+        // All of it, or nothing: a link on the way (its target could change
+        // unseen) or a folder the kernel will not watch refuses the watch.
+        Whole,
+        // As far as it goes: a link on the way is watched as itself and ends
+        // the way there; a folder this user may not look into or watch is
+        // left as it is. Its folders are not asked about by wayMoved().
+        AsFarAsItGoes,
+    };
     struct Target {
         QByteArray path;      // absolute
         bool entries = false; // when set, a change of any entry of that folder is told by name
+        Reach reach = Reach::Whole;
     };
     struct Changes {
         // Something on the way to a target changed, or an event was lost:
@@ -46,8 +57,7 @@ public:
     ChangeWatch &operator=(const ChangeWatch &) = delete;
 
     // Watches `targets` afresh, forgetting what was seen before. False, and
-    // nothing watched, when a folder on the way is a link (its target could
-    // change unseen) or the kernel refuses a watch.
+    // nothing watched, when a target's whole way cannot be watched.
     bool watch(const std::vector<Target> &targets);
     // Watches `targets` too, numbered after those watched so far, keeping
     // every change not yet taken. False when a watch could not be set: the
@@ -74,8 +84,9 @@ public:
 private:
     struct Interest {
         std::set<QByteArray> leadingOn;
-        std::map<QByteArray, size_t> targets; // names that are a target themselves
-        int entriesOf = -1;                   // the target whose entries these are
+        std::multimap<QByteArray, size_t> targets; // names that are a target themselves
+        int entriesOf = -1;                        // the target whose entries these are
+        bool wayOnly = true;                       // no entry of it is watched for its content
     };
     struct WayFolder {
         QByteArray path;

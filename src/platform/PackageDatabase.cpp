@@ -15,6 +15,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -302,6 +303,56 @@ bool linkOnTheWay(const QByteArray &path)
     return false;
 }
 
+// The real machine paths of listed folders in the tree at `root` (bytes,
+// empty for the machine's own): links followed by their text, as the
+// system inside the tree follows them, up to the first name not there.
+class TreeWays
+{
+public:
+    explicit TreeWays(QByteArray root) : m_root(std::move(root)) {}
+    QByteArray realOf(const QByteArray &spelled, int depth = 0)
+    {
+        if (spelled.isEmpty() || spelled == "/")
+            return QByteArrayLiteral("/");
+        if (const auto known = m_real.constFind(spelled); known != m_real.cend())
+            return *known;
+        const qsizetype slash = spelled.lastIndexOf('/');
+        const QByteArray leaf = spelled.mid(slash + 1);
+        const QByteArray above = realOf(slash <= 0 ? QByteArrayLiteral("/") : spelled.left(slash), depth);
+        QByteArray real;
+        if (leaf.isEmpty() || leaf == ".") {
+            real = above;
+        } else if (leaf == "..") {
+            const qsizetype up = above.lastIndexOf('/');
+            real = up <= 0 ? QByteArrayLiteral("/") : above.left(up);
+        } else {
+            real = (above == "/" ? QByteArray() : above) + '/' + leaf;
+            struct stat st {};
+            char target[PATH_MAX];
+            const QByteArray there = m_root + real;
+            if (depth < kMaxLinks && ::lstat(there.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+                const ssize_t length = ::readlink(there.constData(), target, sizeof(target));
+                if (length > 0 && length < qsizetype(sizeof(target))) {
+                    m_links.insert(there);
+                    const QByteArray text(target, length);
+                    real = realOf(text.startsWith('/') ? text : above + '/' + text, depth + 1);
+                }
+            }
+        }
+        m_real.insert(spelled, real);
+        return real;
+    }
+    // Every link met on the way, by its real path with the root.
+    const std::set<QByteArray> &links() const { return m_links; }
+
+private:
+    // As many as the system follows on one path.
+    static constexpr int kMaxLinks = 40;
+    const QByteArray m_root;
+    QHash<QByteArray, QByteArray> m_real;
+    std::set<QByteArray> m_links;
+};
+
 // Installed-Size (KiB) of every installed package in dpkg's status file, in
 // bytes, by name and by name and architecture.
 QHash<QString, qint64> installedSizes(const QByteArray &status)
@@ -544,11 +595,16 @@ private:
     void compareStatus();
     // Reads the lists named into parts, their items found below `root`.
     std::vector<std::shared_ptr<Part>> readLists(int info, const std::vector<QByteArray> &names);
-    // Finds the items of `parts`; the listed folders not there (yet).
-    std::vector<QByteArray> resolve(int root, const std::vector<std::shared_ptr<Part>> &parts);
-    // Watches for listed folders not there yet to come; true when one came
-    // before it was watched.
-    bool watchMissing(int root, const std::vector<QByteArray> &folders);
+    // The listed folders of a reading: every one, and those not there (yet).
+    struct Folders {
+        std::vector<QByteArrayView> all; // into the parts' texts
+        std::vector<QByteArray> missing;
+    };
+    // Finds the items of `parts`.
+    Folders resolve(int root, const std::vector<std::shared_ptr<Part>> &parts);
+    // Watches the listed folders, for one to move, be replaced, go or come;
+    // true when a missing one came before it was watched.
+    bool watchListed(int root, const Folders &folders);
     std::shared_ptr<Base> readBase(int root, const Snapshot &lists) const;
     std::shared_ptr<const QHash<QString, qint64>> readStatus(int root) const;
     bool updatesPending(int root) const;
@@ -800,7 +856,7 @@ bool PackageDatabase::Reader::readAllOnce()
                     m_newLists.insert(std::move(name));
             }
             const auto parts = readLists(info.get(), lists);
-            came = watchMissing(root.get(), resolve(root.get(), parts));
+            came = watchListed(root.get(), resolve(root.get(), parts));
             for (size_t i = 0; i < lists.size(); ++i)
                 if (parts[i])
                     m_parts.emplace(lists[i], parts[i]);
@@ -830,8 +886,11 @@ PackageDatabase::Reader::readLists(int info, const std::vector<QByteArray> &name
         ::clock_gettime(CLOCK_REALTIME, &part->readAt);
         auto text = readWhole(info, names[i].constData(), &part->status);
         if (!text) {
+            // A list gone keeps nothing from being sound.
             if (errno != ENOENT)
                 m_unreadable.insert(names[i]);
+            else
+                m_unreadable.erase(names[i]);
             continue;
         }
         m_unreadable.erase(names[i]);
@@ -856,7 +915,8 @@ PackageDatabase::Reader::readLists(int info, const std::vector<QByteArray> &name
     return parts;
 }
 
-std::vector<QByteArray> PackageDatabase::Reader::resolve(int root, const std::vector<std::shared_ptr<Part>> &parts)
+PackageDatabase::Reader::Folders PackageDatabase::Reader::resolve(int root,
+                                                                  const std::vector<std::shared_ptr<Part>> &parts)
 {
     // Each listed folder once, with the items listed in it.
     struct Ref {
@@ -944,7 +1004,10 @@ std::vector<QByteArray> PackageDatabase::Reader::resolve(int root, const std::ve
                 fd = openInTree(root, folder.path.toByteArray());
             struct stat folderStatus {};
             if (!fd.valid() || ::fstat(fd.get(), &folderStatus) != 0) {
-                found.missing.push_back(folder.path.toByteArray());
+                // A folder this user may not reach is there all the same:
+                // nothing is to come.
+                if (errno != EACCES)
+                    found.missing.push_back(folder.path.toByteArray());
                 continue;
             }
             const Identity folderId = identityOf(folderStatus);
@@ -1018,7 +1081,11 @@ std::vector<QByteArray> PackageDatabase::Reader::resolve(int root, const std::ve
     work(0, order.size() / shares, found[0]);
     for (std::thread &helper : helpers)
         helper.join();
-    std::vector<QByteArray> missing;
+    Folders listed;
+    listed.all.reserve(folders.size());
+    for (const Folder &folder : folders)
+        listed.all.push_back(folder.path);
+    std::vector<QByteArray> &missing = listed.missing;
     for (Found &share : found) {
         for (const auto &[ref, id] : share.named)
             ref.part->named.emplace_back(id, ref.index);
@@ -1034,46 +1101,38 @@ std::vector<QByteArray> PackageDatabase::Reader::resolve(int root, const std::ve
         std::sort(part->holders.begin(), part->holders.end());
         part->holders.erase(std::unique(part->holders.begin(), part->holders.end()), part->holders.end());
     }
-    return missing;
+    return listed;
 }
 
-bool PackageDatabase::Reader::watchMissing(int root, const std::vector<QByteArray> &folders)
+bool PackageDatabase::Reader::watchListed(int root, const Folders &folders)
 {
-    if (!m_watched || folders.empty())
+    if (!m_watched || folders.all.empty())
         return false;
-    // Each watched by its real path (a listed path may go through a link):
-    // the nearest folder there, and the names still to come below it.
+    // Each by its real path, and every link on its way as itself, so that a
+    // link that dangles is watched where it is and its target seen to come.
+    TreeWays ways(m_rootBytes);
     std::set<QByteArray> targets;
-    for (const QByteArray &folder : folders) {
-        QByteArray there = folder;
-        QByteArray rest;
-        DatabaseFd opened;
-        while (!opened.valid() && there.size() > 1) {
-            const qsizetype slash = there.lastIndexOf('/');
-            rest = there.mid(slash) + rest;
-            there = slash <= 0 ? QByteArrayLiteral("/") : there.left(slash);
-            opened = openInTree(root, there);
-        }
-        char real[PATH_MAX];
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(opened.get());
-        const ssize_t length = opened.valid() ? ::readlink(self.constData(), real, sizeof(real) - 1) : -1;
-        if (length <= 0) {
-            m_unwatched = true;
-            continue;
-        }
-        const QByteArray at(real, length);
-        targets.insert((at == "/" ? QByteArray() : at) + rest);
-    }
+    for (const QByteArrayView folder : folders.all)
+        targets.insert(m_rootBytes + ways.realOf(folder.toByteArray()));
+    targets.insert(ways.links().begin(), ways.links().end());
     std::vector<ChangeWatch::Target> watched;
+    watched.reserve(targets.size());
     for (const QByteArray &target : targets)
-        watched.push_back({target, false});
+        watched.push_back({target, false, ChangeWatch::Reach::AsFarAsItGoes});
+    bool set = false;
     {
         std::lock_guard lock(m_watchMutex);
-        if (!m_watch.add(watched))
-            m_unwatched = true;
+        set = m_watch.add(watched);
+    }
+    if (!set) {
+        // The kernel will not watch them (out of watches): compared instead,
+        // which holds the deed's question until they are watched again.
+        m_watched = false;
+        m_unwatched = true;
+        return false;
     }
     // Come between the reading and the watch: no event tells it.
-    for (const QByteArray &folder : folders)
+    for (const QByteArray &folder : folders.missing)
         if (openInTree(root, folder).valid())
             return true;
     return false;
@@ -1244,7 +1303,7 @@ void PackageDatabase::Reader::readChanged(const ChangeWatch::Changes &changes)
             m_busy = m_updates || !m_newLists.empty();
             return;
         }
-        const bool came = watchMissing(root.get(), resolve(root.get(), parts));
+        const bool came = watchListed(root.get(), resolve(root.get(), parts));
         bool raced = false;
         {
             std::lock_guard lock(m_watchMutex);
