@@ -97,7 +97,9 @@ bool ChangeWatch::add(const std::vector<Target> &targets)
             Interest &interest = folders[folder];
             bool &needed = wholly[folder];
             needed = needed || whole;
-            if (i == last)
+            if (!whole)
+                interest.followed.insert(part);
+            else if (i == last)
                 interest.targets.emplace(part, first + index);
             else
                 interest.leadingOn.insert(part);
@@ -148,6 +150,8 @@ bool ChangeWatch::add(const std::vector<Target> &targets)
             return false;
         }
         Interest &merged = m_interests[wd];
+        merged.path = folder;
+        merged.followed.merge(interest.followed);
         merged.leadingOn.insert(interest.leadingOn.begin(), interest.leadingOn.end());
         merged.targets.insert(interest.targets.begin(), interest.targets.end());
         if (interest.entriesOf >= 0)
@@ -176,12 +180,26 @@ ChangeWatch::Changes ChangeWatch::take()
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + event->len);
             const auto interest = m_interests.find(event->wd);
-            // A watched folder itself moved, gone or unmounted, or a lost event.
-            if (interest == m_interests.end() || event->len == 0 || (event->mask & (IN_Q_OVERFLOW | IN_IGNORED))) {
+            if (interest == m_interests.end() || (event->mask & IN_Q_OVERFLOW)) {
                 changes.way = true;
                 continue;
             }
+            // A watched folder itself moved, gone or unmounted: where only
+            // ways watched as far as they go pass, that folder is what changed.
+            if (event->len == 0 || (event->mask & IN_IGNORED)) {
+                const Interest &self = interest->second;
+                if (self.leadingOn.empty() && self.targets.empty() && self.entriesOf < 0)
+                    changes.paths.insert(self.path);
+                else
+                    changes.way = true;
+                if (event->mask & IN_IGNORED)
+                    m_interests.erase(interest);
+                continue;
+            }
             const QByteArray name(event->name);
+            if (interest->second.followed.count(name))
+                changes.paths.insert((interest->second.path == "/" ? QByteArray() : interest->second.path) + '/'
+                                     + name);
             if (interest->second.leadingOn.count(name))
                 changes.way = true;
             const auto [from, to] = interest->second.targets.equal_range(name);

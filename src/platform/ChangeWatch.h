@@ -42,12 +42,16 @@ public:
         bool way = false;
         std::set<size_t> targets;                        // targets changed themselves
         std::set<std::pair<size_t, QByteArray>> entries; // (target, entry name)
-        bool any() const { return way || !targets.empty() || !entries.empty(); }
+        // On the way to a target watched as far as it goes: the paths that
+        // moved, came or went, each with whatever lies below it.
+        std::set<QByteArray> paths;
+        bool any() const { return way || !targets.empty() || !entries.empty() || !paths.empty(); }
         void merge(Changes &&other)
         {
             way = way || other.way;
             targets.merge(other.targets);
             entries.merge(other.entries);
+            paths.merge(other.paths);
         }
     };
 
@@ -83,6 +87,8 @@ public:
 
 private:
     struct Interest {
+        QByteArray path;
+        std::set<QByteArray> followed; // names on the way to a target watched as far as it goes
         std::set<QByteArray> leadingOn;
         std::multimap<QByteArray, size_t> targets; // names that are a target themselves
         int entriesOf = -1;                        // the target whose entries these are
