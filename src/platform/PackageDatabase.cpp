@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/eventfd.h>
@@ -588,10 +589,12 @@ bool PackageDatabase::Reader::watchListed(int root, const std::vector<QByteArray
         return false;
     }
     // Come between the reading and the watch: no event tells it.
+    std::vector<QByteArrayView> asked = folders;
+    std::sort(asked.begin(), asked.end());
     for (const QByteArrayView folder : m_index->missingFolders())
-        if (std::binary_search(folders.begin(), folders.end(), folder) || folders.size() == m_index->folders().size())
-            if (packages::openInTree(root, folder.toByteArray()).valid())
-                return true;
+        if (std::binary_search(asked.begin(), asked.end(), folder)
+            && packages::openInTree(root, folder.toByteArray()).valid())
+            return true;
     return false;
 }
 
@@ -678,12 +681,17 @@ void PackageDatabase::Reader::publish(std::shared_ptr<Snapshot> next)
     }
     m_toldUnsound = unsettled;
     m_busy = m_updates || !m_newLists.empty();
+    std::shared_ptr<const Snapshot> before;
     {
         std::lock_guard lock(m_mutex);
-        m_snapshot = std::move(next);
+        before = std::exchange(m_snapshot, std::move(next));
         ++m_generation;
     }
     m_published.notify_all();
+    // A reading's texts and drafts are gone once it is in: their pages go
+    // back to the system rather than wait in the allocator's arenas.
+    before.reset();
+    ::malloc_trim(0);
 }
 
 void PackageDatabase::Reader::readChanged(const ChangeWatch::Changes &changes)

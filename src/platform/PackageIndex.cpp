@@ -50,6 +50,8 @@ public:
     };
     struct Draft {
         std::vector<DraftItem> items;
+        bool added = false;   // items from a list read now, in no order yet
+        bool dropped = false; // neither listed nor on the way to a listed folder any more
         bool lookAgain = true;
         FolderLook::State state = FolderLook::State::Missing;
         Identity id{};
@@ -64,13 +66,19 @@ public:
     void addList(const QByteArray &text, quint32 package)
     {
         forEachPath(text, [&](QByteArrayView folder, QByteArrayView name) {
-            drafts[folder].items.push_back({name, package, {}, false});
+            Draft &draft = drafts[folder];
+            draft.items.push_back({name, package, {}, false});
+            draft.added = true;
         });
     }
     std::shared_ptr<const PackageIndex> build(const Look &look);
 
     std::map<QByteArrayView, Draft> drafts;
     std::vector<QString> packages;
+    // Where the folders no draft stands for are taken from as they are, and
+    // what each of its packages is now.
+    const PackageIndex *previous = nullptr;
+    std::vector<qint64> kept;
 };
 
 std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &look)
@@ -79,6 +87,9 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
     std::vector<Draft *> looked;
     for (auto &[path, draft] : drafts) {
         auto &items = draft.items;
+        // Taken over whole from the previous index: in order, each known.
+        if (!draft.added && !draft.lookAgain)
+            continue;
         std::sort(items.begin(), items.end(), [](const DraftItem &a, const DraftItem &b) {
             return a.name != b.name ? a.name < b.name : a.package < b.package;
         });
@@ -133,20 +144,31 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
 
     // A folder none of whose items is listed any more stays while a listed
     // folder lies below it: it is on the way to that one.
-    for (auto it = drafts.begin(); it != drafts.end();) {
-        bool kept = !it->second.items.empty();
+    for (auto it = drafts.begin(); it != drafts.end(); ++it) {
+        bool stays = !it->second.items.empty();
         const QByteArray below = it->first == "/" ? QByteArrayLiteral("/") : it->first.toByteArray() + '/';
         auto next = it->first == "/" ? std::next(it) : drafts.lower_bound(QByteArrayView(below));
-        for (; !kept && next != drafts.end() && next->first.startsWith(below); ++next)
-            kept = !next->second.items.empty();
-        it = kept ? std::next(it) : drafts.erase(it);
+        for (; !stays && next != drafts.end() && next->first.startsWith(below); ++next)
+            stays = !next->second.items.empty();
+        // A folder taken over as it is has items, or one below it.
+        if (!stays && previous)
+            for (const QByteArrayView under : previous->folders(it->first))
+                stays = stays || (under != it->first && !drafts.count(under));
+        it->second.dropped = !stays;
     }
 
     auto index = std::make_shared<PackageIndex>();
     size_t bytes = 0;
     size_t items = 0;
     size_t above = 0;
+    if (previous) {
+        bytes += size_t(previous->m_bytes.size());
+        items += previous->m_items.size();
+        above += previous->m_above.size();
+    }
     for (const auto &[path, draft] : drafts) {
+        if (draft.dropped)
+            continue;
         bytes += size_t(path.size());
         for (size_t i = 0; i < draft.items.size(); ++i)
             if (i == 0 || draft.items[i].name != draft.items[i - 1].name)
@@ -164,7 +186,37 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
         index->m_devices.push_back(device);
         return quint16(index->m_devices.size() - 1);
     };
+    // A folder of the previous index no draft stands for, as it was: its
+    // path and names are one stretch of the block.
+    const auto takeOver = [&](const Folder &from, size_t at) {
+        const quint32 end =
+            at + 1 < previous->m_folders.size() ? previous->m_folders[at + 1].path : quint32(previous->m_bytes.size());
+        const qint64 shift = qint64(index->m_bytes.size()) - qint64(from.path);
+        index->m_bytes.append(previous->m_bytes.constData() + from.path, qsizetype(end - from.path));
+        Folder folder = from;
+        folder.path = quint32(qint64(from.path) + shift);
+        folder.firstItem = quint32(index->m_items.size());
+        folder.firstAbove = quint32(index->m_above.size());
+        index->m_above.insert(index->m_above.end(), previous->m_above.begin() + from.firstAbove,
+                              previous->m_above.begin() + from.firstAbove + from.aboveCount);
+        index->m_folders.push_back(folder);
+        for (quint32 i = from.firstItem; i < from.firstItem + from.items; ++i) {
+            Item item = previous->m_items[i];
+            item.name = quint32(qint64(item.name) + shift);
+            item.package = quint32(kept[item.package]);
+            item.device = item.inode != 0 ? deviceOf(previous->m_devices[item.device]) : 0;
+            index->m_items.push_back(item);
+        }
+    };
+    size_t at = 0;
+    const size_t before = previous ? previous->m_folders.size() : 0;
     for (const auto &[path, draft] : drafts) {
+        for (; at < before && previous->pathOf(previous->m_folders[at]) < path; ++at)
+            takeOver(previous->m_folders[at], at);
+        if (at < before && previous->pathOf(previous->m_folders[at]) == path)
+            ++at;
+        if (draft.dropped)
+            continue;
         Folder folder{};
         folder.path = quint32(index->m_bytes.size());
         folder.pathLength = quint32(path.size());
@@ -193,17 +245,22 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
             index->m_items.push_back(item);
         }
     }
+    for (; at < before; ++at)
+        takeOver(previous->m_folders[at], at);
     drafts.clear();
 
     const PackageIndex &made = *index;
-    const auto itemId = [&made](quint32 i) {
-        return Identity{made.m_devices[made.m_items[i].device], made.m_items[i].inode};
-    };
+    // Sorted by inode alone (the device told apart at the question), on
+    // plain keys.
+    std::vector<std::pair<quint64, quint32>> byInode;
+    byInode.reserve(index->m_items.size());
     for (quint32 i = 0; i < quint32(index->m_items.size()); ++i)
         if (index->m_items[i].inode != 0)
-            index->m_itemsById.push_back(i);
-    std::sort(index->m_itemsById.begin(), index->m_itemsById.end(),
-              [&](quint32 a, quint32 b) { return itemId(a) < itemId(b); });
+            byInode.emplace_back(index->m_items[i].inode, i);
+    std::sort(byInode.begin(), byInode.end());
+    index->m_itemsById.reserve(byInode.size());
+    for (const auto &[inode, i] : byInode)
+        index->m_itemsById.push_back(i);
     for (quint32 i = 0; i < quint32(index->m_folders.size()); ++i) {
         const Folder &folder = index->m_folders[i];
         if (folder.state != FolderLook::State::Found)
@@ -238,37 +295,54 @@ std::shared_ptr<const PackageIndex> PackageIndex::changed(const PackageIndex &pr
                                                           const std::vector<QByteArray> &again, const Look &look)
 {
     Builder builder;
+    builder.previous = &previous;
     QSet<QString> replaced = gone;
     for (const List &list : lists)
         replaced.insert(list.package);
-    std::vector<qint64> kept(previous.m_packages.size(), -1);
+    builder.kept.assign(previous.m_packages.size(), -1);
     for (size_t i = 0; i < previous.m_packages.size(); ++i)
         if (!replaced.contains(previous.m_packages[i]))
-            kept[i] = builder.addPackage(previous.m_packages[i]);
-    for (const Folder &folder : previous.m_folders) {
-        Builder::Draft &draft = builder.drafts[previous.pathOf(folder)];
-        draft.lookAgain = false;
+            builder.kept[i] = builder.addPackage(previous.m_packages[i]);
+    for (const List &list : lists)
+        builder.addList(list.text, builder.addPackage(list.package));
+    // Only the folders a change touches are drafted again: those of the
+    // lists read, those holding a replaced package's items, those looked
+    // at again; the rest are taken over as they are.
+    std::vector<bool> lookAgain(previous.m_folders.size(), false);
+    for (const QByteArray &path : again) {
+        const QByteArray below = path == "/" ? path : path + '/';
+        for (size_t i = 0; i < previous.m_folders.size(); ++i) {
+            const QByteArrayView at = previous.pathOf(previous.m_folders[i]);
+            lookAgain[i] = lookAgain[i] || at == path || at.startsWith(below);
+        }
+        // A folder no list had there before is drafted with the lists'.
+        for (auto it = builder.drafts.lower_bound(QByteArrayView(path));
+             it != builder.drafts.end() && (it->first == path || it->first.startsWith(below)); ++it)
+            it->second.lookAgain = true;
+    }
+    for (size_t f = 0; f < previous.m_folders.size(); ++f) {
+        const Folder &folder = previous.m_folders[f];
+        bool touched = lookAgain[f];
+        for (quint32 i = folder.firstItem; i < folder.firstItem + folder.items && !touched; ++i)
+            touched = builder.kept[previous.m_items[i].package] < 0;
+        const auto drafted = builder.drafts.find(previous.pathOf(folder));
+        if (!touched && drafted == builder.drafts.end())
+            continue;
+        Builder::Draft &draft =
+            drafted != builder.drafts.end() ? drafted->second : builder.drafts[previous.pathOf(folder)];
+        draft.lookAgain = lookAgain[f];
         draft.state = folder.state;
         draft.id = folder.id;
         draft.above.assign(previous.m_above.begin() + folder.firstAbove,
                            previous.m_above.begin() + folder.firstAbove + folder.aboveCount);
         for (quint32 i = folder.firstItem; i < folder.firstItem + folder.items; ++i) {
             const Item &item = previous.m_items[i];
-            if (kept[item.package] < 0)
+            if (builder.kept[item.package] < 0)
                 continue;
             const Identity id = item.inode != 0 ? Identity{previous.m_devices[item.device], item.inode} : Identity{};
-            draft.items.push_back({previous.nameOf(item), quint32(kept[item.package]), id, true});
+            draft.items.push_back({previous.nameOf(item), quint32(builder.kept[item.package]), id, true});
         }
-    }
-    for (const List &list : lists)
-        builder.addList(list.text, builder.addPackage(list.package));
-    for (const QByteArray &path : again) {
-        if (const auto it = builder.drafts.find(QByteArrayView(path)); it != builder.drafts.end())
-            it->second.lookAgain = true;
-        const QByteArray below = path == "/" ? path : path + '/';
-        for (auto it = builder.drafts.lower_bound(QByteArrayView(below));
-             it != builder.drafts.end() && it->first.startsWith(below); ++it)
-            it->second.lookAgain = true;
+        draft.added = true; // its own and the lists' items, in no order
     }
     return builder.build(look);
 }
@@ -355,13 +429,12 @@ std::optional<quint32> PackageIndex::packageAt(const struct stat *folder, QByteA
     const auto device = std::find(m_devices.begin(), m_devices.end(), quint64(item.st_dev));
     if (device != m_devices.end()) {
         const auto deviceIndex = quint16(device - m_devices.begin());
-        const auto key = std::make_pair(deviceIndex, quint64(item.st_ino));
-        const auto it = std::lower_bound(m_itemsById.begin(), m_itemsById.end(), key, [this](quint32 i, const auto &k) {
-            const Item &at = m_items[i];
-            return std::make_pair(m_devices[at.device], at.inode) < std::make_pair(m_devices[k.first], k.second);
-        });
-        if (it != m_itemsById.end() && m_items[*it].device == deviceIndex && m_items[*it].inode == quint64(item.st_ino))
-            return m_items[*it].package;
+        const auto inode = quint64(item.st_ino);
+        for (auto it = std::lower_bound(m_itemsById.begin(), m_itemsById.end(), inode,
+                                        [this](quint32 i, quint64 k) { return m_items[i].inode < k; });
+             it != m_itemsById.end() && m_items[*it].inode == inode; ++it)
+            if (m_items[*it].device == deviceIndex)
+                return m_items[*it].package;
     }
     if (!folder)
         return std::nullopt;

@@ -64,8 +64,7 @@ Fd openInTree(int root, const QByteArray &machine, int flags)
 
 Fd openRoot(const QString &root)
 {
-    return Fd(
-        ::open(root.isEmpty() ? "/" : QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return Fd(::open(root.isEmpty() ? "/" : QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 // The folder holding the machine path `key` of the tree at `root` (empty for
