@@ -66,6 +66,7 @@ bool ChangeWatch::add(const std::vector<Target> &targets)
         return false;
     // Each folder on the way once, with every name that leads on from it.
     std::map<QByteArray, Interest> folders;
+    std::map<QByteArray, std::set<QByteArrayView>> followed; // views into the targets' paths
     // Whether each folder needs watching whole (any of its targets asks so).
     std::map<QByteArray, bool> wholly;
     std::vector<QByteArray> missing; // the first folder found missing on each way
@@ -82,14 +83,21 @@ bool ChangeWatch::add(const std::vector<Target> &targets)
     for (size_t index = 0; index < targets.size(); ++index) {
         const Target &target = targets[index];
         const bool whole = target.reach == Reach::Whole;
-        const QList<QByteArray> parts = target.path.split('/');
+        QList<QByteArrayView> parts;
+        for (qsizetype from = 0; from <= target.path.size();) {
+            qsizetype slash = target.path.indexOf('/', from);
+            if (slash < 0)
+                slash = target.path.size();
+            parts.append(QByteArrayView(target.path).sliced(from, slash - from));
+            from = slash + 1;
+        }
         qsizetype last = parts.size() - 1;
         while (last >= 0 && parts.at(last).isEmpty())
             --last;
         QByteArray folder = "/";
         bool reached = true;
         for (qsizetype i = 0; i <= last; ++i) {
-            const QByteArray &part = parts.at(i);
+            const QByteArrayView part = parts.at(i);
             if (part.isEmpty())
                 continue;
             if (part == "." || part == "..")
@@ -98,14 +106,14 @@ bool ChangeWatch::add(const std::vector<Target> &targets)
             bool &needed = wholly[folder];
             needed = needed || whole;
             if (!whole)
-                interest.followed.insert(part);
+                followed[folder].insert(part);
             else if (i == last)
-                interest.targets.emplace(part, first + index);
+                interest.targets.emplace(part.toByteArray(), first + index);
             else
-                interest.leadingOn.insert(part);
+                interest.leadingOn.insert(part.toByteArray());
             if (i == last && whole)
                 interest.wayOnly = false;
-            const QByteArray next = folder == "/" ? "/" + part : folder + "/" + part;
+            const QByteArray next = (folder == "/" ? QByteArray() : folder) + '/' + part.toByteArray();
             auto seen = looked.find(next);
             if (seen == looked.end()) {
                 struct stat st {};
@@ -150,8 +158,17 @@ bool ChangeWatch::add(const std::vector<Target> &targets)
             return false;
         }
         Interest &merged = m_interests[wd];
-        merged.path = folder;
-        merged.followed.merge(interest.followed);
+        if (merged.path.isEmpty())
+            merged.path = QByteArray(folder.constData(), folder.size());
+        if (const auto names = followed.find(folder); names != followed.end()) {
+            QByteArray all = merged.followed.isEmpty() ? QByteArray(1, '\0') : merged.followed;
+            const bool fresh = merged.followed.isEmpty();
+            for (const QByteArrayView name : names->second)
+                if (fresh || !merged.followed.contains('\0' + name.toByteArray() + '\0'))
+                    all.append(name).append('\0');
+            // Its own allocation, made now, beside the watch's other lasting parts.
+            merged.followed = QByteArray(all.constData(), all.size());
+        }
         merged.leadingOn.insert(interest.leadingOn.begin(), interest.leadingOn.end());
         merged.targets.insert(interest.targets.begin(), interest.targets.end());
         if (interest.entriesOf >= 0)
@@ -197,7 +214,7 @@ ChangeWatch::Changes ChangeWatch::take()
                 continue;
             }
             const QByteArray name(event->name);
-            if (interest->second.followed.count(name))
+            if (interest->second.followed.contains('\0' + name + '\0'))
                 changes.paths.insert((interest->second.path == "/" ? QByteArray() : interest->second.path) + '/'
                                      + name);
             if (interest->second.leadingOn.count(name))

@@ -88,7 +88,10 @@ public:
 private:
     struct Interest {
         QByteArray path;
-        std::set<QByteArray> followed; // names on the way to a target watched as far as it goes
+        // The names on the way to a target watched as far as it goes, each
+        // between two NULs: one allocation however many (a folder may lead
+        // on to thousands), made when the watch is set.
+        QByteArray followed;
         std::set<QByteArray> leadingOn;
         std::multimap<QByteArray, size_t> targets; // names that are a target themselves
         int entriesOf = -1;                        // the target whose entries these are
