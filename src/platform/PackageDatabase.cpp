@@ -210,7 +210,7 @@ private:
     std::shared_ptr<Snapshot> combined(bool available) const;
     // Unwatched lists are compared instead: sound for questions by path, while
     // the deed's question holds whatever lies outside people's places.
-    bool sound() const { return !m_linked && !m_infoMissing && m_unreadable.empty(); }
+    bool sound() const { return !m_linked && !m_infoMissing && m_unreadable.empty() && m_index->complete(); }
     std::vector<ChangeWatch::Target> targets() const;
 
     const QString m_root;

@@ -65,6 +65,11 @@ public:
     }
     void addList(const QByteArray &text, quint32 package)
     {
+        // Beyond what an item can tell apart: left out, the index not complete.
+        if (package >= kMaxPackages) {
+            complete = false;
+            return;
+        }
         forEachPath(text, [&](QByteArrayView folder, QByteArrayView name) {
             Draft &draft = drafts[folder];
             draft.items.push_back({name, package, {}, false});
@@ -79,6 +84,7 @@ public:
     // what each of its packages is now.
     const PackageIndex *previous = nullptr;
     std::vector<qint64> kept;
+    bool complete = true;
 };
 
 std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &look)
@@ -158,6 +164,7 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
     }
 
     auto index = std::make_shared<PackageIndex>();
+    index->m_complete = complete && (!previous || previous->m_complete);
     size_t bytes = 0;
     size_t items = 0;
     size_t above = 0;
@@ -179,12 +186,19 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
     index->m_bytes.reserve(qsizetype(bytes));
     index->m_items.reserve(items);
     index->m_above.reserve(above);
-    const auto deviceOf = [&](quint64 device) {
+    // Items on a device beyond those an item can tell apart are not known by
+    // identity, and the index says it is not complete.
+    const auto deviceOf = [&](quint64 device, quint64 &inode) {
         const auto known = std::find(index->m_devices.begin(), index->m_devices.end(), device);
         if (known != index->m_devices.end())
-            return quint16(known - index->m_devices.begin());
+            return quint8(known - index->m_devices.begin());
+        if (index->m_devices.size() == kMaxDevices) {
+            index->m_complete = false;
+            inode = 0;
+            return quint8(0);
+        }
         index->m_devices.push_back(device);
-        return quint16(index->m_devices.size() - 1);
+        return quint8(index->m_devices.size() - 1);
     };
     // A folder of the previous index no draft stands for, as it was: its
     // path and names are one stretch of the block.
@@ -203,8 +217,8 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
         for (quint32 i = from.firstItem; i < from.firstItem + from.items; ++i) {
             Item item = previous->m_items[i];
             item.name = quint32(qint64(item.name) + shift);
-            item.package = quint32(kept[item.package]);
-            item.device = item.inode != 0 ? deviceOf(previous->m_devices[item.device]) : 0;
+            item.package = quint16(kept[item.package]);
+            item.device = item.inode != 0 ? deviceOf(previous->m_devices[item.device], item.inode) : 0;
             index->m_items.push_back(item);
         }
     };
@@ -239,9 +253,9 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
                 index->m_bytes.append(from.name.data(), from.name.size());
             }
             item.nameLength = quint8(from.name.size());
-            item.package = from.package;
+            item.package = quint16(from.package);
             item.inode = from.id.second;
-            item.device = from.id.second != 0 ? deviceOf(from.id.first) : 0;
+            item.device = item.inode != 0 ? deviceOf(from.id.first, item.inode) : 0;
             index->m_items.push_back(item);
         }
     }
@@ -428,7 +442,7 @@ std::optional<quint32> PackageIndex::packageAt(const struct stat *folder, QByteA
 {
     const auto device = std::find(m_devices.begin(), m_devices.end(), quint64(item.st_dev));
     if (device != m_devices.end()) {
-        const auto deviceIndex = quint16(device - m_devices.begin());
+        const auto deviceIndex = quint8(device - m_devices.begin());
         const auto inode = quint64(item.st_ino);
         for (auto it = std::lower_bound(m_itemsById.begin(), m_itemsById.end(), inode,
                                         [this](quint32 i, quint64 k) { return m_items[i].inode < k; });

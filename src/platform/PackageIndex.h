@@ -62,6 +62,9 @@ public:
                                                        const std::vector<QByteArray> &again, const Look &look);
 
     bool empty() const { return m_items.empty(); }
+    // Whether every list read is in: false when there were more packages,
+    // or items on more devices, than an item can tell apart.
+    bool complete() const { return m_complete; }
     size_t paths() const { return m_items.size(); }
     // Every listed folder's machine path (below `path` and itself, when
     // given), and those not there.
@@ -98,10 +101,14 @@ private:
     struct Item {
         quint64 inode; // 0: not there
         quint32 name;
-        quint32 package;
-        quint16 device; // into m_devices
+        quint16 package;
+        quint8 device; // into m_devices
         quint8 nameLength;
     };
+    static_assert(sizeof(Item) == 16);
+    // What an item can tell apart.
+    static constexpr size_t kMaxPackages = 0xffff;
+    static constexpr size_t kMaxDevices = 0xff;
     class Builder;
     QByteArrayView text(quint32 at, quint32 length) const { return QByteArrayView(m_bytes.constData() + at, length); }
     QByteArrayView pathOf(const Folder &folder) const { return text(folder.path, folder.pathLength); }
@@ -119,6 +126,7 @@ private:
     std::vector<Identity> m_holders;    // sorted
     std::vector<QString> m_packages;
     QSet<QString> m_names;
+    bool m_complete = true;
 };
 
 } // namespace packages
