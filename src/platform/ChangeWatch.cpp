@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -114,6 +116,13 @@ bool ChangeWatch::add(const std::vector<Target> &targets)
             if (i == last && whole)
                 interest.wayOnly = false;
             const QByteArray next = (folder == "/" ? QByteArray() : folder) + '/' + part.toByteArray();
+            // Watched as far as it goes: the watch of each folder on the way,
+            // set from the top down, tells what is not there (or not a
+            // folder) by failing, and sees it come once its folder is watched.
+            if (!whole) {
+                folder = next;
+                continue;
+            }
             auto seen = looked.find(next);
             if (seen == looked.end()) {
                 struct stat st {};
@@ -151,8 +160,9 @@ bool ChangeWatch::add(const std::vector<Target> &targets)
         const int wd = ::inotify_add_watch(m_inotify, folder.constData(), mask | IN_MASK_ADD);
         if (wd < 0) {
             // A folder this user may not read tells nothing of what it holds;
-            // where no target needs it whole, what lies beyond is left as it is.
-            if (errno == EACCES && !wholly[folder])
+            // where no target needs it whole, what lies beyond is left as it
+            // is, as what is not there (yet), a link or no folder.
+            if ((errno == EACCES || errno == ENOENT || errno == ENOTDIR || errno == ELOOP) && !wholly[folder])
                 continue;
             m_lost = true;
             return false;

@@ -564,7 +564,8 @@ bool PackageDatabase::Reader::watchListed(int root, const std::vector<QByteArray
         return false;
     // Each by its real path, and every link on its way as itself, so that a
     // link that dangles is watched where it is and its target seen to come.
-    packages::TreeWays ways(m_rootBytes);
+    const auto index = m_index;
+    packages::TreeWays ways(m_rootBytes, [&index](QByteArrayView path) { return index->isPlain(path); });
     std::set<QByteArray> targets;
     for (const QByteArrayView folder : folders)
         targets.insert(m_rootBytes + ways.realOf(folder.toByteArray()));

@@ -54,6 +54,7 @@ public:
         bool dropped = false; // neither listed nor on the way to a listed folder any more
         bool lookAgain = true;
         FolderLook::State state = FolderLook::State::Missing;
+        bool plain = false;
         Identity id{};
         std::vector<Identity> above;
     };
@@ -137,6 +138,7 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
         FolderLook &found = looks[i];
         Draft &draft = *looked[i];
         draft.state = found.state;
+        draft.plain = found.plain;
         draft.id = found.id;
         draft.above = std::move(found.above);
         size_t name = 0;
@@ -242,6 +244,7 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
         index->m_above.insert(index->m_above.end(), draft.above.begin(), draft.above.end());
         folder.id = draft.id;
         folder.state = draft.state;
+        folder.plain = draft.plain;
         index->m_folders.push_back(folder);
         for (size_t i = 0; i < draft.items.size(); ++i) {
             const DraftItem &from = draft.items[i];
@@ -346,6 +349,7 @@ std::shared_ptr<const PackageIndex> PackageIndex::changed(const PackageIndex &pr
             drafted != builder.drafts.end() ? drafted->second : builder.drafts[previous.pathOf(folder)];
         draft.lookAgain = lookAgain[f];
         draft.state = folder.state;
+        draft.plain = folder.plain;
         draft.id = folder.id;
         draft.above.assign(previous.m_above.begin() + folder.firstAbove,
                            previous.m_above.begin() + folder.firstAbove + folder.aboveCount);
@@ -396,6 +400,12 @@ std::vector<QByteArrayView> PackageIndex::missingFolders() const
         if (folder.state == FolderLook::State::Missing)
             paths.push_back(pathOf(folder));
     return paths;
+}
+
+bool PackageIndex::isPlain(QByteArrayView path) const
+{
+    const Folder *folder = folderByText(path);
+    return folder && folder->plain;
 }
 
 const PackageIndex::Folder *PackageIndex::folderByText(QByteArrayView path) const

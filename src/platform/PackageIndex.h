@@ -42,6 +42,7 @@ struct FolderLook {
     // Filled in by whoever looks.
     enum class State : quint8 { Missing, Closed, Found };
     State state = State::Missing;
+    bool plain = false; // found from its parent: no link in its place
     Identity id{};
     std::vector<Identity> above; // folders above it up to the tree's root, where not found with its parent
     std::vector<Identity> items; // parallel to names; {0, 0}: not there
@@ -70,6 +71,8 @@ public:
     // given), and those not there.
     std::vector<QByteArrayView> folders(QByteArrayView path = {}) const;
     std::vector<QByteArrayView> missingFolders() const;
+    // Whether the listed folder `path` was found from its parent, no link in its place.
+    bool isPlain(QByteArrayView path) const;
     // The folders a list's text names items in, each once.
     static std::vector<QByteArrayView> foldersOf(const QByteArray &text);
     // Whether a package of that name (with or without its architecture) lists anything.
@@ -97,6 +100,7 @@ private:
         quint32 aboveCount;
         Identity id;
         FolderLook::State state;
+        bool plain;
     };
     struct Item {
         quint64 inode; // 0: not there

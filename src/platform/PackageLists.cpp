@@ -210,7 +210,9 @@ QByteArray TreeWays::realOf(const QByteArray &spelled, int depth)
         struct stat st {};
         char target[PATH_MAX];
         const QByteArray there = m_root + real;
-        if (depth < kMaxLinks && ::lstat(there.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A folder found from its parent is no link: no need to look.
+        const bool plain = depth == 0 && m_plain && m_plain(spelled);
+        if (!plain && depth < kMaxLinks && ::lstat(there.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
             const ssize_t length = ::readlink(there.constData(), target, sizeof(target));
             if (length > 0 && length < qsizetype(sizeof(target))) {
                 const QByteArray text(target, length);
@@ -336,6 +338,7 @@ void lookAt(int root, std::vector<FolderLook> &folders, const std::atomic<bool> 
                 continue;
             }
             folder.state = FolderLook::State::Found;
+            folder.plain = fromParent;
             folder.id = identityOf(folderStatus);
             // The folders above: its parent's, where it was opened from it.
             folder.above.clear();

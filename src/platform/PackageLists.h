@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -115,7 +116,10 @@ void lookAt(int root, std::vector<FolderLook> &folders, const std::atomic<bool> 
 class TreeWays
 {
 public:
-    explicit TreeWays(QByteArray root) : m_root(std::move(root)) {}
+    // `plain`: whether a listed folder is known to be no link.
+    explicit TreeWays(QByteArray root, std::function<bool(QByteArrayView)> plain = {})
+        : m_root(std::move(root)), m_plain(std::move(plain))
+    {}
     QByteArray realOf(const QByteArray &spelled, int depth = 0);
     // A link met on the way: as a listed path spells it, where it is, and
     // where it leads (machine paths).
@@ -130,6 +134,7 @@ private:
     // As many as the system follows on one path.
     static constexpr int kMaxLinks = 40;
     const QByteArray m_root;
+    const std::function<bool(QByteArrayView)> m_plain;
     QHash<QByteArray, QByteArray> m_real;
     std::vector<Link> m_links;
 };
