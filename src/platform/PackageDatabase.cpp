@@ -183,6 +183,7 @@ private:
     // Whether every change taken is in the snapshot: not pending any more
     // if so, else read next.
     void caughtUp();
+    void trim();
     void readAll();
     bool readAllOnce();
     void readChanged(const ChangeWatch::Changes &changes);
@@ -233,6 +234,7 @@ private:
     std::atomic<quint64> m_asked{0};
     std::atomic<quint64> m_served{0};
     std::atomic<bool> m_stop{false};
+    bool m_trim = false; // the reading thread's: a snapshot went in since the heap was trimmed
 
     // The reading thread's own.
     std::shared_ptr<const PackageIndex> m_index = std::make_shared<PackageIndex>();
@@ -323,6 +325,7 @@ void PackageDatabase::Reader::run()
 {
     readAll();
     caughtUp();
+    trim();
     while (!m_stop) {
         pollfd fds[3] = {
             {m_wake, POLLIN, 0}, {m_watch.descriptor(), POLLIN, 0}, {m_watch.mountsDescriptor(), POLLPRI, 0}};
@@ -357,7 +360,17 @@ void PackageDatabase::Reader::run()
         }
         m_published.notify_all();
         caughtUp();
+        trim();
     }
+}
+
+void PackageDatabase::Reader::trim()
+{
+    // A reading's texts and drafts are gone once it is in, and every change
+    // taken: their pages go back to the system rather than wait in the
+    // allocator's arenas (after the deed's question can be answered).
+    if (std::exchange(m_trim, false))
+        ::malloc_trim(0);
 }
 
 void PackageDatabase::Reader::caughtUp()
@@ -682,17 +695,13 @@ void PackageDatabase::Reader::publish(std::shared_ptr<Snapshot> next)
     }
     m_toldUnsound = unsettled;
     m_busy = m_updates || !m_newLists.empty();
-    std::shared_ptr<const Snapshot> before;
     {
         std::lock_guard lock(m_mutex);
-        before = std::exchange(m_snapshot, std::move(next));
+        m_snapshot = std::move(next);
         ++m_generation;
     }
+    m_trim = true;
     m_published.notify_all();
-    // A reading's texts and drafts are gone once it is in: their pages go
-    // back to the system rather than wait in the allocator's arenas.
-    before.reset();
-    ::malloc_trim(0);
 }
 
 void PackageDatabase::Reader::readChanged(const ChangeWatch::Changes &changes)
