@@ -11,6 +11,7 @@ for 0.5 s) and its memory after. One JSON line per figure.
 Run as root:  bench/helper-rest.py [BUILD_DIR] [--rounds N]
 """
 import argparse
+import importlib.util
 import json
 import os
 import shutil
@@ -20,6 +21,7 @@ import tempfile
 import time
 
 TICK = os.sysconf('SC_CLK_TCK')
+PROBE = 'zt-bench-rest-probe'
 
 
 def memory(pid):
@@ -49,18 +51,16 @@ def settle(pid, still=0.5, limit=30):
     return last - start
 
 
+def _packages_bench():
+    where = importlib.util.spec_from_file_location('helper_packages',
+                                                   os.path.join(os.path.dirname(__file__), 'helper-packages.py'))
+    module = importlib.util.module_from_spec(where)
+    where.loader.exec_module(module)
+    return module
+
+
 def build_probe(scratch):
-    tree = os.path.join(scratch, 'zt-bench-rest-probe')
-    os.makedirs(os.path.join(tree, 'DEBIAN'))
-    os.makedirs(os.path.join(tree, 'opt', 'zt-bench-rest-probe'))
-    with open(os.path.join(tree, 'DEBIAN', 'control'), 'w') as f:
-        f.write('Package: zt-bench-rest-probe\nVersion: 1.0\nArchitecture: all\nMaintainer: bench <bench@localhost>\n'
-                'Description: zentidy benchmark probe, removed after the run\n')
-    with open(os.path.join(tree, 'opt', 'zt-bench-rest-probe', 'file'), 'w') as f:
-        f.write('probe\n')
-    deb = os.path.join(scratch, 'probe.deb')
-    subprocess.run(['dpkg-deb', '--build', tree, deb], check=True, stdout=subprocess.DEVNULL)
-    return deb
+    return _packages_bench().build_probe(scratch, PROBE, files=1)
 
 
 def main():
@@ -85,7 +85,7 @@ def main():
         results.append({'case': 'CPU to start', 'cpu_s': round(cpu(helper.pid), 3)})
         for _ in range(args.rounds):
             for what, command in (('install', ['dpkg', '-i', deb]), ('removal', ['dpkg', '--purge',
-                                                                                  'zt-bench-rest-probe'])):
+                                                                                  PROBE])):
                 before = cpu(helper.pid)
                 subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 spent = cpu(helper.pid) - before + settle(helper.pid)
@@ -95,7 +95,7 @@ def main():
         if helper:
             helper.kill()
             helper.wait()
-        subprocess.run(['dpkg', '--purge', 'zt-bench-rest-probe'], stdout=subprocess.DEVNULL,
+        subprocess.run(['dpkg', '--purge', PROBE], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         shutil.rmtree(scratch, ignore_errors=True)
     for r in results:

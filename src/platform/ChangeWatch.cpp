@@ -135,18 +135,17 @@ bool ChangeWatch::add(const std::vector<Target> &targets)
             }
             const Look &look = seen->second;
             if (look.what == Found::Folder) {
-                if (whole && m_wayPaths.insert(next).second)
+                if (m_wayPaths.insert(next).second)
                     m_way.push_back({next, look.device, look.inode});
                 folder = next;
                 continue;
             }
-            // A link ends the way as far as it goes: its folder's watch sees
-            // it change. Missing: its folder's watch sees it come. Closed to
-            // this user: left as it is.
-            if (look.what != Found::Missing && whole)
+            // A link (its target could change unseen), or a folder closed to
+            // this user, on a way watched whole: refused. Missing: its
+            // folder's watch sees it come.
+            if (look.what != Found::Missing)
                 return false;
-            if (look.what == Found::Missing)
-                missing.push_back(next);
+            missing.push_back(next);
             reached = false;
             break;
         }

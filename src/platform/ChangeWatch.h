@@ -26,9 +26,12 @@ public:
         // All of it, or nothing: a link on the way (its target could change
         // unseen) or a folder the kernel will not watch refuses the watch.
         Whole,
-        // As far as it goes: a link on the way is watched as itself and ends
-        // the way there; a folder this user may not look into or watch is
-        // left as it is. Its folders are not asked about by wayMoved().
+        // As far as it goes: each folder on the way is watched for the name
+        // leading on, until one is not there (its coming is seen), is a link
+        // (watched as itself, in its folder) or is one this user may not
+        // look into or watch (left as it is). A change on the way is told
+        // as the path that changed (Changes::paths); wayMoved() does not
+        // ask about these folders.
         AsFarAsItGoes,
     };
     struct Target {

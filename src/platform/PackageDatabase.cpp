@@ -584,7 +584,12 @@ bool PackageDatabase::Reader::watchListed(int root, const std::vector<QByteArray
         targets.insert(m_rootBytes + ways.realOf(folder.toByteArray()));
     for (const packages::TreeWays::Link &link : ways.links()) {
         targets.insert(m_rootBytes + link.at);
-        m_links.push_back(link);
+        const auto known = std::find_if(m_links.begin(), m_links.end(),
+                                        [&](const packages::TreeWays::Link &l) { return l.spelled == link.spelled; });
+        if (known == m_links.end())
+            m_links.push_back(link);
+        else
+            *known = link;
     }
     std::vector<ChangeWatch::Target> watched;
     watched.reserve(targets.size());

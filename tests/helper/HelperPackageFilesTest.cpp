@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -122,17 +121,11 @@ TEST(HelperPackagedFolder, ReplacedByItsCopyKeepsItsListedFiles)
     ASSERT_TRUE(helper.start());
     const QString r = helper.root();
     const QString pkg = r + QStringLiteral("/srv/pkg");
-    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"),
-                           "/.\n/srv\n/srv/pkg\n/srv/pkg/d0\n/srv/pkg/d0/a\n/srv/pkg/d0/b\n");
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"), packagelists::kListedFolderList);
     for (const char *name : {"a", "b", "own"})
         testsupport::writeFile(pkg + QStringLiteral("/d0/") + QLatin1String(name), "x");
     ASSERT_TRUE(haveListsSettled(helper));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),
-                                {QStringLiteral("-a"), QStringLiteral("--"), pkg + QStringLiteral("/d0"),
-                                 pkg + QStringLiteral("/d0.new")}),
-              0);
-    ASSERT_TRUE(QFile::rename(pkg + QStringLiteral("/d0"), pkg + QStringLiteral("/d0.old")));
-    ASSERT_TRUE(QFile::rename(pkg + QStringLiteral("/d0.new"), pkg + QStringLiteral("/d0")));
+    ASSERT_TRUE(packagelists::replaceByItsCopy(pkg + QStringLiteral("/d0")));
     const auto deletes = [&](const char *name) {
         HelperClient client(helper.socketPath());
         const QString item = pkg + QStringLiteral("/d0/") + QLatin1String(name);

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -467,19 +466,13 @@ TEST_F(PackageDatabaseTest, AListedFolderReplacedByItsCopyIsHeldAgain)
 {
     const QString r = dir.path();
     const QString pkg = r + QStringLiteral("/srv/pkg");
-    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"),
-                           "/.\n/srv\n/srv/pkg\n/srv/pkg/d0\n/srv/pkg/d0/a\n/srv/pkg/d0/b\n");
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"), packagelists::kListedFolderList);
     testsupport::writeFile(pkg + QStringLiteral("/d0/a"), "packaged");
     testsupport::writeFile(pkg + QStringLiteral("/d0/b"), "packaged");
     testsupport::writeFile(pkg + QStringLiteral("/d0/own"), "unlisted");
     const PackageDatabase db(r);
     ASSERT_TRUE(settles(db));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),
-                                {QStringLiteral("-a"), QStringLiteral("--"), pkg + QStringLiteral("/d0"),
-                                 pkg + QStringLiteral("/d0.new")}),
-              0);
-    ASSERT_TRUE(QFile::rename(pkg + QStringLiteral("/d0"), pkg + QStringLiteral("/d0.old")));
-    ASSERT_TRUE(QFile::rename(pkg + QStringLiteral("/d0.new"), pkg + QStringLiteral("/d0")));
+    ASSERT_TRUE(packagelists::replaceByItsCopy(pkg + QStringLiteral("/d0")));
     EXPECT_TRUE(deedHolds(db, pkg + QStringLiteral("/d0/a")));
     ASSERT_TRUE(settles(db));
     EXPECT_TRUE(deedHolds(db, pkg + QStringLiteral("/d0/a")));
