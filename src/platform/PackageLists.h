@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OwnedFd.h"
 #include "platform/PackageIndex.h"
 
 #include <QByteArray>
@@ -31,30 +32,7 @@ inline const QByteArray kStatus = QByteArrayLiteral("/var/lib/dpkg/status");
 // Deep enough for any real tree.
 constexpr int kMaxAncestors = 256;
 
-// A descriptor closed with its scope.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(Fd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd &operator=(Fd &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
+using Fd = OwnedFd;
 
 // The folder `machine` (an absolute machine path) of the tree at `root`,
 // reached through its links as the system would, but never leaving the tree.
