@@ -113,22 +113,23 @@ def user_churn(stop, user, point, source):
         time.sleep(0.025)
 
 
-def build_probe(scratch):
-    tree = os.path.join(scratch, 'zt-bench-probe')
+def build_probe(scratch, name='zt-bench-probe', files=200):
+    """A package `name` of `files` files in /opt/NAME, built in `scratch`."""
+    tree = os.path.join(scratch, name)
     os.makedirs(os.path.join(tree, 'DEBIAN'))
-    os.makedirs(os.path.join(tree, 'opt', 'zt-bench-probe'))
+    os.makedirs(os.path.join(tree, 'opt', name))
     with open(os.path.join(tree, 'DEBIAN', 'control'), 'w') as f:
-        f.write('Package: zt-bench-probe\nVersion: 1.0\nArchitecture: all\nMaintainer: bench <bench@localhost>\n'
-                'Description: zentidy benchmark probe, removed after the run\n')
+        f.write('Package: %s\nVersion: 1.0\nArchitecture: all\nMaintainer: bench <bench@localhost>\n'
+                'Description: zentidy benchmark probe, removed after the run\n' % name)
     # A maintainer script that lingers gives the window between the files
     # in place and the list written a length the bench can hit.
     with open(os.path.join(tree, 'DEBIAN', 'preinst'), 'w') as f:
         f.write('#!/bin/sh\nexit 0\n')
     os.chmod(os.path.join(tree, 'DEBIAN', 'preinst'), 0o755)
-    for i in range(200):
-        with open(os.path.join(tree, 'opt', 'zt-bench-probe', 'file%03d' % i), 'w') as f:
+    for i in range(files):
+        with open(os.path.join(tree, 'opt', name, 'file%03d' % i), 'w') as f:
             f.write('probe %d\n' % i)
-    deb = os.path.join(scratch, 'zt-bench-probe.deb')
+    deb = os.path.join(scratch, name + '.deb')
     subprocess.run(['dpkg-deb', '--build', tree, deb], check=True, stdout=subprocess.DEVNULL)
     return deb
 

@@ -51,13 +51,6 @@ int rootFolder()
 
 } // namespace
 
-void Fd::reset(int fd)
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-}
-
 std::optional<QList<QByteArray>> componentsOf(const QByteArray &path)
 {
     if (!path.startsWith('/') || path.contains('\0'))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OwnedFd.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -14,33 +16,7 @@
 namespace LinkFreePath {
 
 // An owned descriptor.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd &&other) noexcept : m_fd(other.release()) {}
-    Fd &operator=(Fd &&other) noexcept
-    {
-        if (this != &other)
-            reset(other.release());
-        return *this;
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset(int fd = -1);
-
-private:
-    int m_fd;
-};
+using Fd = OwnedFd;
 
 // The components of an absolute path ("." and empty ones dropped); none for
 // a relative path, one holding a NUL, or one that climbs with "..".

@@ -21,9 +21,23 @@
 class ChangeWatch
 {
 public:
+    // How far a target's way is watched.
+    enum class Reach {
+        // All of it, or nothing: a link on the way (its target could change
+        // unseen) or a folder the kernel will not watch refuses the watch.
+        Whole,
+        // As far as it goes: each folder on the way is watched for the name
+        // leading on, until one is not there (its coming is seen), is a link
+        // (watched as itself, in its folder) or is one this user may not
+        // look into or watch (left as it is). A change on the way is told
+        // as the path that changed (Changes::paths); wayMoved() does not
+        // ask about these folders.
+        AsFarAsItGoes,
+    };
     struct Target {
         QByteArray path;      // absolute
         bool entries = false; // when set, a change of any entry of that folder is told by name
+        Reach reach = Reach::Whole;
     };
     struct Changes {
         // Something on the way to a target changed, or an event was lost:
@@ -31,12 +45,16 @@ public:
         bool way = false;
         std::set<size_t> targets;                        // targets changed themselves
         std::set<std::pair<size_t, QByteArray>> entries; // (target, entry name)
-        bool any() const { return way || !targets.empty() || !entries.empty(); }
+        // On the way to a target watched as far as it goes: the paths that
+        // moved, came or went, each with whatever lies below it.
+        std::set<QByteArray> paths;
+        bool any() const { return way || !targets.empty() || !entries.empty() || !paths.empty(); }
         void merge(Changes &&other)
         {
             way = way || other.way;
             targets.merge(other.targets);
             entries.merge(other.entries);
+            paths.merge(other.paths);
         }
     };
 
@@ -46,8 +64,7 @@ public:
     ChangeWatch &operator=(const ChangeWatch &) = delete;
 
     // Watches `targets` afresh, forgetting what was seen before. False, and
-    // nothing watched, when a folder on the way is a link (its target could
-    // change unseen) or the kernel refuses a watch.
+    // nothing watched, when a target's whole way cannot be watched.
     bool watch(const std::vector<Target> &targets);
     // Watches `targets` too, numbered after those watched so far, keeping
     // every change not yet taken. False when a watch could not be set: the
@@ -73,9 +90,15 @@ public:
 
 private:
     struct Interest {
+        QByteArray path;
+        // The names on the way to a target watched as far as it goes, each
+        // between two NULs: one allocation however many (a folder may lead
+        // on to thousands), made when the watch is set.
+        QByteArray followed;
         std::set<QByteArray> leadingOn;
-        std::map<QByteArray, size_t> targets; // names that are a target themselves
-        int entriesOf = -1;                   // the target whose entries these are
+        std::multimap<QByteArray, size_t> targets; // names that are a target themselves
+        int entriesOf = -1;                        // the target whose entries these are
+        bool wayOnly = true;                       // no entry of it is watched for its content
     };
     struct WayFolder {
         QByteArray path;

@@ -1,7 +1,8 @@
 #include "platform/PackageDatabase.h"
 
 #include "platform/ChangeWatch.h"
-#include "platform/MountBoundary.h"
+#include "platform/PackageIndex.h"
+#include "platform/PackageLists.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,61 +17,35 @@
 #include <ctime>
 #include <map>
 #include <mutex>
-#include <string_view>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include <climits>
-#include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pwd.h>
-#include <linux/magic.h>
 #include <sys/eventfd.h>
-#include <sys/vfs.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+
+using packages::Fd;
+using packages::Identity;
+using packages::identityOf;
+using packages::kDpkg;
+using packages::kInfo;
+using packages::kStatus;
+using packages::kUpdates;
+using packages::PackageIndex;
+// What reads the lists, where the questions read as well.
+using packages::entriesOf;
+using packages::mountOf;
+using packages::openInTree;
+using packages::openRoot;
+using packages::walkUp;
 
 namespace {
 
-using Identity = std::pair<quint64, quint64>;
-
-Identity identityOf(const struct stat &st)
-{
-    return {quint64(st.st_dev), quint64(st.st_ino)};
-}
-
-// A descriptor closed with its scope.
-class DatabaseFd
-{
-public:
-    explicit DatabaseFd(int fd = -1) : m_fd(fd) {}
-    ~DatabaseFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    DatabaseFd(DatabaseFd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    DatabaseFd &operator=(DatabaseFd &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    DatabaseFd(const DatabaseFd &) = delete;
-    DatabaseFd &operator=(const DatabaseFd &) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-const QByteArray kDpkg = QByteArrayLiteral("/var/lib/dpkg");
-const QByteArray kInfo = QByteArrayLiteral("/var/lib/dpkg/info");
-const QByteArray kUpdates = QByteArrayLiteral("/var/lib/dpkg/updates");
-const QByteArray kStatus = QByteArrayLiteral("/var/lib/dpkg/status");
 // The watch's targets, in this order, then the state folders.
 enum Target : size_t { InfoTarget, UpdatesTarget, StatusTarget, FirstStateTarget };
 // Where people keep their own files, which no package installs into.
@@ -80,31 +55,9 @@ const char *const kPeoplesPlaces[] = {"/home", "/root", "/tmp", "/var/tmp"};
 constexpr qint64 kRacyNanoseconds = 50'000'000;
 // How often the lists' status is compared when they cannot be watched.
 constexpr int kStampPeriodMs = 1000;
-// Deep enough for any real tree.
-constexpr int kMaxAncestors = 256;
 // The folders of the state trees known by identity: far more than dpkg's and
 // apt's hold; a folder beyond is still found by walking up from it.
 constexpr qsizetype kMaxStateFolders = 100'000;
-
-// A listed item by its folder's identity and its own name (a view into the
-// list's text, which the snapshot keeps).
-struct FolderName {
-    Identity folder;
-    QByteArrayView name;
-    bool operator==(const FolderName &other) const { return folder == other.folder && name == other.name; }
-};
-
-size_t qHash(const FolderName &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.folder.first, key.folder.second, key.name);
-}
-
-QByteArray withoutTrailingSlashes(QByteArray path)
-{
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return path;
-}
 
 qint64 nanoseconds(const struct timespec &t)
 {
@@ -118,277 +71,7 @@ qint64 realNow()
     return nanoseconds(now);
 }
 
-// The folder `machine` (an absolute machine path) of the tree at `root`,
-// reached through its links as the system would, but never leaving the tree.
-DatabaseFd openInTree(int root, const QByteArray &machine, int flags = O_PATH)
-{
-    QByteArray relative = machine;
-    while (relative.startsWith('/'))
-        relative.remove(0, 1);
-    if (relative.isEmpty())
-        relative = ".";
-    open_how how{};
-    how.flags = quint64(flags | O_DIRECTORY | O_CLOEXEC);
-    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, root, relative.constData(), &how, sizeof(how));
-    if (fd >= 0 || errno != ENOSYS)
-        return DatabaseFd(int(fd));
-    // An older kernel: links are followed as the system follows them.
-    return DatabaseFd(::openat(root, relative.constData(), flags | O_DIRECTORY | O_CLOEXEC));
-}
-
-DatabaseFd openRoot(const QString &root)
-{
-    return DatabaseFd(
-        ::open(root.isEmpty() ? "/" : QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-}
-
-// The folder holding the machine path `key` of the tree at `root` (empty for
-// the machine's own), reached as the system inside the tree reaches it.
-DatabaseFd openFolderOf(const QString &root, const QByteArray &key)
-{
-    const qsizetype slash = key.lastIndexOf('/');
-    if (!key.startsWith('/') || key.size() < 2 || slash == key.size() - 1)
-        return DatabaseFd();
-    const DatabaseFd top = openRoot(root);
-    return top.valid() ? openInTree(top.get(), slash == 0 ? QByteArrayLiteral("/") : key.left(slash)) : DatabaseFd();
-}
-
-// Calls `visit` with the identity of `folder` and of every folder above it,
-// up to "/" (or until `visit` says stop), each open as `visit` sees it.
-template <typename Visit>
-void walkUp(int folder, Visit visit)
-{
-    DatabaseFd current(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    Identity previous{};
-    for (int depth = 0; current.valid() && depth < kMaxAncestors; ++depth) {
-        struct stat st {};
-        if (::fstat(current.get(), &st) != 0)
-            return;
-        const Identity id = identityOf(st);
-        if (depth > 0 && id == previous)
-            return; // "/" is its own parent
-        if (!visit(id, current.get()))
-            return;
-        previous = id;
-        current = DatabaseFd(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    }
-}
-
-// Whether a folder's listing gives each entry's own inode number, as a
-// status would (an overlay's need not).
-bool listingTellsInodes(int folder)
-{
-    struct statfs system {};
-    if (::fstatfs(folder, &system) != 0)
-        return false;
-    switch (system.f_type) {
-    case EXT4_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case BTRFS_SUPER_MAGIC: return true;
-    default: return false;
-    }
-}
-
-// The mount an open item is on.
-std::optional<quint64> mountOf(int fd)
-{
-    struct statx status {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &status) != 0
-        || !(status.stx_mask & STATX_MNT_ID))
-        return std::nullopt;
-    return status.stx_mnt_id;
-}
-
-// Every folder of the tree open on `folder` (of status `self`) on its own
-// mount (a btrfs subvolume not mounted included), by identity, links not
-// followed.
-void addTree(int folder, const struct stat &self, QSet<Identity> &into, int depth, qsizetype &budget)
-{
-    into.insert(identityOf(self));
-    if (depth >= kMaxAncestors || --budget <= 0)
-        return;
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return;
-    DIR *dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return;
-    }
-    while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
-            continue;
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        DatabaseFd child(::openat(::dirfd(dir), entry->d_name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st {};
-        struct statx sx {};
-        if (child.valid() && ::fstat(child.get(), &st) == 0
-            && ::statx(child.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &sx) == 0
-            && !MountBoundary::beginsMount(MountBoundary::mountRootOf(sx), st.st_dev, self.st_dev))
-            addTree(child.get(), st, into, depth + 1, budget);
-    }
-    ::closedir(dir);
-}
-
-// The names in an open folder, "." and ".." left out.
-std::vector<QByteArray> entriesOf(int folder)
-{
-    std::vector<QByteArray> names;
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!dir) {
-        if (listing >= 0)
-            ::close(listing);
-        return names;
-    }
-    while (const dirent *entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    return names;
-}
-
-// The whole of a file, in one read where its size allows; none when it
-// cannot be opened or read (a link in its place included).
-std::optional<QByteArray> readWhole(int folder, const char *name, struct stat *status = nullptr)
-{
-    // Never waiting on what is not a file (a pipe).
-    const DatabaseFd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
-        return std::nullopt;
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return std::nullopt;
-    }
-    QByteArray text(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == text.size())
-            text.resize(text.size() * 2 + 4096);
-        const ssize_t got = ::read(fd.get(), text.data() + filled, size_t(text.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    text.truncate(filled);
-    if (status)
-        *status = st;
-    return text;
-}
-
-bool endsWith(const char *name, std::string_view suffix)
-{
-    const size_t length = std::strlen(name);
-    return length > suffix.size() && std::string_view(name + length - suffix.size()) == suffix;
-}
-
-// Whether a folder on the way to `path` (absolute), or the path itself, is a link.
-bool linkOnTheWay(const QByteArray &path)
-{
-    QByteArray at;
-    for (const QByteArray &part : path.split('/')) {
-        if (part.isEmpty())
-            continue;
-        at += '/' + part;
-        struct stat st {};
-        if (::lstat(at.constData(), &st) != 0)
-            return false;
-        if (S_ISLNK(st.st_mode))
-            return true;
-    }
-    return false;
-}
-
-// Installed-Size (KiB) of every installed package in dpkg's status file, in
-// bytes, by name and by name and architecture.
-QHash<QString, qint64> installedSizes(const QByteArray &status)
-{
-    QHash<QString, qint64> sizes;
-    QByteArrayView package, architecture, state;
-    std::optional<qint64> kib;
-    const auto finish = [&] {
-        if (!package.isEmpty() && kib && state.endsWith(" installed")) {
-            const QString name = QString::fromUtf8(package);
-            sizes.insert(name + QLatin1Char(':') + QString::fromUtf8(architecture), *kib * 1024);
-            if (!sizes.contains(name))
-                sizes.insert(name, *kib * 1024);
-        }
-        package = architecture = state = {};
-        kib.reset();
-    };
-    const char *at = status.constData();
-    const char *const end = at + status.size();
-    while (at < end) {
-        const char *newline = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
-        const QByteArrayView line(at, (newline ? newline : end) - at);
-        at = newline ? newline + 1 : end;
-        if (line.trimmed().isEmpty()) {
-            finish();
-            continue;
-        }
-        if (line.startsWith(' ') || line.startsWith('\t'))
-            continue; // a field's continuation
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0)
-            continue;
-        const QByteArrayView field = line.first(colon);
-        const QByteArrayView value = line.sliced(colon + 1).trimmed();
-        if (field == "Package") {
-            package = value;
-        } else if (field == "Architecture") {
-            architecture = value;
-        } else if (field == "Status") {
-            state = value;
-        } else if (field == "Installed-Size") {
-            bool ok = false;
-            const qint64 n = value.toLongLong(&ok);
-            if (ok && n >= 0)
-                kib = n;
-        }
-    }
-    finish();
-    return sizes;
-}
-
-// Whether `text` names `path` as a whole path (not the start of a longer name).
-bool namesPath(const QByteArray &text, const QByteArray &path)
-{
-    static constexpr char kNameCharacters[] = "._+-@~";
-    for (qsizetype at = text.indexOf(path); at >= 0; at = text.indexOf(path, at + 1)) {
-        const qsizetype end = at + path.size();
-        if (end == text.size())
-            return true;
-        const char next = text.at(end);
-        const bool nameGoesOn = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')
-            || (next >= '0' && next <= '9') || std::memchr(kNameCharacters, next, sizeof(kNameCharacters) - 1);
-        if (!nameGoesOn)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
-
-// One package's list as read, with what its items were found to be.
-struct PackageDatabase::Part {
-    QString package;
-    QByteArray text;
-    std::vector<QByteArrayView> paths;                // into text, trailing slashes left out
-    std::vector<std::pair<Identity, quint32>> listed; // an item's identity, and its path's index
-    std::vector<std::pair<Identity, quint32>> named;  // its folder's identity, and its path's index
-    std::vector<Identity> holders;                    // the folders on the way to its items
-    // The reading thread's alone: when and as what it was last read.
-    mutable struct timespec readAt {};
-    mutable struct stat status {};
-};
 
 // What no list tells: the package managers' state, and people's places.
 struct PackageDatabase::Base {
@@ -402,27 +85,13 @@ struct PackageDatabase::Base {
 };
 
 struct PackageDatabase::Snapshot {
-    struct Entry {
-        QByteArrayView path;
-        quint32 package;
-    };
     bool available = false;
     bool sound = true;
-    bool watched = false;                           // every change of the lists is told by the kernel
-    std::vector<std::shared_ptr<const Part>> parts; // by package index
-    QSet<QString> names;                            // package names, with and without the architecture
-    // Every listed path, sorted; made at the first question by path (a
-    // deed's question never needs them).
-    const std::vector<Entry> &entries() const;
-    mutable std::once_flag m_sorted;
-    mutable std::vector<Entry> m_entries;
-    QHash<Identity, quint32> listed;     // every listed item, by identity
-    QHash<FolderName, quint32> byFolder; // every listed item, by its folder's identity and name
-    QSet<Identity> holders;              // the folders on the way to a listed item
+    bool watched = false; // every change of the lists is told by the kernel
+    std::shared_ptr<const PackageIndex> index = std::make_shared<PackageIndex>();
     std::shared_ptr<const Base> base = std::make_shared<Base>();
     std::shared_ptr<const QHash<QString, qint64>> installedBytes = std::make_shared<QHash<QString, qint64>>();
 
-    const QString &package(quint32 index) const { return parts.at(index)->package; }
     bool holdsByText(const QByteArray &key) const;
     // `settled`: whether the lists alone answer; when not, whatever lies
     // outside people's places is held too.
@@ -430,54 +99,20 @@ struct PackageDatabase::Snapshot {
     std::optional<quint32> packageAt(int folder, const QByteArray &name, const struct stat &item) const;
 };
 
-const std::vector<PackageDatabase::Snapshot::Entry> &PackageDatabase::Snapshot::entries() const
-{
-    std::call_once(m_sorted, [this] {
-        size_t paths = 0;
-        for (const auto &part : parts)
-            paths += part->paths.size();
-        m_entries.reserve(paths);
-        for (quint32 package = 0; package < quint32(parts.size()); ++package)
-            for (const QByteArrayView path : parts[package]->paths)
-                m_entries.push_back({path, package});
-        std::sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) { return a.path < b.path; });
-    });
-    return m_entries;
-}
-
 bool PackageDatabase::Snapshot::holdsByText(const QByteArray &key) const
 {
-    if (key.isEmpty() || key == "/")
-        return true;
     for (const QByteArray &state : base->stateText)
         if (key == state || key.startsWith(state + '/') || state.startsWith(key + '/'))
             return true;
-    const auto before = [](const Entry &e, QByteArrayView k) { return e.path < k; };
-    const auto &entries = this->entries();
-    const auto it = std::lower_bound(entries.begin(), entries.end(), QByteArrayView(key), before);
-    if (it == entries.end())
-        return false;
-    if (it->path == key)
-        return true;
-    // Entries below the path sort right behind it, after any sibling whose
-    // name only starts like it ("vim-addons" before "vim/"): look for the
-    // first entry not before "path/".
-    const QByteArray below = key + '/';
-    const auto child = std::lower_bound(it, entries.end(), QByteArrayView(below), before);
-    return child != entries.end() && child->path.startsWith(below);
+    return index->holdsByText(key);
 }
 
 std::optional<quint32> PackageDatabase::Snapshot::packageAt(int folder, const QByteArray &name,
                                                             const struct stat &item) const
 {
-    if (const auto it = listed.constFind(identityOf(item)); it != listed.cend())
-        return *it;
     struct stat folderStatus {};
-    if (folder < 0 || ::fstat(folder, &folderStatus) != 0)
-        return std::nullopt;
-    if (const auto it = byFolder.constFind(FolderName{identityOf(folderStatus), name}); it != byFolder.cend())
-        return *it;
-    return std::nullopt;
+    const bool known = folder >= 0 && ::fstat(folder, &folderStatus) == 0;
+    return index->packageAt(known ? &folderStatus : nullptr, name, item);
 }
 
 bool PackageDatabase::Snapshot::holdsByIdentity(int folder, const QByteArray &name, const struct stat &item,
@@ -485,8 +120,7 @@ bool PackageDatabase::Snapshot::holdsByIdentity(int folder, const QByteArray &na
 {
     const Identity id = identityOf(item);
     if (base->state.contains(id)
-        || (S_ISDIR(item.st_mode)
-            && (holders.contains(id) || base->holders.contains(id) || base->stateTrees.contains(id))))
+        || (S_ISDIR(item.st_mode) && (index->holds(id) || base->holders.contains(id) || base->stateTrees.contains(id))))
         return true;
     if (packageAt(folder, name, item))
         return true;
@@ -500,9 +134,9 @@ bool PackageDatabase::Snapshot::holdsByIdentity(int folder, const QByteArray &na
     // People's places as they are now: one made since the reading counts too.
     std::vector<Identity> now;
     if (!settled) {
-        const DatabaseFd top = openRoot(base->root);
+        const Fd top = openRoot(base->root);
         for (const QByteArray &place : base->places) {
-            const DatabaseFd opened = top.valid() ? openInTree(top.get(), place) : DatabaseFd();
+            const Fd opened = top.valid() ? openInTree(top.get(), place) : Fd();
             struct stat st {};
             if (opened.valid() && ::fstat(opened.get(), &st) == 0 && !base->stateTrees.contains(identityOf(st)))
                 now.push_back(identityOf(st));
@@ -517,7 +151,7 @@ bool PackageDatabase::Snapshot::holdsByIdentity(int folder, const QByteArray &na
         // in one (a bind mount may show any folder there).
         peoples = peoples
             || ((base->people.contains(above) || std::find(now.begin(), now.end(), above) != now.end())
-                && !holders.contains(above) && sameMount(at));
+                && !index->holds(above) && sameMount(at));
         return !inState && (settled || (!peoples && sameMount(at)));
     });
     return inState || (!settled && !peoples);
@@ -539,22 +173,36 @@ public:
     quint64 generation() const { return m_generation.load(); }
 
 private:
+    // A list as last read.
+    struct Seen {
+        struct stat status {};
+        struct timespec readAt {};
+        size_t hash = 0;
+    };
     void run();
     // Whether every change taken is in the snapshot: not pending any more
     // if so, else read next.
     void caughtUp();
+    void trim();
     void readAll();
     bool readAllOnce();
     void readChanged(const ChangeWatch::Changes &changes);
     void compareStatus();
-    // Reads the lists named into parts, their items found below `root`.
-    std::vector<std::shared_ptr<Part>> readLists(int info, const std::vector<QByteArray> &names);
-    // Finds the items of `parts`; the listed folders not there (yet).
-    std::vector<QByteArray> resolve(int root, const std::vector<std::shared_ptr<Part>> &parts);
-    // Watches for listed folders not there yet to come; true when one came
-    // before it was watched.
-    bool watchMissing(int root, const std::vector<QByteArray> &folders);
-    std::shared_ptr<Base> readBase(int root, const Snapshot &lists) const;
+    // Reads the lists named; none for one that is gone or cannot be read.
+    std::vector<std::optional<packages::List>> readLists(int info, const std::vector<QByteArray> &names);
+    // Takes in the lists read (none: gone) in place of those last read, and
+    // looks at the listed folders `again` anew; false when the reading is
+    // to be done whole.
+    bool takeIn(int root, const std::vector<QByteArray> &names, std::vector<std::optional<packages::List>> lists,
+                const std::vector<QByteArray> &again);
+    packages::Look lookBelow(int root) const;
+    // Watches the listed folders given, for one to move, be replaced, go or
+    // come; true when a missing one came before it was watched.
+    bool watchListed(int root, const std::vector<QByteArrayView> &folders);
+    // The listed folders (as the lists spell them) that the real paths
+    // `changed` (with the root) are, or lie on the way to.
+    std::vector<QByteArray> spelledFolders(const std::set<QByteArray> &changed) const;
+    std::shared_ptr<Base> readBase(int root, const PackageIndex &lists) const;
     std::shared_ptr<const QHash<QString, qint64>> readStatus(int root) const;
     bool updatesPending(int root) const;
     void publish(std::shared_ptr<Snapshot> next);
@@ -563,7 +211,7 @@ private:
     std::shared_ptr<Snapshot> combined(bool available) const;
     // Unwatched lists are compared instead: sound for questions by path, while
     // the deed's question holds whatever lies outside people's places.
-    bool sound() const { return !m_linked && !m_infoMissing && m_unreadable.empty(); }
+    bool sound() const { return !m_linked && !m_infoMissing && m_unreadable.empty() && m_index->complete(); }
     std::vector<ChangeWatch::Target> targets() const;
 
     const QString m_root;
@@ -586,9 +234,12 @@ private:
     std::atomic<quint64> m_asked{0};
     std::atomic<quint64> m_served{0};
     std::atomic<bool> m_stop{false};
+    bool m_trim = false; // the reading thread's: a snapshot went in since the heap was trimmed
 
     // The reading thread's own.
-    std::map<QByteArray, std::shared_ptr<const Part>> m_parts; // by list name
+    std::shared_ptr<const PackageIndex> m_index = std::make_shared<PackageIndex>();
+    std::map<QByteArray, Seen> m_lists;            // by list name
+    std::vector<packages::TreeWays::Link> m_links; // met on the listed folders' ways
     std::shared_ptr<const Base> m_base = std::make_shared<Base>();
     std::shared_ptr<const QHash<QString, qint64>> m_installed = std::make_shared<QHash<QString, qint64>>();
     std::set<QByteArray> m_newLists; // lists dpkg is writing
@@ -600,16 +251,16 @@ private:
     bool m_infoMissing = false;
     std::set<QByteArray> m_unreadable;
     bool m_toldUnsound = false;
-    struct Seen {
+    struct Place {
         dev_t device = 0;
         ino_t inode = 0;
         std::vector<quint64> states;
-        bool operator==(const Seen &o) const { return device == o.device && inode == o.inode && states == o.states; }
+        bool operator==(const Place &o) const { return device == o.device && inode == o.inode && states == o.states; }
     };
     struct stat m_statusSeen {};
     qint64 m_statusReadAt = 0;
-    Seen seenNow(int root) const;
-    Seen m_seen;
+    Place placeNow(int root) const;
+    Place m_place;
     std::thread m_thread;
 };
 
@@ -674,6 +325,7 @@ void PackageDatabase::Reader::run()
 {
     readAll();
     caughtUp();
+    trim();
     while (!m_stop) {
         pollfd fds[3] = {
             {m_wake, POLLIN, 0}, {m_watch.descriptor(), POLLIN, 0}, {m_watch.mountsDescriptor(), POLLPRI, 0}};
@@ -708,7 +360,17 @@ void PackageDatabase::Reader::run()
         }
         m_published.notify_all();
         caughtUp();
+        trim();
     }
+}
+
+void PackageDatabase::Reader::trim()
+{
+    // A reading's texts and drafts are gone once it is in, and every change
+    // taken: their pages go back to the system rather than wait in the
+    // allocator's arenas (after the deed's question can be answered).
+    if (std::exchange(m_trim, false))
+        ::malloc_trim(0);
 }
 
 void PackageDatabase::Reader::caughtUp()
@@ -741,16 +403,16 @@ bool PackageDatabase::Reader::takeChanges()
     return m_pending;
 }
 
-PackageDatabase::Reader::Seen PackageDatabase::Reader::seenNow(int root) const
+PackageDatabase::Reader::Place PackageDatabase::Reader::placeNow(int root) const
 {
-    Seen seen;
+    Place seen;
     struct stat st {};
     if (::lstat((m_rootBytes + kInfo).constData(), &st) == 0) {
         seen.device = st.st_dev;
         seen.inode = st.st_ino;
     }
     for (const QString &state : stateFolders()) {
-        const DatabaseFd opened = openInTree(root, QFile::encodeName(state));
+        const Fd opened = openInTree(root, QFile::encodeName(state));
         seen.states.push_back(opened.valid() && ::fstat(opened.get(), &st) == 0 ? quint64(st.st_ino) : 0);
     }
     return seen;
@@ -771,7 +433,6 @@ void PackageDatabase::Reader::readAll()
 
 bool PackageDatabase::Reader::readAllOnce()
 {
-    bool came = false;
     m_pending = true;
     // Watched before reading, so a change made during the reading is seen next time.
     const bool watchable = m_changes == Changes::Watched;
@@ -779,36 +440,42 @@ bool PackageDatabase::Reader::readAllOnce()
         std::lock_guard lock(m_watchMutex);
         m_watched = watchable && m_watch.watch(targets());
     }
-    m_linked = linkOnTheWay(m_rootBytes + kInfo) || linkOnTheWay(m_rootBytes + kStatus);
+    m_linked = packages::linkOnTheWay(m_rootBytes + kInfo) || packages::linkOnTheWay(m_rootBytes + kStatus);
     m_unwatched = watchable && !m_watched;
-    const DatabaseFd root = openRoot(m_root);
-    m_parts.clear();
+    const Fd root = packages::openRoot(m_root);
+    m_index = std::make_shared<PackageIndex>();
+    m_lists.clear();
+    m_links.clear();
     m_newLists.clear();
     m_unreadable.clear();
     m_available = false;
     m_infoMissing = false;
+    bool came = false;
     if (root.valid()) {
-        m_seen = seenNow(root.get());
+        m_place = placeNow(root.get());
         ::lstat((m_rootBytes + kStatus).constData(), &m_statusSeen);
         m_statusReadAt = realNow();
-        const DatabaseFd info = openInTree(root.get(), kInfo, O_RDONLY);
-        const DatabaseFd dpkg = openInTree(root.get(), kDpkg);
+        const Fd info = packages::openInTree(root.get(), kInfo, O_RDONLY);
+        const Fd dpkg = packages::openInTree(root.get(), kDpkg);
         m_available = info.valid();
         // A dpkg folder without its lists is a database that cannot be read.
         m_infoMissing = !info.valid() && dpkg.valid();
         if (info.valid()) {
-            std::vector<QByteArray> lists;
-            for (QByteArray &name : entriesOf(info.get())) {
-                if (endsWith(name.constData(), ".list"))
-                    lists.push_back(std::move(name));
-                else if (endsWith(name.constData(), ".list-new"))
+            std::vector<QByteArray> names;
+            for (QByteArray &name : packages::entriesOf(info.get())) {
+                if (packages::endsWith(name.constData(), ".list"))
+                    names.push_back(std::move(name));
+                else if (packages::endsWith(name.constData(), ".list-new"))
                     m_newLists.insert(std::move(name));
             }
-            const auto parts = readLists(info.get(), lists);
-            came = watchMissing(root.get(), resolve(root.get(), parts));
-            for (size_t i = 0; i < lists.size(); ++i)
-                if (parts[i])
-                    m_parts.emplace(lists[i], parts[i]);
+            std::vector<packages::List> lists;
+            lists.reserve(names.size());
+            for (auto &list : readLists(info.get(), names))
+                if (list)
+                    lists.push_back(std::move(*list));
+            m_index = PackageIndex::make(lists, lookBelow(root.get()));
+            lists.clear();
+            came = watchListed(root.get(), m_index->folders());
         }
         m_installed = readStatus(root.get());
         m_updates = updatesPending(root.get());
@@ -816,275 +483,141 @@ bool PackageDatabase::Reader::readAllOnce()
     // Cut short by the end of the program: half a reading is no snapshot.
     if (m_stop)
         return false;
-    auto next = combined(m_available);
-    m_base = root.valid() ? readBase(root.get(), *next) : std::make_shared<Base>();
-    next->base = m_base;
-    next->sound = sound();
-    next->watched = m_watched && !m_unwatched;
-    publish(std::move(next));
+    m_base = root.valid() ? readBase(root.get(), *m_index) : std::make_shared<Base>();
+    publish(combined(m_available));
     std::lock_guard lock(m_watchMutex);
     return came || m_watch.raced();
 }
 
-std::vector<std::shared_ptr<PackageDatabase::Part>>
-PackageDatabase::Reader::readLists(int info, const std::vector<QByteArray> &names)
+std::vector<std::optional<packages::List>> PackageDatabase::Reader::readLists(int info,
+                                                                              const std::vector<QByteArray> &names)
 {
-    std::vector<std::shared_ptr<Part>> parts(names.size());
+    std::vector<std::optional<packages::List>> lists(names.size());
     for (size_t i = 0; i < names.size() && !m_stop; ++i) {
-        auto part = std::make_shared<Part>();
-        ::clock_gettime(CLOCK_REALTIME, &part->readAt);
-        auto text = readWhole(info, names[i].constData(), &part->status);
+        Seen seen;
+        ::clock_gettime(CLOCK_REALTIME, &seen.readAt);
+        auto text = packages::readWhole(info, names[i].constData(), &seen.status);
         if (!text) {
+            // A list gone keeps nothing from being sound.
             if (errno != ENOENT)
                 m_unreadable.insert(names[i]);
+            else
+                m_unreadable.erase(names[i]);
+            m_lists.erase(names[i]);
             continue;
         }
         m_unreadable.erase(names[i]);
-        part->text = std::move(*text);
-        part->package = QString::fromUtf8(names[i].chopped(int(qstrlen(".list"))));
-        const char *at = part->text.constData();
-        const char *const end = at + part->text.size();
-        while (at < end) {
-            const char *newline = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
-            const char *lineEnd = newline ? newline : end;
-            const char *next = newline ? newline + 1 : end;
-            while (lineEnd - at > 1 && lineEnd[-1] == '/')
-                --lineEnd;
-            const QByteArrayView line(at, lineEnd - at);
-            // "/." stands for the root in every list.
-            if (line.startsWith('/') && line != "/." && line != "/")
-                part->paths.push_back(line);
-            at = next;
-        }
-        parts[i] = std::move(part);
+        seen.hash = qHash(*text);
+        m_lists[names[i]] = seen;
+        lists[i] = packages::List{QString::fromUtf8(names[i].chopped(int(qstrlen(".list")))), std::move(*text)};
     }
-    return parts;
+    return lists;
 }
 
-std::vector<QByteArray> PackageDatabase::Reader::resolve(int root, const std::vector<std::shared_ptr<Part>> &parts)
+packages::Look PackageDatabase::Reader::lookBelow(int root) const
 {
-    // Each listed folder once, with the items listed in it.
-    struct Ref {
-        Part *part;
-        quint32 index;
-    };
-    struct Folder {
-        QByteArrayView path;
-        std::vector<Ref> refs;
-    };
-    std::vector<Folder> folders;
-    QHash<QByteArrayView, quint32> folderIndex;
-    for (const auto &part : parts) {
-        if (!part)
-            continue;
-        for (quint32 i = 0; i < quint32(part->paths.size()); ++i) {
-            const QByteArrayView path = part->paths[i];
-            const qsizetype slash = path.lastIndexOf('/');
-            const QByteArrayView folder = path.first(slash <= 0 ? 1 : slash);
-            auto at = folderIndex.find(folder);
-            if (at == folderIndex.end()) {
-                at = folderIndex.insert(folder, quint32(folders.size()));
-                folders.push_back({folder, {}});
-            }
-            folders[*at].refs.push_back({part.get(), i});
-        }
-    }
-    std::vector<quint32> order(folders.size());
-    for (quint32 i = 0; i < quint32(order.size()); ++i)
-        order[i] = i;
-    // Parents before their children, so each is opened from its parent.
-    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return folders[a].path < folders[b].path; });
-
-    struct stat rootStatus {};
-    const Identity top = ::fstat(root, &rootStatus) == 0 ? identityOf(rootStatus) : Identity{};
-    // The chain of folders from `folder` up to the tree's root, by "..".
-    const auto chainOf = [&](int folder, Identity id) {
-        std::vector<Identity> chain{id};
-        walkUp(folder, [&](const Identity &above, int) {
-            if (above != id)
-                chain.push_back(above);
-            return above != top;
-        });
-        return chain;
-    };
-    struct Open {
-        QByteArrayView path;
-        DatabaseFd fd;
-        std::vector<Identity> chain; // itself first
-    };
-    // What a share of the folders found, kept apart until all are done.
-    struct Found {
-        std::vector<std::pair<Ref, Identity>> named, listed;
-        std::vector<std::pair<Part *, std::vector<Identity>>> holders;
-        std::vector<QByteArray> missing;
-    };
-    const auto work = [&](size_t from, size_t to, Found &found) {
-        std::vector<Open> opened;                   // the folders on the way to the current one
-        QMultiHash<QByteArrayView, quint32> wanted; // names of the current folder, to their refs' places
-        char name[NAME_MAX + 1];
-        alignas(8) static thread_local char listing[32 * 1024];
-        for (size_t at = from; at < to && !m_stop; ++at) {
-            const quint32 index = order[at];
-            Folder &folder = folders[index];
-            while (!opened.empty() && opened.back().path != "/"
-                   && !(folder.path.startsWith(opened.back().path) && folder.path.size() > opened.back().path.size()
-                        && folder.path.at(opened.back().path.size()) == '/'))
-                opened.pop_back();
-            const qsizetype slash = folder.path.lastIndexOf('/');
-            const QByteArrayView parentPath = folder.path.first(slash <= 0 ? 1 : slash);
-            const QByteArrayView leaf = folder.path.sliced(slash + 1);
-            DatabaseFd fd;
-            bool fromParent = false;
-            if (!opened.empty() && opened.back().path == parentPath && folder.path != "/" && leaf.size() <= NAME_MAX) {
-                std::memcpy(name, leaf.data(), size_t(leaf.size()));
-                name[leaf.size()] = '\0';
-                // A link on the way is left to the tree's own resolution below.
-                fd =
-                    DatabaseFd(::openat(opened.back().fd.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                fromParent = fd.valid();
-            }
-            if (!fd.valid())
-                fd = openInTree(root, folder.path.toByteArray(), O_RDONLY);
-            if (!fd.valid())
-                fd = openInTree(root, folder.path.toByteArray());
-            struct stat folderStatus {};
-            if (!fd.valid() || ::fstat(fd.get(), &folderStatus) != 0) {
-                found.missing.push_back(folder.path.toByteArray());
-                continue;
-            }
-            const Identity folderId = identityOf(folderStatus);
-            std::vector<Identity> chain;
-            if (fromParent) {
-                chain.reserve(opened.back().chain.size() + 1);
-                chain.push_back(folderId);
-                chain.insert(chain.end(), opened.back().chain.begin(), opened.back().chain.end());
-            } else {
-                chain = chainOf(fd.get(), folderId);
-            }
-
-            const Part *last = nullptr;
-            for (const Ref &ref : folder.refs) {
-                // Whatever stands under the listed name later is the package's too.
-                found.named.emplace_back(ref, folderId);
-                if (ref.part != last)
-                    found.holders.emplace_back(ref.part, chain);
-                last = ref.part;
-            }
-            // Each item by identity, never followed: from the folder's own
-            // listing where it lists many, else one by one.
-            const auto leafOf = [&](const Ref &ref) {
-                const QByteArrayView path = ref.part->paths[ref.index];
-                return path.sliced(path.lastIndexOf('/') + 1);
-            };
-            bool listed = false;
-            // A listing costs by the folder's size (ext4 and xfs give it in bytes of entries).
-            const qint64 wantedBytes = qint64(folder.refs.size()) * 128;
-            if (folder.refs.size() >= 8 && folderStatus.st_size <= wantedBytes && listingTellsInodes(fd.get())) {
-                wanted.clear();
-                for (quint32 i = 0; i < quint32(folder.refs.size()); ++i)
-                    wanted.insert(leafOf(folder.refs[i]), i);
-                const DatabaseFd reading(::openat(fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                for (long got = 0; reading.valid()
-                     && (got = ::syscall(SYS_getdents64, reading.get(), listing, sizeof(listing))) > 0;) {
-                    listed = true;
-                    for (long at = 0; at < got;) {
-                        const auto *entry = reinterpret_cast<const dirent64 *>(listing + at);
-                        at += entry->d_reclen;
-                        // A name may be listed by several packages.
-                        const auto [from, to] = wanted.equal_range(QByteArrayView(entry->d_name));
-                        for (auto it = from; it != to; ++it)
-                            found.listed.emplace_back(folder.refs[*it],
-                                                      Identity{quint64(folderStatus.st_dev), quint64(entry->d_ino)});
-                    }
-                }
-            }
-            if (!listed) {
-                for (const Ref &ref : folder.refs) {
-                    const QByteArrayView leafName = leafOf(ref);
-                    if (leafName.isEmpty() || leafName.size() > NAME_MAX)
-                        continue;
-                    std::memcpy(name, leafName.data(), size_t(leafName.size()));
-                    name[leafName.size()] = '\0';
-                    struct stat st {};
-                    if (::fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                        found.listed.emplace_back(ref, identityOf(st));
-                }
-            }
-            opened.push_back({folder.path, std::move(fd), std::move(chain)});
-        }
-    };
-    // A whole reading shares the folders out among a few threads.
-    const size_t shares = order.size() >= 4000 ? 4 : 1;
-    std::vector<Found> found(shares);
-    std::vector<std::thread> helpers;
-    for (size_t share = 1; share < shares; ++share)
-        helpers.emplace_back(work, order.size() * share / shares, order.size() * (share + 1) / shares,
-                             std::ref(found[share]));
-    work(0, order.size() / shares, found[0]);
-    for (std::thread &helper : helpers)
-        helper.join();
-    std::vector<QByteArray> missing;
-    for (Found &share : found) {
-        for (const auto &[ref, id] : share.named)
-            ref.part->named.emplace_back(id, ref.index);
-        for (const auto &[ref, id] : share.listed)
-            ref.part->listed.emplace_back(id, ref.index);
-        for (const auto &[part, chain] : share.holders)
-            part->holders.insert(part->holders.end(), chain.begin(), chain.end());
-        missing.insert(missing.end(), share.missing.begin(), share.missing.end());
-    }
-    for (const auto &part : parts) {
-        if (!part)
-            continue;
-        std::sort(part->holders.begin(), part->holders.end());
-        part->holders.erase(std::unique(part->holders.begin(), part->holders.end()), part->holders.end());
-    }
-    return missing;
+    return [this, root](std::vector<packages::FolderLook> &folders) { packages::lookAt(root, folders, m_stop); };
 }
 
-bool PackageDatabase::Reader::watchMissing(int root, const std::vector<QByteArray> &folders)
+bool PackageDatabase::Reader::takeIn(int root, const std::vector<QByteArray> &names,
+                                     std::vector<std::optional<packages::List>> lists,
+                                     const std::vector<QByteArray> &again)
+{
+    QSet<QString> gone;
+    std::vector<packages::List> read;
+    std::vector<QByteArrayView> watched;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (lists[i]) {
+            read.push_back(std::move(*lists[i]));
+        } else {
+            gone.insert(QString::fromUtf8(names[i].chopped(int(qstrlen(".list")))));
+        }
+    }
+    m_index = PackageIndex::changed(*m_index, gone, read, again, lookBelow(root));
+    // The folders new lists name, and those looked at again, watched (again).
+    for (const packages::List &list : read) {
+        const auto folders = PackageIndex::foldersOf(list.text);
+        watched.insert(watched.end(), folders.begin(), folders.end());
+    }
+    for (const QByteArray &path : again) {
+        const auto folders = m_index->folders(path);
+        watched.insert(watched.end(), folders.begin(), folders.end());
+    }
+    const bool came = watchListed(root, watched);
+    std::lock_guard lock(m_watchMutex);
+    return !came && !m_watch.raced();
+}
+
+std::vector<QByteArray> PackageDatabase::Reader::spelledFolders(const std::set<QByteArray> &changed) const
+{
+    std::vector<QByteArray> spelled;
+    const auto related = [](const QByteArray &a, const QByteArray &b) {
+        return a == b || a.startsWith(b + '/') || b.startsWith(a + '/') || a == "/" || b == "/";
+    };
+    for (const QByteArray &path : changed) {
+        if (!m_rootBytes.isEmpty() && path != m_rootBytes && !path.startsWith(m_rootBytes + '/'))
+            continue;
+        QByteArray machine = path.mid(m_rootBytes.size());
+        if (machine.isEmpty())
+            machine = "/";
+        spelled.push_back(machine);
+        // What a link on the way leads to is spelled through the link.
+        for (const packages::TreeWays::Link &link : m_links)
+            if (related(machine, link.at) || related(machine, link.target))
+                spelled.push_back(link.spelled);
+    }
+    std::sort(spelled.begin(), spelled.end());
+    spelled.erase(std::unique(spelled.begin(), spelled.end()), spelled.end());
+    return spelled;
+}
+
+bool PackageDatabase::Reader::watchListed(int root, const std::vector<QByteArrayView> &folders)
 {
     if (!m_watched || folders.empty())
         return false;
-    // Each watched by its real path (a listed path may go through a link):
-    // the nearest folder there, and the names still to come below it.
+    // Each by its real path, and every link on its way as itself, so that a
+    // link that dangles is watched where it is and its target seen to come.
+    const auto index = m_index;
+    packages::TreeWays ways(m_rootBytes, [&index](QByteArrayView path) { return index->isPlain(path); });
     std::set<QByteArray> targets;
-    for (const QByteArray &folder : folders) {
-        QByteArray there = folder;
-        QByteArray rest;
-        DatabaseFd opened;
-        while (!opened.valid() && there.size() > 1) {
-            const qsizetype slash = there.lastIndexOf('/');
-            rest = there.mid(slash) + rest;
-            there = slash <= 0 ? QByteArrayLiteral("/") : there.left(slash);
-            opened = openInTree(root, there);
-        }
-        char real[PATH_MAX];
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(opened.get());
-        const ssize_t length = opened.valid() ? ::readlink(self.constData(), real, sizeof(real) - 1) : -1;
-        if (length <= 0) {
-            m_unwatched = true;
-            continue;
-        }
-        const QByteArray at(real, length);
-        targets.insert((at == "/" ? QByteArray() : at) + rest);
+    for (const QByteArrayView folder : folders)
+        targets.insert(m_rootBytes + ways.realOf(folder.toByteArray()));
+    for (const packages::TreeWays::Link &link : ways.links()) {
+        targets.insert(m_rootBytes + link.at);
+        const auto known = std::find_if(m_links.begin(), m_links.end(),
+                                        [&](const packages::TreeWays::Link &l) { return l.spelled == link.spelled; });
+        if (known == m_links.end())
+            m_links.push_back(link);
+        else
+            *known = link;
     }
     std::vector<ChangeWatch::Target> watched;
+    watched.reserve(targets.size());
     for (const QByteArray &target : targets)
-        watched.push_back({target, false});
+        watched.push_back({target, false, ChangeWatch::Reach::AsFarAsItGoes});
+    bool set = false;
     {
         std::lock_guard lock(m_watchMutex);
-        if (!m_watch.add(watched))
-            m_unwatched = true;
+        set = m_watch.add(watched);
+    }
+    if (!set) {
+        // The kernel will not watch them (out of watches): compared instead,
+        // which holds the deed's question until they are watched again.
+        m_watched = false;
+        m_unwatched = true;
+        return false;
     }
     // Come between the reading and the watch: no event tells it.
-    for (const QByteArray &folder : folders)
-        if (openInTree(root, folder).valid())
+    std::vector<QByteArrayView> asked = folders;
+    std::sort(asked.begin(), asked.end());
+    for (const QByteArrayView folder : m_index->missingFolders())
+        if (std::binary_search(asked.begin(), asked.end(), folder)
+            && packages::openInTree(root, folder.toByteArray()).valid())
             return true;
     return false;
 }
 
-std::shared_ptr<PackageDatabase::Base> PackageDatabase::Reader::readBase(int root, const Snapshot &lists) const
+std::shared_ptr<PackageDatabase::Base> PackageDatabase::Reader::readBase(int root, const PackageIndex &lists) const
 {
     auto base = std::make_shared<Base>();
     struct stat rootStatus {};
@@ -1092,14 +625,14 @@ std::shared_ptr<PackageDatabase::Base> PackageDatabase::Reader::readBase(int roo
     qsizetype budget = kMaxStateFolders;
     for (const QString &state : stateFolders()) {
         const QByteArray machine = QFile::encodeName(state);
-        const DatabaseFd opened = openInTree(root, machine);
+        const Fd opened = packages::openInTree(root, machine);
         struct stat st {};
         if (!opened.valid() || ::fstat(opened.get(), &st) != 0)
             continue;
         base->stateText.push_back(machine);
         base->state.insert(identityOf(st));
-        addTree(opened.get(), st, base->stateTrees, 0, budget);
-        walkUp(opened.get(), [&](const Identity &id, int) {
+        packages::addTree(opened.get(), st, base->stateTrees, 0, budget);
+        packages::walkUp(opened.get(), [&](const Identity &id, int) {
             base->holders.insert(id);
             return id != top;
         });
@@ -1119,9 +652,9 @@ std::shared_ptr<PackageDatabase::Base> PackageDatabase::Reader::readBase(int roo
     base->root = m_root;
     base->places = places;
     for (const QByteArray &place : places) {
-        const DatabaseFd opened = openInTree(root, place);
+        const Fd opened = packages::openInTree(root, place);
         struct stat st {};
-        if (opened.valid() && ::fstat(opened.get(), &st) == 0 && !lists.holders.contains(identityOf(st))
+        if (opened.valid() && ::fstat(opened.get(), &st) == 0 && !lists.holds(identityOf(st))
             && !base->holders.contains(identityOf(st)) && !base->stateTrees.contains(identityOf(st)))
             base->people.insert(identityOf(st));
     }
@@ -1130,14 +663,15 @@ std::shared_ptr<PackageDatabase::Base> PackageDatabase::Reader::readBase(int roo
 
 std::shared_ptr<const QHash<QString, qint64>> PackageDatabase::Reader::readStatus(int root) const
 {
-    const DatabaseFd dpkg = openInTree(root, kDpkg);
-    const auto text = dpkg.valid() ? readWhole(dpkg.get(), "status") : std::nullopt;
-    return std::make_shared<const QHash<QString, qint64>>(text ? installedSizes(*text) : QHash<QString, qint64>());
+    const Fd dpkg = packages::openInTree(root, kDpkg);
+    const auto text = dpkg.valid() ? packages::readWhole(dpkg.get(), "status") : std::nullopt;
+    return std::make_shared<const QHash<QString, qint64>>(text ? packages::installedSizes(*text)
+                                                               : QHash<QString, qint64>());
 }
 
 bool PackageDatabase::Reader::updatesPending(int root) const
 {
-    const DatabaseFd updates = openInTree(root, kUpdates);
+    const Fd updates = packages::openInTree(root, kUpdates);
     return updates.valid() && !entriesOf(updates.get()).empty();
 }
 
@@ -1147,27 +681,9 @@ std::shared_ptr<PackageDatabase::Snapshot> PackageDatabase::Reader::combined(boo
     next->available = available;
     next->sound = sound();
     next->watched = m_watched && !m_unwatched;
+    next->index = m_index;
     next->base = m_base;
     next->installedBytes = m_installed;
-    size_t paths = 0;
-    for (const auto &[name, part] : m_parts)
-        paths += part->paths.size();
-    next->listed.reserve(qsizetype(paths));
-    next->byFolder.reserve(qsizetype(paths));
-    for (const auto &[name, part] : m_parts) {
-        const auto package = quint32(next->parts.size());
-        next->parts.push_back(part);
-        next->names.insert(part->package);
-        next->names.insert(part->package.section(QLatin1Char(':'), 0, 0));
-        for (const auto &[id, index] : part->listed)
-            next->listed.insert(id, package);
-        for (const auto &[id, index] : part->named) {
-            const QByteArrayView path = part->paths[index];
-            next->byFolder.insert(FolderName{id, path.sliced(path.lastIndexOf('/') + 1)}, package);
-        }
-        for (const Identity &id : part->holders)
-            next->holders.insert(id);
-    }
     return next;
 }
 
@@ -1189,6 +705,7 @@ void PackageDatabase::Reader::publish(std::shared_ptr<Snapshot> next)
         m_snapshot = std::move(next);
         ++m_generation;
     }
+    m_trim = true;
     m_published.notify_all();
 }
 
@@ -1197,23 +714,19 @@ void PackageDatabase::Reader::readChanged(const ChangeWatch::Changes &changes)
     bool whole = changes.way;
     for (const size_t target : changes.targets)
         whole = whole || target != StatusTarget;
-    if (whole) {
+    const Fd root = whole ? Fd() : packages::openRoot(m_root);
+    if (whole || !root.valid()) {
         readAll();
         return;
     }
-    const DatabaseFd root = openRoot(m_root);
-    if (!root.valid()) {
-        readAll();
-        return;
-    }
-    std::vector<QByteArray> lists;
+    std::vector<QByteArray> names;
     bool updates = false;
     for (const auto &[target, name] : changes.entries) {
         if (target == UpdatesTarget) {
             updates = true;
-        } else if (endsWith(name.constData(), ".list")) {
-            lists.push_back(name);
-        } else if (endsWith(name.constData(), ".list-new")) {
+        } else if (packages::endsWith(name.constData(), ".list")) {
+            names.push_back(name);
+        } else if (packages::endsWith(name.constData(), ".list-new")) {
             struct stat st {};
             if (::lstat((m_rootBytes + kInfo + '/' + name).constData(), &st) == 0)
                 m_newLists.insert(name);
@@ -1224,47 +737,44 @@ void PackageDatabase::Reader::readChanged(const ChangeWatch::Changes &changes)
     if (updates)
         m_updates = updatesPending(root.get());
     const bool status = changes.targets.count(StatusTarget) > 0;
-    if (lists.empty() && !status) {
-        m_busy = m_updates || !m_newLists.empty();
-        return;
-    }
-    if (!lists.empty()) {
-        const DatabaseFd info = openInTree(root.get(), kInfo, O_RDONLY);
+    std::vector<std::optional<packages::List>> lists;
+    if (!names.empty()) {
+        const Fd info = packages::openInTree(root.get(), kInfo, O_RDONLY);
         if (!info.valid()) {
             readAll();
             return;
         }
-        auto parts = readLists(info.get(), lists);
-        // Told of a write that left a list as it was read: nothing to do.
-        for (size_t i = 0; i < lists.size(); ++i) {
-            const auto known = m_parts.find(lists[i]);
-            if (parts[i] && known != m_parts.end() && known->second->text == parts[i]->text
-                && known->second->status.st_ino == parts[i]->status.st_ino) {
-                parts.erase(parts.begin() + qsizetype(i));
+        std::map<QByteArray, Seen> before;
+        for (const QByteArray &name : names)
+            if (const auto known = m_lists.find(name); known != m_lists.end())
+                before.insert(*known);
+        lists = readLists(info.get(), names);
+        // Told of a write that left a list as it was read, or of a list
+        // never read that is not there: nothing to do.
+        for (size_t i = 0; i < names.size(); ++i) {
+            const auto was = before.find(names[i]);
+            const auto now = m_lists.find(names[i]);
+            const bool same = lists[i] ? was != before.end() && was->second.hash == now->second.hash
+                    && was->second.status.st_ino == now->second.status.st_ino
+                                       : was == before.end();
+            if (same) {
                 lists.erase(lists.begin() + qsizetype(i));
+                names.erase(names.begin() + qsizetype(i));
                 --i;
             }
         }
-        if (parts.empty() && !status) {
-            m_busy = m_updates || !m_newLists.empty();
-            return;
-        }
-        const bool came = watchMissing(root.get(), resolve(root.get(), parts));
-        bool raced = false;
-        {
-            std::lock_guard lock(m_watchMutex);
-            raced = m_watch.raced();
-        }
-        if (came || raced) {
-            readAll();
-            return;
-        }
-        for (size_t i = 0; i < lists.size(); ++i) {
-            if (parts[i])
-                m_parts[lists[i]] = parts[i];
-            else
-                m_parts.erase(lists[i]);
-        }
+    }
+    const std::vector<QByteArray> again = spelledFolders(changes.paths);
+    if (names.empty() && again.empty() && !status) {
+        // An unreadable list gone or mended changes the snapshot's soundness alone.
+        if (m_snapshot->sound != sound())
+            publish(combined(m_available));
+        m_busy = m_updates || !m_newLists.empty();
+        return;
+    }
+    if ((!names.empty() || !again.empty()) && !takeIn(root.get(), names, std::move(lists), again)) {
+        readAll();
+        return;
     }
     if (status)
         m_installed = readStatus(root.get());
@@ -1273,9 +783,9 @@ void PackageDatabase::Reader::readChanged(const ChangeWatch::Changes &changes)
 
 void PackageDatabase::Reader::compareStatus()
 {
-    const DatabaseFd root = openRoot(m_root);
-    if (!root.valid() || !(seenNow(root.get()) == m_seen)
-        || m_linked != (linkOnTheWay(m_rootBytes + kInfo) || linkOnTheWay(m_rootBytes + kStatus))) {
+    const Fd root = packages::openRoot(m_root);
+    if (!root.valid() || !(placeNow(root.get()) == m_place)
+        || m_linked != (packages::linkOnTheWay(m_rootBytes + kInfo) || packages::linkOnTheWay(m_rootBytes + kStatus))) {
         readAll();
         return;
     }
@@ -1290,74 +800,68 @@ void PackageDatabase::Reader::compareStatus()
         m_statusSeen = status;
         m_installed = readStatus(root.get());
     }
-    const DatabaseFd info = openInTree(root.get(), kInfo, O_RDONLY);
+    const Fd info = packages::openInTree(root.get(), kInfo, O_RDONLY);
     std::vector<QByteArray> changed;
     std::set<QByteArray> present;
     m_newLists.clear();
     if (info.valid()) {
-        for (QByteArray &name : entriesOf(info.get())) {
-            if (endsWith(name.constData(), ".list-new")) {
+        for (QByteArray &name : packages::entriesOf(info.get())) {
+            if (packages::endsWith(name.constData(), ".list-new")) {
                 m_newLists.insert(std::move(name));
                 continue;
             }
-            if (!endsWith(name.constData(), ".list"))
+            if (!packages::endsWith(name.constData(), ".list"))
                 continue;
             struct stat st {};
             if (::fstatat(info.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            const auto known = m_parts.find(name);
-            const bool same = known != m_parts.end() && known->second->status.st_ino == st.st_ino
-                && known->second->status.st_size == st.st_size
-                && nanoseconds(known->second->status.st_mtim) == nanoseconds(st.st_mtim)
-                && nanoseconds(known->second->status.st_ctim) == nanoseconds(st.st_ctim);
+            const auto known = m_lists.find(name);
+            const bool same = known != m_lists.end() && known->second.status.st_ino == st.st_ino
+                && known->second.status.st_size == st.st_size
+                && nanoseconds(known->second.status.st_mtim) == nanoseconds(st.st_mtim)
+                && nanoseconds(known->second.status.st_ctim) == nanoseconds(st.st_ctim);
             // Changed within a tick of its reading (or stamped in the future):
             // its times cannot tell a later change, so it is read again, alone.
-            const bool racy = known != m_parts.end()
+            const bool racy = known != m_lists.end()
                 && std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim))
-                    > nanoseconds(known->second->readAt) - kRacyNanoseconds;
+                    > nanoseconds(known->second.readAt) - kRacyNanoseconds;
             if (!same || racy)
                 changed.push_back(name);
             present.insert(std::move(name));
         }
     }
-    bool gone = false;
-    for (auto it = m_parts.begin(); it != m_parts.end();) {
-        if (present.count(it->first)) {
-            ++it;
-        } else {
-            it = m_parts.erase(it);
-            gone = true;
-        }
-    }
+    std::vector<QByteArray> names;
+    for (const auto &[name, seen] : m_lists)
+        if (!present.count(name))
+            names.push_back(name);
+    std::vector<std::optional<packages::List>> lists(names.size());
+    for (const QByteArray &name : names)
+        m_lists.erase(name);
     m_updates = updatesPending(root.get());
-    if (changed.empty() && !gone && !statusChanged) {
-        m_busy = m_updates || !m_newLists.empty();
-        return;
-    }
-    const auto parts = readLists(info.get(), changed);
-    bool differs = gone || statusChanged;
-    std::vector<std::shared_ptr<Part>> toResolve;
-    for (size_t i = 0; i < changed.size(); ++i) {
-        const auto known = m_parts.find(changed[i]);
-        // Read again for its time stamps alone and found the same: kept as it was.
-        if (parts[i] && known != m_parts.end() && known->second->text == parts[i]->text
-            && known->second->status.st_ino == parts[i]->status.st_ino) {
-            known->second->readAt = parts[i]->readAt;
-            known->second->status = parts[i]->status;
-            continue;
-        }
-        differs = true;
-        if (parts[i]) {
-            toResolve.push_back(parts[i]);
-            m_parts[changed[i]] = parts[i];
-        } else {
-            m_parts.erase(changed[i]);
+    if (!changed.empty()) {
+        std::map<QByteArray, Seen> before;
+        for (const QByteArray &name : changed)
+            if (const auto known = m_lists.find(name); known != m_lists.end())
+                before.insert(*known);
+        auto read = readLists(info.get(), changed);
+        for (size_t i = 0; i < changed.size(); ++i) {
+            // Read again for its time stamps alone and found the same: kept as it was.
+            const auto was = before.find(changed[i]);
+            if (read[i] && was != before.end() && was->second.hash == m_lists[changed[i]].hash
+                && was->second.status.st_ino == m_lists[changed[i]].status.st_ino)
+                continue;
+            names.push_back(changed[i]);
+            lists.push_back(std::move(read[i]));
         }
     }
     m_busy = m_updates || !m_newLists.empty();
-    if (!differs)
+    if (names.empty() && !statusChanged) {
+        if (m_snapshot->sound != sound())
+            publish(combined(m_available));
         return;
-    resolve(root.get(), toResolve);
+    }
+    if (!names.empty())
+        takeIn(root.get(), names, std::move(lists), {});
     publish(combined(m_available));
 }
 
@@ -1425,17 +929,15 @@ QByteArray PackageDatabase::machinePath(const QString &path) const
 QString PackageDatabase::owner(const QString &path) const
 {
     const auto snapshot = latest();
-    const QByteArray key = withoutTrailingSlashes(machinePath(path));
-    const DatabaseFd folder = openFolderOf(m_root, key);
+    const QByteArray key = packages::withoutTrailingSlashes(machinePath(path));
+    const Fd folder = packages::openFolderOf(m_root, key);
     const QByteArray name = key.mid(key.lastIndexOf('/') + 1);
     struct stat st {};
     if (folder.valid() && ::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         if (const auto package = snapshot->packageAt(folder.get(), name, st))
-            return snapshot->package(*package);
-    const auto &entries = snapshot->entries();
-    const auto it = std::lower_bound(entries.begin(), entries.end(), QByteArrayView(key),
-                                     [](const Snapshot::Entry &e, QByteArrayView k) { return e.path < k; });
-    return it != entries.end() && it->path == key ? snapshot->package(it->package) : QString();
+            return snapshot->index->package(*package);
+    const auto package = snapshot->index->packageByText(key);
+    return package ? snapshot->index->package(*package) : QString();
 }
 
 bool PackageDatabase::holdsPackagedFiles(const QString &path) const
@@ -1444,14 +946,13 @@ bool PackageDatabase::holdsPackagedFiles(const QString &path) const
     // Every change made before the question is read: only an unsound
     // reading or dpkg at work leave the lists short of the truth.
     const bool settled = snapshot->sound && !m_reader->busy();
-    const QByteArray key = withoutTrailingSlashes(machinePath(path));
+    const QByteArray key = packages::withoutTrailingSlashes(machinePath(path));
     if (key == "/" || key.isEmpty())
-        return !snapshot->listed.isEmpty() || !snapshot->byFolder.isEmpty() || !snapshot->base->state.isEmpty()
-            || !settled;
+        return !snapshot->index->empty() || !snapshot->base->state.isEmpty() || !settled;
     if (snapshot->holdsByText(key))
         return true;
     // By identity: the item's folder reached as the system reaches it.
-    const DatabaseFd folder = openFolderOf(m_root, key);
+    const Fd folder = packages::openFolderOf(m_root, key);
     const QByteArray name = key.mid(key.lastIndexOf('/') + 1);
     struct stat st {};
     if (!folder.valid() || ::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -1474,14 +975,14 @@ std::optional<qint64> PackageDatabase::installedSize(const QString &package) con
 
 bool PackageDatabase::isInstalled(const QString &package) const
 {
-    return !package.isEmpty() && latest()->names.contains(package);
+    return !package.isEmpty() && latest()->index->isInstalled(package);
 }
 
 bool PackageDatabase::isNamedByPackages(const QString &path) const
 {
     if (holdsPackagedFiles(path))
         return true;
-    const QByteArray key = withoutTrailingSlashes(machinePath(path));
+    const QByteArray key = packages::withoutTrailingSlashes(machinePath(path));
     const QString name = QFile::decodeName(key.mid(key.lastIndexOf('/') + 1));
     if (isInstalled(name))
         return true;
@@ -1492,7 +993,7 @@ bool PackageDatabase::isNamedByPackages(const QString &path) const
                              QDir::Files);
     for (const QString &script : scripts) {
         QFile file(info + QLatin1Char('/') + script);
-        if (file.open(QIODevice::ReadOnly) && namesPath(file.readAll(), key))
+        if (file.open(QIODevice::ReadOnly) && packages::namesPath(file.readAll(), key))
             return true;
     }
     return false;
@@ -1501,19 +1002,16 @@ bool PackageDatabase::isNamedByPackages(const QString &path) const
 QHash<QString, QStringList> PackageDatabase::programsByName() const
 {
     const auto snapshot = latest();
+    const PackageIndex &index = *snapshot->index;
     QHash<QString, QStringList> programs;
-    for (const auto &part : snapshot->parts) {
-        for (const QByteArrayView path : part->paths) {
-            const qsizetype slash = path.lastIndexOf('/');
-            const qsizetype above = slash > 0 ? path.first(slash).lastIndexOf('/') : -1;
-            if (above < 0)
-                continue;
-            const QByteArrayView folder = path.sliced(above + 1, slash - above - 1);
-            if (folder != "bin" && folder != "sbin" && folder != "games" && folder != "libexec")
-                continue;
-            QStringList &owners = programs[QString::fromUtf8(path.sliced(slash + 1)).toLower()];
-            if (!owners.contains(part->package))
-                owners.append(part->package);
+    for (const QByteArrayView folder : index.folders()) {
+        const QByteArrayView name = folder.sliced(folder.lastIndexOf('/') + 1);
+        if (name != "bin" && name != "sbin" && name != "games" && name != "libexec")
+            continue;
+        for (const auto &[program, package] : index.itemsIn(folder)) {
+            QStringList &owners = programs[QString::fromUtf8(program).toLower()];
+            if (!owners.contains(index.package(package)))
+                owners.append(index.package(package));
         }
     }
     return programs;

@@ -27,11 +27,13 @@
 //
 // The lists are a snapshot, read in the background: once whole at start,
 // then again for what changed (a changed list alone, the status file alone,
-// everything when a folder on the way to them changed or was mounted over),
-// as the kernel tells it (ChangeWatch); the new snapshot is swapped in whole.
-// Where that cannot be watched, the lists' status (size, times, inode) is
-// compared with the one last read instead, a list changed too close to its
-// reading read again at the next comparison, and only it.
+// a listed folder that moved, was replaced, went or came, with what lies
+// below it; everything when a folder on the way to the lists changed or was
+// mounted over), as the kernel tells it (ChangeWatch); the new snapshot is
+// swapped in whole. A listed folder this user may not reach is left as it
+// is. Where the lists cannot be watched, their status (size, times, inode)
+// is compared with the one last read instead, a list changed too close to
+// its reading read again at the next comparison, and only it.
 //
 // The deed's question (an item already found) never waits on a reading but
 // the first. While the lists are not known to be the lists now (a change not
@@ -94,7 +96,6 @@ public:
     bool settled() const;
 
 private:
-    struct Part;
     struct Base;
     struct Snapshot;
     class Reader;

@@ -191,6 +191,37 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftoverCase{"TheProgramsOwnFolder", "opt/Foo/foo-bin", "opt/Foo", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A listed folder replaced by a copy of itself, as a restore from a backup
+// does: the files it lists in the copy stay, at once and once the helper
+// has read it again; what no list names in it still goes.
+TEST(HelperPackagedFolder, ReplacedByItsCopyKeepsItsListedFiles)
+{
+    HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    const QString r = helper.root();
+    const QString pkg = r + QStringLiteral("/srv/pkg");
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"), packagelists::kListedFolderList);
+    for (const char *name : {"a", "b", "own"})
+        testsupport::writeFile(pkg + QStringLiteral("/d0/") + QLatin1String(name), "x");
+    ASSERT_TRUE(haveListsSettled(helper));
+    ASSERT_TRUE(packagelists::replaceByItsCopy(pkg + QStringLiteral("/d0")));
+    const auto deletes = [&](const char *name) {
+        HelperClient client(helper.socketPath());
+        const QString item = pkg + QStringLiteral("/d0/") + QLatin1String(name);
+        const auto outcome = client.waitFinished(client.operation({{item, {0, 0}}}, OperationType::Delete, 3));
+        EXPECT_TRUE(outcome.finished) << name;
+        return outcome.finished && outcome.finished->result && !QFileInfo::exists(item);
+    };
+    EXPECT_FALSE(deletes("a"));
+    EXPECT_TRUE(QFileInfo::exists(pkg + QStringLiteral("/d0/a")));
+    ASSERT_TRUE(haveListsSettled(helper));
+    EXPECT_FALSE(deletes("a"));
+    EXPECT_FALSE(deletes("b"));
+    EXPECT_TRUE(deletes("own"));
+    EXPECT_TRUE(QFileInfo::exists(pkg + QStringLiteral("/d0/a")));
+    EXPECT_TRUE(QFileInfo::exists(pkg + QStringLiteral("/d0/b")));
+}
+
 namespace {
 
 QByteArray packageFileText(const QString &path)

@@ -18,9 +18,11 @@
 #include <tuple>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -365,6 +367,166 @@ TEST_P(UnsoundLists, HoldEverythingOutsidePeoplesPlaces)
 INSTANTIATE_TEST_SUITE_P(Ways, UnsoundLists, ::testing::ValuesIn(kUnsound),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// An unreadable list that goes, or is mended, keeps the lists from being
+// sound no longer: what no list names outside people's places goes again.
+struct UnreadableCase {
+    const char *name;
+    bool (*make)(const QString &list);
+    bool (*undo)(const QString &list);
+};
+
+void PrintTo(const UnreadableCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+bool removeAny(const QString &list)
+{
+    return QFile::remove(list) || QDir(list).removeRecursively();
+}
+
+bool mend(const QString &list)
+{
+    if (!removeAny(list))
+        return false;
+    testsupport::writeFile(list, "/.\n/opt/tool/run\n");
+    return true;
+}
+
+bool danglingLink(const QString &list)
+{
+    return QFile::link(QFileInfo(list).path() + QStringLiteral("/nowhere"), list);
+}
+
+bool pipeInPlace(const QString &list)
+{
+    return ::mkfifo(QFile::encodeName(list).constData(), 0644) == 0;
+}
+
+bool folderInPlace(const QString &list)
+{
+    return QDir().mkpath(list);
+}
+
+const UnreadableCase kUnreadable[] = {
+    {"DanglingLinkRemoved", danglingLink, removeAny}, {"DanglingLinkMended", danglingLink, mend},
+    {"FolderRemoved", folderInPlace, removeAny},      {"FolderMended", folderInPlace, mend},
+    {"PipeRemoved", pipeInPlace, removeAny},          {"PipeMended", pipeInPlace, mend},
+};
+
+class UnreadableListUndone : public PackageDatabaseTest, public ::testing::WithParamInterface<UnreadableCase>
+{};
+
+TEST_P(UnreadableListUndone, NoLongerHoldsTheDatabase)
+{
+    const QString r = dir.path();
+    const QString own = r + QStringLiteral("/opt/own/file");
+    testsupport::writeFile(own, "unlisted");
+    testsupport::writeFile(r + QStringLiteral("/opt/tool/run"), "packaged");
+    const QString list = r + QStringLiteral("/var/lib/dpkg/info/tool.list");
+    ASSERT_TRUE(GetParam().make(list));
+    const PackageDatabase db(r);
+    EXPECT_TRUE(deedHolds(db, own));
+    EXPECT_FALSE(db.settled());
+    ASSERT_TRUE(GetParam().undo(list));
+    ASSERT_TRUE(settles(db));
+    EXPECT_FALSE(deedHolds(db, own));
+    EXPECT_EQ(deedHolds(db, r + QStringLiteral("/opt/tool/run")), QFileInfo::exists(list));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableListUndone, ::testing::ValuesIn(kUnreadable),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A listed folder whose way ends in a link to nothing (a tree's "bin ->
+// usr/bin" with no usr/bin yet) keeps nothing else from being watched and
+// answered; the folder its link names is watched for, and held once it comes.
+TEST_F(PackageDatabaseTest, ADanglingListedFolderHoldsOnlyWhatComesBehindIt)
+{
+    const QString r = dir.path();
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"), "/.\n/bin\n/bin/tool\n/bin/tool/run\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("usr/bin"), r + QStringLiteral("/bin")));
+    const QString own = r + QStringLiteral("/opt/own/file");
+    testsupport::writeFile(own, "unlisted");
+    const PackageDatabase db(r);
+    ASSERT_TRUE(settles(db));
+    EXPECT_FALSE(deedHolds(db, own));
+    const QString run = r + QStringLiteral("/usr/bin/tool/run");
+    testsupport::writeFile(run, "packaged");
+    testsupport::writeFile(r + QStringLiteral("/usr/bin/tool/own"), "unlisted");
+    EXPECT_TRUE(deedHolds(db, run));
+    ASSERT_TRUE(settles(db));
+    EXPECT_TRUE(deedHolds(db, run));
+    EXPECT_FALSE(deedHolds(db, r + QStringLiteral("/usr/bin/tool/own")));
+    EXPECT_EQ(db.owner(run), QStringLiteral("tool"));
+}
+
+// A listed folder replaced by a copy of itself, as a restore from a backup
+// does: its listed names are held at once and by the folder now there.
+TEST_F(PackageDatabaseTest, AListedFolderReplacedByItsCopyIsHeldAgain)
+{
+    const QString r = dir.path();
+    const QString pkg = r + QStringLiteral("/srv/pkg");
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/tool.list"), packagelists::kListedFolderList);
+    testsupport::writeFile(pkg + QStringLiteral("/d0/a"), "packaged");
+    testsupport::writeFile(pkg + QStringLiteral("/d0/b"), "packaged");
+    testsupport::writeFile(pkg + QStringLiteral("/d0/own"), "unlisted");
+    const PackageDatabase db(r);
+    ASSERT_TRUE(settles(db));
+    ASSERT_TRUE(packagelists::replaceByItsCopy(pkg + QStringLiteral("/d0")));
+    EXPECT_TRUE(deedHolds(db, pkg + QStringLiteral("/d0/a")));
+    ASSERT_TRUE(settles(db));
+    EXPECT_TRUE(deedHolds(db, pkg + QStringLiteral("/d0/a")));
+    EXPECT_TRUE(deedHolds(db, pkg + QStringLiteral("/d0/b")));
+    EXPECT_FALSE(deedHolds(db, pkg + QStringLiteral("/d0/own")));
+    EXPECT_FALSE(deedHolds(db, pkg + QStringLiteral("/d0.old/a")));
+}
+
+// Read as an ordinary user, who may not look into a listed folder root
+// keeps to itself: the reading ends, is sound, and rests.
+TEST_F(PackageDatabaseTest, AReadingAsAUserWhoMayNotReadEveryListedFolderEndsAndRests)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a folder another user may not read";
+    const QString r = dir.path();
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/policy.list"),
+                           "/.\n/srv\n/srv/closed\n/srv/closed/inner\n/srv/closed/inner/rule\n/srv/open/file\n");
+    testsupport::writeFile(r + QStringLiteral("/srv/closed/inner/rule"), "packaged");
+    testsupport::writeFile(r + QStringLiteral("/srv/open/file"), "packaged");
+    testsupport::writeFile(r + QStringLiteral("/srv/open/own"), "unlisted");
+    ASSERT_EQ(::chmod(QFile::encodeName(r).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(r + QStringLiteral("/srv/closed")).constData(), 0700), 0);
+    constexpr uid_t kUser = 65534;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // System calls and the database alone: no event loop in a forked child.
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0
+            || ::setresuid(kUser, kUser, kUser) != 0)
+            ::_exit(10);
+        const PackageDatabase db(r);
+        bool settled = false;
+        for (int i = 0; i < 2000 && !(settled = db.settled()); ++i)
+            ::usleep(10'000);
+        if (!settled)
+            ::_exit(11);
+        const quint64 read = db.generation();
+        // A question by path waits for a round of the reading thread: one
+        // that finds nothing to read.
+        if (!db.holdsPackagedFiles(r + QStringLiteral("/srv/open/file")))
+            ::_exit(12);
+        if (db.generation() != read || !db.settled())
+            ::_exit(13);
+        if (deedHolds(db, r + QStringLiteral("/srv/open/own")) || !deedHolds(db, r + QStringLiteral("/srv/open/file")))
+            ::_exit(14);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 11: never settled; 13: read again with nothing changed.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Through a link on the way the lists are still read, and compared for
 // changes, for what they tell of packages.
 TEST_F(PackageDatabaseTest, ListsReadThroughALinkAreStillComparedForChanges)
@@ -656,5 +818,29 @@ INSTANTIATE_TEST_SUITE_P(Paths, PackageClaims,
                                            ClaimCase{"/var/cache/pyc", true}, ClaimCase{"/var/lib/vim", true},
                                            ClaimCase{"/var/lib/python3", false}, ClaimCase{"/var/lib/pyth", false},
                                            ClaimCase{"/var/lib/myeditor", false}));
+
+// The programs the lists name, by file name without case: whatever lies in
+// a folder named bin, sbin, games or libexec, whether or not it is there.
+TEST_F(PackageDatabaseTest, ProgramsAreTheListedFilesOfProgramFolders)
+{
+    const QString r = dir.path();
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/git.list"),
+                           "/.\n/usr\n/usr/bin\n/usr/bin/git\n/usr/lib/git-core\n/usr/libexec/git-core\n"
+                           "/usr/share/doc/git/README\n");
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/git-gui.list"),
+                           "/.\n/usr/bin/git\n/usr/bin/Git-GUI\n");
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/bsdgames.list"), "/.\n/usr/games/Tetris-BSD\n");
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/mount.list"), "/.\n/sbin/losetup\n");
+    const PackageDatabase db(r);
+    QHash<QString, QStringList> programs = db.programsByName();
+    for (QStringList &owners : programs)
+        owners.sort();
+    const QHash<QString, QStringList> want{{QStringLiteral("git"), {QStringLiteral("git"), QStringLiteral("git-gui")}},
+                                           {QStringLiteral("git-gui"), {QStringLiteral("git-gui")}},
+                                           {QStringLiteral("git-core"), {QStringLiteral("git")}},
+                                           {QStringLiteral("tetris-bsd"), {QStringLiteral("bsdgames")}},
+                                           {QStringLiteral("losetup"), {QStringLiteral("mount")}}};
+    EXPECT_EQ(programs, want);
+}
 
 } // namespace

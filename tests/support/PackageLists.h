@@ -2,6 +2,9 @@
 
 #include "support/TestSupport.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QString>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -41,6 +44,21 @@ inline void waitUntilChangesAreOld()
     };
     const qint64 last = now();
     ASSERT_TRUE(testsupport::spinUntil([&] { return now() > last + 200'000'000; }));
+}
+
+// A package's listed folder under `root`, with two listed files and one of
+// no list's in it, as the list ROOT/var/lib/dpkg/info/tool.list names it.
+inline const char kListedFolderList[] = "/.\n/srv\n/srv/pkg\n/srv/pkg/d0\n/srv/pkg/d0/a\n/srv/pkg/d0/b\n";
+
+// Replaces `folder` by a copy of itself, as a restore from a backup does:
+// cp -a FOLDER FOLDER.new && mv FOLDER FOLDER.old && mv FOLDER.new FOLDER.
+inline bool replaceByItsCopy(const QString &folder)
+{
+    return QProcess::execute(QStringLiteral("cp"),
+                             {QStringLiteral("-a"), QStringLiteral("--"), folder, folder + QStringLiteral(".new")})
+        == 0
+        && QFile::rename(folder, folder + QStringLiteral(".old"))
+        && QFile::rename(folder + QStringLiteral(".new"), folder);
 }
 
 } // namespace packagelists
