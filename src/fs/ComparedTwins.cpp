@@ -1,90 +1,13 @@
 #include "fs/ComparedTwins.h"
 
-#include "privileged/HelperMessage.h"
+#include "fs/SeenRecord.h"
 
 #include <QJsonArray>
 
 namespace {
 
-// Paths are the file system's bytes, which need not be UTF-8: each byte
-// outside the unreserved set travels as its escape.
-QString textOf(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toPercentEncoding("/"));
-}
-
-std::optional<QByteArray> bytesOf(const QJsonValue &value)
-{
-    if (!value.isString())
-        return std::nullopt;
-    const QString text = value.toString();
-    for (const QChar c : text)
-        if (c.unicode() > 0x7f)
-            return std::nullopt;
-    return QByteArray::fromPercentEncoding(text.toLatin1());
-}
-
-using privileged::integerOf;
-
-QJsonArray timeOf(qint64 sec, qint64 nsec)
-{
-    return {sec, nsec};
-}
-
-std::optional<std::pair<qint64, qint64>> timeFrom(const QJsonValue &value)
-{
-    const QJsonArray pair = value.toArray();
-    if (!value.isArray() || pair.size() != 2)
-        return std::nullopt;
-    const auto sec = integerOf(pair.at(0));
-    const auto nsec = integerOf(pair.at(1));
-    if (!sec || !nsec)
-        return std::nullopt;
-    return std::pair(*sec, *nsec);
-}
-
-QJsonObject statToJson(const SeenStat &stat)
-{
-    QJsonObject object{{QStringLiteral("type"), qint64(stat.type)},
-                       {QStringLiteral("dev"), qint64(stat.dev)},
-                       {QStringLiteral("ino"), qint64(stat.ino)},
-                       {QStringLiteral("size"), stat.size},
-                       {QStringLiteral("mtime"), timeOf(stat.mtimeSec, stat.mtimeNsec)},
-                       {QStringLiteral("ctime"), timeOf(stat.ctimeSec, stat.ctimeNsec)}};
-    if (stat.birth)
-        object.insert(QStringLiteral("birth"), timeOf(stat.birth->first, stat.birth->second));
-    return object;
-}
-
-std::optional<SeenStat> statFromJson(const QJsonValue &value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const auto type = integerOf(object.value(QStringLiteral("type")));
-    const auto dev = integerOf(object.value(QStringLiteral("dev")));
-    const auto ino = integerOf(object.value(QStringLiteral("ino")));
-    const auto size = integerOf(object.value(QStringLiteral("size")));
-    const auto mtime = timeFrom(object.value(QStringLiteral("mtime")));
-    const auto ctime = timeFrom(object.value(QStringLiteral("ctime")));
-    if (!type || !dev || !ino || !size || !mtime || !ctime)
-        return std::nullopt;
-    SeenStat stat;
-    stat.type = quint32(*type);
-    stat.dev = quint64(*dev);
-    stat.ino = quint64(*ino);
-    stat.size = *size;
-    stat.mtimeSec = mtime->first;
-    stat.mtimeNsec = mtime->second;
-    stat.ctimeSec = ctime->first;
-    stat.ctimeNsec = ctime->second;
-    if (object.contains(QStringLiteral("birth"))) {
-        stat.birth = timeFrom(object.value(QStringLiteral("birth")));
-        if (!stat.birth)
-            return std::nullopt;
-    }
-    return stat;
-}
+using SeenRecord::pathBytes;
+using SeenRecord::pathText;
 
 std::shared_ptr<const ComparedTwins::Held> held(const QByteArray &place)
 {
@@ -100,27 +23,27 @@ QJsonObject ComparedTwins::Record::toJson() const
 {
     QJsonArray entries;
     for (const OpenedItem::Compared &pair : compared)
-        entries.append(QJsonObject{{QStringLiteral("below"), textOf(pair.below)},
-                                   {QStringLiteral("ticked"), statToJson(pair.a)},
-                                   {QStringLiteral("kept"), statToJson(pair.b)}});
-    return {{QStringLiteral("kept"), textOf(keptPlace)},
-            {QStringLiteral("ticked"), textOf(tickedPlace)},
+        entries.append(QJsonObject{{QStringLiteral("below"), pathText(pair.below)},
+                                   {QStringLiteral("ticked"), SeenRecord::toJson(pair.a)},
+                                   {QStringLiteral("kept"), SeenRecord::toJson(pair.b)}});
+    return {{QStringLiteral("kept"), pathText(keptPlace)},
+            {QStringLiteral("ticked"), pathText(tickedPlace)},
             {QStringLiteral("entries"), entries}};
 }
 
 std::optional<ComparedTwins::Record> ComparedTwins::Record::fromJson(const QJsonObject &object)
 {
-    const auto kept = bytesOf(object.value(QStringLiteral("kept")));
-    const auto ticked = bytesOf(object.value(QStringLiteral("ticked")));
+    const auto kept = pathBytes(object.value(QStringLiteral("kept")));
+    const auto ticked = pathBytes(object.value(QStringLiteral("ticked")));
     const QJsonValue entries = object.value(QStringLiteral("entries"));
     if (!kept || !ticked || !kept->startsWith('/') || !ticked->startsWith('/') || !entries.isArray())
         return std::nullopt;
     Record record{*kept, *ticked, {}};
     for (const QJsonValue &entry : entries.toArray()) {
         const QJsonObject pair = entry.toObject();
-        const auto below = bytesOf(pair.value(QStringLiteral("below")));
-        const auto a = statFromJson(pair.value(QStringLiteral("ticked")));
-        const auto b = statFromJson(pair.value(QStringLiteral("kept")));
+        const auto below = pathBytes(pair.value(QStringLiteral("below")));
+        const auto a = SeenRecord::fromJson(pair.value(QStringLiteral("ticked")));
+        const auto b = SeenRecord::fromJson(pair.value(QStringLiteral("kept")));
         if (!entry.isObject() || !below || !a || !b)
             return std::nullopt;
         record.compared.append({*below, *a, *b});

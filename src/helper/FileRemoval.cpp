@@ -1,8 +1,10 @@
 #include "helper/FileRemoval.h"
 
 #include "fs/ComparedTwins.h"
+#include "fs/MachineLeftovers.h"
 #include "platform/PackageDatabase.h"
 
+#include <QFile>
 #include <QList>
 
 #include <cerrno>
@@ -45,7 +47,7 @@ QList<QByteArray> accountHomes()
 
 } // namespace
 
-Protection::Protection(const QString &root, const PackageDatabase *packages) : m_packages(packages)
+Protection::Protection(const QString &root, const PackageDatabase *packages) : m_root(root), m_packages(packages)
 {
     QList<QByteArray> bases{QByteArray()};
     QByteArray rootPath = root.toUtf8();
@@ -117,14 +119,28 @@ Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 
     if (freedBytes)
         *freedBytes = 0;
     CheckedRemoval::Conditions checks = conditionsOf(protection);
+    QByteArray item = path;
+    while (item.size() > 1 && item.endsWith('/'))
+        item.chop(1);
     std::optional<ComparedTwins> twins;
+    std::optional<MachineLeftovers::OwnProgram> program;
     for (auto it = conditions.constBegin(); it != conditions.constEnd(); ++it) {
+        if (it.key() == QLatin1String("ownProgram")) {
+            program = MachineLeftovers::OwnProgram::fromJson(it.value());
+            if (!program || !protection.packages())
+                return Outcome::NotDeletable;
+            // The program the application saw, still in a folder of its own,
+            // and the item a place its rule lets the application take.
+            if (!program->holds(protection.root(), *protection.packages()))
+                return Outcome::ConditionChanged;
+            if (!MachineLeftovers::mayTake(QFile::decodeName(item), QFile::decodeName(program->path), protection.root(),
+                                           {}, *protection.packages()))
+                return Outcome::NotDeletable;
+            continue;
+        }
         if (it.key() != QLatin1String("comparedWith"))
             return Outcome::NotDeletable;
         const auto record = ComparedTwins::Record::fromJson(it.value().toObject());
-        QByteArray item = path;
-        while (item.size() > 1 && item.endsWith('/'))
-            item.chop(1);
         // The comparison is of this very key's item.
         if (!it.value().isObject() || !record || record->tickedPlace != item)
             return Outcome::NotDeletable;
@@ -142,12 +158,28 @@ Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 
             return verdict == ComparedTwins::Verdict::Holds;
         };
     }
+    bool programChanged = false;
+    if (program) {
+        // At every unlink: no system account's entry goes, and the program is
+        // asked again, with its folder.
+        checks.refusesItem = [given = checks.refusesItem, &program, &protection, &programChanged](
+                                 int at, const QByteArray &name, const struct stat &entry, const struct stat &in) {
+            if (given(at, name, entry, in) || MachineLeftovers::isSystemAccounts(entry))
+                return true;
+            if (program->holds(protection.root(), *protection.packages()))
+                return false;
+            programChanged = true;
+            return true;
+        };
+    }
     const CheckedRemoval::Result result =
         CheckedRemoval::remove(path, std::nullopt, CheckedRemoval::Expect::Any, checks);
     if (freedBytes)
         *freedBytes = result.freed;
     if (refused)
         return *refused == ComparedTwins::Verdict::KeptChanged ? Outcome::ConditionChanged : Outcome::Changed;
+    if (programChanged)
+        return Outcome::ConditionChanged;
     if (result.removed())
         return Outcome::Done;
     return result.begun ? Outcome::Failed : Outcome::NotDeletable;

@@ -43,12 +43,16 @@ public:
     bool forbidsAt(int folderFd, const QByteArray &name, const struct stat &item, const struct stat &folder) const;
     // Whether a folder met inside a tree is off limits itself.
     bool forbidsFolder(const struct stat &folder) const;
+    // The helper's root ("" for the running system) and package database.
+    const QString &root() const { return m_root; }
+    const PackageDatabase *packages() const { return m_packages; }
 
 private:
     using Identity = std::pair<quint64, quint64>;
     static Identity identity(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino)}; }
     QSet<Identity> m_items;
     QSet<Identity> m_folders;
+    QString m_root;
     const PackageDatabase *m_packages = nullptr;
 };
 
@@ -80,8 +84,11 @@ enum class Outcome {
 // removed and of every file whose last name went. `conditions` are what the
 // item's deed rests on, each vouched for at each unlink by the rule the
 // application itself follows in process: "comparedWith", a duplicate's
-// comparison with its kept copy (ComparedTwins::Record). A condition of
-// another name is not understood, and nothing is removed.
+// comparison with its kept copy (ComparedTwins::Record); "ownProgram", the
+// own program of the application whose machine-wide leftover the item is
+// (MachineLeftovers::OwnProgram), the item taken only by MachineLeftovers'
+// rule. A condition of another name is not understood, and nothing is
+// removed.
 Outcome removeItem(const QByteArray &path, const Protection &protection, qint64 *freedBytes = nullptr,
                    const QJsonObject &conditions = {});
 

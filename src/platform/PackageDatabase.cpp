@@ -998,3 +998,21 @@ bool PackageDatabase::isNamedByPackages(const QString &path) const
     }
     return false;
 }
+
+QHash<QString, QStringList> PackageDatabase::programsByName() const
+{
+    const auto snapshot = latest();
+    const PackageIndex &index = *snapshot->index;
+    QHash<QString, QStringList> programs;
+    for (const QByteArrayView folder : index.folders()) {
+        const QByteArrayView name = folder.sliced(folder.lastIndexOf('/') + 1);
+        if (name != "bin" && name != "sbin" && name != "games" && name != "libexec")
+            continue;
+        for (const auto &[program, package] : index.itemsIn(folder)) {
+            QStringList &owners = programs[QString::fromUtf8(program).toLower()];
+            if (!owners.contains(index.package(package)))
+                owners.append(index.package(package));
+        }
+    }
+    return programs;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +79,10 @@ public:
     // files, its last name is an installed package's, or a maintainer script
     // names it.
     bool isNamedByPackages(const QString &path) const;
+    // The programs the installed packages list (listed files in a folder
+    // named bin, sbin, games or libexec), by file name in lower case, each
+    // with the packages that list one of that name.
+    QHash<QString, QStringList> programsByName() const;
     // What an installed package takes on the disk, in bytes, as dpkg's
     // status file tells it (Installed-Size, in KiB); none when it does not.
     std::optional<qint64> installedSize(const QString &package) const;

@@ -408,6 +408,17 @@ bool PackageIndex::isPlain(QByteArrayView path) const
     return folder && folder->plain;
 }
 
+std::vector<std::pair<QByteArrayView, quint32>> PackageIndex::itemsIn(QByteArrayView path) const
+{
+    std::vector<std::pair<QByteArrayView, quint32>> items;
+    if (const Folder *folder = folderByText(path)) {
+        items.reserve(folder->items);
+        for (quint32 i = folder->firstItem; i < folder->firstItem + folder->items; ++i)
+            items.emplace_back(nameOf(m_items[i]), m_items[i].package);
+    }
+    return items;
+}
+
 const PackageIndex::Folder *PackageIndex::folderByText(QByteArrayView path) const
 {
     const auto it = std::lower_bound(m_folders.begin(), m_folders.end(), path,

@@ -71,6 +71,9 @@ public:
     // given), and those not there.
     std::vector<QByteArrayView> folders(QByteArrayView path = {}) const;
     std::vector<QByteArrayView> missingFolders() const;
+    // The names listed directly in the listed folder `path`, each with the
+    // package listing it (once per package).
+    std::vector<std::pair<QByteArrayView, quint32>> itemsIn(QByteArrayView path) const;
     // Whether the listed folder `path` was found from its parent, no link in its place.
     bool isPlain(QByteArrayView path) const;
     // The folders a list's text names items in, each once.

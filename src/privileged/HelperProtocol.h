@@ -13,8 +13,9 @@ using Folders = QMap<QString, QList<qint64>>;
 
 // What the deed of each key rests on besides its item: key -> the named
 // conditions the helper vouches for at that deed (a delete's
-// "comparedWith": a duplicate's kept copy). Sent only to a helper that
-// reads them (HelperProtocol::readsConditions).
+// "comparedWith": a duplicate's kept copy; "ownProgram": the program a
+// machine-wide leftover was found by). Sent only to a helper that reads
+// them (HelperProtocol::readsConditions).
 using KeyConditions = QMap<QString, QJsonObject>;
 
 // What the client asks the helper to do (`operationType`).

@@ -3,6 +3,7 @@
 // own state; the lists are read again when they change.
 #include "HelperHarness.h"
 
+#include "fs/MachineLeftovers.h"
 #include "support/Mounted.h"
 #include "support/PackageLists.h"
 #include "support/TestSupport.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 using namespace helpertest;
 using namespace privileged;
@@ -54,7 +57,8 @@ void PrintTo(const PackagedCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class HelperPackagedFiles : public ::testing::TestWithParam<PackagedCase>
+// A helper over a tree where some items are a package's.
+class PackagedTree : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -79,6 +83,9 @@ protected:
 
     HelperProcess helper;
 };
+
+class HelperPackagedFiles : public PackagedTree, public ::testing::WithParamInterface<PackagedCase>
+{};
 
 } // namespace
 
@@ -110,6 +117,78 @@ INSTANTIATE_TEST_SUITE_P(
         PackagedCase{"ListedFileShredded", OperationType::Shredder, "usr/share/applications/vim.desktop", false},
         PackagedCase{"UnlistedFileShredded", OperationType::Shredder, "usr/share/applications/own.desktop", true},
         PackagedCase{"ListedStartupItemMoved", OperationType::Move, "etc/xdg/autostart/vim.desktop", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A delete whose key names the application's own program as the
+// application saw it ("ownProgram") takes a machine-wide place only by the
+// rule of such places, asked at the deed: the program still the one seen,
+// in a folder of its own outside PATH, neither of them nor the place a
+// system account's or a package's.
+struct LeftoverCase {
+    const char *name;
+    const char *program; // below the helper's root
+    const char *item;
+    bool goes;
+    const char *systemOwned = nullptr; // made the system account 101's
+    bool replacedSinceSeen = false;    // the program is another file by the deed
+};
+
+void PrintTo(const LeftoverCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HelperLeftovers : public PackagedTree, public ::testing::WithParamInterface<LeftoverCase>
+{};
+
+TEST_P(HelperLeftovers, AMachineWidePlaceGoesOnlyWithAProgramInAFolderOfItsOwn)
+{
+    const LeftoverCase &c = GetParam();
+    const QString r = helper.root() + QLatin1Char('/');
+    for (const char *program : {"opt/Foo/foo-bin", "usr/local/bin/docker-ui", "srv/vendor/tool/foo-bin"})
+        testsupport::writeFile(r + QLatin1String(program), "#!/bin/sh\n");
+    const QString item = r + QLatin1String(c.item);
+    testsupport::writeFile(item + QStringLiteral("/data"), "state");
+    if (c.systemOwned) {
+        ASSERT_EQ(::chown(QFile::encodeName(r + QLatin1String(c.systemOwned)).constData(), 101, 101), 0);
+    }
+    const QString program = r + QLatin1String(c.program);
+    const bool programThere = QFileInfo::exists(program);
+    // A program that is not there is named as another one was seen.
+    std::optional<MachineLeftovers::OwnProgram> seen =
+        MachineLeftovers::OwnProgram::look(programThere ? program : r + QStringLiteral("opt/Foo/foo-bin"));
+    ASSERT_TRUE(seen);
+    seen->path = QFile::encodeName(program);
+    if (c.replacedSinceSeen) {
+        testsupport::writeFile(program + QStringLiteral(".new"), "#!/bin/sh\nexit 1\n");
+        ASSERT_TRUE(QFile::remove(program));
+        ASSERT_TRUE(QFile::rename(program + QStringLiteral(".new"), program));
+    }
+    HelperClient client(helper.socketPath());
+    const auto outcome =
+        client.waitFinished(client.operation({{item, {0, 1}}}, OperationType::Delete, 3, true,
+                                             {{item, QJsonObject{{QStringLiteral("ownProgram"), seen->toJson()}}}}));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.finished->result, c.goes);
+    EXPECT_EQ(QFileInfo::exists(item), !c.goes);
+    EXPECT_EQ(QFileInfo::exists(program), programThere) << "the condition names the program, never an item";
+    EXPECT_EQ(outcome.finished->folders.keys(), QStringList{item});
+    // A program that is not the one seen leaves the place as changed.
+    if (!programThere || c.replacedSinceSeen)
+        EXPECT_EQ(outcome.finished->folders.value(item).value(2), HelperProtocol::code(ErrorKind::ConditionChanged));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, HelperLeftovers,
+    ::testing::Values(LeftoverCase{"OwnFolder", "opt/Foo/foo-bin", "var/lib/foo-bin", true},
+                      LeftoverCase{"ProgramOnPath", "usr/local/bin/docker-ui", "var/lib/docker", false},
+                      LeftoverCase{"PlaceOfASystemAccount", "opt/Foo/foo-bin", "var/lib/mysql", false, "var/lib/mysql"},
+                      LeftoverCase{"FolderOfASystemAccount", "opt/Foo/foo-bin", "var/lib/foo-bin", false, "opt/Foo"},
+                      LeftoverCase{"FolderAPackageLists", "srv/vendor/tool/foo-bin", "var/lib/foo-bin", false},
+                      LeftoverCase{"NoSuchProgram", "opt/Gone/gone-bin", "var/lib/gone-bin", false},
+                      LeftoverCase{"ProgramReplacedSinceSeen", "opt/Foo/foo-bin", "var/lib/foo-bin", false, nullptr,
+                                   true},
+                      LeftoverCase{"TheProgramsOwnFolder", "opt/Foo/foo-bin", "opt/Foo", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A listed folder replaced by a copy of itself, as a restore from a backup

@@ -819,4 +819,28 @@ INSTANTIATE_TEST_SUITE_P(Paths, PackageClaims,
                                            ClaimCase{"/var/lib/python3", false}, ClaimCase{"/var/lib/pyth", false},
                                            ClaimCase{"/var/lib/myeditor", false}));
 
+// The programs the lists name, by file name without case: whatever lies in
+// a folder named bin, sbin, games or libexec, whether or not it is there.
+TEST_F(PackageDatabaseTest, ProgramsAreTheListedFilesOfProgramFolders)
+{
+    const QString r = dir.path();
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/git.list"),
+                           "/.\n/usr\n/usr/bin\n/usr/bin/git\n/usr/lib/git-core\n/usr/libexec/git-core\n"
+                           "/usr/share/doc/git/README\n");
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/git-gui.list"),
+                           "/.\n/usr/bin/git\n/usr/bin/Git-GUI\n");
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/bsdgames.list"), "/.\n/usr/games/Tetris-BSD\n");
+    testsupport::writeFile(r + QStringLiteral("/var/lib/dpkg/info/mount.list"), "/.\n/sbin/losetup\n");
+    const PackageDatabase db(r);
+    QHash<QString, QStringList> programs = db.programsByName();
+    for (QStringList &owners : programs)
+        owners.sort();
+    const QHash<QString, QStringList> want{{QStringLiteral("git"), {QStringLiteral("git"), QStringLiteral("git-gui")}},
+                                           {QStringLiteral("git-gui"), {QStringLiteral("git-gui")}},
+                                           {QStringLiteral("git-core"), {QStringLiteral("git")}},
+                                           {QStringLiteral("tetris-bsd"), {QStringLiteral("bsdgames")}},
+                                           {QStringLiteral("losetup"), {QStringLiteral("mount")}}};
+    EXPECT_EQ(programs, want);
+}
+
 } // namespace

@@ -20,10 +20,12 @@ namespace testsupport {
 class MockPackageKit
 {
 public:
-    bool start(const QStringList &installed, const QStringList &fail, QString *why)
+    // With `root`, a removal takes the package's list and files out of that tree.
+    bool start(const QStringList &installed, const QStringList &fail, QString *why, const QString &root = {})
     {
         const QJsonObject parameters{{QStringLiteral("installed"), QJsonArray::fromStringList(installed)},
-                                     {QStringLiteral("fail"), QJsonArray::fromStringList(fail)}};
+                                     {QStringLiteral("fail"), QJsonArray::fromStringList(fail)},
+                                     {QStringLiteral("root"), root}};
         return m_bus.start(
             {QStringLiteral("--template"), testsupport::fixture(QStringLiteral("dbusmock/packagekit.py")),
              QStringLiteral("-p"), QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact))},

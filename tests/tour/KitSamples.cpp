@@ -45,6 +45,8 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace kitsamples {
 
 namespace {
@@ -389,7 +391,7 @@ namespace {
 class KitSampleViewController : public ViewController
 {
 public:
-    explicit KitSampleViewController(QWidget *(*make)(QWidget *)) : m_make(make) {}
+    explicit KitSampleViewController(std::function<QWidget *(QWidget *)> make) : m_make(std::move(make)) {}
 
 protected:
     void loadView() override
@@ -400,7 +402,7 @@ protected:
     }
 
 private:
-    QWidget *(*m_make)(QWidget *);
+    std::function<QWidget *(QWidget *)> m_make;
 };
 
 } // namespace
@@ -487,9 +489,7 @@ QWidget *makeInteractionScreen(QWidget *parent)
     return screen;
 }
 
-// The alert a result screen shows when a clean left items: what changed
-// since the scan, and what the helper could not remove.
-QWidget *makeCleanEndAlert(QWidget *parent)
+QWidget *makeCleanEndAlert(QWidget *parent, const QString &lines)
 {
     auto *screen = new View(parent);
     screen->resize(980, 580);
@@ -498,8 +498,7 @@ QWidget *makeCleanEndAlert(QWidget *parent)
     UIUtil::Alert alert;
     alert.style = UIUtil::Alert::Style::Informational;
     alert.messageText = QStringLiteral("Not everything was cleaned");
-    alert.informativeText = QStringLiteral("2 item(s) changed since the scan and were not deleted.\n")
-        + HelperFailures::text(HelperFailure::NotRemoved);
+    alert.informativeText = lines;
     alert.buttons = {QStringLiteral("Confirmation")};
     alert.returnKeyButton = 0;
     const auto box = UIUtil::makeMessageBox(alert);
@@ -520,8 +519,17 @@ void registerKitSamples()
                                 [] { return new KitSampleViewController(&makeScanScreen); });
     SceneFactory::registerScene(QStringLiteral("InterfaceKit"), QStringLiteral("ToolScreenSample"),
                                 [] { return new KitSampleViewController(&makeToolScreen); });
-    SceneFactory::registerScene(QStringLiteral("InterfaceKit"), QStringLiteral("CleanEndAlertSample"),
-                                [] { return new KitSampleViewController(&makeCleanEndAlert); });
+    // What changed since the scan, and what the helper could not remove.
+    registerCleanEndAlert(QStringLiteral("InterfaceKit"), QStringLiteral("CleanEndAlertSample"),
+                          QStringLiteral("2 item(s) changed since the scan and were not deleted.\n")
+                              + HelperFailures::text(HelperFailure::NotRemoved));
+}
+
+void registerCleanEndAlert(const QString &storyboard, const QString &scene, const QString &lines)
+{
+    SceneFactory::registerScene(storyboard, scene, [lines] {
+        return new KitSampleViewController([lines](QWidget *parent) { return makeCleanEndAlert(parent, lines); });
+    });
 }
 
 } // namespace kitsamples

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 // Sample screens that show every widget of the interface kit as the
@@ -16,7 +17,12 @@ QWidget *makeScanScreen(QWidget *parent = nullptr);
 QWidget *makeToolScreen(QWidget *parent = nullptr);
 QWidget *makeInteractionScreen(QWidget *parent = nullptr);
 
+// The alert a result screen shows when a clean left items, saying `lines`.
+QWidget *makeCleanEndAlert(QWidget *parent, const QString &lines);
+
 // Registers them as scenes of the storyboard "InterfaceKit" for the tour.
 void registerKitSamples();
+// Registers a scene of `storyboard` showing the clean's end alert with `lines`.
+void registerCleanEndAlert(const QString &storyboard, const QString &scene, const QString &lines);
 
 } // namespace kitsamples

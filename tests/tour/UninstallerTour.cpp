@@ -1,7 +1,10 @@
 #include "tour/UninstallerTour.h"
 
+#include "tour/KitSamples.h"
+
 #include "core/Modules.h"
 #include "core/Service.h"
+#include "core/SwitchLanguageService.h"
 #include "ui/shell/SceneFactory.h"
 #include "ui/toolkit/BottomToolKitMainController.h"
 #include "ui/toolkit/ToolKitBottomViewTabViewController.h"
@@ -140,6 +143,12 @@ void registerUninstallerTourScenes()
             // One application just moved to the Trash, first in its own list.
             window->setCategories(applications().mid(0, 1));
         });
+    // A package its installer kept keeps its leftovers, and the end says so.
+    kitsamples::registerCleanEndAlert(
+        storyboard, QStringLiteral("UninstallerKeptLeftovers"),
+        QStringLiteral("Remove the package \"vlc\" with the system's package manager.\n")
+            + SwitchLanguageService::getLocalString(QStringLiteral("%1 is still installed: its leftovers were kept."))
+                  .arg(QStringLiteral("VLC media player")));
 }
 
 } // namespace uninstallertour

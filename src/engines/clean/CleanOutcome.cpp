@@ -60,7 +60,7 @@ QString shownBy(const QString &view)
 
 QStringList CleanOutcome::notes() const
 {
-    QStringList notes;
+    QStringList notes = kept;
     if (changed > 0)
         notes << L(QStringLiteral("%1 item(s) changed since the scan and were not deleted.")).arg(changed);
     notes << copiesLeftNotes(copiesLeft);
@@ -125,4 +125,17 @@ QStringList CleanOutcome::heldMountNotes(const QStringList &items)
                        "%1 holds another file system mounted inside it: that mount and everything on it were left."))
                      .arg(item);
     return notes;
+}
+
+void CleanOutcome::add(const CleanOutcome &later)
+{
+    left = later.left;
+    freed += later.freed;
+    erased += later.erased;
+    changed += later.changed;
+    heldMounts += later.heldMounts;
+    inViews += later.inViews;
+    copiesLeft += later.copiesLeft;
+    helperFailure = HelperFailures::weightier(helperFailure, later.helperFailure);
+    kept += later.kept;
 }

@@ -45,9 +45,15 @@ struct CleanOutcome {
     };
     // Of a duplicate clean: every ticked copy left, once, in the order left.
     QList<LeftCopy> copiesLeft;
+    // What stayed for a reason of the screen's own (an application its
+    // installer kept, and its leftovers with it): one translated line each.
+    QStringList kept;
 
     // What stayed and why, one translated line each; empty when nothing did.
     QStringList notes() const;
+    // Adds what a later part of the same clean did: `later` left the lists
+    // as they now are.
+    void add(const CleanOutcome &later);
     // The lines for the copies a duplicate clean left, by reason.
     static QStringList copiesLeftNotes(const QList<LeftCopy> &copies);
     // The line for an item left because a folder on its way is a view, or

@@ -5,6 +5,7 @@
 #include "core/KeyFileText.h"
 #include "core/Service.h"
 #include "fs/LinkFreePath.h"
+#include "fs/MachineLeftovers.h"
 #include "engines/uninstaller/UninstallFolderInfo.h"
 
 #include <QDir>
@@ -132,20 +133,6 @@ QStringList execWords(const QString &exec)
     return words;
 }
 
-QStringList programFolders(const Paths &paths)
-{
-    if (paths.root().isEmpty()) {
-        QStringList folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-        folders.append(paths.home() + QStringLiteral("/.local/bin"));
-        return folders;
-    }
-    QStringList folders;
-    for (const char *f : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/local/games", "/usr/games", "/usr/sbin", "/sbin"})
-        folders.append(paths.root() + QLatin1String(f));
-    folders.append(paths.home() + QStringLiteral("/.local/bin"));
-    return folders;
-}
-
 // Whether `folder` is one PATH (or the machine's program folders) names,
 // under whatever spelling: the folders are compared by identity.
 bool isProgramFolder(const QString &folder, const Paths &paths)
@@ -153,7 +140,7 @@ bool isProgramFolder(const QString &folder, const Paths &paths)
     struct stat self;
     if (::stat(Service::encodeFileName(folder).constData(), &self) != 0)
         return false;
-    QStringList folders = programFolders(paths);
+    QStringList folders = DesktopApps::programFolders(paths);
     if (!paths.root().isEmpty())
         folders += qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString &candidate : std::as_const(folders)) {
@@ -176,7 +163,7 @@ QString findProgram(const QString &program, const Paths &paths)
     }
     if (program.contains(QLatin1Char('/')))
         return {};
-    for (const QString &folder : programFolders(paths)) {
+    for (const QString &folder : DesktopApps::programFolders(paths)) {
         const QString path = folder + QLatin1Char('/') + program;
         if (QFileInfo::exists(path))
             return path;
@@ -379,17 +366,126 @@ QString DesktopApps::ownProgram(const DesktopApp &app, const QList<DesktopApp> &
     return app.executable;
 }
 
-QStringList DesktopApps::identifiers(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths)
+QStringList DesktopApps::programFolders(const Paths &paths)
 {
-    // A tool the application only runs (git, rsync, a packaged or PATH
-    // program) lends it nothing: its settings are the tool's.
-    const QString program = isOwnProgram(app, installed, paths) ? QFileInfo(app.executable).fileName() : QString();
+    // The environment describes this machine only, not a tree under a root.
+    QStringList folders;
+    if (paths.root().isEmpty())
+        folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    folders += MachineLeftovers::programFolders(paths.root());
+    folders.append(paths.home() + QStringLiteral("/.local/bin"));
+    folders.removeDuplicates();
+    return folders;
+}
+
+DesktopApps::Others DesktopApps::others(const QList<DesktopApp> &installed, const Paths &paths)
+{
+    Others others;
+    QSet<std::pair<dev_t, ino_t>> listed;
+    for (const QString &folder : programFolders(paths)) {
+        struct stat st;
+        if (!folder.startsWith(QLatin1Char('/')) || ::stat(Service::encodeFileName(folder).constData(), &st) != 0
+            || !S_ISDIR(st.st_mode) || listed.contains({st.st_dev, st.st_ino}))
+            continue;
+        listed.insert({st.st_dev, st.st_ino});
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+        for (const QString &name : names)
+            others.commands[name.toLower()].append(folder + QLatin1Char('/') + name);
+    }
+    others.programs = packages(paths).programsByName();
+    for (const DesktopApp &app : installed)
+        for (const QString &name : {app.id, app.wmClass, QFileInfo(app.program).fileName()})
+            if (!name.isEmpty())
+                others.launchers[name.toLower()].insert(whoseName(app));
+    // Accounts of the system's own (uid 0-999): their names are their services'.
+    QFile passwd(paths.root() + QStringLiteral("/etc/passwd"));
+    if (passwd.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : passwd.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(':');
+            bool number = false;
+            const uint uid = fields.value(2).toUInt(&number);
+            if (fields.size() > 2 && number && uid <= 999 && !fields.first().isEmpty())
+                others.accounts.insert(QString::fromUtf8(fields.first()).toLower());
+        }
+    }
+    return others;
+}
+
+bool DesktopApps::isOwnLauncher(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths)
+{
+    if (app.removal != DesktopApp::Removal::Files || isOwnProgram(app, installed, paths))
+        return true;
+    // A launcher in the Trash of an application gone with its program: no
+    // program that stays is left to own its names.
+    for (const QString &folder : applicationFolders(paths))
+        if (app.launcher.startsWith(folder + QLatin1Char('/')))
+            return false;
+    return isGone(app, paths);
+}
+
+bool DesktopApps::isOwnName(const QString &name, const DesktopApp &app, bool ownLauncher, const Others &others,
+                            const Paths &paths)
+{
+    if (name.size() < UninstallFolderInfo::minimumTermLength || sharedNames().contains(name))
+        return false;
+    // "org.example.App" is its developer's: no one else's files carry it.
+    if (isFlatpakId(name))
+        return true;
+    // A launcher of another program's tool (git gui, rsync) names nothing.
+    if (!ownLauncher)
+        return false;
+    const QString lower = name.toLower();
+    const PackageDatabase &db = packages(paths);
+    const QString ownPackage = app.package.section(QLatin1Char(':'), 0, 0);
+    const auto ownCommand = [&](const QString &command) {
+        struct stat st, own;
+        if (!app.executable.isEmpty() && ::stat(Service::encodeFileName(command).constData(), &st) == 0
+            && ::stat(Service::encodeFileName(app.executable).constData(), &own) == 0 && st.st_dev == own.st_dev
+            && st.st_ino == own.st_ino)
+            return true;
+        return !ownPackage.isEmpty() && db.owner(command).section(QLatin1Char(':'), 0, 0) == ownPackage;
+    };
+    for (const QString &command : others.commands.value(lower))
+        if (!ownCommand(command))
+            return false;
+    if (lower != ownPackage && db.isInstalled(lower))
+        return false;
+    for (const QString &package : others.programs.value(lower))
+        if (ownPackage.isEmpty() || package.section(QLatin1Char(':'), 0, 0) != ownPackage)
+            return false;
+    for (const QString &who : others.launchers.value(lower))
+        if (who != whoseName(app))
+            return false;
+    return !others.accounts.contains(lower);
+}
+
+QString DesktopApps::whoseName(const DesktopApp &app)
+{
+    // The launchers of one package or Flatpak are one application.
+    return app.removal == DesktopApp::Removal::Files ? QStringLiteral("launcher:") + app.id : app.removalText();
+}
+
+QStringList DesktopApps::identifiers(const DesktopApp &app, const QList<DesktopApp> &installed, const Others &others,
+                                     const Paths &paths)
+{
+    // A package's or Flatpak's launcher starts the application's own
+    // program; any other, only a program of its own (isOwnProgram).
+    const bool ownLauncher = isOwnLauncher(app, installed, paths);
+    const QString program = ownLauncher ? QFileInfo(app.executable).fileName() : QString();
     QStringList ids;
     for (const QString &name : {app.id, app.wmClass, program, app.flatpakId})
-        if (name.size() >= UninstallFolderInfo::minimumTermLength && !ids.contains(name)
-            && !sharedNames().contains(name))
+        if (!ids.contains(name) && isOwnName(name, app, ownLauncher, others, paths))
             ids.append(name);
     return ids;
+}
+
+QString DesktopApps::machineProgram(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths)
+{
+    if (!isOwnProgram(app, installed, paths)
+        || !MachineLeftovers::liesInFolderOfItsOwn(app.executable, paths.root(), programFolders(paths),
+                                                   packages(paths)))
+        return {};
+    return app.executable;
 }
 
 QStringList DesktopApps::applicationFolders(const Paths &paths)
@@ -518,14 +614,19 @@ QHash<QString, QStringList> DesktopApps::leftovers(const QList<DesktopApp> &apps
 {
     // Who claims each identifier, by launcher: the applications asked about
     // and every installed one, so a name two applications share goes to none.
+    const Others everyone = others(installed, paths);
     QHash<QString, QSet<QString>> claims;
     for (const QList<DesktopApp> *list : {&apps, &installed})
         for (const DesktopApp &app : *list)
-            for (const QString &id : identifiers(app, installed, paths))
+            for (const QString &id : identifiers(app, installed, everyone, paths))
                 claims[id].insert(app.id);
-    QHash<QString, QString> launcherOf;
-    for (const DesktopApp &app : apps)
+    QHash<QString, QString> launcherOf, programOf;
+    for (const DesktopApp &app : apps) {
         launcherOf.insert(app.id, app.launcher);
+        if (system)
+            programOf.insert(app.id, machineProgram(app, installed, paths));
+    }
+    const QStringList pathFolders = programFolders(paths);
 
     QHash<QString, QStringList> found;
     const auto search = [&](const QStringList &folders, bool machine) {
@@ -547,7 +648,11 @@ QHash<QString, QStringList> DesktopApps::leftovers(const QList<DesktopApp> &apps
                 const QString path = folder + QLatin1Char('/') + name;
                 if (!UninstallFolderInfo::liesBelowWithoutLinks(bound, path))
                     continue;
-                if (machine && db.isNamedByPackages(path))
+                // Machine-wide, a short name is no proof: only what the rule
+                // of an own program's folder lets the application take.
+                if (machine
+                    && (!MachineLeftovers::mayTake(path, programOf.value(*who.begin()), paths.root(), pathFolders, db)
+                        || db.isNamedByPackages(path)))
                     continue;
                 found[launcherOf.value(*who.begin())].append(path);
             }

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -72,10 +73,43 @@ public:
     // else. Empty otherwise (a shared ~/Applications, ~/Downloads, ...).
     static QString ownFolder(const DesktopApp &app, const QString &ownProgram, const Paths &paths);
 
+    // Who on the machine answers to a name besides an application: the
+    // commands on PATH, the installed packages and the programs they list,
+    // the launchers (their ids, window classes and programs) and the
+    // system's accounts. Read once for a listing.
+    struct Others {
+        QHash<QString, QStringList> commands;    // by lower-case name, each path
+        QHash<QString, QStringList> programs;    // packages listing one, by lower-case name
+        QHash<QString, QSet<QString>> launchers; // who answers, by lower-case name (whoseName)
+        QSet<QString> accounts;                  // system accounts, lower case
+    };
+    static Others others(const QList<DesktopApp> &installed, const Paths &paths);
+
+    // Whether the launcher is the application's own: shipped by the package
+    // or Flatpak that removes it, starting its own program (isOwnProgram),
+    // or left (in the Trash) by an application gone with its program.
+    static bool isOwnLauncher(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths);
+
+    // Whether `name` (a launcher's id or window class, a program's file
+    // name) is the application's, for its files to be found by: only when
+    // its launcher is its own (`ownLauncher`: isOwnLauncher) and nobody else
+    // on the machine answers to the name, compared without case. A
+    // reverse-DNS name is one application's by itself. Every road from an
+    // application to leftover names asks this (identifiers).
+    static bool isOwnName(const QString &name, const DesktopApp &app, bool ownLauncher, const Others &others,
+                          const Paths &paths);
+
     // The names the application's own files may carry, as whole names: its
-    // desktop id, window class and Flatpak id, and its program's file name
-    // only when that program is its own (isOwnProgram).
-    static QStringList identifiers(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths);
+    // desktop id, window class, own program's file name and Flatpak id, each
+    // only when it is the application's (isOwnName).
+    static QStringList identifiers(const DesktopApp &app, const QList<DesktopApp> &installed, const Others &others,
+                                   const Paths &paths);
+
+    // The program whose folder of its own lets the application leave
+    // machine-wide places behind (MachineLeftovers), or empty.
+    static QString machineProgram(const DesktopApp &app, const QList<DesktopApp> &installed, const Paths &paths);
+    // The folders programs are looked for in (PATH and the machine's).
+    static QStringList programFolders(const Paths &paths);
 
     // Every launcher, the first of an id winning; with `visibleOnly`, only the
     // ones the menu shows (no Hidden or NoDisplay entry, TryExec present).
@@ -93,8 +127,9 @@ public:
     // counts when its whole name is one of the application's identifiers
     // (or that and a settings suffix); one that another of `installed` also
     // claims is nobody's. The home's folders always; with `system`, the
-    // machine's too, where nothing an installed package has a claim on (its
-    // name, its files, its maintainer scripts) is offered.
+    // machine's too, only for an application with a machineProgram and only
+    // what MachineLeftovers lets it take, where nothing an installed package
+    // has a claim on (its name, its files, its maintainer scripts) is offered.
     static QHash<QString, QStringList> leftovers(const QList<DesktopApp> &apps, const QList<DesktopApp> &installed,
                                                  const Paths &paths, bool system);
 
@@ -104,4 +139,8 @@ public:
 
     // A path as the lists show it: "~/..." in the home, the machine path otherwise.
     static QString displayPath(const QString &path, const Paths &paths);
+
+private:
+    // Who a launcher's names are: its package or Flatpak, or the launcher.
+    static QString whoseName(const DesktopApp &app);
 };

@@ -266,13 +266,15 @@ QSet<QString> UninstallFolderInfo::matchAppInfoList(const QString &appPath, cons
 }
 
 QSet<QString> UninstallFolderInfo::matchRegularAppInfoList(const QString &appPath,
-                                                           const std::optional<QString> &appName, const Paths &paths)
+                                                           const std::optional<QString> &appName, const Paths &paths,
+                                                           const std::function<bool(const QString &term)> &ownTerm)
 {
-    return match(appPath, appName, getRegualrLibraryPaths(paths), paths);
+    return match(appPath, appName, getRegualrLibraryPaths(paths), paths, ownTerm);
 }
 
 QSet<QString> UninstallFolderInfo::match(const QString &appPath, const std::optional<QString> &appName,
-                                         const QStringList &folders, const Paths &paths)
+                                         const QStringList &folders, const Paths &paths,
+                                         const std::function<bool(const QString &term)> &ownTerm)
 {
     const QString bundlePath = appName ? appPath + QLatin1Char('/') + *appName : appPath;
     const auto bundle = AppBundle::open(bundlePath);
@@ -298,7 +300,7 @@ QSet<QString> UninstallFolderInfo::match(const QString &appPath, const std::opti
     };
     QSet<QString> found;
     for (const QString &term : terms) {
-        if (term.size() < minimumTermLength)
+        if (term.size() < minimumTermLength || (ownTerm && !ownTerm(term)))
             continue;
         for (const QString &prefix : WHITE_LIST()) {
             for (const QString &folder : folders) {

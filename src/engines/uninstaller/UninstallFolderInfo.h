@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // What an application left outside its bundle: direct entries of the
@@ -47,9 +48,11 @@ public:
     // folder holding it. A set of path texts (folders end in "/").
     static QSet<QString> matchAppInfoList(const QString &appPath, const std::optional<QString> &appName = std::nullopt,
                                           const Paths &paths = Paths::current());
+    // With `ownTerm`, only the terms it takes for the application's own.
     static QSet<QString> matchRegularAppInfoList(const QString &appPath,
                                                  const std::optional<QString> &appName = std::nullopt,
-                                                 const Paths &paths = Paths::current());
+                                                 const Paths &paths = Paths::current(),
+                                                 const std::function<bool(const QString &term)> &ownTerm = {});
 
     // The three rules over one folder. The root bounds where a found entry may
     // lie: no link between it and the entry.
@@ -73,5 +76,6 @@ public:
 
 private:
     static QSet<QString> match(const QString &appPath, const std::optional<QString> &appName,
-                               const QStringList &folders, const Paths &paths);
+                               const QStringList &folders, const Paths &paths,
+                               const std::function<bool(const QString &term)> &ownTerm = {});
 };

@@ -6,6 +6,7 @@
 #include "engines/uninstaller/UninstallFolderInfo.h"
 #include "core/SeenStat.h"
 #include "fs/FolderServices.h"
+#include "fs/MachineLeftovers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,25 @@ namespace {
 QString ownFolderId()
 {
     return QStringLiteral("own-folder");
+}
+
+// The tag of a program's own record.
+QString ownProgramId()
+{
+    return QStringLiteral("own-program");
+}
+
+// The tag of a Trash road's launcher copy: the application was gone already.
+QString trashedLauncherId()
+{
+    return QStringLiteral("trashed-launcher");
+}
+
+// The tag of a machine-wide leftover: the own program it goes with follows.
+const QString &leftoverOfPrefix()
+{
+    static const QString prefix = QStringLiteral("leftover-of:");
+    return prefix;
 }
 
 QString lastComponent(QString path)
@@ -130,8 +150,24 @@ QStringList leftoversOf(const AppBundle &bundle, bool pro, const Paths &paths)
 {
     if (pro && UninstallFolderInfo::isChromeIdentifier(bundle.identifier))
         return UninstallFolderInfo::getChromeInfoList(paths);
-    const QSet<QString> found = pro ? UninstallFolderInfo::matchAppInfoList(bundle.path, std::nullopt, paths)
-                                    : UninstallFolderInfo::matchRegularAppInfoList(bundle.path, std::nullopt, paths);
+    // Here a bundle is no application of the machine's: a name of it is its
+    // own only by the machine's rule of names, as a launcher's is (it went
+    // to the Trash with its program).
+    std::function<bool(const QString &)> ownTerm;
+    if (!pro && paths.table() != Paths::Table::MacOS) {
+        DesktopApp app;
+        app.id = bundle.identifier;
+        app.name = bundle.name;
+        app.launcher = bundle.path;
+        const auto others = std::make_shared<const DesktopApps::Others>(
+            DesktopApps::others(DesktopApps::installed(paths, false), paths));
+        ownTerm = [app, others, paths](const QString &term) {
+            return DesktopApps::isOwnName(term, app, true, *others, paths);
+        };
+    }
+    const QSet<QString> found = pro
+        ? UninstallFolderInfo::matchAppInfoList(bundle.path, std::nullopt, paths)
+        : UninstallFolderInfo::matchRegularAppInfoList(bundle.path, std::nullopt, paths, ownTerm);
     QStringList list(found.begin(), found.end());
     list.sort(); // a set has no order; the screens sort again as they like
     return list;
@@ -181,7 +217,7 @@ DetailInfoRef desktopRecord(const QString &path, const QString &title, DetailKin
 }
 
 CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers, const QString &ownProgram,
-                             qint64 finder, const Paths &paths)
+                             const QString &machineProgram, qint64 finder, const Paths &paths)
 {
     QList<DetailInfoRef> details;
     // Only what was seen, reached without a link, is offered to the clean.
@@ -195,7 +231,11 @@ CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers
         offer(app.launcher, DesktopApps::displayPath(app.launcher, paths), DetailKind::Package);
         // A program the user put in the home (an AppImage) goes with its
         // launcher, and so does a folder of its own once it is empty.
-        if (!ownProgram.isEmpty() && offer(ownProgram, DesktopApps::displayPath(ownProgram, paths), DetailKind::File)) {
+        const DetailInfoRef program = ownProgram.isEmpty()
+            ? nullptr
+            : offer(ownProgram, DesktopApps::displayPath(ownProgram, paths), DetailKind::File);
+        if (program) {
+            program->id = ownProgramId();
             const QString folder = DesktopApps::ownFolder(app, ownProgram, paths);
             if (!folder.isEmpty() && userMayDelete(folder, paths)) {
                 if (const DetailInfoRef record =
@@ -226,8 +266,12 @@ CategoryInfo desktopCategory(const DesktopApp &app, const QStringList &leftovers
     QStringList offered = leftovers;
     if (!app.userCopy.isEmpty() && !offered.contains(app.userCopy))
         offered.prepend(app.userCopy);
-    for (const QString &path : std::as_const(offered))
-        offer(path, DesktopApps::displayPath(path, paths), DetailKind::File);
+    for (const QString &path : std::as_const(offered)) {
+        const DetailInfoRef record = offer(path, DesktopApps::displayPath(path, paths), DetailKind::File);
+        // The helper hears which program a machine-wide place goes with.
+        if (record && MachineLeftovers::isMachinePlace(path, paths.root()))
+            record->id = leftoverOfPrefix() + machineProgram;
+    }
     qint64 size = 0;
     for (const DetailInfoRef &d : details)
         size += d->size;
@@ -269,7 +313,8 @@ FeatureInfo UninstallerService::groupDesktopApps(const FeatureInfo &featureInfo,
     for (const DesktopApp &app : apps) {
         const qint64 finder = result.categoryInfo.size();
         CategoryInfo category =
-            desktopCategory(app, found.value(app.launcher), DesktopApps::ownProgram(app, all, paths), finder, paths);
+            desktopCategory(app, found.value(app.launcher), DesktopApps::ownProgram(app, all, paths),
+                            system ? DesktopApps::machineProgram(app, all, paths) : QString(), finder, paths);
         if (category.details.isEmpty())
             continue; // nothing of it reached without a link
         result.categoryInfo.append(category);
@@ -293,9 +338,12 @@ QList<CategoryInfo> UninstallerService::trashedDesktopApps(const QStringList &la
         const QStringList leftovers = DesktopApps::leftovers({*app}, installed, paths, false).value(app->launcher);
         DesktopApp trashed = *app;
         trashed.removal = DesktopApp::Removal::Files;
-        CategoryInfo category = desktopCategory(trashed, leftovers, QString(), categories.size(), paths);
-        if (!category.details.isEmpty())
-            categories.append(category);
+        CategoryInfo category = desktopCategory(trashed, leftovers, QString(), QString(), categories.size(), paths);
+        if (category.details.isEmpty())
+            continue;
+        if (category.details.first()->url.toLocalFile() == app->launcher)
+            category.details.first()->id = trashedLauncherId();
+        categories.append(category);
     }
     return categories;
 }
@@ -434,6 +482,49 @@ QList<CategoryInfo> UninstallerService::getAppList(const QList<QUrl> &appURL, co
     }
     // The Trash road matches with the full folder list whatever the edition.
     return groupApplications(FeatureInfo(), applications, QStringLiteral("pro"), paths, nullptr, true).categoryInfo;
+}
+
+bool UninstallerService::isApplicationRecord(const DetailInfo &record)
+{
+    return record.id
+        && (*record.id == QLatin1String("files") || *record.id == ownProgramId() || *record.id == ownFolderId()
+            || AppRemoval::isInstallerRemoval(*record.id));
+}
+
+bool UninstallerService::isApplicationGone(const CategoryInfo &category, const Paths &paths)
+{
+    bool listed = false;
+    for (const DetailInfoRef &record : category.details) {
+        // The Trash road lists only applications it found gone.
+        if (record->id == trashedLauncherId())
+            return true;
+        if (!isApplicationRecord(*record) || *record->id == ownFolderId())
+            continue;
+        listed = true;
+        if (record->id->startsWith(QLatin1String("package:"))) {
+            if (DesktopApps::packages(paths).isInstalled(record->id->mid(8)))
+                return false;
+            continue;
+        }
+        // The launcher or program the scan listed, still there as it was.
+        const QString path = withoutTrailingSlash(record->url.toLocalFile());
+        const std::optional<SeenStat> now = UninstallFolderInfo::seenWithoutLinks(path);
+        if (now && (!record->seen || record->seen->sameItemAs(*now)))
+            return false;
+    }
+    // Nothing of the application listed: nothing says it went.
+    return listed;
+}
+
+std::optional<QJsonObject> UninstallerService::deedConditions(const DetailInfo &record)
+{
+    if (!record.id || !record.id->startsWith(leftoverOfPrefix()))
+        return QJsonObject();
+    const std::optional<MachineLeftovers::OwnProgram> program =
+        MachineLeftovers::OwnProgram::look(record.id->mid(leftoverOfPrefix().size()));
+    if (!program)
+        return std::nullopt;
+    return QJsonObject{{QStringLiteral("ownProgram"), program->toJson()}};
 }
 
 bool UninstallerService::holdsOwnFolder(const QList<CategoryInfo> &categories)

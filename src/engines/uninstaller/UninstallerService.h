@@ -6,12 +6,14 @@
 #include "fs/CheckedRemoval.h"
 #include "platform/Paths.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 // The uninstaller's scan and category building (class-level members only).
 //
@@ -73,6 +75,23 @@ public:
     // deedVouch vouches for: without one, the clean needs no condition (and
     // its items for the helper may go in one request).
     static bool holdsOwnFolder(const QList<CategoryInfo> &categories);
+
+    // Whether the record is the application's own (its launcher, package or
+    // Flatpak, its own program or folder), not one of its leftovers.
+    static bool isApplicationRecord(const DetailInfo &record);
+    // Whether the category's application itself is gone, asked of the facts
+    // now: its package no longer installed, its launcher, Flatpak and own
+    // program no longer there as listed. Its leftovers go only then. The
+    // Trash road's categories hold leftovers only, of applications found
+    // gone; any other without a record of the application's is not gone.
+    static bool isApplicationGone(const CategoryInfo &category, const Paths &paths);
+    // The conditions a leftover's removal by the helper rests on, as its
+    // request carries them: for one in a machine-wide place, the
+    // application's own program as it is now ("ownProgram",
+    // MachineLeftovers::OwnProgram), by whose rule the helper takes it;
+    // none for another. No answer when that program is no longer there to
+    // look at: the leftover then stays.
+    static std::optional<QJsonObject> deedConditions(const DetailInfo &record);
 
     // The categories that still hold a record, numbered afresh.
     static QList<CategoryInfo> updateCategory(const QList<CategoryInfo> &finishCategory);

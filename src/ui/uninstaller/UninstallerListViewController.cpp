@@ -35,6 +35,12 @@ QString L(const QString &text)
     return SwitchLanguageService::getLocalString(text);
 }
 
+// The line for an application that stays with the leftovers ticked for it.
+QString keptWithApplication(const QString &title)
+{
+    return L(QStringLiteral("%1 is still installed: its leftovers were kept.")).arg(title);
+}
+
 } // namespace
 
 UninstallerListViewController::UninstallerListViewController(QWidget *parent) : RelayoutOnResize(parent) {}
@@ -341,13 +347,25 @@ void UninstallerListViewController::cleanAction()
     }
     m_installerRemoved.clear();
     m_installerMessages.clear();
+    // An application's leftovers go only once the application is gone: the
+    // first step removes the applications, the second their leftovers.
+    m_heldLeftovers.clear();
+    m_firstStep.reset();
+    m_cleaned = categories;
+    for (const CategoryInfo &category : categories)
+        for (const DetailInfoRef &record : category.details)
+            if (record->state == 1 && !UninstallerService::isApplicationRecord(*record)) {
+                record->state = 0;
+                m_heldLeftovers.append(record);
+            }
     // A folder that stays because something came into it since the scan is
     // told with the items that changed.
     m_folderChanges = std::make_shared<std::atomic<qint64>>(0);
     CleanServices::DeedCondition condition;
     if (UninstallerService::holdsOwnFolder(categories))
         condition = [categories, changes = m_folderChanges](const CleanServices::Resolved &entry) {
-            return std::optional(UninstallerService::deedVouch(*entry.item, categories, [changes] { ++*changes; }));
+            return std::optional<CleanServices::DeedTerms>(
+                UninstallerService::deedVouch(*entry.item, categories, [changes] { ++*changes; }));
         };
     if (removals.isEmpty()) {
         CleanServices::cleanModule(cleanFeatureIndex(), categories, m_receiver, condition);
@@ -373,8 +391,85 @@ void UninstallerListViewController::cleanAction()
         });
 }
 
+void UninstallerListViewController::cleanLeftovers(CleanOutcome first)
+{
+    const Paths paths = Paths::current();
+    // The applications as listed when the clean began, what the first step
+    // removed of them included: whether each is gone is asked of those.
+    const QList<CategoryInfo> listed = std::exchange(m_cleaned, {});
+    bool any = false;
+    for (const CategoryInfo &category : listed) {
+        QList<DetailInfoRef> ticked;
+        for (const DetailInfoRef &record : category.details)
+            if (m_heldLeftovers.contains(record))
+                ticked.append(record);
+        if (ticked.isEmpty())
+            continue;
+        if (!UninstallerService::isApplicationGone(category, paths)) {
+            first.kept << keptWithApplication(category.title);
+            continue;
+        }
+        for (const DetailInfoRef &record : std::as_const(ticked))
+            record->state = 1;
+        any = true;
+    }
+    m_heldLeftovers.clear();
+    if (!any) {
+        finishClean(first);
+        return;
+    }
+    const QList<CategoryInfo> categories = first.left;
+    m_firstStep = first;
+    // Asked again at each leftover's deed: the application may be back.
+    auto keptAtTheDeed = std::make_shared<std::pair<std::mutex, QStringList>>();
+    m_keptAtTheDeed = keptAtTheDeed;
+    const CleanServices::DeedCondition stillGone = [listed, paths, keptAtTheDeed,
+                                                    changes = m_folderChanges](const CleanServices::Resolved &entry) {
+        for (const CategoryInfo &category : listed) {
+            if (!category.details.contains(entry.record))
+                continue;
+            if (UninstallerService::isApplicationGone(category, paths)) {
+                // A machine-wide leftover goes with the program it was found
+                // by, as the helper finds it at its deed.
+                const std::optional<QJsonObject> conditions = UninstallerService::deedConditions(*entry.item);
+                if (!conditions) {
+                    if (changes)
+                        ++*changes;
+                    return std::optional<CleanServices::DeedTerms>();
+                }
+                CleanServices::DeedTerms terms;
+                if (!conditions->isEmpty())
+                    terms.forHelper = [conditions = *conditions] { return conditions; };
+                return std::optional(terms);
+            }
+            std::lock_guard lock(keptAtTheDeed->first);
+            if (!keptAtTheDeed->second.contains(category.title))
+                keptAtTheDeed->second.append(category.title);
+        }
+        return std::optional<CleanServices::DeedTerms>();
+    };
+    CleanServices::cleanModule(cleanFeatureIndex(), categories, m_receiver, stillGone);
+}
+
 void UninstallerListViewController::finishClean(CleanOutcome outcome)
 {
+    // The first step's end starts the second; the second's completes it.
+    if (!m_firstStep && !m_heldLeftovers.isEmpty()) {
+        cleanLeftovers(outcome);
+        return;
+    }
+    if (m_firstStep) {
+        CleanOutcome first = *std::exchange(m_firstStep, std::nullopt);
+        first.add(outcome);
+        outcome = first;
+    }
+    if (const auto keptAtTheDeed = std::exchange(m_keptAtTheDeed, nullptr)) {
+        std::lock_guard lock(keptAtTheDeed->first);
+        for (const QString &title : std::as_const(keptAtTheDeed->second))
+            outcome.kept << keptWithApplication(title);
+    }
+    // An application its installer did not remove: the user hears what to do.
+    outcome.kept = std::exchange(m_installerMessages, {}) + outcome.kept;
     // What an installer removed leaves the lists with the files the clean
     // deleted. Its blocks are out of our sight: the package's own size
     // counts, once.
@@ -411,9 +506,6 @@ void UninstallerListViewController::finishClean(CleanOutcome outcome)
         resetRightHeader(L(QStringLiteral("Select All")));
     }
     endClean(outcome);
-    // An application its installer did not remove: the user hears what to do.
-    if (const QStringList messages = std::exchange(m_installerMessages, {}); !messages.isEmpty())
-        UIUtil::dialogAlert(L(QStringLiteral("Not everything was removed")), messages.join(QLatin1Char('\n')));
 }
 
 void UninstallerListViewController::setDrakTopShadowView()

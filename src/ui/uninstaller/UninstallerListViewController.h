@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <mutex>
 #include <memory>
 #include <optional>
 
@@ -91,7 +92,18 @@ protected:
     CheckBtn *takeClick(QObject *sender);
     std::optional<qint64> footerFeature() const override;
 
+    // The second step of a clean: the ticked leftovers of the applications
+    // the first step removed, once each application itself is gone.
+    void cleanLeftovers(CleanOutcome first);
+
     int m_currentCategoryIndex = 0;
+    // The leftovers ticked for this clean, held back until their
+    // application is gone; the first step's outcome meanwhile.
+    QList<DetailInfoRef> m_heldLeftovers;
+    QList<CategoryInfo> m_cleaned;
+    std::optional<CleanOutcome> m_firstStep;
+    // The applications whose leftovers their deed found installed again.
+    std::shared_ptr<std::pair<std::mutex, QStringList>> m_keptAtTheDeed;
     // Records of applications their installer removed during this clean, and
     // what the user must hear about the ones it did not.
     QSet<const DetailInfo *> m_installerRemoved;

@@ -3,13 +3,17 @@
 // identifiers, and what the package database owns never offered.
 #include "engines/uninstaller/DesktopApps.h"
 #include "engines/uninstaller/UninstallerService.h"
+#include "fs/MachineLeftovers.h"
 
 #include "UninstallerFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLocale>
 #include <QScopeGuard>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -208,10 +212,12 @@ TEST_P(Leftovers, MatchedByTheApplicationsOwnIdentifiersAsWholeNames)
 {
     UninstallerFixture f(Paths::Table::Linux);
     writeFile(f.at("usr/bin/editor-bin"), "#!/bin/sh\n");
+    writeFile(f.at("opt/Editor/editor-bin"), "#!/bin/sh\n");
     writeFile(f.at("usr/bin/helper-tool"), "#!/bin/sh\n");
-    // A launcher of the machine's that no package owns: it may claim machine folders.
+    // A launcher of the machine's that no package owns, of its own program
+    // in a folder of its own: it may claim machine folders.
     entry(f.at("usr/local/share/applications/org.example.Editor.desktop"),
-          "Type=Application\nName=Editor\nExec=env LANG=C editor-bin %F\nStartupWMClass=EditorWin\n");
+          "Type=Application\nName=Editor\nExec=env LANG=C /opt/Editor/editor-bin %F\nStartupWMClass=EditorWin\n");
     // Another installed application (shown in no menu) shares a window class.
     entry(f.at("usr/share/applications/org.example.Helper.desktop"),
           "Type=Application\nName=Helper\nExec=helper-tool\nStartupWMClass=SharedClass\nNoDisplay=true\n");
@@ -250,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, Leftovers,
                                                         true},
                                            LeftoverCase{"etc/xdg/EditorWin", true, true, false},
                                            // Not a whole name, not an identifier, or claimed by two; the
-                                           // program found on PATH is a tool the launcher runs, not its own.
+                                           // own program's name is another program's on PATH too.
                                            LeftoverCase{"~/.config/editor-bin", true, false, false},
                                            LeftoverCase{"var/lib/editor-bin", true, false, false},
                                            LeftoverCase{"~/.config/EditorWin-extra", true, false, false},
@@ -295,7 +301,8 @@ TEST(DesktopApps, PackagedFoldersAreNeverOfferedWhateverTheLauncherIsNamed)
         offered += pathsOf(c);
     for (const QString &path : offered)
         EXPECT_TRUE(path.startsWith(f.home() + "/")) << path.toStdString();
-    EXPECT_TRUE(offered.contains(f.inHome(".cache/apt")));
+    // The installed package answers to its name: its cache is its own.
+    EXPECT_FALSE(offered.contains(f.inHome(".cache/apt")));
 }
 
 // An application a package installed is removed through its package: its
@@ -438,8 +445,10 @@ struct ClaimCase {
     const char *name;
     const char *launcher; // "~/..." in the home, else below the root
     const char *body;
-    const char *system; // a machine folder named like the application
-    bool offered;       // in the full scan
+    const char *system;  // a machine folder named like the application
+    bool offered;        // in the full scan
+    bool homeOffered;    // the home's folder of that name
+    const char *program; // the launcher's own program, below the root
 };
 
 void PrintTo(const ClaimCase &c, std::ostream *os)
@@ -461,6 +470,8 @@ TEST_P(SystemClaims, OnlyAnUnpackagedSystemLauncherClaimsMachineFolders)
     writeFile(f.at("var/lib/dpkg/info/python3.11-minimal.list"), "/.\n/usr/bin/python3.11\n");
     writeFile(f.at("var/lib/dpkg/info/python3.11-minimal.postinst"), "#!/bin/sh\nmkdir -p /var/lib/python/\n");
     writeFile(f.at("usr/bin/python3"), "#!/bin/sh\n");
+    if (c.program)
+        writeFile(f.at(QLatin1String(c.program)), "#!/bin/sh\n");
     entry(desktopPlace(f, QString::fromUtf8(c.launcher)), QString::fromUtf8(c.body));
     const QString system = f.at(QString::fromUtf8(c.system));
     UninstallerFixture::makeFolderWithFile(system);
@@ -470,25 +481,53 @@ TEST_P(SystemClaims, OnlyAnUnpackagedSystemLauncherClaimsMachineFolders)
     ASSERT_EQ(list.size(), 1);
     const QStringList offered = pathsOf(list.first());
     EXPECT_EQ(offered.contains(system), c.offered);
-    EXPECT_TRUE(offered.contains(own));
+    EXPECT_EQ(offered.contains(own), c.homeOffered);
+    // The helper hears the program a machine-wide place was found by, as
+    // it is when the leftover goes; the home's folders go on no condition.
+    for (const DetailInfoRef &record : list.first().details) {
+        const std::optional<QJsonObject> conditions = UninstallerService::deedConditions(*record);
+        ASSERT_TRUE(conditions) << record->url.toLocalFile().toStdString();
+        if (record->url.toLocalFile() != system) {
+            EXPECT_TRUE(conditions->isEmpty()) << record->url.toLocalFile().toStdString();
+            continue;
+        }
+        const auto program = MachineLeftovers::OwnProgram::fromJson(conditions->value(QStringLiteral("ownProgram")));
+        ASSERT_TRUE(program);
+        EXPECT_EQ(program->path, QFile::encodeName(f.at(QLatin1String(c.program))));
+        EXPECT_TRUE(MachineLeftovers::OwnProgram::look(f.at(QLatin1String(c.program)))->seen.sameItemAs(program->seen));
+        // A program gone by then leaves the place where it is.
+        ASSERT_TRUE(QFile::remove(f.at(QLatin1String(c.program))));
+        EXPECT_FALSE(UninstallerService::deedConditions(*record));
+    }
 }
 
+// A launcher of a tool (python3, fc-cache) names nothing of its own; one
+// of its own program in a folder of its own claims the home's folders, and
+// the machine's only from a system launcher.
 INSTANTIATE_TEST_SUITE_P(
     Launchers, SystemClaims,
     ::testing::Values(ClaimCase{"HomePython", "~/.local/share/applications/python.desktop",
-                                "Type=Application\nName=Python\nExec=python3\n", "var/lib/python", false},
+                                "Type=Application\nName=Python\nExec=python3\n", "var/lib/python", false, false,
+                                nullptr},
                       ClaimCase{"HomeFontconfig", "~/.local/share/applications/fontconfig.desktop",
-                                "Type=Application\nName=Fonts\nExec=fc-cache\n", "var/cache/fontconfig", false},
+                                "Type=Application\nName=Fonts\nExec=fc-cache\n", "var/cache/fontconfig", false, false,
+                                nullptr},
                       ClaimCase{"HomePostgresql", "~/.local/share/applications/postgresql.desktop",
-                                "Type=Application\nName=Postgres\n", "var/cache/postgresql", false},
+                                "Type=Application\nName=Postgres\n", "var/cache/postgresql", false, false, nullptr},
                       ClaimCase{"HomeOwnTool", "~/.local/share/applications/mytool.desktop",
-                                "Type=Application\nName=Tool\n", "var/lib/mytool", false},
+                                "Type=Application\nName=Tool\nExec=/opt/Tool/mytool\n", "var/lib/mytool", false, true,
+                                "opt/Tool/mytool"},
                       ClaimCase{"SystemNamedByAPackage", "usr/local/share/applications/fontconfig.desktop",
-                                "Type=Application\nName=Fonts\n", "var/cache/fontconfig", false},
+                                "Type=Application\nName=Fonts\nExec=/opt/Fonts/fontconfig\n", "var/cache/fontconfig",
+                                false, false, "opt/Fonts/fontconfig"},
                       ClaimCase{"SystemNamedByAScript", "usr/local/share/applications/python.desktop",
-                                "Type=Application\nName=Python\n", "var/lib/python", false},
+                                "Type=Application\nName=Python\nExec=/opt/Python/python\n", "var/lib/python", false,
+                                true, "opt/Python/python"},
+                      ClaimCase{"SystemWithoutAProgram", "usr/local/share/applications/mytool.desktop",
+                                "Type=Application\nName=Tool\n", "var/lib/mytool", false, false, nullptr},
                       ClaimCase{"SystemOwnTool", "usr/local/share/applications/mytool.desktop",
-                                "Type=Application\nName=Tool\n", "var/lib/mytool", true}),
+                                "Type=Application\nName=Tool\nExec=/opt/Tool/mytool\n", "var/lib/mytool", true, true,
+                                "opt/Tool/mytool"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ProgramCase {
@@ -579,9 +618,9 @@ void PrintTo(const ToolCase &c, std::ostream *os)
 class ProgramNames : public ::testing::TestWithParam<ToolCase>
 {};
 
-// An application is named by its launcher's id, its window class and its
-// Flatpak id; its program's name counts only when the program is its own.
-// A tool it merely runs keeps its settings, in the home and machine-wide.
+// A launcher of a tool it merely runs (git gui, rsync, psql) names nothing:
+// the tool keeps its settings, in the home and machine-wide. A program of
+// the application's own lends its name and the launcher's.
 TEST_P(ProgramNames, OnlyTheApplicationsOwnProgramLendsItsName)
 {
     UninstallerFixture f(Paths::Table::Linux);
@@ -615,8 +654,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramNames,
                                                     "/usr/bin/git gui",
                                                     "usr/bin/git",
                                                     true,
-                                                    {"~/.config/git-gui"},
-                                                    {"~/.config/git", "~/.cache/git"}},
+                                                    {},
+                                                    {"~/.config/git", "~/.cache/git", "~/.config/git-gui"}},
                                            ToolCase{"GitGuiUnpackaged",
                                                     "~/.local/share/applications/git-gui.desktop",
                                                     "/usr/bin/git gui",
@@ -650,8 +689,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramNames,
                                                     "/usr/local/bin/docker run --rm -it box",
                                                     "usr/local/bin/docker",
                                                     false,
-                                                    {"~/.config/containers"},
-                                                    {"var/lib/docker", "~/.config/docker"}},
+                                                    {},
+                                                    {"var/lib/docker", "~/.config/docker", "~/.config/containers"}},
                                            // A program in a folder of the application's own names it.
                                            ToolCase{"OwnFolderInTheHome",
                                                     "~/.local/share/applications/org.example.Foo.desktop",
@@ -668,6 +707,159 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramNames,
                                                     {"~/.config/foo-bin", "var/lib/foo-bin"},
                                                     {}}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --- whose a name is ------------------------------------------------------
+
+// This machine's own list of a package when it has one, else the lines given:
+// a name's owner is told by what the package manager really lists.
+QByteArray packageList(const char *package, const QByteArray &fallback)
+{
+    QFile real(QStringLiteral("/var/lib/dpkg/info/%1.list").arg(QLatin1String(package)));
+    return real.open(QIODevice::ReadOnly) ? real.readAll() : fallback;
+}
+
+struct OthersCase {
+    const char *name;
+    const char *launcher;    // "~/..." in the home, else below the root
+    const char *body;        // "~" stands for the home's machine path
+    QStringList programs;    // files made below the root ("~/..." in the home)
+    QStringList packages;    // packages whose lists are written ("NAME:/path" lines, or this machine's)
+    QStringList offered;     // besides the launcher (and an own program in the home), in the full scan
+    QStringList kept;        // another program's, never offered
+    QStringList systemOwned; // of these, owned by the system account "mysql"
+};
+
+void PrintTo(const OthersCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OthersNames : public ::testing::TestWithParam<OthersCase>
+{};
+
+// A launcher's id, its window class and its program's name lend leftovers
+// only when the launcher is the application's own and nobody else on the
+// machine answers to the name: another command, package, launcher or
+// account. Machine-wide places only for an own program in a folder of its
+// own, never a system account's.
+TEST_P(OthersNames, ANameNobodyElseAnswersToIsTheApplications)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    const OthersCase &c = GetParam();
+    const auto place = [&](const QString &p) { return desktopPlace(f, p); };
+    for (const QString &program : c.programs)
+        writeFile(place(program), "#!/bin/sh\n");
+    for (const QString &package : c.packages) {
+        const QString name = package.section(QLatin1Char(':'), 0, 0);
+        const QString lines = package.section(QLatin1Char(':'), 1);
+        const QByteArray list = lines.isEmpty() ? packageList(name.toUtf8().constData(), {})
+                                                : packageList(name.toUtf8().constData(), lines.toUtf8());
+        writeFile(f.at("var/lib/dpkg/info/" + name + ".list"), list);
+        // Its programs are there, as on the machine.
+        for (const QByteArray &line : list.split('\n'))
+            if (line.startsWith("/usr/bin/") && !QFileInfo::exists(f.at(QString::fromUtf8(line.mid(1)))))
+                writeFile(f.at(QString::fromUtf8(line.mid(1))), "#!/bin/sh\n");
+    }
+    writeFile(f.at("etc/passwd"),
+              "root:x:0:0:root:/root:/bin/bash\nmysql:x:101:101::/nonexistent:/bin/false\n"
+              "user:x:1000:1000::/home/user:/bin/bash\n");
+    const QString launcher = place(QString::fromUtf8(c.launcher));
+    entry(launcher, QString::fromUtf8(c.body).replace(QLatin1Char('~'), f.home().mid(f.root().size())));
+    for (const QStringList *list : {&c.offered, &c.kept})
+        for (const QString &path : *list)
+            UninstallerFixture::makeFolderWithFile(place(path));
+    for (const QString &path : c.systemOwned)
+        ASSERT_EQ(::chown(QFile::encodeName(place(path)).constData(), 101, 101), 0) << path.toStdString();
+
+    const QList<CategoryInfo> list = scan(f, "pro");
+    ASSERT_EQ(list.size(), 1);
+    QStringList want{launcher};
+    for (const QString &program : c.programs)
+        if (program.startsWith("~/") && program.contains("/Applications/"))
+            want << place(program) << QFileInfo(place(program)).path();
+    for (const QString &path : c.offered)
+        want.append(place(path));
+    EXPECT_EQ(pathsOf(list.first()), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OthersNames,
+    ::testing::Values(
+        // git stays installed: its settings are its own, not the launcher's.
+        OthersCase{"GitGuiNamedGit",
+                   "~/.local/share/applications/git.desktop",
+                   "Type=Application\nName=Git\nExec=/usr/bin/git gui\n",
+                   {},
+                   {"git:/.\n/usr\n/usr/bin\n/usr/bin/git\n"},
+                   {},
+                   {"~/.config/git", "~/.cache/git"}},
+        // A window class is the editor's, whose program is on PATH.
+        OthersCase{"ClassOfTheEditor",
+                   "~/.local/share/applications/project.desktop",
+                   "Type=Application\nName=Project\nExec=code ~/proj\nStartupWMClass=Code\n",
+                   {"usr/share/code/code"},
+                   {"code:/.\n/usr/share/code/code\n/usr/bin/code\n"},
+                   {},
+                   {"~/.config/Code"}},
+        OthersCase{"ClassOfTheBrowser",
+                   "~/.local/share/applications/web.desktop",
+                   "Type=Application\nName=Web\nExec=firefox-esr --new-window\nStartupWMClass=Firefox\n",
+                   {"usr/lib/firefox-esr/firefox"},
+                   {"firefox-esr:/.\n/usr/lib/firefox-esr/firefox\n/usr/bin/firefox-esr\n"},
+                   {},
+                   {"~/.config/Firefox", "~/.cache/Firefox"}},
+        // A hand-installed docker beside the launcher's own docker-ui, both on PATH.
+        OthersCase{"DockerUiBesideDocker",
+                   "usr/local/share/applications/docker.desktop",
+                   "Type=Application\nName=Docker UI\nExec=/usr/local/bin/docker-ui\n",
+                   {"usr/local/bin/docker-ui", "usr/local/bin/docker"},
+                   {},
+                   {},
+                   {"var/lib/docker", "var/cache/docker", "etc/xdg/docker", "~/.config/docker"}},
+        // mysql is a program and a system account, /var/lib/mysql its own.
+        OthersCase{"WorkbenchClassedMysql",
+                   "usr/local/share/applications/workbench.desktop",
+                   "Type=Application\nName=Workbench\nExec=/usr/local/bin/mysql-workbench\nStartupWMClass=mysql\n",
+                   {"usr/local/bin/mysql-workbench"},
+                   {"mysql-client:/.\n/usr/bin/mysql\n"},
+                   {},
+                   {"var/lib/mysql", "~/.config/mysql"},
+                   {"var/lib/mysql"}},
+        // A folder of its own outside PATH: its names are its own, in the
+        // home and machine-wide, but never a place a system account owns.
+        OthersCase{"OwnFolderMachineWide",
+                   "usr/local/share/applications/dbtool.desktop",
+                   "Type=Application\nName=DbTool\nExec=/opt/DbTool/dbtool-bin\nStartupWMClass=DbTool\n",
+                   {"opt/DbTool/dbtool-bin"},
+                   {},
+                   {"~/.config/DbTool", "~/.config/dbtool-bin", "var/lib/dbtool-bin"},
+                   {"var/cache/DbTool"},
+                   {"var/cache/DbTool"}},
+        // The same program in a folder on PATH lends no machine-wide place.
+        OthersCase{"OwnProgramOnPath",
+                   "usr/local/share/applications/dbtool.desktop",
+                   "Type=Application\nName=DbTool\nExec=/usr/local/bin/dbtool-bin\n",
+                   {"usr/local/bin/dbtool-bin"},
+                   {},
+                   {},
+                   {"var/lib/dbtool", "var/lib/dbtool-bin", "~/.config/dbtool"}},
+        OthersCase{"OwnFolderInTheHome",
+                   "~/.local/share/applications/notes.desktop",
+                   "Type=Application\nName=Notes\nExec=~/Applications/Notes/notes-bin\n",
+                   {"~/Applications/Notes/notes-bin"},
+                   {},
+                   {"~/.cache/notes", "~/.config/notes-bin"},
+                   {}},
+        // A reverse-DNS id is one application's, whatever it runs; its
+        // window class, a tool's, is not.
+        OthersCase{"ReverseDnsId",
+                   "~/.local/share/applications/org.example.Notes.desktop",
+                   "Type=Application\nName=Notes\nExec=/usr/bin/python3 notes.py\nStartupWMClass=python3\n",
+                   {"usr/bin/python3"},
+                   {},
+                   {"~/.config/org.example.Notes"},
+                   {"~/.config/python3"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct OwnFolderCase {
     const char *name;
@@ -739,16 +931,19 @@ TEST(DesktopApps, NothingReachedThroughALinkIsOffered)
     UninstallerFixture f(Paths::Table::Linux);
     testsupport::makeDir(f.at("elsewhere/local"));
     UninstallerFixture::link(f.at("elsewhere/local"), f.inHome(".local"));
-    entry(f.inHome(".local/share/applications/tool.desktop"), "Type=Application\nName=Tool\n");
-    UninstallerFixture::makeFolderWithFile(f.inHome(".config/tool"));
-    UninstallerFixture::makeFolderWithFile(f.inHome(".cache/tool"));
+    entry(f.inHome(".local/share/applications/org.example.Tool.desktop"), "Type=Application\nName=Tool\n");
+    UninstallerFixture::makeFolderWithFile(f.inHome(".config/org.example.Tool"));
+    UninstallerFixture::makeFolderWithFile(f.inHome(".cache/org.example.Tool"));
     const QList<CategoryInfo> list = scan(f, "pro");
     ASSERT_EQ(list.size(), 1);
-    EXPECT_EQ(pathsOf(list.first()), (QStringList{f.inHome(".cache/tool"), f.inHome(".config/tool")}));
+    EXPECT_EQ(pathsOf(list.first()),
+              (QStringList{f.inHome(".cache/org.example.Tool"), f.inHome(".config/org.example.Tool")}));
     for (const DetailInfoRef &d : list.first().details) {
         ASSERT_TRUE(d->seen) << d->title.toStdString();
         EXPECT_EQ(d->seen->path, QFile::encodeName(d->url.toLocalFile()));
     }
+    // Its launcher stays: its leftovers may not go without it.
+    EXPECT_FALSE(UninstallerService::isApplicationGone(list.first(), f.paths));
 }
 
 struct FlatpakIdCase {

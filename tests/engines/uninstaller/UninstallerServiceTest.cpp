@@ -3,6 +3,7 @@
 #include "UninstallerFixture.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,25 @@ TEST(UninstallerGetAppList, ChromeListOnlyForChromesIdentifier)
     EXPECT_EQ(titles(list.at(0).details), (QStringList{"Google Chrome.app", "Chrome"}));
     EXPECT_EQ(titles(list.at(1).details), (QStringList{"Chrome Remote Desktop.app", "Chrome Remote Desktop"}));
     EXPECT_EQ(list.at(1).finder, 1);
+}
+
+// On Linux a bundle moved to the Trash is named by the machine's rule of
+// names too: one another program answers to (the editor on PATH) lends it
+// nothing; one nobody else answers to is its own.
+TEST(UninstallerGetAppList, ABundlesNameOnLinuxIsItsOwnOnlyWhenNobodyElsesToo)
+{
+    UninstallerFixture f(Paths::Table::Linux);
+    const QString trash = f.inHome(".local/share/Trash/files");
+    writeFile(f.at("usr/bin/code"), "#!/bin/sh\n");
+    UninstallerFixture::makeFolderWithFile(f.inHome(".config/Code"));
+    UninstallerFixture::makeFolderWithFile(f.inHome(".config/Jotter"));
+    const QString code = UninstallerFixture::makeBundle(trash + "/Code.app", QStringLiteral("com.microsoft.VSCode"));
+    const QString jotter = UninstallerFixture::makeBundle(trash + "/Jotter.app", QStringLiteral("com.example.Jotter"));
+    const QList<CategoryInfo> list = UninstallerService::getAppList({url(code), url(jotter)}, f.paths);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(titles(list.at(0).details), QStringList{"Code.app"});
+    EXPECT_EQ(titles(list.at(1).details), (QStringList{"Jotter.app", "Jotter"}));
+    EXPECT_TRUE(QFileInfo::exists(f.inHome(".config/Code/data")));
 }
 
 TEST(UninstallerGetAppList, TrashedDesktopEntry)

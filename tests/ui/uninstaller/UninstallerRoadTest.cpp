@@ -68,10 +68,10 @@ protected:
         // Editor, the user's own, with two leftovers; Maps, the system's,
         // with one.
         makeEntry(home(".local/share/applications/org.example.Editor.desktop"), "Editor");
-        makeLeftover(home(".config/Editor"), 12'000);
-        makeLeftover(home(".cache/Editor"), 30'000);
+        makeLeftover(home(".config/org.example.Editor"), 12'000);
+        makeLeftover(home(".cache/org.example.Editor"), 30'000);
         makeEntry(root("usr/share/applications/org.example.Maps.desktop"), "Maps");
-        makeLeftover(home(".config/Maps"), 5'000);
+        makeLeftover(home(".config/org.example.Maps"), 5'000);
     }
     void TearDown() override
     {
@@ -134,9 +134,9 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
     // The menu's applications by name, each row by where it lies.
     EXPECT_EQ(shownApplications(result), (QStringList{"Editor", "Maps"}));
     EXPECT_EQ(result->currentCategoryIndex(), 0);
-    EXPECT_EQ(
-        shownItems(result),
-        (QStringList{"~/.local/share/applications/org.example.Editor.desktop", "~/.cache/Editor", "~/.config/Editor"}));
+    EXPECT_EQ(shownItems(result),
+              (QStringList{"~/.local/share/applications/org.example.Editor.desktop", "~/.cache/org.example.Editor",
+                           "~/.config/org.example.Editor"}));
     // The lists take the window's whole height: the top bar makes room.
     QWidget *topBar = toolkittest::ToolKitEnvironment::rootOf(window)->splitView->widget(0);
     EXPECT_TRUE(topBar->isHidden());
@@ -146,7 +146,7 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
     const QString mapsTitle = maps.mid(Paths::current().root().size());
     chooseApplication(result, "Maps");
     EXPECT_EQ(result->currentCategoryIndex(), 1);
-    EXPECT_EQ(shownItems(result), (QStringList{mapsTitle, "~/.config/Maps"}));
+    EXPECT_EQ(shownItems(result), (QStringList{mapsTitle, "~/.config/org.example.Maps"}));
     clickApplication(result, "Editor");
     EXPECT_EQ(result->currentCategoryIndex(), 0);
     EXPECT_EQ(result->rightDetailBtn->state(), 1);
@@ -158,8 +158,9 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
     EXPECT_EQ(result->cleanSizeTextField->text(), "Selection " + ByteCount::string(checked));
 
     // "Cleaned" will be what leaves the disk, the helper's item too.
-    const qint64 leaving = testsupport::leavingBytes(editor) + testsupport::leavingBytes(home(".config/Editor"))
-        + testsupport::leavingBytes(home(".cache/Editor")) + testsupport::leavingBytes(maps);
+    const qint64 leaving = testsupport::leavingBytes(editor)
+        + testsupport::leavingBytes(home(".config/org.example.Editor"))
+        + testsupport::leavingBytes(home(".cache/org.example.Editor")) + testsupport::leavingBytes(maps);
 
     // From "Confirm" to the finish nothing can be touched, and a second
     // Clean asks nothing.
@@ -178,12 +179,12 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
     ASSERT_TRUE(testsupport::spinUntil([result] { return !result->isCleaning(); }));
     settle();
 
-    for (const QString &gone : {editor, home(".config/Editor"), home(".cache/Editor"), maps})
+    for (const QString &gone : {editor, home(".config/org.example.Editor"), home(".cache/org.example.Editor"), maps})
         EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(home(".config/Maps")));
+    EXPECT_TRUE(QFileInfo::exists(home(".config/org.example.Maps")));
     EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(leaving));
     EXPECT_EQ(shownApplications(result), QStringList{"Maps"});
-    EXPECT_EQ(shownItems(result), QStringList{"~/.config/Maps"});
+    EXPECT_EQ(shownItems(result), QStringList{"~/.config/org.example.Maps"});
     ASSERT_EQ(feature()->categoryInfo.size(), 1);
     EXPECT_EQ(feature()->categoryInfo.first().finder, 0);
     EXPECT_EQ(feature()->categoryInfo.first().size, 5'000);
@@ -200,7 +201,8 @@ TEST_F(UninstallerRoad, ScanViewCheckAndCleanThroughTheHelper)
 }
 
 // Without the helper, the user's own files still go; what lies outside the
-// home stays, and the figure and a message say so.
+// home stays, and so do the leftovers of an application that stays with it;
+// the figure and one message say so.
 TEST_F(UninstallerRoad, WithoutTheHelperOnlyTheUsersOwnFilesGo)
 {
     installer->result = 1010; // the helper cannot be put in place
@@ -215,18 +217,21 @@ TEST_F(UninstallerRoad, WithoutTheHelperOnlyTheUsersOwnFilesGo)
     const QString maps = root("usr/share/applications/org.example.Maps.desktop");
     const qint64 mapsSize = sizeOf(maps);
     qint64 leaving = 0;
-    for (const QString &own : {home(".local/share/applications/org.example.Editor.desktop"), home(".config/Editor"),
-                               home(".cache/Editor"), home(".config/Maps")})
+    for (const QString &own : {home(".local/share/applications/org.example.Editor.desktop"),
+                               home(".config/org.example.Editor"), home(".cache/org.example.Editor")})
         leaving += testsupport::leavingBytes(own);
     ASSERT_TRUE(cleanAndWait(result));
-    EXPECT_FALSE(QFileInfo::exists(home(".config/Editor")));
-    EXPECT_FALSE(QFileInfo::exists(home(".config/Maps")));
+    EXPECT_FALSE(QFileInfo::exists(home(".config/org.example.Editor")));
+    EXPECT_TRUE(QFileInfo::exists(home(".config/org.example.Maps"))) << "Maps stays, and its settings with it";
     EXPECT_TRUE(QFileInfo::exists(maps));
     EXPECT_EQ(result->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(leaving));
     EXPECT_EQ(shownApplications(result), QStringList{"Maps"});
-    EXPECT_EQ(feature()->categoryInfo.first().size, mapsSize);
-    // The user hears why, once the clean has ended.
+    EXPECT_EQ(feature()->categoryInfo.first().size, mapsSize + 5'000);
+    // The user hears why, once the clean has ended, in one message.
+    EXPECT_EQ(dialogTexts.count("Not everything was cleaned"), 1) << dialogTexts.join(" | ").toStdString();
     EXPECT_EQ(dialogTexts.value(2), "Not everything was cleaned");
+    EXPECT_TRUE(dialogTexts.value(3).startsWith("Maps is still installed: its leftovers were kept.\n"))
+        << dialogTexts.value(3).toStdString();
 }
 
 TEST_F(UninstallerRoad, ALeftoverReplacedSinceTheScanStaysAndIsTold)
@@ -239,16 +244,16 @@ TEST_F(UninstallerRoad, ALeftoverReplacedSinceTheScanStaysAndIsTold)
     ASSERT_TRUE(result);
     clickApplication(result, QStringLiteral("Editor"));
     // Another program's folder now has the leftover's name; the old one is moved aside.
-    ASSERT_EQ(std::rename(QFile::encodeName(home(".config/Editor")).constData(),
-                          QFile::encodeName(home(".config/Editor.moved")).constData()),
+    ASSERT_EQ(std::rename(QFile::encodeName(home(".config/org.example.Editor")).constData(),
+                          QFile::encodeName(home(".config/org.example.Editor.moved")).constData()),
               0);
-    makeLeftover(home(".config/Editor"), 7'000);
+    makeLeftover(home(".config/org.example.Editor"), 7'000);
     dialogTexts.clear();
 
     ASSERT_TRUE(cleanAndWait(result));
 
-    EXPECT_TRUE(QFileInfo::exists(home(".config/Editor")));
-    EXPECT_FALSE(QFileInfo::exists(home(".cache/Editor")));
+    EXPECT_TRUE(QFileInfo::exists(home(".config/org.example.Editor")));
+    EXPECT_FALSE(QFileInfo::exists(home(".cache/org.example.Editor")));
     const qsizetype title = dialogTexts.indexOf(QStringLiteral("Not everything was cleaned"));
     ASSERT_GE(title, 0) << dialogTexts.join(" | ").toStdString();
     EXPECT_TRUE(dialogTexts.value(title + 1).contains(QLatin1String("1 item(s) changed since the scan")))
@@ -282,9 +287,9 @@ TEST_F(UninstallerRoad, AProgramReachedThroughALinkIsNeitherOfferedNorDeleted)
     EXPECT_EQ(sizeOf(elsewhere), 16'000);
 }
 
-// A launcher the user made for a tool (git's own window) is no owner of
-// the tool's settings: only the launcher is offered, and git's identity,
-// aliases and ignore rules stay.
+// A launcher the user made for a tool (git's own window), even one named
+// after the tool, is no owner of the tool's settings: only the launcher is
+// offered, and git's identity, aliases and ignore rules stay.
 TEST_F(UninstallerRoad, ALauncherOfAToolOffersOnlyItself)
 {
     installer->result = 1010; // no helper: the user's own files go in process
@@ -293,14 +298,15 @@ TEST_F(UninstallerRoad, ALauncherOfAToolOffersOnlyItself)
     testsupport::writeFile(root("var/lib/dpkg/info/git.list"), "/.\n/usr/bin/git\n");
     const QString gitConfig = home(".config/git/config");
     testsupport::writeFile(gitConfig, "[user]\n\tname = Someone\n");
-    const QString launcher = home(".local/share/applications/git-gui.desktop");
+    testsupport::writeFile(home(".config/git-gui/state"), "geometry");
+    const QString launcher = home(".local/share/applications/git.desktop");
     testsupport::writeFile(launcher, "[Desktop Entry]\nType=Application\nName=Git GUI\nExec=/usr/bin/git gui\n");
     openUninstaller();
     ASSERT_TRUE(scanToCompletion());
     UninstallerDetailViewController *result = view();
     ASSERT_TRUE(result);
     chooseApplication(result, "Git GUI");
-    EXPECT_EQ(shownItems(result), QStringList{"~/.local/share/applications/git-gui.desktop"});
+    EXPECT_EQ(shownItems(result), QStringList{"~/.local/share/applications/git.desktop"});
     clickApplication(result, "Git GUI");
     ASSERT_TRUE(cleanAndWait(result));
     EXPECT_FALSE(QFileInfo::exists(launcher));
@@ -388,7 +394,7 @@ TEST_F(UninstallerRoad, APackagesRowShowsItsInstalledSize)
     UninstallerDetailViewController *result = view();
     ASSERT_TRUE(result);
     chooseApplication(result, "Maps");
-    ASSERT_EQ(shownItems(result), (QStringList{"Package maps", "~/.config/Maps"}));
+    ASSERT_EQ(shownItems(result), (QStringList{"Package maps", "~/.config/org.example.Maps"}));
     const qint64 package = 2797 * 1024;
     const DetailInfoRef record = result->detailOutlineDD->filterDetailsList.first();
     auto *row = qobject_cast<DetailDetailCellView *>(
@@ -411,8 +417,9 @@ TEST_F(UninstallerRoad, TheLeftoversWindowOfATrashedApplication)
     testsupport::makeDir(trash);
     const QString entry = home(".local/share/applications/org.example.Editor.desktop");
     // What the clean will take off the disk: the entry and both leftovers.
-    const qint64 leaving = testsupport::leavingBytes(entry) + testsupport::leavingBytes(home(".config/Editor"))
-        + testsupport::leavingBytes(home(".cache/Editor"));
+    const qint64 leaving = testsupport::leavingBytes(entry)
+        + testsupport::leavingBytes(home(".config/org.example.Editor"))
+        + testsupport::leavingBytes(home(".cache/org.example.Editor"));
     {
         FolderEventMonitor monitor(trash);
         ASSERT_EQ(std::rename(QFile::encodeName(entry).constData(),
@@ -431,9 +438,9 @@ TEST_F(UninstallerRoad, TheLeftoversWindowOfATrashedApplication)
     EXPECT_TRUE(screen->backBtn->isHidden());
     EXPECT_EQ(screen->featureTextField->text(), "");
     EXPECT_EQ(shownApplications(screen), QStringList{"Editor"});
-    EXPECT_EQ(
-        shownItems(screen),
-        (QStringList{"~/.local/share/Trash/files/org.example.Editor.desktop", "~/.cache/Editor", "~/.config/Editor"}));
+    EXPECT_EQ(shownItems(screen),
+              (QStringList{"~/.local/share/Trash/files/org.example.Editor.desktop", "~/.cache/org.example.Editor",
+                           "~/.config/org.example.Editor"}));
     EXPECT_EQ(screen->leftCategorySelectTextField->text(), "Select All");
 
     screen->rightDetailBtn->click();
@@ -442,9 +449,9 @@ TEST_F(UninstallerRoad, TheLeftoversWindowOfATrashedApplication)
     EXPECT_EQ(screen->leftCategorySelectTextField->text(), "Deselect All");
     ASSERT_TRUE(cleanAndWait(screen));
     EXPECT_FALSE(QFileInfo::exists(trash + "/org.example.Editor.desktop"));
-    EXPECT_FALSE(QFileInfo::exists(home(".config/Editor")));
-    EXPECT_FALSE(QFileInfo::exists(home(".cache/Editor")));
-    EXPECT_TRUE(QFileInfo::exists(home(".config/Maps")));
+    EXPECT_FALSE(QFileInfo::exists(home(".config/org.example.Editor")));
+    EXPECT_FALSE(QFileInfo::exists(home(".cache/org.example.Editor")));
+    EXPECT_TRUE(QFileInfo::exists(home(".config/org.example.Maps")));
     EXPECT_EQ(screen->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(leaving));
     EXPECT_TRUE(controller->categories().isEmpty());
     EXPECT_TRUE(shownApplications(screen).isEmpty());
@@ -467,7 +474,7 @@ TEST_F(UninstallerRoad, TwoLeftoversWindowsCleaningAtOnceEachHearTheirOwnAnswer)
     const QString trash = home(".local/share/Trash/files");
     testsupport::makeDir(trash);
     makeEntry(home(".local/share/applications/org.example.Notes.desktop"), "Notes");
-    makeLeftover(home(".config/Notes"), 9'000);
+    makeLeftover(home(".config/org.example.Notes"), 9'000);
     QList<QPointer<UninstallerWindowController>> windows;
     QList<qint64> expected;
     {
@@ -475,8 +482,8 @@ TEST_F(UninstallerRoad, TwoLeftoversWindowsCleaningAtOnceEachHearTheirOwnAnswer)
         for (const QString &id : {QStringLiteral("org.example.Editor"), QStringLiteral("org.example.Notes")}) {
             const QString entry = home(".local/share/applications/" + id + ".desktop");
             const QStringList leftovers = id.endsWith("Editor")
-                ? QStringList{home(".config/Editor"), home(".cache/Editor")}
-                : QStringList{home(".config/Notes")};
+                ? QStringList{home(".config/org.example.Editor"), home(".cache/org.example.Editor")}
+                : QStringList{home(".config/org.example.Notes")};
             qint64 leaving = testsupport::leavingBytes(entry);
             for (const QString &leftover : leftovers)
                 leaving += testsupport::leavingBytes(leftover);
@@ -509,23 +516,27 @@ TEST_F(UninstallerRoad, TwoLeftoversWindowsCleaningAtOnceEachHearTheirOwnAnswer)
         EXPECT_EQ(screens[i]->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(expected[i])) << i;
         EXPECT_TRUE(windows[i]->categories().isEmpty()) << i;
     }
-    for (const QString &gone : {home(".config/Editor"), home(".cache/Editor"), home(".config/Notes"),
-                                trash + "/org.example.Editor.desktop", trash + "/org.example.Notes.desktop"})
+    for (const QString &gone :
+         {home(".config/org.example.Editor"), home(".cache/org.example.Editor"), home(".config/org.example.Notes"),
+          trash + "/org.example.Editor.desktop", trash + "/org.example.Notes.desktop"})
         EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
     for (const QPointer<UninstallerWindowController> &w : windows)
         delete w.data();
 }
 
 // An application a package installed is removed by PackageKit (a stand-in
-// on a private bus); its launcher, the package's file, is never deleted by
-// us. Without PackageKit the user is told which package to remove, and only
-// the home's leftovers go.
+// on a private bus, which takes the package out of the tree's dpkg lists as
+// dpkg would); its launcher, the package's file, is never deleted by us.
+// Its leftovers go only once the package is gone: when PackageKit is
+// missing or fails, the application stays whole, and the one outcome says
+// which package to remove and that its leftovers were kept.
 struct PackageCase {
     const char *name;
     bool packagekit;
+    QStringList fail;
     QStringList removed;
     QStringList applicationsAfter;
-    QString message;
+    QStringList told; // lines of the one outcome
 };
 
 void PrintTo(const PackageCase &c, std::ostream *os)
@@ -549,7 +560,7 @@ TEST_P(UninstallerPackages, PackagedApplicationGoesThroughItsInstaller)
     testsupport::MockPackageKit packagekit;
     QString why;
     if (c.packagekit) {
-        if (!packagekit.start({QStringLiteral("maps")}, {}, &why))
+        if (!packagekit.start({QStringLiteral("maps")}, c.fail, &why, root()))
             GTEST_SKIP() << why.toStdString();
         AppRemoval::setBusForTesting(packagekit.address());
     } else {
@@ -565,32 +576,50 @@ TEST_P(UninstallerPackages, PackagedApplicationGoesThroughItsInstaller)
     UninstallerDetailViewController *result = view();
     ASSERT_TRUE(result);
     chooseApplication(result, "Maps");
-    EXPECT_EQ(shownItems(result), (QStringList{"Package maps", "~/.config/Maps"}));
+    EXPECT_EQ(shownItems(result), (QStringList{"Package maps", "~/.config/org.example.Maps"}));
     clickApplication(result, "Maps");
     dialogTexts.clear();
     ASSERT_TRUE(cleanAndWait(result));
-    EXPECT_TRUE(QFileInfo::exists(maps)) << "the package's own file is never ours to delete";
-    EXPECT_FALSE(QFileInfo::exists(home(".config/Maps")));
-    EXPECT_TRUE(QFileInfo::exists(home(".config/Editor")));
+    const bool removed = !c.removed.isEmpty();
+    EXPECT_EQ(QFileInfo::exists(maps), !removed) << "only the package manager takes the package's own file";
+    EXPECT_EQ(QFileInfo::exists(home(".config/org.example.Maps")), !removed);
+    EXPECT_TRUE(QFileInfo::exists(home(".config/org.example.Editor")));
     if (c.packagekit) {
         EXPECT_EQ(packagekit.removed(), c.removed);
     }
     EXPECT_EQ(shownApplications(result), c.applicationsAfter);
-    if (c.message.isEmpty())
-        EXPECT_FALSE(dialogTexts.contains("Not everything was removed"));
-    else
-        EXPECT_TRUE(dialogTexts.contains(c.message)) << dialogTexts.join(" | ").toStdString();
+    if (removed) {
+        chooseApplication(result, "Editor");
+    } else {
+        chooseApplication(result, "Maps");
+        EXPECT_EQ(shownItems(result), (QStringList{"Package maps", "~/.config/org.example.Maps"}));
+    }
+    const qsizetype title = dialogTexts.indexOf(QStringLiteral("Not everything was cleaned"));
+    EXPECT_EQ(dialogTexts.count(QStringLiteral("Not everything was cleaned")), c.told.isEmpty() ? 0 : 1)
+        << dialogTexts.join(" | ").toStdString();
+    if (!c.told.isEmpty()) {
+        ASSERT_GE(title, 0) << dialogTexts.join(" | ").toStdString();
+        EXPECT_EQ(dialogTexts.value(title + 1), c.told.join(QLatin1Char('\n')));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Installers, UninstallerPackages,
-                         ::testing::Values(PackageCase{"ThroughPackageKit", true, {"maps"}, {"Editor"}, {}},
-                                           PackageCase{
-                                               "WithoutPackageKit",
-                                               false,
-                                               {},
-                                               {"Editor", "Maps"},
-                                               "Remove the package \"maps\" with the system's package manager."}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Installers, UninstallerPackages,
+    ::testing::Values(PackageCase{"ThroughPackageKit", true, {}, {"maps"}, {"Editor"}, {}},
+                      PackageCase{"WithoutPackageKit",
+                                  false,
+                                  {},
+                                  {},
+                                  {"Editor", "Maps"},
+                                  {"Remove the package \"maps\" with the system's package manager.",
+                                   "Maps is still installed: its leftovers were kept."}},
+                      PackageCase{"RemovalFails",
+                                  true,
+                                  {"maps"},
+                                  {},
+                                  {"Editor", "Maps"},
+                                  {"cannot remove maps", "Maps is still installed: its leftovers were kept."}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // One package with two launchers ("BleachBit" and its "as root" one) is
 // one thing to remove: found, selected, removed and cleaned once, and both
@@ -620,7 +649,7 @@ TEST_P(OnePackageTwoLaunchers, APackageIsCountedAndRemovedOnce)
     const QStringList &ticked = GetParam().ticked;
     testsupport::MockPackageKit packagekit;
     QString why;
-    if (!packagekit.start({QStringLiteral("bleachbit")}, {}, &why))
+    if (!packagekit.start({QStringLiteral("bleachbit")}, {}, &why, root()))
         GTEST_SKIP() << why.toStdString();
     AppRemoval::setBusForTesting(packagekit.address());
     testsupport::writeFile(root("var/lib/dpkg/info/bleachbit.list"),
@@ -691,7 +720,7 @@ protected:
         env->bundle.setEdition(QLatin1String(GetParam().fileName), QLatin1String(GetParam().company));
         Modules::resetForTesting();
         makeEntry(home(".local/share/applications/org.example.Editor.desktop"), "Editor");
-        makeLeftover(home(".config/Editor"), 12'000);
+        makeLeftover(home(".config/org.example.Editor"), 12'000);
         makeEntry(root("usr/share/applications/org.example.Maps.desktop"), "Maps");
         // Not in an application folder: no application.
         makeEntry(home("Downloads/game-1.0/dpkg.desktop"), "dpkg");
@@ -715,7 +744,7 @@ TEST_P(UninstallerEditions, ScanFromTheToolkitListsTheMenusApplications)
     ASSERT_TRUE(result);
     EXPECT_EQ(shownApplications(result), (QStringList{"Editor", "Maps"}));
     EXPECT_EQ(shownItems(result),
-              (QStringList{"~/.local/share/applications/org.example.Editor.desktop", "~/.config/Editor"}));
+              (QStringList{"~/.local/share/applications/org.example.Editor.desktop", "~/.config/org.example.Editor"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Registries, UninstallerEditions,
