@@ -497,11 +497,11 @@ bool TwoPaneResultFrame::anyEmptiedByClean() const
 QString TwoPaneResultFrame::nothingLeftLine(std::optional<qint64> finder) const
 {
     const bool current = m_emptiedAtScans == scansStarted();
-    const bool leftSome = current
-                          && (finder ? m_emptiedLeavingSome.contains(*finder) : !m_emptiedLeavingSome.isEmpty());
+    const bool leftSome =
+        current && (finder ? m_emptiedLeavingSome.contains(*finder) : !m_emptiedLeavingSome.isEmpty());
     if (leftSome)
-        return L(QStringLiteral(
-            "Nothing is listed here any more, but not everything was cleaned: the clean's end told what stayed and why."));
+        return L(QStringLiteral("Nothing is listed here any more, but not everything was cleaned: the clean's end told "
+                                "what stayed and why."));
     return L(QStringLiteral("Nothing is left here: everything listed was cleaned."));
 }
 

@@ -425,13 +425,15 @@ TEST_F(SimilarRoad, TheLastGroupLeftAloneSaysNotEverythingWasCleaned)
 
     EXPECT_FALSE(QFile::exists(home(QStringLiteral("Pictures/forest.jpg"))));
     EXPECT_TRUE(QFile::exists(home(QStringLiteral("Pictures/Backup/forest-2.jpg"))));
-    EXPECT_TRUE(dialogTexts.contains("Not everything was cleaned|1 item(s) changed since the scan and were not deleted."))
+    EXPECT_TRUE(
+        dialogTexts.contains("Not everything was cleaned|1 item(s) changed since the scan and were not deleted."))
         << dialogTexts.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(feature()->categoryInfo.isEmpty());
     ASSERT_TRUE(s->emptyTextField);
     EXPECT_TRUE(s->emptyTextField->isVisible());
-    EXPECT_EQ(s->emptyTextField->text(), "Nothing is listed here any more, but not everything was cleaned: the "
-                                         "clean's end told what stayed and why.");
+    EXPECT_EQ(s->emptyTextField->text(),
+              "Nothing is listed here any more, but not everything was cleaned: the "
+              "clean's end told what stayed and why.");
 }
 
 // A picture that keeps another name frees nothing when one name goes:
