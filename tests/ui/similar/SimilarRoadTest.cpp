@@ -431,7 +431,7 @@ TEST_F(SimilarRoad, TheLastGroupLeftAloneSaysNotEverythingWasCleaned)
     ASSERT_TRUE(feature()->categoryInfo.isEmpty());
     ASSERT_TRUE(s->emptyTextField);
     EXPECT_TRUE(s->emptyTextField->isVisible());
-    EXPECT_EQ(s->emptyTextField->text(),
+    EXPECT_EQ(s->emptyTextField->text().toStdString(),
               "Nothing is listed here any more, but not everything was cleaned: the "
               "clean's end told what stayed and why.");
 }
