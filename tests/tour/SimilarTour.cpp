@@ -1,6 +1,7 @@
 #include "tour/SimilarTour.h"
 
 #include "core/Modules.h"
+#include "core/SeenStat.h"
 #include "core/Service.h"
 #include "ui/clean/CleanBottomTabViewController.h"
 #include "ui/clean/CleanScenes.h"
@@ -134,7 +135,40 @@ void warmThumbnails(const FeatureInfo &feature)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-enum class Shown { Blocks, List, CleanedAway };
+// One group of two shots, both ticked, in a folder of its own: a real clean
+// takes them.
+FeatureInfo withALastGroup(FeatureInfo feature)
+{
+    static QTemporaryDir dir;
+    QList<DetailInfoRef> records;
+    qint64 size = 0;
+    for (int i = 0; i < 2; ++i) {
+        const QString path = dir.filePath(QStringLiteral("harbour-%1.jpg").arg(i + 1));
+        landscape(5, 6 * i).save(path, "JPG", 88);
+        records.append(picture(path, 1, i));
+        records.last()->seen = SeenStat::of(path);
+        size += records.last()->size;
+    }
+    feature.categoryInfo = {CategoryInfo(1, 0, QStringLiteral("harbour-1"), QString(), std::nullopt, size, QString(),
+                                         CategoryKind::Similar, records)};
+    feature.categoryURL.clear();
+    return feature;
+}
+
+// The second shot is saved anew after it was listed: the clean leaves it,
+// alone, and the group is no group any more.
+void cleanWithOnePictureChanged(SimilarDetailViewController *screen, const FeatureInfo &feature)
+{
+    const DetailInfoRef second = feature.categoryInfo.first().details.at(1);
+    landscape(5, 6).save(second->url.toLocalFile(), "JPG", 40);
+    screen->cleanAction();
+    QElapsedTimer waited;
+    waited.start();
+    while (screen->isCleaning() && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+enum class Shown { Blocks, List, CleanedAway, LeftAlone };
 
 void prepare(QObject *scene, Shown shown)
 {
@@ -145,7 +179,7 @@ void prepare(QObject *scene, Shown shown)
         for (const FeatureInfo &f : module->featureInfo) {
             if (f.title != QLatin1String("Similar Photo"))
                 continue;
-            const FeatureInfo feature = withGroups(f);
+            const FeatureInfo feature = shown == Shown::LeftAlone ? withALastGroup(f) : withGroups(f);
             warmThumbnails(feature);
             window->setFeatureInfo(feature);
             window->setModelInfo(module);
@@ -165,6 +199,10 @@ void prepare(QObject *scene, Shown shown)
                     screen->changeListAction();
                 else
                     screen->changeBlockAction();
+                if (shown == Shown::LeftAlone) {
+                    cleanWithOnePictureChanged(screen, feature);
+                    return;
+                }
                 if (shown != Shown::CleanedAway)
                     return;
                 // The end of a clean that took every group away, as the
@@ -195,6 +233,12 @@ void registerSimilarTourScenes()
         QStringLiteral("SimilarScreens"), QStringLiteral("SimilarPhotoCleanedAway"),
         [] { return new MainWindowController(makeFeatureWindowContent); },
         [](QObject *scene) { prepare(scene, Shown::CleanedAway); });
+    // A clean that left a changed picture alone: the list is empty, and it
+    // says that not everything was cleaned.
+    SceneFactory::registerScene(
+        QStringLiteral("SimilarScreens"), QStringLiteral("SimilarPhotoLeftAlone"),
+        [] { return new MainWindowController(makeFeatureWindowContent); },
+        [](QObject *scene) { prepare(scene, Shown::LeftAlone); });
 }
 
 } // namespace similartour

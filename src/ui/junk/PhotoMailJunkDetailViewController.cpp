@@ -259,7 +259,7 @@ void PhotoMailJunkDetailViewController::cleanAction()
 void PhotoMailJunkDetailViewController::finishClean(const CleanOutcome &outcome)
 {
     keepCleanedCategories(outcome.left);
-    noteWhatTheCleanEmptied();
+    noteWhatTheCleanEmptied(outcome);
     reloadCategoryTableView();
     reloadDetailOutlineView();
     categoryTableView->selectRow(currentCategoryIndex);

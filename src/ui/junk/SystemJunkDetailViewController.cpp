@@ -308,7 +308,7 @@ void SystemJunkDetailViewController::finishClean(const CleanOutcome &outcome)
 
 void SystemJunkDetailViewController::endCleanShowingLeft(const CleanOutcome &outcome, const QStringList &more)
 {
-    noteWhatTheCleanEmptied();
+    noteWhatTheCleanEmptied(outcome, more);
     if (categoryTableDD)
         categoryTableDD->reloadCategory(windowCategories());
     const bool any = categoryTableDD && !categoryTableDD->filterCategories.isEmpty();

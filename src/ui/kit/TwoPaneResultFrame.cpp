@@ -378,7 +378,7 @@ void TwoPaneResultFrame::advanceClean(double share)
 
 void TwoPaneResultFrame::endClean(const CleanOutcome &outcome, const QStringList &more)
 {
-    noteWhatTheCleanEmptied();
+    noteWhatTheCleanEmptied(outcome, more);
     m_ending = true;
     if (cleanProgressIndicator)
         cleanProgressIndicator->hide();
@@ -452,21 +452,29 @@ void TwoPaneResultFrame::hideEmptyLine()
     emptyline::hide(emptyTextField);
 }
 
-void TwoPaneResultFrame::noteWhatTheCleanEmptied()
+void TwoPaneResultFrame::noteWhatTheCleanEmptied(const CleanOutcome &outcome, const QStringList &more)
 {
     if (!m_cleaning)
         return;
     // What listed items at the start and lists none now, the clean emptied.
-    if (m_emptiedAtScans != scansStarted())
+    if (m_emptiedAtScans != scansStarted()) {
         m_emptiedByClean.clear();
+        m_emptiedLeavingSome.clear();
+    }
     m_emptiedAtScans = scansStarted();
+    // The lines the end tells of what stayed are the fact that something did.
+    const bool leftSome = !more.isEmpty() || !outcome.notes().isEmpty();
     QSet<qint64> stillListed;
     for (const CategoryInfo &category : listedCategories())
         if (!category.details.isEmpty())
             stillListed.insert(category.finder);
-    for (const qint64 finder : std::as_const(m_listedBeforeClean))
-        if (!stillListed.contains(finder))
-            m_emptiedByClean.insert(finder);
+    for (const qint64 finder : std::as_const(m_listedBeforeClean)) {
+        if (stillListed.contains(finder))
+            continue;
+        m_emptiedByClean.insert(finder);
+        if (leftSome)
+            m_emptiedLeavingSome.insert(finder);
+    }
     m_listedBeforeClean.clear();
 }
 
@@ -486,8 +494,14 @@ bool TwoPaneResultFrame::anyEmptiedByClean() const
     return m_emptiedAtScans == scansStarted() && !m_emptiedByClean.isEmpty();
 }
 
-QString TwoPaneResultFrame::nothingLeftLine()
+QString TwoPaneResultFrame::nothingLeftLine(std::optional<qint64> finder) const
 {
+    const bool current = m_emptiedAtScans == scansStarted();
+    const bool leftSome =
+        current && (finder ? m_emptiedLeavingSome.contains(*finder) : !m_emptiedLeavingSome.isEmpty());
+    if (leftSome)
+        return L(QStringLiteral("Nothing is listed here any more, but not everything was cleaned: the clean's end told "
+                                "what stayed and why."));
     return L(QStringLiteral("Nothing is left here: everything listed was cleaned."));
 }
 
@@ -504,7 +518,7 @@ void TwoPaneResultFrame::showEmptyCategoryLine(const std::optional<CategoryInfo>
         showEmptyLine(left.join(QLatin1Char('\n')));
     // A category the scan found empty never held anything to clean.
     else if (emptiedByClean(current->finder))
-        showEmptyLine(nothingLeftLine());
+        showEmptyLine(nothingLeftLine(current->finder));
     else
         showEmptyLine();
 }

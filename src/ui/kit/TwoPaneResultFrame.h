@@ -166,7 +166,11 @@ protected:
     // is left when a clean emptied it, else that it holds nothing (the scan
     // found it empty). Nothing when it lists items.
     void showEmptyCategoryLine(const std::optional<CategoryInfo> &current);
-    static QString nothingLeftLine();
+    // The line over a list a clean emptied (`finder`; none: every category
+    // it listed): that everything listed was cleaned only when the clean
+    // left nothing. What it left may fall out of the list all the same (a
+    // set whose kept copy changed is no set any more).
+    QString nothingLeftLine(std::optional<qint64> finder = std::nullopt) const;
     // Whether a clean emptied the category `finder`, or any, since the last
     // scan of the feature.
     bool emptiedByClean(qint64 finder) const;
@@ -174,8 +178,9 @@ protected:
     // The categories a clean works on, as the screen lists them.
     virtual QList<CategoryInfo> listedCategories() const { return {}; }
     // Once the window holds what a clean left, before the lists show it:
-    // which categories it emptied (endClean does it when not done yet).
-    void noteWhatTheCleanEmptied();
+    // which categories it emptied, and whether it left anything (`more`: the
+    // screen's own lines on what stayed). endClean does it when not done yet.
+    void noteWhatTheCleanEmptied(const CleanOutcome &outcome, const QStringList &more = {});
     // The category at `row` of those `categories` shows, if any.
     static std::optional<CategoryInfo> shownCategory(const DetailCategoryDD *categories, int row);
     // The text of a search typed in `sender` (none: not a search field). The
@@ -218,9 +223,11 @@ private:
     };
     std::optional<ToldOutcome> m_told;
     // Categories that listed items when the clean started; those a clean
-    // emptied, and the scans of the feature started before it did.
+    // emptied, those of them a clean emptied while it left items, and the
+    // scans of the feature started before it did.
     QSet<qint64> m_listedBeforeClean;
     QSet<qint64> m_emptiedByClean;
+    QSet<qint64> m_emptiedLeavingSome;
     std::optional<quint64> m_emptiedAtScans;
     // The feature's scans started, when it has any.
     std::optional<quint64> scansStarted() const;

@@ -541,4 +541,53 @@ TEST_F(DuplicateRoad, CopiesTheDeedFoundChangedAreToldAsTheOutcomeTellsThem)
     EXPECT_EQ(s->cleanSizeTextField->text(), "Cleaned " + ByteCount::string(0));
 }
 
+// A clean that leaves the last set's ticked copy (its kept copy changed
+// since the scan) empties the list all the same: the set is no set any more.
+// The empty list then says that not everything was cleaned; only a clean
+// that left nothing says that everything listed was.
+struct EmptiedCase {
+    const char *name;
+    bool keptChanges;
+    const char *line;
+};
+
+class DuplicateListEmptied : public DuplicateRoad, public ::testing::WithParamInterface<EmptiedCase>
+{};
+
+TEST_P(DuplicateListEmptied, TheEmptyListSaysWhetherEverythingWasCleaned)
+{
+    // One set: the song in Music and in Backup.
+    for (const char *other : {"Downloads/song (1).mp3", "Pictures/beach.jpg", "Desktop/beach copy.jpg",
+                              "Documents/report.pdf", "Documents/old/report.pdf"})
+        ASSERT_TRUE(QFile::remove(home(QLatin1String(other)))) << other;
+    ASSERT_TRUE(scanAndView());
+    ASSERT_EQ(shownTitles(), QStringList{QStringLiteral("song.mp3")});
+    const QString ticked = home(QStringLiteral("Backup/song.mp3"));
+    clickCopy(QStringLiteral("song.mp3"), ticked);
+    if (GetParam().keptChanges) {
+        QByteArray edited = pattern(40'000, 'a');
+        edited[7] = 'X';
+        testsupport::writeFile(home(QStringLiteral("Music/song.mp3")), edited);
+    }
+    dialogTexts.clear();
+
+    ASSERT_TRUE(cleanAndWait());
+
+    EXPECT_EQ(QFile::exists(ticked), GetParam().keptChanges);
+    EXPECT_EQ(dialogTexts.size(), GetParam().keptChanges ? 2 : 1);
+    EXPECT_TRUE(shownTitles().isEmpty());
+    DuplicateDetailViewController *s = screen();
+    ASSERT_TRUE(s->emptyTextField);
+    EXPECT_TRUE(s->emptyTextField->isVisible());
+    EXPECT_EQ(s->emptyTextField->text().toStdString(), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cleans, DuplicateListEmptied,
+    ::testing::Values(EmptiedCase{"KeptCopyChanged", true,
+                                  "Nothing is listed here any more, but not everything was cleaned: "
+                                  "the clean's end told what stayed and why."},
+                      EmptiedCase{"EverythingCleaned", false, "Nothing is left here: everything listed was cleaned."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -405,6 +405,37 @@ TEST_F(SimilarRoad, TheLastGroupCleanedAwaySaysNothingIsLeft)
     Appearance::shared().setForcedName(std::nullopt);
 }
 
+// The last group cleaned with one of its pictures changed since the scan:
+// that one stays, alone, so no group is left to list. The empty panes do not
+// claim that everything listed was cleaned.
+TEST_F(SimilarRoad, TheLastGroupLeftAloneSaysNotEverythingWasCleaned)
+{
+    for (const char *other : {"Pictures/beach.jpg", "Pictures/Trip/beach small.jpg", "Pictures/beach.png"})
+        ASSERT_TRUE(QFile::remove(home(QLatin1String(other)))) << other;
+    ASSERT_TRUE(scanAndView());
+    ASSERT_EQ(feature()->categoryInfo.size(), 1);
+    SimilarDetailViewController *s = screen();
+    showGroupOf(QStringLiteral("forest.jpg"));
+    clickBlock(QStringLiteral("forest.jpg"));
+    clickBlock(QStringLiteral("forest-2.jpg"));
+    save(scene(7), QStringLiteral("Pictures/Backup/forest-2.jpg"), 40);
+    dialogTexts.clear();
+
+    ASSERT_TRUE(cleanAndWait());
+
+    EXPECT_FALSE(QFile::exists(home(QStringLiteral("Pictures/forest.jpg"))));
+    EXPECT_TRUE(QFile::exists(home(QStringLiteral("Pictures/Backup/forest-2.jpg"))));
+    EXPECT_TRUE(
+        dialogTexts.contains("Not everything was cleaned|1 item(s) changed since the scan and were not deleted."))
+        << dialogTexts.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(feature()->categoryInfo.isEmpty());
+    ASSERT_TRUE(s->emptyTextField);
+    EXPECT_TRUE(s->emptyTextField->isVisible());
+    EXPECT_EQ(s->emptyTextField->text().toStdString(),
+              "Nothing is listed here any more, but not everything was cleaned: the "
+              "clean's end told what stayed and why.");
+}
+
 // A picture that keeps another name frees nothing when one name goes:
 // "Cleaned" counts what left the disk, not the picture's listed size.
 TEST_F(SimilarRoad, APictureWithAnotherNameFreesNothing)
