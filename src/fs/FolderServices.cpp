@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <array>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -81,6 +82,45 @@ DetailKind kindOf(const URLResourceValues &values)
     return DetailKind::File;
 }
 
+// The real paths of the folders a thread's walk has lately resolved. A
+// walk's records come folder record and folder content by turns, from
+// every level of the folder it is in, so a few are kept, not one; each walk
+// starts afresh, so a folder moved or replaced since is resolved again.
+class RealFolders
+{
+public:
+    std::optional<QByteArray> realPathOf(const QByteArray &folder)
+    {
+        for (const Known &k : m_known)
+            if (k.folder == folder)
+                return k.real;
+        char real[PATH_MAX];
+        if (!::realpath(folder.constData(), real))
+            return std::nullopt;
+        Known &slot = m_known[m_next];
+        m_next = (m_next + 1) % m_known.size();
+        slot.folder = folder;
+        slot.real = QByteArray(real);
+        return slot.real;
+    }
+
+    void forget() { m_known = {}; }
+
+private:
+    struct Known {
+        QByteArray folder;
+        QByteArray real;
+    };
+    std::array<Known, 16> m_known;
+    size_t m_next = 0;
+};
+
+RealFolders &realFolders()
+{
+    thread_local RealFolders folders;
+    return folders;
+}
+
 struct WalkSettings {
     int state = 0;
     URLResourceKeys keys;
@@ -134,10 +174,31 @@ private:
         const EntryStat &self() const { return node ? node->listing.self : listing->self; }
     };
 
+    // A folder item's size asked by the filter: measured as its record
+    // would be, by the same job (a folder the walk may enter read whole with
+    // its listings kept), so the tree is read once.
+    class ItemMeasure : public DirectoryEnumerator::Measure
+    {
+    public:
+        ItemMeasure(RootWalk &walk, const Cursor &c, size_t i, const Entry &e, bool retain)
+            : m_walk(walk), m_cursor(c), m_index(i), m_entry(e), m_retain(retain)
+        {}
+        qint64 folderSize() override;
+
+        std::shared_ptr<SizeJob> job;
+
+    private:
+        RootWalk &m_walk;
+        const Cursor &m_cursor;
+        size_t m_index;
+        const Entry &m_entry;
+        bool m_retain;
+    };
+
     void walkDirectory(const DirHandleRef &handle, const QString &path);
     void step();
     bool keepItem(Cursor &c, size_t i, const Entry &e, const URLResourceValues &values, bool enter,
-                  std::shared_ptr<SizeJob> &tree);
+                  const std::shared_ptr<SizeJob> &measured, std::shared_ptr<SizeJob> &tree);
     void enter(Cursor &c, size_t i, const Entry &e, const std::shared_ptr<SizeJob> &tree);
     bool isLoop(const EntryStat &dir) const;
     void stopAtSuspend();
@@ -159,6 +220,7 @@ private:
 
 void RootWalk::run(const QUrl &root, const QString &rootPath, FolderRef &folder, QList<DetailInfoRef> &records)
 {
+    realFolders().forget();
     folder = Folder::make(root);
     m_folder = folder;
     m_records = &records;
@@ -243,17 +305,19 @@ void RootWalk::step()
         return;
 
     URLResourceValues values(e, c.path, m_s.keys);
-    DirectoryEnumerator enumerator;
-    enumerator.begin(c.level);
-    const bool keep = (*m_s.filter)(values, &enumerator);
     const bool isDirectory = e.st.isDirectory();
-    const bool enters = isDirectory && !m_s.skipSubdirectories() && !enumerator.skipped()
-        && !(m_s.skipPackages() && FileManager::isPackageName(e.name.c_str()));
+    const bool mayEnter =
+        isDirectory && !m_s.skipSubdirectories() && !(m_s.skipPackages() && FileManager::isPackageName(e.name.c_str()));
+    ItemMeasure measure(*this, c, i, e, mayEnter);
+    DirectoryEnumerator enumerator;
+    enumerator.begin(c.level, &measure);
+    const bool keep = (*m_s.filter)(values, &enumerator);
+    const bool enters = mayEnter && !enumerator.skipped();
 
     std::shared_ptr<SizeJob> tree;
     bool entering = enters;
     if (keep)
-        entering = keepItem(c, i, e, values, enters, tree) && enters;
+        entering = keepItem(c, i, e, values, enters, measure.job, tree) && enters;
     if (entering)
         enter(c, i, e, tree); // may reallocate the stack: `c` is not used after this
     emitReady();
@@ -262,7 +326,7 @@ void RootWalk::step()
 // Queues a kept item; returns false when it was dropped on the way (a stop
 // while its folder was being measured), so it is not entered either.
 bool RootWalk::keepItem(Cursor &c, size_t i, const Entry &e, const URLResourceValues &itemValues, bool enter,
-                        std::shared_ptr<SizeJob> &tree)
+                        const std::shared_ptr<SizeJob> &measured, std::shared_ptr<SizeJob> &tree)
 {
     URLResourceValues values = itemValues;
     values.detach();
@@ -278,7 +342,7 @@ bool RootWalk::keepItem(Cursor &c, size_t i, const Entry &e, const URLResourceVa
     } else {
         // Measured on the pool. A folder the walk will enter is read whole
         // once: its listings are kept for the walk below it.
-        p.job = SizeJob::start(c.handle, e.name, enter, m_s.wantBirthTime());
+        p.job = measured ? measured : SizeJob::start(c.handle, e.name, enter, m_s.wantBirthTime());
         if (enter)
             tree = p.job;
     }
@@ -293,6 +357,29 @@ bool RootWalk::keepItem(Cursor &c, size_t i, const Entry &e, const URLResourceVa
         return false;
     }
     return true;
+}
+
+qint64 RootWalk::ItemMeasure::folderSize()
+{
+    if (!m_entry.st.isDirectory())
+        return 0;
+    if (m_cursor.node) {
+        const SizeNode *child = m_cursor.node->childByEntry[m_index];
+        return child ? child->bytes : 0;
+    }
+    if (!job) {
+        job = SizeJob::start(m_cursor.handle, m_entry.name, m_retain, m_walk.m_s.wantBirthTime());
+        m_walk.m_s.poster->flush(); // what came before is shown while the folder is measured
+        // A stop while it is measured drops the item, as it would while
+        // its record waits for the size.
+        job->wait([this] {
+            if (m_walk.m_watch.isSuspended()) {
+                m_walk.stopAtSuspend();
+                job->cancel();
+            }
+        });
+    }
+    return job->total();
 }
 
 void RootWalk::enter(Cursor &parent, size_t i, const Entry &e, const std::shared_ptr<SizeJob> &tree)
@@ -447,15 +534,10 @@ std::optional<SeenStat> FolderServices::seenOf(const URLResourceValues &values)
     if (slash < 0 || slash == path.size() - 1)
         return std::nullopt;
     const QByteArray folder = slash == 0 ? QByteArray("/") : path.left(slash);
-    thread_local QByteArray lastFolder;
-    thread_local QByteArray lastReal;
-    if (folder != lastFolder) {
-        char real[PATH_MAX];
-        if (!::realpath(folder.constData(), real))
-            return std::nullopt;
-        lastFolder = folder;
-        lastReal = QByteArray(real);
-    }
+    const std::optional<QByteArray> real = realFolders().realPathOf(folder);
+    if (!real)
+        return std::nullopt;
+    const QByteArray &lastReal = *real;
     const EntryStat &st = entry.st;
     SeenStat seen;
     seen.path = (lastReal == "/" ? QByteArray() : lastReal) + path.mid(slash);

@@ -86,8 +86,8 @@ public:
     static QString handleURLToString(const QUrl &url) { return Service::handleURLToString(url); }
 
     // What a walk saw of an item, for its record: the values' own status
-    // under the item's folder's real path (the last folder asked is
-    // remembered per thread, so a walk resolves each folder about once).
+    // under the item's folder's real path (the folders lately asked are
+    // remembered per thread for the walk, so it resolves each about once).
     static std::optional<SeenStat> seenOf(const URLResourceValues &values);
 
     // Stand-ins for values an item has not got.

@@ -266,6 +266,42 @@ TEST_F(WalkerTest, KeptFoldersOfADeepWalkAreMeasuredWholeAndComeBeforeTheirConte
         EXPECT_EQ(findexes[i], i);
 }
 
+TEST_F(WalkerTest, AFilterAskingAFolderSizeGetsWhatItsRecordSays)
+{
+    writeSized(p("root/a/x"), 10);
+    writeSized(p("root/a/.h"), 5);
+    writeSized(p("root/a/b/y"), 20);
+    writeSized(p("root/a/b/App.app/z"), 40);
+    writeSized(p("root/small/w"), 3);
+    writeSized(p("root/c"), 1);
+    const QUrl root = dirURL(p("root"));
+    QHash<QString, qint64> asked;
+    const FolderServices::Filter bySize = [&](const URLResourceValues &v, DirectoryEnumerator *en) {
+        const qint64 size = en->folderSize();
+        asked.insert(v.itemPath().mid(p("root").size() + 1), size);
+        if (v.isDirectory().value_or(false) && size < 10) {
+            en->skipDescendants();
+            return false;
+        }
+        return true;
+    };
+    const WalkResult r =
+        walk({root}, FolderServices::SkipsHiddenFiles | FolderServices::SkipsPackageDescendants, bySize);
+    QHash<QString, qint64> recorded;
+    for (const auto &d : r.list(root))
+        recorded.insert(Service::handleURLToString(d->url).mid(p("root").size() + 1), d->size);
+    const QHash<QString, qint64> folders{{"a", 75}, {"a/b", 60}, {"a/b/App.app", 40}, {"small", 3}};
+    for (auto it = folders.constBegin(); it != folders.constEnd(); ++it)
+        EXPECT_EQ(asked.value(it.key(), -1), it.value()) << qPrintable(it.key());
+    for (const QString &folder : {QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("a/b/App.app")})
+        EXPECT_EQ(recorded.value(folder + '/', -1), folders.value(folder)) << qPrintable(folder);
+    EXPECT_EQ(asked.value("a/x", -1), 0) << "a file has no folder size";
+    EXPECT_EQ(asked.value("c", -1), 0);
+    EXPECT_FALSE(recorded.contains("small/"));
+    EXPECT_FALSE(asked.contains("small/w")) << "a folder the filter turned down is not entered";
+    EXPECT_FALSE(asked.contains("a/b/App.app/z")) << "package contents are not walked";
+}
+
 TEST_F(WalkerTest, RecordsTakeTheirFieldsFromTheKeysAskedFor)
 {
     writeSized(p("root/note.txt"), 12);

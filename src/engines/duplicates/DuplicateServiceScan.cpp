@@ -5,7 +5,6 @@
 
 #include "core/SwitchLanguageService.h"
 
-#include "fs/DirectoryReader.h"
 #include "fs/FileManager.h"
 #include "fs/FolderServices.h"
 
@@ -45,40 +44,6 @@ QList<QUrl> topLevelEntries(const QString &root)
     return FolderServices::rootEntries(root);
 }
 
-// Whole sizes of the folders below one top-level entry. The first folder
-// asked about is read once, bottom-up, and the sizes of every folder inside
-// it are kept, so the deeper levels cost nothing more.
-class FolderSizes
-{
-public:
-    qint64 sizeOf(const QString &path)
-    {
-        const QString key = withoutFinalSlash(path);
-        if (const auto it = m_sizes.constFind(key); it != m_sizes.constEnd())
-            return *it;
-        const fsinternal::DirHandleRef dir = fsinternal::openDirPath(key);
-        if (!dir)
-            return 0;
-        const auto job = fsinternal::SizeJob::startAt(dir, true, false);
-        job->wait();
-        keep(job->root(), key);
-        return m_sizes.value(key, 0);
-    }
-
-    void clear() { m_sizes.clear(); }
-
-private:
-    void keep(const fsinternal::SizeNode *node, const QString &path)
-    {
-        m_sizes.insert(path, node->bytes);
-        for (const auto &child : node->owned)
-            keep(child.get(),
-                 path + QLatin1Char('/') + Service::decodeFileName(QByteArray::fromStdString(child->name)));
-    }
-
-    QHash<QString, qint64> m_sizes;
-};
-
 qint64 minimumBytes(qint64 kib)
 {
     // Past this a minimum in bytes no longer fits: nothing is that large.
@@ -99,7 +64,6 @@ qint64 pathLevel(const QString &path, bool isFolder)
 struct CandidateTest {
     qint64 minimum = 0;
     bool regular = false;
-    std::shared_ptr<FolderSizes> sizes = std::make_shared<FolderSizes>();
 
     bool deletable(const std::optional<QString> &path) const
     {
@@ -123,9 +87,10 @@ struct CandidateTest {
         }
         if (isFolder.value_or(false)) {
             // A folder deeper than the rule allows is never measured: its size
-            // could not change the answer.
+            // could not change the answer. The walk measures it once, for
+            // this test and its record.
             const bool deepEnough = enumerator && path && enumerator->level() <= pathLevel(*path, true) / 2;
-            if (deepEnough && sizes->sizeOf(*path) >= minimum)
+            if (deepEnough && enumerator->folderSize() >= minimum)
                 return !regular || deletable(path);
             if (enumerator)
                 enumerator->skipDescendants();
@@ -198,7 +163,6 @@ void scanRoot(const QString &root, bool regular, const FeatureInfo &featureInfo,
                         handOver(a, std::move(merged));
                 },
                 a->dispatch);
-            test.sizes->clear();
         }
     });
 }
