@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -106,6 +107,25 @@ public:
             target,
             ::mount("zentidy-test", QFile::encodeName(target).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m")
                 == 0);
+    }
+    // A tmpfs in the place of the folder `target`, holding what it held (the
+    // folder itself kept beside it, as `target`.kept).
+    bool tmpfsInPlace(const QString &target)
+    {
+        const QString kept = target + QStringLiteral(".kept");
+        if (!QDir().rename(target, kept))
+            return false;
+        testsupport::makeDir(target);
+        return tmpfs(target)
+            && run(tool("cp"), {QStringLiteral("-a"), QStringLiteral("--"), kept + QStringLiteral("/."), target});
+    }
+    // The mount at `target` (one of this set's) made read-only, where
+    // nothing can be written whoever asks (root included), or writable again.
+    static bool readOnly(const QString &target, bool on = true)
+    {
+        return ::mount(nullptr, QFile::encodeName(target).constData(), nullptr,
+                       MS_REMOUNT | MS_BIND | (on ? MS_RDONLY : 0), nullptr)
+            == 0;
     }
     // A FUSE view of `source`, as a user's bindfs shows it, over whatever
     // the target held. bindfs takes no "--"; both paths are absolute, so

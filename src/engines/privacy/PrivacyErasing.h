@@ -9,7 +9,9 @@
 #include "engines/privacy/PrivacyFolderInfo.h"
 #include "engines/privacy/PrivacyInfos.h"
 #include "engines/privacy/SQLiteUtil.h"
+#include "fs/CheckedRemoval.h"
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -24,7 +26,16 @@ struct Tally {
     // Another program held one of the group's databases through the whole
     // busy wait: what it kept is in use, not changed.
     bool inUse = false;
+    // errno of the first write or removal of the group the disk refused (a
+    // read-only or full disk, no permission, an input/output error): what
+    // it left is not erased, and told why, not as changed.
+    int failure = 0;
 
+    void failed(int error)
+    {
+        if (failure == 0)
+            failure = error != 0 ? error : EIO;
+    }
     // Counts the item and marks it for the prune.
     void erased(DetailInfo &item, qint64 itemSize, int traces = 1)
     {
@@ -38,7 +49,11 @@ struct Tally {
         count += other.count;
         freed += other.freed;
         inUse = inUse || other.inUse;
+        if (other.failure != 0)
+            failed(other.failure);
     }
+    // Adds what a removal freed and a refusal it met; whether it went.
+    bool removed(const CheckedRemoval::Result &result);
 };
 
 // What a write to a file (a database with its journals, a list file) gave
@@ -99,8 +114,8 @@ struct KindPlan {
     QString attachName;
 
     // Files: removes one item's file(s); true when all are gone. Adds the
-    // bytes that left the disk to the second argument, also on failure.
-    std::function<bool(const DetailInfo &, qint64 &)> removeItem;
+    // bytes that left the disk to the tally, also on failure, and a refusal.
+    std::function<bool(const DetailInfo &, Tally &)> removeItem;
 
     // Custom: erases the group (whole) or its checked items, counting and
     // marking only what was erased.
@@ -128,7 +143,7 @@ KindPlan databaseRows(const QStringList &paths, const browserrows::RowIdentity &
 // companions named by its path and a suffix ("-journal"); a companion that
 // does not exist is no failure.
 KindPlan storageFiles(const QString &root, const QStringList &companionSuffixes = {});
-bool removeStorageEntry(const QString &root, const QString &path, const QStringList &companionSuffixes, qint64 &freed);
+bool removeStorageEntry(const QString &root, const QString &path, const QStringList &companionSuffixes, Tally &tally);
 
 // Which entries of a list file (saved logins, the downloads list) go with a
 // group's items: the entries whose key equals a listed item's key (every
@@ -176,7 +191,8 @@ struct ListEdit {
 // one replacing road: the file is read once, `edit` makes its new content
 // (none: nothing to write), and it is written only while it is still the
 // file read; its entries count once it is. A file another program changed
-// meanwhile is left as it is, and its items stay listed (told as changed).
+// meanwhile is left as it is, and its items stay listed (told as changed);
+// one the disk refused stays too, told as not written.
 void rewriteList(const QString &path, bool whole, Tally &tally,
                  const std::function<std::optional<ListEdit>(const QByteArray &content)> &edit);
 

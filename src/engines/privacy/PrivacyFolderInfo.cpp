@@ -94,13 +94,11 @@ KindPlan downloadedFiles()
     // Still below the download folder, and still the very file the listing
     // saw (the checked road compares it and opens no link on the way).
     const std::optional<SeenStat> downloads = SeenStat::of(Service::encodeFileName(PrivacyInfos::downloadFolder()));
-    plan.removeItem = [downloads](const DetailInfo &item, qint64 &freed) {
+    plan.removeItem = [downloads](const DetailInfo &item, Tally &tally) {
         if (!downloads || !downloads->isFolder() || !item.seen || item.seen->isFolder() || item.seen->isLink()
             || !item.seen->path.startsWith(downloads->path + '/'))
             return false;
-        const CheckedRemoval::Result result = CheckedRemoval::remove(*item.seen);
-        freed += result.freed;
-        return result.removed();
+        return tally.removed(CheckedRemoval::remove(*item.seen));
     };
     return plan;
 }
@@ -109,8 +107,8 @@ KindPlan recordedFiles()
 {
     KindPlan plan;
     plan.store = KindPlan::Store::Files;
-    plan.removeItem = [](const DetailInfo &item, qint64 &freed) {
-        return TraceFiles::removeRecordedFile(itemPath(item), &freed);
+    plan.removeItem = [](const DetailInfo &item, Tally &tally) {
+        return tally.removed(TraceFiles::removeRecordedFile(itemPath(item)));
     };
     return plan;
 }
@@ -127,12 +125,22 @@ KindPlan databaseRows(const QStringList &paths, const browserrows::RowIdentity &
     return plan;
 }
 
-bool removeStorageEntry(const QString &root, const QString &path, const QStringList &companionSuffixes, qint64 &freed)
+bool Tally::removed(const CheckedRemoval::Result &result)
 {
-    if (!TraceFiles::removeInside(root, path, &freed))
+    freed += result.freed;
+    // A refusal, not a change: the item is what was listed, and stays.
+    if (result.outcome == CheckedRemoval::Outcome::Failed
+        && (result.reason == CheckedRemoval::Reason::NotPermitted || result.reason == CheckedRemoval::Reason::Other))
+        failed(result.error);
+    return result.removed();
+}
+
+bool removeStorageEntry(const QString &root, const QString &path, const QStringList &companionSuffixes, Tally &tally)
+{
+    if (!tally.removed(TraceFiles::removeInside(root, path)))
         return false;
     for (const QString &suffix : companionSuffixes)
-        if (!TraceFiles::removeCompanionInside(root, path + suffix, &freed))
+        if (!tally.removed(TraceFiles::removeCompanionInside(root, path + suffix)))
             return false;
     return true;
 }
@@ -141,8 +149,8 @@ KindPlan storageFiles(const QString &root, const QStringList &companionSuffixes)
 {
     KindPlan plan;
     plan.store = KindPlan::Store::Files;
-    plan.removeItem = [root, companionSuffixes](const DetailInfo &item, qint64 &freed) {
-        return removeStorageEntry(root, itemPath(item), companionSuffixes, freed);
+    plan.removeItem = [root, companionSuffixes](const DetailInfo &item, Tally &tally) {
+        return removeStorageEntry(root, itemPath(item), companionSuffixes, tally);
     };
     return plan;
 }
@@ -164,10 +172,12 @@ void rewriteList(const QString &path, bool whole, Tally &tally,
     if (!edited)
         return;
     const WrittenFiles written({path});
-    const bool ok = CheckedReplacement::replace(*held, edited->bytes).written();
+    const CheckedReplacement::Result replaced = CheckedReplacement::replace(*held, edited->bytes);
     tally.freed += written.freed();
-    if (ok)
+    if (replaced.written())
         countEntries(edited->match, whole, tally);
+    else if (!replaced.changed())
+        tally.failed(replaced.error);
 }
 
 void prune(DetailInfo &group, const Tally &tally)
@@ -234,19 +244,23 @@ QString erasedKeyColumn(int keyIndex)
 // table of their own; a row is erased when its number and every guard are
 // still the listed ones, all compared at once inside the transaction.
 // `started` tells that the browser was found running once the write lock
-// was taken, `inUse` that another connection held the file through the
-// whole busy wait: nothing was erased then.
+// was taken; the tally, that another connection held the file through the
+// whole busy wait, or that the disk refused the write: nothing was erased
+// then.
 bool eraseRowsOf(const QString &path, const ListedRows &rows, const KindPlan &plan,
-                 const std::function<bool()> &running, QList<qsizetype> &erased, qint64 &freed, bool &started,
-                 bool &inUse)
+                 const std::function<bool()> &running, QList<qsizetype> &erased, Tally &tally, bool &started)
 {
     QStringList written = databaseFiles(path);
     if (!plan.attachPath.isEmpty())
         written += databaseFiles(plan.attachPath);
     const WrittenFiles files(written);
     SQLiteUtil &db = SQLiteUtil::instance();
-    if (!db.openDB(path, SQLiteUtil::Access::ReadWrite))
+    if (!db.openDB(path, SQLiteUtil::Access::ReadWrite)) {
+        // A database gone since the listing took its rows with it.
+        if (db.writeFailure() != 0 && db.writeFailure() != ENOENT)
+            tally.failed(db.writeFailure());
         return false;
+    }
     // The listed keys' tables stay in memory, and the pages the checks and
     // deletes read twice stay cached, not read again from the file.
     db.run(QStringLiteral("pragma temp_store = memory;"));
@@ -331,11 +345,13 @@ bool eraseRowsOf(const QString &path, const ListedRows &rows, const KindPlan &pl
     // The lock not taken, or the commit refused while another connection
     // reads: nothing went, and nothing changed either.
     if (!ok && !started && db.wasBusy())
-        inUse = true;
+        tally.inUse = true;
+    else if (!ok && !started && db.writeFailure() != 0)
+        tally.failed(db.writeFailure());
     if (attached)
         db.run(QStringLiteral("detach database %1;").arg(plan.attachName));
     db.closeDB(path, plan.deferredClose);
-    freed += files.freed();
+    tally.freed += files.freed();
     if (ok)
         erased += gone;
     return ok;
@@ -403,8 +419,7 @@ bool eraseDatabaseGroup(DetailInfo &group, bool whole, const KindPlan &plan, con
     bool started = false;
     for (qsizetype p = 0; p < plan.dbPaths.size() && !started; ++p)
         if (!byPath[std::size_t(p)].index.empty())
-            eraseRowsOf(plan.dbPaths[p], byPath[std::size_t(p)], plan, running, erased, tally.freed, started,
-                        tally.inUse);
+            eraseRowsOf(plan.dbPaths[p], byPath[std::size_t(p)], plan, running, erased, tally, started);
     if (unmade && erased.size() == count) {
         // Nothing stays: no record is needed.
         group.unmadeChildren.reset();
@@ -438,7 +453,7 @@ PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
         // of it goes. What another program held is tried again.
         if (PrivacyInfos::isHeldByBrowser(group))
             continue;
-        PrivacyInfos::clearInUseAtErase(group);
+        PrivacyInfos::clearLeftAtErase(group);
         const auto kind = PrivacyInfos::fromRawValue(group.title);
         if (!kind)
             continue;
@@ -466,13 +481,15 @@ PrivacyFolderInfo::Erased eraseCategory(CategoryInfo &category,
             break;
         case KindPlan::Store::Files:
             for (const DetailInfoRef &child : std::as_const(group.children))
-                if ((whole || child->state == 1) && plan.removeItem(*child, tally.freed))
+                if ((whole || child->state == 1) && plan.removeItem(*child, tally))
                     tally.erased(*child, child->size);
             break;
         case KindPlan::Store::Custom: plan.custom(group, whole, tally); break;
         }
         if (tally.inUse && !PrivacyInfos::wasRunningAtErase(group))
             PrivacyInfos::markInUseAtErase(group);
+        else if (tally.failure != 0 && !PrivacyInfos::wasRunningAtErase(group))
+            PrivacyInfos::markFailedAtErase(group, tally.failure);
         finishGroup(group, whole, tally);
         total.add(tally);
     }

@@ -82,15 +82,24 @@ void eraseLocalStorage(DetailInfo &group, bool whole, Tally &tally)
     const QString tracker = PrivacyInfos::safariLocalStorePath();
     const WrittenFiles trackerFiles(databaseFiles(tracker));
     SQLiteUtil &db = SQLiteUtil::instance();
-    if (!db.openDB(tracker, SQLiteUtil::Access::ReadWrite))
+    // What the disk refused is told as not written, what another held as in use.
+    const auto refused = [&] {
+        tally.inUse = tally.inUse || db.wasBusy();
+        if (!db.wasBusy() && db.writeFailure() != 0)
+            tally.failed(db.writeFailure());
+    };
+    if (!db.openDB(tracker, SQLiteUtil::Access::ReadWrite)) {
+        if (db.writeFailure() != ENOENT)
+            refused();
         return;
+    }
     if (whole) {
         if (SQLiteUtil::succeeded(db.execSQL(QStringLiteral("delete from origins;")))) {
             for (const DetailInfoRef &child : std::as_const(group.children))
-                if (removeStorageEntry(folder, itemPath(*child), kLocalStorageCompanions, tally.freed))
+                if (removeStorageEntry(folder, itemPath(*child), kLocalStorageCompanions, tally))
                     tally.erased(*child, child->size);
         }
-        tally.inUse = db.wasBusy();
+        refused();
         db.closeDB(tracker, false);
         tally.freed += trackerFiles.freed();
         return;
@@ -102,10 +111,10 @@ void eraseLocalStorage(DetailInfo &group, bool whole, Tally &tally)
         if (!TraceFiles::isInside(folder, path))
             continue;
         if (!SQLiteUtil::succeeded(db.execSQL(QStringLiteral("delete from origins where path = ?;"), {path}))) {
-            tally.inUse = tally.inUse || db.wasBusy();
+            refused();
             continue;
         }
-        if (removeStorageEntry(folder, path, kLocalStorageCompanions, tally.freed))
+        if (removeStorageEntry(folder, path, kLocalStorageCompanions, tally))
             tally.erased(*child, child->size);
     }
     db.closeDB(tracker, true);

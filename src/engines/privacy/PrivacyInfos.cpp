@@ -463,6 +463,8 @@ namespace {
 const QString kHeldByBrowser = QStringLiteral("held by the running browser");
 const QString kRunningAtErase = QStringLiteral("held by the browser running at the erase");
 const QString kInUseAtErase = QStringLiteral("held by another program at the erase");
+// Followed by the errno of the refusal.
+const QString kFailedAtErase = QStringLiteral("not written at the erase: ");
 
 } // namespace
 
@@ -491,9 +493,23 @@ bool PrivacyInfos::wasInUseAtErase(const DetailInfo &group)
     return group.id == kInUseAtErase;
 }
 
-void PrivacyInfos::clearInUseAtErase(DetailInfo &group)
+void PrivacyInfos::markFailedAtErase(DetailInfo &group, int error)
 {
-    if (group.id == kInUseAtErase)
+    group.id = kFailedAtErase + QString::number(error);
+}
+
+std::optional<int> PrivacyInfos::failedAtErase(const DetailInfo &group)
+{
+    if (!group.id || !group.id->startsWith(kFailedAtErase))
+        return std::nullopt;
+    bool ok = false;
+    const int error = group.id->mid(kFailedAtErase.size()).toInt(&ok);
+    return ok ? std::optional(error) : std::nullopt;
+}
+
+void PrivacyInfos::clearLeftAtErase(DetailInfo &group)
+{
+    if (group.id == kInUseAtErase || failedAtErase(group))
         group.id.reset();
 }
 

@@ -183,7 +183,14 @@ public:
     // it again (its rows are still checked against the listing).
     static void markInUseAtErase(DetailInfo &group);
     static bool wasInUseAtErase(const DetailInfo &group);
-    static void clearInUseAtErase(DetailInfo &group);
+    // A group of which a write or removal was refused by the disk (a
+    // read-only or full disk, no permission, an input/output error): what
+    // stayed of it was not erased, for that reason (its errno), and did not
+    // change. The next erase tries it again.
+    static void markFailedAtErase(DetailInfo &group, int error);
+    static std::optional<int> failedAtErase(const DetailInfo &group);
+    // Forgets what the last erase left of the group in use or not written.
+    static void clearLeftAtErase(DetailInfo &group);
     // Whether the group's database could not be read or written because
     // something held it (any of the above).
     static bool isHeld(const DetailInfo &group);

@@ -130,7 +130,7 @@ qint64 PrivacyService::changedSinceListing(const FeatureInfo &cleaned)
     qint64 changed = 0;
     for (const CategoryInfo &browser : cleaned.categoryInfo) {
         for (const DetailInfoRef &group : browser.details) {
-            if (group->state == 0 || PrivacyInfos::isHeld(*group))
+            if (group->state == 0 || PrivacyInfos::isHeld(*group) || PrivacyInfos::failedAtErase(*group))
                 continue;
             if (group->state == 1) {
                 changed += group->childCount();

@@ -47,7 +47,7 @@ public:
     static void cleanBrowser(std::shared_ptr<FeatureInfo> feature, CleanProgress progress, CleanDone done,
                              const DispatchQueueRef &queue);
     // The ticked traces a clean of `cleaned` left listed although nothing
-    // held their database: each named a row or a file that changed since the
+    // held their database and the disk refused nothing of their kind: each named a row or a file that changed since the
     // listing, so the erase, which takes only what was listed, left it.
     static qint64 changedSinceListing(const FeatureInfo &cleaned);
 

@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
+
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -71,6 +74,33 @@ bool SQLiteUtil::succeeded(const ExecResult &result)
     return result.value(false).isEmpty();
 }
 
+namespace {
+
+// Why a database SQLite opened only for reading cannot be written: its file
+// system is mounted read-only, or the file may not be written.
+int readOnlyReason(sqlite3 *db)
+{
+    const char *path = db ? sqlite3_db_filename(db, "main") : nullptr;
+    struct statvfs fs {};
+    return path && ::statvfs(path, &fs) == 0 && (fs.f_flag & ST_RDONLY) ? EROFS : EACCES;
+}
+
+// The errno behind a result code that tells the disk refused, else 0.
+int failureOf(sqlite3 *db, int rc)
+{
+    const int system = db ? sqlite3_system_errno(db) : 0;
+    switch (rc & 0xff) {
+    case SQLITE_FULL: return ENOSPC;
+    case SQLITE_READONLY: return readOnlyReason(db);
+    case SQLITE_PERM: return EACCES;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: return system != 0 ? system : EIO;
+    default: return 0;
+    }
+}
+
+} // namespace
+
 void SQLiteUtil::noteResult(int rc)
 {
     const int primary = rc & 0xff;
@@ -78,6 +108,8 @@ void SQLiteUtil::noteResult(int rc)
         m_busy = true;
     if (primary == SQLITE_INTERRUPT)
         m_stopped = true;
+    if (m_failure == 0)
+        m_failure = failureOf(m_db, rc);
 }
 
 int SQLiteUtil::progress(void *self)
@@ -97,6 +129,7 @@ bool SQLiteUtil::openDB(const QString &dbPath, Access access)
 {
     m_busy = false;
     m_stopped = false;
+    m_failure = 0;
     if (m_db) {
         dropStatements();
         sqlite3_close_v2(m_db);
@@ -112,6 +145,7 @@ bool SQLiteUtil::openDB(const QString &dbPath, Access access)
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(dbPath.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
+        m_failure = failureOf(db, rc);
         sqlite3_close_v2(db); // releases whatever handle SQLite returned
         return false;
     }

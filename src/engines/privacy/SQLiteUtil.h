@@ -155,6 +155,11 @@ public:
     // connection (the running browser) holds the file: SQLITE_BUSY or
     // SQLITE_LOCKED, after the busy timeout.
     bool wasBusy() const { return m_busy; }
+    // errno of the first refusal by the disk since the last open (a
+    // read-only file system or file, a full disk, an input/output error),
+    // the open's own included; 0 when there was none. Nothing changed in
+    // the file then: it could not be written.
+    int writeFailure() const { return m_failure; }
     static bool succeeded(const ExecResult &result);
 
     SQLiteUtil(const SQLiteUtil &) = delete;
@@ -169,6 +174,7 @@ private:
     sqlite3 *m_db = nullptr;
     bool m_busy = false;
     bool m_stopped = false;
+    int m_failure = 0;
     std::function<bool()> m_stopCheck;
     // Statements run() prepared on this connection (none: it could not be),
     // kept for the next row until the connection closes.

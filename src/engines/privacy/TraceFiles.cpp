@@ -72,16 +72,27 @@ std::optional<std::pair<QByteArray, QByteArray>> placeInside(const QString &root
 
 enum class Missing { Fails, Succeeds };
 
-bool removeInsideRoot(const QString &root, const QString &path, Missing missing, qint64 *freed)
+// A path that no longer leads where the listing saw it: nothing was done.
+CheckedRemoval::Result notAsListed()
+{
+    CheckedRemoval::Result result;
+    result.outcome = CheckedRemoval::Outcome::Skipped;
+    result.reason = CheckedRemoval::Reason::Changed;
+    return result;
+}
+
+CheckedRemoval::Result removeInsideRoot(const QString &root, const QString &path, Missing missing, qint64 *freed)
 {
     const auto place = placeInside(root, path);
     if (!place)
-        return false;
-    const CheckedRemoval::Result result =
+        return notAsListed();
+    CheckedRemoval::Result result =
         CheckedRemoval::remove(joined(place->first, place->second), CheckedRemoval::Expect::Any);
     if (freed)
         *freed += result.freed;
-    return result.removed() || (missing == Missing::Succeeds && result.reason == CheckedRemoval::Reason::Gone);
+    if (missing == Missing::Succeeds && result.reason == CheckedRemoval::Reason::Gone)
+        result.outcome = CheckedRemoval::Outcome::Removed;
+    return result;
 }
 
 } // namespace
@@ -166,16 +177,16 @@ bool TraceFiles::isRecordedFile(const QString &path)
     return lstat(full.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool TraceFiles::removeRecordedFile(const QString &path, qint64 *freed)
+CheckedRemoval::Result TraceFiles::removeRecordedFile(const QString &path, qint64 *freed)
 {
     const auto place = recordedPlace(path);
     if (!place)
-        return false;
+        return notAsListed();
     const CheckedRemoval::Result result = CheckedRemoval::remove(joined(place->first, place->second), std::nullopt,
                                                                  CheckedRemoval::Expect::NotFolder, regularFilesOnly());
     if (result.removed() && freed)
         *freed += result.freed;
-    return result.removed();
+    return result;
 }
 
 bool TraceFiles::isInside(const QString &root, const QString &path)
@@ -183,12 +194,12 @@ bool TraceFiles::isInside(const QString &root, const QString &path)
     return placeInside(root, path).has_value();
 }
 
-bool TraceFiles::removeInside(const QString &root, const QString &path, qint64 *freed)
+CheckedRemoval::Result TraceFiles::removeInside(const QString &root, const QString &path, qint64 *freed)
 {
     return removeInsideRoot(root, path, Missing::Fails, freed);
 }
 
-bool TraceFiles::removeCompanionInside(const QString &root, const QString &path, qint64 *freed)
+CheckedRemoval::Result TraceFiles::removeCompanionInside(const QString &root, const QString &path, qint64 *freed)
 {
     return removeInsideRoot(root, path, Missing::Succeeds, freed);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ImageRef.h"
+#include "fs/CheckedRemoval.h"
 
 #include <QDateTime>
 #include <QString>
@@ -40,10 +41,11 @@ public:
     // ".." step, naming a regular file (not a link) in the very folder the
     // path names, once that folder's links are resolved.
     static bool isRecordedFile(const QString &path);
-    // Removes such a file, checked again as it is unlinked from its folder.
+    // Removes such a file, checked again as it is unlinked from its folder
+    // (a path that no longer names it: skipped as changed).
     // `freed` (when given) gains the bytes that left the disk: the file's
     // blocks when this was its last name.
-    static bool removeRecordedFile(const QString &path, qint64 *freed = nullptr);
+    static CheckedRemoval::Result removeRecordedFile(const QString &path, qint64 *freed = nullptr);
     // A folder itself, not a link to one, nor reached through a link below
     // the home (see fsinternal::lookAtRoot).
     static bool isRealFolder(const QString &path);
@@ -51,9 +53,10 @@ public:
     // strictly inside `root`; nothing below it is reached through a link.
     // `freed` (when given) gains the blocks of the files whose last name went
     // and of the folders removed, also of what went before a failure.
-    static bool removeInside(const QString &root, const QString &path, qint64 *freed = nullptr);
+    static CheckedRemoval::Result removeInside(const QString &root, const QString &path, qint64 *freed = nullptr);
     // The same for a companion file that may not exist: absent counts as removed.
-    static bool removeCompanionInside(const QString &root, const QString &path, qint64 *freed = nullptr);
+    static CheckedRemoval::Result removeCompanionInside(const QString &root, const QString &path,
+                                                        qint64 *freed = nullptr);
     // The blocks (st_blocks x 512) the regular file at `path` holds; 0 when
     // there is none (a link is not followed).
     static qint64 allocatedBytes(const QString &path);

@@ -15,6 +15,8 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
 PrivacyDetailCategoryDD::PrivacyDetailCategoryDD(QList<CategoryInfo> categories, QString cellName,
                                                  DetailCategoryDDProtocol *selectRow, QObject *parent)
     : DetailCategoryDD(std::move(categories), std::move(cellName), selectRow, parent)
@@ -96,7 +98,21 @@ QString PrivacyDetailDetailDD::heldNoteFor(const DetailInfo &item)
         return heldNote();
     if (PrivacyInfos::wasInUseAtErase(item))
         return inUseNote();
+    if (const std::optional<int> error = PrivacyInfos::failedAtErase(item))
+        return failedNote(*error);
     return {};
+}
+
+QString PrivacyDetailDetailDD::failedNote(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("not erased: the disk is full");
+    case EROFS: return QStringLiteral("not erased: the disk is read-only");
+    case EACCES:
+    case EPERM: return QStringLiteral("not erased: not permitted");
+    default: return QStringLiteral("not erased: the disk could not be written");
+    }
 }
 
 QWidget *PrivacyDetailDetailDD::viewForItem(OutlineView *outlineView, const DetailInfo *item)

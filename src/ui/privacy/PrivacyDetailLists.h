@@ -77,6 +77,9 @@ public:
     // The note after a kind whose database another program held at the
     // erase (a strings-table key).
     static QString inUseNote() { return QStringLiteral("in use by another program: close it and clean again"); }
+    // The note after a kind of which the disk refused a write or removal at
+    // the erase, by its errno (a strings-table key).
+    static QString failedNote(int error);
     // The note a held kind shows (a strings-table key); empty for one not held.
     static QString heldNoteFor(const DetailInfo &item);
     static constexpr int kTitleLength = 40;

@@ -425,7 +425,8 @@ void PrivateDetailViewController::cleanDone(const FeatureInfo &cleaned, qint64 t
     outcome.erased = traces;
     outcome.changed = PrivacyService::changedSinceListing(cleaned);
     // A browser that started after the scan was left as it is, and a kind
-    // whose database another program held stayed: say which.
+    // whose database another program held, or that the disk refused to
+    // write, stayed: say which, and why.
     QStringList held;
     for (const CategoryInfo &browser : cleaned.categoryInfo) {
         if (std::any_of(browser.details.cbegin(), browser.details.cend(),
@@ -433,9 +434,9 @@ void PrivateDetailViewController::cleanDone(const FeatureInfo &cleaned, qint64 t
             held << loc(browser.title) + QStringLiteral(" (") + loc(PrivacyDetailDetailDD::heldNote())
                     + QLatin1Char(')');
         for (const DetailInfoRef &kind : browser.details)
-            if (PrivacyInfos::wasInUseAtErase(*kind))
+            if (PrivacyInfos::wasInUseAtErase(*kind) || PrivacyInfos::failedAtErase(*kind))
                 held << loc(browser.title) + QStringLiteral(", ") + loc(kind->title) + QStringLiteral(" (")
-                        + loc(PrivacyDetailDetailDD::inUseNote()) + QLatin1Char(')');
+                        + loc(PrivacyDetailDetailDD::heldNoteFor(*kind)) + QLatin1Char(')');
     }
     endClean(outcome, held);
 }

@@ -8,6 +8,7 @@
 
 #include "PrivacyFixtures.h"
 #include "support/DiskUsage.h"
+#include "support/MountSet.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <functional>
 #include <optional>
@@ -55,6 +58,13 @@ QJsonArray savedLogins(const QString &path)
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return QJsonDocument::fromJson(file.readAll()).object().value("logins").toArray();
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
 }
 
 QList<qint64> loginIds(const QString &path)
@@ -104,6 +114,95 @@ TEST_F(Erasing, FirefoxSearchHistoryIsTheSearchBarsAndBookmarkKeywordsStay)
     EXPECT_EQ(countRows(profile.places, "moz_keywords"), 1) << "the bookmark keyword is the user's own";
     EXPECT_EQ(ids(profile.formHistory, "moz_formhistory"), QList<qint64>{5});
     EXPECT_EQ(countRows(profile.formHistory, "moz_history_to_sources"), 0) << "the entry's source link goes with it";
+}
+
+// ---- a disk that refuses the write ----
+
+// A write the disk refused changed nothing: each kind is told as not erased,
+// with the refusal's reason, none of its traces as changed, and all stay.
+TEST_F(Erasing, AReadOnlyProfileIsToldNotErasedNotChanged)
+{
+    if (const std::string why = MountSet::unavailable(MountSet::Kind::Tmpfs); !why.empty())
+        GTEST_SKIP() << why;
+    const FirefoxProfile profile = makeFirefoxProfile(home);
+    const QString downloads = QFileInfo(profile.downloadedFile).absolutePath();
+    // The profile and the downloads on disks of their own, listed there.
+    MountSet mounts;
+    for (const QString &folder : {profile.folder, downloads})
+        ASSERT_TRUE(mounts.tmpfsInPlace(folder)) << folder.toStdString();
+    FeatureInfo feature;
+    feature.categoryInfo = {listFirefox()};
+    CategoryInfo &c = feature.categoryInfo[0];
+    // Rows of a database, the saved-logins file replaced, storage folders
+    // and a downloaded file removed.
+    const QStringList kinds{"Cookies", "Visit History", "Login History", "HTML5 Local Storage", "Downloaded Files"};
+    QList<qsizetype> listed;
+    for (const QString &kind : kinds) {
+        checkWhole(c, kind);
+        listed.append(group(c, kind)->childCount());
+        ASSERT_GT(listed.last(), 0) << kind.toStdString();
+    }
+    const QList<qint64> logins = loginIds(profile.logins);
+    for (const QString &folder : {profile.folder, downloads})
+        ASSERT_TRUE(mounts.readOnly(folder)) << folder.toStdString();
+
+    EXPECT_EQ(PrivacyFolderInfo::cleanFirefox(c), PrivacyFolderInfo::Erased(0, 0));
+    for (qsizetype k = 0; k < kinds.size(); ++k) {
+        const DetailInfoRef g = group(c, kinds[k]);
+        EXPECT_EQ(PrivacyInfos::failedAtErase(*g), std::optional(EROFS)) << kinds[k].toStdString();
+        EXPECT_EQ(g->childCount(), listed[k]) << kinds[k].toStdString();
+        EXPECT_EQ(g->state, 1) << kinds[k].toStdString() << " stays ticked for the next erase";
+    }
+    EXPECT_EQ(PrivacyService::changedSinceListing(feature), 0);
+    EXPECT_EQ(countRows(profile.cookies, "moz_cookies"), 3);
+    EXPECT_EQ(loginIds(profile.logins), logins);
+    EXPECT_TRUE(QFileInfo(profile.downloadedFile).isFile());
+
+    // Writable again, the next erase takes them and forgets the refusal.
+    for (const QString &folder : {profile.folder, downloads})
+        ASSERT_TRUE(mounts.readOnly(folder, false)) << folder.toStdString();
+    PrivacyFolderInfo::cleanFirefox(c);
+    for (const QString &kind : kinds) {
+        EXPECT_FALSE(PrivacyInfos::failedAtErase(*group(c, kind))) << kind.toStdString();
+        EXPECT_EQ(group(c, kind)->childCount(), 0) << kind.toStdString();
+    }
+    EXPECT_EQ(countRows(profile.cookies, "moz_cookies"), 0);
+}
+
+// The saved logins on a full disk: their new content cannot be written, and
+// the file stays as it was, told as not erased for want of space.
+TEST_F(Erasing, SavedLoginsOnAFullDiskAreToldNotErased)
+{
+    if (const std::string why = MountSet::unavailable(MountSet::Kind::Tmpfs); !why.empty())
+        GTEST_SKIP() << why;
+    const FirefoxProfile profile = makeFirefoxProfile(home);
+    FeatureInfo feature;
+    feature.categoryInfo = {listFirefox()};
+    CategoryInfo &c = feature.categoryInfo[0];
+    checkWhole(c, "Login History");
+    const qsizetype listed = group(c, "Login History")->childCount();
+    ASSERT_GT(listed, 0);
+    const QByteArray saved = bytesOf(profile.logins);
+    MountSet mounts;
+    ASSERT_TRUE(mounts.tmpfs(profile.folder));
+    testsupport::writeFile(profile.logins, saved);
+    {
+        // Every block of the disk taken.
+        QFile filler(profile.folder + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray chunk(64 * 1024, 'f');
+        while (filler.write(chunk) == chunk.size() && filler.flush()) {
+        }
+    }
+
+    PrivacyFolderInfo::cleanFirefox(c);
+    const DetailInfoRef g = group(c, "Login History");
+    EXPECT_EQ(PrivacyInfos::failedAtErase(*g), std::optional(ENOSPC));
+    EXPECT_EQ(g->childCount(), listed);
+    EXPECT_EQ(PrivacyService::changedSinceListing(feature), 0);
+    EXPECT_EQ(bytesOf(profile.logins), saved);
+    EXPECT_EQ(QDir(profile.folder).entryList(QDir::Files), (QStringList{"filler", "logins.json"}))
+        << "no half-written file is left";
 }
 
 // ---- what the listing could not read ----

@@ -11,6 +11,7 @@
 #include "engines/privacy/SQLiteUtil.h"
 #include "platform/Appearance.h"
 #include "support/DiskUsage.h"
+#include "support/MountSet.h"
 #include "support/TestSupport.h"
 #include "ui/kit/BtnView.h"
 #include "ui/kit/CheckBtn.h"
@@ -38,6 +39,8 @@
 
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 using namespace toolkittest;
 using namespace privacyfixtures;
@@ -556,6 +559,33 @@ TEST_P(ADatabaseHeldByAnotherProgram, IsToldInUseNotChanged)
     clean();
     EXPECT_EQ(countRows(chrome.cookies, "cookies"), 0);
     EXPECT_EQ(asked, (QStringList{"Confirmation"}));
+}
+
+// A profile on a disk that became read-only since the scan: nothing changed,
+// so what stayed is told not erased and why, never as changed.
+TEST_F(PrivacyRoad, AProfileOnAReadOnlyDiskIsToldNotErasedWithWhy)
+{
+    if (const std::string why = MountSet::unavailable(MountSet::Kind::Tmpfs); !why.empty())
+        GTEST_SKIP() << why;
+    const ChromeProfile chrome = makeChromeProfile(home);
+    MountSet mounts;
+    ASSERT_TRUE(mounts.tmpfsInPlace(chrome.support));
+    open();
+    scanAndView();
+    PrivateDetailViewController *s = results();
+    clickRow(row("Cookies"));
+    ASSERT_EQ(listedGroup(browser("Chrome"), "Cookies")->childCount(), 3);
+    ASSERT_TRUE(MountSet::readOnly(chrome.support));
+
+    clean();
+
+    EXPECT_EQ(countRows(chrome.cookies, "cookies"), 3);
+    EXPECT_EQ(asked, (QStringList{"Confirmation", "Not everything was cleaned"}));
+    const QString note = "not erased: the disk is read-only";
+    EXPECT_EQ(PrivacyDetailDetailDD::failedNote(EROFS), note);
+    EXPECT_EQ(told.value(1), "Chrome, Cookies (" + note + ")");
+    EXPECT_FALSE(told.value(1).contains("changed"));
+    EXPECT_EQ(PrivacyDetailDetailDD::shownTitle(*s->detailOutlineDD->itemAt(row("Cookies"))), "Cookies (" + note + ")");
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, ADatabaseHeldByAnotherProgram,
