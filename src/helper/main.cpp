@@ -12,11 +12,14 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
+#include <thread>
 
 #include <malloc.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +30,23 @@ QVariantMap identity()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return PropertyList::fromData(file.readAll()).value_or(QVariant()).toMap();
+}
+
+// Each byte on standard input is one tick of the watchdogs' held clock;
+// past its end the clock stands still.
+void tickOnInput()
+{
+    TimeCountdown::holdClock(true);
+    std::thread([] {
+        char bytes[256];
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof(bytes));
+            if (n > 0)
+                TimeCountdown::advance(n);
+            else if (n == 0 || errno != EINTR)
+                return;
+        }
+    }).detach();
 }
 
 void raiseDescriptorLimit()
@@ -79,6 +99,9 @@ int main(int argc, char **argv)
                                         QStringLiteral("ms"));
     const QCommandLineOption logTicksOption(QStringLiteral("log-ticks"),
                                             QStringLiteral("Log every watchdog tick (development)."));
+    const QCommandLineOption inputTicksOption(
+        QStringLiteral("ticks-from-input"),
+        QStringLiteral("The watchdog ticks once per byte read on standard input and never by the clock (tests)."));
     const QCommandLineOption idleTimeoutOption(
         QStringLiteral("idle-timeout-ms"),
         QStringLiteral("Time a connection may stay idle before it is closed, in milliseconds (default 10000; "
@@ -89,7 +112,7 @@ int main(int argc, char **argv)
         QStringLiteral("Time a begun frame has to arrive whole, in milliseconds (default 5000; development)."),
         QStringLiteral("ms"));
     parser.addOptions({socketOption, clientOption, polkitOption, uidOption, rootOption, tickOption, logTicksOption,
-                       idleTimeoutOption, frameTimeoutOption});
+                       inputTicksOption, idleTimeoutOption, frameTimeoutOption});
     parser.process(app);
 
     std::signal(SIGPIPE, SIG_IGN);
@@ -120,6 +143,8 @@ int main(int argc, char **argv)
         TimeCountdown::setTickInterval(std::chrono::milliseconds(ms));
     }
     TimeCountdown::setLogTicks(parser.isSet(logTicksOption));
+    if (parser.isSet(inputTicksOption))
+        tickOnInput();
 
     Helper helper(info, locations);
     HelperListener listener(helper, admission);
