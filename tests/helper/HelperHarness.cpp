@@ -119,6 +119,19 @@ QByteArray HelperProcess::standardError() const
     return readAllOf(folder() + QStringLiteral("/stderr.txt"));
 }
 
+bool haveListsSettled(HelperProcess &helper)
+{
+    const QString probe = helper.root() + QStringLiteral("/srv/probe/settled");
+    return testsupport::spinUntil(
+        [&] {
+            testsupport::writeFile(probe, "mine");
+            HelperClient client(helper.socketPath());
+            const auto outcome = client.waitFinished(client.operation({{probe, {0, 0}}}, OperationType::Delete, 3));
+            return outcome.finished && outcome.finished->result;
+        },
+        std::chrono::seconds(30));
+}
+
 qint64 unreadByHelper(int fd)
 {
     int bytes = 0;

@@ -113,6 +113,11 @@ private:
     std::map<qint64, std::pair<Folders, qint64>> m_sent; // keys and type of each request
 };
 
+// Until the helper has read its package lists as they are now: while a
+// change (such as a test's own files below the root) is still being read,
+// it holds every item outside people's places to be packaged.
+bool haveListsSettled(HelperProcess &helper);
+
 // Bytes sent on the connection `fd` that the helper has not read yet: at 0,
 // a call sent on it is under way (the helper begins a call as it reads it).
 qint64 unreadByHelper(int fd);
