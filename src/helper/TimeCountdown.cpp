@@ -76,7 +76,7 @@ private:
         std::unique_lock lock(m_mutex);
         for (;;) {
             if (m_held) {
-                if (m_done == m_asked)
+                if (m_done >= m_asked)
                     m_wake.wait(lock);
                 else
                     tickRound(lock);
