@@ -658,3 +658,16 @@ INSTANTIATE_TEST_SUITE_P(Paths, PackageClaims,
                                            ClaimCase{"/var/lib/myeditor", false}));
 
 } // namespace
+
+// The first deed after the helper starts is answered on the lists read at
+// start: nothing has changed since, so nothing outside people's places is
+// held for a reading still to come.
+TEST_F(PackageDatabaseTest, TheFirstDeedIsAnsweredOnTheFirstReading)
+{
+    const QString item = dir.path() + QStringLiteral("/srv/plain");
+    testsupport::writeFile(item, "mine");
+    for (int round = 0; round < 300; ++round) {
+        PackageDatabase db(dir.path());
+        ASSERT_FALSE(deedHolds(db, item)) << "round " << round;
+    }
+}
