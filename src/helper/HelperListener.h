@@ -79,6 +79,7 @@ public:
     // Development and tests may shorten the time a frame has to arrive whole.
     void setFrameTimeout(int milliseconds) { m_frameTimeoutMs = milliseconds; }
     void setIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
+    void setReplyTimeout(int milliseconds) { m_replyTimeoutMs = milliseconds; }
 
     // Accepts and serves connections for ever.
     [[noreturn]] void run();
@@ -119,6 +120,7 @@ private:
     PolkitAuthority m_authority;
     int m_frameTimeoutMs = kFrameTimeoutMs;
     int m_idleTimeoutMs = kIdleTimeoutMs;
+    int m_replyTimeoutMs = kReplyTimeoutMs;
     int m_listenFd = -1;
     QString m_endpoint;
 };

@@ -763,7 +763,7 @@ void HelperListener::Loop::run()
                 closing.push_back(id);
                 continue;
             }
-            if (queued > 0 && oldest + std::chrono::milliseconds(kReplyTimeoutMs) <= now) {
+            if (queued > 0 && oldest + std::chrono::milliseconds(m_listener.m_replyTimeoutMs) <= now) {
                 // A reply not taken whole in time: the connection goes, so
                 // no worker and no reply waits on its peer.
                 logOften(Slow,
@@ -795,7 +795,7 @@ void HelperListener::Loop::run()
             }
             if (queued > 0) {
                 events |= POLLOUT;
-                until(oldest + std::chrono::milliseconds(kReplyTimeoutMs));
+                until(oldest + std::chrono::milliseconds(m_listener.m_replyTimeoutMs));
             }
             if (!c.busy() && queued == 0 && c.headerHave == 0)
                 until(c.lastActive + std::chrono::milliseconds(idleMs));

@@ -3,6 +3,7 @@
 #include "helper/HelperLog.h"
 
 #include <condition_variable>
+#include <iterator>
 #include <list>
 #include <thread>
 
@@ -34,6 +35,27 @@ public:
         m_wake.notify_one();
     }
 
+    void hold(bool held)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = held;
+            // Rounds not given by then lapse: the clock gives time again.
+            if (!held)
+                m_done = m_asked;
+        }
+        m_given.notify_all();
+        m_wake.notify_one();
+    }
+
+    void advance(qint64 ticks)
+    {
+        std::unique_lock lock(m_mutex);
+        const quint64 target = m_asked += quint64(qMax<qint64>(0, ticks));
+        m_wake.notify_one();
+        m_given.wait(lock, [&] { return m_done >= target; });
+    }
+
 private:
     using Clock = std::chrono::steady_clock;
     struct Entry {
@@ -53,6 +75,13 @@ private:
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
+            if (m_held) {
+                if (m_done >= m_asked)
+                    m_wake.wait(lock);
+                else
+                    tickRound(lock);
+                continue;
+            }
             if (m_entries.empty()) {
                 m_wake.wait(lock);
                 continue;
@@ -79,9 +108,27 @@ private:
         }
     }
 
+    // One tick of every watchdog running now, as advance() asked.
+    void tickRound(std::unique_lock<std::mutex> &lock)
+    {
+        std::list<Entry> round;
+        round.swap(m_entries);
+        lock.unlock();
+        for (auto it = round.begin(); it != round.end();)
+            it = it->countdown->tick(it->generation, it->outTime, it->handle) ? std::next(it) : round.erase(it);
+        lock.lock();
+        m_entries.splice(m_entries.begin(), round);
+        ++m_done;
+        m_given.notify_all();
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::list<Entry> m_entries;
+    bool m_held = false;
+    quint64 m_asked = 0; // rounds advance() asked for while the clock is held
+    quint64 m_done = 0;
+    std::condition_variable m_given;
 };
 
 std::shared_ptr<TimeCountdown> TimeCountdown::create()
@@ -102,6 +149,16 @@ void TimeCountdown::setTickInterval(std::chrono::milliseconds interval)
 void TimeCountdown::setLogTicks(bool on)
 {
     g_logTicks.store(on);
+}
+
+void TimeCountdown::holdClock(bool held)
+{
+    TimeCountdownTicker::instance().hold(held);
+}
+
+void TimeCountdown::advance(qint64 ticks)
+{
+    TimeCountdownTicker::instance().advance(ticks);
 }
 
 void TimeCountdown::startTimeOut(qint64 outTime, OverTimeHandle overTimeHandle)

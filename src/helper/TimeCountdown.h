@@ -35,6 +35,13 @@ public:
     static void setTickInterval(std::chrono::milliseconds interval);
     // A log line per tick (development): the log otherwise gets one line when an item runs out of time.
     static void setLogTicks(bool on);
+    // Tests: while the clock is held, watchdogs tick only by advance(), so
+    // that how long an item takes is the test's to say, whatever the load.
+    static void holdClock(bool held);
+    // With the clock held: `ticks` rounds in which every running watchdog
+    // ticks once (one started meanwhile joins at the next round); returns
+    // once they are done. Never from an expiry handler.
+    static void advance(qint64 ticks);
 
 private:
     friend class TimeCountdownTicker;

@@ -12,11 +12,14 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
+#include <thread>
 
 #include <malloc.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +30,33 @@ QVariantMap identity()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return PropertyList::fromData(file.readAll()).value_or(QVariant()).toMap();
+}
+
+// Each byte on standard input is one tick of the watchdogs' held clock;
+// past its end the clock stands still.
+void tickOnInput()
+{
+    TimeCountdown::holdClock(true);
+    std::thread([] {
+        char bytes[256];
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof(bytes));
+            if (n > 0)
+                TimeCountdown::advance(n);
+            else if (n == 0 || errno != EINTR)
+                return;
+        }
+    }).detach();
+}
+
+// A development option's milliseconds: more than 0, or the helper stops.
+int millisecondsOf(const QCommandLineParser &parser, const QCommandLineOption &option, const QString &what)
+{
+    bool ok = false;
+    const int ms = parser.value(option).toInt(&ok);
+    if (!ok || ms <= 0)
+        zentidy::orderlyStop(what + QStringLiteral(": ") + parser.value(option));
+    return ms;
 }
 
 void raiseDescriptorLimit()
@@ -79,17 +109,25 @@ int main(int argc, char **argv)
                                         QStringLiteral("ms"));
     const QCommandLineOption logTicksOption(QStringLiteral("log-ticks"),
                                             QStringLiteral("Log every watchdog tick (development)."));
+    const QCommandLineOption inputTicksOption(
+        QStringLiteral("ticks-from-input"),
+        QStringLiteral("The watchdog ticks once per byte read on standard input and never by the clock (tests)."));
     const QCommandLineOption idleTimeoutOption(
         QStringLiteral("idle-timeout-ms"),
         QStringLiteral("Time a connection may stay idle before it is closed, in milliseconds (default 10000; "
                        "development)."),
+        QStringLiteral("ms"));
+    const QCommandLineOption replyTimeoutOption(
+        QStringLiteral("reply-timeout-ms"),
+        QStringLiteral("Time a reply has to be taken whole before its connection is closed, in milliseconds "
+                       "(default 5000; development)."),
         QStringLiteral("ms"));
     const QCommandLineOption frameTimeoutOption(
         QStringLiteral("frame-timeout-ms"),
         QStringLiteral("Time a begun frame has to arrive whole, in milliseconds (default 5000; development)."),
         QStringLiteral("ms"));
     parser.addOptions({socketOption, clientOption, polkitOption, uidOption, rootOption, tickOption, logTicksOption,
-                       idleTimeoutOption, frameTimeoutOption});
+                       inputTicksOption, idleTimeoutOption, replyTimeoutOption, frameTimeoutOption});
     parser.process(app);
 
     std::signal(SIGPIPE, SIG_IGN);
@@ -112,31 +150,22 @@ int main(int argc, char **argv)
         if (!ok)
             zentidy::orderlyStop(QStringLiteral("not a user id: ") + uid);
     }
-    if (parser.isSet(tickOption)) {
-        bool ok = false;
-        const int ms = parser.value(tickOption).toInt(&ok);
-        if (!ok || ms <= 0)
-            zentidy::orderlyStop(QStringLiteral("not a tick length: ") + parser.value(tickOption));
-        TimeCountdown::setTickInterval(std::chrono::milliseconds(ms));
-    }
+    if (parser.isSet(tickOption))
+        TimeCountdown::setTickInterval(
+            std::chrono::milliseconds(millisecondsOf(parser, tickOption, QStringLiteral("not a tick length"))));
     TimeCountdown::setLogTicks(parser.isSet(logTicksOption));
+    if (parser.isSet(inputTicksOption))
+        tickOnInput();
 
     Helper helper(info, locations);
     HelperListener listener(helper, admission);
-    if (parser.isSet(frameTimeoutOption)) {
-        bool ok = false;
-        const int ms = parser.value(frameTimeoutOption).toInt(&ok);
-        if (!ok || ms <= 0)
-            zentidy::orderlyStop(QStringLiteral("not a time-out: ") + parser.value(frameTimeoutOption));
-        listener.setFrameTimeout(ms);
-    }
-    if (parser.isSet(idleTimeoutOption)) {
-        bool ok = false;
-        const int ms = parser.value(idleTimeoutOption).toInt(&ok);
-        if (!ok || ms <= 0)
-            zentidy::orderlyStop(QStringLiteral("not a time-out: ") + parser.value(idleTimeoutOption));
-        listener.setIdleTimeout(ms);
-    }
+    const QString notATimeOut = QStringLiteral("not a time-out");
+    if (parser.isSet(frameTimeoutOption))
+        listener.setFrameTimeout(millisecondsOf(parser, frameTimeoutOption, notATimeOut));
+    if (parser.isSet(idleTimeoutOption))
+        listener.setIdleTimeout(millisecondsOf(parser, idleTimeoutOption, notATimeOut));
+    if (parser.isSet(replyTimeoutOption))
+        listener.setReplyTimeout(millisecondsOf(parser, replyTimeoutOption, notATimeOut));
     QString error;
     const bool listening = parser.isSet(socketOption)
         ? listener.listen(parser.value(socketOption), &error)

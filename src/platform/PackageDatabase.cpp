@@ -223,6 +223,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_published;
     std::shared_ptr<const Snapshot> m_snapshot;
+    bool m_caughtUpOnce = false;
     std::atomic<quint64> m_generation{0};
     // Changes taken from the kernel (by a question or the reading thread)
     // and not yet in the snapshot; every use of the watch holds the lock.
@@ -294,7 +295,7 @@ std::vector<ChangeWatch::Target> PackageDatabase::Reader::targets() const
 std::shared_ptr<const PackageDatabase::Snapshot> PackageDatabase::Reader::first()
 {
     std::unique_lock lock(m_mutex);
-    m_published.wait(lock, [this] { return m_snapshot != nullptr; });
+    m_published.wait(lock, [this] { return m_snapshot != nullptr && m_caughtUpOnce; });
     return m_snapshot;
 }
 
@@ -324,7 +325,14 @@ std::pair<std::shared_ptr<const PackageDatabase::Snapshot>, bool> PackageDatabas
 void PackageDatabase::Reader::run()
 {
     readAll();
+    // Only now may a deed be answered: until the first reading has taken
+    // what the kernel told meanwhile, every deed would find a change pending.
     caughtUp();
+    {
+        std::lock_guard lock(m_mutex);
+        m_caughtUpOnce = true;
+    }
+    m_published.notify_all();
     trim();
     while (!m_stop) {
         pollfd fds[3] = {

@@ -588,8 +588,11 @@ protected:
     void SetUp() override
     {
         // The watchdog ticks as installed: what it holds, it holds that long.
+        // Replies wait for their reader however long the load makes a
+        // delete that is read only once it is done.
         HelperProcess::Options options;
         options.tickMs = 1000;
+        options.extraArguments = {QStringLiteral("--reply-timeout-ms"), QStringLiteral("600000")};
         ASSERT_TRUE(helper.start(options));
     }
 

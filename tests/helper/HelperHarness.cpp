@@ -12,10 +12,12 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sched.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -44,9 +46,11 @@ HelperProcess::~HelperProcess()
 
 bool HelperProcess::start(const Options &options)
 {
-    QStringList arguments{QStringLiteral("--socket"),  socketPath(),
-                          QStringLiteral("--root"),    root(),
-                          QStringLiteral("--tick-ms"), QString::number(options.tickMs)};
+    QStringList arguments{QStringLiteral("--socket"), socketPath(), QStringLiteral("--root"), root()};
+    if (options.tickMs > 0)
+        arguments << QStringLiteral("--tick-ms") << QString::number(options.tickMs);
+    else
+        arguments << QStringLiteral("--ticks-from-input");
     for (const QString &client : options.authorizedClients)
         arguments << QStringLiteral("--authorized-client") << client;
     arguments << options.extraArguments;
@@ -72,6 +76,12 @@ bool HelperProcess::start(const Options &options)
         QThread::msleep(10);
     }
     return false;
+}
+
+bool HelperProcess::tick(int ticks)
+{
+    const QByteArray bytes(ticks, 't');
+    return m_process.write(bytes) == bytes.size() && m_process.waitForBytesWritten(5000);
 }
 
 qint64 HelperProcess::status(const char *field) const
@@ -107,6 +117,25 @@ QByteArray HelperProcess::standardOutput() const
 QByteArray HelperProcess::standardError() const
 {
     return readAllOf(folder() + QStringLiteral("/stderr.txt"));
+}
+
+bool haveListsSettled(HelperProcess &helper)
+{
+    const QString probe = helper.root() + QStringLiteral("/srv/probe/settled");
+    return testsupport::spinUntil(
+        [&] {
+            testsupport::writeFile(probe, "mine");
+            HelperClient client(helper.socketPath());
+            const auto outcome = client.waitFinished(client.operation({{probe, {0, 0}}}, OperationType::Delete, 3));
+            return outcome.finished && outcome.finished->result;
+        },
+        std::chrono::seconds(30));
+}
+
+qint64 unreadByHelper(int fd)
+{
+    int bytes = 0;
+    return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
 }
 
 HelperClient::HelperClient(const QString &socketPath) : m_socket(LinkSocket::connectTo(socketPath)) {}

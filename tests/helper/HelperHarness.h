@@ -28,9 +28,10 @@ public:
     struct Options {
         QStringList authorizedClients{selfExecutable()};
         QStringList extraArguments;
-        // 20 ticks make an item's allowance: 2 s, so a shred's sync on a busy
-        // disk is not taken for a hang. Watchdog tests set their own.
-        int tickMs = 100;
+        // 20 ticks make an item's allowance. 0: the watchdog's clock is held
+        // and ticks only by tick(), so that no load makes an item run out;
+        // otherwise a tick of this many milliseconds, as installed.
+        int tickMs = 0;
         // Ask polkit on the bus at this address (the system bus's stand-in).
         QString polkitBus;
         // Wait until the helper accepts connections.
@@ -54,6 +55,9 @@ public:
     QString runLog(const QString &name) const { return folder() + QLatin1Char('/') + name + QStringLiteral(".log"); }
     QString mountInfo() const { return root() + QStringLiteral("/proc/self/mountinfo"); }
     QString ntfsMountPoint() const { return root() + QStringLiteral("/run/zentidy/NTFS"); }
+    // With the clock held: `ticks` ticks of every running watchdog, given
+    // in order but not waited for (--log-ticks shows them as they happen).
+    bool tick(int ticks = 1);
     // What the helper wrote so far.
     QByteArray standardOutput() const;
     QByteArray standardError() const;
@@ -110,6 +114,15 @@ private:
     qint64 m_nextId = 1;
     std::map<qint64, std::pair<Folders, qint64>> m_sent; // keys and type of each request
 };
+
+// Until the helper has read its package lists as they are now: while a
+// change (such as a test's own files below the root) is still being read,
+// it holds every item outside people's places to be packaged.
+bool haveListsSettled(HelperProcess &helper);
+
+// Bytes sent on the connection `fd` that the helper has not read yet: at 0,
+// a call sent on it is under way (the helper begins a call as it reads it).
+qint64 unreadByHelper(int fd);
 
 // Connections of another user: a process forked from this one (so the
 // helper admits its executable) drops to `uid`, connects `count` times and

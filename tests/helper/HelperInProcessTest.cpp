@@ -79,7 +79,11 @@ class WatchdogClock : public ::testing::Test
 {
 protected:
     void SetUp() override { TimeCountdown::setTickInterval(std::chrono::milliseconds(5)); }
-    void TearDown() override { TimeCountdown::setTickInterval(std::chrono::seconds(1)); }
+    void TearDown() override
+    {
+        TimeCountdown::holdClock(false);
+        TimeCountdown::setTickInterval(std::chrono::seconds(1));
+    }
 };
 
 // Runs a watchdog of `ticks` to its end. All watchdogs share one ticker, so
@@ -146,6 +150,21 @@ TEST_F(WatchdogClock, RestartDropsTheEarlierHandler)
     ASSERT_TRUE(testsupport::spinUntil([&] { return second.load() == 1; }));
     ASSERT_TRUE(runsOut(6));
     EXPECT_EQ(first.load(), 0);
+}
+
+TEST_F(WatchdogClock, AHeldClockTicksOnlyWhenAdvanced)
+{
+    TimeCountdown::holdClock(true);
+    auto watchdog = TimeCountdown::create();
+    std::atomic<int> calls{0};
+    watchdog->startTimeOut(3, [&](qint64) { ++calls; });
+    TimeCountdown::advance(2);
+    EXPECT_EQ(calls.load(), 0);
+    TimeCountdown::advance(1);
+    EXPECT_EQ(calls.load(), 1) << "advance returns once its ticks are done";
+    watchdog->startTimeOut(3, [&](qint64) { ++calls; });
+    TimeCountdown::holdClock(false);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return calls.load() == 2; })) << "let go, the clock ticks by itself";
 }
 
 TEST(KnownNetworks, ReadsNameAndAccessPointsOfAConnectionFile)

@@ -22,9 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include <linux/sockios.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -611,13 +609,6 @@ QByteArray paddedDelete(int keys, qint64 bytes)
     json += "\"/nonexistent/pad";
     json += QByteArray(bytes - 4 - json.size() - tail.size(), 'x');
     return framedJson(json + tail);
-}
-
-// Bytes sent on `fd` that the helper has not read yet.
-qint64 unreadByHelper(int fd)
-{
-    int bytes = 0;
-    return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
 }
 
 // A large call's answer counts in its account's share until its peer has

@@ -29,22 +29,6 @@ using namespace privileged;
 
 namespace {
 
-// Until the helper has read the lists as they are now: its database holds
-// every place a package could be writing to while a change is still being
-// read, so a file of no package's outside people's places goes only then.
-bool haveListsSettled(HelperProcess &helper)
-{
-    const QString probe = helper.root() + QStringLiteral("/srv/probe/settled");
-    return testsupport::spinUntil(
-        [&] {
-            testsupport::writeFile(probe, "mine");
-            HelperClient client(helper.socketPath());
-            const auto outcome = client.waitFinished(client.operation({{probe, {0, 0}}}, OperationType::Delete, 3));
-            return outcome.finished && outcome.finished->result;
-        },
-        std::chrono::seconds(30));
-}
-
 struct PackagedCase {
     const char *name;
     OperationType type;

@@ -287,6 +287,8 @@ TEST_F(HelperPathBounds, AnAccountsHomeIsRefusedWhereverItIs)
     const QString cache = home + QStringLiteral("/.cache");
     const QString neighbour = QFileInfo(home).path() + QStringLiteral("/neighbour");
     testsupport::writeFile(neighbour, "junk");
+    // Files new below the root are held as a package's until the helper has read its lists again.
+    ASSERT_TRUE(haveListsSettled(helper));
     const auto outcome = run({{home, {1, 2}}, {cache, {1, 3}}, {neighbour, {1, 4}}}, OperationType::Delete);
     EXPECT_EQ(lastCode(outcome, home), 3);
     EXPECT_EQ(lastCode(outcome, cache), 1);

@@ -74,8 +74,10 @@ private:
 class HelperWatchdog : public ::testing::Test
 {
 protected:
-    // `logTicks`: a log line per tick, which some tests count as the helper's clock.
-    void start(int tickMs, bool logTicks = true)
+    // `tickMs` 0: the clock is held and the test ticks it, so that an item
+    // takes exactly the ticks the test gives it, however busy the machine.
+    // `logTicks`: a log line per tick, which shows when a tick has happened.
+    void start(int tickMs = 0, bool logTicks = true)
     {
         HelperProcess::Options options;
         options.tickMs = tickMs;
@@ -83,6 +85,12 @@ protected:
             options.extraArguments = {QStringLiteral("--log-ticks")};
         ASSERT_TRUE(helper.start(options));
         home = helper.folder() + QStringLiteral("/home");
+    }
+    // Ticks until the helper has logged `line` (a tick's count) `times` times in all.
+    bool tickUntilLogged(int ticks, const QByteArray &line, int times = 1)
+    {
+        return helper.tick(ticks)
+            && testsupport::spinUntil([&] { return helper.standardError().count(line) >= times; });
     }
     QString file(const QString &name)
     {
@@ -99,7 +107,7 @@ protected:
 
 TEST_F(HelperWatchdog, HangingItemIsAnsweredOverTimeAndTheWorkGoesOn)
 {
-    start(50); // 20 ticks: 1 s per item, which a plain shred keeps to on a busy machine
+    start();
     const QString a = file(QStringLiteral("a"));
     const QString b = file(QStringLiteral("b"));
     const QString c = file(QStringLiteral("c"));
@@ -109,6 +117,10 @@ TEST_F(HelperWatchdog, HangingItemIsAnsweredOverTimeAndTheWorkGoesOn)
 
     HelperClient client(helper.socketPath());
     const qint64 id = client.operation({{c, {2}}, {a, {0}}, {b, {1}}}, OperationType::Shredder, 9);
+    // a is done and b under way: every tick of the allowance is b's, and
+    // the last answers (the log shows it was the 20th).
+    ASSERT_TRUE(lease.waitForBreaker());
+    ASSERT_TRUE(helper.tick(20));
     const auto answered = client.waitFinished(id);
     ASSERT_TRUE(answered.finished);
     EXPECT_FALSE(answered.finished->result);
@@ -128,7 +140,7 @@ TEST_F(HelperWatchdog, HangingItemIsAnsweredOverTimeAndTheWorkGoesOn)
 
 TEST_F(HelperWatchdog, EachItemHasTheWholeAllowance)
 {
-    start(60); // 1.2 s per item; six items of 7 ticks outlast that together
+    start();
     std::vector<std::unique_ptr<Lease>> leases;
     Folders request;
     for (int i = 0; i < 6; ++i) {
@@ -140,18 +152,15 @@ TEST_F(HelperWatchdog, EachItemHasTheWholeAllowance)
     }
     HelperClient client(helper.socketPath());
     const qint64 id = client.operation(request, OperationType::Shredder, 1);
-    QElapsedTimer total;
-    total.start();
+    // Each item is held for all but the last tick of its allowance: six
+    // allowances' worth in all, which no count kept across items survives.
     for (std::size_t i = 0; i < leases.size(); ++i) {
         ASSERT_TRUE(leases[i]->waitForBreaker());
-        // Held for a third of the allowance, counted by the helper's own ticks.
-        ASSERT_TRUE(testsupport::spinUntil([&] { return std::size_t(helper.standardError().count("helpTool7\n")) > i; },
-                                           std::chrono::seconds(20)));
+        ASSERT_TRUE(tickUntilLogged(19, "helpTool19\n", int(i) + 1));
         leases[i]->release();
     }
     const auto outcome = client.waitFinished(id);
     ASSERT_TRUE(outcome.finished);
-    EXPECT_GT(total.elapsed(), 1200) << "the request as a whole outlasted one allowance";
     EXPECT_TRUE(outcome.finished->result);
     EXPECT_EQ(outcome.processed.size(), 6);
     for (auto it = outcome.finished->folders.cbegin(); it != outcome.finished->folders.cend(); ++it)
@@ -160,7 +169,7 @@ TEST_F(HelperWatchdog, EachItemHasTheWholeAllowance)
 
 TEST_F(HelperWatchdog, ClientLeavingMidRequestTakesNothingDown)
 {
-    start(10);
+    start();
     const QString slow = file(QStringLiteral("slow"));
     Lease lease(slow);
     if (!lease.held())
@@ -170,6 +179,8 @@ TEST_F(HelperWatchdog, ClientLeavingMidRequestTakesNothingDown)
         leaving.operation({{slow, {0}}}, OperationType::Shredder, 1);
         ASSERT_TRUE(lease.waitForBreaker());
     } // disconnects while its request hangs
+    // It runs out with nobody left to answer.
+    ASSERT_TRUE(tickUntilLogged(20, "helpTool20\n"));
 
     HelperClient other(helper.socketPath());
     EXPECT_TRUE(other.barrier().isEmpty());
@@ -181,12 +192,15 @@ TEST_F(HelperWatchdog, ClientLeavingMidRequestTakesNothingDown)
     lease.release();
     EXPECT_TRUE(testsupport::spinUntil([&] { return !QFileInfo::exists(slow); }));
     // Past the orphaned request's watchdog: a later request that hangs runs
-    // out on the same ticker after it would have.
+    // out on the same ticker.
     const QString hanging = file(QStringLiteral("hanging"));
     Lease held(hanging);
     ASSERT_TRUE(held.held());
     HelperClient last(helper.socketPath());
-    const auto overTime = last.waitFinished(last.operation({{hanging, {0}}}, OperationType::Shredder, 3));
+    const qint64 lastId = last.operation({{hanging, {0}}}, OperationType::Shredder, 3);
+    ASSERT_TRUE(held.waitForBreaker());
+    ASSERT_TRUE(helper.tick(20));
+    const auto overTime = last.waitFinished(lastId);
     ASSERT_TRUE(overTime.finished);
     EXPECT_FALSE(overTime.finished->result);
     held.release();
@@ -197,7 +211,7 @@ TEST_F(HelperWatchdog, ClientLeavingMidRequestTakesNothingDown)
 
 TEST_F(HelperWatchdog, StopFromAnotherConnectionEndsARunningRequestAtItsNextKey)
 {
-    start(1000); // no expiry during this test
+    start(); // no tick, no expiry
     const QString a = file(QStringLiteral("a"));
     const QString b = file(QStringLiteral("b"));
     Lease lease(a);
@@ -221,7 +235,7 @@ namespace {
 
 TEST_F(HelperWatchdog, StopReachesTheHelperWhileEveryWorkerIsBusy)
 {
-    start(1000); // no expiry during this test
+    start(); // no tick, no expiry
     const QString hanging = file(QStringLiteral("hanging"));
     Lease lease(hanging);
     if (!lease.held())
@@ -237,6 +251,9 @@ TEST_F(HelperWatchdog, StopReachesTheHelperWhileEveryWorkerIsBusy)
         ids.push_back(clients.back()->operation({{hanging, {0}}, {own, {1}}}, OperationType::Shredder, 4));
     }
     ASSERT_TRUE(lease.waitForBreaker());
+    // A stop ends the calls the helper has; one still unread when it comes is not stopped.
+    for (const auto &client : clients)
+        ASSERT_TRUE(testsupport::spinUntil([&] { return unreadByHelper(client->socket()->descriptor()) == 0; }));
     HelperClient controller(helper.socketPath());
     controller.operation({}, OperationType::Stop, 0);
     EXPECT_TRUE(controller.barrier().isEmpty());
@@ -260,7 +277,7 @@ TEST_F(HelperWatchdog, OneUsersHangingRequestsLeaveWorkersForAnother)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as a second user needs root";
-    start(1000); // no expiry during this test
+    start(); // no tick, no expiry
     const QString hanging = file(QStringLiteral("hanging"));
     Lease lease(hanging);
     if (!lease.held())

@@ -844,3 +844,16 @@ TEST_F(PackageDatabaseTest, ProgramsAreTheListedFilesOfProgramFolders)
 }
 
 } // namespace
+
+// The first deed after the helper starts is answered on the lists read at
+// start: nothing has changed since, so nothing outside people's places is
+// held for a reading still to come.
+TEST_F(PackageDatabaseTest, TheFirstDeedIsAnsweredOnTheFirstReading)
+{
+    const QString item = dir.path() + QStringLiteral("/srv/plain");
+    testsupport::writeFile(item, "mine");
+    for (int round = 0; round < 300; ++round) {
+        PackageDatabase db(dir.path());
+        ASSERT_FALSE(deedHolds(db, item)) << "round " << round;
+    }
+}
