@@ -152,6 +152,17 @@ bool removeStorageEntry(const QString &root, const QString &path, const QStringL
 struct EntryMatch {
     QList<bool> remove;                         // per entry
     QList<std::pair<DetailInfoRef, int>> items; // item -> entries that went with it
+
+    // The entries of `entries` (the list matched) that stay.
+    template <typename List>
+    List kept(const List &entries) const
+    {
+        List stay;
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            if (!remove[i])
+                stay.append(entries[i]);
+        return stay;
+    }
 };
 
 template <typename Key>

@@ -83,11 +83,7 @@ void eraseLogins(DetailInfo &group, bool whole, Tally &tally)
                 matchEntries<qint64>(group, whole, keys, [](const DetailInfo &item) { return integerId(item.id); });
             if (match.items.isEmpty() && !whole)
                 return std::nullopt;
-            QJsonArray kept;
-            for (qsizetype i = 0; i < logins.size(); ++i)
-                if (!match.remove[i])
-                    kept.append(logins[i]);
-            root->insert(QStringLiteral("logins"), kept);
+            root->insert(QStringLiteral("logins"), match.kept(logins));
             return ListEdit{FirefoxLogins::bytes(*root), std::move(match)};
         });
 }

@@ -41,12 +41,8 @@ void eraseDownloads(DetailInfo &group, bool whole, Tally &tally)
                     });
                     if (match.items.isEmpty() && !whole)
                         return std::nullopt;
-                    QVariantList kept;
-                    for (qsizetype i = 0; i < entries.size(); ++i)
-                        if (!match.remove[i])
-                            kept.append(entries[i]);
                     if (hasList)
-                        root.insert(kHistoryKey, kept);
+                        root.insert(kHistoryKey, match.kept(entries));
                     else
                         root.remove(kHistoryKey);
                     return ListEdit{PropertyList::toXml(root), std::move(match)};
