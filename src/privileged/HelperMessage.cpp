@@ -168,25 +168,42 @@ QByteArray frameOf(const FinishedWithResult &reply)
     return frame;
 }
 
-std::optional<Folders> foldersFromJson(const QJsonValue &value)
+namespace {
+
+// A JSON object as a map of its keys to their values taken by `convert`;
+// none when it is no object or a value does not convert.
+template <typename Map, typename Convert>
+std::optional<Map> mapOf(const QJsonValue &value, Convert convert)
 {
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();
-    Folders folders;
+    Map map;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (!it.value().isArray())
+        auto converted = convert(it.value());
+        if (!converted)
+            return std::nullopt;
+        map.insert(it.key(), std::move(*converted));
+    }
+    return map;
+}
+
+} // namespace
+
+std::optional<Folders> foldersFromJson(const QJsonValue &value)
+{
+    return mapOf<Folders>(value, [](const QJsonValue &entry) -> std::optional<QList<qint64>> {
+        if (!entry.isArray())
             return std::nullopt;
         QList<qint64> list;
-        for (const QJsonValue &n : it.value().toArray()) {
+        for (const QJsonValue &n : entry.toArray()) {
             const auto v = integerOf(n);
             if (!v)
                 return std::nullopt;
             list.append(*v);
         }
-        folders.insert(it.key(), list);
-    }
-    return folders;
+        return list;
+    });
 }
 
 std::optional<qint64> integerOf(const QJsonValue &value)
@@ -201,16 +218,11 @@ std::optional<qint64> integerOf(const QJsonValue &value)
 
 std::optional<KeyConditions> conditionsFromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject object = value.toObject();
-    KeyConditions conditions;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (!it.value().isObject())
+    return mapOf<KeyConditions>(value, [](const QJsonValue &entry) -> std::optional<QJsonObject> {
+        if (!entry.isObject())
             return std::nullopt;
-        conditions.insert(it.key(), it.value().toObject());
-    }
-    return conditions;
+        return entry.toObject();
+    });
 }
 
 QJsonObject toJson(const ClientMessage &message)
