@@ -104,11 +104,11 @@ QByteArray encodedPath(const QString &path)
 // Opens a file met earlier, only when it is still that same regular file.
 int openSame(const QByteArray &path, const InodeKey &id)
 {
-    const int fd = FileHash::openRegularFile(path, true);
+    struct stat st;
+    const int fd = FileHash::openRegularFile(path, true, &st);
     if (fd < 0)
         return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || quint64(st.st_dev) != id.device || quint64(st.st_ino) != id.inode) {
+    if (quint64(st.st_dev) != id.device || quint64(st.st_ino) != id.inode) {
         ::close(fd);
         return -1;
     }

@@ -112,7 +112,7 @@ int FileHash::openRegularFile(const QString &path, bool noFollow)
     return openRegularFile(Service::encodeFileName(path), noFollow);
 }
 
-int FileHash::openRegularFile(const QByteArray &encoded, bool noFollow)
+int FileHash::openRegularFile(const QByteArray &encoded, bool noFollow, struct stat *status)
 {
     if (encoded.isEmpty())
         return -1;
@@ -129,6 +129,8 @@ int FileHash::openRegularFile(const QByteArray &encoded, bool noFollow)
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (status)
+        *status = st;
     return fd;
 }
 

@@ -6,6 +6,8 @@
 
 #include <span>
 
+#include <sys/stat.h>
+
 // Which digest a streamed hash computes.
 struct FileHashComputationContext {
     enum class Algorithm { MD5, SHA1, SHA512 };
@@ -39,9 +41,10 @@ public:
 
     // Opens a path for reading without ever blocking on a pipe or device:
     // -1 unless it names a regular file (a final symbolic link is followed
-    // unless `noFollow`). The descriptor is left in blocking mode.
+    // unless `noFollow`). The descriptor is left in blocking mode; `status`,
+    // when given, receives what the descriptor names.
     static int openRegularFile(const QString &path, bool noFollow = false);
-    static int openRegularFile(const QByteArray &encodedPath, bool noFollow = false);
+    static int openRegularFile(const QByteArray &encodedPath, bool noFollow = false, struct stat *status = nullptr);
 
     // Bytes read at a time when streaming.
     static constexpr qsizetype readSize = 256 * 1024;
