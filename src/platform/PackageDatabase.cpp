@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -55,6 +56,10 @@ const char *const kPeoplesPlaces[] = {"/home", "/root", "/tmp", "/var/tmp"};
 constexpr qint64 kRacyNanoseconds = 50'000'000;
 // How often the lists' status is compared when they cannot be watched.
 constexpr int kStampPeriodMs = 1000;
+// How long the kernel is to be still before changes arriving together are
+// read, and how long at most they are gathered.
+constexpr int kGatherQuietMs = 20;
+constexpr int kGatherLimitMs = 250;
 // The folders of the state trees known by identity: far more than dpkg's and
 // apt's hold; a folder beyond is still found by walking up from it.
 constexpr qsizetype kMaxStateFolders = 100'000;
@@ -184,6 +189,7 @@ private:
     // if so, else read next.
     void caughtUp();
     void trim();
+    void gather(ChangeWatch::Changes &changes);
     void readAll();
     bool readAllOnce();
     void readChanged(const ChangeWatch::Changes &changes);
@@ -357,8 +363,10 @@ void PackageDatabase::Reader::run()
                 if (changes.any())
                     m_pending = true;
             }
-            if (changes.any())
+            if (changes.any()) {
+                gather(changes);
                 readChanged(changes);
+            }
         } else {
             compareStatus();
         }
@@ -370,6 +378,25 @@ void PackageDatabase::Reader::run()
         caughtUp();
         trim();
     }
+}
+
+void PackageDatabase::Reader::gather(ChangeWatch::Changes &changes)
+{
+    // One dpkg run tells its steps one after another (the files put in
+    // place, the list, the status): taken in one reading once the kernel
+    // has been still a moment, not one reading each. The deed's question
+    // is held meanwhile, as the changes are pending.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGatherLimitMs);
+    while (!m_stop && std::chrono::steady_clock::now() < until) {
+        // Woken (the end, or a question about a change): read now.
+        pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_watch.descriptor(), POLLIN, 0}};
+        if (::poll(fds, 2, kGatherQuietMs) <= 0 || (fds[0].revents & POLLIN))
+            break;
+        std::lock_guard lock(m_watchMutex);
+        changes.merge(m_watch.take());
+    }
+    std::lock_guard lock(m_watchMutex);
+    changes.merge(std::exchange(m_taken, {}));
 }
 
 void PackageDatabase::Reader::trim()

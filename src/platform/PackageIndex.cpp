@@ -202,6 +202,12 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
         index->m_devices.push_back(device);
         return quint8(index->m_devices.size() - 1);
     };
+    // Where each item of the previous index went (kNowhere: drafted again or
+    // gone), and the items drafted now, so that the identities' order is
+    // merged rather than sorted again whole.
+    constexpr quint32 kNowhere = ~quint32(0);
+    std::vector<quint32> movedTo(previous ? previous->m_items.size() : 0, kNowhere);
+    std::vector<quint32> drafted;
     // A folder of the previous index no draft stands for, as it was: its
     // path and names are one stretch of the block.
     const auto takeOver = [&](const Folder &from, size_t at) {
@@ -217,6 +223,7 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
                               previous->m_above.begin() + from.firstAbove + from.aboveCount);
         index->m_folders.push_back(folder);
         for (quint32 i = from.firstItem; i < from.firstItem + from.items; ++i) {
+            movedTo[i] = quint32(index->m_items.size());
             Item item = previous->m_items[i];
             item.name = quint32(qint64(item.name) + shift);
             item.package = quint16(kept[item.package]);
@@ -259,6 +266,7 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
             item.package = quint16(from.package);
             item.inode = from.id.second;
             item.device = item.inode != 0 ? deviceOf(from.id.first, item.inode) : 0;
+            drafted.push_back(quint32(index->m_items.size()));
             index->m_items.push_back(item);
         }
     }
@@ -268,16 +276,31 @@ std::shared_ptr<const PackageIndex> PackageIndex::Builder::build(const Look &loo
 
     const PackageIndex &made = *index;
     // Sorted by inode alone (the device told apart at the question), on
-    // plain keys.
+    // plain keys. The items taken over keep their order among themselves,
+    // so only those drafted now are sorted, and the two merged: a change
+    // costs what it touches, not a sort of every listed path.
     std::vector<std::pair<quint64, quint32>> byInode;
-    byInode.reserve(index->m_items.size());
-    for (quint32 i = 0; i < quint32(index->m_items.size()); ++i)
+    byInode.reserve(drafted.size());
+    for (const quint32 i : drafted)
         if (index->m_items[i].inode != 0)
             byInode.emplace_back(index->m_items[i].inode, i);
     std::sort(byInode.begin(), byInode.end());
-    index->m_itemsById.reserve(byInode.size());
-    for (const auto &[inode, i] : byInode)
-        index->m_itemsById.push_back(i);
+    std::vector<std::pair<quint64, quint32>> takenOver;
+    if (previous) {
+        takenOver.reserve(previous->m_itemsById.size());
+        for (const quint32 was : previous->m_itemsById)
+            if (const quint32 now = movedTo[was]; now != kNowhere && index->m_items[now].inode != 0)
+                takenOver.emplace_back(index->m_items[now].inode, now);
+    }
+    index->m_itemsById.reserve(byInode.size() + takenOver.size());
+    auto fresh = byInode.cbegin();
+    for (const auto &kept : takenOver) {
+        for (; fresh != byInode.cend() && *fresh < kept; ++fresh)
+            index->m_itemsById.push_back(fresh->second);
+        index->m_itemsById.push_back(kept.second);
+    }
+    for (; fresh != byInode.cend(); ++fresh)
+        index->m_itemsById.push_back(fresh->second);
     for (quint32 i = 0; i < quint32(index->m_folders.size()); ++i) {
         const Folder &folder = index->m_folders[i];
         if (folder.state != FolderLook::State::Found)

@@ -617,6 +617,50 @@ INSTANTIATE_TEST_SUITE_P(Signs, DpkgAtWork,
                                            WorkCase{"ListBeingWritten", "/var/lib/dpkg/info/new.list-new"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A change keeps every listed file known by identity, the untouched
+// packages' and the new ones' alike: a hard link elsewhere is still one
+// of them, and the files of a list gone no longer are.
+TEST_F(PackageDatabaseTest, ListedFilesStayKnownByIdentityAcrossChanges)
+{
+    const QString r = dir.path();
+    const QString info = r + QStringLiteral("/var/lib/dpkg/info/");
+    const auto install = [&](const QString &package, int files) {
+        QByteArray list = "/.\n/opt\n/opt/" + package.toUtf8() + "\n";
+        for (int i = 0; i < files; ++i) {
+            const QString file = QStringLiteral("/opt/%1/f%2").arg(package).arg(i);
+            testsupport::writeFile(r + file, package.toUtf8());
+            const QString link = QStringLiteral("%1/srv/%2-f%3").arg(r, package).arg(i);
+            testsupport::makeDir(r + QStringLiteral("/srv"));
+            EXPECT_EQ(::link(QFile::encodeName(r + file).constData(), QFile::encodeName(link).constData()), 0);
+            list += file.toUtf8() + "\n";
+        }
+        testsupport::writeFile(info + package + QStringLiteral(".list"), list);
+    };
+    const auto heldByLink = [&](const PackageDatabase &db, const QString &package, int files) {
+        int held = 0;
+        for (int i = 0; i < files; ++i)
+            held += deedHolds(db, QStringLiteral("%1/srv/%2-f%3").arg(r, package).arg(i)) ? 1 : 0;
+        return held;
+    };
+    install(QStringLiteral("alpha"), 20);
+    install(QStringLiteral("beta"), 20);
+    const PackageDatabase database(r);
+    ASSERT_TRUE(settles(database));
+    EXPECT_EQ(heldByLink(database, QStringLiteral("alpha"), 20), 20);
+    install(QStringLiteral("gamma"), 20);
+    ASSERT_TRUE(settles(database));
+    EXPECT_EQ(heldByLink(database, QStringLiteral("gamma"), 20), 20);
+    EXPECT_EQ(heldByLink(database, QStringLiteral("alpha"), 20), 20);
+    EXPECT_EQ(heldByLink(database, QStringLiteral("beta"), 20), 20);
+    ASSERT_TRUE(QFile::remove(info + QStringLiteral("beta.list")));
+    install(QStringLiteral("delta"), 20);
+    ASSERT_TRUE(settles(database));
+    EXPECT_EQ(heldByLink(database, QStringLiteral("beta"), 20), 0);
+    EXPECT_EQ(heldByLink(database, QStringLiteral("alpha"), 20), 20);
+    EXPECT_EQ(heldByLink(database, QStringLiteral("gamma"), 20), 20);
+    EXPECT_EQ(heldByLink(database, QStringLiteral("delta"), 20), 20);
+}
+
 // A list whose time stamps lie in the future cannot be told unchanged by
 // them: it alone is read again at each comparison, and found the same it
 // changes nothing.
