@@ -113,8 +113,18 @@ TEST_F(FolderEntriesTest, AManyEntryFolderGivesEachNameTypeAndInodeOnceFromTheSt
 TEST_F(FolderEntriesTest, NamesAreGivenAsTheirBytesAndOnlyTheTwoDotEntriesLeftOut)
 {
     const std::set<std::string> expected = {
-        "\xff\xfe not utf-8", "a\nnew line", " leading space", "trailing space ", "-dash", "...", "..x", ".x",
-        "back\\slash", "\xc3\xa9t\xc3\xa9", "*?[", std::string(255, 'z'),
+        "\xff\xfe not utf-8",
+        "a\nnew line",
+        " leading space",
+        "trailing space ",
+        "-dash",
+        "...",
+        "..x",
+        ".x",
+        "back\\slash",
+        "\xc3\xa9t\xc3\xa9",
+        "*?[",
+        std::string(255, 'z'),
     };
     for (const std::string &name : expected)
         file(QByteArray::fromStdString(name));
