@@ -29,6 +29,12 @@ namespace folderentriestest {
 using FolderEntries::Entry;
 using FolderEntries::Listing;
 
+// A name long enough that a few hundred entries fill more than one read.
+std::string longName(int i)
+{
+    return std::string(180, 'n') + '-' + std::to_string(i);
+}
+
 class FolderEntriesTest : public ::testing::Test
 {
 protected:
@@ -37,6 +43,24 @@ protected:
     QByteArray at(const QByteArray &relative) const { return QFile::encodeName(dir.path()) + '/' + relative; }
     void file(const QByteArray &relative) const { testsupport::writeFileBytes(at(relative), "x"); }
     void folder(const QByteArray &relative) const { ASSERT_EQ(::mkdir(at(relative).constData(), 0755), 0); }
+    // `count` files of long names in the folder `relative` ("" for the top), by their names.
+    std::set<std::string> fill(const QByteArray &relative, int count) const
+    {
+        std::set<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            names.insert(longName(i));
+            file((relative.isEmpty() ? QByteArray() : relative + '/') + QByteArray::fromStdString(longName(i)));
+        }
+        return names;
+    }
+    // The top holding `count` such files and the folder "sub", by their names.
+    std::set<std::string> filesAndAFolder(int count) const
+    {
+        std::set<std::string> names = fill("", count);
+        folder("sub");
+        names.insert("sub");
+        return names;
+    }
     OwnedFd open(const QByteArray &relative, int flags = O_RDONLY | O_DIRECTORY) const
     {
         return OwnedFd(::open(at(relative).constData(), flags | O_CLOEXEC));
@@ -63,22 +87,9 @@ std::map<std::string, int> once(const std::set<std::string> &names)
     return counted;
 }
 
-// A name long enough that a few hundred entries fill more than one read.
-std::string longName(int i)
-{
-    return std::string(180, 'n') + '-' + std::to_string(i);
-}
-
 TEST_F(FolderEntriesTest, AManyEntryFolderGivesEachNameTypeAndInodeOnceFromTheStart)
 {
-    std::set<std::string> expected;
-    for (int i = 0; i < 2000; ++i) {
-        const std::string name = longName(i);
-        file(QByteArray::fromStdString(name));
-        expected.insert(name);
-    }
-    folder("sub");
-    expected.insert("sub");
+    const std::set<std::string> expected = filesAndAFolder(2000);
     const OwnedFd fd = open("");
     ASSERT_TRUE(fd.valid());
 
@@ -159,20 +170,14 @@ TEST_F(FolderEntriesTest, AListingInsideAnotherListingLeavesTheOuterOneWhole)
     // A wide top whose entries span several reads, each folder of it listed
     // while the top is, and a chain deeper than the levels a thread keeps.
     std::set<std::string> expected;
-    for (int i = 0; i < 600; ++i) {
-        const std::string name = longName(i);
-        file(QByteArray::fromStdString(name));
+    for (const std::string &name : fill("", 600))
         expected.insert('/' + name);
-    }
     for (int i = 0; i < 4; ++i) {
         const QByteArray wide = "wide" + QByteArray::number(i);
         folder(wide);
         expected.insert('/' + wide.toStdString());
-        for (int j = 0; j < 300; ++j) {
-            const std::string name = longName(j);
-            file(wide + '/' + QByteArray::fromStdString(name));
+        for (const std::string &name : fill(wide, 300))
             expected.insert('/' + wide.toStdString() + '/' + name);
-        }
     }
     QByteArray chain = "deep";
     for (int level = 0; level < 20; ++level) {
@@ -196,8 +201,7 @@ TEST_F(FolderEntriesTest, AListingInsideAnotherListingLeavesTheOuterOneWhole)
 
 TEST_F(FolderEntriesTest, TheCallbackStopsTheListing)
 {
-    for (int i = 0; i < 500; ++i)
-        file(QByteArray::fromStdString(longName(i)));
+    fill("", 500);
     const OwnedFd fd = open("");
     ASSERT_TRUE(fd.valid());
     // Stopped in the first read and in a later one.
@@ -215,14 +219,7 @@ TEST_F(FolderEntriesTest, TheCallbackStopsTheListing)
 
 TEST_F(FolderEntriesTest, EntriesRemovedWhileListedAreEachGivenOnce)
 {
-    std::set<std::string> expected;
-    for (int i = 0; i < 3000; ++i) {
-        const std::string name = longName(i);
-        file(QByteArray::fromStdString(name));
-        expected.insert(name);
-    }
-    folder("sub");
-    expected.insert("sub");
+    const std::set<std::string> expected = filesAndAFolder(3000);
     const OwnedFd fd = open("");
     ASSERT_TRUE(fd.valid());
     std::map<std::string, int> names;
