@@ -53,12 +53,10 @@ std::optional<QList<std::pair<QByteArray, struct stat>>> entriesIn(const QByteAr
     if (!fd.valid())
         return std::nullopt;
     QList<std::pair<QByteArray, struct stat>> entries;
-    bool complete =
-        FolderEntries::forEach(fd.get(),
-                               [&](const FolderEntries::Entry &entry) {
-                                   entries.append({QByteArray(entry.name.data(), qsizetype(entry.name.size())), {}});
-                               })
-        == FolderEntries::Listing::Complete;
+    const auto add = [&](const FolderEntries::Entry &entry) {
+        entries.append({QByteArray(entry.name.data(), qsizetype(entry.name.size())), {}});
+    };
+    bool complete = FolderEntries::forEach(fd.get(), add) == FolderEntries::Listing::Complete;
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (auto &[name, st] : entries) {
         if (!complete)
