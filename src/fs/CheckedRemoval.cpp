@@ -1,6 +1,7 @@
 #include "fs/CheckedRemoval.h"
 
 #include "fs/LinkFreePath.h"
+#include "platform/FolderEntries.h"
 #include "platform/MountBoundary.h"
 
 #include <QHash>
@@ -262,37 +263,22 @@ QByteArray below(const QByteArray &folder, const char *name)
 // Whether the vouch accepts every entry under the folder open on `fd`.
 bool vouchedThroughout(int fd, const QByteArray &where, const Vouch &vouch)
 {
-    const int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = listing < 0 ? nullptr : ::fdopendir(listing);
-    if (!dir) {
-        if (listing >= 0)
-            ::close(listing);
+    const Fd listing(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing.valid())
         return false;
-    }
-    bool all = true;
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        const std::optional<SeenStat> now = SeenStat::at(::dirfd(dir), name);
+    const FolderEntries::Listing read = FolderEntries::forEach(listing.get(), [&](const FolderEntries::Entry &entry) {
+        const char *name = entry.name.data();
+        const std::optional<SeenStat> now = SeenStat::at(listing.get(), name);
         const QByteArray path = below(where, name);
-        if (!now || !vouch(path, *now)) {
-            all = false;
-            break;
-        }
+        if (!now || !vouch(path, *now))
+            return false;
         if (!now->isFolder())
-            continue;
-        const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const bool inner = child >= 0 && vouchedThroughout(child, path, vouch);
-        if (child >= 0)
-            ::close(child);
-        if (!inner) {
-            all = false;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return all;
+            return true;
+        const Fd child(::openat(listing.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        return child.valid() && vouchedThroughout(child.get(), path, vouch);
+    });
+    // A listing cut short by an error did not show every entry.
+    return read == FolderEntries::Listing::Complete;
 }
 
 // Empties the folder open on `folder` (taken over and closed), working on
@@ -300,13 +286,8 @@ bool vouchedThroughout(int fd, const QByteArray &where, const Vouch &vouch)
 // first error when anything stays, 0 otherwise.
 int removeBelow(int folder, qint64 &freed, const Conditions &conditions, int depth, const QByteArray &where = {})
 {
-    DIR *dir = ::fdopendir(folder);
-    if (!dir) {
-        const int error = errno;
-        ::close(folder);
-        return error;
-    }
-    const int fd = ::dirfd(dir);
+    const Fd owned(folder);
+    const int fd = owned.get();
     int firstError = 0;
     bool heldMount = false;
     bool refused = false;
@@ -315,61 +296,48 @@ int removeBelow(int folder, qint64 &freed, const Conditions &conditions, int dep
             firstError = error;
     };
     struct stat self {};
-    if (::fstat(fd, &self) != 0) {
-        const int error = errno;
-        ::closedir(dir);
-        return error;
-    }
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
+    if (::fstat(fd, &self) != 0)
+        return errno;
+    const FolderEntries::Listing read = FolderEntries::forEach(fd, [&](const FolderEntries::Entry &entry) {
+        const char *name = entry.name.data();
         struct stat st {};
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 note(errno);
-            errno = 0;
-            continue;
+            return;
         }
         // Another file system mounted here stays, with all it holds.
         const std::optional<Mounted> mounted = mountedAt(fd, name);
         if (!mounted) {
             if (errno != ENOENT)
                 note(errno);
-            errno = 0;
-            continue;
+            return;
         }
         if (mounted->beginsMountBelow(self.st_dev)) {
             heldMount = true;
-            errno = 0;
-            continue;
+            return;
         }
         const QByteArray path = conditions.vouch ? below(where, name) : QByteArray();
         if (conditions.vouch) {
             const std::optional<SeenStat> now = SeenStat::at(fd, name);
             if (!now || !conditions.vouch(path, *now)) {
                 refused = true;
-                errno = 0;
-                continue;
+                return;
             }
         }
         if (!S_ISDIR(st.st_mode)) {
             if (const int error = unlinkEntry(fd, name, st, freed); error && error != ENOENT)
                 note(error);
-            errno = 0;
-            continue;
+            return;
         }
         if (depth >= kMaxDepth || (conditions.refusesFolder && conditions.refusesFolder(st))) {
             note(EPERM);
-            errno = 0;
-            continue;
+            return;
         }
         const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child < 0) {
             note(errno);
-            errno = 0;
-            continue;
+            return;
         }
         // Mounted over between the look and the open: left as well; another
         // folder put in its place is not the one looked at.
@@ -377,14 +345,12 @@ int removeBelow(int folder, qint64 &freed, const Conditions &conditions, int dep
         if (!opened || opened->beginsMountBelow(self.st_dev)) {
             ::close(child);
             heldMount = true;
-            errno = 0;
-            continue;
+            return;
         }
         if (opened->dev != st.st_dev || opened->ino != st.st_ino) {
             ::close(child);
             refused = true;
-            errno = 0;
-            continue;
+            return;
         }
         if (const int error = removeBelow(child, freed, conditions, depth + 1, path)) {
             if (error == kHeldMount)
@@ -393,18 +359,15 @@ int removeBelow(int folder, qint64 &freed, const Conditions &conditions, int dep
                 refused = true;
             else
                 note(error);
-            errno = 0;
-            continue;
+            return;
         }
         if (::unlinkat(fd, name, AT_REMOVEDIR) == 0)
             freed += freedBy(st);
         else if (errno != ENOENT)
             note(errno);
-        errno = 0;
-    }
-    if (errno != 0)
+    });
+    if (read == FolderEntries::Listing::Incomplete)
         note(errno);
-    ::closedir(dir);
     // The user hears of the mount first: it explains the rest that stayed.
     return heldMount ? kHeldMount : refused ? kRefused : firstError;
 }

@@ -3,6 +3,7 @@
 #include "core/FolderInfo.h"
 #include "core/Service.h"
 #include "fs/LinkFreePath.h"
+#include "platform/FolderEntries.h"
 #include "platform/MountBoundary.h"
 
 #include <QFile>
@@ -74,28 +75,6 @@ DirHandle::~DirHandle()
 {
     if (m_fd >= 0)
         close(m_fd);
-}
-
-void forEachEntry(int fd, const std::function<void(const char *, unsigned char)> &entry)
-{
-    // getdents64 straight into a buffer of this thread: no directory stream
-    // to allocate per folder.
-    thread_local std::vector<char> buffer(64 * 1024);
-    if (lseek(fd, 0, SEEK_SET) < 0)
-        return;
-    for (;;) {
-        const ssize_t n = getdents64(fd, buffer.data(), buffer.size());
-        if (n <= 0)
-            return;
-        for (ssize_t at = 0; at < n;) {
-            const auto *d = reinterpret_cast<const dirent64 *>(buffer.data() + at);
-            at += d->d_reclen;
-            const char *name = d->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            entry(name, d->d_type);
-        }
-    }
 }
 
 namespace {
@@ -323,10 +302,10 @@ bool readListing(const DirHandleRef &dir, Listing &out, bool wantBirthTime)
     out.access.sticky = (out.self.mode & S_ISVTX) != 0;
     out.access.uid = out.self.uid;
 
-    forEachEntry(fd, [&](const char *name, unsigned char) {
+    FolderEntries::forEach(fd, [&](const FolderEntries::Entry &entry) {
         Entry &e = out.entries.emplace_back();
-        e.name = name;
-        e.statOk = statAt(fd, name, false, wantBirthTime, e.st);
+        e.name = entry.name;
+        e.statOk = statAt(fd, e.name.c_str(), false, wantBirthTime, e.st);
     });
     out.ok = true;
     return true;
@@ -520,8 +499,9 @@ void SizeJob::read(SizeNode *node, const DirHandleRef &parent, const DirHandleRe
             complete(node);
             return;
         }
-        forEachEntry(fd, [&](const char *name, unsigned char type) {
-            if (type == DT_DIR) {
+        FolderEntries::forEach(fd, [&](const FolderEntries::Entry &entry) {
+            const char *name = entry.name.data();
+            if (entry.type == DT_DIR) {
                 newChild(name);
                 return;
             }

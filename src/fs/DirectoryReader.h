@@ -83,9 +83,6 @@ private:
     int m_fd;
 };
 
-// Calls `entry(name, d_type)` for every entry of an open directory but "."
-// and "..", reading it from the start with one buffer per thread.
-void forEachEntry(int fd, const std::function<void(const char *name, unsigned char type)> &entry);
 using DirHandleRef = std::shared_ptr<DirHandle>;
 
 // Opens `name` inside `parent` without following a symbolic link.

@@ -1,6 +1,7 @@
 #include "fs/OpenedItem.h"
 
 #include "fs/LinkFreePath.h"
+#include "platform/FolderEntries.h"
 
 #include <QList>
 
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -80,24 +80,14 @@ std::optional<QByteArray> linkTarget(int fd)
 // The names a folder holds, sorted as bytes; none when it cannot be read.
 std::optional<QList<QByteArray>> namesIn(int folder)
 {
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
+    const OwnedFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing.valid())
         return std::nullopt;
-    DIR *dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return std::nullopt;
-    }
     QList<QByteArray> names;
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.append(QByteArray(entry->d_name));
-        errno = 0;
-    }
-    const bool complete = errno == 0;
-    ::closedir(dir);
-    if (!complete)
+    const FolderEntries::Listing read = FolderEntries::forEach(listing.get(), [&](const FolderEntries::Entry &entry) {
+        names.append(QByteArray(entry.name.data(), qsizetype(entry.name.size())));
+    });
+    if (read != FolderEntries::Listing::Complete)
         return std::nullopt;
     std::sort(names.begin(), names.end());
     return names;

@@ -1,9 +1,12 @@
 #include "platform/FullDiskAccess.h"
 
+#include "core/OwnedFd.h"
+#include "platform/FolderEntries.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <dirent.h>
+#include <fcntl.h>
 #include <mutex>
 
 namespace {
@@ -19,21 +22,13 @@ bool refused(int error)
 // False only when the listing is refused.
 bool mayList(const QString &folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    DIR *dir = ::opendir(path.constData());
-    if (!dir)
+    const OwnedFd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    if (!dir.valid())
         return !refused(errno);
-    bool granted = true;
-    for (;;) {
-        errno = 0;
-        if (::readdir(dir))
-            continue;
-        if (refused(errno))
-            granted = false;
-        break;
-    }
-    ::closedir(dir);
-    return granted;
+    // The first entry read tells that reading is allowed.
+    return FolderEntries::forEach(dir.get(), [](const FolderEntries::Entry &) { return false; })
+        != FolderEntries::Listing::Incomplete
+        || !refused(errno);
 }
 
 } // namespace

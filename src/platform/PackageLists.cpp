@@ -1,5 +1,6 @@
 #include "platform/PackageLists.h"
 
+#include "platform/FolderEntries.h"
 #include "platform/MountBoundary.h"
 
 #include <QList>
@@ -98,45 +99,31 @@ void addTree(int folder, const struct stat &self, QSet<Identity> &into, int dept
     into.insert(identityOf(self));
     if (depth >= kMaxAncestors || --budget <= 0)
         return;
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
+    const Fd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing.valid())
         return;
-    DIR *dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return;
-    }
-    while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
-            continue;
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        Fd child(::openat(::dirfd(dir), entry->d_name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FolderEntries::forEach(listing.get(), [&](const FolderEntries::Entry &entry) {
+        if (entry.type != DT_DIR && entry.type != DT_UNKNOWN)
+            return;
+        Fd child(::openat(listing.get(), entry.name.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
         struct statx sx {};
         if (child.valid() && ::fstat(child.get(), &st) == 0
             && ::statx(child.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &sx) == 0
             && !MountBoundary::beginsMount(MountBoundary::mountRootOf(sx), st.st_dev, self.st_dev))
             addTree(child.get(), st, into, depth + 1, budget);
-    }
-    ::closedir(dir);
+    });
 }
 
 // The names in an open folder, "." and ".." left out.
 std::vector<QByteArray> entriesOf(int folder)
 {
     std::vector<QByteArray> names;
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!dir) {
-        if (listing >= 0)
-            ::close(listing);
-        return names;
-    }
-    while (const dirent *entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    ::closedir(dir);
+    const Fd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing.valid())
+        FolderEntries::forEach(listing.get(), [&](const FolderEntries::Entry &entry) {
+            names.emplace_back(entry.name.data(), qsizetype(entry.name.size()));
+        });
     return names;
 }
 
@@ -312,7 +299,6 @@ void lookAt(int root, std::vector<FolderLook> &folders, const std::atomic<bool> 
         std::vector<Open> opened;                   // the folders on the way to the current one
         QMultiHash<QByteArrayView, quint32> wanted; // names of the current folder, to their places
         char name[NAME_MAX + 1];
-        alignas(8) static thread_local char listing[32 * 1024];
         for (size_t at = from; at < to && !stop; ++at) {
             FolderLook &folder = folders[at];
             folder.items.assign(folder.names.size(), Identity{});
@@ -364,17 +350,16 @@ void lookAt(int root, std::vector<FolderLook> &folders, const std::atomic<bool> 
                 for (quint32 i = 0; i < quint32(folder.names.size()); ++i)
                     wanted.insert(folder.names[i], i);
                 const Fd reading(::openat(fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                for (long got = 0; reading.valid()
-                     && (got = ::syscall(SYS_getdents64, reading.get(), listing, sizeof(listing))) > 0;) {
-                    listed = true;
-                    for (long at = 0; at < got;) {
-                        const auto *entry = reinterpret_cast<const dirent64 *>(listing + at);
-                        at += entry->d_reclen;
-                        const auto found = wanted.constFind(QByteArrayView(entry->d_name));
-                        if (found != wanted.cend())
-                            folder.items[*found] = Identity{quint64(folderStatus.st_dev), quint64(entry->d_ino)};
-                    }
-                }
+                const auto give = [&](const FolderEntries::Entry &entry) {
+                    const auto found = wanted.constFind(QByteArrayView(entry.name));
+                    if (found != wanted.cend())
+                        folder.items[*found] = Identity{quint64(folderStatus.st_dev), entry.inode};
+                };
+                // A listing cut short leaves the items to be looked at one by one.
+                listed =
+                    reading.valid() && FolderEntries::forEach(reading.get(), give) == FolderEntries::Listing::Complete;
+                if (!listed)
+                    folder.items.assign(folder.names.size(), Identity{});
             }
             if (!listed) {
                 for (size_t i = 0; i < folder.names.size(); ++i) {

@@ -583,3 +583,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckedRemovalNamesOfOneFile,
                                                      },
                                                      false}),
                          [](const ::testing::TestParamInfo<NamesCase> &info) { return std::string(info.param.name); });
+
+// A folder below the item removed while its tree is vouched for, as another
+// program may: its listing ends in an error, so the tree was not seen whole,
+// and the item is left as changed rather than removed on a partial look.
+TEST(CheckedRemovalVouch, AFolderWhoseTreeGoesWhileVouchedForIsLeftAsChanged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString item = dir.path() + "/item";
+    writeFile(item + "/sub/f", "f");
+    writeFile(item + "/keep", "keep");
+    bool changed = false;
+    CheckedRemoval::Conditions conditions;
+    conditions.vouch = [&](const QByteArray &below, const SeenStat &) {
+        if (below == "sub/f" && !changed) {
+            changed = true;
+            EXPECT_EQ(::unlink(bytes(item + "/sub/f").constData()), 0);
+            EXPECT_EQ(::rmdir(bytes(item + "/sub").constData()), 0);
+        }
+        return true;
+    };
+    const CheckedRemoval::Result result = CheckedRemoval::remove(bytes(item), std::nullopt, Expect::Folder, conditions);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(result.outcome, Outcome::Skipped);
+    EXPECT_EQ(result.reason, Reason::Changed);
+    EXPECT_EQ(contentOf(item + "/keep"), "keep");
+}

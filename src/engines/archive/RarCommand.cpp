@@ -1,16 +1,17 @@
 #include "engines/archive/RarCommand.h"
 
+#include "core/OwnedFd.h"
 #include "core/Service.h"
 #include "engines/archive/ArchivePaths.h"
 #include "engines/archive/Rar5Format.h"
 #include "fs/AtomicFile.h"
 #include "fs/CheckedReplacement.h"
+#include "platform/FolderEntries.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -48,34 +49,23 @@ using ArchivePaths::withoutTrailingSlashes;
 // the name in `vanished` when one went between listing and asking.
 std::optional<QList<std::pair<QByteArray, struct stat>>> entriesIn(const QByteArray &dir, QByteArray *vanished)
 {
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const OwnedFd fd(::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
         return std::nullopt;
-    DIR *d = ::fdopendir(fd);
-    if (!d) {
-        ::close(fd);
-        return std::nullopt;
-    }
     QList<std::pair<QByteArray, struct stat>> entries;
-    errno = 0;
-    while (const dirent *e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name != "." && name != "..")
-            entries.append({name, {}});
-    }
-    bool complete = errno == 0;
+    const auto add = [&](const FolderEntries::Entry &entry) {
+        entries.append({QByteArray(entry.name.data(), qsizetype(entry.name.size())), {}});
+    };
+    bool complete = FolderEntries::forEach(fd.get(), add) == FolderEntries::Listing::Complete;
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (auto &[name, st] : entries) {
         if (!complete)
             break;
-        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             *vanished = name;
             complete = false;
         }
     }
-    const int error = errno;
-    ::closedir(d);
-    errno = error;
     if (!complete)
         return std::nullopt;
     return entries;

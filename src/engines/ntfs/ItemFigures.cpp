@@ -3,11 +3,12 @@
 #include "engines/duplicates/DuplicateService.h"
 #include "engines/duplicates/FileHash.h"
 #include "fs/FolderServices.h"
+#include "platform/FolderEntries.h"
 
 #include "core/FileURL.h"
+#include "core/OwnedFd.h"
 #include "core/Service.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,21 +27,13 @@ QString fileDigest(const QString &path, ItemFigures::Digest kind)
 // Read by the names' bytes: a name that is not UTF-8 is a member like any other.
 void collect(const QByteArray &folder, ItemFigures::Digest kind, QString &joined, bool &any)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const OwnedFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
         return;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
     QList<QByteArray> names;
-    while (const dirent *e = ::readdir(dir)) {
-        const QByteArray name(e->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
+    FolderEntries::forEach(fd.get(), [&](const FolderEntries::Entry &entry) {
+        names.append(QByteArray(entry.name.data(), qsizetype(entry.name.size())));
+    });
     // One fixed order whatever the locale: byte order of the names.
     std::sort(names.begin(), names.end());
     for (const QByteArray &name : names) {

@@ -1,13 +1,14 @@
 #include "ui/filemanager/ShredPlan.h"
 
+#include "core/OwnedFd.h"
 #include "core/Service.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DirectoryReader.h"
 #include "engines/operations/HelperOperations.h"
+#include "platform/FolderEntries.h"
 
 #include <QSet>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,21 +27,13 @@ bool lstatOf(const QString &path, struct stat &st)
 QStringList namesIn(const QString &dir)
 {
     QStringList names;
-    const int fd = ::open(Service::encodeFileName(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const OwnedFd fd(::open(Service::encodeFileName(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
         return names;
-    DIR *d = ::fdopendir(fd);
-    if (!d) {
-        ::close(fd);
-        return names;
-    }
     QList<QByteArray> raw;
-    while (const dirent *e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name != "." && name != "..")
-            raw.append(name);
-    }
-    ::closedir(d);
+    FolderEntries::forEach(fd.get(), [&](const FolderEntries::Entry &entry) {
+        raw.append(QByteArray(entry.name.data(), qsizetype(entry.name.size())));
+    });
     std::sort(raw.begin(), raw.end());
     for (const QByteArray &name : raw)
         names.append(Service::decodeFileName(name));
