@@ -378,14 +378,19 @@ void WalkPool::helpUntil(const std::function<bool()> &done, const std::function<
             continue;
         if (poll)
             poll();
+        // `done` is asked again under the lock that wakeWaiters takes, so an
+        // end that comes between the look above and the wait is not slept
+        // through; the time limit is for `poll` alone.
         std::unique_lock lock(m_mutex);
-        if (m_tasks.empty())
-            m_waitCv.wait_for(lock, std::chrono::milliseconds(2));
+        m_waitCv.wait_for(lock, std::chrono::milliseconds(2), [&] { return !m_tasks.empty() || done(); });
     }
 }
 
 void WalkPool::wakeWaiters()
 {
+    {
+        const std::lock_guard lock(m_mutex);
+    }
     m_waitCv.notify_all();
 }
 

@@ -137,7 +137,9 @@ public:
 
     void submit(Task task);
     // Runs tasks on the calling thread until `done()` holds; `poll` is called
-    // every few milliseconds while there is nothing to run.
+    // every few milliseconds while there is nothing to run. `done` is also
+    // asked under the pool's lock: it must be a quick look. Whatever makes it
+    // hold calls wakeWaiters() afterwards.
     void helpUntil(const std::function<bool()> &done, const std::function<void()> &poll = {});
     void wakeWaiters();
     int threadCount() const { return m_threadCount; }
