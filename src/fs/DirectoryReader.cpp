@@ -335,12 +335,19 @@ WalkPool::WalkPool()
 
 void WalkPool::submit(Task task)
 {
+    // Only a thread that sleeps is woken: a signal for nobody still costs
+    // the condition variable's lock, which every folder of every walk takes.
+    bool wakeWorker = false, wakeWaiter = false;
     {
         std::lock_guard lock(m_mutex);
         m_tasks.push_back(std::move(task));
+        wakeWorker = m_idleWorkers > 0;
+        wakeWaiter = m_sleepingWaiters > 0;
     }
-    m_workCv.notify_one();
-    m_waitCv.notify_one();
+    if (wakeWorker)
+        m_workCv.notify_one();
+    if (wakeWaiter)
+        m_waitCv.notify_one();
 }
 
 bool WalkPool::runOne()
@@ -363,7 +370,9 @@ void WalkPool::workerLoop()
         Task task;
         {
             std::unique_lock lock(m_mutex);
+            ++m_idleWorkers;
             m_workCv.wait(lock, [this] { return !m_tasks.empty(); });
+            --m_idleWorkers;
             task = std::move(m_tasks.back());
             m_tasks.pop_back();
         }
@@ -382,16 +391,21 @@ void WalkPool::helpUntil(const std::function<bool()> &done, const std::function<
         // end that comes between the look above and the wait is not slept
         // through; the time limit is for `poll` alone.
         std::unique_lock lock(m_mutex);
+        ++m_sleepingWaiters;
         m_waitCv.wait_for(lock, std::chrono::milliseconds(2), [&] { return !m_tasks.empty() || done(); });
+        --m_sleepingWaiters;
     }
 }
 
 void WalkPool::wakeWaiters()
 {
+    bool wake = false;
     {
         const std::lock_guard lock(m_mutex);
+        wake = m_sleepingWaiters > 0;
     }
-    m_waitCv.notify_all();
+    if (wake)
+        m_waitCv.notify_all();
 }
 
 // --- sizes ---

@@ -154,6 +154,8 @@ private:
     std::condition_variable m_waitCv;
     std::vector<Task> m_tasks; // a stack: the newest (deepest) directory first keeps few descriptors open
     int m_threadCount = 0;
+    int m_idleWorkers = 0;     // workers waiting for a task (under m_mutex)
+    int m_sleepingWaiters = 0; // helpUntil callers waiting (under m_mutex)
 };
 
 struct LinkKey {
