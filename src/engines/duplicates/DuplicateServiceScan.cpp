@@ -167,7 +167,7 @@ void scanRoot(const QString &root, bool regular, const FeatureInfo &featureInfo,
                     FolderServices::urlsInfoList(
                         {entry}, 0, duplicateKeys(),
                         FolderServices::SkipsPackageDescendants | FolderServices::SkipsHiddenFiles
-                            | FolderServices::RootNamedByUser,
+                            | FolderServices::RootNamedByUser | FolderServices::MeasuresFoldersAhead,
                         a->featureInfo.finder, a->progress, showDonePercent, filter,
                         [&](const FolderServices::RecordsByRoot &details, const FolderServices::TotalsByRoot &) {
                             // Told before it counts: every entry is told before the hand-over.
