@@ -335,12 +335,19 @@ WalkPool::WalkPool()
 
 void WalkPool::submit(Task task)
 {
+    // Only a thread that sleeps is woken: a signal for nobody still costs
+    // the condition variable's lock, which every folder of every walk takes.
+    bool wakeWorker = false, wakeWaiter = false;
     {
         std::lock_guard lock(m_mutex);
         m_tasks.push_back(std::move(task));
+        wakeWorker = m_idleWorkers > 0;
+        wakeWaiter = m_sleepingWaiters > 0;
     }
-    m_workCv.notify_one();
-    m_waitCv.notify_one();
+    if (wakeWorker)
+        m_workCv.notify_one();
+    if (wakeWaiter)
+        m_waitCv.notify_one();
 }
 
 bool WalkPool::runOne()
@@ -363,7 +370,9 @@ void WalkPool::workerLoop()
         Task task;
         {
             std::unique_lock lock(m_mutex);
+            ++m_idleWorkers;
             m_workCv.wait(lock, [this] { return !m_tasks.empty(); });
+            --m_idleWorkers;
             task = std::move(m_tasks.back());
             m_tasks.pop_back();
         }
@@ -378,15 +387,25 @@ void WalkPool::helpUntil(const std::function<bool()> &done, const std::function<
             continue;
         if (poll)
             poll();
+        // `done` is asked again under the lock that wakeWaiters takes, so an
+        // end that comes between the look above and the wait is not slept
+        // through; the time limit is for `poll` alone.
         std::unique_lock lock(m_mutex);
-        if (m_tasks.empty())
-            m_waitCv.wait_for(lock, std::chrono::milliseconds(2));
+        ++m_sleepingWaiters;
+        m_waitCv.wait_for(lock, std::chrono::milliseconds(2), [&] { return !m_tasks.empty() || done(); });
+        --m_sleepingWaiters;
     }
 }
 
 void WalkPool::wakeWaiters()
 {
-    m_waitCv.notify_all();
+    bool wake = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        wake = m_sleepingWaiters > 0;
+    }
+    if (wake)
+        m_waitCv.notify_all();
 }
 
 // --- sizes ---

@@ -137,7 +137,9 @@ public:
 
     void submit(Task task);
     // Runs tasks on the calling thread until `done()` holds; `poll` is called
-    // every few milliseconds while there is nothing to run.
+    // every few milliseconds while there is nothing to run. `done` is also
+    // asked under the pool's lock: it must be a quick look. Whatever makes it
+    // hold calls wakeWaiters() afterwards.
     void helpUntil(const std::function<bool()> &done, const std::function<void()> &poll = {});
     void wakeWaiters();
     int threadCount() const { return m_threadCount; }
@@ -152,6 +154,8 @@ private:
     std::condition_variable m_waitCv;
     std::vector<Task> m_tasks; // a stack: the newest (deepest) directory first keeps few descriptors open
     int m_threadCount = 0;
+    int m_idleWorkers = 0;     // workers waiting for a task (under m_mutex)
+    int m_sleepingWaiters = 0; // helpUntil callers waiting (under m_mutex)
 };
 
 struct LinkKey {

@@ -135,14 +135,17 @@ struct WalkSettings {
     bool skipSubdirectories() const { return options & FolderServices::SkipsSubdirectoryDescendants; }
     bool wantBirthTime() const { return keys.contains(URLResourceKey::CreationDate); }
     bool namedByUser() const { return options & FolderServices::RootNamedByUser; }
+    bool measureAhead() const { return options & FolderServices::MeasuresFoldersAhead; }
     RootOf rootOf() const { return namedByUser() ? RootOf::User : RootOf::Category; }
 };
 
 // One root walked as a directory enumerator would, in pre-order: listings,
 // the filter, the suspend check and the records follow the order of
 // discovery on the walking thread, while folder sizes are worked out on the
-// pool. (Reading listings ahead on the pool was tried: it read many folders
-// twice and lost to the plain walk whenever the machine was busy.)
+// pool, a few folders ahead where asked (MeasuresFoldersAhead: by the very
+// jobs the records and the walk then use). (Reading listings ahead on the
+// pool apart from them was tried: it read many folders twice and lost to
+// the plain walk whenever the machine was busy.)
 class RootWalk
 {
 public:
@@ -163,8 +166,10 @@ private:
     struct Cursor {
         DirHandleRef handle;
         std::shared_ptr<Listing> listing;
-        SizeNode *node = nullptr;      // inside a tree already read by a size job
-        std::shared_ptr<SizeJob> tree; // keeps that tree alive
+        SizeNode *node = nullptr;                    // inside a tree already read by a size job
+        std::shared_ptr<SizeJob> tree;               // keeps that tree alive
+        std::vector<std::shared_ptr<SizeJob>> ahead; // entries measured ahead of the walk, by index
+        size_t aheadTo = 0;                          // entries before it are measured ahead or never
         QString path;
         int level = 1;
         size_t index = 0;
@@ -196,6 +201,8 @@ private:
     };
 
     void walkDirectory(const DirHandleRef &handle, const QString &path);
+    bool mayEnter(const Entry &e) const;
+    void measureAhead(Cursor &c, size_t from);
     void step();
     bool keepItem(Cursor &c, size_t i, const Entry &e, const URLResourceValues &values, bool enter,
                   const std::shared_ptr<SizeJob> &measured, std::shared_ptr<SizeJob> &tree);
@@ -281,6 +288,11 @@ void RootWalk::walkDirectory(const DirHandleRef &handle, const QString &path)
     m_stack.push_back(std::move(root));
     while (!m_stack.empty() && !m_stopped)
         step();
+    // A stop leaves folders measured ahead that the walk will not reach.
+    for (Cursor &c : m_stack)
+        for (const std::shared_ptr<SizeJob> &job : c.ahead)
+            if (job)
+                job->cancel();
     m_stack.clear();
 }
 
@@ -305,14 +317,19 @@ void RootWalk::step()
         return;
 
     URLResourceValues values(e, c.path, m_s.keys);
-    const bool isDirectory = e.st.isDirectory();
-    const bool mayEnter =
-        isDirectory && !m_s.skipSubdirectories() && !(m_s.skipPackages() && FileManager::isPackageName(e.name.c_str()));
-    ItemMeasure measure(*this, c, i, e, mayEnter);
+    const bool enterable = mayEnter(e);
+    if (!c.node && m_s.measureAhead())
+        measureAhead(c, i);
+    ItemMeasure measure(*this, c, i, e, enterable);
+    if (i < c.ahead.size())
+        measure.job = std::move(c.ahead[i]);
     DirectoryEnumerator enumerator;
     enumerator.begin(c.level, &measure);
     const bool keep = (*m_s.filter)(values, &enumerator);
-    const bool enters = mayEnter && !enumerator.skipped();
+    const bool enters = enterable && !enumerator.skipped();
+    // A folder measured ahead that the filter turned away is read no further.
+    if (measure.job && !keep)
+        measure.job->cancel();
 
     std::shared_ptr<SizeJob> tree;
     bool entering = enters;
@@ -321,6 +338,35 @@ void RootWalk::step()
     if (entering)
         enter(c, i, e, tree); // may reallocate the stack: `c` is not used after this
     emitReady();
+}
+
+bool RootWalk::mayEnter(const Entry &e) const
+{
+    return e.st.isDirectory() && !m_s.skipSubdirectories()
+        && !(m_s.skipPackages() && FileManager::isPackageName(e.name.c_str()));
+}
+
+// Starts the sizes of the next few folders the walk may enter after `from`
+// (and of `from` itself): each is read on the pool while the walk is busy
+// with those before it, by the job its record and its walk then use.
+void RootWalk::measureAhead(Cursor &c, size_t from)
+{
+    constexpr size_t kAhead = 4;
+    const std::vector<Entry> &entries = c.entries();
+    if (c.ahead.size() < entries.size())
+        c.ahead.resize(entries.size());
+    size_t started = 0;
+    for (size_t j = from; j < c.aheadTo && j < entries.size(); ++j)
+        started += c.ahead[j] ? 1 : 0;
+    for (size_t &j = c.aheadTo; j < entries.size() && started < kAhead; ++j) {
+        if (j < from)
+            continue;
+        const Entry &e = entries[j];
+        if ((m_s.skipHidden() && e.name[0] == '.') || !e.statOk || beginsMount(e.st, c.self()) || !mayEnter(e))
+            continue;
+        c.ahead[j] = SizeJob::start(c.handle, e.name, true, m_s.wantBirthTime());
+        ++started;
+    }
 }
 
 // Queues a kept item; returns false when it was dropped on the way (a stop
@@ -367,8 +413,9 @@ qint64 RootWalk::ItemMeasure::folderSize()
         const SizeNode *child = m_cursor.node->childByEntry[m_index];
         return child ? child->bytes : 0;
     }
-    if (!job) {
+    if (!job)
         job = SizeJob::start(m_cursor.handle, m_entry.name, m_retain, m_walk.m_s.wantBirthTime());
+    if (!job->isDone()) {
         m_walk.m_s.poster->flush(); // what came before is shown while the folder is measured
         // A stop while it is measured drops the item, as it would while
         // its record waits for the size.

@@ -33,6 +33,10 @@ public:
         // mount below it. Its records say so (SeenStat::namedRoot). Without
         // it a root with a view on its way is no root (fsinternal::RootOf).
         RootNamedByUser = 8,
+        // The root's folders the walk may enter are measured a few ahead of
+        // it, side by side, rather than each when the filter asks: for a
+        // filter that asks the size of every folder it sees.
+        MeasuresFoldersAhead = 16,
     };
     using EnumerationOptions = unsigned;
 

@@ -266,7 +266,15 @@ TEST_F(WalkerTest, KeptFoldersOfADeepWalkAreMeasuredWholeAndComeBeforeTheirConte
         EXPECT_EQ(findexes[i], i);
 }
 
-TEST_F(WalkerTest, AFilterAskingAFolderSizeGetsWhatItsRecordSays)
+namespace {
+
+// Folders measured when the filter asks, or a few ahead of the walk.
+class WalkerSizes : public WalkerTest, public ::testing::WithParamInterface<FolderServices::EnumerationOptions>
+{};
+
+} // namespace
+
+TEST_P(WalkerSizes, AFilterAskingAFolderSizeGetsWhatItsRecordSays)
 {
     writeSized(p("root/a/x"), 10);
     writeSized(p("root/a/.h"), 5);
@@ -274,9 +282,18 @@ TEST_F(WalkerTest, AFilterAskingAFolderSizeGetsWhatItsRecordSays)
     writeSized(p("root/a/b/App.app/z"), 40);
     writeSized(p("root/small/w"), 3);
     writeSized(p("root/c"), 1);
+    // More folders than are measured ahead at once, one turned away by its
+    // name before its size is asked.
+    writeSized(p("root/byname/inside"), 50);
+    for (int i = 0; i < 6; ++i)
+        writeSized(p(QStringLiteral("root/d%1/f").arg(i)), 11 + i);
     const QUrl root = dirURL(p("root"));
     QHash<QString, qint64> asked;
     const FolderServices::Filter bySize = [&](const URLResourceValues &v, DirectoryEnumerator *en) {
+        if (v.itemPath().endsWith(QLatin1String("/byname"))) {
+            en->skipDescendants();
+            return false;
+        }
         const qint64 size = en->folderSize();
         asked.insert(v.itemPath().mid(p("root").size() + 1), size);
         if (v.isDirectory().value_or(false) && size < 10) {
@@ -286,21 +303,34 @@ TEST_F(WalkerTest, AFilterAskingAFolderSizeGetsWhatItsRecordSays)
         return true;
     };
     const WalkResult r =
-        walk({root}, FolderServices::SkipsHiddenFiles | FolderServices::SkipsPackageDescendants, bySize);
+        walk({root}, FolderServices::SkipsHiddenFiles | FolderServices::SkipsPackageDescendants | GetParam(), bySize);
     QHash<QString, qint64> recorded;
     for (const auto &d : r.list(root))
         recorded.insert(Service::handleURLToString(d->url).mid(p("root").size() + 1), d->size);
-    const QHash<QString, qint64> folders{{"a", 75}, {"a/b", 60}, {"a/b/App.app", 40}, {"small", 3}};
+    QHash<QString, qint64> folders{{"a", 75}, {"a/b", 60}, {"a/b/App.app", 40}, {"small", 3}};
+    for (int i = 0; i < 6; ++i)
+        folders.insert(QStringLiteral("d%1").arg(i), 11 + i);
     for (auto it = folders.constBegin(); it != folders.constEnd(); ++it)
         EXPECT_EQ(asked.value(it.key(), -1), it.value()) << qPrintable(it.key());
-    for (const QString &folder : {QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("a/b/App.app")})
-        EXPECT_EQ(recorded.value(folder + '/', -1), folders.value(folder)) << qPrintable(folder);
+    for (auto it = folders.constBegin(); it != folders.constEnd(); ++it)
+        if (it.key() != QLatin1String("small"))
+            EXPECT_EQ(recorded.value(it.key() + '/', -1), it.value()) << qPrintable(it.key());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(recorded.value(QStringLiteral("d%1/f").arg(i), -1), 11 + i);
     EXPECT_EQ(asked.value("a/x", -1), 0) << "a file has no folder size";
     EXPECT_EQ(asked.value("c", -1), 0);
     EXPECT_FALSE(recorded.contains("small/"));
     EXPECT_FALSE(asked.contains("small/w")) << "a folder the filter turned down is not entered";
     EXPECT_FALSE(asked.contains("a/b/App.app/z")) << "package contents are not walked";
+    EXPECT_FALSE(recorded.contains("byname/"));
+    EXPECT_FALSE(asked.contains("byname/inside"));
+    EXPECT_EQ(r.list(root).size(), recorded.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(FolderSizes, WalkerSizes,
+                         ::testing::Values(FolderServices::EnumerationOptions(0),
+                                           FolderServices::EnumerationOptions(FolderServices::MeasuresFoldersAhead)),
+                         [](const auto &info) { return info.param ? "Ahead" : "WhenAsked"; });
 
 TEST_F(WalkerTest, RecordsTakeTheirFieldsFromTheKeysAskedFor)
 {

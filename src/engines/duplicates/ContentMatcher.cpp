@@ -3,6 +3,7 @@
 #include "core/DispatchQueue.h"
 #include "core/Service.h"
 #include "engines/duplicates/FileHash.h"
+#include "platform/FolderEntries.h"
 
 #include <QFile>
 
@@ -16,7 +17,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,7 +181,7 @@ constexpr qint64 kCompareChunk = 64 * 1024;
 // being the proof. Gives the classes of two or more, each as the positions
 // of its members; a file that cannot be read goes into none. `stop` is asked
 // before every chunk.
-std::vector<std::vector<qsizetype>> equalClasses(const std::vector<qsizetype> &group, qint64 size,
+std::vector<std::vector<qsizetype>> equalClasses(const std::vector<qsizetype> &group, qint64 size, qint64 tailBytes,
                                                  const std::vector<QByteArray> &paths,
                                                  const std::vector<Status> &status, const std::function<bool()> &stop)
 {
@@ -215,12 +215,8 @@ std::vector<std::vector<qsizetype>> equalClasses(const std::vector<qsizetype> &g
             classes.push_back(std::move(all));
     }
     std::unique_ptr<char[]> scratch = take();
-    for (qint64 offset = 0; offset < size && !classes.empty(); offset += chunk) {
-        if (stop()) {
-            classes.clear();
-            break;
-        }
-        const qint64 n = std::min(chunk, size - offset);
+    // Splits the classes by the `n` bytes at `offset`.
+    const auto split = [&](qint64 offset, qint64 n) {
         std::vector<EqualClass> next;
         for (EqualClass &cls : classes) {
             std::vector<EqualClass> parts;
@@ -251,6 +247,17 @@ std::vector<std::vector<qsizetype>> equalClasses(const std::vector<qsizetype> &g
             }
         }
         classes = std::move(next);
+    };
+    // The last bytes first: files that part only near their end (a log
+    // written on, a tag rewritten) are then never read whole.
+    if (size > chunk && tailBytes > 0 && !stop())
+        split(size - std::min(tailBytes, chunk), std::min(tailBytes, chunk));
+    for (qint64 offset = 0; offset < size && !classes.empty(); offset += chunk) {
+        if (stop()) {
+            classes.clear();
+            break;
+        }
+        split(offset, std::min(chunk, size - offset));
     }
 
     // A file that grew while it was read holds more than was compared.
@@ -276,27 +283,9 @@ std::vector<std::vector<qsizetype>> equalClasses(const std::vector<qsizetype> &g
 bool listInto(int dirFd, const QByteArray &prefix, std::vector<ContentMatcher::Member> &out,
               std::unordered_set<InodeKey, InodeKeyHash> &seenFolders)
 {
-    const int listFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (listFd < 0)
-        return false;
-    DIR *dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return false;
-    }
     std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent *e = ::readdir(dir);
-        if (!e)
-            break;
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-            continue;
-        names.emplace_back(e->d_name);
-    }
-    const bool listed = errno == 0;
-    ::closedir(dir);
-    if (!listed)
+    if (FolderEntries::forEach(dirFd, [&](const FolderEntries::Entry &e) { names.emplace_back(e.name); })
+        != FolderEntries::Listing::Complete)
         return false;
 
     for (const std::string &name : names) {
@@ -478,10 +467,11 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
     const auto sizeGroups = groupsOfTwoOrMore<std::pair<qint64, qint64>, SizePairHash>(
         files, [&](qsizetype i) { return std::pair(candidates[i].size, status[size_t(i)].size); });
 
+    // Groups small enough to be read side by side look at their ends there.
     std::vector<qsizetype> whole, ends;
     for (const auto &g : sizeGroups)
         for (qsizetype i : g)
-            (status[size_t(i)].size <= options.wholeUpTo ? whole : ends).push_back(i);
+            (status[size_t(i)].size <= options.wholeUpTo || g.size() <= kSideBySide ? whole : ends).push_back(i);
 
     std::vector<QString> endDigest(static_cast<size_t>(count));
     pool.run(ends.size(), [&](size_t k, std::span<char> buffer) {
@@ -526,8 +516,12 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
             return;
         const std::vector<qsizetype> &group = wholeGroups[job.group];
         if (job.file < 0) {
-            for (auto &same : equalClasses(group, status[size_t(group.front())].size, paths, status, shouldStop))
+            for (auto &same : equalClasses(group, status[size_t(group.front())].size, options.partialBytes, paths,
+                                           status, shouldStop)) {
+                if (options.proven)
+                    options.proven(same);
                 classes[job.group].emplace_back(QString(), std::move(same));
+            }
         } else {
             digest[size_t(job.file)] = wholeDigest(paths[size_t(job.file)], status[size_t(job.file)].id, buffer);
         }
@@ -537,8 +531,11 @@ ContentMatcher::Result ContentMatcher::match(const QList<Candidate> &candidates,
             continue;
         for (const auto &same : groupsOfTwoOrMore<QString, QStringStdHash>(
                  wholeGroups[g], [&](qsizetype i) { return digest[size_t(i)]; },
-                 [&](qsizetype i) { return !digest[size_t(i)].isEmpty(); }))
+                 [&](qsizetype i) { return !digest[size_t(i)].isEmpty(); })) {
+            if (options.proven)
+                options.proven(same);
             classes[g].emplace_back(digest[size_t(same.front())], same);
+        }
     }
 
     // Every class of equal files, and the class of each file in one.

@@ -13,9 +13,10 @@
 //  - files are compared only with files of the same size, and two names of
 //    one file (hard links, same device and inode) count once, under the
 //    first of its names in path order;
-//  - a size group is split by a digest of its first and last few KiB before
-//    whole files are read, so only files that can still be equal are read
-//    whole (the sets found are those of hashing everything);
+//  - files that can still be equal are the only ones read whole: a size
+//    group is split by its last few KiB before the rest is read, compared
+//    side by side, or, in a group too large for that, by a digest of its
+//    first and last few KiB (the sets found are those of hashing everything);
 //  - whole files are read on a bounded pool of serial queues, in large
 //    sequential reads, largest groups first, and a stop is honoured between
 //    files. The files of a group are read side by side and compared byte for
@@ -39,8 +40,13 @@ public:
     struct Options {
         int queues = 1;                      // hashing queues; at least one is used
         std::function<bool()> stopRequested; // asked before each file is read
-        qint64 partialBytes = 4096;          // read at each end by the first pass
+        qint64 partialBytes = 4096;          // read at each end before the rest
         qint64 wholeUpTo = 64 * 1024;        // files this small skip the first pass
+        // Called with each class of equal files (their positions) as
+        // soon as it is proven, from whichever thread proved it, so that
+        // what the class needs next can start while others are compared.
+        // The same classes come back in the result.
+        std::function<void(const std::vector<qsizetype> &)> proven;
     };
 
     struct Result {

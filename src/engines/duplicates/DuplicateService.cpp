@@ -189,27 +189,60 @@ struct OrderedSet {
     qint64 bytes = 0;
 };
 
-// A set's copies in path order, each path worked out once. Only now, with
-// the copy known to be listed, does it get its icon, and the first, whose
-// text the set shows, its kind text: the walk types nothing.
-OrderedSet orderedByPath(QList<DetailInfoRef> copies)
+// A set's copies in path order, each path worked out once.
+std::vector<std::pair<QString, DetailInfoRef>> byPath(QList<DetailInfoRef> copies)
 {
-    std::vector<std::pair<QString, DetailInfoRef>> byPath;
-    byPath.reserve(copies.size());
+    std::vector<std::pair<QString, DetailInfoRef>> paths;
+    paths.reserve(copies.size());
     for (DetailInfoRef &copy : copies)
-        byPath.emplace_back(pathOf(copy), std::move(copy));
-    std::sort(byPath.begin(), byPath.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    OrderedSet set;
-    set.copies.reserve(qsizetype(byPath.size()));
-    for (auto &[path, copy] : byPath) {
+        paths.emplace_back(pathOf(copy), std::move(copy));
+    std::sort(paths.begin(), paths.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return paths;
+}
+
+// The kinds only a file's type (its name, at worst its content) tells.
+constexpr DuplicateService::Kind kContentKinds[] = {DuplicateService::Kind::media, DuplicateService::Kind::image,
+                                                    DuplicateService::Kind::documents, DuplicateService::Kind::other};
+
+// Whether filing a set asks its kind (see fileSet).
+bool kindsListed(const QHash<QString, qsizetype> &positions)
+{
+    return std::any_of(std::begin(kContentKinds), std::end(kContentKinds),
+                       [&](DuplicateService::Kind k) { return positions.contains(DuplicateService::rawValue(k)); });
+}
+
+// What a set shows of its copies, worked out only once the copies are
+// known to be listed: each copy's icon, and the first's kind text. The
+// walk types nothing. With `askKind`, the first's kind is asked too, so
+// that filing the set finds it kept (kindOfFileName keeps it per file).
+void typeCopies(const std::vector<std::pair<QString, DetailInfoRef>> &copies, bool askKind)
+{
+    for (const auto &[path, copy] : copies) {
         const QString bare = withoutTrailingSlash(path);
         const QString name = bare.mid(bare.lastIndexOf(QLatin1Char('/')) + 1);
         copy->icon = URLResourceValues::iconOf(typeOf(copy), name);
-        if (set.copies.isEmpty()) {
+        if (&copy == &copies.front().second) {
             copy->description = URLResourceValues::typeDescriptionOf(typeOf(copy), name);
-            set.firstPath = path;
+            if (askKind)
+                DuplicateService::categoryFilter(copy);
         }
-        set.copies.append(std::move(copy));
+    }
+}
+
+// The sets whose copies were typed as they were proven, by their copies.
+using TypedCopies = QSet<const DetailInfo *>;
+
+OrderedSet orderedByPath(QList<DetailInfoRef> copies, const TypedCopies &typed)
+{
+    const auto paths = byPath(std::move(copies));
+    if (!paths.empty() && !typed.contains(paths.front().second.get()))
+        typeCopies(paths, false);
+    OrderedSet set;
+    set.copies.reserve(qsizetype(paths.size()));
+    for (const auto &[path, copy] : paths) {
+        if (set.copies.isEmpty())
+            set.firstPath = path;
+        set.copies.append(copy);
     }
     if (!set.copies.isEmpty())
         set.bytes = set.copies.front()->size * set.copies.size();
@@ -242,10 +275,6 @@ DetailInfoRef makeSet(QList<DetailInfoRef> copies)
     });
 }
 
-// The kinds only a file's type (its name, at worst its content) tells.
-constexpr DuplicateService::Kind kContentKinds[] = {DuplicateService::Kind::media, DuplicateService::Kind::image,
-                                                    DuplicateService::Kind::documents, DuplicateService::Kind::other};
-
 // Files a set under its kind's category and, unless it is a folder set,
 // under "File".
 void fileSet(const DetailInfoRef &set, QList<CategoryInfo> &categories, const QHash<QString, qsizetype> &positions)
@@ -253,10 +282,8 @@ void fileSet(const DetailInfoRef &set, QList<CategoryInfo> &categories, const QH
     using Kind = DuplicateService::Kind;
     // A file's kind may take reading it: it is asked only when a category
     // of its kind is listed; else a file set goes under "File" alone.
-    const bool kindsListed = std::any_of(std::begin(kContentKinds), std::end(kContentKinds),
-                                         [&](Kind k) { return positions.contains(DuplicateService::rawValue(k)); });
     Kind kind = Kind::file;
-    if (kindsListed)
+    if (kindsListed(positions))
         kind = DuplicateService::categoryFilter(set);
     else if (folderOnDisk(set).value_or(false))
         kind = Kind::folder;
@@ -288,6 +315,78 @@ QList<QList<DetailInfoRef>> compareAsFolders(const QList<DetailInfoRef> &records
         groups.append(group);
     }
     return groups;
+}
+
+void organizeSets(DuplicateService::DigestTable MD5AndDetailInfo, const FeatureInfo &featureInfo,
+                  DuplicateService::Done done, TypedCopies typed)
+{
+    const DispatchQueueRef organize = DispatchQueue::create(QStringLiteral("Duplicate-OrganizeData1"));
+    FeatureInfo copy = featureInfo;
+    // A new run's sets start unticked: no mark is left from the last one.
+    for (CategoryInfo &c : copy.categoryInfo) {
+        c.details.clear();
+        c.state = 0;
+    }
+    const QHash<QString, qsizetype> positions = positionsByTitle(copy.categoryInfo);
+
+    organize->async([organize, table = std::move(MD5AndDetailInfo), copy = std::move(copy), positions,
+                     done = std::move(done), typed = std::move(typed)]() mutable {
+        QList<QList<DetailInfoRef>> groups;
+        QList<DetailInfoRef> withoutDigest;
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            if (it->size() < 2)
+                continue;
+            if (it.key().isEmpty())
+                withoutDigest = *it;
+            else
+                groups.append(*it);
+        }
+        if (!withoutDigest.isEmpty())
+            groups.append(compareAsFolders(withoutDigest, copy.finder));
+
+        // A stable order: largest sets first, each set's copies by path.
+        std::vector<OrderedSet> ordered;
+        ordered.reserve(groups.size());
+        for (QList<DetailInfoRef> &g : groups)
+            ordered.push_back(orderedByPath(std::move(g), typed));
+        std::sort(ordered.begin(), ordered.end(), [](const OrderedSet &a, const OrderedSet &b) {
+            return a.bytes != b.bytes ? a.bytes > b.bytes : a.firstPath < b.firstPath;
+        });
+        groups.clear();
+        for (OrderedSet &o : ordered)
+            groups.append(std::move(o.copies));
+
+        qint64 total = 0;
+        QHash<QString, qint64> sums;
+        const auto all = positions.constFind(QStringLiteral("All"));
+        // Without an "All" category there is nowhere to list sets.
+        if (all != positions.constEnd()) {
+            QList<DetailInfoRef> &sets = copy.categoryInfo[*all].details;
+            for (QList<DetailInfoRef> &g : groups)
+                sets.append(makeSet(std::move(g)));
+            for (qsizetype i = 0; i < sets.size(); ++i) {
+                const DetailInfoRef &set = sets[i];
+                set->findex = i;
+                set->childrenInfos.finder = i;
+                fileSet(set, copy.categoryInfo, positions);
+            }
+            total = DuplicateService::reclaimableTotal(sets);
+            for (const CategoryInfo &c : copy.categoryInfo)
+                sums.insert(c.title, DuplicateService::reclaimableTotal(c.details));
+        }
+
+        DispatchQueue::main()->async([copy = std::move(copy), sums, total,
+                                      all = all != positions.constEnd() ? std::optional<qsizetype>(*all) : std::nullopt,
+                                      done = std::move(done)]() mutable {
+            for (CategoryInfo &c : copy.categoryInfo)
+                c.size = sums.value(c.title, 0);
+            if (all)
+                copy.categoryInfo[*all].size = total;
+            Service::ScanStatus::setValue(copy.finder, ScanState::end);
+            if (done)
+                done(copy, total);
+        });
+    });
 }
 
 } // namespace
@@ -394,7 +493,26 @@ void DuplicateService::analysisDataForDuplicate(SizeTable sizeAndPath, const Fea
         ContentMatcher::Options options;
         options.queues = queues;
         options.stopRequested = [finder] { return isSuspended(finder); };
+        // Each set is typed while the next are still compared; the type
+        // database takes one caller at a time, so one queue does it all.
+        const DispatchQueueRef typing = DispatchQueue::create(QStringLiteral("Duplicate-Typing"));
+        DispatchGroup typingDone;
+        TypedCopies typed; // the typing queue's alone until it is done
+        const bool askKind = kindsListed(positionsByTitle(featureInfo.categoryInfo));
+        options.proven = [&](const std::vector<qsizetype> &positions) {
+            QList<DetailInfoRef> copies;
+            for (qsizetype p : positions)
+                copies.append(records[p]);
+            typing->async(typingDone, [copies = std::move(copies), askKind, finder, &typed]() mutable {
+                if (isSuspended(finder))
+                    return;
+                for (const DetailInfoRef &copy : copies)
+                    typed.insert(copy.get());
+                typeCopies(byPath(std::move(copies)), askKind);
+            });
+        };
         const ContentMatcher::Result matched = ContentMatcher::match(candidates, options);
+        typingDone.wait();
 
         DigestTable table;
         for (auto it = matched.sets.cbegin(); it != matched.sets.cend(); ++it) {
@@ -402,10 +520,10 @@ void DuplicateService::analysisDataForDuplicate(SizeTable sizeAndPath, const Fea
             for (qsizetype p : *it)
                 holders.append(records[p]);
         }
-        dispatch->async([table = std::move(table), featureInfo, progress, showPercent, singleDone, done, dispatch] {
+        dispatch->async([table = std::move(table), featureInfo, progress, done, typed = std::move(typed)]() mutable {
             if (progress)
                 progress(SwitchLanguageService::getLocalString(QStringLiteral("Make List")), 0);
-            organizeDataForDuplicate(table, featureInfo, progress, showPercent, singleDone, done, dispatch);
+            organizeSets(std::move(table), featureInfo, std::move(done), std::move(typed));
         });
     });
 }
@@ -413,73 +531,7 @@ void DuplicateService::analysisDataForDuplicate(SizeTable sizeAndPath, const Fea
 void DuplicateService::organizeDataForDuplicate(DigestTable MD5AndDetailInfo, const FeatureInfo &featureInfo, Progress,
                                                 ShowPercent, SingleDone, Done done, const DispatchQueueRef &)
 {
-    const DispatchQueueRef organize = DispatchQueue::create(QStringLiteral("Duplicate-OrganizeData1"));
-    FeatureInfo copy = featureInfo;
-    // A new run's sets start unticked: no mark is left from the last one.
-    for (CategoryInfo &c : copy.categoryInfo) {
-        c.details.clear();
-        c.state = 0;
-    }
-    const QHash<QString, qsizetype> positions = positionsByTitle(copy.categoryInfo);
-
-    organize->async([organize, table = std::move(MD5AndDetailInfo), copy = std::move(copy), positions,
-                     done = std::move(done)]() mutable {
-        QList<QList<DetailInfoRef>> groups;
-        QList<DetailInfoRef> withoutDigest;
-        for (auto it = table.cbegin(); it != table.cend(); ++it) {
-            if (it->size() < 2)
-                continue;
-            if (it.key().isEmpty())
-                withoutDigest = *it;
-            else
-                groups.append(*it);
-        }
-        if (!withoutDigest.isEmpty())
-            groups.append(compareAsFolders(withoutDigest, copy.finder));
-
-        // A stable order: largest sets first, each set's copies by path.
-        std::vector<OrderedSet> ordered;
-        ordered.reserve(groups.size());
-        for (QList<DetailInfoRef> &g : groups)
-            ordered.push_back(orderedByPath(std::move(g)));
-        std::sort(ordered.begin(), ordered.end(), [](const OrderedSet &a, const OrderedSet &b) {
-            return a.bytes != b.bytes ? a.bytes > b.bytes : a.firstPath < b.firstPath;
-        });
-        groups.clear();
-        for (OrderedSet &o : ordered)
-            groups.append(std::move(o.copies));
-
-        qint64 total = 0;
-        QHash<QString, qint64> sums;
-        const auto all = positions.constFind(QStringLiteral("All"));
-        // Without an "All" category there is nowhere to list sets.
-        if (all != positions.constEnd()) {
-            QList<DetailInfoRef> &sets = copy.categoryInfo[*all].details;
-            for (QList<DetailInfoRef> &g : groups)
-                sets.append(makeSet(std::move(g)));
-            for (qsizetype i = 0; i < sets.size(); ++i) {
-                const DetailInfoRef &set = sets[i];
-                set->findex = i;
-                set->childrenInfos.finder = i;
-                fileSet(set, copy.categoryInfo, positions);
-            }
-            total = DuplicateService::reclaimableTotal(sets);
-            for (const CategoryInfo &c : copy.categoryInfo)
-                sums.insert(c.title, DuplicateService::reclaimableTotal(c.details));
-        }
-
-        DispatchQueue::main()->async([copy = std::move(copy), sums, total,
-                                      all = all != positions.constEnd() ? std::optional<qsizetype>(*all) : std::nullopt,
-                                      done = std::move(done)]() mutable {
-            for (CategoryInfo &c : copy.categoryInfo)
-                c.size = sums.value(c.title, 0);
-            if (all)
-                copy.categoryInfo[*all].size = total;
-            Service::ScanStatus::setValue(copy.finder, ScanState::end);
-            if (done)
-                done(copy, total);
-        });
-    });
+    organizeSets(std::move(MD5AndDetailInfo), featureInfo, std::move(done), {});
 }
 
 DuplicateService::Kind DuplicateService::categoryFilter(const DetailInfoRef &detailInfo)

@@ -10,9 +10,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <limits>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -136,9 +139,8 @@ void scanRoot(const QString &root, bool regular, const FeatureInfo &featureInfo,
 
     dispatch->async([a, root, test] {
         const QList<QUrl> entries = topLevelEntries(root);
-        QHash<QUrl, QList<DetailInfoRef>> merged;
         if (entries.isEmpty()) {
-            handOver(a, std::move(merged));
+            handOver(a, {});
             return;
         }
         const qsizetype count = entries.size();
@@ -147,22 +149,40 @@ void scanRoot(const QString &root, bool regular, const FeatureInfo &featureInfo,
                 showPercent(value / float(count));
         };
         const FolderServices::Filter filter = test;
-        qsizetype walked = 0;
-        for (const QUrl &entry : entries) {
-            FolderServices::urlsInfoList(
-                {entry}, 0, duplicateKeys(),
-                FolderServices::SkipsPackageDescendants | FolderServices::SkipsHiddenFiles
-                    | FolderServices::RootNamedByUser,
-                a->featureInfo.finder, a->progress, showDonePercent, filter,
-                [&](const FolderServices::RecordsByRoot &details, const FolderServices::TotalsByRoot &) {
-                    merged.insert(entry, details.value(entry));
-                    ++walked;
-                    if (a->singleDone)
-                        a->singleDone(-1, 0);
-                    if (walked == count)
-                        handOver(a, std::move(merged));
-                },
-                a->dispatch);
+        // The root's entries are walked side by side, one walk per
+        // processor: each walk is mostly one thread's, going down its tree
+        // item by item.
+        struct Walked {
+            std::mutex mutex;
+            QHash<QUrl, QList<DetailInfoRef>> merged;
+            qsizetype count = 0;
+        };
+        const auto walked = std::make_shared<Walked>();
+        const auto next = std::make_shared<std::atomic<qsizetype>>(0);
+        const qsizetype lanes = std::min<qsizetype>(count, std::max(1, QThread::idealThreadCount()));
+        for (qsizetype lane = 0; lane < lanes; ++lane) {
+            a->dispatch->async([a, entries, filter, showDonePercent, walked, next, count] {
+                for (qsizetype at = (*next)++; at < count; at = (*next)++) {
+                    const QUrl &entry = entries[at];
+                    FolderServices::urlsInfoList(
+                        {entry}, 0, duplicateKeys(),
+                        FolderServices::SkipsPackageDescendants | FolderServices::SkipsHiddenFiles
+                            | FolderServices::RootNamedByUser | FolderServices::MeasuresFoldersAhead,
+                        a->featureInfo.finder, a->progress, showDonePercent, filter,
+                        [&](const FolderServices::RecordsByRoot &details, const FolderServices::TotalsByRoot &) {
+                            // Told before it counts: every entry is told before the hand-over.
+                            if (a->singleDone)
+                                a->singleDone(-1, 0);
+                            std::unique_lock lock(walked->mutex);
+                            walked->merged.insert(entry, details.value(entry));
+                            const bool last = ++walked->count == count;
+                            lock.unlock();
+                            if (last)
+                                handOver(a, std::move(walked->merged));
+                        },
+                        a->dispatch);
+                }
+            });
         }
     });
 }

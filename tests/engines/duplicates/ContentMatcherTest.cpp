@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <mutex>
 #include <set>
 
 using dupfixture::pattern;
@@ -170,6 +171,38 @@ TEST_F(ContentMatcherTest, LargeGroupsAreHashedFileByFileToTheSameSets)
                                     : odd);
     std::set<QString> firsts(names.begin(), names.begin() + 20), seconds(names.begin() + 20, names.begin() + 29);
     EXPECT_EQ(match(names), (Sets{firsts, seconds}));
+}
+
+TEST_F(ContentMatcherTest, EachClassIsToldOnceAsItIsProvenAndComesBackInTheResult)
+{
+    // Groups read side by side (one parting only in its last bytes) and one
+    // too large for that, whose classes are told apart by digests.
+    QStringList names;
+    const QByteArray small = pattern(2000, 30), large = pattern(200 * 1024, 31);
+    QByteArray lastByte = large;
+    lastByte[lastByte.size() - 1] = char(lastByte.back() ^ 1);
+    for (const QString &name : {"s1", "s2", "s3"})
+        names << write(name, small);
+    names << write("l1", large) << write("l2", large) << write("last", lastByte);
+    QByteArray many = pattern(100 * 1024, 32), other = many;
+    other[50 * 1024] = 'z';
+    for (int i = 0; i < 20; ++i)
+        names << write(QStringLiteral("many/%1").arg(i), i % 2 ? many : other);
+
+    std::mutex mutex;
+    std::vector<std::set<QString>> told;
+    ContentMatcher::Options o = options();
+    o.proven = [&](const std::vector<qsizetype> &positions) {
+        std::set<QString> set;
+        for (qsizetype p : positions)
+            set.insert(names[p]);
+        std::lock_guard lock(mutex);
+        told.push_back(set);
+    };
+    const Sets found = match(names, o);
+    EXPECT_EQ(found.size(), 4u);
+    EXPECT_EQ(Sets(told.begin(), told.end()), found);
+    EXPECT_EQ(told.size(), found.size());
 }
 
 TEST_F(ContentMatcherTest, TwoNamesOfOneFileAreOneFile)

@@ -247,6 +247,26 @@ TEST_F(DuplicateScanTest, ThreeEntriesReportInOrder)
     EXPECT_EQ(Service::ScanStatus::value(kScanFeature), rawValue(ScanState::end));
 }
 
+TEST_F(DuplicateScanTest, EveryEntryOfTheRootIsWalkedWhenTheyAreWalkedSideBySide)
+{
+    // More entries than walks go side by side: entry i holds its own file
+    // and a copy of entry i+1's, so each set spans two walks.
+    DuplicateService::setLimitSize(1);
+    constexpr int kEntries = 40;
+    std::set<std::set<QString>> expected;
+    const auto entry = [](int i) { return QStringLiteral("e%1").arg(i % kEntries, 2, 10, QLatin1Char('0')); };
+    for (int i = 0; i < kEntries; ++i) {
+        write(entry(i) + "/own", 3000 + i, i);
+        write(entry(i) + "/next", 3000 + (i + 1) % kEntries, (i + 1) % kEntries);
+        expected.insert({entry(i + 1) + "/own", entry(i) + "/next"});
+    }
+    scan();
+    EXPECT_EQ(sets(), expected);
+    const qsizetype handedOver = events.indexOf(QStringLiteral("progress Sorting Data 0"));
+    ASSERT_EQ(handedOver, kEntries) << events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(events.mid(0, kEntries), QStringList(kEntries, QStringLiteral("singleDone -1 0")));
+}
+
 TEST_F(DuplicateScanTest, ARootWithNothingVisibleStillHandsOver)
 {
     write(".only-hidden", 5000);
