@@ -7,6 +7,7 @@
 #include "platform/MountBoundary.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -328,12 +328,9 @@ WalkPool::WalkPool()
         lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 1u << 20);
         setrlimit(RLIMIT_NOFILE, &lim);
     }
-    // The processors this process may run on, not the machine's: a walk
-    // kept to three of them gains nothing from sixteen threads.
-    cpu_set_t mine;
-    CPU_ZERO(&mine);
-    const unsigned hw = sched_getaffinity(0, sizeof mine, &mine) == 0 ? unsigned(CPU_COUNT(&mine))
-                                                                      : std::thread::hardware_concurrency();
+    // The processors this process may run on (its affinity), not the
+    // machine's: a walk kept to three of them gains nothing from sixteen.
+    const unsigned hw = unsigned(std::max(0, QThread::idealThreadCount()));
     m_threadCount = int(std::clamp(hw == 0 ? 4u : hw, 2u, 16u));
     for (int i = 0; i < m_threadCount; ++i)
         std::thread([this] { workerLoop(); }).detach();

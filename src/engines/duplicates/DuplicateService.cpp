@@ -4,7 +4,6 @@
 #include "core/SwitchLanguageService.h"
 #include "engines/duplicates/ContentMatcher.h"
 #include "engines/duplicates/FileHash.h"
-#include "engines/metrics/System.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DirectoryReader.h"
 #include "fs/URLResourceValues.h"
@@ -13,6 +12,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -305,7 +305,7 @@ QList<QList<DetailInfoRef>> compareAsFolders(const QList<DetailInfoRef> &records
     for (const DetailInfoRef &r : records)
         candidates.append({pathOf(r), r->size});
     ContentMatcher::Options options;
-    options.queues = DuplicateService::hashingQueueCount(System::logicalCores());
+    options.queues = DuplicateService::hashingQueueCount(QThread::idealThreadCount());
     options.stopRequested = [finder] { return isSuspended(finder); };
     QList<QList<DetailInfoRef>> groups;
     for (const QList<qsizetype> &positions : ContentMatcher::match(candidates, options).sets) {
@@ -474,7 +474,7 @@ void DuplicateService::analysisDataForDuplicate(SizeTable sizeAndPath, const Fea
                                                 Done done, const DispatchQueueRef &dispatch)
 {
     const DispatchQueueRef collect = DispatchQueue::create(QStringLiteral("Duplicate-AnalysisData1"));
-    const int queues = hashingQueueCount(System::logicalCores());
+    const int queues = hashingQueueCount(QThread::idealThreadCount());
     // The queue goes with its own item, so this call does not wait for it.
     collect->async([collect, sizeAndPath = std::move(sizeAndPath), featureInfo, progress = std::move(progress),
                     showPercent = std::move(showPercent), singleDone = std::move(singleDone), done = std::move(done),
