@@ -54,16 +54,18 @@ QString URLResourceValues::name() const
             p.chop(1);
         return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
     }
-    return Service::decodeFileName(QByteArray::fromStdString(m_entry->name));
+    if (m_name.isEmpty())
+        m_name = Service::decodeFileName(QByteArray::fromStdString(m_entry->name));
+    return m_name;
 }
 
 QString URLResourceValues::itemPath() const
 {
     if (!m_path.isEmpty())
         return m_path;
-    if (m_directory == QLatin1String("/"))
-        return QLatin1Char('/') + name();
-    return m_directory + QLatin1Char('/') + name();
+    if (m_itemPath.isEmpty())
+        m_itemPath = (m_directory == QLatin1String("/") ? QString() : m_directory) + QLatin1Char('/') + name();
+    return m_itemPath;
 }
 
 bool URLResourceValues::isDirectoryEntry() const
