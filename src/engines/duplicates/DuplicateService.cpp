@@ -156,20 +156,37 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
-// Whether a folder of `folders` holds `path` at some depth (the path itself not).
-bool liesInside(const QString &path, const QSet<QString> &folders)
+// Folders by path, asked whether one of them holds a path at some depth
+// (the path itself not); the folders above a path are looked up as views
+// of it, not copied one by one.
+class FolderSet
 {
-    if (folders.isEmpty())
-        return false;
-    QString above = withoutTrailingSlash(path);
-    for (qsizetype slash = above.lastIndexOf(QLatin1Char('/')); slash > 0;
-         slash = above.lastIndexOf(QLatin1Char('/'))) {
-        above.truncate(slash);
-        if (folders.contains(above))
-            return true;
+public:
+    void insert(const QString &folder)
+    {
+        m_paths.append(withoutTrailingSlash(folder));
+        m_views.insert(QStringView(m_paths.constLast()));
     }
-    return false;
-}
+
+    bool holdsBelow(QStringView path) const
+    {
+        if (m_views.isEmpty())
+            return false;
+        while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        for (qsizetype slash = path.lastIndexOf(QLatin1Char('/')); slash > 0;
+             slash = path.lastIndexOf(QLatin1Char('/'))) {
+            path.truncate(slash);
+            if (m_views.contains(path))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QList<QString> m_paths; // what the views look at
+    QSet<QStringView> m_views;
+};
 
 // Positions of the categories by title; the first of a title wins.
 QHash<QString, qsizetype> positionsByTitle(const QList<CategoryInfo> &categories)
@@ -219,19 +236,22 @@ std::vector<std::pair<QString, DetailInfoRef>> byPath(QList<DetailInfoRef> copie
 qint64 reclaimableTotalOf(const QList<DetailInfoRef> &sets, const std::function<QString(const DetailInfoRef &)> &path)
 {
     // Only a folder holds other copies: the spare files need no looking at.
-    QSet<QString> spare;
+    FolderSet spare;
+    bool anySpare = false;
     for (const DetailInfoRef &set : sets)
         for (qsizetype i = 1; i < set->children.size(); ++i)
-            if (isFolderRecord(set->children[i]))
-                spare.insert(withoutTrailingSlash(path(set->children[i])));
+            if (isFolderRecord(set->children[i])) {
+                spare.insert(path(set->children[i]));
+                anySpare = true;
+            }
     qint64 total = 0;
     for (const DetailInfoRef &set : sets) {
         if (set->children.isEmpty())
             continue;
-        const qint64 left = spare.isEmpty()
+        const qint64 left = !anySpare
             ? set->children.size()
             : std::count_if(set->children.cbegin(), set->children.cend(),
-                            [&](const DetailInfoRef &copy) { return !liesInside(path(copy), spare); });
+                            [&](const DetailInfoRef &copy) { return !spare.holdsBelow(path(copy)); });
         if (left > 1)
             total += set->children.front()->size * (left - 1);
     }
@@ -732,15 +752,15 @@ qint64 DuplicateService::reclaimableTotal(const QList<DetailInfoRef> &sets)
 
 qint64 DuplicateService::selectedSize(const QList<DetailInfoRef> &sets)
 {
-    QSet<QString> ticked;
+    FolderSet ticked;
     for (const DetailInfoRef &set : sets)
         for (const DetailInfoRef &copy : set->children)
             if (copy->state == 1)
-                ticked.insert(withoutTrailingSlash(pathOf(copy)));
+                ticked.insert(pathOf(copy));
     qint64 size = 0;
     for (const DetailInfoRef &set : sets)
         for (const DetailInfoRef &copy : set->children)
-            if (copy->state == 1 && !liesInside(pathOf(copy), ticked))
+            if (copy->state == 1 && !ticked.holdsBelow(pathOf(copy)))
                 size += copy->size;
     return size;
 }
