@@ -193,6 +193,8 @@ int run(const QStringList &commandArguments)
         files += set->children.size();
         // A set's size is already what all but one of its copies take.
         wasted += set->size;
+        if (setsFile.isEmpty())
+            continue; // the timed runs write no listing
         for (const DetailInfoRef &copy : set->children)
             listing += QFile::encodeName(Service::handleURLToString(copy->url)) + '\n';
         listing += '\n';

@@ -303,11 +303,15 @@ bool readListing(const DirHandleRef &dir, Listing &out, bool wantBirthTime)
     out.access.sticky = (out.self.mode & S_ISVTX) != 0;
     out.access.uid = out.self.uid;
 
-    FolderEntries::forEach(fd, [&](const FolderEntries::Entry &entry) {
+    const FolderEntries::Listing read = FolderEntries::forEach(fd, [&](const FolderEntries::Entry &entry) {
         Entry &e = out.entries.emplace_back();
         e.name = entry.name;
         e.statOk = statAt(fd, e.name.c_str(), false, wantBirthTime, e.st);
     });
+    if (read != FolderEntries::Listing::Complete) {
+        out.entries.clear();
+        return false;
+    }
     out.ok = true;
     return true;
 }

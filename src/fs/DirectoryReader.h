@@ -124,7 +124,9 @@ struct Listing {
 };
 
 // Reads every entry of an open directory (each once; "." and ".." left out)
-// with its status and the directory's own status and access.
+// with its status and the directory's own status and access. False when the
+// directory cannot be read, or its listing was cut short by an error: a
+// part of a folder is not the folder.
 bool readListing(const DirHandleRef &dir, Listing &out, bool wantBirthTime);
 
 // The bounded pool that reads subtrees. Waiters help: a thread that waits for

@@ -161,6 +161,7 @@ private:
         qint64 size = 0;
         std::shared_ptr<SizeJob> job;
         bool dropped = false;
+        QByteArray realFolder; // its folder's real path, as the walk reached it
     };
 
     struct Cursor {
@@ -171,6 +172,9 @@ private:
         std::vector<std::shared_ptr<SizeJob>> ahead; // entries measured ahead of the walk, by index
         size_t aheadTo = 0;                          // entries before it are measured ahead or never
         QString path;
+        // The real path: the root's resolved once, each folder below it
+        // reached by name without a link, so its parent's and its name.
+        QByteArray real;
         int level = 1;
         size_t index = 0;
 
@@ -284,6 +288,8 @@ void RootWalk::walkDirectory(const DirHandleRef &handle, const QString &path)
     root.handle = handle;
     root.listing = listing;
     root.path = path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+    if (char real[PATH_MAX]; ::realpath(Service::encodeFileName(root.path).constData(), real))
+        root.real = QByteArray(real);
     root.level = 1;
     m_stack.push_back(std::move(root));
     while (!m_stack.empty() && !m_stopped)
@@ -377,7 +383,7 @@ bool RootWalk::keepItem(Cursor &c, size_t i, const Entry &e, const URLResourceVa
     URLResourceValues values = itemValues;
     values.detach();
     const DetailKind kind = kindOf(values);
-    Pending p{values, kind, c.access().allowsDeleting(e.st), 0, {}, false};
+    Pending p{values, kind, c.access().allowsDeleting(e.st), 0, {}, false, c.real};
     if (kind == DetailKind::File) {
         p.size = e.st.isDirectory() ? 0 : e.st.size;
     } else if (!e.st.isDirectory()) {
@@ -396,8 +402,10 @@ bool RootWalk::keepItem(Cursor &c, size_t i, const Entry &e, const URLResourceVa
     if (!tree)
         return true;
     const std::shared_ptr<SizeJob> job = tree;
-    m_s.poster->flush(); // what came before is shown while the folder is measured
-    job->wait([this] { pollSuspend(); });
+    if (!job->isDone()) {
+        m_s.poster->flush(); // what came before is shown while the folder is measured
+        job->wait([this] { pollSuspend(); });
+    }
     if (job->isCancelled()) {
         tree.reset();
         return false;
@@ -433,6 +441,8 @@ void RootWalk::enter(Cursor &parent, size_t i, const Entry &e, const std::shared
 {
     Cursor child;
     child.path = joinPath(parent.path, Service::decodeFileName(QByteArray::fromStdString(e.name)));
+    if (!parent.real.isEmpty())
+        child.real = (parent.real == "/" ? QByteArray() : parent.real) + '/' + QByteArray::fromStdString(e.name);
     child.level = parent.level + 1;
     if (parent.node) {
         SizeNode *node = parent.node->childByEntry[i];
@@ -537,7 +547,8 @@ void RootWalk::finish(Pending &p, bool countAsFile)
         const QUrl url = QUrl::fromLocalFile(path);
         const URLResourceValues &v = p.values;
         const std::optional<QDateTime> creation = v.creationDate();
-        std::optional<SeenStat> seen = m_rootSeen ? m_rootSeen : FolderServices::seenOf(v);
+        std::optional<SeenStat> seen =
+            m_rootSeen ? m_rootSeen : FolderServices::seenIn(p.realFolder, v.entry().name, v.entry());
         if (seen)
             seen->namedRoot = m_s.namedByUser();
         m_records->append(DetailInfo::make({
@@ -571,8 +582,7 @@ void RootWalk::reportUnreadable(const QString &path)
 
 std::optional<SeenStat> FolderServices::seenOf(const URLResourceValues &values)
 {
-    const fsinternal::Entry &entry = values.entry();
-    if (!entry.statOk)
+    if (!values.entry().statOk)
         return std::nullopt;
     QByteArray path = Service::encodeFileName(values.itemPath());
     while (path.size() > 1 && path.endsWith('/'))
@@ -580,14 +590,25 @@ std::optional<SeenStat> FolderServices::seenOf(const URLResourceValues &values)
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0 || slash == path.size() - 1)
         return std::nullopt;
-    const QByteArray folder = slash == 0 ? QByteArray("/") : path.left(slash);
-    const std::optional<QByteArray> real = realFolders().realPathOf(folder);
+    const std::optional<QByteArray> real = realFolders().realPathOf(slash == 0 ? QByteArray("/") : path.left(slash));
     if (!real)
         return std::nullopt;
-    const QByteArray &lastReal = *real;
+    return seenIn(*real, QByteArrayView(path).sliced(slash + 1), values.entry());
+}
+
+std::optional<SeenStat> FolderServices::seenIn(const QByteArray &realFolder, QByteArrayView name,
+                                               const fsinternal::Entry &entry)
+{
+    if (!entry.statOk || realFolder.isEmpty() || name.isEmpty())
+        return std::nullopt;
     const EntryStat &st = entry.st;
     SeenStat seen;
-    seen.path = (lastReal == "/" ? QByteArray() : lastReal) + path.mid(slash);
+    const bool top = realFolder == "/";
+    seen.path.reserve((top ? 0 : realFolder.size()) + 1 + name.size());
+    if (!top)
+        seen.path += realFolder;
+    seen.path += '/';
+    seen.path += name;
     seen.type = st.mode & S_IFMT;
     seen.size = st.size;
     seen.mtimeSec = st.mtimeSec;

@@ -93,6 +93,10 @@ public:
     // under the item's folder's real path (the folders lately asked are
     // remembered per thread for the walk, so it resolves each about once).
     static std::optional<SeenStat> seenOf(const URLResourceValues &values);
+    // The same below a folder whose real path the walk already knows: an
+    // entry `name` (bytes) of it, with the entry's status.
+    static std::optional<SeenStat> seenIn(const QByteArray &realFolder, QByteArrayView name,
+                                          const fsinternal::Entry &entry);
 
     // Stand-ins for values an item has not got.
     static const ImageRef &defaultImage();

@@ -3,6 +3,7 @@
 #include "core/Service.h"
 #include "fs/DirectoryReader.h"
 #include "fs/FileManager.h"
+#include "fs/NameTypes.h"
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -11,22 +12,14 @@
 
 namespace {
 
-// By the name alone: the content is never read. The last answer is kept,
-// as an item's icon and kind text are often asked one after the other and
-// each lookup matches the name against every glob the database holds.
+// By the name alone: the content is never read.
 QString mimeNameOf(quint32 type, const QString &name)
 {
     if (S_ISDIR(type))
         return QStringLiteral("inode/directory");
     if (S_ISLNK(type))
         return QStringLiteral("inode/symlink");
-    thread_local QString lastName, lastMime;
-    if (lastMime.isEmpty() || name != lastName) {
-        static const QMimeDatabase db;
-        lastMime = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
-        lastName = name;
-    }
-    return lastMime;
+    return NameTypes::mimeNameOf(name);
 }
 
 QDateTime fromStat(int64_t sec, uint32_t nsec)
@@ -61,16 +54,18 @@ QString URLResourceValues::name() const
             p.chop(1);
         return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
     }
-    return Service::decodeFileName(QByteArray::fromStdString(m_entry->name));
+    if (m_name.isEmpty())
+        m_name = Service::decodeFileName(QByteArray::fromStdString(m_entry->name));
+    return m_name;
 }
 
 QString URLResourceValues::itemPath() const
 {
     if (!m_path.isEmpty())
         return m_path;
-    if (m_directory == QLatin1String("/"))
-        return QLatin1Char('/') + name();
-    return m_directory + QLatin1Char('/') + name();
+    if (m_itemPath.isEmpty())
+        m_itemPath = (m_directory == QLatin1String("/") ? QString() : m_directory) + QLatin1Char('/') + name();
+    return m_itemPath;
 }
 
 bool URLResourceValues::isDirectoryEntry() const

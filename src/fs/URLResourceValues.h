@@ -16,7 +16,8 @@ struct Entry;
 
 // The resource values of one item, read once per item. A value whose key was
 // not asked for reads as absent, as does a value the item has not got (a
-// folder has no file size). Values are worked out on first read.
+// folder has no file size). Values are worked out on first read, the name
+// and path kept from then on: one thread reads a set of values at a time.
 class URLResourceValues
 {
 public:
@@ -64,4 +65,6 @@ private:
     QString m_directory; // empty for a root, whose path is m_path
     QString m_path;
     URLResourceKeys m_keys;
+    mutable QString m_name;     // an entry's, once decoded
+    mutable QString m_itemPath; // an entry's, once joined
 };

@@ -10,6 +10,10 @@
 
 #include <thread>
 
+#include <climits>
+#include <cstdlib>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testsupport::makeDir;
@@ -325,6 +329,35 @@ TEST_P(WalkerSizes, AFilterAskingAFolderSizeGetsWhatItsRecordSays)
     EXPECT_FALSE(recorded.contains("byname/"));
     EXPECT_FALSE(asked.contains("byname/inside"));
     EXPECT_EQ(r.list(root).size(), recorded.size());
+}
+
+TEST_P(WalkerSizes, EveryRecordSeesItsItemAtItsRealPath)
+{
+    // Below folders reached every way the walk goes down (entered from a
+    // listing, measured whole), one of them named by bytes that are not UTF-8.
+    writeSized(p("root/top.txt"), 4);
+    writeSized(p("root/a/b/deep.bin"), 8);
+    writeSized(p("root/a/b/c/deeper.bin"), 16);
+    const QByteArray odd = Service::encodeFileName(p("root/a")) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    writeSized(Service::decodeFileName(odd + "/inside.bin"), 32);
+    const QUrl root = dirURL(p("root"));
+    const WalkResult r = walk({root}, FolderServices::SkipsHiddenFiles | GetParam());
+    ASSERT_EQ(r.list(root).size(), 8); // top.txt, a/, a/b/, deep.bin, c/, deeper.bin, caf\xe9/, inside.bin
+    for (const DetailInfoRef &d : r.list(root)) {
+        QString path = Service::localFilePath(d->url);
+        while (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        SCOPED_TRACE(path.toStdString());
+        char real[PATH_MAX];
+        ASSERT_NE(::realpath(Service::encodeFileName(path).constData(), real), nullptr);
+        struct stat st {};
+        ASSERT_EQ(::lstat(real, &st), 0);
+        ASSERT_TRUE(d->seen.has_value());
+        EXPECT_EQ(d->seen->path, QByteArray(real));
+        EXPECT_EQ(d->seen->ino, quint64(st.st_ino));
+        EXPECT_EQ(d->seen->type, st.st_mode & S_IFMT);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FolderSizes, WalkerSizes,

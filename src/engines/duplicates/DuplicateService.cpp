@@ -6,6 +6,7 @@
 #include "engines/duplicates/FileHash.h"
 #include "fs/CheckedRemoval.h"
 #include "fs/DirectoryReader.h"
+#include "fs/NameTypes.h"
 #include "fs/URLResourceValues.h"
 #include "platform/Paths.h"
 
@@ -84,7 +85,11 @@ DuplicateService::Kind kindOfContent(const QString &path)
         if (const auto it = byFile.constFind(key); it != byFile.constEnd())
             return *it;
     }
-    const DuplicateService::Kind kind = DuplicateService::kindOfMimeType(db.mimeTypeForFile(path).name());
+    // Where no glob claims the name, Qt's name-and-content answer is the
+    // content's: asked for alone, the globs are not matched again.
+    const QMimeDatabase::MatchMode mode =
+        NameTypes::globTypeOf(path) ? QMimeDatabase::MatchDefault : QMimeDatabase::MatchContent;
+    const DuplicateService::Kind kind = DuplicateService::kindOfMimeType(db.mimeTypeForFile(path, mode).name());
     std::lock_guard lock(mutex);
     byFile.insert(key, kind);
     return kind;
@@ -151,20 +156,37 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
-// Whether a folder of `folders` holds `path` at some depth (the path itself not).
-bool liesInside(const QString &path, const QSet<QString> &folders)
+// Folders by path, asked whether one of them holds a path at some depth
+// (the path itself not); the folders above a path are looked up as views
+// of it, not copied one by one.
+class FolderSet
 {
-    if (folders.isEmpty())
-        return false;
-    QString above = withoutTrailingSlash(path);
-    for (qsizetype slash = above.lastIndexOf(QLatin1Char('/')); slash > 0;
-         slash = above.lastIndexOf(QLatin1Char('/'))) {
-        above.truncate(slash);
-        if (folders.contains(above))
-            return true;
+public:
+    void insert(const QString &folder)
+    {
+        m_paths.append(withoutTrailingSlash(folder));
+        m_views.insert(QStringView(m_paths.constLast()));
     }
-    return false;
-}
+
+    bool holdsBelow(QStringView path) const
+    {
+        if (m_views.isEmpty())
+            return false;
+        while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        for (qsizetype slash = path.lastIndexOf(QLatin1Char('/')); slash > 0;
+             slash = path.lastIndexOf(QLatin1Char('/'))) {
+            path.truncate(slash);
+            if (m_views.contains(path))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QList<QString> m_paths; // what the views look at
+    QSet<QStringView> m_views;
+};
 
 // Positions of the categories by title; the first of a title wins.
 QHash<QString, qsizetype> positionsByTitle(const QList<CategoryInfo> &categories)
@@ -189,15 +211,51 @@ struct OrderedSet {
     qint64 bytes = 0;
 };
 
+// The copies typed as their sets were proven, each with its path (worked
+// out from the record's URL, which costs a few microseconds a copy).
+using TypedCopies = QHash<const DetailInfo *, QString>;
+
+QString knownPathOf(const DetailInfoRef &copy, const TypedCopies &known)
+{
+    const auto it = known.constFind(copy.get());
+    return it != known.constEnd() ? *it : pathOf(copy);
+}
+
 // A set's copies in path order, each path worked out once.
-std::vector<std::pair<QString, DetailInfoRef>> byPath(QList<DetailInfoRef> copies)
+std::vector<std::pair<QString, DetailInfoRef>> byPath(QList<DetailInfoRef> copies, const TypedCopies &known = {})
 {
     std::vector<std::pair<QString, DetailInfoRef>> paths;
     paths.reserve(copies.size());
     for (DetailInfoRef &copy : copies)
-        paths.emplace_back(pathOf(copy), std::move(copy));
+        paths.emplace_back(knownPathOf(copy, known), std::move(copy));
     std::sort(paths.begin(), paths.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     return paths;
+}
+
+// DuplicateService::reclaimableTotal, each copy's path given by `path`.
+qint64 reclaimableTotalOf(const QList<DetailInfoRef> &sets, const std::function<QString(const DetailInfoRef &)> &path)
+{
+    // Only a folder holds other copies: the spare files need no looking at.
+    FolderSet spare;
+    bool anySpare = false;
+    for (const DetailInfoRef &set : sets)
+        for (qsizetype i = 1; i < set->children.size(); ++i)
+            if (isFolderRecord(set->children[i])) {
+                spare.insert(path(set->children[i]));
+                anySpare = true;
+            }
+    qint64 total = 0;
+    for (const DetailInfoRef &set : sets) {
+        if (set->children.isEmpty())
+            continue;
+        const qint64 left = !anySpare
+            ? set->children.size()
+            : std::count_if(set->children.cbegin(), set->children.cend(),
+                            [&](const DetailInfoRef &copy) { return !spare.holdsBelow(path(copy)); });
+        if (left > 1)
+            total += set->children.front()->size * (left - 1);
+    }
+    return total;
 }
 
 // The kinds only a file's type (its name, at worst its content) tells.
@@ -229,12 +287,9 @@ void typeCopies(const std::vector<std::pair<QString, DetailInfoRef>> &copies, bo
     }
 }
 
-// The sets whose copies were typed as they were proven, by their copies.
-using TypedCopies = QSet<const DetailInfo *>;
-
 OrderedSet orderedByPath(QList<DetailInfoRef> copies, const TypedCopies &typed)
 {
-    const auto paths = byPath(std::move(copies));
+    const auto paths = byPath(std::move(copies), typed);
     if (!paths.empty() && !typed.contains(paths.front().second.get()))
         typeCopies(paths, false);
     OrderedSet set;
@@ -370,9 +425,10 @@ void organizeSets(DuplicateService::DigestTable MD5AndDetailInfo, const FeatureI
                 set->childrenInfos.finder = i;
                 fileSet(set, copy.categoryInfo, positions);
             }
-            total = DuplicateService::reclaimableTotal(sets);
+            const auto path = [&typed](const DetailInfoRef &r) { return knownPathOf(r, typed); };
+            total = reclaimableTotalOf(sets, path);
             for (const CategoryInfo &c : copy.categoryInfo)
-                sums.insert(c.title, DuplicateService::reclaimableTotal(c.details));
+                sums.insert(c.title, reclaimableTotalOf(c.details, path));
         }
 
         DispatchQueue::main()->async([copy = std::move(copy), sums, total,
@@ -506,9 +562,10 @@ void DuplicateService::analysisDataForDuplicate(SizeTable sizeAndPath, const Fea
             typing->async(typingDone, [copies = std::move(copies), askKind, finder, &typed]() mutable {
                 if (isSuspended(finder))
                     return;
-                for (const DetailInfoRef &copy : copies)
-                    typed.insert(copy.get());
-                typeCopies(byPath(std::move(copies)), askKind);
+                const auto paths = byPath(std::move(copies));
+                for (const auto &[path, copy] : paths)
+                    typed.insert(copy.get(), path);
+                typeCopies(paths, askKind);
             });
         };
         const ContentMatcher::Result matched = ContentMatcher::match(candidates, options);
@@ -553,25 +610,21 @@ DuplicateService::Kind DuplicateService::kindOfFileName(const QString &path)
     if (dot <= 0 || dot == name.size() - 1) // no extension to go by: the content decides
         return kindOfContent(path);
 
-    // The extension's answer is the same for every name with it: looked up
-    // once, and so is an extension no type claims (none: the content decides).
+    const QString mime = NameTypes::mimeNameOf(name);
+    if (mime == QLatin1String("application/octet-stream")) // no glob claims it: the content decides
+        return kindOfContent(path);
+    // Many names share a type: each type's kind is worked out once.
     static std::mutex mutex;
-    static QHash<QString, std::optional<Kind>> bySuffix;
-    const QString suffix = name.mid(dot);
-    std::optional<Kind> kind;
+    static QHash<QString, Kind> byType;
     {
         std::lock_guard lock(mutex);
-        const auto it = bySuffix.constFind(suffix);
-        if (it == bySuffix.constEnd()) {
-            static const QMimeDatabase db;
-            const QMimeType byName = db.mimeTypeForFile(QLatin1Char('x') + suffix, QMimeDatabase::MatchExtension);
-            kind = byName.isDefault() ? std::nullopt : std::optional<Kind>(kindOfMimeType(byName.name()));
-            bySuffix.insert(suffix, kind);
-        } else {
-            kind = *it;
-        }
+        if (const auto it = byType.constFind(mime); it != byType.constEnd())
+            return *it;
     }
-    return kind ? *kind : kindOfContent(path);
+    const Kind kind = kindOfMimeType(mime);
+    std::lock_guard lock(mutex);
+    byType.insert(mime, kind);
+    return kind;
 }
 
 DuplicateService::Kind DuplicateService::kindOfMimeType(const QString &mimeName)
@@ -694,37 +747,20 @@ qint64 DuplicateService::reclaimableSize(const QList<DetailInfoRef> &copies)
 
 qint64 DuplicateService::reclaimableTotal(const QList<DetailInfoRef> &sets)
 {
-    // Only a folder holds other copies: the spare files need no looking at.
-    QSet<QString> spare;
-    for (const DetailInfoRef &set : sets)
-        for (qsizetype i = 1; i < set->children.size(); ++i)
-            if (isFolderRecord(set->children[i]))
-                spare.insert(withoutTrailingSlash(pathOf(set->children[i])));
-    qint64 total = 0;
-    for (const DetailInfoRef &set : sets) {
-        if (set->children.isEmpty())
-            continue;
-        const qint64 left = spare.isEmpty()
-            ? set->children.size()
-            : std::count_if(set->children.cbegin(), set->children.cend(),
-                            [&](const DetailInfoRef &copy) { return !liesInside(pathOf(copy), spare); });
-        if (left > 1)
-            total += set->children.front()->size * (left - 1);
-    }
-    return total;
+    return reclaimableTotalOf(sets, pathOf);
 }
 
 qint64 DuplicateService::selectedSize(const QList<DetailInfoRef> &sets)
 {
-    QSet<QString> ticked;
+    FolderSet ticked;
     for (const DetailInfoRef &set : sets)
         for (const DetailInfoRef &copy : set->children)
             if (copy->state == 1)
-                ticked.insert(withoutTrailingSlash(pathOf(copy)));
+                ticked.insert(pathOf(copy));
     qint64 size = 0;
     for (const DetailInfoRef &set : sets)
         for (const DetailInfoRef &copy : set->children)
-            if (copy->state == 1 && !liesInside(pathOf(copy), ticked))
+            if (copy->state == 1 && !ticked.holdsBelow(pathOf(copy)))
                 size += copy->size;
     return size;
 }

@@ -89,9 +89,9 @@ public:
     // A set's kind from its first copy on disk: a folder -> folder; else by
     // the file's MIME type (kindOfFileName); missing -> other.
     static Kind categoryFilter(const DetailInfoRef &detailInfo);
-    // The kind of a file by its MIME type: by its extension, looked up once
-    // per extension, or by its name and content when the name has no
-    // extension or one no type claims. The content is read once per file:
+    // The kind of a file by its MIME type: by its name (NameTypes), or by
+    // its name and content when the name has no extension or no type claims
+    // it. The content is read once per file:
     // that answer is kept while the file's identity, size and times stay
     // those it had when it was read.
     static Kind kindOfFileName(const QString &path);

@@ -7,6 +7,7 @@
 #include "core/SeenStat.h"
 #include "fs/FolderServices.h"
 #include "fs/MachineLeftovers.h"
+#include "fs/NameTypes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -88,7 +89,7 @@ ItemValues readValues(const QString &path)
     v.created = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
     static const QMimeDatabase db;
     const QMimeType type = v.isDirectory ? db.mimeTypeForName(QStringLiteral("inode/directory"))
-                                         : db.mimeTypeForFile(lastComponent(path), QMimeDatabase::MatchExtension);
+                                         : db.mimeTypeForName(NameTypes::mimeNameOf(lastComponent(path)));
     v.icon =
         ImageRef::themeIcon(v.isDirectory ? QStringLiteral("folder")
                                           : (type.iconName().isEmpty() ? type.genericIconName() : type.iconName()));
