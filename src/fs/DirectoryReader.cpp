@@ -525,7 +525,7 @@ void SizeJob::read(SizeNode *node, const DirHandleRef &parent, const DirHandleRe
             complete(node);
             return;
         }
-        FolderEntries::forEach(fd, [&](const FolderEntries::Entry &entry) {
+        const FolderEntries::Listing read = FolderEntries::forEach(fd, [&](const FolderEntries::Entry &entry) {
             const char *name = entry.name.data();
             if (entry.type == DT_DIR) {
                 newChild(name);
@@ -541,6 +541,14 @@ void SizeJob::read(SizeNode *node, const DirHandleRef &parent, const DirHandleRe
             if (!beginsMount(st, node->self))
                 countFile(st);
         });
+        // Cut short by an error, it is a folder that cannot be read, as
+        // readListing tells it: no part of it counts.
+        if (read != FolderEntries::Listing::Complete) {
+            for (SizeNode *child : children)
+                delete child;
+            complete(node);
+            return;
+        }
     }
     node->readOk = true;
     node->bytes = own;

@@ -217,7 +217,10 @@ private:
     std::shared_ptr<Snapshot> combined(bool available) const;
     // Unwatched lists are compared instead: sound for questions by path, while
     // the deed's question holds whatever lies outside people's places.
-    bool sound() const { return !m_linked && !m_infoMissing && m_unreadable.empty() && m_index->complete(); }
+    bool sound() const
+    {
+        return !m_linked && !m_infoMissing && !m_infoUnlisted && m_unreadable.empty() && m_index->complete();
+    }
     std::vector<ChangeWatch::Target> targets() const;
 
     const QString m_root;
@@ -256,6 +259,7 @@ private:
     bool m_linked = false;
     bool m_unwatched = false;
     bool m_infoMissing = false;
+    bool m_infoUnlisted = false; // its listing failed: read whole at the next change
     std::set<QByteArray> m_unreadable;
     bool m_toldUnsound = false;
     struct Place {
@@ -485,6 +489,7 @@ bool PackageDatabase::Reader::readAllOnce()
     m_unreadable.clear();
     m_available = false;
     m_infoMissing = false;
+    m_infoUnlisted = false;
     bool came = false;
     if (root.valid()) {
         m_place = placeNow(root.get());
@@ -495,9 +500,15 @@ bool PackageDatabase::Reader::readAllOnce()
         m_available = info.valid();
         // A dpkg folder without its lists is a database that cannot be read.
         m_infoMissing = !info.valid() && dpkg.valid();
-        if (info.valid()) {
+        // A listing cut short by an error is tried again at once, as a
+        // passing one may be; one that keeps failing holds every deletion.
+        std::optional<std::vector<QByteArray>> listed;
+        for (int attempt = 0; info.valid() && !listed && attempt < 3; ++attempt)
+            listed = packages::entriesOf(info.get());
+        m_infoUnlisted = info.valid() && !listed;
+        if (listed) {
             std::vector<QByteArray> names;
-            for (QByteArray &name : packages::entriesOf(info.get())) {
+            for (QByteArray &name : *listed) {
                 if (packages::endsWith(name.constData(), ".list"))
                     names.push_back(std::move(name));
                 else if (packages::endsWith(name.constData(), ".list-new"))
@@ -707,7 +718,11 @@ std::shared_ptr<const QHash<QString, qint64>> PackageDatabase::Reader::readStatu
 bool PackageDatabase::Reader::updatesPending(int root) const
 {
     const Fd updates = packages::openInTree(root, kUpdates);
-    return updates.valid() && !entriesOf(updates.get()).empty();
+    if (!updates.valid())
+        return false;
+    // What cannot be listed may hold an interrupted run's updates.
+    const std::optional<std::vector<QByteArray>> pending = entriesOf(updates.get());
+    return !pending || !pending->empty();
 }
 
 std::shared_ptr<PackageDatabase::Snapshot> PackageDatabase::Reader::combined(bool available) const
@@ -728,6 +743,7 @@ void PackageDatabase::Reader::publish(std::shared_ptr<Snapshot> next)
     if (unsettled && !m_toldUnsound) {
         const char *why = m_linked ? "a link on the way to the lists"
             : m_infoMissing        ? "the info folder cannot be opened"
+            : m_infoUnlisted       ? "the info folder cannot be listed"
             : !next->sound         ? "a list cannot be read"
                                    : "the lists cannot be watched";
         qWarning("package database at %s/var/lib/dpkg: %s; nothing outside people's places is deleted",
@@ -746,7 +762,7 @@ void PackageDatabase::Reader::publish(std::shared_ptr<Snapshot> next)
 
 void PackageDatabase::Reader::readChanged(const ChangeWatch::Changes &changes)
 {
-    bool whole = changes.way;
+    bool whole = changes.way || m_infoUnlisted;
     for (const size_t target : changes.targets)
         whole = whole || target != StatusTarget;
     const Fd root = whole ? Fd() : packages::openRoot(m_root);
@@ -836,34 +852,43 @@ void PackageDatabase::Reader::compareStatus()
         m_installed = readStatus(root.get());
     }
     const Fd info = packages::openInTree(root.get(), kInfo, O_RDONLY);
+    // Lists not seen in a listing are taken as gone: a listing cut short by
+    // an error is read whole instead, which tells it, once while it keeps
+    // failing (unsound meanwhile, not read again at every look) and once
+    // more when it is whole again.
+    std::optional<std::vector<QByteArray>> listed =
+        info.valid() ? packages::entriesOf(info.get()) : std::vector<QByteArray>();
+    if (!listed || m_infoUnlisted) {
+        if (listed.has_value() == m_infoUnlisted)
+            readAll();
+        return;
+    }
     std::vector<QByteArray> changed;
     std::set<QByteArray> present;
     m_newLists.clear();
-    if (info.valid()) {
-        for (QByteArray &name : packages::entriesOf(info.get())) {
-            if (packages::endsWith(name.constData(), ".list-new")) {
-                m_newLists.insert(std::move(name));
-                continue;
-            }
-            if (!packages::endsWith(name.constData(), ".list"))
-                continue;
-            struct stat st {};
-            if (::fstatat(info.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            const auto known = m_lists.find(name);
-            const bool same = known != m_lists.end() && known->second.status.st_ino == st.st_ino
-                && known->second.status.st_size == st.st_size
-                && nanoseconds(known->second.status.st_mtim) == nanoseconds(st.st_mtim)
-                && nanoseconds(known->second.status.st_ctim) == nanoseconds(st.st_ctim);
-            // Changed within a tick of its reading (or stamped in the future):
-            // its times cannot tell a later change, so it is read again, alone.
-            const bool racy = known != m_lists.end()
-                && std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim))
-                    > nanoseconds(known->second.readAt) - kRacyNanoseconds;
-            if (!same || racy)
-                changed.push_back(name);
-            present.insert(std::move(name));
+    for (QByteArray &name : *listed) {
+        if (packages::endsWith(name.constData(), ".list-new")) {
+            m_newLists.insert(std::move(name));
+            continue;
         }
+        if (!packages::endsWith(name.constData(), ".list"))
+            continue;
+        struct stat st {};
+        if (::fstatat(info.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const auto known = m_lists.find(name);
+        const bool same = known != m_lists.end() && known->second.status.st_ino == st.st_ino
+            && known->second.status.st_size == st.st_size
+            && nanoseconds(known->second.status.st_mtim) == nanoseconds(st.st_mtim)
+            && nanoseconds(known->second.status.st_ctim) == nanoseconds(st.st_ctim);
+        // Changed within a tick of its reading (or stamped in the future):
+        // its times cannot tell a later change, so it is read again, alone.
+        const bool racy = known != m_lists.end()
+            && std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim))
+                > nanoseconds(known->second.readAt) - kRacyNanoseconds;
+        if (!same || racy)
+            changed.push_back(name);
+        present.insert(std::move(name));
     }
     std::vector<QByteArray> names;
     for (const auto &[name, seen] : m_lists)

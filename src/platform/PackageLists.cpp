@@ -116,14 +116,17 @@ void addTree(int folder, const struct stat &self, QSet<Identity> &into, int dept
 }
 
 // The names in an open folder, "." and ".." left out.
-std::vector<QByteArray> entriesOf(int folder)
+std::optional<std::vector<QByteArray>> entriesOf(int folder)
 {
     std::vector<QByteArray> names;
     const Fd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (listing.valid())
-        FolderEntries::forEach(listing.get(), [&](const FolderEntries::Entry &entry) {
-            names.emplace_back(entry.name.data(), qsizetype(entry.name.size()));
-        });
+    if (!listing.valid())
+        return std::nullopt;
+    const FolderEntries::Listing read = FolderEntries::forEach(listing.get(), [&](const FolderEntries::Entry &entry) {
+        names.emplace_back(entry.name.data(), qsizetype(entry.name.size()));
+    });
+    if (read != FolderEntries::Listing::Complete)
+        return std::nullopt;
     return names;
 }
 

@@ -68,8 +68,10 @@ std::optional<quint64> mountOf(int fd);
 // Every folder of the tree open on `folder` (of status `self`) on its own
 // file system, by identity, links not followed, as long as `budget` lasts.
 void addTree(int folder, const struct stat &self, QSet<Identity> &into, int depth, qsizetype &budget);
-// The names in an open folder, "." and ".." left out.
-std::vector<QByteArray> entriesOf(int folder);
+// The names in an open folder, "." and ".." left out; none when it cannot
+// be listed, or its listing was cut short by an error (a part of the lists
+// folder is not the lists).
+std::optional<std::vector<QByteArray>> entriesOf(int folder);
 // The whole of a file, in one read where its size allows; none when it
 // cannot be opened or read (a link in its place included), errno telling why.
 std::optional<QByteArray> readWhole(int folder, const char *name, struct stat *status = nullptr);

@@ -31,9 +31,13 @@ void collect(const QByteArray &folder, ItemFigures::Digest kind, QString &joined
     if (!fd.valid())
         return;
     QList<QByteArray> names;
-    FolderEntries::forEach(fd.get(), [&](const FolderEntries::Entry &entry) {
-        names.append(QByteArray(entry.name.data(), qsizetype(entry.name.size())));
-    });
+    // A listing cut short by an error gives what an unreadable folder gives.
+    if (FolderEntries::forEach(fd.get(),
+                               [&](const FolderEntries::Entry &entry) {
+                                   names.append(QByteArray(entry.name.data(), qsizetype(entry.name.size())));
+                               })
+        != FolderEntries::Listing::Complete)
+        return;
     // One fixed order whatever the locale: byte order of the names.
     std::sort(names.begin(), names.end());
     for (const QByteArray &name : names) {
