@@ -288,8 +288,7 @@ void RootWalk::walkDirectory(const DirHandleRef &handle, const QString &path)
     root.handle = handle;
     root.listing = listing;
     root.path = path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
-    if (char real[PATH_MAX]; ::realpath(Service::encodeFileName(root.path).constData(), real))
-        root.real = QByteArray(real);
+    root.real = realFolders().realPathOf(Service::encodeFileName(root.path)).value_or(QByteArray());
     root.level = 1;
     m_stack.push_back(std::move(root));
     while (!m_stack.empty() && !m_stopped)
